@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -51,8 +52,9 @@ protected:
     {
         g_call = DriverCall{};
         SetImportDriver(RecordingDriver);
+        // Tests may run in parallel processes: one directory per process.
         dir_ = fs::path(testing::TempDir()) /
-               ("f7_import_entry_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+               ("f7_import_entry_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 // Each member records its own position when it runs.
@@ -159,7 +161,8 @@ TEST(ReaderModelTest, JobCountReachesTheReadersMember)
 
 TEST(ReaderModelTest, ImportOfAReaderModelCreatesTheLog)
 {
-    auto dir = std::filesystem::path(testing::TempDir()) / "f7_reader_model";
+    auto dir = std::filesystem::path(testing::TempDir()) /
+               ("f7_reader_model_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string log = (dir / "reader.log").string();
     std::filesystem::remove(log);
