@@ -271,6 +271,19 @@ std::vector<PositionCase> FixedPositions()
         AT(CFMSubCase, id, 17, 16),
         AT(CFMAnalysisJob, id, 16, 0),
         AT(IFMMesh, id, 8, 0),
+
+        // The last members, which fix the sizes of the tables.
+        AT(IFMNode, GetTheClassName, 4, 0),
+        AT(IFMElement, SetTopology, 15, 0),
+        AT(IFMProperty, SetName, 5, 0),
+        AT(IFMLamPly, SetLayerName, 9, 0),
+        AT(IFMLamPlySeq, SetOffSet, 11, 0),
+        AT(IFMSubCase, SetNumSubcaseParameters, 15, -1),
+        AT(IFMAnalysisJob, SetAnalysisName, 15, 0),
+        AT(IFMFeaModel, SetNumMPCs, 76, 0),
+        AT(CFMNode, ReservedPosition9, 9, 0),
+        AT(CFMElement, ReservedPosition9, 9, 0),
+        AT(CFMAnalysisJob, ReservedPosition20, 20, 0),
     };
 }
 
@@ -314,6 +327,17 @@ TEST(ModelPositionsTest, DestructorsSitAtTheirPositions)
     EXPECT_TRUE(DeletingDestructorRanAt<CFMMultiPointConstraint>(25));
     EXPECT_TRUE(DeletingDestructorRanAt<CFMWordAndValue>(9));
     EXPECT_TRUE(DeletingDestructorRanAt<CFMMaterial>(9));
+}
+
+TEST(ModelPositionsTest, DeletingThroughASecondaryPartDestroysTheWholeObject)
+{
+    bool destroyed = false;
+    auto* probe = new DestructorProbe<CFMNode>;
+    probe->destroyed = &destroyed;
+    IFMNode* nodePart = probe;
+    ASSERT_NE(static_cast<void*>(nodePart), static_cast<void*>(probe));
+    delete nodePart;
+    EXPECT_TRUE(destroyed);
 }
 
 TEST(ModelPositionsTest, SystemModelAnswersThroughItsTable)
