@@ -1,5 +1,6 @@
 #include "utilities/sys/process_spawn.h"
 
+#include "utilities/hash/unique_tuple.h"
 #include "utilities/memory/tracked_alloc.h"
 
 #include <array>
@@ -7,7 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -52,34 +52,37 @@ struct ChildStreams {
 };
 
 // Tuples (process handle, input, output, error descriptor) of the children
-// started so far; kept to the end of the process.
-using ChildTuple = std::array<int32_t, 4>;
+// started so far, in a unique-tuple table keyed by the handle; kept to the end
+// of the process.
+constexpr int32_t kTupleLength = 4;
+constexpr int32_t kKeyLength = 1;
+constexpr int32_t kChildBuckets = 20;
 
 struct ProcessModule {
-    bool tableMade = false;
-    std::map<int32_t, ChildTuple> children;
+    Handle children = 0;
 };
 ProcessModule g_process;
 
 int32_t childTableEnsure()
 {
-    g_process.tableMade = true;
-    return 0;
+    if (g_process.children != 0)
+        return 0;
+    return hashuniquecreatehandle(kTupleLength, kKeyLength, kChildBuckets, &g_process.children);
 }
 
-// Keeps the first tuple stored for a handle, as a unique-tuple table does.
-void childTableAdd(const ChildTuple& tuple)
+// A tuple already stored for the handle stays as it is.
+void childTableAdd(int32_t process)
 {
-    g_process.children.emplace(tuple[0], tuple);
+    int32_t tuple[kTupleLength] = {process, -1, -1, -1};
+    hashuniqueaddh(g_process.children, tuple);
 }
 
-bool childTableFind(int32_t process, ChildTuple& tuple)
+bool childTableFind(int32_t process, int32_t* tuple)
 {
-    auto it = g_process.children.find(process);
-    if (it == g_process.children.end())
+    if (g_process.children == 0)
         return false;
-    tuple = it->second;
-    return true;
+    tuple[0] = process;
+    return hashuniquefindh(g_process.children, tuple) == 0;
 }
 
 // The host's interrupt test; this system always goes on.
@@ -384,16 +387,15 @@ int32_t utlprocess(const char* commandLine, int32_t wait)
         rc = ENOMEM;
     }
     MemFree(kAppUtils, copy, __FILE__, __LINE__);
-    // The child holds its own copies; ours are not needed past the start.
+    // The child holds its own copies, so ours go now and the child's tuple
+    // records none: a later child that gets a reused process id (whose tuple
+    // the table then keeps from before) can never make the wait close a
+    // descriptor that has since been given to another file.
     streams.closeAll();
     if (rc != 0)
         return rc;
 
-    try {
-        childTableAdd({pid, -1, -1, -1});
-    } catch (const std::bad_alloc&) {
-        // The child runs all the same; the table only remembers descriptors.
-    }
+    childTableAdd(pid);
     return wait != 0 ? utlprocesswait(pid) : pid;
 }
 
@@ -414,7 +416,7 @@ int32_t utlprocesswait(int32_t process)
     } while (r < 0 && errno == EINTR);
     const int error = errno;
 
-    ChildTuple tuple{};
+    int32_t tuple[kTupleLength];
     if (childTableFind(process, tuple)) {
         if (tuple[1] >= 0)
             ::close(tuple[1]);
