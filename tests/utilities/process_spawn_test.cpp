@@ -1,6 +1,7 @@
 #include "utilities/sys/process_spawn.h"
 
-#include "support/scratch_dir.h"
+#include "support/file_text.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 class ProcessSpawn : public testing::Test {
 protected:
-    ScratchDir dir;
+    TempDir dir;
 
     std::string file(const std::string& name) const { return dir.file(name); }
     int32_t run(const std::string& line) { return utlprocess(line.c_str(), 1); }
@@ -61,8 +62,8 @@ TEST_F(ProcessSpawn, OutputAndErrorGoToTheirFiles)
 {
     const std::string out = file("out.txt"), err = file("err.txt");
     ASSERT_EQ(run("sh -c \"echo out; echo err 1>&2\" > " + out + " 2> " + err), 0);
-    EXPECT_EQ(ScratchDir::read(out), "out\n");
-    EXPECT_EQ(ScratchDir::read(err), "err\n");
+    EXPECT_EQ(readFileText(out), "out\n");
+    EXPECT_EQ(readFileText(err), "err\n");
 
     struct stat st {};
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
@@ -73,7 +74,7 @@ TEST_F(ProcessSpawn, OnlyStandardErrorRedirected)
 {
     const std::string err = file("err.txt");
     ASSERT_EQ(run("sh -c \"echo err 1>&2\" 2>" + err), 0);
-    EXPECT_EQ(ScratchDir::read(err), "err\n");
+    EXPECT_EQ(readFileText(err), "err\n");
 }
 
 TEST_F(ProcessSpawn, AppendingKeepsEarlierOutputAndWritingTruncates)
@@ -81,38 +82,38 @@ TEST_F(ProcessSpawn, AppendingKeepsEarlierOutputAndWritingTruncates)
     const std::string f = file("log.txt");
     ASSERT_EQ(run("printf \"a\\n\" >> " + f), 0);
     ASSERT_EQ(run("printf \"b\\n\" >>" + f), 0);
-    EXPECT_EQ(ScratchDir::read(f), "a\nb\n");
+    EXPECT_EQ(readFileText(f), "a\nb\n");
     ASSERT_EQ(run("printf c > " + f), 0);
-    EXPECT_EQ(ScratchDir::read(f), "c");
+    EXPECT_EQ(readFileText(f), "c");
 }
 
 TEST_F(ProcessSpawn, ErrorSharesTheOutputFile)
 {
     const std::string both = file("both.txt");
     ASSERT_EQ(run("sh -c \"echo out; echo err 1>&2\" > " + both + " 2>&1"), 0);
-    EXPECT_EQ(ScratchDir::read(both), "out\nerr\n");
+    EXPECT_EQ(readFileText(both), "out\nerr\n");
 }
 
 TEST_F(ProcessSpawn, InputAndOutputRedirected)
 {
     const std::string in = file("in.txt"), out = file("out.txt");
-    ScratchDir::write(in, "hello\n");
+    dir.write("in.txt", "hello\n");
     ASSERT_EQ(run("cat < " + in + " > " + out), 0);
-    EXPECT_EQ(ScratchDir::read(out), "hello\n");
+    EXPECT_EQ(readFileText(out), "hello\n");
 }
 
 TEST_F(ProcessSpawn, QuotedOperatorsAreArguments)
 {
     const std::string out = file("out.txt");
     ASSERT_EQ(run("printf \"[%s]\" \"a > b\" 'c 2> d' \"<e\" > " + out), 0);
-    EXPECT_EQ(ScratchDir::read(out), "[a > b][c 2> d][<e]");
+    EXPECT_EQ(readFileText(out), "[a > b][c 2> d][<e]");
 }
 
 TEST_F(ProcessSpawn, QuotedFileNameMayHoldBlanks)
 {
     const std::string out = file("with blank.txt");
     ASSERT_EQ(run("printf x > \"" + out + "\""), 0);
-    EXPECT_EQ(ScratchDir::read(out), "x");
+    EXPECT_EQ(readFileText(out), "x");
 }
 
 TEST_F(ProcessSpawn, ArgumentsNeverReachAShell)
@@ -130,7 +131,7 @@ TEST_F(ProcessSpawn, ArgumentsNeverReachAShell)
     };
     for (const auto& c : cases) {
         ASSERT_EQ(run("printf [%s] " + c.args + " > " + out), 0) << c.args;
-        EXPECT_EQ(ScratchDir::read(out), c.printed);
+        EXPECT_EQ(readFileText(out), c.printed);
         EXPECT_FALSE(fs::exists(pwned)) << c.args;
     }
 }
@@ -140,7 +141,7 @@ TEST_F(ProcessSpawn, LeadingShellInvocationIsDroppedNotRun)
     const std::string out = file("out.txt");
     // Run by a shell, $HOME would be expanded.
     ASSERT_EQ(run("/bin/sh -c 'printf \"[%s]\" $HOME > " + out + "'"), 0);
-    EXPECT_EQ(ScratchDir::read(out), "[$HOME]");
+    EXPECT_EQ(readFileText(out), "[$HOME]");
 }
 
 TEST(ShellStrip, NormalisesTheLine)
@@ -165,24 +166,20 @@ TEST(ShellStrip, NormalisesTheLine)
     }
 }
 
+// A runnable script in the scratch directory, which is also the current one.
 class ProgramSearch : public ProcessSpawn {
 protected:
     void SetUp() override
     {
-        const char* p = std::getenv("PATH");
-        savedPath = p != nullptr ? p : "";
         savedCwd = fs::current_path();
-        const std::string probe = file("f7probe");
-        ScratchDir::write(probe, "#!/bin/sh\nexit 7\n");
+        const std::string probe = dir.write("f7probe", "#!/bin/sh\nexit 7\n");
         ::chmod(probe.c_str(), 0755);
         fs::current_path(dir.path());
     }
-    void TearDown() override
-    {
-        ::setenv("PATH", savedPath.c_str(), 1);
-        fs::current_path(savedCwd);
-    }
-    std::string savedPath;
+    void TearDown() override { fs::current_path(savedCwd); }
+
+    const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ScopedEnv restorePath{"PATH", savedPath.c_str()};
     fs::path savedCwd;
 };
 
@@ -199,7 +196,7 @@ TEST_F(ProgramSearch, PathGivenByTheCallerOrFoundOnThePath)
 {
     EXPECT_EQ(run("./f7probe"), 7);
     EXPECT_EQ(run(file("f7probe")), 7);
-    ::setenv("PATH", (dir.path().string() + ":" + savedPath).c_str(), 1);
+    ::setenv("PATH", (dir.path() + ":" + savedPath).c_str(), 1);
     EXPECT_EQ(run("f7probe"), 7);
 }
 
@@ -222,7 +219,7 @@ TEST_F(ProcessSpawn, StartWithoutWaitingThenWait)
     const int32_t redirected = utlprocess(("printf later > " + out).c_str(), 0);
     ASSERT_GT(redirected, 0);
     EXPECT_EQ(utlprocesswait(redirected), 0);
-    EXPECT_EQ(ScratchDir::read(out), "later");
+    EXPECT_EQ(readFileText(out), "later");
 }
 
 TEST(ProcessWait, NotAChildOfOurs)
@@ -236,7 +233,7 @@ TEST_F(ProcessSpawn, NoDescriptorLeaksIntoParentOrChild)
 {
     const int before = countOpenDescriptors();
     const std::string in = file("in.txt"), out = file("out.txt"), err = file("err.txt");
-    ScratchDir::write(in, "x");
+    dir.write("in.txt", "x");
     for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(run("cat < " + in + " > " + out + " 2> " + err), 0);
         const int32_t child = utlprocess(("cat < " + in + " >> " + out).c_str(), 0);
@@ -250,5 +247,5 @@ TEST_F(ProcessSpawn, NoDescriptorLeaksIntoParentOrChild)
     ASSERT_EQ(run("sh -c \"test -e /proc/self/fd/100 && echo open || echo closed\" > " + out), 0);
     ::close(100);
     ::close(fd);
-    EXPECT_EQ(ScratchDir::read(out), "closed\n");
+    EXPECT_EQ(readFileText(out), "closed\n");
 }
