@@ -90,11 +90,14 @@ int32_t partition(SortArrays<Key, Carry> a, int32_t low, int32_t high)
     return j;
 }
 
+// keys and carry are addressed from 0 here; carry is null without a carried
+// array.
 template <class Key, class Carry>
-void quickSort(SortArrays<Key, Carry> a, int32_t n)
+void quickSort(Key* keys, Carry* carry, int32_t n)
 {
     if (n < 2)
         return;
+    const SortArrays<Key, Carry> a{keys - 1, carry != nullptr ? carry - 1 : nullptr};
     struct Range {
         int32_t low, high;
     };
@@ -123,18 +126,12 @@ void quickSort(SortArrays<Key, Carry> a, int32_t n)
     }
 }
 
-template <class Key>
-SortArrays<Key, NoCarry> keysOnly(Key* keys)
-{
-    return {keys - 1, nullptr};
-}
-
 template <class Key, class Index>
 void sortFillIndex(Key* keys, Index* index, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i)
         index[i] = i + 1;
-    quickSort(SortArrays<Key, Index>{keys - 1, index - 1}, n);
+    quickSort(keys, index, n);
 }
 
 } // namespace
@@ -143,12 +140,12 @@ extern "C" {
 
 void MATH_QUICKSORT_REAL(float* keys, const int32_t* n)
 {
-    quickSort(keysOnly(keys), *n);
+    quickSort(keys, static_cast<NoCarry*>(nullptr), *n);
 }
 
 void MATH_SORT_INT(int32_t* keys, const int32_t* n)
 {
-    quickSort(keysOnly(keys), *n);
+    quickSort(keys, static_cast<NoCarry*>(nullptr), *n);
 }
 
 void MATH_SORT_REAL_FILL_INDEX(float* keys, int32_t* index, const int32_t* n)
@@ -164,7 +161,7 @@ void MATH_SORT_I8_FILL_INDEX(int64_t* keys, int64_t* index, const int32_t* n)
 void MATH_INSERTION_SORT_REAL(float* keys, const int32_t* n)
 {
     if (*n > 1)
-        insertionSort(keysOnly(keys), 1, *n);
+        insertionSort(SortArrays<float, NoCarry>{keys - 1, nullptr}, 1, *n);
 }
 
 void INT_LIST_SORT_UNIQUE(int32_t* list, int32_t* n, const int32_t* maximum)
