@@ -109,7 +109,7 @@ void reportZeroSize(const char* op, const char* file, int32_t line)
     std::fprintf(stderr, "%s error, %d byte allocation from %s at line %d\n", op, 0, text(file), line);
 }
 
-void reportOutOfMemory()
+[[gnu::cold]] void reportOutOfMemory()
 {
     if (!state.settings.outOfMemoryText)
         return;
@@ -327,26 +327,61 @@ void* picketRealloc(int32_t application, void* old, uint64_t size, const char* f
     return result;
 }
 
-} // namespace
-
-void* MemAlloc(int32_t application, uint64_t size, const char* file, int32_t line)
+// The paths with a debug setting on, a zero-byte request or an exhausted
+// heap; kept out of line so that the plain path stays a heap call.
+[[gnu::noinline]] void* allocSlow(int32_t application, uint64_t size, const char* file, int32_t line)
 {
-    if (size == 0) [[unlikely]] {
+    if (size == 0) {
         reportZeroSize("MemAlloc", file, line);
         size = 1;
     }
     void* result;
-    if (!state.settings.picketMode) [[likely]] {
+    if (!state.settings.picketMode) {
         result = std::malloc(size);
-        if (result && state.settings.statistics) [[unlikely]]
+        if (result && state.settings.statistics)
             countAllocated(application, grossSize(result));
     } else {
         enterPicketMode();
         result = picketAlloc(application, size, file, line, "MemAlloc", "Failure on allocating %d bytes.\n");
     }
-    if (!result) [[unlikely]]
+    if (!result)
         reportOutOfMemory();
     return result;
+}
+
+[[gnu::noinline]] void freeSlow(int32_t application, void* block, const char* file, int32_t line)
+{
+    if (!state.settings.picketMode) {
+        if (state.settings.statistics)
+            countFreed(application, grossSize(block));
+        std::free(block);
+        return;
+    }
+    enterPicketMode();
+    MemBlockRecord* rec = releaseCheck(application, block, file, line);
+    // A block the registry does not know was not laid out here (or was
+    // freed already); giving it to the heap could corrupt the heap.
+    if (!rec)
+        return;
+    char* picketStart = rec->picketStart;
+    hashdelete(state.registry, rec);
+    rawheapfree(rec);
+    if (state.settings.statistics)
+        countFreed(application, grossSize(picketStart));
+    rawheapfree(picketStart);
+}
+
+} // namespace
+
+void* MemAlloc(int32_t application, uint64_t size, const char* file, int32_t line)
+{
+    if (size != 0 && !state.settings.picketMode && !state.settings.statistics) [[likely]] {
+        void* result = std::malloc(size);
+        if (!result) [[unlikely]]
+            reportOutOfMemory();
+        return result;
+    }
+    return allocSlow(application, size, file, line);
 }
 
 void* MemReAlloc(int32_t application, void* block, uint64_t size, const char* file, int32_t line)
@@ -380,24 +415,11 @@ void MemFree(int32_t application, void* block, const char* file, int32_t line)
 {
     if (!block)
         return;
-    if (!state.settings.picketMode) [[likely]] {
-        if (state.settings.statistics) [[unlikely]]
-            countFreed(application, grossSize(block));
+    if (!state.settings.picketMode && !state.settings.statistics) [[likely]] {
         std::free(block);
         return;
     }
-    enterPicketMode();
-    MemBlockRecord* rec = releaseCheck(application, block, file, line);
-    // A block the registry does not know was not laid out here (or was
-    // freed already); giving it to the heap could corrupt the heap.
-    if (!rec)
-        return;
-    char* picketStart = rec->picketStart;
-    hashdelete(state.registry, rec);
-    rawheapfree(rec);
-    if (state.settings.statistics)
-        countFreed(application, grossSize(picketStart));
-    rawheapfree(picketStart);
+    freeSlow(application, block, file, line);
 }
 
 int32_t MemCheckPickets()
