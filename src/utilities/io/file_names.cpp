@@ -168,6 +168,12 @@ int32_t fileuniquename(const char* prefix, const char* extension, const char* le
     return 8103004;
 }
 
+void fileresettemporary()
+{
+    temporary.haveDirectory = false;
+    temporary.directory.clear();
+}
+
 int32_t filesplitspec(const char* text, char* namePart, char* pathPart)
 {
     if (text == nullptr)

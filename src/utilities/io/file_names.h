@@ -24,6 +24,9 @@ void fileappendversion(int32_t version, int32_t zeros, int32_t length, char* nam
 int32_t fileuniquename(const char* prefix, const char* extension, const char* letters, int32_t length,
                        char* name);
 
+// Forgets the temporary directory looked up by fileuniquename (tests).
+void fileresettemporary();
+
 // Splits a model's name text into the leading words that hold no path
 // character and the rest; both outputs hold at least strlen(text) + 1 bytes.
 int32_t filesplitspec(const char* text, char* namePart, char* pathPart);

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+// Small column-major matrices: element (i, j) of an m x n matrix at
+// i + m x j (from 0). Floats unless named double.
+
+void MathMatTranspose(const float* p, float* q, int32_t m, int32_t n);
+void MathMatTransposeSquare(float* p, int32_t n);
+void MathMatTransposeSquareDbl(double* p, int32_t n);
+// r (m x n) = p (m x k) q (k x n); each sum is formed in double and stored
+// clamped as MATH_DBL_TO_REAL does. r must not be p or q.
+void MathMatMultiply(const float* p, const float* q, float* r, int32_t m, int32_t k, int32_t n);
+void MathMatMultiplyDbl(const double* p, const double* q, double* r, int32_t m, int32_t k, int32_t n);
+
+extern "C" {
+
+// By-reference forms: sizes by address.
+void MATRIX_PRODUCT_F(const float* p, const float* q, float* r, const int32_t* m, const int32_t* k,
+                      const int32_t* n);
+void MATRIX_TRANSPOSE_F(float* p, const int32_t* n);
+
+} // extern "C"
