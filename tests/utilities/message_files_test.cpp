@@ -162,4 +162,18 @@ TEST(MessageCatalogueTest, BuiltDatabaseHoldsEveryCatalogueText)
     msgresetfiles();
 }
 
+// Texts the utilities themselves rely on are in the product's catalogue.
+TEST(MessageCatalogueTest, ReportingLayerAndFileStatusesHaveTexts)
+{
+    msgresetfiles();
+    const int32_t numbers[] = {10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010,
+                               10011, 10013, 10015, 20002, 8103001, 8103002, 8103003, 8103004,
+                               8103007, 8103011, 8108001, 8105007, 13000000, 13100029};
+    for (int32_t number : numbers) {
+        char buffer[200];
+        EXPECT_GT(msggetstring(number, sizeof buffer, buffer), 0) << number;
+    }
+    msgresetfiles();
+}
+
 } // namespace
