@@ -111,6 +111,19 @@ TEST_F(MessageLookupTest, TruncatedDatabaseIsAReadError)
     EXPECT_EQ(n, 0);
 }
 
+TEST_F(MessageLookupTest, ShortTextReadKeepsTheRecordLength)
+{
+    std::string bytes = messageDatabaseBytes({{7000001, "abcdefgh"}});
+    bytes.resize(bytes.size() - 3); // length word intact, text cut
+    const std::string path = dir_.write("cut.database", bytes);
+    ScopedEnv db("K7_MESSAGES_DATABASE_NAME", path.c_str());
+    ScopedEnv user("K7_USER_MESSAGES", nullptr);
+    msgresetfiles();
+    int32_t n = 0;
+    EXPECT_EQ(lookup(7000001, 80, &n), padded("Message 7000001, read error on " + path, 80));
+    EXPECT_EQ(n, 8);
+}
+
 TEST_F(MessageLookupTest, SpecialNumbersNeedNoFileForSystemErrors)
 {
     useFiles({{10011, "failed"}, {10013, "fine"}});
