@@ -124,6 +124,20 @@ TEST_F(MessageLookupTest, ShortTextReadKeepsTheRecordLength)
     EXPECT_EQ(n, 8);
 }
 
+TEST_F(MessageLookupTest, LookupsKeepTheLastErrorRecord)
+{
+    useFiles({{7000001, "x"}});
+    msgsetlast(8105007, 28, "channel 3");
+    int32_t n = 0;
+    lookup(7000002, 40, &n); // reaches the search for a user message file
+    int32_t code = 0, value = 0;
+    const char* text = nullptr;
+    msggetlast(&code, &value, &text);
+    EXPECT_EQ(code, 8105007);
+    EXPECT_EQ(value, 28);
+    EXPECT_STREQ(text, "channel 3");
+}
+
 TEST_F(MessageLookupTest, SpecialNumbersNeedNoFileForSystemErrors)
 {
     useFiles({{10011, "failed"}, {10013, "fine"}});
