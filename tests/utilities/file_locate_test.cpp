@@ -3,6 +3,7 @@
 #include "utilities/io/file_names.h"
 #include "utilities/io/search_path.h"
 #include "utilities/message/message_text.h"
+#include "utilities/sys/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,29 @@ TEST_F(SearchPathTest, NewFileIsAcceptedOnlyAsTheNameGiven)
     const std::string fresh = dir_.file("fresh.db");
     EXPECT_EQ(locate(fresh.c_str(), "PON", &status), fresh);
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(SearchPathTest, SystemPathIsSearchedWithZ)
+{
+    char first[1024];
+    filegetsystempath(0, sizeof first, first);
+    ASSERT_NE(first[0], '\0') << "PATH is empty";
+    int32_t status = -1;
+    const std::string found = locate("sh", "ZO", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(found.substr(found.size() - 3), "/sh");
+    EXPECT_NE(found, "sh");
+}
+
+TEST(EnvironmentTest, ValueOrNotSet)
+{
+    ScopedEnv set("F7_PROBE_VARIABLE", "abcdef");
+    char buffer[4];
+    EXPECT_EQ(sysgetenv("F7_PROBE_VARIABLE", sizeof buffer, buffer), 0);
+    EXPECT_STREQ(buffer, "abc");
+    ScopedEnv unset("F7_PROBE_VARIABLE", nullptr);
+    EXPECT_EQ(sysgetenv("F7_PROBE_VARIABLE", sizeof buffer, buffer), 8108001);
+    EXPECT_STREQ(buffer, "");
 }
 
 TEST(HomeExpansionTest, LeadingTildeBecomesTheHomeDirectory)

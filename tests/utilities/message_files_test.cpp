@@ -111,6 +111,33 @@ TEST_F(MessageLookupTest, TruncatedDatabaseIsAReadError)
     EXPECT_EQ(n, 0);
 }
 
+TEST_F(MessageLookupTest, ShortTextReadKeepsTheRecordLength)
+{
+    std::string bytes = messageDatabaseBytes({{7000001, "abcdefgh"}});
+    bytes.resize(bytes.size() - 3); // length word intact, text cut
+    const std::string path = dir_.write("cut.database", bytes);
+    ScopedEnv db("K7_MESSAGES_DATABASE_NAME", path.c_str());
+    ScopedEnv user("K7_USER_MESSAGES", nullptr);
+    msgresetfiles();
+    int32_t n = 0;
+    EXPECT_EQ(lookup(7000001, 80, &n), padded("Message 7000001, read error on " + path, 80));
+    EXPECT_EQ(n, 8);
+}
+
+TEST_F(MessageLookupTest, LookupsKeepTheLastErrorRecord)
+{
+    useFiles({{7000001, "x"}});
+    msgsetlast(8105007, 28, "channel 3");
+    int32_t n = 0;
+    lookup(7000002, 40, &n); // reaches the search for a user message file
+    int32_t code = 0, value = 0;
+    const char* text = nullptr;
+    msggetlast(&code, &value, &text);
+    EXPECT_EQ(code, 8105007);
+    EXPECT_EQ(value, 28);
+    EXPECT_STREQ(text, "channel 3");
+}
+
 TEST_F(MessageLookupTest, SpecialNumbersNeedNoFileForSystemErrors)
 {
     useFiles({{10011, "failed"}, {10013, "fine"}});
@@ -159,6 +186,20 @@ TEST(MessageCatalogueTest, BuiltDatabaseHoldsEveryCatalogueText)
     });
     std::fclose(f);
     EXPECT_GT(count, 15);
+    msgresetfiles();
+}
+
+// Texts the utilities themselves rely on are in the product's catalogue.
+TEST(MessageCatalogueTest, ReportingLayerAndFileStatusesHaveTexts)
+{
+    msgresetfiles();
+    const int32_t numbers[] = {10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010,
+                               10011, 10013, 10015, 20002, 8103001, 8103002, 8103003, 8103004,
+                               8103007, 8103011, 8108001, 8105007, 13000000, 13100029};
+    for (int32_t number : numbers) {
+        char buffer[200];
+        EXPECT_GT(msggetstring(number, sizeof buffer, buffer), 0) << number;
+    }
     msgresetfiles();
 }
 

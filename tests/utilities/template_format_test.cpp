@@ -5,6 +5,21 @@
 #include <cerrno>
 #include <cstring>
 
+// Stands in for the command-language interpreter: a "variable" here is a
+// FakeStringVariable.
+struct FakeStringVariable {
+    const char* text;
+    int32_t length;
+};
+
+void smsymbstrarray(void* variable, int32_t, int32_t* length, int32_t* count, char** data)
+{
+    auto* v = static_cast<FakeStringVariable*>(variable);
+    *length = v != nullptr ? v->length : 0;
+    *count = v != nullptr ? 1 : 0;
+    *data = v != nullptr ? const_cast<char*>(v->text) : nullptr;
+}
+
 namespace {
 
 class TemplateFormatTest : public MessageFilesTest {
@@ -58,6 +73,16 @@ TEST_F(TemplateFormatTest, StringFieldsAreCutAtNulAndBlanksWithBackslashesDouble
     // Three fields of width 6.
     const char block[] = "abc   x\\y\0\0\0  pad ";
     EXPECT_EQ(expand("[%A%][%A%][%A6%]", nullptr, nullptr, block, 6), "[abc][x\\\\y][   pad]");
+}
+
+TEST_F(TemplateFormatTest, VariableTextComesFromTheAddressInTwoSlots)
+{
+    FakeStringVariable v{"C:\\dir\0junk", 20};
+    int32_t slots[3];
+    void* address = &v;
+    std::memcpy(slots, &address, sizeof address);
+    slots[2] = 9;
+    EXPECT_EQ(expand("<%V10%>%I%", slots), "<   C:\\\\dir>9");
 }
 
 TEST_F(TemplateFormatTest, EmptyVariableTextWritesNothing)

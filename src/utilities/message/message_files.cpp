@@ -2,7 +2,9 @@
 
 #include "utilities/io/file_locate.h"
 #include "utilities/memory/tracked_alloc.h"
+#include "utilities/message/message_text.h"
 #include "utilities/message/text_message_file.h"
+#include "utilities/strings/padded_text.h"
 #include "utilities/sys/environment.h"
 
 #include <cstdarg>
@@ -59,15 +61,6 @@ bool readAt(int fd, void* into, size_t size, int64_t offset, size_t* got = nullp
     return done == size;
 }
 
-void putText(char* buffer, int32_t length, const char* text)
-{
-    int32_t i = 0;
-    for (; i < length && text[i] != '\0'; ++i)
-        buffer[i] = text[i];
-    for (; i < length; ++i)
-        buffer[i] = ' ';
-}
-
 [[gnu::format(printf, 3, 4)]] void explain(char* buffer, int32_t length, const char* format, ...)
 {
     char text[1200];
@@ -75,7 +68,22 @@ void putText(char* buffer, int32_t length, const char* text)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    putText(buffer, length, text);
+    if (length > 0)
+        utlCStrToFStr(length, text, buffer);
+}
+
+// Finding the message files is not a failure of whatever is being reported,
+// so it must not replace the caller's last-error record.
+bool locate(const char* name, int32_t length, char* path)
+{
+    int32_t code = 0, value = 0;
+    const char* text = nullptr;
+    msggetlast(&code, &value, &text);
+    char saved[256];
+    stringcopyn(saved, text, 255);
+    const int32_t status = filelocate(name, "RPO", length, path);
+    msgsetlast(code, value, saved);
+    return status == 0;
 }
 
 // Opens the database file when it is not open yet; a failure is tried again
@@ -87,7 +95,7 @@ bool openDatabase()
     char name[512];
     if (sysgetenv("K7_MESSAGES_DATABASE_NAME", sizeof name, name) != 0 || name[0] == '\0')
         std::strcpy(name, "messages.database");
-    if (filelocate(name, "RPO", sizeof files.databaseName, files.databaseName) != 0)
+    if (!locate(name, sizeof files.databaseName, files.databaseName))
         std::strcpy(files.databaseName, name);
     files.database = open(files.databaseName, O_RDONLY | O_CLOEXEC);
     return files.database >= 0;
@@ -202,7 +210,7 @@ User lookupUser(int32_t number, int32_t length, char* buffer, int32_t* result)
         if (sysgetenv("K7_USER_MESSAGES", sizeof files.userName, files.userName) != 0 ||
             files.userName[0] == '\0') {
             char found[1024];
-            if (filelocate("user_messages.database", "RPO", sizeof found, found) != 0)
+            if (!locate("user_messages.database", sizeof found, found))
                 return User::Missing;
             std::strcpy(files.userName, found);
         }

@@ -19,21 +19,12 @@ LastError lastError;
 
 constexpr int32_t kNameWidth = 40;
 
-void putText(char* buffer, int32_t length, const char* text)
-{
-    int32_t i = 0;
-    for (; i < length && text[i] != '\0'; ++i)
-        buffer[i] = text[i];
-    for (; i < length; ++i)
-        buffer[i] = ' ';
-}
-
 // Text of an application base into a 40-byte buffer, terminated.
 void applicationText(int32_t base, char* buffer)
 {
     if (base == 0 || msggetstringf(base, kNameWidth, buffer) <= 0)
         if (msggetstringf(10001, kNameWidth, buffer) <= 0)
-            putText(buffer, kNameWidth, "Unknown");
+            utlCStrToFStr(kNameWidth, "Unknown", buffer);
     msgfixnull(kNameWidth, buffer);
 }
 
@@ -80,7 +71,7 @@ int32_t msggetstringf(int32_t number, int32_t length, char* buffer)
         char text[1024];
         const int32_t n = length - 1 < static_cast<int32_t>(sizeof text) - 1 ? length - 1 : sizeof text - 1;
         SysErrnoText(number, n, text);
-        putText(buffer, length, text);
+        utlCStrToFStr(length, text, buffer);
         return static_cast<int32_t>(std::strlen(text));
     }
     return msggetstring(number, length, buffer);
@@ -106,7 +97,7 @@ int32_t msggetmtype(int32_t type, int32_t length, char* buffer)
     if (buffer == nullptr || length <= 0)
         return 0;
     if (msggetstringf(typeMessage(type), length, buffer) <= 0)
-        putText(buffer, length, "Unknown Type");
+        utlCStrToFStr(length, "Unknown Type", buffer);
     msgfixnull(length, buffer);
     return static_cast<int32_t>(std::strlen(buffer));
 }
@@ -129,7 +120,7 @@ int32_t msggetheader(int32_t code, int32_t type, int32_t applicationBase, int32_
     const int32_t n = msgfmtstringfc(own == shown ? 10009 : 10010, nullptr, nullptr, fields, kNameWidth,
                                      length, buffer);
     if (n <= 0)
-        putText(buffer, length, "Unknown error from unknown application");
+        utlCStrToFStr(length, "Unknown error from unknown application", buffer);
     msgfixnull(length, buffer);
     return static_cast<int32_t>(std::strlen(buffer));
 }
