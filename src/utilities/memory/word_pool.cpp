@@ -50,6 +50,30 @@ int32_t byteCount(int32_t count, int64_t size)
     return bytes > 0 && bytes <= kInt32Max ? static_cast<int32_t>(bytes) : 0;
 }
 
+// Shared body of the by-reference allocations: the low-level allocator gives
+// an index in units of unit bytes; 0 counts as failure too, because callers
+// keep 0 for "no array".
+int32_t allocateInto(int32_t n, int64_t elementBytes, int32_t zero, int64_t* index,
+                     int64_t (*allocate)(int32_t, const void*), void (*release)(int64_t, const void*),
+                     int64_t unit)
+{
+    *index = 0;
+    int32_t bytes = byteCount(n, elementBytes);
+    if (bytes == 0)
+        return 1;
+    int64_t i = allocate(bytes, state.base);
+    if (i == -1)
+        return 1;
+    if (i == 0) {
+        release(i, state.base);
+        return 1;
+    }
+    if (zero)
+        std::memset(pointer(at(state.base, i, unit)), 0, static_cast<std::size_t>(bytes));
+    *index = i;
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -117,59 +141,20 @@ void memfreechars(int32_t elementSize, int64_t index, const void* base)
 
 int32_t MEM_ALLOC_WORDS(const int32_t* n, const int32_t* zero, int64_t* index)
 {
-    *index = 0;
-    int32_t bytes = byteCount(*n, 4);
-    if (bytes == 0)
-        return 1;
-    int64_t w = memallocwords(bytes, state.base);
-    if (w == -1)
-        return 1;
-    if (w == 0) {
-        memfreewords(w, state.base);
-        return 1;
-    }
-    if (*zero)
-        std::memset(pointer(at(state.base, w, 4)), 0, static_cast<std::size_t>(bytes));
-    *index = w;
-    return 0;
+    return allocateInto(*n, 4, *zero, index, memallocwords, memfreewords, 4);
 }
 
 int32_t MEM_ALLOC_DOUBLES(const int32_t* n, const int32_t* zero, int64_t* index)
 {
-    *index = 0;
-    int32_t bytes = byteCount(*n, 8);
-    if (bytes == 0)
-        return 1;
-    int64_t w = memallocwords(bytes, state.base);
-    if (w == -1)
-        return 1;
-    if (w == 0) {
-        memfreewords(w, state.base);
-        return 1;
-    }
-    if (*zero)
-        std::memset(pointer(at(state.base, w, 4)), 0, static_cast<std::size_t>(bytes));
-    *index = (w - 1) / 2 + 1;
-    return 0;
+    int32_t status = allocateInto(*n, 8, *zero, index, memallocwords, memfreewords, 4);
+    if (status == 0)
+        *index = (*index - 1) / 2 + 1;
+    return status;
 }
 
 int32_t MEM_ALLOC_ALIGNED_DOUBLES(const int32_t* n, const int32_t* zero, int64_t* index)
 {
-    *index = 0;
-    int32_t bytes = byteCount(*n, 8);
-    if (bytes == 0)
-        return 1;
-    int64_t j = memallocaligned8(bytes, state.base);
-    if (j == -1)
-        return 1;
-    if (j == 0) {
-        memfreealigned8(j, state.base);
-        return 1;
-    }
-    if (*zero)
-        std::memset(pointer(at(state.base, j, 8)), 0, static_cast<std::size_t>(bytes));
-    *index = j;
-    return 0;
+    return allocateInto(*n, 8, *zero, index, memallocaligned8, memfreealigned8, 8);
 }
 
 void MEM_FREE_WORDS(int64_t* index)
