@@ -235,7 +235,9 @@ class DbValue {
   DbValue(KeyStructure& key, const KdbAttribute& field) : key_(&key), field_(key.fieldIndex(field)) {}
   DbValue(AggregateHandle& agg, int32_t index) : agg_(&agg), index_(index) {}
 
-  template <typename T> KdbResult get(T* v) const {
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  KdbResult get(T* v) const {
     if constexpr (std::is_floating_point_v<T>) {
       double d = 0;
       KdbResult r = getReal(&d);
@@ -248,7 +250,9 @@ class DbValue {
       return r;
     }
   }
-  template <typename T> KdbResult set(T v) {
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  KdbResult set(T v) {
     if constexpr (std::is_floating_point_v<T>) return setReal(static_cast<double>(v));
     else return setInt(static_cast<int64_t>(v));
   }
