@@ -70,6 +70,9 @@ class ObjectHandle : public BaseHandle {
   // Two handles name the same row exactly when their page references agree.
   pageRef getPageReference() const;
   void clear() { rowid_ = 0; }
+  // Binds to a row of an open database (4 when the entity is not of its
+  // schema, 7 for row 0; the row itself is checked when used).
+  KdbResult init(Database* db, const KdbEntity& entity, int64_t rowid);
 
   // Typed access by attribute. Numbers convert between the integer and real
   // types; an integer that does not fit gives 13.
