@@ -447,11 +447,9 @@ struct Opener {
       std::string ct = kdbChildTableName(a);
       std::string base = "s_" + e.name() + "_" + a.name();
       if (KdbResult r = run("CREATE TABLE " + ct + "(owner INTEGER NOT NULL, seq INTEGER NOT NULL, member INTEGER NOT NULL)"); r != 0) return r;
-      if (a.type() == KdbType::Set) {
+      if (a.type() == KdbType::Set)
         if (KdbResult r = run("CREATE UNIQUE INDEX " + quoted(base + "_m") + " ON " + ct + "(owner, member)"); r != 0) return r;
-      } else {
-        if (KdbResult r = run("CREATE INDEX " + quoted(base + "_o") + " ON " + ct + "(owner, seq)"); r != 0) return r;
-      }
+      if (KdbResult r = run("CREATE INDEX " + quoted(base + "_o") + " ON " + ct + "(owner, seq)"); r != 0) return r;
       if (KdbResult r = run("CREATE INDEX " + quoted(base + "_r") + " ON " + ct + "(member)"); r != 0) return r;
     }
     return KdbResult::Success;
@@ -640,6 +638,8 @@ KdbResult KdbSession::openDb(Database* db, const char* path, KdfOpen_t mode, con
     closeImpl(d);
     if (r == KdbResult::NotEngineFile) message(std::string(path) + " is probably not a kdf file", 2);
     else if (r == KdbResult::OtherPlatform) message(std::string(path) + " doesn't match requested version", 2);
+    else if (r == KdbResult::DamagedFile) message(std::string(path) + " is damaged or truncated", 2);
+    else if (r == KdbResult::CannotOpen) message(std::string(path) + " cannot be opened, or another process writes it", 2);
     return r;
   }
   d.serial = engine.nextSerial++;

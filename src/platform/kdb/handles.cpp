@@ -705,19 +705,53 @@ KdbResult SetHandle::removeAll() {
 }
 
 KdbResult SetHandle::contains(const ObjectHandle& member, int32_t* found) const {
-  std::vector<std::pair<const KdbEntity*, int64_t>> m;
-  if (KdbResult r = members(&m); r != 0) return r;
   *found = 0;
-  for (const auto& [e, rowid] : m)
-    if (e == member.entity() && rowid == member.rowid()) *found = 1;
-  return KdbResult::Success;
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  if (member.isNull() || !member.entity()) return KdbResult::Success;
+  if (attr_->inverseOf()) {
+    std::vector<std::pair<const KdbEntity*, int64_t>> m;
+    if (KdbResult r = members(&m); r != 0) return r;
+    for (const auto& [e, rowid] : m)
+      if (e == member.entity() && rowid == member.rowid()) *found = 1;
+    return KdbResult::Success;
+  }
+  if (&member.entity()->schema() != d.schema) return KdbResult::InvalidHandle;
+  sqlite3_stmt* st = d.prepare("SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND member=? LIMIT 1");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, d.encodeRef(*member.entity(), member.rowid()));
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc == SQLITE_ROW) *found = 1;
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
 }
 
 KdbResult SetHandle::getCount(int32_t* count) const {
-  std::vector<std::pair<const KdbEntity*, int64_t>> m;
-  KdbResult r = members(&m);
-  *count = static_cast<int32_t>(m.size());
-  return r;
+  *count = 0;
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  sqlite3_stmt* st;
+  if (const KdbAttribute* inv = attr_->inverseOf()) {
+    if (d.store(inv->entity()).fileNum == 0) return KdbResult::Success;
+    st = inv->type() == KdbType::Ref
+             ? d.prepare("SELECT count(*) FROM " + kdbTableName(inv->entity()) + " WHERE " + kdbColumnName(*inv) + "=?")
+             : d.prepare("SELECT count(DISTINCT owner) FROM " + kdbChildTableName(*inv) + " WHERE member=?");
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, d.encodeRef(*row_.entity(), row_.rowid()));
+  } else {
+    st = d.prepare("SELECT count(*) FROM " + kdbChildTableName(*attr_) + " WHERE owner=?");
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, row_.rowid());
+  }
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) *count = static_cast<int32_t>(sqlite3_column_int64(st, 0));
+  sqlite3_reset(st);
+  return rc == SQLITE_ROW ? KdbResult::Success : d.sqlResult(rc);
 }
 
 KdbResult SetHandle::initIterator(BaseIter* it) const {
@@ -744,6 +778,15 @@ int64_t seqAt(Database::Impl& d, const KdbAttribute& a, int64_t owner, int32_t i
 
 }  // namespace
 
+KdbResult ListHandle::listCheck(bool write) const {
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  if (attr_->type() != KdbType::List || (write && attr_->inverseOf())) return KdbResult::WrongType;
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  return write ? d.ensureWritable() : KdbResult::Success;
+}
+
 KdbResult ListHandle::append(const ObjectHandle& member) {
   if (attr_ && attr_->type() != KdbType::List) return KdbResult::WrongType;
   return insert(member);
@@ -755,7 +798,7 @@ KdbResult ListHandle::insertAt(int32_t index, const ObjectHandle& member) {
   if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
   if (attr_->type() != KdbType::List) return KdbResult::WrongType;
   int32_t n = 0;
-  getCount(&n);
+  if (KdbResult r = getCount(&n); r != 0) return r;
   if (index < 0 || index > n) return KdbResult::IndexOutOfRange;
   if (index == n) return insert(member);
   Database::Impl& d = db_->impl();
@@ -772,17 +815,46 @@ KdbResult ListHandle::insertAt(int32_t index, const ObjectHandle& member) {
   sqlite3_bind_int64(st, 2, seq);
   sqlite3_bind_int64(st, 3, enc);
   KdbResult r = stepDone(d, st);
-  if (r == 0 && pos_ >= index) ++pos_;
+  if (r == 0 && curSeq_ >= seq) {
+    ++curSeq_;
+    ++pos_;
+  }
   return r;
+}
+
+KdbResult ListHandle::entryAt(int32_t index, int64_t* seq, InstanceHandle* member) const {
+  Database::Impl& d = db_->impl();
+  sqlite3_stmt* st = d.prepare("SELECT seq, member FROM " + kdbChildTableName(*attr_) +
+                               " WHERE owner=? ORDER BY seq LIMIT 1 OFFSET ?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int(st, 2, index);
+  return readEntry(st, seq, member);
+}
+
+KdbResult ListHandle::readEntry(sqlite3_stmt* st, int64_t* seq, InstanceHandle* member) const {
+  Database::Impl& d = db_->impl();
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? KdbResult::IndexOutOfRange : d.sqlResult(rc);
+  }
+  *seq = sqlite3_column_int64(st, 0);
+  const KdbEntity* e = nullptr;
+  int64_t rowid = 0;
+  bool ok = d.decodeRef(sqlite3_column_int64(st, 1), &e, &rowid);
+  sqlite3_reset(st);
+  if (!ok) return KdbResult::NullReference;
+  if (member) setRow(member, e, rowid, d);
+  return KdbResult::Success;
 }
 
 KdbResult ListHandle::getAt(int32_t index, InstanceHandle* member) const {
   if (KdbResult f = fault("listGet"); f != 0) return f;
-  std::vector<std::pair<const KdbEntity*, int64_t>> m;
-  if (KdbResult r = members(&m); r != 0) return r;
-  if (index < 0 || index >= static_cast<int32_t>(m.size())) return KdbResult::IndexOutOfRange;
-  setRow(member, m[index].first, m[index].second, db_->impl());
-  return KdbResult::Success;
+  if (KdbResult r = listCheck(false); r != 0) return r;
+  if (index < 0) return KdbResult::IndexOutOfRange;
+  int64_t seq;
+  return entryAt(index, &seq, member);
 }
 
 KdbResult ListHandle::replaceAt(int32_t index, const ObjectHandle& member) {
@@ -790,59 +862,80 @@ KdbResult ListHandle::replaceAt(int32_t index, const ObjectHandle& member) {
   int64_t enc;
   if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
   if (attr_->type() != KdbType::List) return KdbResult::WrongType;
+  if (index < 0) return KdbResult::IndexOutOfRange;
+  int64_t seq;
+  if (KdbResult r = entryAt(index, &seq, nullptr); r != 0 && r != KdbResult::NullReference) return r;
   Database::Impl& d = db_->impl();
-  int32_t n = 0;
-  getCount(&n);
-  if (index < 0 || index >= n) return KdbResult::IndexOutOfRange;
   sqlite3_stmt* st = d.prepare("UPDATE " + kdbChildTableName(*attr_) + " SET member=? WHERE owner=? AND seq=?");
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, enc);
   sqlite3_bind_int64(st, 2, row_.rowid());
-  sqlite3_bind_int64(st, 3, seqAt(d, *attr_, row_.rowid(), index));
+  sqlite3_bind_int64(st, 3, seq);
+  return stepDone(d, st);
+}
+
+KdbResult ListHandle::removeSeq(int64_t seq) {
+  Database::Impl& d = db_->impl();
+  sqlite3_stmt* st = d.prepare("DELETE FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND seq=?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, seq);
   return stepDone(d, st);
 }
 
 KdbResult ListHandle::removeAt(int32_t index) {
   if (KdbResult f = fault("listRemove"); f != 0) return f;
-  if (!attr_) return KdbResult::NullReference;
-  if (KdbResult r = checkValidHandle(); r != 0) return r;
-  if (attr_->type() != KdbType::List || attr_->inverseOf()) return KdbResult::WrongType;
-  Database::Impl& d = db_->impl();
-  if (KdbResult r = d.checkRow(row_); r != 0) return r;
-  if (KdbResult r = d.ensureWritable(); r != 0) return r;
-  int32_t n = 0;
-  getCount(&n);
-  if (index < 0 || index >= n) return KdbResult::IndexOutOfRange;
-  sqlite3_stmt* st = d.prepare("DELETE FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND seq=?");
-  if (!st) return KdbResult::EngineError;
-  sqlite3_bind_int64(st, 1, row_.rowid());
-  sqlite3_bind_int64(st, 2, seqAt(d, *attr_, row_.rowid(), index));
-  KdbResult r = stepDone(d, st);
-  if (r == 0 && pos_ >= index) --pos_;
-  return r;
-}
-
-KdbResult ListHandle::first(InstanceHandle* member) {
-  pos_ = 0;
-  KdbResult r = getAt(0, member);
-  return r == KdbResult::IndexOutOfRange ? KdbResult::EndOfIteration : r;
-}
-
-KdbResult ListHandle::next(InstanceHandle* member) {
-  ++pos_;
-  KdbResult r = getAt(pos_, member);
-  if (r == KdbResult::IndexOutOfRange) {
-    int32_t n = 0;
-    getCount(&n);
-    pos_ = n;
-    return KdbResult::EndOfIteration;
+  if (KdbResult r = listCheck(true); r != 0) return r;
+  if (index < 0) return KdbResult::IndexOutOfRange;
+  int64_t seq;
+  if (KdbResult r = entryAt(index, &seq, nullptr); r != 0 && r != KdbResult::NullReference) return r;
+  KdbResult r = removeSeq(seq);
+  if (r == 0 && seq <= curSeq_) {
+    // The cursor keeps its place: next gives the entry after it.
+    if (seq == curSeq_) current_ = false;
+    --pos_;
   }
   return r;
 }
 
+KdbResult ListHandle::first(InstanceHandle* member) {
+  curSeq_ = 0;
+  pos_ = -1;
+  return next(member);
+}
+
+KdbResult ListHandle::next(InstanceHandle* member) {
+  if (KdbResult f = fault("listNext"); f != 0) return f;
+  if (KdbResult r = listCheck(false); r != 0) return r;
+  Database::Impl& d = db_->impl();
+  sqlite3_stmt* st = d.prepare("SELECT seq, member FROM " + kdbChildTableName(*attr_) +
+                               " WHERE owner=? AND seq>? ORDER BY seq LIMIT 1");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, curSeq_);
+  int64_t seq = 0;
+  KdbResult r = readEntry(st, &seq, member);
+  if (r == KdbResult::IndexOutOfRange) {
+    current_ = false;  // past the end
+    return KdbResult::EndOfIteration;
+  }
+  curSeq_ = seq;
+  ++pos_;
+  current_ = true;
+  return r;
+}
+
 KdbResult ListHandle::removeCurrent() {
-  if (pos_ < 0) return KdbResult::IndexOutOfRange;
-  return removeAt(pos_);
+  if (KdbResult f = fault("listRemove"); f != 0) return f;
+  if (KdbResult r = listCheck(true); r != 0) return r;
+  if (!current_ || curSeq_ <= 0) return KdbResult::IndexOutOfRange;
+  KdbResult r = removeSeq(curSeq_);
+  if (r != 0) return r;
+  if (sqlite3_changes(db_->impl().db) == 0) return KdbResult::IndexOutOfRange;
+  // next continues after the removed entry, whose seq is kept as the cursor.
+  current_ = false;
+  --pos_;
+  return KdbResult::Success;
 }
 
 // ---- Keys

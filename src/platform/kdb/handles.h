@@ -13,6 +13,7 @@
 
 class Database;
 class InstanceHandle;
+struct sqlite3_stmt;
 
 // Owned text.
 class KdbString {
@@ -204,7 +205,13 @@ class ListHandle : public SetHandle {
   KdbResult removeCurrent();
 
  private:
-  int32_t pos_ = -1;
+  KdbResult listCheck(bool write) const;
+  KdbResult entryAt(int32_t index, int64_t* seq, InstanceHandle* member) const;
+  KdbResult readEntry(sqlite3_stmt* st, int64_t* seq, InstanceHandle* member) const;
+  KdbResult removeSeq(int64_t seq);
+  int32_t pos_ = -1;      // index of the current entry
+  int64_t curSeq_ = 0;    // its place in the stored order (0: before the first)
+  bool current_ = false;  // the entry at curSeq_ is still there
 };
 
 // Key values of one key of an entity.
