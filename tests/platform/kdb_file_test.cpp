@@ -236,6 +236,7 @@ TEST_F(KdbFileTest, UnusableFilesAreRefusedAndLeftUnchanged) {
       EXPECT_EQ(r, c.result) << c.what << " mode " << mode;
       EXPECT_FALSE(db.isOpen()) << c.what;
       EXPECT_EQ(readFile(p), c.content) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(p + "-journal")) << c.what;
     }
   }
   KdbSession::registerMessageCallback(nullptr);
@@ -246,6 +247,7 @@ TEST_F(KdbFileTest, UnusableFilesAreRefusedAndLeftUnchanged) {
   EXPECT_EQ(KdbSession::openDb(&db, path("missing.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
   EXPECT_EQ(KdbSession::openDb(&db, good.c_str(), KdfOpenCreate, &schema()), KdbResult::CannotOpen);
   EXPECT_EQ(KdbSession::openDb(&db, path("new.db").c_str(), KdfOpenCreate, nullptr), KdbResult::CannotOpen);
+  EXPECT_FALSE(std::filesystem::exists(path("new.db")));
   EXPECT_EQ(KdbSession::openDb(&db, dir_.c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
   EXPECT_EQ(readFile(good), whole);
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -600,6 +601,9 @@ struct Opener {
       if (KdbResult r = d.beginTxn(); r != 0) return r;
     }
     d.cache = kdbMakeCache(&d);
+    // Opening never waits for another writer; once open, a commit waits a
+    // little for readers of other processes to finish.
+    sqlite3_busy_timeout(d.db, 1000);
     return KdbResult::Success;
   }
 };
@@ -635,7 +639,10 @@ KdbResult KdbSession::openDb(Database* db, const char* path, KdfOpen_t mode, con
   Opener op(d);
   KdbResult r = op.open(path, mode, schema);
   if (r != KdbResult::Success) {
+    bool created = mode == KdfOpenCreate && d.db != nullptr;
     closeImpl(d);
+    // A file this open began to create is not left half made.
+    if (created) ::unlink(path);
     if (r == KdbResult::NotEngineFile) message(std::string(path) + " is probably not a kdf file", 2);
     else if (r == KdbResult::OtherPlatform) message(std::string(path) + " doesn't match requested version", 2);
     else if (r == KdbResult::DamagedFile) message(std::string(path) + " is damaged or truncated", 2);
