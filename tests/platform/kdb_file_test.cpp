@@ -280,6 +280,20 @@ TEST_F(KdbFileTest, OtherPlatformsAndVersionsGiveResult54ButOpenForInspection) {
   }
 }
 
+TEST_F(KdbFileTest, AFileMissingItsTablesIsDamaged) {
+  for (const char* sql : {"DROP TABLE e_Tag", "DROP TABLE kdb_page", "DROP TABLE kdb_entity", "DROP TABLE s_Group_members"}) {
+    const std::string p = path("model.db");
+    std::filesystem::remove(p);
+    makeFile(*this, p, schema(), key("Item", "id"));
+    sqlExec(p, sql);
+    const std::string before = readFile(p);
+    Database db;
+    EXPECT_EQ(KdbSession::openDb(&db, p.c_str(), KdfOpenUpdate, &schema()), KdbResult::DamagedFile) << sql;
+    EXPECT_EQ(KdbSession::openDb(&db, p.c_str(), KdfOpenInspect, nullptr), KdbResult::DamagedFile) << sql;
+    EXPECT_EQ(readFile(p), before) << sql;
+  }
+}
+
 TEST_F(KdbFileTest, ASchemaThatDisagreesWithTheFileGives54) {
   makeFile(*this, path("model.db"), schema(), key("Item", "id"));
   KdbSchemaDesc d = kdbTestSchemaDesc();

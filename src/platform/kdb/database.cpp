@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/kdb/database_impl.h"
@@ -380,6 +381,20 @@ struct Opener {
       it->second->keys.push_back(fk);
     }
     if (rc != SQLITE_DONE) return openResult(rc);
+    // Every table the stored schema names must be there.
+    st = d.prepare("SELECT name FROM sqlite_master WHERE type='table'");
+    if (!st) return KdbResult::DamagedFile;
+    std::set<std::string> tables;
+    while (step(st, &rc) == KdbResult::Success && rc == SQLITE_ROW) tables.insert(columnText(st, 0));
+    if (rc != SQLITE_DONE) return openResult(rc);
+    if (!tables.count("kdb_page")) return KdbResult::DamagedFile;
+    for (const auto& [name, fe] : files) {
+      if (!tables.count("e_" + name)) return KdbResult::DamagedFile;
+      for (const auto& fa : fe.attrs) {
+        bool child = (fa.desc.type == KdbType::Set || fa.desc.type == KdbType::List) && fa.desc.inverseOf.empty();
+        if (child && !tables.count("s_" + name + "_" + fa.desc.name)) return KdbResult::DamagedFile;
+      }
+    }
     return KdbResult::Success;
   }
 
