@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -844,7 +845,13 @@ KdbResult collect(Database::Impl& d, sqlite3_stmt* st, const KdbEntity& e, BaseI
                   std::vector<std::pair<const KdbEntity*, int64_t>>* rows) {
   rows->clear();
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows->emplace_back(&e, sqlite3_column_int64(st, 0));
+  try {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows->emplace_back(&e, sqlite3_column_int64(st, 0));
+  } catch (const std::bad_alloc&) {
+    sqlite3_reset(st);
+    rows->clear();
+    return KdbResult::NoMemory;
+  }
   sqlite3_reset(st);
   if (rc != SQLITE_DONE) return d.sqlResult(rc);
   (void)it;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/kdb/database.h"
 #include "platform/kdb/database_impl.h"
@@ -618,7 +619,13 @@ KdbResult SetHandle::members(std::vector<std::pair<const KdbEntity*, int64_t>>* 
     if (!st) return KdbResult::EngineError;
     sqlite3_bind_int64(st, 1, d.encodeRef(*row_.entity(), row_.rowid()));
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out->emplace_back(&inv->entity(), sqlite3_column_int64(st, 0));
+    try {
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) out->emplace_back(&inv->entity(), sqlite3_column_int64(st, 0));
+    } catch (const std::bad_alloc&) {
+      sqlite3_reset(st);
+      out->clear();
+      return KdbResult::NoMemory;
+    }
     sqlite3_reset(st);
     return rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
   }
@@ -626,10 +633,16 @@ KdbResult SetHandle::members(std::vector<std::pair<const KdbEntity*, int64_t>>* 
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, row_.rowid());
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const KdbEntity* e = nullptr;
-    int64_t rowid = 0;
-    if (d.decodeRef(sqlite3_column_int64(st, 0), &e, &rowid)) out->emplace_back(e, rowid);
+  try {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const KdbEntity* e = nullptr;
+      int64_t rowid = 0;
+      if (d.decodeRef(sqlite3_column_int64(st, 0), &e, &rowid)) out->emplace_back(e, rowid);
+    }
+  } catch (const std::bad_alloc&) {
+    sqlite3_reset(st);
+    out->clear();
+    return KdbResult::NoMemory;
   }
   sqlite3_reset(st);
   return rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
