@@ -271,6 +271,18 @@ TEST_F(KdbContainersTest, DerivedRowsStandWhereTheirBaseIsAsked) {
   int64_t extra = 0;
   ASSERT_EQ(got.getInt(attr("SpecialItem", "extra"), &extra), KdbResult::Success);
   EXPECT_EQ(extra, int64_t(1) << 40);
+  // An inverse set counts derived rows too.
+  InstanceHandle plain;
+  ASSERT_EQ(insertItem(db, 2, "p", &plain), KdbResult::Success);
+  ASSERT_EQ(plain.setRef(attr("Item", "owner"), g), KdbResult::Success);
+  ASSERT_EQ(special.setRef(attr("Item", "owner"), g), KdbResult::Success);
+  SetHandle owned;
+  ASSERT_EQ(owned.bind(g, attr("Group", "owned")), KdbResult::Success);
+  int32_t n = 0;
+  ASSERT_EQ(owned.getCount(&n), KdbResult::Success);
+  EXPECT_EQ(n, 2);
+  ASSERT_EQ(owned.initIterator(&it), KdbResult::Success);
+  EXPECT_EQ(it.getCount(), 2);
 }
 
 }  // namespace

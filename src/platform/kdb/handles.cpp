@@ -187,6 +187,15 @@ std::vector<Referrer> referrers(const KdbSchema& s, const KdbEntity& e) {
   return out;
 }
 
+// The attribute an inverse set follows, and its copies in derived entities.
+std::vector<const KdbAttribute*> inverseSources(const KdbSchema& s, const KdbAttribute& a) {
+  std::vector<const KdbAttribute*> out;
+  for (const auto& e : s.entities())
+    if (e->isKindOf(a.entity()))
+      if (const KdbAttribute* own = e->findAttribute(a.name())) out.push_back(own);
+  return out;
+}
+
 }  // namespace
 
 // ---- BaseHandle, ObjectHandle
@@ -610,24 +619,29 @@ KdbResult SetHandle::members(std::vector<std::pair<const KdbEntity*, int64_t>>* 
   Database::Impl& d = db_->impl();
   if (KdbResult r = d.checkRow(row_); r != 0) return r;
   sqlite3_stmt* st;
-  if (const KdbAttribute* inv = attr_->inverseOf()) {
-    // Kept by the engine: the rows whose attribute names this one.
-    if (d.store(inv->entity()).fileNum == 0) return KdbResult::Success;
-    st = inv->type() == KdbType::Ref
-             ? d.prepare("SELECT rowid FROM " + kdbTableName(inv->entity()) + " WHERE " + kdbColumnName(*inv) + "=? ORDER BY rowid")
-             : d.prepare("SELECT DISTINCT owner FROM " + kdbChildTableName(*inv) + " WHERE member=? ORDER BY owner");
-    if (!st) return KdbResult::EngineError;
-    sqlite3_bind_int64(st, 1, d.encodeRef(*row_.entity(), row_.rowid()));
-    int rc;
-    try {
-      while ((rc = sqlite3_step(st)) == SQLITE_ROW) out->emplace_back(&inv->entity(), sqlite3_column_int64(st, 0));
-    } catch (const std::bad_alloc&) {
+  if (const KdbAttribute* base = attr_->inverseOf()) {
+    // Kept by the engine: the rows whose attribute names this one, in the
+    // attribute's entity and in every entity based on it.
+    int64_t ref = d.encodeRef(*row_.entity(), row_.rowid());
+    for (const KdbAttribute* inv : inverseSources(*d.schema, *base)) {
+      if (d.store(inv->entity()).fileNum == 0) continue;
+      st = inv->type() == KdbType::Ref
+               ? d.prepare("SELECT rowid FROM " + kdbTableName(inv->entity()) + " WHERE " + kdbColumnName(*inv) + "=? ORDER BY rowid")
+               : d.prepare("SELECT DISTINCT owner FROM " + kdbChildTableName(*inv) + " WHERE member=? ORDER BY owner");
+      if (!st) return KdbResult::EngineError;
+      sqlite3_bind_int64(st, 1, ref);
+      int rc;
+      try {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) out->emplace_back(&inv->entity(), sqlite3_column_int64(st, 0));
+      } catch (const std::bad_alloc&) {
+        sqlite3_reset(st);
+        out->clear();
+        return KdbResult::NoMemory;
+      }
       sqlite3_reset(st);
-      out->clear();
-      return KdbResult::NoMemory;
+      if (rc != SQLITE_DONE) return d.sqlResult(rc);
     }
-    sqlite3_reset(st);
-    return rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
+    return KdbResult::Success;
   }
   st = d.prepare("SELECT member FROM " + kdbChildTableName(*attr_) + " WHERE owner=? ORDER BY seq");
   if (!st) return KdbResult::EngineError;
@@ -749,13 +763,22 @@ KdbResult SetHandle::getCount(int32_t* count) const {
   Database::Impl& d = db_->impl();
   if (KdbResult r = d.checkRow(row_); r != 0) return r;
   sqlite3_stmt* st;
-  if (const KdbAttribute* inv = attr_->inverseOf()) {
-    if (d.store(inv->entity()).fileNum == 0) return KdbResult::Success;
-    st = inv->type() == KdbType::Ref
-             ? d.prepare("SELECT count(*) FROM " + kdbTableName(inv->entity()) + " WHERE " + kdbColumnName(*inv) + "=?")
-             : d.prepare("SELECT count(DISTINCT owner) FROM " + kdbChildTableName(*inv) + " WHERE member=?");
-    if (!st) return KdbResult::EngineError;
-    sqlite3_bind_int64(st, 1, d.encodeRef(*row_.entity(), row_.rowid()));
+  if (const KdbAttribute* base = attr_->inverseOf()) {
+    int64_t n = 0;
+    for (const KdbAttribute* inv : inverseSources(*d.schema, *base)) {
+      if (d.store(inv->entity()).fileNum == 0) continue;
+      st = inv->type() == KdbType::Ref
+               ? d.prepare("SELECT count(*) FROM " + kdbTableName(inv->entity()) + " WHERE " + kdbColumnName(*inv) + "=?")
+               : d.prepare("SELECT count(DISTINCT owner) FROM " + kdbChildTableName(*inv) + " WHERE member=?");
+      if (!st) return KdbResult::EngineError;
+      sqlite3_bind_int64(st, 1, d.encodeRef(*row_.entity(), row_.rowid()));
+      int rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) n += sqlite3_column_int64(st, 0);
+      sqlite3_reset(st);
+      if (rc != SQLITE_ROW) return d.sqlResult(rc);
+    }
+    *count = static_cast<int32_t>(n);
+    return KdbResult::Success;
   } else {
     st = d.prepare("SELECT count(*) FROM " + kdbChildTableName(*attr_) + " WHERE owner=?");
     if (!st) return KdbResult::EngineError;
