@@ -210,47 +210,47 @@ void Database::Impl::bindHandle(BaseHandle& h) const {
   Access::set(h, owner, serial);
 }
 
-KdbResult Database::Impl::bindCell(sqlite3_stmt* st, int idx, const KdbCell& c, const KdbAttribute& a) const {
-  if (c.kind == KdbCell::Kind::Null) return sqlite3_bind_null(st, idx) == SQLITE_OK ? KdbResult::Success : KdbResult::EngineError;
+KdbResult Database::Impl::bindCell(sqlite3_stmt* st, int idx, const KeyValue& c, const KdbAttribute& a) const {
+  if (c.kind == KeyValue::Kind::Null) return sqlite3_bind_null(st, idx) == SQLITE_OK ? KdbResult::Success : KdbResult::EngineError;
   switch (a.type()) {
     case KdbType::String:
-      if (c.kind != KdbCell::Kind::Text) return KdbResult::WrongType;
+      if (c.kind != KeyValue::Kind::Text) return KdbResult::WrongType;
       sqlite3_bind_text(st, idx, c.s.data(), static_cast<int>(c.s.size()), SQLITE_STATIC);
       return KdbResult::Success;
     case KdbType::Ref:
-      if (c.kind != KdbCell::Kind::Ref || !c.entity) return KdbResult::WrongType;
+      if (c.kind != KeyValue::Kind::Ref || !c.entity) return KdbResult::WrongType;
       if (&c.entity->schema() != schema || !c.entity->isKindOf(*a.target())) return KdbResult::WrongType;
       sqlite3_bind_int64(st, idx, encodeRef(*c.entity, c.i));
       return KdbResult::Success;
     case KdbType::Float: case KdbType::Double:
-      if (c.kind == KdbCell::Kind::Int) sqlite3_bind_double(st, idx, static_cast<double>(c.i));
-      else if (c.kind == KdbCell::Kind::Real) sqlite3_bind_double(st, idx, c.d);
+      if (c.kind == KeyValue::Kind::Int) sqlite3_bind_double(st, idx, static_cast<double>(c.i));
+      else if (c.kind == KeyValue::Kind::Real) sqlite3_bind_double(st, idx, c.d);
       else return KdbResult::WrongType;
       return KdbResult::Success;
     default:
-      if (c.kind != KdbCell::Kind::Int) return KdbResult::WrongType;
+      if (c.kind != KeyValue::Kind::Int) return KdbResult::WrongType;
       sqlite3_bind_int64(st, idx, c.i);
       return KdbResult::Success;
   }
 }
 
-KdbCell Database::Impl::columnCell(sqlite3_stmt* st, int col, const KdbAttribute& a) const {
-  KdbCell c;
+KeyValue Database::Impl::columnCell(sqlite3_stmt* st, int col, const KdbAttribute& a) const {
+  KeyValue c;
   if (sqlite3_column_type(st, col) == SQLITE_NULL) return c;
   switch (a.type()) {
-    case KdbType::String: c.kind = KdbCell::Kind::Text; c.s = columnText(st, col); break;
+    case KdbType::String: c.kind = KeyValue::Kind::Text; c.s = columnText(st, col); break;
     case KdbType::Ref: {
       const KdbEntity* e = nullptr;
       int64_t row = 0;
       if (decodeRef(sqlite3_column_int64(st, col), &e, &row)) {
-        c.kind = KdbCell::Kind::Ref;
+        c.kind = KeyValue::Kind::Ref;
         c.entity = e;
         c.i = row;
       }
       break;
     }
-    case KdbType::Float: case KdbType::Double: c.kind = KdbCell::Kind::Real; c.d = sqlite3_column_double(st, col); break;
-    default: c.kind = KdbCell::Kind::Int; c.i = sqlite3_column_int64(st, col); break;
+    case KdbType::Float: case KdbType::Double: c.kind = KeyValue::Kind::Real; c.d = sqlite3_column_double(st, col); break;
+    default: c.kind = KeyValue::Kind::Int; c.i = sqlite3_column_int64(st, col); break;
   }
   return c;
 }
@@ -834,8 +834,8 @@ std::string keyWhere(const KdbKey& k, size_t n) {
 
 KdbResult bindKey(Database::Impl& d, sqlite3_stmt* st, int first, const KeyStructure& key, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    const KdbCell& c = key.cell(static_cast<int32_t>(i));
-    if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
+    const KeyValue& c = key.cell(static_cast<int32_t>(i));
+    if (c.kind == KeyValue::Kind::Null) return KdbResult::NullReference;
     if (KdbResult r = d.bindCell(st, first + static_cast<int>(i), c, *key.key().fields()[i]); r != 0) return r;
   }
   return KdbResult::Success;

@@ -80,7 +80,7 @@ void writeRealElement(char* p, KdbType t, double v) {
 Database::Impl* implOf(const BaseHandle& h) { return h.database() ? &h.database()->impl() : nullptr; }
 
 // Reads one column of a row.
-KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KdbCell* cell, std::string* blob) {
+KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KeyValue* cell, std::string* blob) {
   Database::Impl* d = implOf(h);
   if (!d) return KdbResult::NullReference;
   if (KdbResult r = d->checkRow(h); r != 0) return r;
@@ -104,7 +104,7 @@ KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KdbCell* cell
   if (blob) {
     const void* p = sqlite3_column_blob(st, 0);
     blob->assign(p ? static_cast<const char*>(p) : "", sqlite3_column_bytes(st, 0));
-    if (cell) cell->kind = sqlite3_column_type(st, 0) == SQLITE_NULL ? KdbCell::Kind::Null : KdbCell::Kind::Text;
+    if (cell) cell->kind = sqlite3_column_type(st, 0) == SQLITE_NULL ? KeyValue::Kind::Null : KeyValue::Kind::Text;
   } else {
     *cell = d->columnCell(st, 0, a);
   }
@@ -112,7 +112,7 @@ KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KdbCell* cell
   return KdbResult::Success;
 }
 
-KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KdbCell* cell, const std::string* blob) {
+KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KeyValue* cell, const std::string* blob) {
   Database::Impl* d = implOf(h);
   if (!d) return KdbResult::NullReference;
   if (KdbResult r = d->checkRow(h); r != 0) return r;
@@ -138,13 +138,13 @@ KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KdbCell* cel
   return sqlite3_changes(d->db) > 0 ? KdbResult::Success : KdbResult::NullReference;
 }
 
-KdbResult intCell(const KdbAttribute& a, int64_t v, KdbCell* c) {
+KdbResult intCell(const KdbAttribute& a, int64_t v, KeyValue* c) {
   if (isIntType(a.type())) {
     if (!fits(a.type(), v)) return KdbResult::BadArgument;
-    c->kind = KdbCell::Kind::Int;
+    c->kind = KeyValue::Kind::Int;
     c->i = v;
   } else if (a.type() == KdbType::Float || a.type() == KdbType::Double) {
-    c->kind = KdbCell::Kind::Real;
+    c->kind = KeyValue::Kind::Real;
     c->d = a.type() == KdbType::Float ? static_cast<float>(v) : static_cast<double>(v);
   } else {
     return KdbResult::WrongType;
@@ -152,9 +152,9 @@ KdbResult intCell(const KdbAttribute& a, int64_t v, KdbCell* c) {
   return KdbResult::Success;
 }
 
-KdbResult realCell(const KdbAttribute& a, double v, KdbCell* c) {
+KdbResult realCell(const KdbAttribute& a, double v, KeyValue* c) {
   if (a.type() == KdbType::Float || a.type() == KdbType::Double) {
-    c->kind = KdbCell::Kind::Real;
+    c->kind = KeyValue::Kind::Real;
     c->d = a.type() == KdbType::Float ? static_cast<float>(v) : v;
     return KdbResult::Success;
   }
@@ -228,36 +228,36 @@ KdbResult ObjectHandle::init(Database* db, const KdbEntity& entity, int64_t rowi
 
 KdbResult ObjectHandle::getInt(const KdbAttribute& a, int64_t* v) const {
   if (KdbResult f = fault("getValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
-  if (c.kind == KdbCell::Kind::Int) *v = c.i;
-  else if (c.kind == KdbCell::Kind::Real) *v = static_cast<int64_t>(c.d);
-  else if (c.kind == KdbCell::Kind::Null) *v = 0;
+  if (c.kind == KeyValue::Kind::Int) *v = c.i;
+  else if (c.kind == KeyValue::Kind::Real) *v = static_cast<int64_t>(c.d);
+  else if (c.kind == KeyValue::Kind::Null) *v = 0;
   else return KdbResult::WrongType;
   return KdbResult::Success;
 }
 
 KdbResult ObjectHandle::setInt(const KdbAttribute& a, int64_t v) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = intCell(a, v, &c); r != 0) return r;
   return writeColumn(*this, a, &c, nullptr);
 }
 
 KdbResult ObjectHandle::getReal(const KdbAttribute& a, double* v) const {
   if (KdbResult f = fault("getValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
-  if (c.kind == KdbCell::Kind::Real) *v = c.d;
-  else if (c.kind == KdbCell::Kind::Int) *v = static_cast<double>(c.i);
-  else if (c.kind == KdbCell::Kind::Null) *v = 0;
+  if (c.kind == KeyValue::Kind::Real) *v = c.d;
+  else if (c.kind == KeyValue::Kind::Int) *v = static_cast<double>(c.i);
+  else if (c.kind == KeyValue::Kind::Null) *v = 0;
   else return KdbResult::WrongType;
   return KdbResult::Success;
 }
 
 KdbResult ObjectHandle::setReal(const KdbAttribute& a, double v) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = realCell(a, v, &c); r != 0) return r;
   return writeColumn(*this, a, &c, nullptr);
 }
@@ -265,7 +265,7 @@ KdbResult ObjectHandle::setReal(const KdbAttribute& a, double v) {
 KdbResult ObjectHandle::getText(const KdbAttribute& a, KdbString* v) const {
   if (KdbResult f = fault("getValue"); f != 0) return f;
   if (a.type() != KdbType::String) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
   v->assign(c.s);
   return KdbResult::Success;
@@ -274,9 +274,9 @@ KdbResult ObjectHandle::getText(const KdbAttribute& a, KdbString* v) const {
 KdbResult ObjectHandle::setText(const KdbAttribute& a, const char* v) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
   if (a.type() != KdbType::String) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (v) {
-    c.kind = KdbCell::Kind::Text;
+    c.kind = KeyValue::Kind::Text;
     c.s = v;
   }
   return writeColumn(*this, a, &c, nullptr);
@@ -285,9 +285,9 @@ KdbResult ObjectHandle::setText(const KdbAttribute& a, const char* v) {
 KdbResult ObjectHandle::getRef(const KdbAttribute& a, InstanceHandle* v) const {
   if (KdbResult f = fault("getValue"); f != 0) return f;
   if (a.type() != KdbType::Ref) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
-  if (c.kind != KdbCell::Kind::Ref) {
+  if (c.kind != KeyValue::Kind::Ref) {
     *v = InstanceHandle(*a.target());
     return KdbResult::NullReference;
   }
@@ -298,12 +298,12 @@ KdbResult ObjectHandle::getRef(const KdbAttribute& a, InstanceHandle* v) const {
 KdbResult ObjectHandle::setRef(const KdbAttribute& a, const ObjectHandle& v) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
   if (a.type() != KdbType::Ref) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (!v.isNull()) {
     Database::Impl* d = implOf(*this);
     if (!d) return KdbResult::NullReference;
     if (KdbResult r = d->checkRow(v); r != 0) return r;
-    c.kind = KdbCell::Kind::Ref;
+    c.kind = KeyValue::Kind::Ref;
     c.entity = v.entity();
     c.i = v.rowid();
   }
@@ -312,16 +312,16 @@ KdbResult ObjectHandle::setRef(const KdbAttribute& a, const ObjectHandle& v) {
 
 KdbResult ObjectHandle::setNull(const KdbAttribute& a) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   return writeColumn(*this, a, &c, nullptr);
 }
 
 int32_t ObjectHandle::isNull(const KdbAttribute& a) const {
-  KdbCell c;
+  KeyValue c;
   std::string blob;
   bool isBlob = a.type() == KdbType::FixedArray || a.type() == KdbType::VarArray || a.type() == KdbType::Struct;
   if (readColumn(*this, a, &c, isBlob ? &blob : nullptr) != 0) return 1;
-  return c.kind == KdbCell::Kind::Null ? 1 : 0;
+  return c.kind == KeyValue::Kind::Null ? 1 : 0;
 }
 
 KdbResult ObjectHandle::remove() {
@@ -420,7 +420,7 @@ KdbResult AggregateHandle::bind(const ObjectHandle& row, const KdbAttribute& a) 
 
 KdbResult AggregateHandle::load(std::string* bytes) const {
   if (!attr_) return KdbResult::NullReference;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(row_, *attr_, &c, bytes); r != 0) return r;
   if (attr_->type() != KdbType::VarArray) bytes->resize(attr_->type() == KdbType::Struct ? attr_->elementSize() : size_t(attr_->elementCount()) * attr_->elementSize(), '\0');
   return KdbResult::Success;
@@ -998,9 +998,9 @@ KdbResult KeyStructure::setReal(int32_t field, double v) {
 KdbResult KeyStructure::setText(int32_t field, const char* v) {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
   if (key_->fields()[field]->type() != KdbType::String) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (v) {
-    c.kind = KdbCell::Kind::Text;
+    c.kind = KeyValue::Kind::Text;
     c.s = v;
   }
   cells_[field] = std::move(c);
@@ -1011,10 +1011,10 @@ KdbResult KeyStructure::setRef(int32_t field, const ObjectHandle& v) {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
   const KdbAttribute& a = *key_->fields()[field];
   if (a.type() != KdbType::Ref) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (!v.isNull()) {
     if (!v.entity()->isKindOf(*a.target())) return KdbResult::WrongType;
-    c.kind = KdbCell::Kind::Ref;
+    c.kind = KeyValue::Kind::Ref;
     c.entity = v.entity();
     c.i = v.rowid();
   }
@@ -1024,29 +1024,29 @@ KdbResult KeyStructure::setRef(int32_t field, const ObjectHandle& v) {
 
 KdbResult KeyStructure::getInt(int32_t field, int64_t* v) const {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
-  const KdbCell& c = cells_[field];
-  if (c.kind == KdbCell::Kind::Int) *v = c.i;
-  else if (c.kind == KdbCell::Kind::Real) *v = static_cast<int64_t>(c.d);
-  else if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
+  const KeyValue& c = cells_[field];
+  if (c.kind == KeyValue::Kind::Int) *v = c.i;
+  else if (c.kind == KeyValue::Kind::Real) *v = static_cast<int64_t>(c.d);
+  else if (c.kind == KeyValue::Kind::Null) return KdbResult::NullReference;
   else return KdbResult::WrongType;
   return KdbResult::Success;
 }
 
 KdbResult KeyStructure::getReal(int32_t field, double* v) const {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
-  const KdbCell& c = cells_[field];
-  if (c.kind == KdbCell::Kind::Real) *v = c.d;
-  else if (c.kind == KdbCell::Kind::Int) *v = static_cast<double>(c.i);
-  else if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
+  const KeyValue& c = cells_[field];
+  if (c.kind == KeyValue::Kind::Real) *v = c.d;
+  else if (c.kind == KeyValue::Kind::Int) *v = static_cast<double>(c.i);
+  else if (c.kind == KeyValue::Kind::Null) return KdbResult::NullReference;
   else return KdbResult::WrongType;
   return KdbResult::Success;
 }
 
 KdbResult KeyStructure::getText(int32_t field, KdbString* v) const {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
-  const KdbCell& c = cells_[field];
-  if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
-  if (c.kind != KdbCell::Kind::Text) return KdbResult::WrongType;
+  const KeyValue& c = cells_[field];
+  if (c.kind == KeyValue::Kind::Null) return KdbResult::NullReference;
+  if (c.kind != KeyValue::Kind::Text) return KdbResult::WrongType;
   v->assign(c.s);
   return KdbResult::Success;
 }

@@ -30,7 +30,7 @@ class KdbString {
 };
 
 // One stored value: a key field, or an attribute read from a row.
-struct KdbCell {
+struct KeyValue {
   enum class Kind : uint8_t { Null, Int, Real, Text, Ref };
   Kind kind = Kind::Null;
   int64_t i = 0;                      // Int, and the row of a Ref
@@ -229,12 +229,12 @@ class KeyStructure {
   KdbResult getInt(int32_t field, int64_t* v) const;
   KdbResult getReal(int32_t field, double* v) const;
   KdbResult getText(int32_t field, KdbString* v) const;
-  const KdbCell& cell(int32_t field) const { return cells_[field]; }
-  void setCell(int32_t field, KdbCell c) { cells_[field] = std::move(c); }
+  const KeyValue& cell(int32_t field) const { return cells_[field]; }
+  void setCell(int32_t field, KeyValue c) { cells_[field] = std::move(c); }
 
  private:
   const KdbKey* key_;
-  std::vector<KdbCell> cells_;
+  std::vector<KeyValue> cells_;
 };
 
 // Typed get and set of one attribute of a row, one field of a key or one
