@@ -367,23 +367,40 @@ TEST_F(KdbFileTest, InspectionFindsEntitiesAndAttributesByName) {
 }
 
 TEST_F(KdbFileTest, OneWriterAtATime) {
-  Database writer;
-  create(writer);
-  ASSERT_EQ(writer.commit(), KdbResult::Success);
-  Database second;
-  EXPECT_EQ(KdbSession::openDb(&second, path("model.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
+  {
+    Database db;
+    create(db);
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+  }
   const std::string file = path("model.db");
-  const KdbSchema* s = &schema();
-  // Another process is refused too, and may still inspect the committed state.
-  EXPECT_EXIT(
-      {
-        Database db;
-        KdbResult r = KdbSession::openDb(&db, file.c_str(), KdfOpenUpdate, s);
-        if (r != KdbResult::CannotOpen) _exit(1);
-        if (KdbSession::openDb(&db, file.c_str(), KdfOpenInspect, nullptr) != 0) _exit(2);
-        _exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  // The other process starts before this one opens the file, so that it
+  // shares nothing of this process's SQLite state.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[1]);
+    char c;
+    if (read(ready[0], &c, 1) != 1) _exit(9);
+    Database db;
+    if (KdbSession::openDb(&db, file.c_str(), KdfOpenUpdate, &schema()) != KdbResult::CannotOpen) _exit(1);
+    // It may still read what was committed.
+    if (KdbSession::openDb(&db, file.c_str(), KdfOpenInspect, nullptr) != 0) _exit(2);
+    _exit(0);
+  }
+  close(ready[0]);
+  Database writer;
+  reopen(writer);
+  ASSERT_EQ(write(ready[1], "x", 1), 1);
+  close(ready[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // A second writer in this process is refused as well.
+  Database second;
+  EXPECT_EQ(KdbSession::openDb(&second, file.c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
   KdbSession::close(&writer);
   EXPECT_EQ(KdbSession::openDb(&second, file.c_str(), KdfOpenUpdate, &schema()), KdbResult::Success);
 }
