@@ -1,0 +1,118 @@
+// A million inserts and lookups into a B-tree index, ascending and random,
+// against std::map with the same 4-byte keys and 8-byte data.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "db/util/btree_index.h"
+
+namespace {
+
+constexpr int32_t kKeys = 1000000;
+
+struct Data {
+    int32_t segment;
+    int32_t offset;
+};
+
+std::vector<int32_t> keys(bool random)
+{
+    std::vector<int32_t> k(kKeys);
+    std::iota(k.begin(), k.end(), 1);
+    if (random) {
+        std::mt19937 rng(42);
+        std::shuffle(k.begin(), k.end(), rng);
+    }
+    return k;
+}
+
+DbIndexDescriptor* newIndex()
+{
+    auto* d = static_cast<DbIndexDescriptor*>(bTreeAlloc(sizeof(DbIndexDescriptor)));
+    bTreeInit(d, 4, 8, dbIndexCompareInt);
+    return d;
+}
+
+void BM_IndexInsert(benchmark::State& state)
+{
+    const std::vector<int32_t> k = keys(state.range(0) != 0);
+    for (auto _ : state) {
+        DbIndexDescriptor* d = newIndex();
+        for (int32_t key : k) {
+            const Data v{key, key};
+            dbIndexInsert(d, &key, &v);
+        }
+        state.PauseTiming();
+        bTreeDestroy(d);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_MapInsert(benchmark::State& state)
+{
+    const std::vector<int32_t> k = keys(state.range(0) != 0);
+    for (auto _ : state) {
+        std::map<int32_t, Data> m;
+        for (int32_t key : k) {
+            m.emplace(key, Data{key, key});
+        }
+        state.PauseTiming();
+        m.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_IndexLookup(benchmark::State& state)
+{
+    const std::vector<int32_t> k = keys(state.range(0) != 0);
+    DbIndexDescriptor* d = newIndex();
+    for (int32_t key = 1; key <= kKeys; ++key) {
+        const Data v{key, key};
+        dbIndexAppend(d, &key, &v);
+    }
+    int64_t sum = 0;
+    for (auto _ : state) {
+        for (int32_t key : k) {
+            Data v;
+            dbIndexLookup(d, &key, &v);
+            sum += v.offset;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kKeys);
+    bTreeDestroy(d);
+}
+
+void BM_MapLookup(benchmark::State& state)
+{
+    const std::vector<int32_t> k = keys(state.range(0) != 0);
+    std::map<int32_t, Data> m;
+    for (int32_t key = 1; key <= kKeys; ++key) {
+        m.emplace(key, Data{key, key});
+    }
+    int64_t sum = 0;
+    for (auto _ : state) {
+        for (int32_t key : k) {
+            sum += m.find(key)->second.offset;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+// Argument: 0 ascending keys, 1 random order.
+BENCHMARK(BM_IndexInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

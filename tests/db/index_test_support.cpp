@@ -1,0 +1,46 @@
+#include "index_test_support.h"
+
+#include <cstring>
+
+#include "db/util/store_status.h"
+
+namespace {
+
+class MemoryStore : public IndexStore {
+public:
+    int32_t nodesInUse() const override { return dbIndexMemoryNodesInUse(); }
+};
+
+} // namespace
+
+std::unique_ptr<IndexStore> makeIndexStore(int32_t)
+{
+    return std::make_unique<MemoryStore>();
+}
+
+std::vector<int32_t> indexStorageKindsUnderTest()
+{
+    return {kDbIndexMemory};
+}
+
+void initTestIndex(DbIndexDescriptor* d, int32_t storageKind, int32_t keyKind, int32_t keyLength,
+                   int32_t dataLength)
+{
+    std::memset(d, 0, sizeof(*d));
+    std::strcpy(d->name, "test");
+    d->keyKind = keyKind;
+    if (storageKind == kDbIndexMemory) {
+        bTreeInit(d, keyLength, dataLength, dbIndexCompareForKind(keyKind));
+        return;
+    }
+    d->storageKind = storageKind;
+    d->keyLength = keyLength;
+    d->dataLength = dataLength;
+    d->notFoundStatus = kDbNotFound;
+    d->duplicateStatus = kDbDuplicateKey;
+    d->root = -1;
+    d->rightmostLeaf = -1;
+    d->cursorNode = -1;
+    d->lastInsertNode = -1;
+    dbIndexSetCompare(d);
+}
