@@ -435,25 +435,25 @@ TEST(MemoryBTree, InitRefusesEntriesTooLargeForANode)
     bTreeDestroy(nullptr);
 }
 
-TEST(IndexCompare, ValuesNotWrappingDifferences)
+TEST(IndexCompare, KeyKindsCompareValuesNotWrappingDifferences)
 {
     struct Case {
-        DbIndexCompare f;
+        int32_t kind;
         std::vector<int32_t> a;
         std::vector<int32_t> b;
         int32_t sign;
     };
     const Case cases[] = {
-        {dbIndexCompareInt, {INT_MIN}, {1}, -1},
-        {dbIndexCompareInt, {INT_MAX}, {-1}, 1},
-        {dbIndexCompare2Ints, {0, INT_MAX}, {0, INT_MIN}, 1},
-        {dbIndexCompare3Ints, {1, 2, INT_MIN}, {1, 2, 3}, -1},
-        {dbIndexCompare4Ints, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
-        {dbIndexCompare4Ints, {1, 2, 3, INT_MAX}, {1, 2, 3, -2}, 1},
+        {0, {INT_MIN}, {1}, -1},
+        {0, {INT_MAX}, {-1}, 1},
+        {1, {0, INT_MAX}, {0, INT_MIN}, 1},
+        {2, {1, 2, INT_MIN}, {1, 2, 3}, -1},
+        {3, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+        {3, {1, 2, 3, INT_MAX}, {1, 2, 3, -2}, 1},
     };
     for (const Case& c : cases) {
-        const int32_t r = c.f(c.a.data(), c.b.data());
-        EXPECT_EQ((r > 0) - (r < 0), c.sign);
+        const int32_t r = dbIndexCompareForKind(c.kind)(c.a.data(), c.b.data());
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.kind;
     }
     struct FI {
         float f;
@@ -462,10 +462,11 @@ TEST(IndexCompare, ValuesNotWrappingDifferences)
     const FI x{1.5f, INT_MIN};
     const FI y{1.5f, INT_MAX};
     const FI z{-3.0f, INT_MAX};
-    EXPECT_LT(dbIndexCompareFloatInt(&x, &y), 0);
-    EXPECT_GT(dbIndexCompareFloatInt(&x, &z), 0);
-    EXPECT_EQ(dbIndexCompareFloatInt(&x, &x), 0);
-    EXPECT_LT(dbIndexCompareText("abc", "abd"), 0);
+    const DbIndexCompare fi = dbIndexCompareForKind(4);
+    EXPECT_LT(fi(&x, &y), 0);
+    EXPECT_GT(fi(&x, &z), 0);
+    EXPECT_EQ(fi(&x, &x), 0);
+    EXPECT_LT(dbIndexCompareForKind(5)("abc", "abd"), 0);
     EXPECT_EQ(dbIndexCompareForKind(6), nullptr);
 }
 
