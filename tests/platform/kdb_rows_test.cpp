@@ -109,6 +109,11 @@ TEST_F(KdbRowsTest, LookupByAutoIdFindsTheRowid) {
   ASSERT_EQ(db.lookupByAutoId(entity("Item"), 1, &found), KdbResult::Success);
   EXPECT_EQ(found.getPageReference(), a.getPageReference());
   EXPECT_EQ(db.lookupByAutoId(entity("Item"), 3, &found), KdbResult::NoRow);
+  // A handle made from the database and the row names the same row.
+  InstanceHandle made;
+  ASSERT_EQ(made.init(&db, entity("Item"), b.rowid()), KdbResult::Success);
+  EXPECT_EQ(made.getPageReference(), b.getPageReference());
+  EXPECT_EQ(made.init(&db, entity("Item"), 0), KdbResult::NullReference);
   EXPECT_EQ(db.lookupByAutoId(entity("Item"), 0, &found), KdbResult::NoRow);
 }
 

@@ -693,7 +693,10 @@ KdbResult Database::commit() {
   if (rc != SQLITE_OK) return rc == SQLITE_BUSY ? KdbResult::CannotOpen : d.sqlResult(rc);
   d.inTxn = false;
   d.productDirty = false;
-  return d.beginTxn();
+  // The work is committed. Should the next transaction not begin now, the
+  // next write tries again and reports it.
+  d.beginTxn();
+  return KdbResult::Success;
 }
 
 KdbResult Database::rollback() {
@@ -712,9 +715,9 @@ KdbResult Database::rollback() {
     if (st) sqlite3_reset(st);
     d.productDirty = false;
   }
-  KdbResult r = d.beginTxn();
+  d.beginTxn();
   kdbCacheAfterRollback(*d.cache);
-  return r;
+  return KdbResult::Success;
 }
 
 KdbResult Database::getFileSize(int64_t* size) {

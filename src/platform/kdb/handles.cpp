@@ -204,6 +204,18 @@ ObjectHandle::pageRef ObjectHandle::getPageReference() const {
   return p;
 }
 
+KdbResult ObjectHandle::init(Database* db, const KdbEntity& entity, int64_t rowid) {
+  entity_ = &entity;
+  rowid_ = 0;
+  db_ = nullptr;
+  if (!db || !db->isOpen()) return KdbResult::NotOpen;
+  if (&entity.schema() != db->getSchema()) return KdbResult::InvalidHandle;
+  if (rowid <= 0) return KdbResult::NullReference;
+  rowid_ = rowid;
+  db->impl().bindHandle(*this);
+  return KdbResult::Success;
+}
+
 KdbResult ObjectHandle::getInt(const KdbAttribute& a, int64_t* v) const {
   if (KdbResult f = fault("getValue"); f != 0) return f;
   KdbCell c;

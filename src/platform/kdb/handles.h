@@ -70,6 +70,9 @@ class ObjectHandle : public BaseHandle {
   // Two handles name the same row exactly when their page references agree.
   pageRef getPageReference() const;
   void clear() { rowid_ = 0; }
+  // Binds to a row of an open database (4 when the entity is not of its
+  // schema, 7 for row 0; the row itself is checked when used).
+  KdbResult init(Database* db, const KdbEntity& entity, int64_t rowid);
 
   // Typed access by attribute. Numbers convert between the integer and real
   // types; an integer that does not fit gives 13.
@@ -235,7 +238,9 @@ class DbValue {
   DbValue(KeyStructure& key, const KdbAttribute& field) : key_(&key), field_(key.fieldIndex(field)) {}
   DbValue(AggregateHandle& agg, int32_t index) : agg_(&agg), index_(index) {}
 
-  template <typename T> KdbResult get(T* v) const {
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  KdbResult get(T* v) const {
     if constexpr (std::is_floating_point_v<T>) {
       double d = 0;
       KdbResult r = getReal(&d);
@@ -248,7 +253,9 @@ class DbValue {
       return r;
     }
   }
-  template <typename T> KdbResult set(T v) {
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  KdbResult set(T v) {
     if constexpr (std::is_floating_point_v<T>) return setReal(static_cast<double>(v));
     else return setInt(static_cast<int64_t>(v));
   }

@@ -29,6 +29,8 @@ class KdbResult {
     DamagedFile = 46,      // truncated or damaged
     CannotOpen = 52,       // missing, unreadable, or locked by another writer
     OtherPlatform = 54,    // written by another platform or engine version
+    attributeNotInEntity = UnknownName,
+    invalidAttributeValue = BadArgument,
   };
 
   constexpr KdbResult(int32_t value = Success) : value_(value) {}
