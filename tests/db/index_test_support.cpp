@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "db/util/persistent_segment.h"
 #include "db/util/store_status.h"
+#include "store_fixture.h"
 
 namespace {
 
@@ -11,16 +13,36 @@ public:
     int32_t nodesInUse() const override { return dbIndexMemoryNodesInUse(); }
 };
 
+// Persistent nodes are node segments (4096 bytes) holding a page.
+class PersistentStore : public IndexStore {
+public:
+    int32_t nodesInUse() const override
+    {
+        const DbSegmentTable& t = dbSegmentTable();
+        int32_t n = 0;
+        for (int32_t i = 0; i < t.count; ++i) {
+            n += t.entries[i].page != 0 && t.entries[i].capacity == 4096;
+        }
+        return n;
+    }
+
+private:
+    StoreFile file_;
+};
+
 } // namespace
 
-std::unique_ptr<IndexStore> makeIndexStore(int32_t)
+std::unique_ptr<IndexStore> makeIndexStore(int32_t storageKind)
 {
+    if (storageKind == kDbIndexPersistent) {
+        return std::make_unique<PersistentStore>();
+    }
     return std::make_unique<MemoryStore>();
 }
 
 std::vector<int32_t> indexStorageKindsUnderTest()
 {
-    return {kDbIndexMemory};
+    return {kDbIndexMemory, kDbIndexPersistent};
 }
 
 void initTestIndex(DbIndexDescriptor* d, int32_t storageKind, int32_t keyKind, int32_t keyLength,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "db/util/record_heap.h"
 #include "db/util/store_status.h"
 #include "utilities/memory/tracked_alloc.h"
 
@@ -110,11 +111,59 @@ DbIndexPosition* memoryLast()
 const DbIndexStorage kMemoryStorage{memoryGetNode, memoryAlloc, memoryAllocDefault,
                                     memoryFree,    memoryGrow,  memoryLast};
 
+// Persistent nodes: whole 4096-byte segments of heap 1, mapped on first use.
+DbIndexPosition g_persistentLast{-1, 0};
+
+int32_t persistentGetNode(int32_t id, DbSegment** node)
+{
+    DbSegmentTable& t = dbSegmentTable();
+    if (id <= 0 || id >= t.count) {
+        return kDbBadSegment;
+    }
+    if (t.entries[id].address == nullptr) {
+        void* address = nullptr;
+        if (const int32_t st = dbSegmentAddressForRead(id, &address); st != 0) {
+            return st;
+        }
+    }
+    *node = &t.entries[id];
+    return 0;
+}
+
+int32_t persistentAllocDefault(int32_t* id)
+{
+    DbPersistentPtr p{};
+    if (const int32_t st = dbMalloc(1, kDbNodeSegmentSize, &p); st != 0) {
+        return st;
+    }
+    *id = p.segment;
+    return 0;
+}
+
+int32_t persistentAlloc(int32_t, int32_t* id)
+{
+    return persistentAllocDefault(id);
+}
+
+int32_t persistentFree(int32_t id)
+{
+    return dbFree(1, DbPersistentPtr{id, 0});
+}
+
+DbIndexPosition* persistentLast()
+{
+    return &g_persistentLast;
+}
+
+const DbIndexStorage kPersistentStorage{persistentGetNode, persistentAlloc, persistentAllocDefault,
+                                        persistentFree,    nullptr,         persistentLast};
+
 } // namespace
 
 const DbIndexStorage* dbIndexStorage(int32_t storageKind)
 {
     switch (storageKind) {
+    case kDbIndexPersistent: return &kPersistentStorage;
     case kDbIndexMemory: return &kMemoryStorage;
     default: return nullptr;
     }
