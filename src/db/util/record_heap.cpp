@@ -335,7 +335,8 @@ int32_t dbRelease(DbPersistentPtr pointer)
         DbIndexPosition pos = *dbIndexLastPosition(&b.entityAddress);
         st = dbIndexNext(&b.entityAddress, &pos, &next, nullptr);
     } else {
-        st = dbIndexSearch(&b.entityAddress, kDbIndexFirstAbove, &self, &next, nullptr);
+        // At or above: a block freed twice finds itself and is refused.
+        st = dbIndexSearch(&b.entityAddress, kDbIndexFirstAtOrAbove, &self, &next, nullptr);
     }
     if (st != 0 && st != kDbNotFound) {
         return st;
