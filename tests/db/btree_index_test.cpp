@@ -381,7 +381,7 @@ TEST_P(BTreeIndex, RandomOperationsOnWideTwoWordKeys)
     DbIndexDescriptor* d = index(1, 8, 8);
     using K = std::array<int32_t, 2>;
     const int32_t firsts[] = {INT_MIN, -1, 0, 1, INT_MAX};
-    randomAgainstMap<K>(d, rng, [&] { return K{firsts[rng() % 5], int32_t(rng() % 800) * 5000000}; });
+    randomAgainstMap<K>(d, rng, [&] { return K{firsts[rng() % 5], int32_t(int64_t(rng() % 800) * 5000000 - 2000000000)}; });
 }
 
 TEST_P(BTreeIndex, RandomOperationsOnFloatIntKeys)

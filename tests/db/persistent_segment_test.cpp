@@ -224,8 +224,8 @@ TEST_F(PersistentSegments, OlderClassLayoutGainsTheMissingIndexEmpty)
     DbIndexDescriptor* pointIds = dbClassIndex(0, "id");
     const int32_t k = 12;
     ASSERT_EQ(dbIndexInsert(pointIds, &k, nullptr), 0);
-    const int32_t g5 = 5;
-    ASSERT_EQ(dbIndexInsert(dbClassIndex(0, "group_point"), &g5, nullptr), 0);
+    const int32_t groupPoint[2] = {5, 12};
+    ASSERT_EQ(dbIndexInsert(dbClassIndex(0, "group_point"), groupPoint, nullptr), 0);
     ASSERT_EQ(file_->commit(), 0);
 
     // Rewrite the saved point class as a build with four indexes wrote it.
