@@ -277,15 +277,54 @@ TEST_F(PersistentSegments, TextKeysCompareWithinTheirLength)
 
 TEST(PersistentSegmentsDeathTest, RootPageThatCannotBeAllocatedEndsTheProcess)
 {
+    StoreFile file;  // made here, so that its directory goes with the parent
+    DbPersistentPtr p{};
+    ASSERT_EQ(dbMalloc(0, 64, &p), 0);
     EXPECT_EXIT(
         {
-            StoreFile file;
-            DbPersistentPtr p{};
-            dbMalloc(0, 64, &p);
             KdbFaultInjector::failNext(KdfIoError, "allocPage");
             DbRollOutRootInfo();
         },
         testing::ExitedWithCode(1), "An error occurred during allocation of rootInfo");
+}
+
+} // namespace
+
+namespace {
+
+TEST(PersistentSegmentsDeathTest, EndingAtRollOutLosesNothingCommitted)
+{
+    StoreFile file;
+    DbIndexDescriptor* d = dbClassIndex(6, "id");
+    for (int32_t k = 1; k <= 1000; ++k) {
+        ASSERT_EQ(dbIndexInsert(d, &k, nullptr), 0);
+    }
+    ASSERT_EQ(file.commit(), 0);
+    file.close();
+    EXPECT_EXIT(
+        {
+            if (file.reopen() != 0) {
+                std::exit(3);
+            }
+            DbIndexDescriptor* live = dbClassIndex(6, "id");
+            for (int32_t k = 1001; k <= 2000; ++k) {
+                dbIndexInsert(live, &k, nullptr);
+            }
+            DbPersistentPtr p{};
+            dbMalloc(0, 131072, &p);  // one more segment: the root page must grow
+            KdbFaultInjector::failNext(KdfIoError, "allocPage");
+            DbRollOutRootInfo();
+            std::exit(4);
+        },
+        testing::ExitedWithCode(1), "The database data security is in doubt.");
+    ASSERT_EQ(file.reopen(), 0);
+    d = dbClassIndex(6, "id");
+    const IndexShape s = checkIndex(*d);
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.keys.size(), 1000u);
+    int32_t k = 0;
+    ASSERT_EQ(dbIndexLast(d, &k, nullptr), 0);
+    EXPECT_EQ(k, 1000);
 }
 
 } // namespace
