@@ -1,0 +1,1226 @@
+#include "db/util/btree_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "db/util/store_status.h"
+#include "utilities/memory/tracked_alloc.h"
+
+// Node layout: int32 head at offset 0 (-1 in a leaf, else the rightmost
+// child), entries packed from offset 4. A leaf entry is key then data; a branch
+// entry is a big-endian child id, key, data. Every entry is a live key.
+
+namespace {
+
+constexpr int32_t kMemApplication = 3;
+constexpr int32_t kMaxDepth = 64;  // far beyond any real tree; stops a corrupt cycle
+constexpr int32_t kMemoryNodeSize = 1024;
+constexpr int32_t kPersistentNodeSize = 4096;
+// Largest entry that passes the size check of makeTree.
+constexpr int32_t kMaxEntry = (kPersistentNodeSize - 4) / 3 - 4;
+
+int32_t readBE(const uint8_t* p)
+{
+    return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
+                                uint32_t(p[3]));
+}
+
+void writeBE(uint8_t* p, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    p[0] = uint8_t(u >> 24);
+    p[1] = uint8_t(u >> 16);
+    p[2] = uint8_t(u >> 8);
+    p[3] = uint8_t(u);
+}
+
+int32_t readHead(const uint8_t* base)
+{
+    int32_t h;
+    std::memcpy(&h, base, 4);
+    return h;
+}
+
+void writeHead(uint8_t* base, int32_t h)
+{
+    std::memcpy(base, &h, 4);
+}
+
+int32_t compareText(const void* a, const void* b, int32_t n)
+{
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    for (int32_t i = 0; i < n; ++i) {
+        if (x[i] != y[i]) {
+            return x[i] < y[i] ? -1 : 1;
+        }
+        if (x[i] == 0) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+struct Node {
+    int32_t id = -1;
+    DbSegment* rec = nullptr;
+    bool leaf = true;
+    int32_t es = 0;     // entry size in this node
+    int32_t count = 0;
+
+    uint8_t* entry(int32_t i) const { return rec->address + 4 + static_cast<size_t>(i) * es; }
+    uint8_t* key(int32_t i) const { return entry(i) + (leaf ? 0 : 4); }
+    int32_t head() const { return readHead(rec->address); }
+    int32_t child(int32_t i) const { return i >= count ? head() : readBE(entry(i)); }
+    void setChild(int32_t i, int32_t id)
+    {
+        if (i >= count) {
+            writeHead(rec->address, id);
+        } else {
+            writeBE(entry(i), id);
+        }
+        rec->dirty = 1;
+    }
+    int32_t maxEntries() const { return (rec->capacity - 4) / es; }
+    int32_t position(int32_t i) const { return 4 + i * es + (leaf ? 0 : 4); }
+    void setCount(int32_t c)
+    {
+        count = c;
+        rec->used = 4 + c * es;
+        rec->dirty = 1;
+    }
+    // Index of the entry whose key lies at byte offset pos; false when none does.
+    bool indexAt(int32_t pos, int32_t& idx) const
+    {
+        const int32_t off = pos - (leaf ? 4 : 8);
+        if (off < 0 || off % es != 0 || off / es >= count) {
+            return false;
+        }
+        idx = off / es;
+        return true;
+    }
+};
+
+struct Tree {
+    DbIndexDescriptor* d = nullptr;
+    const DbIndexStorage* s = nullptr;
+    DbIndexCompare cmp = nullptr;
+    bool text = false;
+    int32_t kl = 0;
+    int32_t dl = 0;
+    int32_t E = 0;
+
+    int32_t compare(const void* a, const void* b) const { return text ? compareText(a, b, kl) : cmp(a, b); }
+
+    int32_t load(int32_t id, Node& n) const
+    {
+        DbSegment* rec = nullptr;
+        if (const int32_t st = s->getNode(id, &rec); st != 0) {
+            return st;
+        }
+        if (rec->address == nullptr || rec->used < 4 || rec->used > rec->capacity) {
+            return kDbCorruptHeap;
+        }
+        n.id = id;
+        n.rec = rec;
+        n.leaf = readHead(rec->address) < 0;
+        n.es = n.leaf ? E : E + 4;
+        if ((rec->used - 4) % n.es != 0) {
+            return kDbCorruptHeap;
+        }
+        n.count = (rec->used - 4) / n.es;
+        return 0;
+    }
+
+    // A node just allocated: empty, with the given head.
+    int32_t init(int32_t id, int32_t head, Node& n) const
+    {
+        DbSegment* rec = nullptr;
+        if (const int32_t st = s->getNode(id, &rec); st != 0) {
+            return st;
+        }
+        writeHead(rec->address, head);
+        rec->used = 4;
+        rec->dirty = 1;
+        return load(id, n);
+    }
+
+    // First entry whose key is >= probe (strict: > probe).
+    int32_t lowerBound(const Node& n, const void* probe, bool strict) const
+    {
+        int32_t lo = -1;
+        int32_t hi = n.count;
+        while (hi - lo > 1) {
+            const int32_t mid = (lo + hi) >> 1;
+            const int32_t c = compare(probe, n.key(mid));
+            if (strict ? c < 0 : c <= 0) {
+                hi = mid;
+            } else {
+                lo = mid;
+            }
+        }
+        return hi;
+    }
+
+    void setCursor(const Node& n, int32_t idx) const
+    {
+        d->cursorNode = n.id;
+        d->cursorPosition = n.position(idx);
+        *s->lastPosition() = DbIndexPosition{d->cursorNode, d->cursorPosition};
+    }
+
+    void copyOut(const Node& n, int32_t idx, void* keyOut, void* dataOut) const
+    {
+        if (keyOut != nullptr) {
+            std::memcpy(keyOut, n.key(idx), kl);
+        }
+        if (dataOut != nullptr && dl > 0) {
+            std::memcpy(dataOut, n.key(idx) + kl, dl);
+        }
+    }
+};
+
+int32_t makeTree(DbIndexDescriptor* d, Tree& t)
+{
+    if (d == nullptr) {
+        return kDbCorruptHeap;
+    }
+    t.d = d;
+    t.s = dbIndexStorage(d->storageKind);
+    if (t.s == nullptr) {
+        return kDbBadSegment;
+    }
+    t.kl = d->keyLength;
+    t.dl = d->dataLength;
+    t.E = t.kl + t.dl;
+    const int32_t nodeSize = d->storageKind == kDbIndexMemory ? kMemoryNodeSize : kPersistentNodeSize;
+    // A node must hold a few branch entries, or splitting could not make room.
+    if (t.kl <= 0 || t.dl < 0 || 3 * (t.E + 4) + 4 > nodeSize) {
+        return kDbCorruptHeap;
+    }
+    if (d->storageKind == kDbIndexPersistent) {
+        // Never call through a pointer read back from the file.
+        t.cmp = dbIndexCompareForKind(d->keyKind);
+        t.text = d->keyKind == 5;
+    } else {
+        t.cmp = d->compare != nullptr ? d->compare : dbIndexCompareForKind(d->keyKind);
+    }
+    return t.cmp == nullptr ? kDbCorruptHeap : 0;
+}
+
+// Candidate search from a node (modes as dbIndexSearch); the deepest candidate wins.
+int32_t searchFrom(const Tree& t, int32_t start, int32_t mode, const void* probe, int32_t& candNode,
+                   int32_t& candIdx)
+{
+    candNode = -1;
+    candIdx = -1;
+    const bool strict = mode == kDbIndexFirstAbove || mode == kDbIndexLastAtOrBelow;
+    int32_t id = start;
+    for (int32_t depth = 0;; ++depth) {
+        if (depth > kMaxDepth) {
+            return kDbCorruptHeap;
+        }
+        Node n;
+        if (const int32_t st = t.load(id, n); st != 0) {
+            return st;
+        }
+        const int32_t i = t.lowerBound(n, probe, strict);
+        if (mode == kDbIndexEqual) {
+            if (i < n.count && t.compare(probe, n.key(i)) == 0) {
+                candNode = id;
+                candIdx = i;
+                return 0;
+            }
+        } else if (mode > 0) {
+            if (i < n.count) {
+                candNode = id;
+                candIdx = i;
+            }
+        } else if (i > 0) {
+            candNode = id;
+            candIdx = i - 1;
+        }
+        if (n.leaf) {
+            break;
+        }
+        id = n.child(i);
+    }
+    return candNode < 0 ? kDbNotFound : 0;
+}
+
+// First (or last) entry of a subtree: the deepest non-empty node on its edge.
+int32_t edgeOf(const Tree& t, int32_t start, bool last, int32_t& candNode, int32_t& candIdx)
+{
+    candNode = -1;
+    candIdx = -1;
+    int32_t id = start;
+    for (int32_t depth = 0;; ++depth) {
+        if (depth > kMaxDepth) {
+            return kDbCorruptHeap;
+        }
+        Node n;
+        if (const int32_t st = t.load(id, n); st != 0) {
+            return st;
+        }
+        if (n.count > 0) {
+            candNode = id;
+            candIdx = last ? n.count - 1 : 0;
+        }
+        if (n.leaf) {
+            break;
+        }
+        id = last ? n.head() : n.child(0);
+    }
+    return candNode < 0 ? kDbNotFound : 0;
+}
+
+int32_t finishFound(const Tree& t, int32_t node, int32_t idx, void* keyOut, void* dataOut)
+{
+    Node n;
+    if (const int32_t st = t.load(node, n); st != 0) {
+        return st;
+    }
+    t.setCursor(n, idx);
+    t.copyOut(n, idx, keyOut, dataOut);
+    return 0;
+}
+
+enum class Probe { Found, Absent, Unknown };
+
+// Answers from the cursor's leaf when it can: the entry at the cursor, its
+// neighbour toward the key, and the leaf's range.
+Probe probeCursor(const Tree& t, const void* key, int32_t minCount, Node& n, int32_t& idx)
+{
+    if (t.d->cursorNode < 0 || t.load(t.d->cursorNode, n) != 0 || !n.leaf || n.count < minCount) {
+        return Probe::Unknown;
+    }
+    int32_t at;
+    if (!n.indexAt(t.d->cursorPosition, at)) {
+        return Probe::Unknown;
+    }
+    const int32_t r = t.compare(key, n.key(at));
+    if (r == 0) {
+        idx = at;
+        return Probe::Found;
+    }
+    const int32_t dir = r > 0 ? 1 : -1;
+    const int32_t nb = at + dir;
+    if (nb < 0 || nb >= n.count) {
+        return Probe::Unknown;
+    }
+    const int32_t r2 = t.compare(key, n.key(nb));
+    if (r2 == 0) {
+        idx = nb;
+        return Probe::Found;
+    }
+    if ((r2 > 0) != (r > 0)) {
+        return Probe::Absent;
+    }
+    const int32_t end = dir > 0 ? n.count - 1 : 0;
+    const int32_t r3 = t.compare(key, n.key(end));
+    if (r3 == 0) {
+        idx = end;
+        return Probe::Found;
+    }
+    if (dir > 0 ? r3 < 0 : r3 > 0) {
+        const int32_t i = t.lowerBound(n, key, false);
+        if (i < n.count && t.compare(key, n.key(i)) == 0) {
+            idx = i;
+            return Probe::Found;
+        }
+        return Probe::Absent;
+    }
+    return Probe::Unknown;
+}
+
+// ---- insert ----
+
+struct Split {
+    bool happened = false;
+    std::vector<uint8_t> sep;  // key and data of the separator; its child is the old node
+    int32_t newNode = -1;
+};
+
+struct Landing {
+    int32_t node = -1;
+    int32_t idx = -1;
+    bool up = false;  // the entry itself became the separator handed to the parent
+};
+
+// Grows a full node when its kind can; full tells whether it is still full.
+int32_t ensureRoom(const Tree& t, int32_t id, bool& full)
+{
+    Node n;
+    if (const int32_t st = t.load(id, n); st != 0) {
+        return st;
+    }
+    while (n.count >= n.maxEntries() && t.s->growNode != nullptr) {
+        bool grown = false;
+        if (const int32_t st = t.s->growNode(id, &grown); st != 0) {
+            return st;
+        }
+        if (!grown) {
+            break;
+        }
+        if (const int32_t st = t.load(id, n); st != 0) {
+            return st;
+        }
+    }
+    full = n.count >= n.maxEntries();
+    return 0;
+}
+
+// Puts an entry (in the node's own format) at place i; a full node splits into
+// the node reserved for it.
+int32_t placeEntry(const Tree& t, int32_t id, int32_t i, const uint8_t* bytes, bool append, int32_t reserved,
+                   Split& out, Landing& land)
+{
+    Node n;
+    if (const int32_t st = t.load(id, n); st != 0) {
+        return st;
+    }
+    out.happened = false;
+    if (n.count < n.maxEntries()) {
+        std::memmove(n.entry(i + 1), n.entry(i), static_cast<size_t>(n.count - i) * n.es);
+        std::memcpy(n.entry(i), bytes, n.es);
+        n.setCount(n.count + 1);
+        land = Landing{id, i, false};
+        if (reserved >= 0) {
+            return t.s->freeNode(reserved);
+        }
+        return 0;
+    }
+    if (reserved < 0) {
+        return kDbCorruptHeap;
+    }
+    const int32_t c = n.count;
+    const int32_t total = c + 1;
+    const size_t es = n.es;
+    std::vector<uint8_t> tmp(total * es);
+    std::memcpy(tmp.data(), n.entry(0), i * es);
+    std::memcpy(tmp.data() + i * es, bytes, es);
+    std::memcpy(tmp.data() + (i + 1) * es, n.entry(i), (c - i) * es);
+    // Append mode keeps the left node full; the separator is the new entry.
+    const int32_t k = append ? c : total / 2;
+
+    Node r;
+    if (const int32_t st = t.init(reserved, n.head(), r); st != 0) {
+        return st;
+    }
+    if (const int32_t st = t.load(id, n); st != 0) {  // the record may have moved
+        return st;
+    }
+    if (total - k - 1 > r.maxEntries()) {
+        return kDbCorruptHeap;
+    }
+    const uint8_t* sep = tmp.data() + k * es;
+    const int32_t sepChild = n.leaf ? -1 : readBE(sep);
+    std::memcpy(r.entry(0), tmp.data() + (k + 1) * es, (total - k - 1) * es);
+    r.setCount(total - k - 1);
+    std::memcpy(n.entry(0), tmp.data(), k * es);
+    writeHead(n.rec->address, sepChild);
+    n.setCount(k);
+    if (t.d->rightmostLeaf == id) {
+        t.d->rightmostLeaf = reserved;
+    }
+    out.happened = true;
+    out.newNode = reserved;
+    out.sep.assign(sep + (n.leaf ? 0 : 4), sep + es);
+    if (i < k) {
+        land = Landing{id, i, false};
+    } else if (i == k) {
+        land = Landing{-1, -1, true};
+    } else {
+        land = Landing{reserved, i - k - 1, false};
+    }
+    return 0;
+}
+
+// Nodes that may split are reserved on the way down, so that a failed
+// allocation leaves the tree unchanged.
+int32_t insertRec(const Tree& t, int32_t id, const void* key, const void* data, bool append, Split& out,
+                  Landing& land, int32_t depth)
+{
+    if (depth > kMaxDepth) {
+        return kDbCorruptHeap;
+    }
+    bool full = false;
+    if (const int32_t st = ensureRoom(t, id, full); st != 0) {
+        return st;
+    }
+    int32_t reserved = -1;
+    if (full) {
+        if (const int32_t st = t.s->allocDefaultNode(&reserved); st != 0) {
+            return st;
+        }
+    }
+    auto fail = [&](int32_t st) {
+        if (reserved >= 0) {
+            t.s->freeNode(reserved);
+        }
+        return st;
+    };
+    Node n;
+    if (const int32_t st = t.load(id, n); st != 0) {
+        return fail(st);
+    }
+    const int32_t i = t.lowerBound(n, key, false);
+    if (i < n.count && t.compare(key, n.key(i)) == 0) {
+        return fail(kDbDuplicateKey);
+    }
+    if (n.leaf) {
+        uint8_t bytes[kMaxEntry];
+        std::memcpy(bytes, key, t.kl);
+        if (data != nullptr) {
+            std::memcpy(bytes + t.kl, data, t.dl);
+        } else {
+            std::memset(bytes + t.kl, 0, t.dl);
+        }
+        return placeEntry(t, id, i, bytes, append, reserved, out, land);
+    }
+    const int32_t child = n.child(i);
+    Split cs;
+    Landing cl;
+    if (const int32_t st = insertRec(t, child, key, data, append, cs, cl, depth + 1); st != 0) {
+        return fail(st);
+    }
+    if (!cs.happened) {
+        out.happened = false;
+        land = cl;
+        return fail(0);
+    }
+    if (const int32_t st = t.load(id, n); st != 0) {
+        return fail(st);
+    }
+    n.setChild(i, cs.newNode);
+    uint8_t bytes[kMaxEntry + 4];
+    writeBE(bytes, child);
+    std::memcpy(bytes + 4, cs.sep.data(), t.E);
+    Landing pl;
+    if (const int32_t st = placeEntry(t, id, i, bytes, append, reserved, out, pl); st != 0) {
+        return st;
+    }
+    land = cl.up ? pl : cl;
+    return 0;
+}
+
+void noteInsert(const Tree& t, const Node& n, int32_t idx)
+{
+    DbIndexDescriptor* d = t.d;
+    if (n.leaf && n.id == d->lastInsertNode) {
+        ++d->consecutiveInserts;
+    } else {
+        d->consecutiveInserts = 0;
+    }
+    d->lastInsertNode = n.id;
+    d->lastInsertPosition = n.position(idx);
+    t.setCursor(n, idx);
+}
+
+// Largest key of the index into buf; false when the index holds none.
+int32_t largestKey(const Tree& t, std::vector<uint8_t>& buf, bool& found)
+{
+    found = false;
+    if (t.d->root < 0) {
+        return 0;
+    }
+    Node n;
+    int32_t node = -1;
+    int32_t idx = -1;
+    if (t.d->rightmostLeaf >= 0 && t.load(t.d->rightmostLeaf, n) == 0 && n.count > 0) {
+        node = n.id;
+        idx = n.count - 1;
+    } else {
+        const int32_t st = edgeOf(t, t.d->root, true, node, idx);
+        if (st == kDbNotFound) {
+            return 0;
+        }
+        if (st != 0) {
+            return st;
+        }
+        if (const int32_t st2 = t.load(node, n); st2 != 0) {
+            return st2;
+        }
+    }
+    buf.assign(n.key(idx), n.key(idx) + t.kl);
+    found = true;
+    return 0;
+}
+
+int32_t insertFromRoot(const Tree& t, const void* key, const void* data, bool append)
+{
+    DbIndexDescriptor* d = t.d;
+    if (d->root < 0) {
+        int32_t id = -1;
+        if (const int32_t st = t.s->allocNode(3 * t.E + 4, &id); st != 0) {
+            return st;
+        }
+        Node n;
+        if (const int32_t st = t.init(id, -1, n); st != 0) {
+            return st;
+        }
+        d->root = id;
+        d->rightmostLeaf = id;
+    } else if (!append) {
+        // A key past the largest one splits like an append, so that ascending
+        // fills leave every node but the rightmost full.
+        Node r;
+        if (d->rightmostLeaf >= 0 && t.load(d->rightmostLeaf, r) == 0 && r.count > 0 &&
+            t.compare(key, r.key(r.count - 1)) > 0) {
+            append = true;
+        }
+    }
+    const int32_t root = d->root;
+    bool full = false;
+    if (const int32_t st = ensureRoom(t, root, full); st != 0) {
+        return st;
+    }
+    int32_t newRoot = -1;
+    if (full) {
+        if (const int32_t st = t.s->allocDefaultNode(&newRoot); st != 0) {
+            return st;
+        }
+    }
+    Split sp;
+    Landing land;
+    if (const int32_t st = insertRec(t, root, key, data, append, sp, land, 0); st != 0) {
+        if (newRoot >= 0) {
+            t.s->freeNode(newRoot);
+        }
+        return st;
+    }
+    if (sp.happened) {
+        Node nr;
+        if (const int32_t st = t.init(newRoot, sp.newNode, nr); st != 0) {
+            return st;
+        }
+        writeBE(nr.entry(0), root);
+        std::memcpy(nr.entry(0) + 4, sp.sep.data(), t.E);
+        nr.setCount(1);
+        d->root = newRoot;
+        if (land.up) {
+            land = Landing{newRoot, 0, false};
+        }
+    } else if (newRoot >= 0) {
+        if (const int32_t st = t.s->freeNode(newRoot); st != 0) {
+            return st;
+        }
+    }
+    Node n;
+    if (const int32_t st = t.load(land.node, n); st != 0) {
+        return st;
+    }
+    noteInsert(t, n, land.idx);
+    return 0;
+}
+
+// Writes a leaf entry at place i of a leaf known to have room.
+void writeLeafEntry(const Tree& t, Node& n, int32_t i, const void* key, const void* data)
+{
+    std::memmove(n.entry(i + 1), n.entry(i), static_cast<size_t>(n.count - i) * n.es);
+    std::memcpy(n.entry(i), key, t.kl);
+    if (t.dl > 0) {
+        if (data != nullptr) {
+            std::memcpy(n.entry(i) + t.kl, data, t.dl);
+        } else {
+            std::memset(n.entry(i) + t.kl, 0, t.dl);
+        }
+    }
+    n.setCount(n.count + 1);
+}
+
+// ---- delete ----
+
+int32_t freeSubtree(const Tree& t, int32_t id, int32_t depth)
+{
+    if (depth > kMaxDepth) {
+        return kDbCorruptHeap;
+    }
+    Node n;
+    if (const int32_t st = t.load(id, n); st != 0) {
+        return st;
+    }
+    if (!n.leaf) {
+        std::vector<int32_t> children;
+        for (int32_t i = 0; i <= n.count; ++i) {
+            children.push_back(n.child(i));
+        }
+        for (const int32_t c : children) {
+            if (const int32_t st = freeSubtree(t, c, depth + 1); st != 0) {
+                return st;
+            }
+        }
+    }
+    return t.s->freeNode(id);
+}
+
+// Left node, separator and right node as one run of entries in the children's format.
+std::vector<uint8_t> combine(const Tree& t, const Node& l, const Node& p, int32_t li, const Node& r)
+{
+    const size_t es = l.es;
+    std::vector<uint8_t> tmp((l.count + 1 + r.count) * es);
+    uint8_t* out = tmp.data();
+    std::memcpy(out, l.entry(0), l.count * es);
+    out += l.count * es;
+    if (!l.leaf) {
+        writeBE(out, l.head());
+        out += 4;
+    }
+    std::memcpy(out, p.key(li), t.E);
+    out += t.E;
+    std::memcpy(out, r.entry(0), r.count * es);
+    return tmp;
+}
+
+// Rebalances the child at place j of node pid with a neighbour.
+int32_t rebalance(const Tree& t, int32_t pid, int32_t j, bool& cont)
+{
+    DbIndexDescriptor* d = t.d;
+    Node p;
+    if (const int32_t st = t.load(pid, p); st != 0) {
+        return st;
+    }
+    cont = true;
+    if (p.count == 0) {
+        return 0;
+    }
+    const int32_t li = j < p.count ? j : p.count - 1;
+    const int32_t leftId = p.child(li);
+    const int32_t rightId = p.child(li + 1);
+    Node l;
+    Node r;
+    if (const int32_t st = t.load(leftId, l); st != 0) {
+        return st;
+    }
+    if (const int32_t st = t.load(rightId, r); st != 0) {
+        return st;
+    }
+    if (l.leaf != r.leaf) {
+        return kDbCorruptHeap;
+    }
+    const int32_t es = l.es;
+    const int32_t total = l.count + 1 + r.count;
+    const bool isRoot = pid == d->root;
+    const bool intoRoot = isRoot && p.count == 1;
+    const int32_t destCapacity = intoRoot ? p.rec->capacity : r.rec->capacity;
+    if (4 + total * es <= destCapacity && (p.count > 1 || isRoot)) {
+        const std::vector<uint8_t> tmp = combine(t, l, p, li, r);
+        if (intoRoot) {
+            writeHead(p.rec->address, r.head());
+            std::memcpy(p.rec->address + 4, tmp.data(), tmp.size());
+            p.rec->used = 4 + total * es;
+            p.rec->dirty = 1;
+            if (d->rightmostLeaf == rightId) {
+                d->rightmostLeaf = pid;
+            }
+            if (const int32_t st = t.s->freeNode(leftId); st != 0) {
+                return st;
+            }
+            return t.s->freeNode(rightId);
+        }
+        std::memcpy(r.entry(0), tmp.data(), tmp.size());
+        r.setCount(total);
+        std::memmove(p.entry(li), p.entry(li + 1), static_cast<size_t>(p.count - li - 1) * p.es);
+        p.setCount(p.count - 1);
+        return t.s->freeNode(leftId);
+    }
+    const int32_t w = (l.count + r.count) * es;
+    const int32_t th = std::max(w / 8, es);
+    if (p.count > 1 && p.count * p.es > th) {
+        cont = false;
+    }
+    if (l.count * es <= w / 2 - th || r.count * es <= w / 2 - th) {
+        const std::vector<uint8_t> tmp = combine(t, l, p, li, r);
+        int32_t nl = (l.count + r.count) / 2;
+        nl = std::min(nl, l.maxEntries());
+        nl = std::max(nl, total - 1 - r.maxEntries());
+        const uint8_t* sep = tmp.data() + static_cast<size_t>(nl) * es;
+        std::memcpy(l.entry(0), tmp.data(), static_cast<size_t>(nl) * es);
+        if (!l.leaf) {
+            writeHead(l.rec->address, readBE(sep));
+        }
+        l.setCount(nl);
+        std::memcpy(p.key(li), sep + (l.leaf ? 0 : 4), t.E);
+        p.rec->dirty = 1;
+        std::memcpy(r.entry(0), sep + es, static_cast<size_t>(total - nl - 1) * es);
+        r.setCount(total - nl - 1);
+    }
+    return 0;
+}
+
+int32_t deleteRec(const Tree& t, int32_t id, const void* key, bool& cont, int32_t depth)
+{
+    if (depth > kMaxDepth) {
+        return kDbCorruptHeap;
+    }
+    Node n;
+    if (const int32_t st = t.load(id, n); st != 0) {
+        return st;
+    }
+    const int32_t i = t.lowerBound(n, key, false);
+    const bool equal = i < n.count && t.compare(key, n.key(i)) == 0;
+    if (n.leaf) {
+        if (!equal) {
+            return kDbNotFound;
+        }
+        std::memmove(n.entry(i), n.entry(i + 1), static_cast<size_t>(n.count - i - 1) * n.es);
+        n.setCount(n.count - 1);
+        cont = true;
+        return 0;
+    }
+    int32_t j = i;
+    if (equal) {
+        // Replace the branch entry by its predecessor (or successor) and
+        // remove that one from below.
+        int32_t cn = -1;
+        int32_t ci = -1;
+        int32_t st = edgeOf(t, n.child(i), true, cn, ci);
+        if (st == kDbNotFound) {
+            j = i + 1;
+            st = edgeOf(t, n.child(i + 1), false, cn, ci);
+        }
+        if (st == kDbNotFound) {
+            // Both neighbouring subtrees are empty: drop the entry and its left one.
+            if (const int32_t st2 = freeSubtree(t, n.child(i), depth + 1); st2 != 0) {
+                return st2;
+            }
+            if (const int32_t st2 = t.load(id, n); st2 != 0) {
+                return st2;
+            }
+            std::memmove(n.entry(i), n.entry(i + 1), static_cast<size_t>(n.count - i - 1) * n.es);
+            n.setCount(n.count - 1);
+            cont = true;
+            return 0;
+        }
+        if (st != 0) {
+            return st;
+        }
+        Node c;
+        if (const int32_t st2 = t.load(cn, c); st2 != 0) {
+            return st2;
+        }
+        std::vector<uint8_t> rep(c.key(ci), c.key(ci) + t.E);
+        if (const int32_t st2 = t.load(id, n); st2 != 0) {
+            return st2;
+        }
+        std::memcpy(n.key(i), rep.data(), t.E);
+        n.rec->dirty = 1;
+        if (const int32_t st2 = deleteRec(t, n.child(j), rep.data(), cont, depth + 1); st2 != 0) {
+            return st2;
+        }
+    } else if (const int32_t st = deleteRec(t, n.child(i), key, cont, depth + 1); st != 0) {
+        return st;
+    }
+    return cont ? rebalance(t, id, j, cont) : 0;
+}
+
+// An emptied root goes; a branch root without entries hands over to its child.
+int32_t collapseRoot(const Tree& t)
+{
+    DbIndexDescriptor* d = t.d;
+    while (d->root >= 0) {
+        Node n;
+        if (const int32_t st = t.load(d->root, n); st != 0) {
+            return st;
+        }
+        if (n.count > 0) {
+            break;
+        }
+        const int32_t next = n.leaf ? -1 : n.head();
+        if (n.leaf) {
+            d->rightmostLeaf = -1;
+        }
+        if (const int32_t st = t.s->freeNode(d->root); st != 0) {
+            return st;
+        }
+        d->root = next;
+    }
+    return 0;
+}
+
+} // namespace
+
+int32_t dbIndexSearch(DbIndexDescriptor* d, int32_t mode, const void* probe, void* keyOut, void* dataOut)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    if (mode < -2 || mode > 2) {
+        return kDbNotFound;
+    }
+    if (d->root < 0) {
+        return kDbNotFound;
+    }
+    int32_t node;
+    int32_t idx;
+    if (const int32_t st = searchFrom(t, d->root, mode, probe, node, idx); st != 0) {
+        return st;
+    }
+    return finishFound(t, node, idx, keyOut, dataOut);
+}
+
+int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    if (d->root < 0) {
+        return kDbNotFound;
+    }
+    Node n;
+    int32_t idx = -1;
+    switch (probeCursor(t, key, 1, n, idx)) {
+    case Probe::Found:
+        t.setCursor(n, idx);
+        t.copyOut(n, idx, nullptr, dataOut);
+        return 0;
+    case Probe::Absent:
+        return kDbNotFound;
+    case Probe::Unknown:
+        break;
+    }
+    int32_t node;
+    if (const int32_t st = searchFrom(t, d->root, kDbIndexEqual, key, node, idx); st != 0) {
+        return st;
+    }
+    return finishFound(t, node, idx, nullptr, dataOut);
+}
+
+int32_t dbIndexFirst(DbIndexDescriptor* d, void* keyOut, void* dataOut)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    if (d->root < 0) {
+        return kDbNotFound;
+    }
+    int32_t node;
+    int32_t idx;
+    if (const int32_t st = edgeOf(t, d->root, false, node, idx); st != 0) {
+        return st;
+    }
+    return finishFound(t, node, idx, keyOut, dataOut);
+}
+
+int32_t dbIndexLast(DbIndexDescriptor* d, void* keyOut, void* dataOut)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    if (d->root < 0) {
+        return kDbNotFound;
+    }
+    Node n;
+    if (d->rightmostLeaf >= 0 && t.load(d->rightmostLeaf, n) == 0 && n.count > 0) {
+        t.setCursor(n, n.count - 1);
+        t.copyOut(n, n.count - 1, keyOut, dataOut);
+        return 0;
+    }
+    // The rightmost leaf is empty after an append split: the largest key sits above it.
+    int32_t node;
+    int32_t idx;
+    if (const int32_t st = edgeOf(t, d->root, true, node, idx); st != 0) {
+        return st;
+    }
+    return finishFound(t, node, idx, keyOut, dataOut);
+}
+
+int32_t dbIndexNext(DbIndexDescriptor* d, DbIndexPosition* position, void* keyOut, void* dataOut)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    if (d->root < 0 || position == nullptr || position->node < 0) {
+        return kDbNotFound;
+    }
+    Node n;
+    int32_t idx;
+    if (t.load(position->node, n) != 0 || !n.indexAt(position->position, idx)) {
+        return kDbNotFound;
+    }
+    int32_t node = n.id;
+    if (n.leaf && idx + 1 < n.count) {
+        ++idx;
+    } else {
+        const std::vector<uint8_t> probe(n.key(idx), n.key(idx) + t.kl);
+        if (const int32_t st = searchFrom(t, d->root, kDbIndexFirstAbove, probe.data(), node, idx); st != 0) {
+            return st;
+        }
+    }
+    if (const int32_t st = finishFound(t, node, idx, keyOut, dataOut); st != 0) {
+        return st;
+    }
+    *position = DbIndexPosition{d->cursorNode, d->cursorPosition};
+    return 0;
+}
+
+int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    bool append = false;
+    Node n;
+    int32_t at;
+    // Sequential fast path: right after the last insert in the same leaf.
+    if (d->root >= 0 && d->consecutiveInserts > 1 && d->lastInsertNode >= 0 && d->lastInsertNode != d->root &&
+        t.load(d->lastInsertNode, n) == 0 && n.leaf && n.indexAt(d->lastInsertPosition, at) &&
+        t.compare(key, n.key(at)) > 0) {
+        bool fits = false;
+        if (at + 1 < n.count) {
+            fits = t.compare(key, n.key(at + 1)) < 0;
+        } else if (n.id == d->rightmostLeaf) {
+            fits = true;
+            append = true;
+        }
+        if (fits && n.count < n.maxEntries()) {
+            writeLeafEntry(t, n, at + 1, key, data);
+            noteInsert(t, n, at + 1);
+            return 0;
+        }
+    }
+    return insertFromRoot(t, key, data, append);
+}
+
+int32_t dbIndexAppend(DbIndexDescriptor* d, const void* key, const void* data)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    if (d->root >= 0) {
+        // One comparison keeps a key that is not the largest from breaking the order.
+        std::vector<uint8_t> largest;
+        bool found = false;
+        if (const int32_t st = largestKey(t, largest, found); st != 0) {
+            return st;
+        }
+        if (found && t.compare(key, largest.data()) <= 0) {
+            return dbIndexInsert(d, key, data);
+        }
+        Node n;
+        if (const int32_t st = t.load(d->rightmostLeaf, n); st != 0) {
+            return st;
+        }
+        if (n.count < n.maxEntries()) {
+            writeLeafEntry(t, n, n.count, key, data);
+            noteInsert(t, n, n.count - 1);
+            return 0;
+        }
+    }
+    const int32_t st = insertFromRoot(t, key, data, true);
+    if (st == 0) {
+        d->consecutiveInserts = 0;
+    }
+    return st;
+}
+
+int32_t dbIndexDelete(DbIndexDescriptor* d, const void* key)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    if (d->root < 0) {
+        return kDbNotFound;
+    }
+    Node n;
+    int32_t idx = -1;
+    switch (probeCursor(t, key, 3, n, idx)) {
+    case Probe::Found:
+        std::memmove(n.entry(idx), n.entry(idx + 1), static_cast<size_t>(n.count - idx - 1) * n.es);
+        n.setCount(n.count - 1);
+        t.setCursor(n, idx < n.count ? idx : idx - 1);
+        d->consecutiveInserts = 0;
+        d->lastInsertNode = -1;
+        return 0;
+    case Probe::Absent:
+        return kDbNotFound;
+    case Probe::Unknown:
+        break;
+    }
+    bool cont = true;
+    if (const int32_t st = deleteRec(t, d->root, key, cont, 0); st != 0) {
+        return st;
+    }
+    if (const int32_t st = collapseRoot(t); st != 0) {
+        return st;
+    }
+    d->consecutiveInserts = 0;
+    d->lastInsertNode = -1;
+    d->cursorNode = -1;
+    if (d->root >= 0) {
+        // The cursor names the entry now at the deleted place.
+        int32_t node;
+        if (searchFrom(t, d->root, kDbIndexFirstAtOrAbove, key, node, idx) == 0 ||
+            searchFrom(t, d->root, kDbIndexLastAtOrBelow, key, node, idx) == 0) {
+            if (t.load(node, n) == 0) {
+                t.setCursor(n, idx);
+            }
+        }
+    }
+    return 0;
+}
+
+int32_t dbIndexDrop(DbIndexDescriptor* d)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    if (d->root >= 0) {
+        if (const int32_t st = freeSubtree(t, d->root, 0); st != 0) {
+            return st;
+        }
+    }
+    d->root = -1;
+    d->rightmostLeaf = -1;
+    d->cursorNode = -1;
+    d->lastInsertNode = -1;
+    d->consecutiveInserts = 0;
+    return 0;
+}
+
+int32_t dbIndexCurrentData(DbIndexDescriptor* d, void** address)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    Node n;
+    int32_t idx;
+    if (d->root < 0 || d->cursorNode < 0 || t.load(d->cursorNode, n) != 0 || !n.indexAt(d->cursorPosition, idx)) {
+        return kDbNotFound;
+    }
+    n.rec->dirty = 1;
+    *address = n.key(idx) + t.kl;
+    return 0;
+}
+
+int32_t dbIndexWalkInit(DbIndexWalk* walk, DbIndexDescriptor* d)
+{
+    std::memset(walk, 0, sizeof(*walk));
+    walk->descriptor = d;
+    walk->keyLength = d->keyLength;
+    walk->entrySize = d->keyLength + d->dataLength;
+    walk->storageKind = d->storageKind;
+    walk->level = d->root < 0 ? -1 : 0;
+    walk->depth = d->root < 0 ? 0 : 1;
+    walk->levels[0] = DbIndexWalkLevel{d->root, 0, 0};
+    return 0;
+}
+
+int32_t dbIndexWalkNext(DbIndexWalk* walk, void** keyAddress, void** dataAddress)
+{
+    Tree t;
+    if (const int32_t st = makeTree(walk->descriptor, t); st != 0) {
+        return st;
+    }
+    while (walk->level >= 0) {
+        DbIndexWalkLevel& at = walk->levels[walk->level];
+        Node n;
+        if (const int32_t st = t.load(at.node, n); st != 0) {
+            return st;
+        }
+        uint8_t* key = nullptr;
+        if (n.leaf) {
+            if (at.next < n.count) {
+                key = n.key(at.next++);
+            }
+        } else if (at.phase == 0) {
+            if (walk->level + 1 >= kDbIndexWalkMaxDepth) {
+                return kDbCorruptHeap;
+            }
+            at.phase = 1;
+            walk->levels[++walk->level] = DbIndexWalkLevel{n.child(at.next), 0, 0};
+            walk->depth = std::max(walk->depth, walk->level + 1);
+            continue;
+        } else if (at.next < n.count) {
+            key = n.key(at.next++);
+            at.phase = 0;
+        }
+        if (key == nullptr) {
+            --walk->level;
+            continue;
+        }
+        if (keyAddress != nullptr) {
+            *keyAddress = key;
+        }
+        if (dataAddress != nullptr) {
+            *dataAddress = key + t.kl;
+        }
+        return 0;
+    }
+    return kDbNotFound;
+}
+
+DbIndexPosition* dbIndexLastPosition(const DbIndexDescriptor* d)
+{
+    const DbIndexStorage* s = dbIndexStorage(d->storageKind);
+    return s == nullptr ? nullptr : s->lastPosition();
+}
+
+void dbIndexSetCompare(DbIndexDescriptor* d)
+{
+    d->compare = dbIndexCompareForKind(d->keyKind);
+}
+
+void* bTreeAlloc(int32_t size)
+{
+    if (size <= 0) {
+        return nullptr;
+    }
+    void* block = MemAlloc(kMemApplication, size, __FILE__, __LINE__);
+    if (block != nullptr) {
+        std::memset(block, 0, size);
+    }
+    return block;
+}
+
+DbIndexDescriptor* bTreeInit(DbIndexDescriptor* d, int32_t keyLength, int32_t dataLength, DbIndexCompare compare)
+{
+    if (d == nullptr || compare == nullptr || keyLength <= 0 || dataLength < 0 ||
+        3 * (keyLength + dataLength + 4) + 4 > kMemoryNodeSize) {
+        return nullptr;
+    }
+    d->storageKind = kDbIndexMemory;
+    d->keyLength = keyLength;
+    d->dataLength = dataLength;
+    d->compare = compare;
+    d->notFoundStatus = kDbNotFound;
+    d->duplicateStatus = kDbDuplicateKey;
+    d->root = -1;
+    d->rightmostLeaf = -1;
+    d->cursorNode = -1;
+    d->lastInsertNode = -1;
+    d->consecutiveInserts = 0;
+    return d;
+}
+
+int32_t bTreeDrop(DbIndexDescriptor* d)
+{
+    return d->root < 0 ? 0 : dbIndexDrop(d);
+}
+
+void bTreeFree(void* block)
+{
+    if (block != nullptr) {
+        MemFree(kMemApplication, block, __FILE__, __LINE__);
+    }
+}
+
+void bTreeDestroy(DbIndexDescriptor* d)
+{
+    if (d == nullptr) {
+        return;
+    }
+    bTreeDrop(d);
+    bTreeFree(d);
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "db/util/index_compare.h"
+#include "db/util/index_storage.h"
+
+// Descriptor of one B-tree index; saved whole in the root information, so its
+// layout is fixed (440 bytes, int32 words).
+struct DbIndexDescriptor {
+    char name[40];
+    int32_t storageKind;         // 0 persistent, 1 process memory
+    int32_t root;                // -1 = empty
+    int32_t keyKind;             // 0 to 5
+    int32_t keyLength;
+    int32_t dataLength;
+    int32_t reserved60;
+    int32_t notFoundStatus;      // 13000213
+    int32_t duplicateStatus;     // 13000004
+    int32_t cursorNode;          // -1 = none
+    int32_t cursorPosition;
+    int32_t lastInsertNode;      // -1 = none
+    int32_t lastInsertPosition;
+    int32_t consecutiveInserts;
+    int32_t rightmostLeaf;       // -1 = none
+    int32_t reserved96[10];
+    DbIndexCompare compare;      // meaningless on file; set from the key kind when read
+    uint8_t reserved144[296];
+};
+static_assert(sizeof(DbIndexDescriptor) == 440);
+static_assert(offsetof(DbIndexDescriptor, storageKind) == 40);
+static_assert(offsetof(DbIndexDescriptor, cursorNode) == 72);
+static_assert(offsetof(DbIndexDescriptor, rightmostLeaf) == 92);
+static_assert(offsetof(DbIndexDescriptor, compare) == 136);
+
+// Search modes.
+constexpr int32_t kDbIndexEqual = 0;
+constexpr int32_t kDbIndexFirstAtOrAbove = 1;
+constexpr int32_t kDbIndexFirstAbove = 2;
+constexpr int32_t kDbIndexLastAtOrBelow = -1;
+constexpr int32_t kDbIndexLastBelow = -2;
+
+// In-order walk state.
+constexpr int32_t kDbIndexWalkMaxDepth = 32;
+struct DbIndexWalkLevel {
+    int32_t node;
+    int32_t next;     // next entry (or child) of the node
+    int32_t phase;    // branch: 0 = descend into child `next`, 1 = child done
+};
+struct DbIndexWalk {
+    DbIndexDescriptor* descriptor;
+    int32_t level;    // current level, -1 when finished
+    int32_t depth;
+    int32_t keyLength;
+    int32_t entrySize;
+    int32_t storageKind;
+    DbIndexWalkLevel levels[kDbIndexWalkMaxDepth];
+};
+
+// All operations return 0, 13000213 (absent, empty or at the end),
+// 13000004 (duplicate key) or a storage failure. Output buffers may be null.
+int32_t dbIndexSearch(DbIndexDescriptor* d, int32_t mode, const void* probe, void* keyOut, void* dataOut);
+int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut);
+int32_t dbIndexFirst(DbIndexDescriptor* d, void* keyOut, void* dataOut);
+int32_t dbIndexLast(DbIndexDescriptor* d, void* keyOut, void* dataOut);
+int32_t dbIndexNext(DbIndexDescriptor* d, DbIndexPosition* position, void* keyOut, void* dataOut);
+int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data);
+int32_t dbIndexAppend(DbIndexDescriptor* d, const void* key, const void* data);
+int32_t dbIndexDelete(DbIndexDescriptor* d, const void* key);
+int32_t dbIndexDrop(DbIndexDescriptor* d);
+int32_t dbIndexCurrentData(DbIndexDescriptor* d, void** address);
+int32_t dbIndexWalkInit(DbIndexWalk* walk, DbIndexDescriptor* d);
+int32_t dbIndexWalkNext(DbIndexWalk* walk, void** keyAddress, void** dataAddress);
+
+// The last position of the descriptor's storage kind (null for a bad kind).
+DbIndexPosition* dbIndexLastPosition(const DbIndexDescriptor* d);
+// Sets the compare function from the key kind.
+void dbIndexSetCompare(DbIndexDescriptor* d);
+
+// Process-memory indexes.
+void* bTreeAlloc(int32_t size);
+// Null when the lengths leave no room for a usable node.
+DbIndexDescriptor* bTreeInit(DbIndexDescriptor* d, int32_t keyLength, int32_t dataLength, DbIndexCompare compare);
+int32_t bTreeDrop(DbIndexDescriptor* d);
+void bTreeFree(void* block);
+void bTreeDestroy(DbIndexDescriptor* d);

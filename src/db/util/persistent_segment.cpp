@@ -1,0 +1,601 @@
+#include "db/util/persistent_segment.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "db/util/int_list.h"
+#include "db/util/record_heap.h"
+#include "db/util/store_status.h"
+#include "db/util/table_class.h"
+#include "platform/kdb/database.h"
+#include "utilities/hash/handle_registry.h"
+#include "utilities/memory/tracked_alloc.h"
+#include "utilities/sys/terminate.h"
+
+namespace {
+
+constexpr int32_t kMemApplication = 7;
+constexpr int32_t kTableGrowth = 512;
+constexpr int32_t kPageKind = 108;
+constexpr int32_t kPageOwner = 999;
+constexpr int32_t kRootRow = -1;
+constexpr const char* kTable = "PersistentMemory";
+
+struct Store {
+    DbSegmentTable table;
+    Database* db = nullptr;
+} g_store;
+
+// Byte offsets of the root information.
+constexpr size_t kSegmentsOffset = 8;
+size_t storeBlockOffset(int32_t n)
+{
+    return kSegmentsOffset + static_cast<size_t>(n) * sizeof(DbSegment);
+}
+size_t classBlockOffset(int32_t n)
+{
+    return storeBlockOffset(n) + sizeof(DbStoreBlock);
+}
+static_assert(sizeof(DbTableClass) * kDbClassCount == 153768);
+
+int32_t roundUp512(int32_t n)
+{
+    return (n + kTableGrowth - 1) / kTableGrowth * kTableGrowth;
+}
+
+int32_t engineStatus(KdfResult r)
+{
+    return cacheResult(dbStoreCache(), r).value();
+}
+
+// ---- PersistentMemory rows (engine calls may throw; nothing escapes here) ----
+
+struct RowAccess {
+    const KdbEntity* entity = nullptr;
+    const KdbKey* key = nullptr;
+    const KdbAttribute* blobLength = nullptr;
+    const KdbAttribute* cachePage = nullptr;
+};
+
+bool rowAccess(RowAccess& a)
+{
+    if (g_store.db == nullptr || g_store.db->getSchema() == nullptr) {
+        return false;
+    }
+    a.entity = g_store.db->getSchema()->findEntity(kTable);
+    if (a.entity == nullptr) {
+        return false;
+    }
+    a.key = a.entity->findKey("id");
+    a.blobLength = a.entity->findAttribute("blobLength");
+    a.cachePage = a.entity->findAttribute("cachePage");
+    return a.key != nullptr && a.blobLength != nullptr && a.cachePage != nullptr;
+}
+
+// 0, or the engine result of a failed lookup.
+int32_t findRow(const RowAccess& a, int32_t id, InstanceHandle* row)
+{
+    try {
+        KeyStructure k(*a.key);
+        k.setInt(0, id);
+        return g_store.db->lookup(k, row).value();
+    } catch (const KdbException& e) {
+        return e.result().value() != 0 ? e.result().value() : KdbResult::EngineError;
+    }
+}
+
+bool writeRow(int32_t id, int32_t blobLength, int32_t page)
+{
+    RowAccess a;
+    if (!rowAccess(a)) {
+        return false;
+    }
+    try {
+        InstanceHandle row;
+        if (findRow(a, id, &row) != 0) {
+            KeyStructure k(*a.key);
+            k.setInt(0, id);
+            if (g_store.db->insert(k, &row) != KdbResult::Success) {
+                return false;
+            }
+        }
+        return row.setInt(*a.blobLength, blobLength) == KdbResult::Success &&
+               row.setInt(*a.cachePage, page) == KdbResult::Success;
+    } catch (const KdbException&) {
+        return false;
+    }
+}
+
+void removeRow(int32_t id)
+{
+    RowAccess a;
+    if (!rowAccess(a)) {
+        return;
+    }
+    try {
+        InstanceHandle row;
+        if (findRow(a, id, &row) == 0) {
+            row.remove();
+        }
+    } catch (const KdbException&) {
+    }
+}
+
+[[noreturn]] void rowFailure()
+{
+    std::fprintf(stderr, "Error during update of PersistentMemory table.\n");
+    std::fprintf(stderr, "The database integrity is in doubt!\n");
+    utlterminate(1);
+}
+
+// Root row: its page and size; 13000212 when missing or unreadable.
+int32_t readRootRow(int32_t* page, int32_t* size)
+{
+    RowAccess a;
+    if (!rowAccess(a)) {
+        return kDbRootRowMissing;
+    }
+    try {
+        InstanceHandle row;
+        if (findRow(a, kRootRow, &row) != 0) {
+            return kDbRootRowMissing;
+        }
+        int64_t p = 0;
+        int64_t s = 0;
+        if (row.getInt(*a.cachePage, &p) != KdbResult::Success || row.getInt(*a.blobLength, &s) != KdbResult::Success) {
+            return kDbRootRowMissing;
+        }
+        *page = static_cast<int32_t>(p);
+        *size = static_cast<int32_t>(s);
+        return 0;
+    } catch (const KdbException&) {
+        return kDbRootRowMissing;
+    }
+}
+
+bool tableHasRows()
+{
+    RowAccess a;
+    if (!rowAccess(a)) {
+        return false;
+    }
+    try {
+        int32_t count = 0;
+        return g_store.db->getCount(*a.entity, &count) == KdbResult::Success && count > 0;
+    } catch (const KdbException&) {
+        return false;
+    }
+}
+
+void setAllCompares()
+{
+    for (int32_t c = 0; c < kDbClassCount; ++c) {
+        DbTableClass& cls = dbTableClasses()[c];
+        for (int32_t i = 0; i < kDbMaxClassIndexes; ++i) {
+            dbIndexSetCompare(&cls.indexes[i]);
+        }
+    }
+    dbIndexSetCompare(&dbStoreBlock()->entitySize);
+    dbIndexSetCompare(&dbStoreBlock()->entityAddress);
+}
+
+// Loads the root information page into the live state. With migrate, the
+// class block is brought up to this build's template (roll-in).
+int32_t loadRootInfo(bool migrate)
+{
+    CacheFile* cache = dbStoreCache();
+    if (cache == nullptr) {
+        return kDbNoMemory;
+    }
+    int32_t page = 0;
+    int32_t size = 0;
+    if (const int32_t st = readRootRow(&page, &size); st != 0) {
+        return st;
+    }
+    void* address = nullptr;
+    if (cache->addrForRead(page, &address, 0) != KdfSuccess || address == nullptr) {
+        return kDbNoMemory;
+    }
+    int32_t current = 0;
+    if (cache->getPageCurrentSize(page, &current) != KdfSuccess) {
+        return kDbNoMemory;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(address);
+    int32_t n = 0;
+    int32_t mark = 0;
+    std::memcpy(&n, bytes, 4);
+    std::memcpy(&mark, bytes + 4, 4);
+    // A page that does not hold what its count says is unreadable.
+    if (n < 1 || n > (INT32_MAX / 32) - 4861 || size != dbRootInfoSize(n) || current < size) {
+        return kDbNoMemory;
+    }
+    DbSegmentTable& t = g_store.table;
+    const int32_t capacity = roundUp512(n);
+    if (t.entries == nullptr || t.capacity != capacity) {
+        void* grown = MemReAlloc(kMemApplication, t.entries, static_cast<uint64_t>(capacity) * sizeof(DbSegment),
+                                 __FILE__, __LINE__);
+        if (grown == nullptr) {
+            return kDbNoMemory;
+        }
+        t.entries = static_cast<DbSegment*>(grown);
+        t.capacity = capacity;
+    }
+    std::memset(t.entries, 0, static_cast<size_t>(capacity) * sizeof(DbSegment));
+    std::memcpy(t.entries, bytes + kSegmentsOffset, static_cast<size_t>(n) * sizeof(DbSegment));
+    for (int32_t i = 0; i < n; ++i) {
+        DbSegment& s = t.entries[i];
+        s.state = (s.address != nullptr || s.used != 0) ? 1 : 0;
+        s.address = nullptr;
+        s.dirty = 0;
+    }
+    t.count = n;
+    t.mark = mark;
+    t.committed = n;
+    t.rootPage = page;
+
+    DbStoreBlock* store = dbStoreBlock();
+    std::memcpy(store, bytes + storeBlockOffset(n), sizeof(DbStoreBlock));
+    for (DbIndexDescriptor* d : {&store->entitySize, &store->entityAddress}) {
+        d->cursorNode = -1;
+        d->lastInsertNode = -1;
+    }
+    std::vector<DbTableClass> saved(kDbClassCount);
+    std::memcpy(saved.data(), bytes + classBlockOffset(n), sizeof(DbTableClass) * kDbClassCount);
+    const DbTableClass* model = dbTableClassTemplate();
+    for (int32_t c = 0; c < kDbClassCount; ++c) {
+        DbTableClass& cls = saved[c];
+        const int32_t wanted = migrate ? model[c].indexCount : cls.indexCount;
+        if (cls.indexCount < 0 || cls.indexCount > kDbMaxClassIndexes) {
+            return kDbNoMemory;
+        }
+        for (int32_t i = 0; i < std::max(wanted, cls.indexCount); ++i) {
+            cls.indexes[i].cursorNode = -1;
+            cls.indexes[i].lastInsertNode = -1;
+        }
+        if (migrate && cls.indexCount < wanted) {
+            // Indexes added by a newer build start empty.
+            for (int32_t i = cls.indexCount; i < wanted; ++i) {
+                cls.indexes[i] = model[c].indexes[i];
+                cls.indexes[i].root = -1;
+                cls.indexes[i].rightmostLeaf = -1;
+                cls.indexes[i].consecutiveInserts = 0;
+            }
+            cls.indexCount = wanted;
+        }
+    }
+    std::memcpy(dbTableClasses(), saved.data(), sizeof(DbTableClass) * kDbClassCount);
+    dbMallocDropTail();
+    *dbIndexLastPosition(&store->entitySize) = DbIndexPosition{-1, 0};
+    setAllCompares();
+    return 0;
+}
+
+} // namespace
+
+DbSegmentTable& dbSegmentTable()
+{
+    return g_store.table;
+}
+
+void dbStoreSetDatabase(Database* db)
+{
+    g_store.db = db;
+}
+
+Database* dbStoreDatabase()
+{
+    return g_store.db;
+}
+
+CacheFile* dbStoreCache()
+{
+    return g_store.db != nullptr && g_store.db->isOpen() ? g_store.db->getCacheFile() : nullptr;
+}
+
+int32_t dbAddressFor(int32_t segment, int32_t offset, int32_t write, void** address)
+{
+    DbSegmentTable& t = g_store.table;
+    if (segment < -1 || segment >= t.count) {
+        return kDbBadSegment;
+    }
+    if (segment == -1) {
+        // Process memory; an unknown handle names nothing.
+        void* p = utlhandleget(offset);
+        if (p == nullptr) {
+            return kDbBadSegment;
+        }
+        *address = p;
+        return 0;
+    }
+    DbSegment& s = t.entries[segment];
+    if (s.address == nullptr) {
+        CacheFile* cache = dbStoreCache();
+        if (cache == nullptr) {
+            return kDbBadSegment;
+        }
+        if (s.state == 0) {
+            if (s.capacity <= 0) {
+                return kDbBadSegment;
+            }
+            int32_t page = 0;
+            if (const KdfResult r = cache->allocPage(&page, s.capacity, kPageKind, kPageOwner, 0); r != KdfSuccess) {
+                return engineStatus(r);
+            }
+            s.page = page;
+        } else if (s.page == 0) {
+            return kDbBadSegment;
+        }
+        void* mapped = nullptr;
+        if (const KdfResult r = cache->addrForRead(s.page, &mapped, 0); r != KdfSuccess) {
+            return engineStatus(r);
+        }
+        if (const KdfResult r = cache->lockPageInMemory(s.page); r != KdfSuccess) {
+            return engineStatus(r);
+        }
+        s.state = 0;
+        s.address = static_cast<uint8_t*>(mapped);
+    }
+    if (offset < 0 || offset >= s.capacity) {
+        return kDbBadSegment;
+    }
+    *address = s.address + offset;
+    if (write == 1) {
+        s.dirty = 1;
+    }
+    return 0;
+}
+
+int32_t dbAddressForRead(DbPersistentPtr pointer, void** address)
+{
+    return dbAddressFor(pointer.segment, pointer.offset, 0, address);
+}
+
+int32_t dbAddressForWrite(DbPersistentPtr pointer, void** address)
+{
+    return dbAddressFor(pointer.segment, pointer.offset, 1, address);
+}
+
+int32_t dbSegmentAddressForRead(int32_t segment, void** address)
+{
+    return dbAddressFor(segment, 0, 0, address);
+}
+
+int32_t dbSegmentAddressForWrite(int32_t segment, void** address)
+{
+    return dbAddressFor(segment, 0, 1, address);
+}
+
+int32_t dbSegmentAppend(int32_t* segment)
+{
+    DbSegmentTable& t = g_store.table;
+    if (t.count == t.capacity) {
+        const int32_t capacity = t.capacity + kTableGrowth;
+        void* grown = MemReAlloc(kMemApplication, t.entries, static_cast<uint64_t>(capacity) * sizeof(DbSegment),
+                                 __FILE__, __LINE__);
+        if (grown == nullptr) {
+            return kDbNoMemory;
+        }
+        t.entries = static_cast<DbSegment*>(grown);
+        std::memset(t.entries + t.capacity, 0, static_cast<size_t>(kTableGrowth) * sizeof(DbSegment));
+        t.capacity = capacity;
+    }
+    t.entries[t.count] = DbSegment{};
+    *segment = t.count++;
+    return 0;
+}
+
+int32_t dbSegmentNewPage(int32_t segment, int32_t capacity)
+{
+    CacheFile* cache = dbStoreCache();
+    if (cache == nullptr) {
+        return kDbBadSegment;
+    }
+    int32_t page = 0;
+    if (const KdfResult r = cache->allocPage(&page, capacity, kPageKind, kPageOwner, 0); r != KdfSuccess) {
+        return engineStatus(r);
+    }
+    void* address = nullptr;
+    KdfResult r = cache->addrForWrite(page, &address);
+    if (r == KdfSuccess) {
+        r = cache->lockPageInMemory(page);
+    }
+    if (r != KdfSuccess) {
+        cache->deletePage(page);
+        return engineStatus(r);
+    }
+    DbSegment& s = g_store.table.entries[segment];
+    s.address = static_cast<uint8_t*>(address);
+    s.capacity = capacity;
+    s.state = 0;
+    s.dirty = 1;
+    s.link = g_store.table.mark;
+    s.page = page;
+    return 0;
+}
+
+int32_t mDbTouchLastSegment()
+{
+    const DbSegmentTable& t = g_store.table;
+    for (int32_t i = t.count - 1; i >= 0; --i) {
+        if (t.entries[i].capacity > 0 && t.entries[i].used > 0) {
+            void* address = nullptr;
+            return dbSegmentAddressForWrite(i, &address);
+        }
+    }
+    return 0;
+}
+
+int32_t DbRollOutRootInfo()
+{
+    dbMallocFlushTail();
+    CacheFile* cache = dbStoreCache();
+    DbSegmentTable& t = g_store.table;
+    if (cache == nullptr || t.entries == nullptr) {
+        return 0;
+    }
+    bool anyDirty = false;
+    for (int32_t i = 0; i < t.count; ++i) {
+        DbSegment& s = t.entries[i];
+        if (s.dirty != 1) {
+            continue;
+        }
+        anyDirty = true;
+        if (s.page != 0) {
+            void* address = nullptr;
+            if (cache->addrForWrite(s.page, &address) != KdfSuccess) {
+                std::fprintf(stderr, "Unable to mark page %d dirty during roll out.\n", i);
+            }
+        }
+    }
+    if (!anyDirty) {
+        return 0;
+    }
+    const int32_t size = dbRootInfoSize(t.count);
+    int32_t current = -1;
+    if (t.rootPage == -1 || cache->getPageCurrentSize(t.rootPage, &current) != KdfSuccess) {
+        current = -1;
+    }
+    if (current < size) {
+        if (t.rootPage != -1 && current != -1 && cache->deletePage(t.rootPage) != KdfSuccess) {
+            std::fprintf(stderr, "KDM_ROLLOUT - An error occurred in delete of rootInfo!!\n");
+        }
+        int32_t page = 0;
+        if (cache->allocPage(&page, size, kPageKind, kPageOwner, 1) != KdfSuccess) {
+            std::fprintf(stderr, "An error occurred during allocation of rootInfo\n");
+            std::fprintf(stderr, "The database data security is in doubt.\n");
+            utlterminate(1);
+        }
+        t.rootPage = page;
+    }
+    void* address = nullptr;
+    if (cache->addrForWrite(t.rootPage, &address) != KdfSuccess || address == nullptr) {
+        std::fprintf(stderr, "Unable to dereference root info page during roll out.\n");
+        utlterminate(1);
+    }
+    auto* bytes = static_cast<uint8_t*>(address);
+    std::memcpy(bytes, &t.count, 4);
+    std::memcpy(bytes + 4, &t.mark, 4);
+    std::memcpy(bytes + kSegmentsOffset, t.entries, static_cast<size_t>(t.count) * sizeof(DbSegment));
+    std::memcpy(bytes + storeBlockOffset(t.count), dbStoreBlock(), sizeof(DbStoreBlock));
+    std::memcpy(bytes + classBlockOffset(t.count), dbTableClasses(), sizeof(DbTableClass) * kDbClassCount);
+    if (cache->setPageCurrentSize(t.rootPage, size) != KdfSuccess) {
+        std::fprintf(stderr, "Unable to dereference root info page during roll out.\n");
+        utlterminate(1);
+    }
+    if (!writeRow(kRootRow, size, t.rootPage)) {
+        rowFailure();
+    }
+    for (int32_t j = 0; j < t.count; ++j) {
+        DbSegment& s = t.entries[j];
+        if (s.dirty != 1 || s.page == 0) {
+            continue;
+        }
+        if (s.address != nullptr) {
+            cache->setPageCurrentSize(s.page, s.used);
+            if (!writeRow(j, s.used, s.page)) {
+                rowFailure();
+            }
+        } else {
+            if (cache->deletePage(s.page) != KdfSuccess) {
+                std::fprintf(stderr, "Unable to delete page %d during roll out.\n", j);
+            }
+            s.used = 0;
+            s.capacity = 0;
+            s.page = 0;
+            removeRow(j);
+        }
+        s.dirty = 0;
+    }
+    return 0;
+}
+
+int32_t DbRollInRootInfo()
+{
+    dbMallocDropTail();
+    if (tableHasRows()) {
+        if (const int32_t st = loadRootInfo(true); st != 0) {
+            return st;
+        }
+        try {
+            g_store.db->commit();
+        } catch (const KdbException&) {
+        }
+    } else {
+        if (const int32_t st = dbMemoryDbInit(); st != 0) {
+            return st;
+        }
+        if (const int32_t st = dbStoreCheckpoint(); st != 0) {
+            return st;
+        }
+    }
+    setAllCompares();
+    DbChangedListsReset();
+    return mDbTouchLastSegment();
+}
+
+int32_t dbMemoryDbInit()
+{
+    DbSegmentTable& t = g_store.table;
+    // The table's capacity is a multiple of 512 from the first allocation on.
+    void* block = MemAlloc(kMemApplication, static_cast<uint64_t>(kTableGrowth) * sizeof(DbSegment), __FILE__,
+                           __LINE__);
+    if (block == nullptr) {
+        return kDbNoMemory;
+    }
+    if (t.entries != nullptr) {
+        MemFree(kMemApplication, t.entries, __FILE__, __LINE__);
+    }
+    t.entries = static_cast<DbSegment*>(block);
+    std::memset(t.entries, 0, static_cast<size_t>(kTableGrowth) * sizeof(DbSegment));
+    t.capacity = kTableGrowth;
+    t.count = 1;  // segment 0 stays empty, so (0, 0) never names a record
+    dbStoreBlockInit();
+    std::memcpy(dbTableClasses(), dbTableClassTemplate(), sizeof(DbTableClass) * kDbClassCount);
+    dbMallocDropTail();
+    setAllCompares();
+    return 0;
+}
+
+int32_t dbRootInfoReadBack()
+{
+    return loadRootInfo(false);
+}
+
+int32_t dbStoreCheckpoint()
+{
+    CacheFile* cache = dbStoreCache();
+    if (cache == nullptr) {
+        return kDbBadSegment;
+    }
+    DbRollOutRootInfo();
+    if (const KdfResult r = cache->unlockAllPagesInMemory(kPageKind, kPageOwner); r != KdfSuccess) {
+        return engineStatus(r);
+    }
+    DbSegmentTable& t = g_store.table;
+    for (int32_t i = 0; i < t.count; ++i) {
+        t.entries[i].address = nullptr;
+        t.entries[i].state = t.entries[i].used > 0 ? 1 : 0;
+    }
+    try {
+        if (g_store.db->commit() != KdbResult::Success) {
+            return kDbNoMemory;
+        }
+    } catch (const KdbException&) {
+        return kDbNoMemory;
+    }
+    ++t.mark;
+    t.committed = t.count;
+    return 0;
+}
+
+void DbStoreClose()
+{
+    DbSegmentTable& t = g_store.table;
+    if (t.entries != nullptr) {
+        MemFree(kMemApplication, t.entries, __FILE__, __LINE__);
+    }
+    t = DbSegmentTable{};
+    dbMallocDropTail();
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+
+// Statuses of the record store.
+constexpr int32_t kDbNotFound = 13000213;      // not found, empty, or end of an index
+constexpr int32_t kDbDuplicateKey = 13000004;
+constexpr int32_t kDbBadSegment = 13000215;
+constexpr int32_t kDbNoMemory = 13000211;      // no memory for store structures, root page unreadable
+constexpr int32_t kDbRootRowMissing = 13000212;
+constexpr int32_t kDbCorruptHeap = 13000002;   // corrupt heap header or node

@@ -1,0 +1,473 @@
+#include "db/util/btree_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "db/util/store_status.h"
+#include "index_check.h"
+#include "index_test_support.h"
+
+namespace {
+
+struct Payload {
+    int32_t a;
+    int32_t b;
+};
+
+class BTreeIndex : public testing::TestWithParam<int32_t> {
+protected:
+    void SetUp() override { store_ = makeIndexStore(GetParam()); }
+    void TearDown() override
+    {
+        for (DbIndexDescriptor* d : made_) {
+            EXPECT_EQ(dbIndexDrop(d), 0);
+            delete d;
+        }
+        store_.reset();
+    }
+
+    DbIndexDescriptor* index(int32_t keyKind, int32_t keyLength, int32_t dataLength)
+    {
+        auto* d = new DbIndexDescriptor{};
+        initTestIndex(d, GetParam(), keyKind, keyLength, dataLength);
+        made_.push_back(d);
+        return d;
+    }
+
+    std::unique_ptr<IndexStore> store_;
+    std::vector<DbIndexDescriptor*> made_;
+};
+
+int32_t insertInt(DbIndexDescriptor* d, int32_t key)
+{
+    const Payload p{key, -key};
+    return dbIndexInsert(d, &key, &p);
+}
+
+TEST_P(BTreeIndex, AscendingFillLeavesFullNodesAndLastNeedsNoDescent)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    for (int32_t k = 1; k <= 10000; ++k) {
+        ASSERT_EQ(insertInt(d, k), 0) << k;
+    }
+    const IndexShape s = checkIndex(*d);
+    ASSERT_EQ(s.error, "");
+    EXPECT_GT(s.depth, 1);
+    EXPECT_EQ(s.notFullOffSpine, 0);
+    std::vector<int32_t> expected(10000);
+    for (int32_t k = 0; k < 10000; ++k) {
+        expected[k] = k + 1;
+    }
+    EXPECT_EQ(firstWords(s), expected);
+
+    // The rightmost leaf holds the largest key: no descent from the root.
+    const int32_t root = d->root;
+    d->root = 1 << 30;  // a descent from the root would now fail
+    int32_t key = 0;
+    Payload p{};
+    ASSERT_EQ(dbIndexLast(d, &key, &p), 0);
+    d->root = root;
+    EXPECT_EQ(key, 10000);
+    EXPECT_EQ(p.b, -10000);
+    for (int32_t k = 1; k <= 10000; k += 97) {
+        ASSERT_EQ(dbIndexLookup(d, &k, &p), 0) << k;
+        EXPECT_EQ(p.a, k);
+    }
+}
+
+TEST_P(BTreeIndex, AppendFillsNodesAndRefusesToBreakTheOrder)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    for (int32_t k = 10; k <= 50000; k += 10) {
+        const Payload p{k, 0};
+        ASSERT_EQ(dbIndexAppend(d, &k, &p), 0);
+    }
+    IndexShape s = checkIndex(*d);
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.notFullOffSpine, 0);
+    // A key that is not the largest still lands in order; a present one is refused.
+    int32_t k = 15;
+    EXPECT_EQ(dbIndexAppend(d, &k, nullptr), 0);
+    k = 20;
+    EXPECT_EQ(dbIndexAppend(d, &k, nullptr), kDbDuplicateKey);
+    s = checkIndex(*d);
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.keys.size(), 5001u);
+    EXPECT_EQ(dbIndexLookup(d, &(k = 15), nullptr), 0);
+}
+
+TEST_P(BTreeIndex, DuplicateInsertChangesNothing)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    for (int32_t k = 0; k < 3000; ++k) {
+        ASSERT_EQ(insertInt(d, (k * 7919) % 3000), 0);
+    }
+    const IndexShape before = checkIndex(*d);
+    for (int32_t k : {0, 1499, 2999}) {
+        const Payload other{99, 99};
+        EXPECT_EQ(dbIndexInsert(d, &k, &other), kDbDuplicateKey);
+    }
+    const IndexShape after = checkIndex(*d);
+    EXPECT_EQ(after.error, "");
+    EXPECT_EQ(after.keys, before.keys);
+    EXPECT_EQ(after.data, before.data);
+}
+
+TEST_P(BTreeIndex, SearchModesAtTheEdges)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    for (int32_t k = 10; k <= 5000; k += 10) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    struct Case {
+        int32_t mode;
+        int32_t probe;
+        int32_t status;
+        int32_t found;
+    };
+    const Case cases[] = {
+        {-2, 5, kDbNotFound, 0},  {-2, 10, kDbNotFound, 0}, {-1, 5, kDbNotFound, 0}, {-1, 10, 0, 10},
+        {2, 5000, kDbNotFound, 0}, {2, 6000, kDbNotFound, 0}, {1, 5001, kDbNotFound, 0}, {1, 5000, 0, 5000},
+        {0, 15, kDbNotFound, 0},  {0, 2500, 0, 2500},        {1, 15, 0, 20},           {2, 20, 0, 30},
+        {-1, 25, 0, 20},          {-2, 20, 0, 10},           {-1, INT_MAX, 0, 5000},   {1, INT_MIN, 0, 10},
+    };
+    for (const Case& c : cases) {
+        int32_t key = -1;
+        EXPECT_EQ(dbIndexSearch(d, c.mode, &c.probe, &key, nullptr), c.status) << c.mode << " " << c.probe;
+        if (c.status == 0) {
+            EXPECT_EQ(key, c.found) << c.mode << " " << c.probe;
+        }
+    }
+}
+
+TEST_P(BTreeIndex, EmptyIndexAnswersNotFound)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    int32_t k = 1;
+    DbIndexPosition pos{-1, 0};
+    void* addr = nullptr;
+    EXPECT_EQ(dbIndexLookup(d, &k, nullptr), kDbNotFound);
+    EXPECT_EQ(dbIndexFirst(d, nullptr, nullptr), kDbNotFound);
+    EXPECT_EQ(dbIndexLast(d, nullptr, nullptr), kDbNotFound);
+    EXPECT_EQ(dbIndexSearch(d, 1, &k, nullptr, nullptr), kDbNotFound);
+    EXPECT_EQ(dbIndexDelete(d, &k), kDbNotFound);
+    EXPECT_EQ(dbIndexNext(d, &pos, nullptr, nullptr), kDbNotFound);
+    EXPECT_EQ(dbIndexCurrentData(d, &addr), kDbNotFound);
+    DbIndexWalk walk;
+    EXPECT_EQ(dbIndexWalkInit(&walk, d), 0);
+    EXPECT_EQ(dbIndexWalkNext(&walk, nullptr, nullptr), kDbNotFound);
+}
+
+TEST_P(BTreeIndex, DeletingEveryKeyInRandomOrderEmptiesTheTree)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    const int32_t baseline = store_->nodesInUse();
+    std::vector<int32_t> keys(20000);
+    for (int32_t i = 0; i < 20000; ++i) {
+        keys[i] = i * 3;
+    }
+    std::mt19937 rng(12345);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (int32_t k : keys) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(dbIndexDelete(d, &keys[i]), 0) << i;
+        ASSERT_EQ(dbIndexLookup(d, &keys[i], nullptr), kDbNotFound);
+        ASSERT_EQ(dbIndexDelete(d, &keys[i]), kDbNotFound);
+        if (i % 2000 == 0) {
+            const IndexShape s = checkIndex(*d);
+            ASSERT_EQ(s.error, "") << i;
+            ASSERT_EQ(s.keys.size(), keys.size() - i - 1);
+        }
+    }
+    EXPECT_EQ(d->root, -1);
+    EXPECT_EQ(d->rightmostLeaf, -1);
+    EXPECT_EQ(store_->nodesInUse(), baseline);
+    ASSERT_EQ(insertInt(d, 42), 0);
+    EXPECT_GE(d->root, 0);
+    int32_t key = 0;
+    EXPECT_EQ(dbIndexFirst(d, &key, nullptr), 0);
+    EXPECT_EQ(key, 42);
+}
+
+TEST_P(BTreeIndex, DeletingAscendingAndDescendingRuns)
+{
+    for (bool ascending : {true, false}) {
+        DbIndexDescriptor* d = index(0, 4, 8);
+        for (int32_t k = 0; k < 8000; ++k) {
+            ASSERT_EQ(insertInt(d, k), 0);
+        }
+        for (int32_t i = 0; i < 8000; ++i) {
+            int32_t k = ascending ? i : 7999 - i;
+            ASSERT_EQ(dbIndexDelete(d, &k), 0) << k;
+            if (i % 1000 == 999) {
+                const IndexShape s = checkIndex(*d);
+                ASSERT_EQ(s.error, "");
+                ASSERT_EQ(s.keys.size(), size_t(7999 - i));
+            }
+        }
+        EXPECT_EQ(d->root, -1);
+    }
+}
+
+TEST_P(BTreeIndex, NextWalksFromTheLastPositionAndCurrentDataUpdatesInPlace)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    for (int32_t k = 1; k <= 3000; ++k) {
+        ASSERT_EQ(insertInt(d, k * 2), 0);
+    }
+    int32_t probe = 1001;
+    int32_t key = 0;
+    ASSERT_EQ(dbIndexSearch(d, 1, &probe, &key, nullptr), 0);
+    EXPECT_EQ(key, 1002);
+    DbIndexPosition pos = *dbIndexLastPosition(d);
+    for (int32_t expect = 1004; expect <= 6000; expect += 2) {
+        ASSERT_EQ(dbIndexNext(d, &pos, &key, nullptr), 0);
+        ASSERT_EQ(key, expect);
+    }
+    EXPECT_EQ(dbIndexNext(d, &pos, &key, nullptr), kDbNotFound);
+
+    probe = 2000;
+    ASSERT_EQ(dbIndexLookup(d, &probe, nullptr), 0);
+    void* addr = nullptr;
+    ASSERT_EQ(dbIndexCurrentData(d, &addr), 0);
+    const Payload changed{7, 8};
+    std::memcpy(addr, &changed, sizeof changed);
+    Payload p{};
+    ASSERT_EQ(dbIndexLookup(d, &probe, &p), 0);
+    EXPECT_EQ(p.a, 7);
+    EXPECT_EQ(p.b, 8);
+}
+
+TEST_P(BTreeIndex, WalkHandsOutEveryEntryInOrder)
+{
+    DbIndexDescriptor* d = index(1, 8, 4);
+    std::mt19937 rng(7);
+    std::map<std::pair<int32_t, int32_t>, int32_t> ref;
+    while (ref.size() < 5000) {
+        const int32_t key[2] = {int32_t(rng() % 50), int32_t(rng())};
+        const int32_t data = int32_t(ref.size());
+        if (dbIndexInsert(d, key, &data) == 0) {
+            ref[{key[0], key[1]}] = data;
+        }
+    }
+    DbIndexWalk walk;
+    ASSERT_EQ(dbIndexWalkInit(&walk, d), 0);
+    void* k = nullptr;
+    void* v = nullptr;
+    for (const auto& [key, data] : ref) {
+        ASSERT_EQ(dbIndexWalkNext(&walk, &k, &v), 0);
+        int32_t got[2];
+        int32_t gotData;
+        std::memcpy(got, k, 8);
+        std::memcpy(&gotData, v, 4);
+        ASSERT_EQ(got[0], key.first);
+        ASSERT_EQ(got[1], key.second);
+        ASSERT_EQ(gotData, data);
+    }
+    EXPECT_EQ(dbIndexWalkNext(&walk, &k, &v), kDbNotFound);
+}
+
+TEST_P(BTreeIndex, KeysFarApartOrderByValue)
+{
+    DbIndexDescriptor* d = index(0, 4, 0);
+    const int32_t keys[] = {INT_MAX, INT_MIN, 0, INT_MIN + 1, INT_MAX - 1, -5, 5};
+    for (int32_t k : keys) {
+        ASSERT_EQ(dbIndexInsert(d, &k, nullptr), 0);
+    }
+    const IndexShape s = checkIndex(*d);
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(firstWords(s), (std::vector<int32_t>{INT_MIN, INT_MIN + 1, -5, 0, 5, INT_MAX - 1, INT_MAX}));
+    int32_t key = 0;
+    ASSERT_EQ(dbIndexFirst(d, &key, nullptr), 0);
+    EXPECT_EQ(key, INT_MIN);
+    ASSERT_EQ(dbIndexLast(d, &key, nullptr), 0);
+    EXPECT_EQ(key, INT_MAX);
+}
+
+// Random operations against std::map, with a structural check now and then.
+template <typename Key>
+void randomAgainstMap(DbIndexDescriptor* d, std::mt19937& rng, std::function<Key()> makeKey)
+{
+    std::map<Key, Payload> ref;
+    for (int32_t step = 0; step < 60000; ++step) {
+        const Key k = makeKey();
+        const uint32_t op = rng() % 10;
+        if (op < 4) {
+            const Payload p{int32_t(rng()), step};
+            const int32_t st = dbIndexInsert(d, &k, &p);
+            const bool added = ref.emplace(k, p).second;
+            ASSERT_EQ(st, added ? 0 : kDbDuplicateKey) << step;
+        } else if (op < 7) {
+            const int32_t st = dbIndexDelete(d, &k);
+            ASSERT_EQ(st, ref.erase(k) ? 0 : kDbNotFound) << step;
+        } else if (op < 8) {
+            Payload p{};
+            const int32_t st = dbIndexLookup(d, &k, &p);
+            const auto it = ref.find(k);
+            ASSERT_EQ(st, it == ref.end() ? kDbNotFound : 0) << step;
+            if (it != ref.end()) {
+                ASSERT_EQ(p.b, it->second.b);
+            }
+        } else {
+            const int32_t mode = int32_t(rng() % 5) - 2;
+            typename std::map<Key, Payload>::iterator it;
+            switch (mode) {
+            case 0: it = ref.find(k); break;
+            case 1: it = ref.lower_bound(k); break;
+            case 2: it = ref.upper_bound(k); break;
+            case -1:
+                it = ref.upper_bound(k);
+                it = it == ref.begin() ? ref.end() : std::prev(it);
+                break;
+            default:
+                it = ref.lower_bound(k);
+                it = it == ref.begin() ? ref.end() : std::prev(it);
+                break;
+            }
+            Key got{};
+            Payload p{};
+            const int32_t st = dbIndexSearch(d, mode, &k, &got, &p);
+            ASSERT_EQ(st, it == ref.end() ? kDbNotFound : 0) << step << " mode " << mode;
+            if (it != ref.end()) {
+                ASSERT_TRUE(got == it->first) << step;
+                ASSERT_EQ(p.b, it->second.b);
+                // Next from here follows the map too.
+                auto nx = std::next(it);
+                DbIndexPosition pos = *dbIndexLastPosition(d);
+                ASSERT_EQ(dbIndexNext(d, &pos, &got, nullptr), nx == ref.end() ? kDbNotFound : 0);
+                if (nx != ref.end()) {
+                    ASSERT_TRUE(got == nx->first);
+                }
+            }
+        }
+        if (step % 5000 == 0 || step == 59999) {
+            const IndexShape s = checkIndex(*d);
+            ASSERT_EQ(s.error, "") << step;
+            ASSERT_EQ(s.keys.size(), ref.size());
+            if (!ref.empty()) {
+                Key first{};
+                Key last{};
+                ASSERT_EQ(dbIndexFirst(d, &first, nullptr), 0);
+                ASSERT_EQ(dbIndexLast(d, &last, nullptr), 0);
+                ASSERT_TRUE(first == ref.begin()->first);
+                ASSERT_TRUE(last == ref.rbegin()->first);
+            }
+        }
+    }
+}
+
+TEST_P(BTreeIndex, RandomOperationsMatchAnOrderedMap)
+{
+    std::mt19937 rng(20261215);
+    DbIndexDescriptor* d = index(0, 4, 8);
+    randomAgainstMap<int32_t>(d, rng, [&] { return int32_t(rng() % 4000); });
+}
+
+TEST_P(BTreeIndex, RandomOperationsOnWideTwoWordKeys)
+{
+    std::mt19937 rng(99);
+    DbIndexDescriptor* d = index(1, 8, 8);
+    using K = std::array<int32_t, 2>;
+    const int32_t firsts[] = {INT_MIN, -1, 0, 1, INT_MAX};
+    randomAgainstMap<K>(d, rng, [&] { return K{firsts[rng() % 5], int32_t(int64_t(rng() % 800) * 5000000 - 2000000000)}; });
+}
+
+TEST_P(BTreeIndex, RandomOperationsOnFloatIntKeys)
+{
+    std::mt19937 rng(5);
+    DbIndexDescriptor* d = index(4, 8, 8);
+    struct FI {
+        float f;
+        int32_t i;
+        bool operator<(const FI& o) const { return f != o.f ? f < o.f : i < o.i; }
+        bool operator==(const FI& o) const { return f == o.f && i == o.i; }
+    };
+    randomAgainstMap<FI>(d, rng, [&] { return FI{float(int(rng() % 200) - 100) * 0.25f, int32_t(rng() % 20)}; });
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageKinds, BTreeIndex, testing::ValuesIn(indexStorageKindsUnderTest()),
+                         [](const testing::TestParamInfo<int32_t>& i) {
+                             return std::string(i.param == kDbIndexMemory ? "Memory" : "Persistent");
+                         });
+
+TEST(MemoryBTree, NodesStartSmallAndGrowBeforeSplitting)
+{
+    auto* d = static_cast<DbIndexDescriptor*>(bTreeAlloc(sizeof(DbIndexDescriptor)));
+    ASSERT_EQ(bTreeInit(d, 4, 4, dbIndexCompareInt), d);
+    const DbIndexStorage* s = dbIndexStorage(kDbIndexMemory);
+    std::vector<int32_t> capacities;
+    for (int32_t k = 0; k < 127; ++k) {
+        ASSERT_EQ(dbIndexInsert(d, &k, &k), 0);
+        DbSegment* root = nullptr;
+        ASSERT_EQ(s->getNode(d->root, &root), 0);
+        if (capacities.empty() || capacities.back() != root->capacity) {
+            capacities.push_back(root->capacity);
+        }
+    }
+    EXPECT_EQ(capacities, (std::vector<int32_t>{128, 256, 512, 1024}));
+    EXPECT_EQ(d->root, d->rightmostLeaf);  // 127 entries of 8 bytes still fit one node
+    const int32_t k = 127;
+    ASSERT_EQ(dbIndexInsert(d, &k, &k), 0);
+    EXPECT_NE(d->root, d->rightmostLeaf);
+    const int32_t inUse = dbIndexMemoryNodesInUse();
+    bTreeDestroy(d);
+    EXPECT_EQ(dbIndexMemoryNodesInUse(), inUse - 3);
+}
+
+TEST(MemoryBTree, InitRefusesEntriesTooLargeForANode)
+{
+    DbIndexDescriptor d{};
+    EXPECT_EQ(bTreeInit(&d, 400, 0, dbIndexCompareInt), nullptr);
+    EXPECT_EQ(bTreeInit(&d, 0, 4, dbIndexCompareInt), nullptr);
+    EXPECT_EQ(bTreeInit(&d, 4, 4, nullptr), nullptr);
+    bTreeDestroy(nullptr);
+}
+
+TEST(IndexCompare, KeyKindsCompareValuesNotWrappingDifferences)
+{
+    struct Case {
+        int32_t kind;
+        std::vector<int32_t> a;
+        std::vector<int32_t> b;
+        int32_t sign;
+    };
+    const Case cases[] = {
+        {0, {INT_MIN}, {1}, -1},
+        {0, {INT_MAX}, {-1}, 1},
+        {1, {0, INT_MAX}, {0, INT_MIN}, 1},
+        {2, {1, 2, INT_MIN}, {1, 2, 3}, -1},
+        {3, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+        {3, {1, 2, 3, INT_MAX}, {1, 2, 3, -2}, 1},
+    };
+    for (const Case& c : cases) {
+        const int32_t r = dbIndexCompareForKind(c.kind)(c.a.data(), c.b.data());
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.kind;
+    }
+    struct FI {
+        float f;
+        int32_t i;
+    };
+    const FI x{1.5f, INT_MIN};
+    const FI y{1.5f, INT_MAX};
+    const FI z{-3.0f, INT_MAX};
+    const DbIndexCompare fi = dbIndexCompareForKind(4);
+    EXPECT_LT(fi(&x, &y), 0);
+    EXPECT_GT(fi(&x, &z), 0);
+    EXPECT_EQ(fi(&x, &x), 0);
+    EXPECT_LT(dbIndexCompareForKind(5)("abc", "abd"), 0);
+    EXPECT_EQ(dbIndexCompareForKind(6), nullptr);
+}
+
+} // namespace

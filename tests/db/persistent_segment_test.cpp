@@ -1,0 +1,330 @@
+#include "db/util/persistent_segment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "db/util/record_heap.h"
+#include "db/util/store_status.h"
+#include "db/util/table_class.h"
+#include "index_check.h"
+#include "platform/schema/model_schema.h"
+#include "store_fixture.h"
+#include "utilities/hash/handle_registry.h"
+
+namespace {
+
+class PersistentSegments : public StoreTest {
+protected:
+    // blobLength and cachePage of a PersistentMemory row; false when absent.
+    bool row(int32_t id, int64_t* length, int64_t* page)
+    {
+        const KdbEntity* e = modelSchema().findEntity("PersistentMemory");
+        KeyStructure k(*e->findKey("id"));
+        k.setInt(0, id);
+        InstanceHandle h;
+        if (file_->db().lookup(k, &h) != KdbResult::Success) {
+            return false;
+        }
+        return h.getInt(*e->findAttribute("blobLength"), length) == KdbResult::Success &&
+               h.getInt(*e->findAttribute("cachePage"), page) == KdbResult::Success;
+    }
+
+    DbIndexDescriptor* ids() { return dbClassIndex(24, "id"); }
+};
+
+TEST_F(PersistentSegments, ProcessMemoryPointerResolvesThroughTheHandleRegistry)
+{
+    int32_t value = 77;
+    const Handle h = utlhandleadd(&value);
+    const int32_t segments = dbSegmentTable().count;
+    void* address = nullptr;
+    ASSERT_EQ(dbAddressForRead(DbPersistentPtr{-1, h}, &address), 0);
+    EXPECT_EQ(address, &value);
+    EXPECT_EQ(dbSegmentTable().count, segments);
+    ASSERT_EQ(utlhandlefree(h), 0);
+    EXPECT_EQ(dbAddressForRead(DbPersistentPtr{-1, h}, &address), kDbBadSegment);
+    EXPECT_EQ(dbAddressForRead(DbPersistentPtr{-2, 0}, &address), kDbBadSegment);
+    EXPECT_EQ(dbAddressForRead(DbPersistentPtr{segments, 0}, &address), kDbBadSegment);
+    EXPECT_EQ(dbAddressForRead(DbPersistentPtr{0, 0}, &address), kDbBadSegment);  // segment 0 has no capacity
+}
+
+TEST_F(PersistentSegments, EmptyStoreStartsWithOneUnusedSegment)
+{
+    const DbSegmentTable& t = dbSegmentTable();
+    EXPECT_EQ(t.count, 1);
+    EXPECT_EQ(t.capacity % 512, 0);
+    EXPECT_GE(t.capacity, 512);
+    EXPECT_EQ(t.entries[0].capacity, 0);
+    EXPECT_EQ(t.entries[0].page, 0);
+    EXPECT_EQ(dbStoreBlock()->entitySize.root, -1);
+    EXPECT_EQ(dbStoreBlock()->indexSize.root, -1);
+    EXPECT_EQ(dbTableClasses()[24].indexCount, 7);
+    EXPECT_EQ(ids()->root, -1);
+}
+
+TEST_F(PersistentSegments, SegmentWithoutAPageGetsOneOnFirstAccess)
+{
+    int32_t g = -1;
+    ASSERT_EQ(dbSegmentAppend(&g), 0);
+    dbSegmentTable().entries[g].capacity = 4096;
+    void* address = nullptr;
+    ASSERT_EQ(dbSegmentAddressForRead(g, &address), 0);
+    EXPECT_NE(address, nullptr);
+    EXPECT_NE(dbSegmentTable().entries[g].page, 0);
+    EXPECT_EQ(dbSegmentTable().entries[g].dirty, 0);
+    ASSERT_EQ(dbAddressFor(g, 100, 1, &address), 0);
+    EXPECT_EQ(dbSegmentTable().entries[g].dirty, 1);
+    EXPECT_EQ(dbAddressFor(g, 4096, 0, &address), kDbBadSegment);
+}
+
+TEST_F(PersistentSegments, RootPageGrowsWithTheSegmentCount)
+{
+    DbPersistentPtr p{};
+    while (dbSegmentTable().count < 10) {
+        ASSERT_EQ(dbMalloc(0, 131072, &p), 0);
+    }
+    ASSERT_EQ(file_->commit(), 0);
+    int64_t length = 0;
+    int64_t page = 0;
+    ASSERT_TRUE(row(-1, &length, &page));
+    EXPECT_EQ(length, 155872);
+    EXPECT_EQ(page, dbSegmentTable().rootPage);
+    int32_t size = 0;
+    ASSERT_EQ(file_->db().getCacheFile()->getPageCurrentSize(int32_t(page), &size), KdfSuccess);
+    EXPECT_EQ(size, 155872);
+    ASSERT_TRUE(row(5, &length, &page));
+    EXPECT_EQ(length, 131080);
+
+    ASSERT_EQ(dbMalloc(0, 131072, &p), 0);
+    ASSERT_EQ(dbSegmentTable().count, 11);
+    const int32_t oldPage = dbSegmentTable().rootPage;
+    ASSERT_EQ(file_->commit(), 0);
+    ASSERT_TRUE(row(-1, &length, &page));
+    EXPECT_EQ(length, 155904);
+    EXPECT_NE(page, oldPage);
+    EXPECT_EQ(dbRootInfoSize(11), 155904);
+}
+
+TEST_F(PersistentSegments, StoreRollsOutAtCommitAndBackInAtOpen)
+{
+    std::mt19937 rng(3);
+    std::vector<std::pair<DbPersistentPtr, int32_t>> records;
+    for (int32_t id = 1; id <= 400; ++id) {
+        const int32_t size = int32_t(rng() % 2000) + 8;
+        DbPersistentPtr p{};
+        ASSERT_EQ(dbMalloc(0, size, &p), 0);
+        void* a = nullptr;
+        ASSERT_EQ(dbAddressForWrite(p, &a), 0);
+        std::memset(a, id & 0xff, size);
+        std::memcpy(a, &id, 4);
+        ASSERT_EQ(dbIndexInsert(ids(), &id, &p), 0);
+        records.emplace_back(p, size);
+    }
+    for (int32_t id = 2; id <= 400; id += 7) {  // some holes
+        ASSERT_EQ(dbFree(0, records[id - 1].first), 0);
+        ASSERT_EQ(dbIndexDelete(ids(), &id), 0);
+        records[id - 1].second = 0;
+    }
+    const int32_t segments = dbSegmentTable().count;
+    const int32_t mark = dbSegmentTable().mark;
+    ASSERT_EQ(file_->commit(), 0);
+    for (int32_t i = 0; i < dbSegmentTable().count; ++i) {
+        if (dbSegmentTable().entries[i].page != 0) {
+            EXPECT_EQ(dbSegmentTable().entries[i].dirty, 0) << i;
+        }
+    }
+    ASSERT_EQ(file_->reopen(), 0);
+
+    EXPECT_EQ(dbSegmentTable().count, segments);
+    EXPECT_EQ(dbSegmentTable().mark, mark);  // the mark saved by the roll-out
+    EXPECT_EQ(dbSegmentTable().capacity % 512, 0);
+    const IndexShape s = checkIndex(*ids());
+    ASSERT_EQ(s.error, "");
+    for (int32_t id = 1; id <= 400; ++id) {
+        const auto& [p, size] = records[id - 1];
+        DbPersistentPtr got{};
+        if (size == 0) {
+            EXPECT_EQ(dbIndexLookup(ids(), &id, &got), kDbNotFound);
+            continue;
+        }
+        ASSERT_EQ(dbIndexLookup(ids(), &id, &got), 0) << id;
+        EXPECT_EQ(got.segment, p.segment);
+        EXPECT_EQ(got.offset, p.offset);
+        void* a = nullptr;
+        ASSERT_EQ(dbAddressForRead(got, &a), 0);
+        int32_t word = 0;
+        std::memcpy(&word, a, 4);
+        ASSERT_EQ(word, id);
+        ASSERT_EQ(static_cast<uint8_t*>(a)[size - 1], id & 0xff);
+    }
+    // The free space came back too: a hole is reused.
+    DbPersistentPtr q{};
+    ASSERT_EQ(dbMalloc(0, 8, &q), 0);
+    EXPECT_LT(q.segment, segments);
+}
+
+TEST_F(PersistentSegments, TreeSurvivesReopenAndLosesUncommittedKeysAtRollback)
+{
+    DbIndexDescriptor* d = dbClassIndex(6, "id");
+    for (int32_t k = 1; k <= 5000; ++k) {
+        const DbPersistentPtr p{k, k};
+        ASSERT_EQ(dbIndexInsert(d, &k, &p), 0);
+    }
+    ASSERT_EQ(file_->commit(), 0);
+    ASSERT_EQ(file_->reopen(), 0);
+    d = dbClassIndex(6, "id");
+    IndexShape s = checkIndex(*d);
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.keys.size(), 5000u);
+
+    for (int32_t k = 5001; k <= 9000; ++k) {
+        ASSERT_EQ(dbIndexInsert(d, &k, nullptr), 0);
+    }
+    for (int32_t k = 1; k <= 2000; k += 3) {
+        ASSERT_EQ(dbIndexDelete(d, &k), 0);
+    }
+    ASSERT_EQ(file_->rollback(), 0);
+    s = checkIndex(*d);
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.keys.size(), 5000u);
+    int32_t k = 0;
+    ASSERT_EQ(dbIndexLast(d, &k, nullptr), 0);
+    EXPECT_EQ(k, 5000);
+    DbPersistentPtr p{};
+    k = 1;
+    ASSERT_EQ(dbIndexLookup(d, &k, &p), 0);
+    EXPECT_EQ(p.offset, 1);
+}
+
+TEST_F(PersistentSegments, TreeNeverCommittedIsGoneAfterRollback)
+{
+    DbIndexDescriptor* d = dbClassIndex(7, "id");
+    for (int32_t k = 1; k <= 3000; ++k) {
+        ASSERT_EQ(dbIndexInsert(d, &k, nullptr), 0);
+    }
+    DbPersistentPtr p{};
+    ASSERT_EQ(dbMalloc(0, 64, &p), 0);
+    ASSERT_EQ(dbMalloc(0, 64, &p), 0);  // gives the store something to roll out
+    ASSERT_EQ(file_->commit(), 0);
+    ASSERT_EQ(dbIndexDrop(d), 0);
+    ASSERT_EQ(file_->commit(), 0);
+    for (int32_t k = 1; k <= 3000; ++k) {
+        ASSERT_EQ(dbIndexInsert(d, &k, nullptr), 0);
+    }
+    ASSERT_EQ(file_->rollback(), 0);
+    EXPECT_EQ(d->root, -1);
+    EXPECT_EQ(checkIndex(*d).keys.size(), 0u);
+}
+
+TEST_F(PersistentSegments, OlderClassLayoutGainsTheMissingIndexEmpty)
+{
+    DbIndexDescriptor* pointIds = dbClassIndex(0, "id");
+    const int32_t k = 12;
+    ASSERT_EQ(dbIndexInsert(pointIds, &k, nullptr), 0);
+    const int32_t groupPoint[2] = {5, 12};
+    ASSERT_EQ(dbIndexInsert(dbClassIndex(0, "group_point"), groupPoint, nullptr), 0);
+    ASSERT_EQ(file_->commit(), 0);
+
+    // Rewrite the saved point class as a build with four indexes wrote it.
+    const int32_t n = dbSegmentTable().count;
+    void* address = nullptr;
+    ASSERT_EQ(file_->db().getCacheFile()->addrForWrite(dbSegmentTable().rootPage, &address), KdfSuccess);
+    auto* cls = reinterpret_cast<DbTableClass*>(static_cast<uint8_t*>(address) + 8 + 32 * n + 1776);
+    ASSERT_EQ(cls->indexCount, 5);
+    cls->indexCount = 4;
+    std::memset(&cls->indexes[4], 0, sizeof(DbIndexDescriptor));
+    ASSERT_EQ(file_->db().commit(), KdbResult::Success);
+
+    ASSERT_EQ(file_->reopen(), 0);
+    const DbTableClass& point = dbTableClasses()[0];
+    EXPECT_EQ(point.indexCount, 5);
+    EXPECT_STREQ(point.indexes[4].name, "group_point");
+    EXPECT_EQ(point.indexes[4].root, -1);
+    EXPECT_EQ(point.indexes[4].rightmostLeaf, -1);
+    EXPECT_EQ(point.indexes[4].keyLength, 8);
+    EXPECT_EQ(dbIndexLookup(dbClassIndex(0, "id"), &k, nullptr), 0);
+    EXPECT_EQ(dbIndexFirst(dbClassIndex(0, "group_point"), nullptr, nullptr), kDbNotFound);
+}
+
+TEST_F(PersistentSegments, TouchingTheLastSegmentMakesTheNextRollOutWrite)
+{
+    DbPersistentPtr p{};
+    ASSERT_EQ(dbMalloc(0, 64, &p), 0);
+    ASSERT_EQ(file_->commit(), 0);
+    for (int32_t i = 0; i < dbSegmentTable().count; ++i) {
+        ASSERT_EQ(dbSegmentTable().entries[i].dirty, 0);
+    }
+    ASSERT_EQ(mDbTouchLastSegment(), 0);
+    EXPECT_EQ(dbSegmentTable().entries[dbSegmentTable().count - 1].dirty, 1);
+}
+
+TEST_F(PersistentSegments, TextKeysCompareWithinTheirLength)
+{
+    DbIndexDescriptor* names = dbClassIndex(33, "name");  // four-byte text keys
+    const char keys[][4] = {{'a', 'b', 'c', 'd'}, {'a', 'b', 'c', '\0'}, {'a', 'b', 'c', 'e'}, {'b', '\0', 'x', 'y'}};
+    for (const auto& key : keys) {
+        ASSERT_EQ(dbIndexInsert(names, key, nullptr), 0);
+    }
+    const char again[4] = {'b', '\0', 'q', 'q'};  // same text as "b"
+    EXPECT_EQ(dbIndexInsert(names, again, nullptr), kDbDuplicateKey);
+    char first[4];
+    ASSERT_EQ(dbIndexFirst(names, first, nullptr), 0);
+    EXPECT_EQ(std::memcmp(first, keys[1], 4), 0);
+}
+
+TEST(PersistentSegmentsDeathTest, RootPageThatCannotBeAllocatedEndsTheProcess)
+{
+    StoreFile file;  // made here, so that its directory goes with the parent
+    DbPersistentPtr p{};
+    ASSERT_EQ(dbMalloc(0, 64, &p), 0);
+    EXPECT_EXIT(
+        {
+            KdbFaultInjector::failNext(KdfIoError, "allocPage");
+            DbRollOutRootInfo();
+        },
+        testing::ExitedWithCode(1), "An error occurred during allocation of rootInfo");
+}
+
+} // namespace
+
+namespace {
+
+TEST(PersistentSegmentsDeathTest, EndingAtRollOutLosesNothingCommitted)
+{
+    StoreFile file;
+    DbIndexDescriptor* d = dbClassIndex(6, "id");
+    for (int32_t k = 1; k <= 1000; ++k) {
+        ASSERT_EQ(dbIndexInsert(d, &k, nullptr), 0);
+    }
+    ASSERT_EQ(file.commit(), 0);
+    file.close();
+    EXPECT_EXIT(
+        {
+            if (file.reopen() != 0) {
+                std::exit(3);
+            }
+            DbIndexDescriptor* live = dbClassIndex(6, "id");
+            for (int32_t k = 1001; k <= 2000; ++k) {
+                dbIndexInsert(live, &k, nullptr);
+            }
+            DbPersistentPtr p{};
+            dbMalloc(0, 131072, &p);  // one more segment: the root page must grow
+            KdbFaultInjector::failNext(KdfIoError, "allocPage");
+            DbRollOutRootInfo();
+            std::exit(4);
+        },
+        testing::ExitedWithCode(1), "The database data security is in doubt.");
+    ASSERT_EQ(file.reopen(), 0);
+    d = dbClassIndex(6, "id");
+    const IndexShape s = checkIndex(*d);
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.keys.size(), 1000u);
+    int32_t k = 0;
+    ASSERT_EQ(dbIndexLast(d, &k, nullptr), 0);
+    EXPECT_EQ(k, 1000);
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#include "store_fixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "db/util/persistent_segment.h"
+#include "db/util/record_heap.h"
+#include "platform/schema/model_schema.h"
+
+StoreFile::StoreFile() : db_(std::make_unique<Database>())
+{
+    std::string tmpl = testing::TempDir() + "storetest.XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        ADD_FAILURE() << "no temporary directory";
+        return;
+    }
+    dir_ = tmpl;
+    path_ = dir_ + "/model.db";
+    EXPECT_EQ(KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenCreate, &modelSchema()), KdbResult::Success);
+    dbStoreSetDatabase(db_.get());
+    EXPECT_EQ(DbRollInRootInfo(), 0);
+}
+
+StoreFile::~StoreFile()
+{
+    close();
+    if (!dir_.empty()) {
+        std::filesystem::remove_all(dir_);
+    }
+}
+
+int32_t StoreFile::commit()
+{
+    return dbStoreCheckpoint();
+}
+
+int32_t StoreFile::rollback()
+{
+    db_->getCacheFile()->unlockAllPagesInMemory(108, 999);
+    db_->rollback();
+    return dbRootInfoReadBack();
+}
+
+void StoreFile::close()
+{
+    if (db_->isOpen()) {
+        DbStoreClose();
+        dbStoreSetDatabase(nullptr);
+        KdbSession::close(db_.get());
+    }
+}
+
+int32_t StoreFile::reopen()
+{
+    close();
+    const KdbResult r = KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenUpdate, &modelSchema());
+    if (r != KdbResult::Success) {
+        return r.value();
+    }
+    dbStoreSetDatabase(db_.get());
+    return DbRollInRootInfo();
+}
