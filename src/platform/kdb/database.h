@@ -1,0 +1,136 @@
+#pragma once
+// The database engine: one model database is one SQLite file holding the
+// typed rows of a schema and the pages of the record store. One SQLite
+// transaction is always open on a writable database; commit and rollback end
+// it and begin the next, so a process that ends loses only what it had not
+// committed. Nothing commits implicitly, not even close or the destructor.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/kdb/cache_file.h"
+#include "platform/kdb/handles.h"
+#include "platform/kdb/kdb_result.h"
+#include "platform/kdb/schema.h"
+
+enum KdfOpen_t : int32_t {
+  KdfOpenCreate = 1,   // a new file; an existing path is refused (52)
+  KdfOpenInspect = 2,  // read only, with the schema stored in the file
+  KdfOpenUpdate = 3,   // an existing file, read and write
+};
+
+enum KdfPlatform_t : int32_t {
+  KdfPlatformUndefined = 0,
+  KdfPlatformLinux64 = 9,  // little-endian, 64-bit words: this build's own files
+};
+
+// Version of the engine's file layout, recorded in every file.
+inline constexpr const char* kKdbEngineVersion = "1.0";
+
+// Tags holders of transaction handles; removing a handle lets it go.
+class DbFileTransaction {
+ public:
+  int32_t addHandle();
+  KdbResult removeHandle(int32_t handle);
+  int32_t handleCount() const { return count_; }
+
+ private:
+  int32_t next_ = 1;
+  int32_t count_ = 0;
+  std::vector<int32_t> live_;
+};
+
+class Database {
+ public:
+  Database();
+  virtual ~Database();  // closes without committing
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  bool isOpen() const;
+  KdbResult commit();
+  KdbResult rollback();
+
+  KdbResult getFileSize(int64_t* size);
+  KdbResult getFrag(float* fraction, int32_t* bytes);
+  // Rebuilds the file without its free space; size gets the file's size
+  // afterwards. Refused (13) while uncommitted changes exist.
+  KdbResult compact(int64_t* size);
+
+  // Texts recorded in the file; null when not open.
+  const char* getProductVersion() const;
+  const char* getDbEngineVersion() const;
+  const char* getSchemaVersion() const;
+  KdfPlatform_t getPlatformType() const;
+  // Recorded with the next commit.
+  KdbResult setProductVersion(const char* version);
+
+  // The schema the rows are read with: the caller's, or the file's own for
+  // an open without one.
+  const KdbSchema* getSchema() const;
+  CacheFile* getCacheFile();
+  DbFileTransaction* getTransaction();
+
+  // Rows.
+  KdbResult lookup(const KeyStructure& key, InstanceHandle* row);
+  KdbResult lookupByAutoId(const KdbEntity& entity, int64_t autoId, InstanceHandle* row);
+  // The smallest or largest key among the rows whose first fields keys agree
+  // with the key's (all rows for 0); the key gets its fields, row (may be
+  // null) the row. Rows with an unset key field do not count.
+  KdbResult lookupMin(KeyStructure* key, int32_t fields, InstanceHandle* row);
+  KdbResult lookupMax(KeyStructure* key, int32_t fields, InstanceHandle* row);
+  // Rows whose first fields key fields agree with the key's, in key order.
+  KdbResult partialLookup(const KeyStructure& key, int32_t fields, BaseIter* it);
+  // Rows with low <= key <= high, in key order.
+  KdbResult rangeLookup(const KeyStructure& low, const KeyStructure& high, BaseIter* it);
+  KdbResult getAll(const KdbEntity& entity, BaseIter* it);
+  KdbResult getCount(const KdbEntity& entity, int32_t* count);
+  // A new row with the key's values; 3 when a unique key is taken.
+  KdbResult insert(const KeyStructure& key, InstanceHandle* row);
+  // A new row with no values set.
+  KdbResult allocate(const KdbEntity& entity, InstanceHandle* row);
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+  const Impl& impl() const { return *impl_; }
+
+ private:
+  friend class KdbSession;
+  std::unique_ptr<Impl> impl_;
+};
+
+class KdbSession {
+ public:
+  using MessageCallback = void (*)(const char* text, int32_t type);  // 0 info, 1 warning, 2 error
+
+  // Opens path into db (which must not be open). schema may be null for the
+  // file's own schema; creating a file needs one. Results: 0, 42 not an
+  // engine file, 46 damaged or truncated, 52 cannot be opened (missing,
+  // unreadable or being written by another process), 54 another platform or
+  // engine version, or a schema that does not agree with the file's.
+  static KdbResult openDb(Database* db, const char* path, KdfOpen_t mode, const KdbSchema* schema);
+  // Rolls back what was not committed and closes.
+  static KdbResult close(Database* db);
+  static void registerMessageCallback(MessageCallback callback);
+  // Sends a message to the registered callback (none: dropped).
+  static void message(const std::string& text, int32_t type);
+};
+
+class KdbSysUtils {
+ public:
+  // The running system's name, as the operating system gives it.
+  static const char* get_system_name();
+};
+
+// Failures for tests: the next call (of any engine or page operation, or of
+// the named one) gives value, or throws KdbException with it. Page
+// operations give value as a KdfResult.
+class KdbFaultInjector {
+ public:
+  static void failNext(int32_t value, const char* operation = nullptr);
+  static void throwNext(int32_t value, const char* operation = nullptr);
+  static void reset();
+  // Called at the start of each operation; 0 when no fault is due.
+  static int32_t check(const char* operation);
+  static bool armed();
+};

@@ -1,0 +1,83 @@
+#pragma once
+// Inner state of an open database, shared by the engine's sources only.
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/kdb/database.h"
+
+struct KdbStmt {
+  sqlite3_stmt* s = nullptr;
+  KdbStmt() = default;
+  KdbStmt(const KdbStmt&) = delete;
+  KdbStmt& operator=(const KdbStmt&) = delete;
+  KdbStmt(KdbStmt&& o) noexcept : s(o.s) { o.s = nullptr; }
+  ~KdbStmt() { if (s) sqlite3_finalize(s); }
+};
+
+// Statements of one entity's table that the busy paths use.
+struct KdbEntityStore {
+  std::string table;  // quoted table name
+  int32_t fileNum = 0;
+  std::vector<KdbStmt> insertKey;  // per key
+  std::vector<KdbStmt> lookupKey;  // per key
+  std::vector<KdbStmt> getAttr;    // per attribute
+  std::vector<KdbStmt> setAttr;    // per attribute
+  KdbStmt exists;
+};
+
+struct Database::Impl {
+  Database* owner = nullptr;
+  sqlite3* db = nullptr;
+  std::string path;
+  KdfOpen_t mode = KdfOpenInspect;
+  bool readOnly = true;
+  bool inTxn = false;
+  const KdbSchema* schema = nullptr;
+  std::unique_ptr<KdbSchema> ownSchema;
+  std::vector<KdbEntityStore> stores;         // by entity index
+  std::vector<const KdbEntity*> byFileNum;    // file entity number -> entity
+  uint64_t serial = 0;
+  std::string productVersion, engineVersion, schemaVersion;
+  int32_t platform = 0;
+  bool productDirty = false;
+  std::unique_ptr<CacheFile> cache;
+  DbFileTransaction txn;
+  std::unordered_map<std::string, KdbStmt> stmtCache;
+  int64_t changesAtBegin = 0;
+
+  // A cached statement, reset and unbound; null when it cannot be prepared.
+  sqlite3_stmt* prepare(const std::string& sql);
+  sqlite3_stmt* prepareSlot(KdbStmt& slot, const std::string& sql);
+  KdbResult sqlResult(int rc) const;
+  KdbResult exec(const char* sql);
+  KdbResult beginTxn();
+  KdbResult ensureWritable();
+  bool hasUncommittedWork() const;
+
+  int64_t encodeRef(const KdbEntity& e, int64_t rowid) const;
+  bool decodeRef(int64_t v, const KdbEntity** e, int64_t* rowid) const;
+  KdbEntityStore& store(const KdbEntity& e) { return stores[e.index()]; }
+  KdbResult checkEntity(const KdbEntity& e) const;
+  // A bound, live row handle of this database.
+  KdbResult checkRow(const ObjectHandle& h) const;
+  void bindHandle(BaseHandle& h) const;
+  KdbResult bindCell(sqlite3_stmt* st, int idx, const KdbCell& c, const KdbAttribute& a) const;
+  KdbCell columnCell(sqlite3_stmt* st, int col, const KdbAttribute& a) const;
+  KdbResult rowExists(const KdbEntity& e, int64_t rowid);
+};
+
+// Names inside the file.
+std::string kdbTableName(const KdbEntity& e);
+std::string kdbColumnName(const KdbAttribute& a);
+std::string kdbChildTableName(const KdbAttribute& a);
+bool kdbHasColumn(const KdbAttribute& a);
+bool kdbHasChildTable(const KdbAttribute& a);
+
+// The page cache's side of commit, rollback and close.
+std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db);
+KdfResult kdbCacheWriteBack(CacheFile& cache);
+void kdbCacheAfterRollback(CacheFile& cache);
+bool kdbCacheDirty(const CacheFile& cache);

@@ -1,0 +1,987 @@
+#include "platform/kdb/handles.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/kdb/database.h"
+#include "platform/kdb/database_impl.h"
+
+namespace {
+
+KdbResult fault(const char* op) {
+  if (!KdbFaultInjector::armed()) return KdbResult::Success;
+  return KdbResult(KdbFaultInjector::check(op));
+}
+
+bool isIntType(KdbType t) {
+  return t == KdbType::Int8 || t == KdbType::UInt8 || t == KdbType::Int16 || t == KdbType::Int32 ||
+         t == KdbType::Int64 || t == KdbType::Logical;
+}
+
+bool fits(KdbType t, int64_t v) {
+  switch (t) {
+    case KdbType::Int8: return v >= -128 && v <= 127;
+    case KdbType::UInt8: return v >= 0 && v <= 255;
+    case KdbType::Logical: return v == 0 || v == 1;
+    case KdbType::Int16: return v >= -32768 && v <= 32767;
+    case KdbType::Int32: return v >= INT32_MIN && v <= INT32_MAX;
+    default: return true;
+  }
+}
+
+// Little-endian element codec for array and struct BLOBs.
+void putLE(char* p, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+uint64_t getLE(const char* p, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return v;
+}
+
+int64_t readIntElement(const char* p, KdbType t) {
+  switch (t) {
+    case KdbType::Int8: return static_cast<int8_t>(getLE(p, 1));
+    case KdbType::UInt8: case KdbType::Logical: return static_cast<uint8_t>(getLE(p, 1));
+    case KdbType::Int16: return static_cast<int16_t>(getLE(p, 2));
+    case KdbType::Int32: return static_cast<int32_t>(getLE(p, 4));
+    default: return static_cast<int64_t>(getLE(p, 8));
+  }
+}
+
+double readRealElement(const char* p, KdbType t) {
+  if (t == KdbType::Float) {
+    uint32_t u = static_cast<uint32_t>(getLE(p, 4));
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+  }
+  uint64_t u = getLE(p, 8);
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
+}
+
+void writeRealElement(char* p, KdbType t, double v) {
+  if (t == KdbType::Float) {
+    float f = static_cast<float>(v);
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    putLE(p, u, 4);
+  } else {
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    putLE(p, u, 8);
+  }
+}
+
+Database::Impl* implOf(const BaseHandle& h) { return h.database() ? &h.database()->impl() : nullptr; }
+
+// Reads one column of a row.
+KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KdbCell* cell, std::string* blob) {
+  Database::Impl* d = implOf(h);
+  if (!d) return KdbResult::NullReference;
+  if (KdbResult r = d->checkRow(h); r != 0) return r;
+  if (!h.entity()->isKindOf(a.entity()) && &a.entity() != h.entity()) return KdbResult::UnknownName;
+  if (&a.entity() != h.entity()) {
+    // An attribute of a base: the row's own entity has it under the same name.
+    const KdbAttribute* own = h.entity()->findAttribute(a.name());
+    if (!own) return KdbResult::UnknownName;
+    return readColumn(h, *own, cell, blob);
+  }
+  if (!kdbHasColumn(a)) return KdbResult::WrongType;
+  KdbEntityStore& s = d->store(*h.entity());
+  sqlite3_stmt* st = d->prepareSlot(s.getAttr[a.index()], "SELECT " + kdbColumnName(a) + " FROM " + s.table + " WHERE rowid=?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, h.rowid());
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? KdbResult::NullReference : d->sqlResult(rc);
+  }
+  if (blob) {
+    const void* p = sqlite3_column_blob(st, 0);
+    blob->assign(p ? static_cast<const char*>(p) : "", sqlite3_column_bytes(st, 0));
+    if (cell) cell->kind = sqlite3_column_type(st, 0) == SQLITE_NULL ? KdbCell::Kind::Null : KdbCell::Kind::Text;
+  } else {
+    *cell = d->columnCell(st, 0, a);
+  }
+  sqlite3_reset(st);
+  return KdbResult::Success;
+}
+
+KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KdbCell* cell, const std::string* blob) {
+  Database::Impl* d = implOf(h);
+  if (!d) return KdbResult::NullReference;
+  if (KdbResult r = d->checkRow(h); r != 0) return r;
+  if (&a.entity() != h.entity()) {
+    const KdbAttribute* own = h.entity()->isKindOf(a.entity()) ? h.entity()->findAttribute(a.name()) : nullptr;
+    if (!own) return KdbResult::UnknownName;
+    return writeColumn(h, *own, cell, blob);
+  }
+  if (!kdbHasColumn(a)) return KdbResult::WrongType;
+  if (KdbResult r = d->ensureWritable(); r != 0) return r;
+  KdbEntityStore& s = d->store(*h.entity());
+  sqlite3_stmt* st = d->prepareSlot(s.setAttr[a.index()], "UPDATE " + s.table + " SET " + kdbColumnName(a) + "=? WHERE rowid=?");
+  if (!st) return KdbResult::EngineError;
+  if (blob) {
+    sqlite3_bind_blob(st, 1, blob->data(), static_cast<int>(blob->size()), SQLITE_STATIC);
+  } else if (KdbResult r = d->bindCell(st, 1, *cell, a); r != 0) {
+    return r;
+  }
+  sqlite3_bind_int64(st, 2, h.rowid());
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return d->sqlResult(sqlite3_extended_errcode(d->db));
+  return sqlite3_changes(d->db) > 0 ? KdbResult::Success : KdbResult::NullReference;
+}
+
+KdbResult intCell(const KdbAttribute& a, int64_t v, KdbCell* c) {
+  if (isIntType(a.type())) {
+    if (!fits(a.type(), v)) return KdbResult::BadArgument;
+    c->kind = KdbCell::Kind::Int;
+    c->i = v;
+  } else if (a.type() == KdbType::Float || a.type() == KdbType::Double) {
+    c->kind = KdbCell::Kind::Real;
+    c->d = a.type() == KdbType::Float ? static_cast<float>(v) : static_cast<double>(v);
+  } else {
+    return KdbResult::WrongType;
+  }
+  return KdbResult::Success;
+}
+
+KdbResult realCell(const KdbAttribute& a, double v, KdbCell* c) {
+  if (a.type() == KdbType::Float || a.type() == KdbType::Double) {
+    c->kind = KdbCell::Kind::Real;
+    c->d = a.type() == KdbType::Float ? static_cast<float>(v) : v;
+    return KdbResult::Success;
+  }
+  if (isIntType(a.type()) && std::nearbyint(v) == v && v >= -9.2e18 && v <= 9.2e18) return intCell(a, static_cast<int64_t>(v), c);
+  return a.isScalar() ? KdbResult::BadArgument : KdbResult::WrongType;
+}
+
+void setRow(InstanceHandle* out, const KdbEntity* e, int64_t rowid, Database::Impl& d) {
+  struct Access : ObjectHandle {
+    static void set(ObjectHandle& h, const KdbEntity* e, int64_t r) {
+      static_cast<Access&>(h).entity_ = e;
+      static_cast<Access&>(h).rowid_ = r;
+    }
+  };
+  *out = InstanceHandle();
+  Access::set(*out, e, rowid);
+  d.bindHandle(*out);
+}
+
+// Where rows of other entities name rows of e: (sql counting or clearing, kind).
+struct Referrer {
+  const KdbAttribute* attr;
+};
+
+std::vector<Referrer> referrers(const KdbSchema& s, const KdbEntity& e) {
+  std::vector<Referrer> out;
+  for (const auto& x : s.entities())
+    for (const auto& a : x->attributes())
+      if ((a->type() == KdbType::Ref || kdbHasChildTable(*a)) && e.isKindOf(*a->target())) out.push_back({a.get()});
+  return out;
+}
+
+}  // namespace
+
+// ---- BaseHandle, ObjectHandle
+
+KdbResult BaseHandle::checkValidHandle() const {
+  if (!db_) return KdbResult::NullReference;
+  if (!db_->isOpen() || db_->impl().serial != serial_) return KdbResult::InvalidHandle;
+  return KdbResult::Success;
+}
+
+ObjectHandle::pageRef ObjectHandle::getPageReference() const {
+  pageRef p;
+  if (!db_ || !entity_ || rowid_ == 0 || checkValidHandle() != 0) return p;
+  p.page = db_->impl().store(*entity_).fileNum;
+  p.slot = static_cast<int32_t>(rowid_);
+  return p;
+}
+
+KdbResult ObjectHandle::init(Database* db, const KdbEntity& entity, int64_t rowid) {
+  entity_ = &entity;
+  rowid_ = 0;
+  db_ = nullptr;
+  if (!db || !db->isOpen()) return KdbResult::NotOpen;
+  if (&entity.schema() != db->getSchema()) return KdbResult::InvalidHandle;
+  if (rowid <= 0) return KdbResult::NullReference;
+  rowid_ = rowid;
+  db->impl().bindHandle(*this);
+  return KdbResult::Success;
+}
+
+KdbResult ObjectHandle::getInt(const KdbAttribute& a, int64_t* v) const {
+  if (KdbResult f = fault("getValue"); f != 0) return f;
+  KdbCell c;
+  if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
+  if (c.kind == KdbCell::Kind::Int) *v = c.i;
+  else if (c.kind == KdbCell::Kind::Real) *v = static_cast<int64_t>(c.d);
+  else if (c.kind == KdbCell::Kind::Null) *v = 0;
+  else return KdbResult::WrongType;
+  return KdbResult::Success;
+}
+
+KdbResult ObjectHandle::setInt(const KdbAttribute& a, int64_t v) {
+  if (KdbResult f = fault("setValue"); f != 0) return f;
+  KdbCell c;
+  if (KdbResult r = intCell(a, v, &c); r != 0) return r;
+  return writeColumn(*this, a, &c, nullptr);
+}
+
+KdbResult ObjectHandle::getReal(const KdbAttribute& a, double* v) const {
+  if (KdbResult f = fault("getValue"); f != 0) return f;
+  KdbCell c;
+  if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
+  if (c.kind == KdbCell::Kind::Real) *v = c.d;
+  else if (c.kind == KdbCell::Kind::Int) *v = static_cast<double>(c.i);
+  else if (c.kind == KdbCell::Kind::Null) *v = 0;
+  else return KdbResult::WrongType;
+  return KdbResult::Success;
+}
+
+KdbResult ObjectHandle::setReal(const KdbAttribute& a, double v) {
+  if (KdbResult f = fault("setValue"); f != 0) return f;
+  KdbCell c;
+  if (KdbResult r = realCell(a, v, &c); r != 0) return r;
+  return writeColumn(*this, a, &c, nullptr);
+}
+
+KdbResult ObjectHandle::getText(const KdbAttribute& a, KdbString* v) const {
+  if (KdbResult f = fault("getValue"); f != 0) return f;
+  if (a.type() != KdbType::String) return KdbResult::WrongType;
+  KdbCell c;
+  if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
+  v->assign(c.s);
+  return KdbResult::Success;
+}
+
+KdbResult ObjectHandle::setText(const KdbAttribute& a, const char* v) {
+  if (KdbResult f = fault("setValue"); f != 0) return f;
+  if (a.type() != KdbType::String) return KdbResult::WrongType;
+  KdbCell c;
+  if (v) {
+    c.kind = KdbCell::Kind::Text;
+    c.s = v;
+  }
+  return writeColumn(*this, a, &c, nullptr);
+}
+
+KdbResult ObjectHandle::getRef(const KdbAttribute& a, InstanceHandle* v) const {
+  if (KdbResult f = fault("getValue"); f != 0) return f;
+  if (a.type() != KdbType::Ref) return KdbResult::WrongType;
+  KdbCell c;
+  if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
+  if (c.kind != KdbCell::Kind::Ref) {
+    *v = InstanceHandle(*a.target());
+    return KdbResult::NullReference;
+  }
+  setRow(v, c.entity, c.i, db_->impl());
+  return KdbResult::Success;
+}
+
+KdbResult ObjectHandle::setRef(const KdbAttribute& a, const ObjectHandle& v) {
+  if (KdbResult f = fault("setValue"); f != 0) return f;
+  if (a.type() != KdbType::Ref) return KdbResult::WrongType;
+  KdbCell c;
+  if (!v.isNull()) {
+    Database::Impl* d = implOf(*this);
+    if (!d) return KdbResult::NullReference;
+    if (KdbResult r = d->checkRow(v); r != 0) return r;
+    c.kind = KdbCell::Kind::Ref;
+    c.entity = v.entity();
+    c.i = v.rowid();
+  }
+  return writeColumn(*this, a, &c, nullptr);
+}
+
+KdbResult ObjectHandle::setNull(const KdbAttribute& a) {
+  if (KdbResult f = fault("setValue"); f != 0) return f;
+  KdbCell c;
+  return writeColumn(*this, a, &c, nullptr);
+}
+
+int32_t ObjectHandle::isNull(const KdbAttribute& a) const {
+  KdbCell c;
+  std::string blob;
+  bool isBlob = a.type() == KdbType::FixedArray || a.type() == KdbType::VarArray || a.type() == KdbType::Struct;
+  if (readColumn(*this, a, &c, isBlob ? &blob : nullptr) != 0) return 1;
+  return c.kind == KdbCell::Kind::Null ? 1 : 0;
+}
+
+KdbResult ObjectHandle::remove() {
+  if (KdbResult f = fault("remove"); f != 0) return f;
+  Database::Impl* d = implOf(*this);
+  if (!d) return KdbResult::NullReference;
+  if (KdbResult r = d->checkRow(*this); r != 0) return r;
+  if (KdbResult r = d->ensureWritable(); r != 0) return r;
+  const KdbEntity& e = *entity_;
+  sqlite3_stmt* st = d->prepare("DELETE FROM " + kdbTableName(e) + " WHERE rowid=?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, rowid_);
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return d->sqlResult(rc);
+  if (sqlite3_changes(d->db) == 0) return KdbResult::NullReference;
+  for (const auto& a : e.attributes()) {
+    if (!kdbHasChildTable(*a)) continue;
+    st = d->prepare("DELETE FROM " + kdbChildTableName(*a) + " WHERE owner=?");
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, rowid_);
+    if ((rc = sqlite3_step(st)) != SQLITE_DONE) return d->sqlResult(rc);
+  }
+  int64_t ref = d->encodeRef(e, rowid_);
+  for (const Referrer& x : referrers(*d->schema, e)) {
+    const KdbAttribute& a = *x.attr;
+    if (d->store(a.entity()).fileNum == 0) continue;
+    std::string sql = a.type() == KdbType::Ref
+                          ? "UPDATE " + kdbTableName(a.entity()) + " SET " + kdbColumnName(a) + "=NULL WHERE " + kdbColumnName(a) + "=?"
+                          : "DELETE FROM " + kdbChildTableName(a) + " WHERE member=?";
+    st = d->prepare(sql);
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, ref);
+    if ((rc = sqlite3_step(st)) != SQLITE_DONE) return d->sqlResult(rc);
+  }
+  rowid_ = 0;
+  return KdbResult::Success;
+}
+
+KdbResult ObjectHandle::getReferenceCount(int32_t* count) const {
+  if (KdbResult f = fault("getReferenceCount"); f != 0) return f;
+  Database::Impl* d = implOf(*this);
+  if (!d) return KdbResult::NullReference;
+  if (KdbResult r = d->checkRow(*this); r != 0) return r;
+  int64_t ref = d->encodeRef(*entity_, rowid_), n = 0;
+  for (const Referrer& x : referrers(*d->schema, *entity_)) {
+    const KdbAttribute& a = *x.attr;
+    if (d->store(a.entity()).fileNum == 0) continue;
+    std::string sql = a.type() == KdbType::Ref
+                          ? "SELECT count(*) FROM " + kdbTableName(a.entity()) + " WHERE " + kdbColumnName(a) + "=?"
+                          : "SELECT count(*) FROM " + kdbChildTableName(a) + " WHERE member=?";
+    sqlite3_stmt* st = d->prepare(sql);
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, ref);
+    if (sqlite3_step(st) != SQLITE_ROW) return KdbResult::EngineError;
+    n += sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+  }
+  if (count) *count = static_cast<int32_t>(n);
+  return KdbResult::Success;
+}
+
+// ---- BaseIter
+
+KdbResult BaseIter::next(InstanceHandle* row) {
+  if (KdbResult f = fault("next"); f != 0) return f;
+  if (!db_) return KdbResult::EndOfIteration;
+  if (!db_->isOpen() || db_->impl().serial != serial_) return KdbResult::InvalidHandle;
+  if (pos_ >= rows_.size()) return KdbResult::EndOfIteration;
+  const auto& [e, rowid] = rows_[pos_++];
+  if (row) setRow(row, e, rowid, db_->impl());
+  return KdbResult::Success;
+}
+
+void BaseIter::empty() {
+  rows_.clear();
+  pos_ = 0;
+  db_ = nullptr;
+}
+
+// ---- Aggregates
+
+KdbResult AggregateHandle::bind(const ObjectHandle& row, const KdbAttribute& a) {
+  if (a.type() != KdbType::FixedArray && a.type() != KdbType::VarArray && a.type() != KdbType::Struct)
+    return KdbResult::WrongType;
+  if (row.isNull()) return KdbResult::NullReference;
+  if (KdbResult r = row.checkValidHandle(); r != 0) return r;
+  row_ = row;
+  attr_ = &a;
+  level_ = 0;
+  first_ = 0;
+  db_ = row.database();
+  serial_ = row.database()->impl().serial;
+  return KdbResult::Success;
+}
+
+KdbResult AggregateHandle::load(std::string* bytes) const {
+  if (!attr_) return KdbResult::NullReference;
+  KdbCell c;
+  if (KdbResult r = readColumn(row_, *attr_, &c, bytes); r != 0) return r;
+  if (attr_->type() != KdbType::VarArray) bytes->resize(attr_->type() == KdbType::Struct ? attr_->elementSize() : size_t(attr_->elementCount()) * attr_->elementSize(), '\0');
+  return KdbResult::Success;
+}
+
+KdbResult AggregateHandle::store(const std::string& bytes) {
+  ObjectHandle row = row_;
+  return writeColumn(row, *attr_, nullptr, &bytes);
+}
+
+int32_t AggregateHandle::getCount() const {
+  if (!attr_) return 0;
+  if (attr_->type() == KdbType::Struct) return attr_->elementCount();
+  if (attr_->type() == KdbType::FixedArray) return attr_->desc().dims[level_];
+  std::string b;
+  if (load(&b) != 0) return 0;
+  return static_cast<int32_t>(b.size() / attr_->elementSize());
+}
+
+KdbResult AggregateHandle::getElement(int32_t index, AggregateHandle* sub) const {
+  if (!attr_) return KdbResult::NullReference;
+  if (attr_->type() != KdbType::FixedArray || level_ + 1 >= static_cast<int32_t>(attr_->desc().dims.size()))
+    return KdbResult::WrongType;
+  const auto& dims = attr_->desc().dims;
+  if (index < 0 || index >= dims[level_]) return KdbResult::IndexOutOfRange;
+  int32_t stride = 1;
+  for (size_t i = level_ + 1; i < dims.size(); ++i) stride *= dims[i];
+  *sub = *this;
+  sub->level_ = level_ + 1;
+  sub->first_ = first_ + index * stride;
+  return KdbResult::Success;
+}
+
+KdbResult AggregateHandle::elementAt(int32_t index, int32_t* offset, KdbType* type) const {
+  if (!attr_) return KdbResult::NullReference;
+  if (attr_->type() == KdbType::Struct) {
+    if (index < 0 || index >= attr_->elementCount()) return KdbResult::IndexOutOfRange;
+    *offset = attr_->memberOffsets()[index];
+    *type = attr_->desc().members[index].type;
+    return KdbResult::Success;
+  }
+  if (attr_->type() == KdbType::FixedArray) {
+    const auto& dims = attr_->desc().dims;
+    if (level_ + 1 != static_cast<int32_t>(dims.size())) return KdbResult::WrongType;
+    if (index < 0 || index >= dims[level_]) return KdbResult::IndexOutOfRange;
+  } else if (index < 0) {
+    return KdbResult::IndexOutOfRange;
+  }
+  *offset = (first_ + index) * attr_->elementSize();
+  *type = attr_->element();
+  return KdbResult::Success;
+}
+
+KdbResult AggregateHandle::getInt(int32_t index, int64_t* v) const {
+  if (KdbResult f = fault("getElement"); f != 0) return f;
+  int32_t off;
+  KdbType t;
+  if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
+  if (t == KdbType::Ref) return KdbResult::WrongType;
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
+  *v = (t == KdbType::Float || t == KdbType::Double) ? static_cast<int64_t>(readRealElement(&b[off], t)) : readIntElement(&b[off], t);
+  return KdbResult::Success;
+}
+
+KdbResult AggregateHandle::getReal(int32_t index, double* v) const {
+  if (KdbResult f = fault("getElement"); f != 0) return f;
+  int32_t off;
+  KdbType t;
+  if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
+  if (t == KdbType::Ref) return KdbResult::WrongType;
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
+  *v = (t == KdbType::Float || t == KdbType::Double) ? readRealElement(&b[off], t) : static_cast<double>(readIntElement(&b[off], t));
+  return KdbResult::Success;
+}
+
+KdbResult AggregateHandle::setInt(int32_t index, int64_t v) {
+  if (KdbResult f = fault("setElement"); f != 0) return f;
+  int32_t off;
+  KdbType t;
+  if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
+  if (t == KdbType::Ref) return KdbResult::WrongType;
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
+  if (t == KdbType::Float || t == KdbType::Double) writeRealElement(&b[off], t, static_cast<double>(v));
+  else if (!fits(t, v)) return KdbResult::BadArgument;
+  else putLE(&b[off], static_cast<uint64_t>(v), kdbTypeSize(t));
+  return store(b);
+}
+
+KdbResult AggregateHandle::setReal(int32_t index, double v) {
+  if (KdbResult f = fault("setElement"); f != 0) return f;
+  int32_t off;
+  KdbType t;
+  if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
+  if (t != KdbType::Float && t != KdbType::Double) {
+    if (t == KdbType::Ref || std::nearbyint(v) != v) return KdbResult::WrongType;
+    return setInt(index, static_cast<int64_t>(v));
+  }
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
+  writeRealElement(&b[off], t, v);
+  return store(b);
+}
+
+KdbResult AggregateHandle::getRef(int32_t index, InstanceHandle* v) const {
+  if (KdbResult f = fault("getElement"); f != 0) return f;
+  int32_t off;
+  KdbType t;
+  if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
+  if (t != KdbType::Ref) return KdbResult::WrongType;
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  if (off + 8 > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
+  Database::Impl& d = db_->impl();
+  const KdbEntity* e = nullptr;
+  int64_t rowid = 0;
+  if (!d.decodeRef(static_cast<int64_t>(getLE(&b[off], 8)), &e, &rowid) || d.rowExists(*e, rowid) != 0) {
+    *v = InstanceHandle(*attr_->target());
+    return KdbResult::NullReference;
+  }
+  setRow(v, e, rowid, d);
+  return KdbResult::Success;
+}
+
+KdbResult AggregateHandle::setRef(int32_t index, const ObjectHandle& v) {
+  if (KdbResult f = fault("setElement"); f != 0) return f;
+  int32_t off;
+  KdbType t;
+  if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
+  if (t != KdbType::Ref) return KdbResult::WrongType;
+  Database::Impl& d = db_->impl();
+  int64_t enc = 0;
+  if (!v.isNull()) {
+    if (KdbResult r = d.checkRow(v); r != 0) return r;
+    if (!v.entity()->isKindOf(*attr_->target())) return KdbResult::WrongType;
+    enc = d.encodeRef(*v.entity(), v.rowid());
+  }
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  if (off + 8 > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
+  putLE(&b[off], static_cast<uint64_t>(enc), 8);
+  return store(b);
+}
+
+KdbResult VarArrayHandle::setSize(int32_t n, int64_t fill) {
+  if (KdbResult f = fault("setSize"); f != 0) return f;
+  if (!attr_) return KdbResult::NullReference;
+  if (attr_->type() != KdbType::VarArray) return KdbResult::WrongType;
+  if (n < 0 || n > (1 << 26) / attr_->elementSize()) return KdbResult::IndexOutOfRange;
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  size_t old = b.size() / attr_->elementSize();
+  b.resize(size_t(n) * attr_->elementSize(), '\0');
+  KdbType t = attr_->element();
+  for (size_t i = old; i < static_cast<size_t>(n); ++i) {
+    char* p = &b[i * attr_->elementSize()];
+    if (t == KdbType::Float || t == KdbType::Double) writeRealElement(p, t, static_cast<double>(fill));
+    else if (t != KdbType::Ref) putLE(p, static_cast<uint64_t>(fill), kdbTypeSize(t));
+  }
+  return store(b);
+}
+
+int32_t StructHandle::memberIndex(const std::string& name) const {
+  if (!attr_ || attr_->type() != KdbType::Struct) return -1;
+  const auto& m = attr_->desc().members;
+  for (size_t i = 0; i < m.size(); ++i)
+    if (m[i].name == name) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// ---- Sets and lists
+
+KdbResult SetHandle::bind(const ObjectHandle& row, const KdbAttribute& a) {
+  if (a.type() != KdbType::Set && a.type() != KdbType::List) return KdbResult::WrongType;
+  if (row.isNull()) return KdbResult::NullReference;
+  if (KdbResult r = row.checkValidHandle(); r != 0) return r;
+  if (!row.entity()->isKindOf(a.entity())) return KdbResult::UnknownName;
+  const KdbAttribute* own = row.entity()->findAttribute(a.name());
+  row_ = row;
+  attr_ = own ? own : &a;
+  db_ = row.database();
+  serial_ = db_->impl().serial;
+  return KdbResult::Success;
+}
+
+KdbResult SetHandle::members(std::vector<std::pair<const KdbEntity*, int64_t>>* out) const {
+  out->clear();
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  sqlite3_stmt* st;
+  if (const KdbAttribute* inv = attr_->inverseOf()) {
+    // Kept by the engine: the rows whose attribute names this one.
+    if (d.store(inv->entity()).fileNum == 0) return KdbResult::Success;
+    st = inv->type() == KdbType::Ref
+             ? d.prepare("SELECT rowid FROM " + kdbTableName(inv->entity()) + " WHERE " + kdbColumnName(*inv) + "=? ORDER BY rowid")
+             : d.prepare("SELECT DISTINCT owner FROM " + kdbChildTableName(*inv) + " WHERE member=? ORDER BY owner");
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, d.encodeRef(*row_.entity(), row_.rowid()));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out->emplace_back(&inv->entity(), sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
+  }
+  st = d.prepare("SELECT member FROM " + kdbChildTableName(*attr_) + " WHERE owner=? ORDER BY seq");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const KdbEntity* e = nullptr;
+    int64_t rowid = 0;
+    if (d.decodeRef(sqlite3_column_int64(st, 0), &e, &rowid)) out->emplace_back(e, rowid);
+  }
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
+}
+
+namespace {
+
+// The member's encoded reference after the checks every change makes.
+KdbResult changeCheck(const BaseHandle& set, const ObjectHandle& row, const KdbAttribute* attr,
+                      const ObjectHandle& member, int64_t* enc) {
+  if (!attr) return KdbResult::NullReference;
+  if (KdbResult r = set.checkValidHandle(); r != 0) return r;
+  Database::Impl& d = set.database()->impl();
+  if (attr->inverseOf()) return KdbResult::BadArgument;  // kept by the engine
+  if (KdbResult r = d.checkRow(row); r != 0) return r;
+  if (KdbResult r = d.checkRow(member); r != 0) return r;
+  if (!member.entity()->isKindOf(*attr->target())) return KdbResult::WrongType;
+  if (KdbResult r = d.ensureWritable(); r != 0) return r;
+  *enc = d.encodeRef(*member.entity(), member.rowid());
+  return KdbResult::Success;
+}
+
+KdbResult stepDone(Database::Impl& d, sqlite3_stmt* st) {
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(sqlite3_extended_errcode(d.db));
+}
+
+}  // namespace
+
+KdbResult SetHandle::insert(const ObjectHandle& member) {
+  if (KdbResult f = fault("setInsert"); f != 0) return f;
+  int64_t enc;
+  if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
+  Database::Impl& d = db_->impl();
+  std::string t = kdbChildTableName(*attr_);
+  // Sets have a unique (owner, member) index; lists may repeat a member.
+  sqlite3_stmt* st = d.prepare("INSERT INTO " + t + "(owner, seq, member) VALUES(?1, "
+                               "(SELECT ifnull(max(seq), 0) + 1 FROM " + t + " WHERE owner=?1), ?2)");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, enc);
+  return stepDone(d, st);
+}
+
+KdbResult SetHandle::remove(const ObjectHandle& member) {
+  if (KdbResult f = fault("setRemove"); f != 0) return f;
+  int64_t enc;
+  if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
+  Database::Impl& d = db_->impl();
+  std::string t = kdbChildTableName(*attr_);
+  sqlite3_stmt* st = d.prepare("DELETE FROM " + t + " WHERE rowid=(SELECT rowid FROM " + t +
+                               " WHERE owner=? AND member=? ORDER BY seq LIMIT 1)");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, enc);
+  if (KdbResult r = stepDone(d, st); r != 0) return r;
+  return sqlite3_changes(d.db) > 0 ? KdbResult::Success : KdbResult::NoRow;
+}
+
+KdbResult SetHandle::removeAll() {
+  if (KdbResult f = fault("setRemoveAll"); f != 0) return f;
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  if (attr_->inverseOf()) return KdbResult::BadArgument;
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  if (KdbResult r = d.ensureWritable(); r != 0) return r;
+  sqlite3_stmt* st = d.prepare("DELETE FROM " + kdbChildTableName(*attr_) + " WHERE owner=?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  return stepDone(d, st);
+}
+
+KdbResult SetHandle::contains(const ObjectHandle& member, int32_t* found) const {
+  std::vector<std::pair<const KdbEntity*, int64_t>> m;
+  if (KdbResult r = members(&m); r != 0) return r;
+  *found = 0;
+  for (const auto& [e, rowid] : m)
+    if (e == member.entity() && rowid == member.rowid()) *found = 1;
+  return KdbResult::Success;
+}
+
+KdbResult SetHandle::getCount(int32_t* count) const {
+  std::vector<std::pair<const KdbEntity*, int64_t>> m;
+  KdbResult r = members(&m);
+  *count = static_cast<int32_t>(m.size());
+  return r;
+}
+
+KdbResult SetHandle::initIterator(BaseIter* it) const {
+  if (KdbResult f = fault("initIterator"); f != 0) return f;
+  it->empty();
+  if (KdbResult r = members(&it->rows_); r != 0) return r;
+  it->db_ = db_;
+  it->serial_ = serial_;
+  return KdbResult::Success;
+}
+
+namespace {
+
+// seq of the entry at index, or 0 when there is none.
+int64_t seqAt(Database::Impl& d, const KdbAttribute& a, int64_t owner, int32_t index) {
+  sqlite3_stmt* st = d.prepare("SELECT seq FROM " + kdbChildTableName(a) + " WHERE owner=? ORDER BY seq LIMIT 1 OFFSET ?");
+  if (!st) return 0;
+  sqlite3_bind_int64(st, 1, owner);
+  sqlite3_bind_int(st, 2, index);
+  int64_t seq = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_reset(st);
+  return seq;
+}
+
+}  // namespace
+
+KdbResult ListHandle::append(const ObjectHandle& member) {
+  if (attr_ && attr_->type() != KdbType::List) return KdbResult::WrongType;
+  return insert(member);
+}
+
+KdbResult ListHandle::insertAt(int32_t index, const ObjectHandle& member) {
+  if (KdbResult f = fault("listInsert"); f != 0) return f;
+  int64_t enc;
+  if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
+  if (attr_->type() != KdbType::List) return KdbResult::WrongType;
+  int32_t n = 0;
+  getCount(&n);
+  if (index < 0 || index > n) return KdbResult::IndexOutOfRange;
+  if (index == n) return insert(member);
+  Database::Impl& d = db_->impl();
+  std::string t = kdbChildTableName(*attr_);
+  int64_t seq = seqAt(d, *attr_, row_.rowid(), index);
+  sqlite3_stmt* st = d.prepare("UPDATE " + t + " SET seq=seq+1 WHERE owner=? AND seq>=?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, seq);
+  if (KdbResult r = stepDone(d, st); r != 0) return r;
+  st = d.prepare("INSERT INTO " + t + "(owner, seq, member) VALUES(?,?,?)");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, seq);
+  sqlite3_bind_int64(st, 3, enc);
+  KdbResult r = stepDone(d, st);
+  if (r == 0 && pos_ >= index) ++pos_;
+  return r;
+}
+
+KdbResult ListHandle::getAt(int32_t index, InstanceHandle* member) const {
+  if (KdbResult f = fault("listGet"); f != 0) return f;
+  std::vector<std::pair<const KdbEntity*, int64_t>> m;
+  if (KdbResult r = members(&m); r != 0) return r;
+  if (index < 0 || index >= static_cast<int32_t>(m.size())) return KdbResult::IndexOutOfRange;
+  setRow(member, m[index].first, m[index].second, db_->impl());
+  return KdbResult::Success;
+}
+
+KdbResult ListHandle::replaceAt(int32_t index, const ObjectHandle& member) {
+  if (KdbResult f = fault("listReplace"); f != 0) return f;
+  int64_t enc;
+  if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
+  if (attr_->type() != KdbType::List) return KdbResult::WrongType;
+  Database::Impl& d = db_->impl();
+  int32_t n = 0;
+  getCount(&n);
+  if (index < 0 || index >= n) return KdbResult::IndexOutOfRange;
+  sqlite3_stmt* st = d.prepare("UPDATE " + kdbChildTableName(*attr_) + " SET member=? WHERE owner=? AND seq=?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, enc);
+  sqlite3_bind_int64(st, 2, row_.rowid());
+  sqlite3_bind_int64(st, 3, seqAt(d, *attr_, row_.rowid(), index));
+  return stepDone(d, st);
+}
+
+KdbResult ListHandle::removeAt(int32_t index) {
+  if (KdbResult f = fault("listRemove"); f != 0) return f;
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  if (attr_->type() != KdbType::List || attr_->inverseOf()) return KdbResult::WrongType;
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  if (KdbResult r = d.ensureWritable(); r != 0) return r;
+  int32_t n = 0;
+  getCount(&n);
+  if (index < 0 || index >= n) return KdbResult::IndexOutOfRange;
+  sqlite3_stmt* st = d.prepare("DELETE FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND seq=?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, seqAt(d, *attr_, row_.rowid(), index));
+  KdbResult r = stepDone(d, st);
+  if (r == 0 && pos_ >= index) --pos_;
+  return r;
+}
+
+KdbResult ListHandle::first(InstanceHandle* member) {
+  pos_ = 0;
+  KdbResult r = getAt(0, member);
+  return r == KdbResult::IndexOutOfRange ? KdbResult::EndOfIteration : r;
+}
+
+KdbResult ListHandle::next(InstanceHandle* member) {
+  ++pos_;
+  KdbResult r = getAt(pos_, member);
+  if (r == KdbResult::IndexOutOfRange) {
+    int32_t n = 0;
+    getCount(&n);
+    pos_ = n;
+    return KdbResult::EndOfIteration;
+  }
+  return r;
+}
+
+KdbResult ListHandle::removeCurrent() {
+  if (pos_ < 0) return KdbResult::IndexOutOfRange;
+  return removeAt(pos_);
+}
+
+// ---- Keys
+
+KeyStructure::KeyStructure(const KdbKey& key) : key_(&key), cells_(key.fields().size()) {}
+
+int32_t KeyStructure::fieldIndex(const KdbAttribute& a) const {
+  const auto& f = key_->fields();
+  for (size_t i = 0; i < f.size(); ++i)
+    if (f[i] == &a || (f[i]->name() == a.name() && a.entity().isKindOf(key_->entity()))) return static_cast<int32_t>(i);
+  return -1;
+}
+
+KdbResult KeyStructure::setInt(int32_t field, int64_t v) {
+  if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
+  return intCell(*key_->fields()[field], v, &cells_[field]);
+}
+
+KdbResult KeyStructure::setReal(int32_t field, double v) {
+  if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
+  return realCell(*key_->fields()[field], v, &cells_[field]);
+}
+
+KdbResult KeyStructure::setText(int32_t field, const char* v) {
+  if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
+  if (key_->fields()[field]->type() != KdbType::String) return KdbResult::WrongType;
+  KdbCell c;
+  if (v) {
+    c.kind = KdbCell::Kind::Text;
+    c.s = v;
+  }
+  cells_[field] = std::move(c);
+  return KdbResult::Success;
+}
+
+KdbResult KeyStructure::setRef(int32_t field, const ObjectHandle& v) {
+  if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
+  const KdbAttribute& a = *key_->fields()[field];
+  if (a.type() != KdbType::Ref) return KdbResult::WrongType;
+  KdbCell c;
+  if (!v.isNull()) {
+    if (!v.entity()->isKindOf(*a.target())) return KdbResult::WrongType;
+    c.kind = KdbCell::Kind::Ref;
+    c.entity = v.entity();
+    c.i = v.rowid();
+  }
+  cells_[field] = std::move(c);
+  return KdbResult::Success;
+}
+
+KdbResult KeyStructure::getInt(int32_t field, int64_t* v) const {
+  if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
+  const KdbCell& c = cells_[field];
+  if (c.kind == KdbCell::Kind::Int) *v = c.i;
+  else if (c.kind == KdbCell::Kind::Real) *v = static_cast<int64_t>(c.d);
+  else if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
+  else return KdbResult::WrongType;
+  return KdbResult::Success;
+}
+
+KdbResult KeyStructure::getReal(int32_t field, double* v) const {
+  if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
+  const KdbCell& c = cells_[field];
+  if (c.kind == KdbCell::Kind::Real) *v = c.d;
+  else if (c.kind == KdbCell::Kind::Int) *v = static_cast<double>(c.i);
+  else if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
+  else return KdbResult::WrongType;
+  return KdbResult::Success;
+}
+
+KdbResult KeyStructure::getText(int32_t field, KdbString* v) const {
+  if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
+  const KdbCell& c = cells_[field];
+  if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
+  if (c.kind != KdbCell::Kind::Text) return KdbResult::WrongType;
+  v->assign(c.s);
+  return KdbResult::Success;
+}
+
+// ---- DbValue, DbSetValue
+
+KdbResult DbValue::getInt(int64_t* v) const {
+  if (row_) return row_->getInt(*attr_, v);
+  if (key_) return key_->getInt(field_, v);
+  return agg_->getInt(index_, v);
+}
+
+KdbResult DbValue::setInt(int64_t v) {
+  if (row_) return row_->setInt(*attr_, v);
+  if (key_) return key_->setInt(field_, v);
+  return agg_->setInt(index_, v);
+}
+
+KdbResult DbValue::getReal(double* v) const {
+  if (row_) return row_->getReal(*attr_, v);
+  if (key_) return key_->getReal(field_, v);
+  return agg_->getReal(index_, v);
+}
+
+KdbResult DbValue::setReal(double v) {
+  if (row_) return row_->setReal(*attr_, v);
+  if (key_) return key_->setReal(field_, v);
+  return agg_->setReal(index_, v);
+}
+
+KdbResult DbValue::get(KdbString* v) const {
+  if (row_) return row_->getText(*attr_, v);
+  if (key_) return key_->getText(field_, v);
+  return KdbResult::WrongType;
+}
+
+KdbResult DbValue::set(const char* v) {
+  if (row_) return row_->setText(*attr_, v);
+  if (key_) return key_->setText(field_, v);
+  return KdbResult::WrongType;
+}
+
+KdbResult DbValue::get(InstanceHandle* v) const {
+  if (row_) return row_->getRef(*attr_, v);
+  if (agg_) return agg_->getRef(index_, v);
+  return KdbResult::WrongType;
+}
+
+KdbResult DbValue::set(const ObjectHandle& v) {
+  if (row_) return row_->setRef(*attr_, v);
+  if (key_) return key_->setRef(field_, v);
+  return agg_->setRef(index_, v);
+}
+
+KdbResult DbSetValue::get(InstanceHandle* v) const {
+  if (auto* list = dynamic_cast<ListHandle*>(set_)) return list->getAt(index_, v);
+  BaseIter it;
+  if (KdbResult r = set_->initIterator(&it); r != 0) return r;
+  if (index_ < 0 || index_ >= it.getCount()) return KdbResult::IndexOutOfRange;
+  for (int32_t i = 0; i < index_; ++i) it.next(nullptr);
+  return it.next(v);
+}
+
+KdbResult DbSetValue::set(const ObjectHandle& v) {
+  if (auto* list = dynamic_cast<ListHandle*>(set_)) return list->replaceAt(index_, v);
+  return KdbResult::WrongType;
+}

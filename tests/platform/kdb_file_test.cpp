@@ -1,0 +1,462 @@
+// Opening files, transactions, the page cache and what survives a process.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/kdb_fixture.h"
+
+namespace {
+
+using KdbFileTest = KdbTest;
+
+void sqlExec(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+int32_t itemCount(Database& db, const KdbEntity& e) {
+  int32_t n = -1;
+  EXPECT_EQ(db.getCount(e, &n), KdbResult::Success);
+  return n;
+}
+
+// A committed file of a few rows and one page.
+void makeFile(KdbTest& t, const std::string& file, const KdbSchema& schema, const KdbKey& id) {
+  Database db;
+  ASSERT_EQ(KdbSession::openDb(&db, file.c_str(), KdfOpenCreate, &schema), KdbResult::Success);
+  for (int32_t i = 1; i <= 200; ++i) {
+    KeyStructure k(id);
+    k.setInt(0, i);
+    ASSERT_EQ(db.insert(k, nullptr), KdbResult::Success);
+  }
+  int32_t page;
+  ASSERT_EQ(db.getCacheFile()->allocPage(&page, 65536, 108, 999, 0), KdfSuccess);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  (void)t;
+}
+
+TEST_F(KdbFileTest, CommittedRowsSurviveReopening) {
+  Database db;
+  create(db);
+  ASSERT_EQ(insertItem(db, 1, "kept"), KdbResult::Success);
+  ASSERT_EQ(db.setProductVersion("2010 64-Bit"), KdbResult::Success);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  ASSERT_EQ(insertItem(db, 2, "dropped"), KdbResult::Success);
+  KdbSession::close(&db);  // closing never commits
+  reopen(db);
+  EXPECT_EQ(itemCount(db, entity("Item")), 1);
+  EXPECT_STREQ(db.getProductVersion(), "2010 64-Bit");
+  EXPECT_STREQ(db.getSchemaVersion(), "3.10");
+  EXPECT_STREQ(db.getDbEngineVersion(), kKdbEngineVersion);
+  EXPECT_EQ(db.getPlatformType(), KdfPlatformLinux64);
+}
+
+TEST_F(KdbFileTest, RollbackDiscardsRowsAndPages) {
+  Database db;
+  create(db);
+  CacheFile* cache = db.getCacheFile();
+  int32_t kept, fresh;
+  void* addr = nullptr;
+  ASSERT_EQ(cache->allocPage(&kept, 4096, 108, 999, 0), KdfSuccess);
+  ASSERT_EQ(cache->addrForWrite(kept, &addr), KdfSuccess);
+  std::memset(addr, 'A', 4096);
+  ASSERT_EQ(cache->lockPageInMemory(kept), KdfSuccess);
+  ASSERT_EQ(insertItem(db, 1, "kept"), KdbResult::Success);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+
+  ASSERT_EQ(insertItem(db, 2, "gone"), KdbResult::Success);
+  void* again = nullptr;
+  ASSERT_EQ(cache->addrForWrite(kept, &again), KdfSuccess);
+  EXPECT_EQ(again, addr);  // a locked page keeps its address across commit
+  std::memset(again, 'B', 100);
+  ASSERT_EQ(cache->setPageCurrentSize(kept, 100), KdfSuccess);
+  ASSERT_EQ(cache->allocPage(&fresh, 4096, 108, 999, 0), KdfSuccess);
+  ASSERT_EQ(db.rollback(), KdbResult::Success);
+
+  EXPECT_EQ(itemCount(db, entity("Item")), 1);
+  void* back = nullptr;
+  ASSERT_EQ(cache->addrForRead(kept, &back, 0), KdfSuccess);
+  EXPECT_EQ(back, addr);
+  EXPECT_EQ(static_cast<char*>(back)[0], 'A');
+  int32_t size = 0;
+  ASSERT_EQ(cache->getPageCurrentSize(kept, &size), KdfSuccess);
+  EXPECT_EQ(size, 4096);
+  EXPECT_EQ(cache->addrForRead(fresh, &back, 0), KdfNoSuchPage);
+  // The engine goes on writing in a new transaction.
+  ASSERT_EQ(insertItem(db, 3, "after"), KdbResult::Success);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  reopen(db);
+  EXPECT_EQ(itemCount(db, entity("Item")), 2);
+}
+
+TEST_F(KdbFileTest, PagesKeepContentAndCurrentSizeAcrossCommitAndReopen) {
+  Database db;
+  create(db);
+  CacheFile* cache = db.getCacheFile();
+  std::vector<int32_t> pages;
+  for (int i = 0; i < 3; ++i) {
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache->allocPage(&p, 8192, 108, 999, i == 2), KdfSuccess);
+    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+    std::memset(a, 'a' + i, 8192);
+    pages.push_back(p);
+  }
+  ASSERT_EQ(cache->setPageCurrentSize(pages[1], 10), KdfSuccess);
+  EXPECT_EQ(cache->setPageCurrentSize(pages[1], 8193), KdfBadSize);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  // Written through a read address, but never marked: not saved.
+  void* a;
+  ASSERT_EQ(cache->addrForRead(pages[2], &a, 0), KdfSuccess);
+  static_cast<char*>(a)[0] = 'z';
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  reopen(db);
+  cache = db.getCacheFile();
+  int32_t size;
+  const char expect[] = {'a', 'b', 'c'};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(cache->addrForRead(pages[i], &a, 0), KdfSuccess);
+    ASSERT_EQ(cache->getPageCurrentSize(pages[i], &size), KdfSuccess);
+    EXPECT_EQ(size, i == 1 ? 10 : 8192) << i;
+    EXPECT_EQ(static_cast<char*>(a)[0], expect[i]) << i;
+  }
+  // Only the current size is stored: beyond it a reopened page is zero.
+  ASSERT_EQ(cache->addrForRead(pages[1], &a, 0), KdfSuccess);
+  EXPECT_EQ(static_cast<char*>(a)[9], 'b');
+  EXPECT_EQ(static_cast<char*>(a)[10], 0);
+  ASSERT_EQ(cache->deletePage(pages[0]), KdfSuccess);
+  EXPECT_EQ(cache->deletePage(pages[0]), KdfNoSuchPage);
+  EXPECT_EQ(cache->addrForRead(pages[0], &a, 0), KdfNoSuchPage);
+  ASSERT_EQ(db.rollback(), KdbResult::Success);
+  EXPECT_EQ(cache->addrForRead(pages[0], &a, 0), KdfSuccess);  // the delete was undone
+  EXPECT_EQ(cache->unlockAllPagesInMemory(108, 999), KdfSuccess);
+  int32_t p;
+  EXPECT_EQ(cache->allocPage(&p, 0, 108, 999, 0), KdfBadSize);
+  EXPECT_EQ(cache->allocPage(&p, -5, 108, 999, 0), KdfBadSize);
+}
+
+TEST_F(KdbFileTest, AnEndedWriterLosesOnlyWhatItHadNotCommitted) {
+  {
+    Database db;
+    create(db);
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+  }
+  const std::string file = path("model.db");
+  const KdbSchema* s = &schema();
+  const KdbKey* id = &key("Item", "id");
+  EXPECT_EXIT(
+      {
+        Database db;
+        if (KdbSession::openDb(&db, file.c_str(), KdfOpenUpdate, s) != 0) _exit(2);
+        CacheFile* c = db.getCacheFile();
+        int32_t page;
+        void* a;
+        for (int32_t i = 1; i <= 10; ++i) {
+          KeyStructure k(*id);
+          k.setInt(0, i);
+          if (db.insert(k, nullptr) != 0) _exit(3);
+        }
+        if (c->allocPage(&page, 4096, 108, 999, 0) != 0 || page != 1) _exit(4);
+        c->addrForWrite(page, &a);
+        std::memset(a, 'C', 4096);
+        if (db.commit() != 0) _exit(5);
+        for (int32_t i = 11; i <= 20; ++i) {
+          KeyStructure k(*id);
+          k.setInt(0, i);
+          db.insert(k, nullptr);
+        }
+        c->addrForWrite(page, &a);
+        std::memset(a, 'U', 4096);
+        c->allocPage(&page, 4096, 108, 999, 0);
+        _exit(0);  // no commit, no close
+      },
+      ::testing::ExitedWithCode(0), "");
+  Database db;
+  reopen(db);
+  EXPECT_EQ(itemCount(db, entity("Item")), 10);
+  KeyStructure k(key("Item", "id"));
+  EXPECT_EQ(db.lookupMax(&k, 0, nullptr), KdbResult::Success);
+  int64_t max = 0;
+  k.getInt(0, &max);
+  EXPECT_EQ(max, 10);
+  void* a;
+  ASSERT_EQ(db.getCacheFile()->addrForRead(1, &a, 0), KdfSuccess);
+  EXPECT_EQ(static_cast<char*>(a)[4095], 'C');
+  EXPECT_EQ(db.getCacheFile()->addrForRead(2, &a, 0), KdfNoSuchPage);
+}
+
+struct BadFileCase {
+  const char* what;
+  int32_t result;
+};
+
+TEST_F(KdbFileTest, UnusableFilesAreRefusedAndLeftUnchanged) {
+  const std::string good = path("good.db");
+  makeFile(*this, good, schema(), key("Item", "id"));
+  const std::string whole = readFile(good);
+  ASSERT_GT(whole.size(), 8192u);
+
+  struct Case {
+    const char* what;
+    std::string content;
+    int32_t result;
+  };
+  std::string sqliteOnly;
+  {
+    const std::string p = path("plain.db");
+    sqlExec(p, "CREATE TABLE t(x); INSERT INTO t VALUES(1);");
+    sqliteOnly = readFile(p);
+  }
+  const Case cases[] = {
+      {"text file", "this is a text file, not a database\n", KdbResult::NotEngineFile},
+      {"empty file", "", KdbResult::NotEngineFile},
+      {"sqlite file of another program", sqliteOnly, KdbResult::NotEngineFile},
+      {"truncated", whole.substr(0, whole.size() / 2), KdbResult::DamagedFile},
+      {"header only", whole.substr(0, 100), KdbResult::DamagedFile},
+  };
+  static std::vector<std::string> messages;
+  messages.clear();
+  KdbSession::registerMessageCallback([](const char* text, int32_t type) {
+    if (type == 2) messages.push_back(text);
+  });
+  for (const auto& c : cases) {
+    const std::string p = path("bad.db");
+    {
+      std::ofstream f(p, std::ios::binary | std::ios::trunc);
+      f << c.content;
+    }
+    for (KdfOpen_t mode : {KdfOpenUpdate, KdfOpenInspect}) {
+      Database db;
+      KdbResult r = KdbSession::openDb(&db, p.c_str(), mode, mode == KdfOpenUpdate ? &schema() : nullptr);
+      EXPECT_EQ(r, c.result) << c.what << " mode " << mode;
+      EXPECT_FALSE(db.isOpen()) << c.what;
+      EXPECT_EQ(readFile(p), c.content) << c.what;
+    }
+  }
+  KdbSession::registerMessageCallback(nullptr);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages[0].find("probably not a kdf file"), std::string::npos);
+
+  Database db;
+  EXPECT_EQ(KdbSession::openDb(&db, path("missing.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
+  EXPECT_EQ(KdbSession::openDb(&db, good.c_str(), KdfOpenCreate, &schema()), KdbResult::CannotOpen);
+  EXPECT_EQ(KdbSession::openDb(&db, path("new.db").c_str(), KdfOpenCreate, nullptr), KdbResult::CannotOpen);
+  EXPECT_EQ(KdbSession::openDb(&db, dir_.c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
+  EXPECT_EQ(readFile(good), whole);
+}
+
+TEST_F(KdbFileTest, OtherPlatformsAndVersionsGiveResult54ButOpenForInspection) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    int32_t platform;
+  };
+  const Case cases[] = {
+      {"32-bit little-endian", "UPDATE kdb_meta SET value='7' WHERE name='platform'", 7},
+      {"big-endian", "UPDATE kdb_meta SET value='1' WHERE name='platform'", 1},
+      {"newer engine", "UPDATE kdb_meta SET value='2.0' WHERE name='engine_version'", 9},
+  };
+  for (const auto& c : cases) {
+    const std::string p = path("other.db");
+    std::filesystem::remove(p);
+    makeFile(*this, p, schema(), key("Item", "id"));
+    sqlExec(p, c.sql);
+    const std::string before = readFile(p);
+    Database db;
+    EXPECT_EQ(KdbSession::openDb(&db, p.c_str(), KdfOpenUpdate, &schema()), KdbResult::OtherPlatform) << c.what;
+    EXPECT_EQ(KdbResult(KdbResult::OtherPlatform).SQLCode() < 0, true);
+    EXPECT_FALSE(db.isOpen());
+    ASSERT_EQ(KdbSession::openDb(&db, p.c_str(), KdfOpenInspect, nullptr), KdbResult::Success) << c.what;
+    EXPECT_EQ(db.getPlatformType(), c.platform) << c.what;
+    KdbSession::close(&db);
+    EXPECT_EQ(readFile(p), before) << c.what;
+  }
+}
+
+TEST_F(KdbFileTest, ASchemaThatDisagreesWithTheFileGives54) {
+  makeFile(*this, path("model.db"), schema(), key("Item", "id"));
+  KdbSchemaDesc d = kdbTestSchemaDesc();
+  d.entities[2].attributes[2].type = KdbType::Int32;  // Item.value was a double
+  std::string err;
+  auto changed = KdbSchema::build(d, &err);
+  ASSERT_TRUE(changed) << err;
+  Database db;
+  EXPECT_EQ(KdbSession::openDb(&db, path("model.db").c_str(), KdfOpenUpdate, changed.get()), KdbResult::OtherPlatform);
+  // A newer schema that only adds is taken: the file gains the new parts.
+  KdbSchemaDesc grown = kdbTestSchemaDesc();
+  KdbAttributeDesc note;
+  note.name = "note";
+  note.type = KdbType::String;
+  grown.entities[2].attributes.push_back(note);
+  grown.entities[2].keys.push_back({"note", {"note"}, false});
+  KdbEntityDesc extra;
+  extra.name = "Extra";
+  extra.attributes = {note};
+  grown.entities.push_back(extra);
+  grown.version = "3.11";
+  auto bigger = KdbSchema::build(grown, &err);
+  ASSERT_TRUE(bigger) << err;
+  ASSERT_EQ(KdbSession::openDb(&db, path("model.db").c_str(), KdfOpenUpdate, bigger.get()), KdbResult::Success);
+  EXPECT_EQ(itemCount(db, *bigger->findEntity("Item")), 200);
+  InstanceHandle h;
+  ASSERT_EQ(db.lookupByAutoId(*bigger->findEntity("Item"), 5, &h), KdbResult::Success);
+  ASSERT_EQ(h.setText(*bigger->findEntity("Item")->findAttribute("note"), "n"), KdbResult::Success);
+  EXPECT_STREQ(db.getSchemaVersion(), "3.11");
+}
+
+TEST_F(KdbFileTest, InspectionFindsEntitiesAndAttributesByName) {
+  {
+    Database db;
+    create(db);
+    for (int32_t id : {4, 20001, 9}) ASSERT_EQ(insertItem(db, id, nullptr), KdbResult::Success);
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+  }
+  Database db;
+  ASSERT_EQ(KdbSession::openDb(&db, path("model.db").c_str(), KdfOpenInspect, nullptr), KdbResult::Success);
+  const KdbSchema* s = db.getSchema();
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s, &schema());
+  const KdbEntity* item = s->findEntity("Item");
+  ASSERT_NE(item, nullptr);
+  const KdbAttribute* id = item->findAttribute("id");
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(s->findEntity("SpecialItem")->base(), item);
+  EXPECT_EQ(s->findEntity("Nothing"), nullptr);
+  BaseIter it;
+  ASSERT_EQ(db.getAll(*item, &it), KdbResult::Success);
+  EXPECT_EQ(it.getCount(), 3);
+  int64_t largest = 0;
+  InstanceHandle h;
+  KdbResult r;
+  while ((r = it.next(&h)) == KdbResult::Success) {
+    int64_t v = 0;
+    ASSERT_EQ(DbValue(h, *id).get(&v), KdbResult::Success);
+    largest = std::max(largest, v);
+  }
+  EXPECT_EQ(r, KdbResult::EndOfIteration);
+  EXPECT_EQ(largest, 20001);
+  // Nothing is written through an inspection.
+  ASSERT_EQ(db.lookupByAutoId(*item, 1, &h), KdbResult::Success);
+  EXPECT_EQ(h.setInt(*id, 1), KdbResult::ReadOnly);
+  EXPECT_EQ(db.allocate(*item, &h), KdbResult::ReadOnly);
+  int32_t page;
+  EXPECT_EQ(db.getCacheFile()->allocPage(&page, 10, 108, 999, 0), KdfReadOnly);
+  // Handles of the test schema do not fit this database.
+  EXPECT_EQ(db.getAll(entity("Item"), &it), KdbResult::InvalidHandle);
+}
+
+TEST_F(KdbFileTest, OneWriterAtATime) {
+  Database writer;
+  create(writer);
+  ASSERT_EQ(writer.commit(), KdbResult::Success);
+  Database second;
+  EXPECT_EQ(KdbSession::openDb(&second, path("model.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
+  const std::string file = path("model.db");
+  const KdbSchema* s = &schema();
+  // Another process is refused too, and may still inspect the committed state.
+  EXPECT_EXIT(
+      {
+        Database db;
+        KdbResult r = KdbSession::openDb(&db, file.c_str(), KdfOpenUpdate, s);
+        if (r != KdbResult::CannotOpen) _exit(1);
+        if (KdbSession::openDb(&db, file.c_str(), KdfOpenInspect, nullptr) != 0) _exit(2);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  KdbSession::close(&writer);
+  EXPECT_EQ(KdbSession::openDb(&second, file.c_str(), KdfOpenUpdate, &schema()), KdbResult::Success);
+}
+
+TEST_F(KdbFileTest, CompactReclaimsFreeSpaceAndKeepsRows) {
+  Database db;
+  create(db);
+  InstanceHandle g, keep;
+  KeyStructure gk(key("Group", "id"));
+  gk.setInt(0, 1);
+  ASSERT_EQ(db.insert(gk, &g), KdbResult::Success);
+  for (int32_t i = 1; i <= 3000; ++i) {
+    InstanceHandle h;
+    ASSERT_EQ(insertItem(db, i, ("item number " + std::to_string(i)).c_str(), &h), KdbResult::Success);
+    if (i == 3000) keep = h;
+  }
+  ASSERT_EQ(keep.setRef(attr("Item", "owner"), g), KdbResult::Success);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  BaseIter it;
+  ASSERT_EQ(db.getAll(entity("Item"), &it), KdbResult::Success);
+  InstanceHandle h;
+  for (int32_t i = 1; i < 3000; ++i) {
+    ASSERT_EQ(it.next(&h), KdbResult::Success);
+    ASSERT_EQ(h.remove(), KdbResult::Success);
+  }
+  int64_t size = 0;
+  EXPECT_EQ(db.compact(&size), KdbResult::BadArgument);  // uncommitted work stays uncommitted
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  float fraction = 0;
+  int32_t freeBytes = 0;
+  int64_t before = 0;
+  ASSERT_EQ(db.getFrag(&fraction, &freeBytes), KdbResult::Success);
+  ASSERT_EQ(db.getFileSize(&before), KdbResult::Success);
+  EXPECT_GT(fraction, 0.05f);
+  EXPECT_GT(freeBytes, 0);
+  ASSERT_EQ(db.compact(&size), KdbResult::Success);
+  EXPECT_LT(size, before);
+  ASSERT_EQ(db.getFrag(&fraction, &freeBytes), KdbResult::Success);
+  EXPECT_EQ(freeBytes, 0);
+  // Row handles and references outlive the compaction.
+  InstanceHandle owner;
+  ASSERT_EQ(keep.getRef(attr("Item", "owner"), &owner), KdbResult::Success);
+  EXPECT_EQ(owner.getPageReference(), g.getPageReference());
+  ASSERT_EQ(insertItem(db, 1, "new"), KdbResult::Success);
+  ASSERT_EQ(db.rollback(), KdbResult::Success);
+  EXPECT_EQ(itemCount(db, entity("Item")), 1);
+}
+
+TEST_F(KdbFileTest, InjectedFaults) {
+  Database db;
+  create(db);
+  KdbFaultInjector::failNext(KdbResult::NoMemory);
+  EXPECT_EQ(insertItem(db, 1, "a"), KdbResult::NoMemory);
+  EXPECT_EQ(itemCount(db, entity("Item")), 0);
+  // A named fault waits for its operation.
+  KdbFaultInjector::failNext(KdbResult::EngineError, "commit");
+  ASSERT_EQ(insertItem(db, 1, "a"), KdbResult::Success);
+  KdbResult r = db.commit();
+  EXPECT_EQ(r, KdbResult::EngineError);
+  EXPECT_LT(r.SQLCode(), 0);
+  EXPECT_EQ(db.commit(), KdbResult::Success);
+  KdbFaultInjector::throwNext(KdbResult::NullReference, "lookup");
+  KeyStructure k(key("Item", "id"));
+  k.setInt(0, 1);
+  try {
+    db.lookup(k, nullptr);
+    ADD_FAILURE() << "no exception";
+  } catch (const KdbException& e) {
+    EXPECT_EQ(e.result(), KdbResult::NullReference);
+  }
+  EXPECT_EQ(db.lookup(k, nullptr), KdbResult::Success);
+  KdbFaultInjector::failNext(KdfIoError, "allocPage");
+  int32_t page;
+  EXPECT_EQ(db.getCacheFile()->allocPage(&page, 16, 108, 999, 0), KdfIoError);
+  EXPECT_EQ(cacheResult(db.getCacheFile(), KdfIoError), KdbResult::PageError);
+  EXPECT_EQ(db.getCacheFile()->allocPage(&page, 16, 108, 999, 0), KdfSuccess);
+}
+
+TEST(KdbSysUtilsTest, NamesTheRunningSystem) {
+  EXPECT_STRNE(KdbSysUtils::get_system_name(), "");
+}
+
+TEST(KdbTransactionTest, HandlesLeaveTheTransaction) {
+  DbFileTransaction t;
+  int32_t a = t.addHandle(), b = t.addHandle();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(t.removeHandle(a), KdbResult::Success);
+  EXPECT_EQ(t.removeHandle(a), KdbResult::InvalidHandle);
+  EXPECT_EQ(t.handleCount(), 1);
+}
+
+}  // namespace
