@@ -1,4 +1,5 @@
 #include "utilities/io/text_channel.h"
+#include "utilities/message/message_text.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,14 @@ TEST(TextChannels, WriteFailureIsReported)
     record.stream = std::fopen(path.c_str(), "r"); // writing a read-only stream fails at once
     ASSERT_NE(record.stream, nullptr);
     ASSERT_EQ(textsetchannel(3, &record), 0);
+    msgsetlast(0, 0, nullptr);
     EXPECT_EQ(textwriteline(3, "x"), kTextChannelWriteFailed);
+    int32_t code = 0, value = 0;
+    const char* name = nullptr;
+    msggetlast(&code, &value, &name);
+    EXPECT_EQ(code, kTextChannelWriteFailed);
+    EXPECT_NE(value, 0); // the system error number
+    EXPECT_STREQ(name, "");
     EXPECT_EQ(textwrite(3, "y", {}, {}, {}), kTextChannelWriteFailed);
     textsetchannel(3, nullptr);
     std::fclose(record.stream);

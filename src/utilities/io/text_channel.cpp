@@ -1,6 +1,7 @@
 #include "utilities/io/text_channel.h"
 
 #include "utilities/io/format_writer.h"
+#include "utilities/message/message_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,7 +29,7 @@ std::FILE* channelStream(int32_t channel)
 
 int32_t writeFailed(int error)
 {
-    (void)error;
+    msgsetlast(kTextChannelWriteFailed, error, nullptr);
     return kTextChannelWriteFailed;
 }
 
