@@ -1,0 +1,103 @@
+#include "platform/schema/table_rows.h"
+
+#include <optional>
+
+#include "platform/schema/db.h"
+
+namespace {
+
+KdbResult setValue(InstanceHandle& row, const KdbAttribute& a, const KdbCell& c) {
+  switch (c.kind) {
+    case KdbCell::Kind::Int: return row.setInt(a, c.i);
+    case KdbCell::Kind::Real: return row.setReal(a, c.d);
+    case KdbCell::Kind::Text: return row.setText(a, c.s.c_str());
+    case KdbCell::Kind::Ref: {
+      ObjectHandle target;
+      if (KdbResult r = target.init(row.database(), *c.entity, c.i); r != KdbResult::Success) return r;
+      return row.setRef(a, target);
+    }
+    case KdbCell::Kind::Null: return row.setNull(a);
+  }
+  return KdbResult::BadArgument;
+}
+
+}  // namespace
+
+void KdbRowValues::addInt(const KdbAttribute* a, int64_t v) {
+  KdbCell c;
+  c.kind = KdbCell::Kind::Int;
+  c.i = v;
+  values_.push_back({a, c});
+}
+
+void KdbRowValues::addReal(const KdbAttribute* a, double v) {
+  KdbCell c;
+  c.kind = KdbCell::Kind::Real;
+  c.d = v;
+  values_.push_back({a, c});
+}
+
+void KdbRowValues::addText(const KdbAttribute* a, const char* v) {
+  KdbCell c;
+  if (v) {
+    c.kind = KdbCell::Kind::Text;
+    c.s = v;
+  }
+  values_.push_back({a, c});
+}
+
+void KdbRowValues::addRef(const KdbAttribute* a, const ObjectHandle& v) {
+  KdbCell c;
+  if (!v.isNull() && v.entity()) {
+    c.kind = KdbCell::Kind::Ref;
+    c.entity = v.entity();
+    c.i = v.rowid();
+  }
+  values_.push_back({a, c});
+}
+
+// Puts the values that are fields of key into it.
+KdbResult KdbRowValues::fill(KeyStructure* key) const {
+  for (const Value& v : values_) {
+    if (!v.attr) return KdbResult::UnknownName;
+    int32_t f = key->fieldIndex(*v.attr);
+    if (f >= 0) key->setCell(f, v.cell);
+  }
+  return KdbResult::Success;
+}
+
+KdbResult KdbRowValues::insert(Database* db, const KdbKey* key, const KdbEntity& entity, InstanceHandle* row) const {
+  if (!db) return KdbResult::NotOpen;
+  std::optional<KeyStructure> ks;
+  KdbResult r;
+  if (key) {
+    ks.emplace(*key);
+    if (r = fill(&*ks); r != KdbResult::Success) return r;
+    r = db->insert(*ks, row);
+  } else {
+    r = db->allocate(entity, row);
+  }
+  if (r != KdbResult::Success) return r;
+  for (const Value& v : values_) {
+    if (ks && ks->fieldIndex(*v.attr) >= 0) continue;
+    if (r = setValue(*row, *v.attr, v.cell); r != KdbResult::Success) {
+      row->remove();
+      row->clear();
+      return r;
+    }
+  }
+  return KdbResult::Success;
+}
+
+KdbResult KdbRowValues::lookup(Database* db, const KdbKey& key, InstanceHandle* row) const {
+  if (!db) return KdbResult::NotOpen;
+  KeyStructure ks(key);
+  if (KdbResult r = fill(&ks); r != KdbResult::Success) return r;
+  return db->lookup(ks, row);
+}
+
+void kdbKeyRef(const KeyStructure& key, int32_t field, InstanceHandle* ref) {
+  const KdbCell& c = key.cell(field);
+  ref->clear();
+  if (c.kind == KdbCell::Kind::Ref && c.entity) ref->init(Db::m_current, *c.entity, c.i);
+}
