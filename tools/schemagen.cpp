@@ -101,12 +101,7 @@ bool isName(const std::string& s) {
   return true;
 }
 
-// Names of the row handle's own members, which an attribute cannot take.
-bool reserved(const std::string& n) {
-  static const std::set<std::string> kTaken = {
-      "entity", "m_entity", "insert", "lookup", "init", "clear", "remove", "rowid", "isNull", "database",
-      "checkValidHandle", "getPageReference", "getReferenceCount", "getInt", "setInt", "getReal", "setReal",
-      "getText", "setText", "getRef", "setRef", "setNull"};
+bool keyword(const std::string& n) {
   static const std::set<std::string> kKeywords = {
       "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
       "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
@@ -117,7 +112,16 @@ bool reserved(const std::string& n) {
       "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
       "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
       "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
-  return kTaken.count(n) != 0 || kKeywords.count(n) != 0 || n.rfind("a_", 0) == 0 || n.rfind("set_", 0) == 0;
+  return kKeywords.count(n) != 0;
+}
+
+// Names of the row handle's own members, which an attribute cannot take.
+bool reserved(const std::string& n) {
+  static const std::set<std::string> kTaken = {
+      "entity", "m_entity", "insert", "lookup", "init", "clear", "remove", "rowid", "isNull", "database",
+      "checkValidHandle", "getPageReference", "getReferenceCount", "getInt", "setInt", "getReal", "setReal",
+      "getText", "setText", "getRef", "setRef", "setNull"};
+  return kTaken.count(n) != 0 || keyword(n) || n.rfind("a_", 0) == 0 || n.rfind("set_", 0) == 0;
 }
 
 // Parses the type words of an attribute line.
@@ -205,7 +209,8 @@ Schema parse(std::istream& in) {
       } else {
         fail(line, "table <Name> [: <Base>]");
       }
-      if (!isName(cur->name) || (!cur->base.empty() && !isName(cur->base))) fail(line, "bad table name");
+      if (!isName(cur->name) || keyword(cur->name) || (!cur->base.empty() && !isName(cur->base)))
+        fail(line, "bad table name");
     } else if (!cur) {
       fail(line, "'" + op + "' outside a table");
     } else if (op == "end") {
