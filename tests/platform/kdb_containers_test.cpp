@@ -206,6 +206,48 @@ TEST_F(KdbContainersTest, ListsKeepOrderAndACurrentPosition) {
   EXPECT_EQ(n, 0);
 }
 
+TEST_F(KdbContainersTest, RemovingEntriesDuringAWalkOfAList) {
+  Database db;
+  create(db);
+  InstanceHandle item;
+  ASSERT_EQ(insertItem(db, 1, "a", &item), KdbResult::Success);
+  ListHandle tags;
+  ASSERT_EQ(tags.bind(item, attr("Item", "tags")), KdbResult::Success);
+  for (int32_t i = 0; i < 7; ++i) {
+    KeyStructure k(key("Tag", "label"));
+    k.setInt(0, i);
+    InstanceHandle t;
+    ASSERT_EQ(db.insert(k, &t), KdbResult::Success);
+    ASSERT_EQ(tags.append(t), KdbResult::Success);
+  }
+  EXPECT_EQ(tags.removeCurrent(), KdbResult::IndexOutOfRange);  // no walk yet
+  InstanceHandle h;
+  KdbResult r;
+  for (r = tags.first(&h); r == KdbResult::Success; r = tags.next(&h)) {
+    int64_t l;
+    h.getInt(attr("Tag", "label"), &l);
+    if (l % 2 == 1 || l == 0) {
+      ASSERT_EQ(tags.removeCurrent(), KdbResult::Success) << l;
+    }
+  }
+  EXPECT_EQ(r, KdbResult::EndOfIteration);
+  EXPECT_EQ(tags.removeCurrent(), KdbResult::IndexOutOfRange);
+  std::vector<int64_t> left;
+  for (int32_t i = 0; tags.getAt(i, &h) == KdbResult::Success; ++i) {
+    int64_t l;
+    h.getInt(attr("Tag", "label"), &l);
+    left.push_back(l);
+  }
+  EXPECT_EQ(left, (std::vector<int64_t>{2, 4, 6}));
+  // From the last entry to the first.
+  int32_t n = 0;
+  tags.getCount(&n);
+  for (int32_t i = n - 1; i >= 0; --i) ASSERT_EQ(tags.removeAt(i), KdbResult::Success);
+  tags.getCount(&n);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(tags.removeAt(0), KdbResult::IndexOutOfRange);
+}
+
 TEST_F(KdbContainersTest, DerivedRowsStandWhereTheirBaseIsAsked) {
   Database db;
   create(db);
@@ -229,6 +271,18 @@ TEST_F(KdbContainersTest, DerivedRowsStandWhereTheirBaseIsAsked) {
   int64_t extra = 0;
   ASSERT_EQ(got.getInt(attr("SpecialItem", "extra"), &extra), KdbResult::Success);
   EXPECT_EQ(extra, int64_t(1) << 40);
+  // An inverse set counts derived rows too.
+  InstanceHandle plain;
+  ASSERT_EQ(insertItem(db, 2, "p", &plain), KdbResult::Success);
+  ASSERT_EQ(plain.setRef(attr("Item", "owner"), g), KdbResult::Success);
+  ASSERT_EQ(special.setRef(attr("Item", "owner"), g), KdbResult::Success);
+  SetHandle owned;
+  ASSERT_EQ(owned.bind(g, attr("Group", "owned")), KdbResult::Success);
+  int32_t n = 0;
+  ASSERT_EQ(owned.getCount(&n), KdbResult::Success);
+  EXPECT_EQ(n, 2);
+  ASSERT_EQ(owned.initIterator(&it), KdbResult::Success);
+  EXPECT_EQ(it.getCount(), 2);
 }
 
 }  // namespace

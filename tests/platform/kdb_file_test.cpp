@@ -236,6 +236,7 @@ TEST_F(KdbFileTest, UnusableFilesAreRefusedAndLeftUnchanged) {
       EXPECT_EQ(r, c.result) << c.what << " mode " << mode;
       EXPECT_FALSE(db.isOpen()) << c.what;
       EXPECT_EQ(readFile(p), c.content) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(p + "-journal")) << c.what;
     }
   }
   KdbSession::registerMessageCallback(nullptr);
@@ -246,6 +247,7 @@ TEST_F(KdbFileTest, UnusableFilesAreRefusedAndLeftUnchanged) {
   EXPECT_EQ(KdbSession::openDb(&db, path("missing.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
   EXPECT_EQ(KdbSession::openDb(&db, good.c_str(), KdfOpenCreate, &schema()), KdbResult::CannotOpen);
   EXPECT_EQ(KdbSession::openDb(&db, path("new.db").c_str(), KdfOpenCreate, nullptr), KdbResult::CannotOpen);
+  EXPECT_FALSE(std::filesystem::exists(path("new.db")));
   EXPECT_EQ(KdbSession::openDb(&db, dir_.c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
   EXPECT_EQ(readFile(good), whole);
 }
@@ -275,6 +277,20 @@ TEST_F(KdbFileTest, OtherPlatformsAndVersionsGiveResult54ButOpenForInspection) {
     EXPECT_EQ(db.getPlatformType(), c.platform) << c.what;
     KdbSession::close(&db);
     EXPECT_EQ(readFile(p), before) << c.what;
+  }
+}
+
+TEST_F(KdbFileTest, AFileMissingItsTablesIsDamaged) {
+  for (const char* sql : {"DROP TABLE e_Tag", "DROP TABLE kdb_page", "DROP TABLE kdb_entity", "DROP TABLE s_Group_members"}) {
+    const std::string p = path("model.db");
+    std::filesystem::remove(p);
+    makeFile(*this, p, schema(), key("Item", "id"));
+    sqlExec(p, sql);
+    const std::string before = readFile(p);
+    Database db;
+    EXPECT_EQ(KdbSession::openDb(&db, p.c_str(), KdfOpenUpdate, &schema()), KdbResult::DamagedFile) << sql;
+    EXPECT_EQ(KdbSession::openDb(&db, p.c_str(), KdfOpenInspect, nullptr), KdbResult::DamagedFile) << sql;
+    EXPECT_EQ(readFile(p), before) << sql;
   }
 }
 
@@ -351,23 +367,40 @@ TEST_F(KdbFileTest, InspectionFindsEntitiesAndAttributesByName) {
 }
 
 TEST_F(KdbFileTest, OneWriterAtATime) {
-  Database writer;
-  create(writer);
-  ASSERT_EQ(writer.commit(), KdbResult::Success);
-  Database second;
-  EXPECT_EQ(KdbSession::openDb(&second, path("model.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
+  {
+    Database db;
+    create(db);
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+  }
   const std::string file = path("model.db");
-  const KdbSchema* s = &schema();
-  // Another process is refused too, and may still inspect the committed state.
-  EXPECT_EXIT(
-      {
-        Database db;
-        KdbResult r = KdbSession::openDb(&db, file.c_str(), KdfOpenUpdate, s);
-        if (r != KdbResult::CannotOpen) _exit(1);
-        if (KdbSession::openDb(&db, file.c_str(), KdfOpenInspect, nullptr) != 0) _exit(2);
-        _exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  // The other process starts before this one opens the file, so that it
+  // shares nothing of this process's SQLite state.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[1]);
+    char c;
+    if (read(ready[0], &c, 1) != 1) _exit(9);
+    Database db;
+    if (KdbSession::openDb(&db, file.c_str(), KdfOpenUpdate, &schema()) != KdbResult::CannotOpen) _exit(1);
+    // It may still read what was committed.
+    if (KdbSession::openDb(&db, file.c_str(), KdfOpenInspect, nullptr) != 0) _exit(2);
+    _exit(0);
+  }
+  close(ready[0]);
+  Database writer;
+  reopen(writer);
+  ASSERT_EQ(write(ready[1], "x", 1), 1);
+  close(ready[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // A second writer in this process is refused as well.
+  Database second;
+  EXPECT_EQ(KdbSession::openDb(&second, file.c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen);
   KdbSession::close(&writer);
   EXPECT_EQ(KdbSession::openDb(&second, file.c_str(), KdfOpenUpdate, &schema()), KdbResult::Success);
 }

@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
+#include <new>
+#include <set>
 #include <sstream>
 
 #include "platform/kdb/database_impl.h"
@@ -207,47 +210,47 @@ void Database::Impl::bindHandle(BaseHandle& h) const {
   Access::set(h, owner, serial);
 }
 
-KdbResult Database::Impl::bindCell(sqlite3_stmt* st, int idx, const KdbCell& c, const KdbAttribute& a) const {
-  if (c.kind == KdbCell::Kind::Null) return sqlite3_bind_null(st, idx) == SQLITE_OK ? KdbResult::Success : KdbResult::EngineError;
+KdbResult Database::Impl::bindCell(sqlite3_stmt* st, int idx, const KeyValue& c, const KdbAttribute& a) const {
+  if (c.kind == KeyValue::Kind::Null) return sqlite3_bind_null(st, idx) == SQLITE_OK ? KdbResult::Success : KdbResult::EngineError;
   switch (a.type()) {
     case KdbType::String:
-      if (c.kind != KdbCell::Kind::Text) return KdbResult::WrongType;
+      if (c.kind != KeyValue::Kind::Text) return KdbResult::WrongType;
       sqlite3_bind_text(st, idx, c.s.data(), static_cast<int>(c.s.size()), SQLITE_STATIC);
       return KdbResult::Success;
     case KdbType::Ref:
-      if (c.kind != KdbCell::Kind::Ref || !c.entity) return KdbResult::WrongType;
+      if (c.kind != KeyValue::Kind::Ref || !c.entity) return KdbResult::WrongType;
       if (&c.entity->schema() != schema || !c.entity->isKindOf(*a.target())) return KdbResult::WrongType;
       sqlite3_bind_int64(st, idx, encodeRef(*c.entity, c.i));
       return KdbResult::Success;
     case KdbType::Float: case KdbType::Double:
-      if (c.kind == KdbCell::Kind::Int) sqlite3_bind_double(st, idx, static_cast<double>(c.i));
-      else if (c.kind == KdbCell::Kind::Real) sqlite3_bind_double(st, idx, c.d);
+      if (c.kind == KeyValue::Kind::Int) sqlite3_bind_double(st, idx, static_cast<double>(c.i));
+      else if (c.kind == KeyValue::Kind::Real) sqlite3_bind_double(st, idx, c.d);
       else return KdbResult::WrongType;
       return KdbResult::Success;
     default:
-      if (c.kind != KdbCell::Kind::Int) return KdbResult::WrongType;
+      if (c.kind != KeyValue::Kind::Int) return KdbResult::WrongType;
       sqlite3_bind_int64(st, idx, c.i);
       return KdbResult::Success;
   }
 }
 
-KdbCell Database::Impl::columnCell(sqlite3_stmt* st, int col, const KdbAttribute& a) const {
-  KdbCell c;
+KeyValue Database::Impl::columnCell(sqlite3_stmt* st, int col, const KdbAttribute& a) const {
+  KeyValue c;
   if (sqlite3_column_type(st, col) == SQLITE_NULL) return c;
   switch (a.type()) {
-    case KdbType::String: c.kind = KdbCell::Kind::Text; c.s = columnText(st, col); break;
+    case KdbType::String: c.kind = KeyValue::Kind::Text; c.s = columnText(st, col); break;
     case KdbType::Ref: {
       const KdbEntity* e = nullptr;
       int64_t row = 0;
       if (decodeRef(sqlite3_column_int64(st, col), &e, &row)) {
-        c.kind = KdbCell::Kind::Ref;
+        c.kind = KeyValue::Kind::Ref;
         c.entity = e;
         c.i = row;
       }
       break;
     }
-    case KdbType::Float: case KdbType::Double: c.kind = KdbCell::Kind::Real; c.d = sqlite3_column_double(st, col); break;
-    default: c.kind = KdbCell::Kind::Int; c.i = sqlite3_column_int64(st, col); break;
+    case KdbType::Float: case KdbType::Double: c.kind = KeyValue::Kind::Real; c.d = sqlite3_column_double(st, col); break;
+    default: c.kind = KeyValue::Kind::Int; c.i = sqlite3_column_int64(st, col); break;
   }
   return c;
 }
@@ -379,6 +382,20 @@ struct Opener {
       it->second->keys.push_back(fk);
     }
     if (rc != SQLITE_DONE) return openResult(rc);
+    // Every table the stored schema names must be there.
+    st = d.prepare("SELECT name FROM sqlite_master WHERE type='table'");
+    if (!st) return KdbResult::DamagedFile;
+    std::set<std::string> tables;
+    while (step(st, &rc) == KdbResult::Success && rc == SQLITE_ROW) tables.insert(columnText(st, 0));
+    if (rc != SQLITE_DONE) return openResult(rc);
+    if (!tables.count("kdb_page")) return KdbResult::DamagedFile;
+    for (const auto& [name, fe] : files) {
+      if (!tables.count("e_" + name)) return KdbResult::DamagedFile;
+      for (const auto& fa : fe.attrs) {
+        bool child = (fa.desc.type == KdbType::Set || fa.desc.type == KdbType::List) && fa.desc.inverseOf.empty();
+        if (child && !tables.count("s_" + name + "_" + fa.desc.name)) return KdbResult::DamagedFile;
+      }
+    }
     return KdbResult::Success;
   }
 
@@ -447,11 +464,9 @@ struct Opener {
       std::string ct = kdbChildTableName(a);
       std::string base = "s_" + e.name() + "_" + a.name();
       if (KdbResult r = run("CREATE TABLE " + ct + "(owner INTEGER NOT NULL, seq INTEGER NOT NULL, member INTEGER NOT NULL)"); r != 0) return r;
-      if (a.type() == KdbType::Set) {
+      if (a.type() == KdbType::Set)
         if (KdbResult r = run("CREATE UNIQUE INDEX " + quoted(base + "_m") + " ON " + ct + "(owner, member)"); r != 0) return r;
-      } else {
-        if (KdbResult r = run("CREATE INDEX " + quoted(base + "_o") + " ON " + ct + "(owner, seq)"); r != 0) return r;
-      }
+      if (KdbResult r = run("CREATE INDEX " + quoted(base + "_o") + " ON " + ct + "(owner, seq)"); r != 0) return r;
       if (KdbResult r = run("CREATE INDEX " + quoted(base + "_r") + " ON " + ct + "(member)"); r != 0) return r;
     }
     return KdbResult::Success;
@@ -602,6 +617,9 @@ struct Opener {
       if (KdbResult r = d.beginTxn(); r != 0) return r;
     }
     d.cache = kdbMakeCache(&d);
+    // Opening never waits for another writer; once open, a commit waits a
+    // little for readers of other processes to finish.
+    sqlite3_busy_timeout(d.db, 1000);
     return KdbResult::Success;
   }
 };
@@ -637,9 +655,14 @@ KdbResult KdbSession::openDb(Database* db, const char* path, KdfOpen_t mode, con
   Opener op(d);
   KdbResult r = op.open(path, mode, schema);
   if (r != KdbResult::Success) {
+    bool created = mode == KdfOpenCreate && d.db != nullptr;
     closeImpl(d);
+    // A file this open began to create is not left half made.
+    if (created) ::unlink(path);
     if (r == KdbResult::NotEngineFile) message(std::string(path) + " is probably not a kdf file", 2);
     else if (r == KdbResult::OtherPlatform) message(std::string(path) + " doesn't match requested version", 2);
+    else if (r == KdbResult::DamagedFile) message(std::string(path) + " is damaged or truncated", 2);
+    else if (r == KdbResult::CannotOpen) message(std::string(path) + " cannot be opened, or another process writes it", 2);
     return r;
   }
   d.serial = engine.nextSerial++;
@@ -811,8 +834,8 @@ std::string keyWhere(const KdbKey& k, size_t n) {
 
 KdbResult bindKey(Database::Impl& d, sqlite3_stmt* st, int first, const KeyStructure& key, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    const KdbCell& c = key.cell(static_cast<int32_t>(i));
-    if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
+    const KeyValue& c = key.cell(static_cast<int32_t>(i));
+    if (c.kind == KeyValue::Kind::Null) return KdbResult::NullReference;
     if (KdbResult r = d.bindCell(st, first + static_cast<int>(i), c, *key.key().fields()[i]); r != 0) return r;
   }
   return KdbResult::Success;
@@ -822,7 +845,13 @@ KdbResult collect(Database::Impl& d, sqlite3_stmt* st, const KdbEntity& e, BaseI
                   std::vector<std::pair<const KdbEntity*, int64_t>>* rows) {
   rows->clear();
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows->emplace_back(&e, sqlite3_column_int64(st, 0));
+  try {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows->emplace_back(&e, sqlite3_column_int64(st, 0));
+  } catch (const std::bad_alloc&) {
+    sqlite3_reset(st);
+    rows->clear();
+    return KdbResult::NoMemory;
+  }
   sqlite3_reset(st);
   if (rc != SQLITE_DONE) return d.sqlResult(rc);
   (void)it;

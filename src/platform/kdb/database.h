@@ -4,6 +4,16 @@
 // transaction is always open on a writable database; commit and rollback end
 // it and begin the next, so a process that ends loses only what it had not
 // committed. Nothing commits implicitly, not even close or the destructor.
+//
+// Inside the file: kdb_meta (engine mark, engine version, platform type,
+// schema and product versions), kdb_entity, kdb_attribute and kdb_key (the
+// schema, so that a file can be read without one), kdb_page (the page cache),
+// one table "e_<entity>" per entity whose INTEGER PRIMARY KEY is the row's
+// handle (kept by VACUUM) with a column "a_<attribute>" per attribute, and a
+// table "s_<entity>_<attribute>" (owner, seq, member) per set or list. A
+// stored reference is the entity's number in the file times 2^40 plus the
+// row, so that a reference may name a row of an entity based on its target.
+// Inverse sets are not stored: they are read from the references they follow.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -64,8 +64,8 @@ struct Database::Impl {
   // A bound, live row handle of this database.
   KdbResult checkRow(const ObjectHandle& h) const;
   void bindHandle(BaseHandle& h) const;
-  KdbResult bindCell(sqlite3_stmt* st, int idx, const KdbCell& c, const KdbAttribute& a) const;
-  KdbCell columnCell(sqlite3_stmt* st, int col, const KdbAttribute& a) const;
+  KdbResult bindCell(sqlite3_stmt* st, int idx, const KeyValue& c, const KdbAttribute& a) const;
+  KeyValue columnCell(sqlite3_stmt* st, int col, const KdbAttribute& a) const;
   KdbResult rowExists(const KdbEntity& e, int64_t rowid);
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/kdb/database.h"
 #include "platform/kdb/database_impl.h"
@@ -79,7 +80,7 @@ void writeRealElement(char* p, KdbType t, double v) {
 Database::Impl* implOf(const BaseHandle& h) { return h.database() ? &h.database()->impl() : nullptr; }
 
 // Reads one column of a row.
-KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KdbCell* cell, std::string* blob) {
+KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KeyValue* cell, std::string* blob) {
   Database::Impl* d = implOf(h);
   if (!d) return KdbResult::NullReference;
   if (KdbResult r = d->checkRow(h); r != 0) return r;
@@ -103,7 +104,7 @@ KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KdbCell* cell
   if (blob) {
     const void* p = sqlite3_column_blob(st, 0);
     blob->assign(p ? static_cast<const char*>(p) : "", sqlite3_column_bytes(st, 0));
-    if (cell) cell->kind = sqlite3_column_type(st, 0) == SQLITE_NULL ? KdbCell::Kind::Null : KdbCell::Kind::Text;
+    if (cell) cell->kind = sqlite3_column_type(st, 0) == SQLITE_NULL ? KeyValue::Kind::Null : KeyValue::Kind::Text;
   } else {
     *cell = d->columnCell(st, 0, a);
   }
@@ -111,7 +112,7 @@ KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KdbCell* cell
   return KdbResult::Success;
 }
 
-KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KdbCell* cell, const std::string* blob) {
+KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KeyValue* cell, const std::string* blob) {
   Database::Impl* d = implOf(h);
   if (!d) return KdbResult::NullReference;
   if (KdbResult r = d->checkRow(h); r != 0) return r;
@@ -137,13 +138,13 @@ KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KdbCell* cel
   return sqlite3_changes(d->db) > 0 ? KdbResult::Success : KdbResult::NullReference;
 }
 
-KdbResult intCell(const KdbAttribute& a, int64_t v, KdbCell* c) {
+KdbResult intCell(const KdbAttribute& a, int64_t v, KeyValue* c) {
   if (isIntType(a.type())) {
     if (!fits(a.type(), v)) return KdbResult::BadArgument;
-    c->kind = KdbCell::Kind::Int;
+    c->kind = KeyValue::Kind::Int;
     c->i = v;
   } else if (a.type() == KdbType::Float || a.type() == KdbType::Double) {
-    c->kind = KdbCell::Kind::Real;
+    c->kind = KeyValue::Kind::Real;
     c->d = a.type() == KdbType::Float ? static_cast<float>(v) : static_cast<double>(v);
   } else {
     return KdbResult::WrongType;
@@ -151,9 +152,9 @@ KdbResult intCell(const KdbAttribute& a, int64_t v, KdbCell* c) {
   return KdbResult::Success;
 }
 
-KdbResult realCell(const KdbAttribute& a, double v, KdbCell* c) {
+KdbResult realCell(const KdbAttribute& a, double v, KeyValue* c) {
   if (a.type() == KdbType::Float || a.type() == KdbType::Double) {
-    c->kind = KdbCell::Kind::Real;
+    c->kind = KeyValue::Kind::Real;
     c->d = a.type() == KdbType::Float ? static_cast<float>(v) : v;
     return KdbResult::Success;
   }
@@ -183,6 +184,15 @@ std::vector<Referrer> referrers(const KdbSchema& s, const KdbEntity& e) {
   for (const auto& x : s.entities())
     for (const auto& a : x->attributes())
       if ((a->type() == KdbType::Ref || kdbHasChildTable(*a)) && e.isKindOf(*a->target())) out.push_back({a.get()});
+  return out;
+}
+
+// The attribute an inverse set follows, and its copies in derived entities.
+std::vector<const KdbAttribute*> inverseSources(const KdbSchema& s, const KdbAttribute& a) {
+  std::vector<const KdbAttribute*> out;
+  for (const auto& e : s.entities())
+    if (e->isKindOf(a.entity()))
+      if (const KdbAttribute* own = e->findAttribute(a.name())) out.push_back(own);
   return out;
 }
 
@@ -218,36 +228,36 @@ KdbResult ObjectHandle::init(Database* db, const KdbEntity& entity, int64_t rowi
 
 KdbResult ObjectHandle::getInt(const KdbAttribute& a, int64_t* v) const {
   if (KdbResult f = fault("getValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
-  if (c.kind == KdbCell::Kind::Int) *v = c.i;
-  else if (c.kind == KdbCell::Kind::Real) *v = static_cast<int64_t>(c.d);
-  else if (c.kind == KdbCell::Kind::Null) *v = 0;
+  if (c.kind == KeyValue::Kind::Int) *v = c.i;
+  else if (c.kind == KeyValue::Kind::Real) *v = static_cast<int64_t>(c.d);
+  else if (c.kind == KeyValue::Kind::Null) *v = 0;
   else return KdbResult::WrongType;
   return KdbResult::Success;
 }
 
 KdbResult ObjectHandle::setInt(const KdbAttribute& a, int64_t v) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = intCell(a, v, &c); r != 0) return r;
   return writeColumn(*this, a, &c, nullptr);
 }
 
 KdbResult ObjectHandle::getReal(const KdbAttribute& a, double* v) const {
   if (KdbResult f = fault("getValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
-  if (c.kind == KdbCell::Kind::Real) *v = c.d;
-  else if (c.kind == KdbCell::Kind::Int) *v = static_cast<double>(c.i);
-  else if (c.kind == KdbCell::Kind::Null) *v = 0;
+  if (c.kind == KeyValue::Kind::Real) *v = c.d;
+  else if (c.kind == KeyValue::Kind::Int) *v = static_cast<double>(c.i);
+  else if (c.kind == KeyValue::Kind::Null) *v = 0;
   else return KdbResult::WrongType;
   return KdbResult::Success;
 }
 
 KdbResult ObjectHandle::setReal(const KdbAttribute& a, double v) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = realCell(a, v, &c); r != 0) return r;
   return writeColumn(*this, a, &c, nullptr);
 }
@@ -255,7 +265,7 @@ KdbResult ObjectHandle::setReal(const KdbAttribute& a, double v) {
 KdbResult ObjectHandle::getText(const KdbAttribute& a, KdbString* v) const {
   if (KdbResult f = fault("getValue"); f != 0) return f;
   if (a.type() != KdbType::String) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
   v->assign(c.s);
   return KdbResult::Success;
@@ -264,9 +274,9 @@ KdbResult ObjectHandle::getText(const KdbAttribute& a, KdbString* v) const {
 KdbResult ObjectHandle::setText(const KdbAttribute& a, const char* v) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
   if (a.type() != KdbType::String) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (v) {
-    c.kind = KdbCell::Kind::Text;
+    c.kind = KeyValue::Kind::Text;
     c.s = v;
   }
   return writeColumn(*this, a, &c, nullptr);
@@ -275,9 +285,9 @@ KdbResult ObjectHandle::setText(const KdbAttribute& a, const char* v) {
 KdbResult ObjectHandle::getRef(const KdbAttribute& a, InstanceHandle* v) const {
   if (KdbResult f = fault("getValue"); f != 0) return f;
   if (a.type() != KdbType::Ref) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(*this, a, &c, nullptr); r != 0) return r;
-  if (c.kind != KdbCell::Kind::Ref) {
+  if (c.kind != KeyValue::Kind::Ref) {
     *v = InstanceHandle(*a.target());
     return KdbResult::NullReference;
   }
@@ -288,12 +298,12 @@ KdbResult ObjectHandle::getRef(const KdbAttribute& a, InstanceHandle* v) const {
 KdbResult ObjectHandle::setRef(const KdbAttribute& a, const ObjectHandle& v) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
   if (a.type() != KdbType::Ref) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (!v.isNull()) {
     Database::Impl* d = implOf(*this);
     if (!d) return KdbResult::NullReference;
     if (KdbResult r = d->checkRow(v); r != 0) return r;
-    c.kind = KdbCell::Kind::Ref;
+    c.kind = KeyValue::Kind::Ref;
     c.entity = v.entity();
     c.i = v.rowid();
   }
@@ -302,16 +312,16 @@ KdbResult ObjectHandle::setRef(const KdbAttribute& a, const ObjectHandle& v) {
 
 KdbResult ObjectHandle::setNull(const KdbAttribute& a) {
   if (KdbResult f = fault("setValue"); f != 0) return f;
-  KdbCell c;
+  KeyValue c;
   return writeColumn(*this, a, &c, nullptr);
 }
 
 int32_t ObjectHandle::isNull(const KdbAttribute& a) const {
-  KdbCell c;
+  KeyValue c;
   std::string blob;
   bool isBlob = a.type() == KdbType::FixedArray || a.type() == KdbType::VarArray || a.type() == KdbType::Struct;
   if (readColumn(*this, a, &c, isBlob ? &blob : nullptr) != 0) return 1;
-  return c.kind == KdbCell::Kind::Null ? 1 : 0;
+  return c.kind == KeyValue::Kind::Null ? 1 : 0;
 }
 
 KdbResult ObjectHandle::remove() {
@@ -410,7 +420,7 @@ KdbResult AggregateHandle::bind(const ObjectHandle& row, const KdbAttribute& a) 
 
 KdbResult AggregateHandle::load(std::string* bytes) const {
   if (!attr_) return KdbResult::NullReference;
-  KdbCell c;
+  KeyValue c;
   if (KdbResult r = readColumn(row_, *attr_, &c, bytes); r != 0) return r;
   if (attr_->type() != KdbType::VarArray) bytes->resize(attr_->type() == KdbType::Struct ? attr_->elementSize() : size_t(attr_->elementCount()) * attr_->elementSize(), '\0');
   return KdbResult::Success;
@@ -609,27 +619,44 @@ KdbResult SetHandle::members(std::vector<std::pair<const KdbEntity*, int64_t>>* 
   Database::Impl& d = db_->impl();
   if (KdbResult r = d.checkRow(row_); r != 0) return r;
   sqlite3_stmt* st;
-  if (const KdbAttribute* inv = attr_->inverseOf()) {
-    // Kept by the engine: the rows whose attribute names this one.
-    if (d.store(inv->entity()).fileNum == 0) return KdbResult::Success;
-    st = inv->type() == KdbType::Ref
-             ? d.prepare("SELECT rowid FROM " + kdbTableName(inv->entity()) + " WHERE " + kdbColumnName(*inv) + "=? ORDER BY rowid")
-             : d.prepare("SELECT DISTINCT owner FROM " + kdbChildTableName(*inv) + " WHERE member=? ORDER BY owner");
-    if (!st) return KdbResult::EngineError;
-    sqlite3_bind_int64(st, 1, d.encodeRef(*row_.entity(), row_.rowid()));
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out->emplace_back(&inv->entity(), sqlite3_column_int64(st, 0));
-    sqlite3_reset(st);
-    return rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
+  if (const KdbAttribute* base = attr_->inverseOf()) {
+    // Kept by the engine: the rows whose attribute names this one, in the
+    // attribute's entity and in every entity based on it.
+    int64_t ref = d.encodeRef(*row_.entity(), row_.rowid());
+    for (const KdbAttribute* inv : inverseSources(*d.schema, *base)) {
+      if (d.store(inv->entity()).fileNum == 0) continue;
+      st = inv->type() == KdbType::Ref
+               ? d.prepare("SELECT rowid FROM " + kdbTableName(inv->entity()) + " WHERE " + kdbColumnName(*inv) + "=? ORDER BY rowid")
+               : d.prepare("SELECT DISTINCT owner FROM " + kdbChildTableName(*inv) + " WHERE member=? ORDER BY owner");
+      if (!st) return KdbResult::EngineError;
+      sqlite3_bind_int64(st, 1, ref);
+      int rc;
+      try {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) out->emplace_back(&inv->entity(), sqlite3_column_int64(st, 0));
+      } catch (const std::bad_alloc&) {
+        sqlite3_reset(st);
+        out->clear();
+        return KdbResult::NoMemory;
+      }
+      sqlite3_reset(st);
+      if (rc != SQLITE_DONE) return d.sqlResult(rc);
+    }
+    return KdbResult::Success;
   }
   st = d.prepare("SELECT member FROM " + kdbChildTableName(*attr_) + " WHERE owner=? ORDER BY seq");
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, row_.rowid());
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const KdbEntity* e = nullptr;
-    int64_t rowid = 0;
-    if (d.decodeRef(sqlite3_column_int64(st, 0), &e, &rowid)) out->emplace_back(e, rowid);
+  try {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const KdbEntity* e = nullptr;
+      int64_t rowid = 0;
+      if (d.decodeRef(sqlite3_column_int64(st, 0), &e, &rowid)) out->emplace_back(e, rowid);
+    }
+  } catch (const std::bad_alloc&) {
+    sqlite3_reset(st);
+    out->clear();
+    return KdbResult::NoMemory;
   }
   sqlite3_reset(st);
   return rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
@@ -705,19 +732,62 @@ KdbResult SetHandle::removeAll() {
 }
 
 KdbResult SetHandle::contains(const ObjectHandle& member, int32_t* found) const {
-  std::vector<std::pair<const KdbEntity*, int64_t>> m;
-  if (KdbResult r = members(&m); r != 0) return r;
   *found = 0;
-  for (const auto& [e, rowid] : m)
-    if (e == member.entity() && rowid == member.rowid()) *found = 1;
-  return KdbResult::Success;
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  if (member.isNull() || !member.entity()) return KdbResult::Success;
+  if (attr_->inverseOf()) {
+    std::vector<std::pair<const KdbEntity*, int64_t>> m;
+    if (KdbResult r = members(&m); r != 0) return r;
+    for (const auto& [e, rowid] : m)
+      if (e == member.entity() && rowid == member.rowid()) *found = 1;
+    return KdbResult::Success;
+  }
+  if (&member.entity()->schema() != d.schema) return KdbResult::InvalidHandle;
+  sqlite3_stmt* st = d.prepare("SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND member=? LIMIT 1");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, d.encodeRef(*member.entity(), member.rowid()));
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc == SQLITE_ROW) *found = 1;
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
 }
 
 KdbResult SetHandle::getCount(int32_t* count) const {
-  std::vector<std::pair<const KdbEntity*, int64_t>> m;
-  KdbResult r = members(&m);
-  *count = static_cast<int32_t>(m.size());
-  return r;
+  *count = 0;
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  sqlite3_stmt* st;
+  if (const KdbAttribute* base = attr_->inverseOf()) {
+    int64_t n = 0;
+    for (const KdbAttribute* inv : inverseSources(*d.schema, *base)) {
+      if (d.store(inv->entity()).fileNum == 0) continue;
+      st = inv->type() == KdbType::Ref
+               ? d.prepare("SELECT count(*) FROM " + kdbTableName(inv->entity()) + " WHERE " + kdbColumnName(*inv) + "=?")
+               : d.prepare("SELECT count(DISTINCT owner) FROM " + kdbChildTableName(*inv) + " WHERE member=?");
+      if (!st) return KdbResult::EngineError;
+      sqlite3_bind_int64(st, 1, d.encodeRef(*row_.entity(), row_.rowid()));
+      int rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) n += sqlite3_column_int64(st, 0);
+      sqlite3_reset(st);
+      if (rc != SQLITE_ROW) return d.sqlResult(rc);
+    }
+    *count = static_cast<int32_t>(n);
+    return KdbResult::Success;
+  } else {
+    st = d.prepare("SELECT count(*) FROM " + kdbChildTableName(*attr_) + " WHERE owner=?");
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, row_.rowid());
+  }
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) *count = static_cast<int32_t>(sqlite3_column_int64(st, 0));
+  sqlite3_reset(st);
+  return rc == SQLITE_ROW ? KdbResult::Success : d.sqlResult(rc);
 }
 
 KdbResult SetHandle::initIterator(BaseIter* it) const {
@@ -744,6 +814,15 @@ int64_t seqAt(Database::Impl& d, const KdbAttribute& a, int64_t owner, int32_t i
 
 }  // namespace
 
+KdbResult ListHandle::listCheck(bool write) const {
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  if (attr_->type() != KdbType::List || (write && attr_->inverseOf())) return KdbResult::WrongType;
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  return write ? d.ensureWritable() : KdbResult::Success;
+}
+
 KdbResult ListHandle::append(const ObjectHandle& member) {
   if (attr_ && attr_->type() != KdbType::List) return KdbResult::WrongType;
   return insert(member);
@@ -755,7 +834,7 @@ KdbResult ListHandle::insertAt(int32_t index, const ObjectHandle& member) {
   if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
   if (attr_->type() != KdbType::List) return KdbResult::WrongType;
   int32_t n = 0;
-  getCount(&n);
+  if (KdbResult r = getCount(&n); r != 0) return r;
   if (index < 0 || index > n) return KdbResult::IndexOutOfRange;
   if (index == n) return insert(member);
   Database::Impl& d = db_->impl();
@@ -772,17 +851,46 @@ KdbResult ListHandle::insertAt(int32_t index, const ObjectHandle& member) {
   sqlite3_bind_int64(st, 2, seq);
   sqlite3_bind_int64(st, 3, enc);
   KdbResult r = stepDone(d, st);
-  if (r == 0 && pos_ >= index) ++pos_;
+  if (r == 0 && curSeq_ >= seq) {
+    ++curSeq_;
+    ++pos_;
+  }
   return r;
+}
+
+KdbResult ListHandle::entryAt(int32_t index, int64_t* seq, InstanceHandle* member) const {
+  Database::Impl& d = db_->impl();
+  sqlite3_stmt* st = d.prepare("SELECT seq, member FROM " + kdbChildTableName(*attr_) +
+                               " WHERE owner=? ORDER BY seq LIMIT 1 OFFSET ?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int(st, 2, index);
+  return readEntry(st, seq, member);
+}
+
+KdbResult ListHandle::readEntry(sqlite3_stmt* st, int64_t* seq, InstanceHandle* member) const {
+  Database::Impl& d = db_->impl();
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? KdbResult::IndexOutOfRange : d.sqlResult(rc);
+  }
+  *seq = sqlite3_column_int64(st, 0);
+  const KdbEntity* e = nullptr;
+  int64_t rowid = 0;
+  bool ok = d.decodeRef(sqlite3_column_int64(st, 1), &e, &rowid);
+  sqlite3_reset(st);
+  if (!ok) return KdbResult::NullReference;
+  if (member) setRow(member, e, rowid, d);
+  return KdbResult::Success;
 }
 
 KdbResult ListHandle::getAt(int32_t index, InstanceHandle* member) const {
   if (KdbResult f = fault("listGet"); f != 0) return f;
-  std::vector<std::pair<const KdbEntity*, int64_t>> m;
-  if (KdbResult r = members(&m); r != 0) return r;
-  if (index < 0 || index >= static_cast<int32_t>(m.size())) return KdbResult::IndexOutOfRange;
-  setRow(member, m[index].first, m[index].second, db_->impl());
-  return KdbResult::Success;
+  if (KdbResult r = listCheck(false); r != 0) return r;
+  if (index < 0) return KdbResult::IndexOutOfRange;
+  int64_t seq;
+  return entryAt(index, &seq, member);
 }
 
 KdbResult ListHandle::replaceAt(int32_t index, const ObjectHandle& member) {
@@ -790,59 +898,80 @@ KdbResult ListHandle::replaceAt(int32_t index, const ObjectHandle& member) {
   int64_t enc;
   if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
   if (attr_->type() != KdbType::List) return KdbResult::WrongType;
+  if (index < 0) return KdbResult::IndexOutOfRange;
+  int64_t seq;
+  if (KdbResult r = entryAt(index, &seq, nullptr); r != 0 && r != KdbResult::NullReference) return r;
   Database::Impl& d = db_->impl();
-  int32_t n = 0;
-  getCount(&n);
-  if (index < 0 || index >= n) return KdbResult::IndexOutOfRange;
   sqlite3_stmt* st = d.prepare("UPDATE " + kdbChildTableName(*attr_) + " SET member=? WHERE owner=? AND seq=?");
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, enc);
   sqlite3_bind_int64(st, 2, row_.rowid());
-  sqlite3_bind_int64(st, 3, seqAt(d, *attr_, row_.rowid(), index));
+  sqlite3_bind_int64(st, 3, seq);
+  return stepDone(d, st);
+}
+
+KdbResult ListHandle::removeSeq(int64_t seq) {
+  Database::Impl& d = db_->impl();
+  sqlite3_stmt* st = d.prepare("DELETE FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND seq=?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, seq);
   return stepDone(d, st);
 }
 
 KdbResult ListHandle::removeAt(int32_t index) {
   if (KdbResult f = fault("listRemove"); f != 0) return f;
-  if (!attr_) return KdbResult::NullReference;
-  if (KdbResult r = checkValidHandle(); r != 0) return r;
-  if (attr_->type() != KdbType::List || attr_->inverseOf()) return KdbResult::WrongType;
-  Database::Impl& d = db_->impl();
-  if (KdbResult r = d.checkRow(row_); r != 0) return r;
-  if (KdbResult r = d.ensureWritable(); r != 0) return r;
-  int32_t n = 0;
-  getCount(&n);
-  if (index < 0 || index >= n) return KdbResult::IndexOutOfRange;
-  sqlite3_stmt* st = d.prepare("DELETE FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND seq=?");
-  if (!st) return KdbResult::EngineError;
-  sqlite3_bind_int64(st, 1, row_.rowid());
-  sqlite3_bind_int64(st, 2, seqAt(d, *attr_, row_.rowid(), index));
-  KdbResult r = stepDone(d, st);
-  if (r == 0 && pos_ >= index) --pos_;
-  return r;
-}
-
-KdbResult ListHandle::first(InstanceHandle* member) {
-  pos_ = 0;
-  KdbResult r = getAt(0, member);
-  return r == KdbResult::IndexOutOfRange ? KdbResult::EndOfIteration : r;
-}
-
-KdbResult ListHandle::next(InstanceHandle* member) {
-  ++pos_;
-  KdbResult r = getAt(pos_, member);
-  if (r == KdbResult::IndexOutOfRange) {
-    int32_t n = 0;
-    getCount(&n);
-    pos_ = n;
-    return KdbResult::EndOfIteration;
+  if (KdbResult r = listCheck(true); r != 0) return r;
+  if (index < 0) return KdbResult::IndexOutOfRange;
+  int64_t seq;
+  if (KdbResult r = entryAt(index, &seq, nullptr); r != 0 && r != KdbResult::NullReference) return r;
+  KdbResult r = removeSeq(seq);
+  if (r == 0 && seq <= curSeq_) {
+    // The cursor keeps its place: next gives the entry after it.
+    if (seq == curSeq_) current_ = false;
+    --pos_;
   }
   return r;
 }
 
+KdbResult ListHandle::first(InstanceHandle* member) {
+  curSeq_ = 0;
+  pos_ = -1;
+  return next(member);
+}
+
+KdbResult ListHandle::next(InstanceHandle* member) {
+  if (KdbResult f = fault("listNext"); f != 0) return f;
+  if (KdbResult r = listCheck(false); r != 0) return r;
+  Database::Impl& d = db_->impl();
+  sqlite3_stmt* st = d.prepare("SELECT seq, member FROM " + kdbChildTableName(*attr_) +
+                               " WHERE owner=? AND seq>? ORDER BY seq LIMIT 1");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  sqlite3_bind_int64(st, 2, curSeq_);
+  int64_t seq = 0;
+  KdbResult r = readEntry(st, &seq, member);
+  if (r == KdbResult::IndexOutOfRange) {
+    current_ = false;  // past the end
+    return KdbResult::EndOfIteration;
+  }
+  curSeq_ = seq;
+  ++pos_;
+  current_ = true;
+  return r;
+}
+
 KdbResult ListHandle::removeCurrent() {
-  if (pos_ < 0) return KdbResult::IndexOutOfRange;
-  return removeAt(pos_);
+  if (KdbResult f = fault("listRemove"); f != 0) return f;
+  if (KdbResult r = listCheck(true); r != 0) return r;
+  if (!current_ || curSeq_ <= 0) return KdbResult::IndexOutOfRange;
+  KdbResult r = removeSeq(curSeq_);
+  if (r != 0) return r;
+  if (sqlite3_changes(db_->impl().db) == 0) return KdbResult::IndexOutOfRange;
+  // next continues after the removed entry, whose seq is kept as the cursor.
+  current_ = false;
+  --pos_;
+  return KdbResult::Success;
 }
 
 // ---- Keys
@@ -869,9 +998,9 @@ KdbResult KeyStructure::setReal(int32_t field, double v) {
 KdbResult KeyStructure::setText(int32_t field, const char* v) {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
   if (key_->fields()[field]->type() != KdbType::String) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (v) {
-    c.kind = KdbCell::Kind::Text;
+    c.kind = KeyValue::Kind::Text;
     c.s = v;
   }
   cells_[field] = std::move(c);
@@ -882,10 +1011,10 @@ KdbResult KeyStructure::setRef(int32_t field, const ObjectHandle& v) {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
   const KdbAttribute& a = *key_->fields()[field];
   if (a.type() != KdbType::Ref) return KdbResult::WrongType;
-  KdbCell c;
+  KeyValue c;
   if (!v.isNull()) {
     if (!v.entity()->isKindOf(*a.target())) return KdbResult::WrongType;
-    c.kind = KdbCell::Kind::Ref;
+    c.kind = KeyValue::Kind::Ref;
     c.entity = v.entity();
     c.i = v.rowid();
   }
@@ -895,29 +1024,29 @@ KdbResult KeyStructure::setRef(int32_t field, const ObjectHandle& v) {
 
 KdbResult KeyStructure::getInt(int32_t field, int64_t* v) const {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
-  const KdbCell& c = cells_[field];
-  if (c.kind == KdbCell::Kind::Int) *v = c.i;
-  else if (c.kind == KdbCell::Kind::Real) *v = static_cast<int64_t>(c.d);
-  else if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
+  const KeyValue& c = cells_[field];
+  if (c.kind == KeyValue::Kind::Int) *v = c.i;
+  else if (c.kind == KeyValue::Kind::Real) *v = static_cast<int64_t>(c.d);
+  else if (c.kind == KeyValue::Kind::Null) return KdbResult::NullReference;
   else return KdbResult::WrongType;
   return KdbResult::Success;
 }
 
 KdbResult KeyStructure::getReal(int32_t field, double* v) const {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
-  const KdbCell& c = cells_[field];
-  if (c.kind == KdbCell::Kind::Real) *v = c.d;
-  else if (c.kind == KdbCell::Kind::Int) *v = static_cast<double>(c.i);
-  else if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
+  const KeyValue& c = cells_[field];
+  if (c.kind == KeyValue::Kind::Real) *v = c.d;
+  else if (c.kind == KeyValue::Kind::Int) *v = static_cast<double>(c.i);
+  else if (c.kind == KeyValue::Kind::Null) return KdbResult::NullReference;
   else return KdbResult::WrongType;
   return KdbResult::Success;
 }
 
 KdbResult KeyStructure::getText(int32_t field, KdbString* v) const {
   if (field < 0 || field >= fieldCount()) return KdbResult::IndexOutOfRange;
-  const KdbCell& c = cells_[field];
-  if (c.kind == KdbCell::Kind::Null) return KdbResult::NullReference;
-  if (c.kind != KdbCell::Kind::Text) return KdbResult::WrongType;
+  const KeyValue& c = cells_[field];
+  if (c.kind == KeyValue::Kind::Null) return KdbResult::NullReference;
+  if (c.kind != KeyValue::Kind::Text) return KdbResult::WrongType;
   v->assign(c.s);
   return KdbResult::Success;
 }

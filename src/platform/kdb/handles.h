@@ -13,6 +13,7 @@
 
 class Database;
 class InstanceHandle;
+struct sqlite3_stmt;
 
 // Owned text.
 class KdbString {
@@ -29,7 +30,7 @@ class KdbString {
 };
 
 // One stored value: a key field, or an attribute read from a row.
-struct KdbCell {
+struct KeyValue {
   enum class Kind : uint8_t { Null, Int, Real, Text, Ref };
   Kind kind = Kind::Null;
   int64_t i = 0;                      // Int, and the row of a Ref
@@ -205,7 +206,13 @@ class ListHandle : public SetHandle {
   KdbResult removeCurrent();
 
  private:
-  int32_t pos_ = -1;
+  KdbResult listCheck(bool write) const;
+  KdbResult entryAt(int32_t index, int64_t* seq, InstanceHandle* member) const;
+  KdbResult readEntry(sqlite3_stmt* st, int64_t* seq, InstanceHandle* member) const;
+  KdbResult removeSeq(int64_t seq);
+  int32_t pos_ = -1;      // index of the current entry
+  int64_t curSeq_ = 0;    // its place in the stored order (0: before the first)
+  bool current_ = false;  // the entry at curSeq_ is still there
 };
 
 // Key values of one key of an entity.
@@ -223,12 +230,12 @@ class KeyStructure {
   KdbResult getInt(int32_t field, int64_t* v) const;
   KdbResult getReal(int32_t field, double* v) const;
   KdbResult getText(int32_t field, KdbString* v) const;
-  const KdbCell& cell(int32_t field) const { return cells_[field]; }
-  void setCell(int32_t field, KdbCell c) { cells_[field] = std::move(c); }
+  const KeyValue& cell(int32_t field) const { return cells_[field]; }
+  void setCell(int32_t field, KeyValue c) { cells_[field] = std::move(c); }
 
  private:
   const KdbKey* key_;
-  std::vector<KdbCell> cells_;
+  std::vector<KeyValue> cells_;
 };
 
 // Typed get and set of one attribute of a row, one field of a key or one

@@ -6,17 +6,17 @@
 
 namespace {
 
-KdbResult setValue(InstanceHandle& row, const KdbAttribute& a, const KdbCell& c) {
+KdbResult setValue(InstanceHandle& row, const KdbAttribute& a, const KeyValue& c) {
   switch (c.kind) {
-    case KdbCell::Kind::Int: return row.setInt(a, c.i);
-    case KdbCell::Kind::Real: return row.setReal(a, c.d);
-    case KdbCell::Kind::Text: return row.setText(a, c.s.c_str());
-    case KdbCell::Kind::Ref: {
+    case KeyValue::Kind::Int: return row.setInt(a, c.i);
+    case KeyValue::Kind::Real: return row.setReal(a, c.d);
+    case KeyValue::Kind::Text: return row.setText(a, c.s.c_str());
+    case KeyValue::Kind::Ref: {
       ObjectHandle target;
       if (KdbResult r = target.init(row.database(), *c.entity, c.i); r != KdbResult::Success) return r;
       return row.setRef(a, target);
     }
-    case KdbCell::Kind::Null: return row.setNull(a);
+    case KeyValue::Kind::Null: return row.setNull(a);
   }
   return KdbResult::BadArgument;
 }
@@ -24,32 +24,32 @@ KdbResult setValue(InstanceHandle& row, const KdbAttribute& a, const KdbCell& c)
 }  // namespace
 
 void KdbRowValues::addInt(const KdbAttribute* a, int64_t v) {
-  KdbCell c;
-  c.kind = KdbCell::Kind::Int;
+  KeyValue c;
+  c.kind = KeyValue::Kind::Int;
   c.i = v;
   values_.push_back({a, c});
 }
 
 void KdbRowValues::addReal(const KdbAttribute* a, double v) {
-  KdbCell c;
-  c.kind = KdbCell::Kind::Real;
+  KeyValue c;
+  c.kind = KeyValue::Kind::Real;
   c.d = v;
   values_.push_back({a, c});
 }
 
 void KdbRowValues::addText(const KdbAttribute* a, const char* v) {
-  KdbCell c;
+  KeyValue c;
   if (v) {
-    c.kind = KdbCell::Kind::Text;
+    c.kind = KeyValue::Kind::Text;
     c.s = v;
   }
   values_.push_back({a, c});
 }
 
 void KdbRowValues::addRef(const KdbAttribute* a, const ObjectHandle& v) {
-  KdbCell c;
+  KeyValue c;
   if (!v.isNull() && v.entity()) {
-    c.kind = KdbCell::Kind::Ref;
+    c.kind = KeyValue::Kind::Ref;
     c.entity = v.entity();
     c.i = v.rowid();
   }
@@ -97,7 +97,7 @@ KdbResult KdbRowValues::lookup(Database* db, const KdbKey& key, InstanceHandle* 
 }
 
 void kdbKeyRef(const KeyStructure& key, int32_t field, InstanceHandle* ref) {
-  const KdbCell& c = key.cell(field);
+  const KeyValue& c = key.cell(field);
   ref->clear();
-  if (c.kind == KdbCell::Kind::Ref && c.entity) ref->init(Db::m_current, *c.entity, c.i);
+  if (c.kind == KeyValue::Kind::Ref && c.entity) ref->init(Db::m_current, *c.entity, c.i);
 }

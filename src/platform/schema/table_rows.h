@@ -26,7 +26,7 @@ class KdbRowValues {
  private:
   struct Value {
     const KdbAttribute* attr;
-    KdbCell cell;
+    KeyValue cell;
   };
   KdbResult fill(KeyStructure* key) const;
   std::vector<Value> values_;

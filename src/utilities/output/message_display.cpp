@@ -157,6 +157,8 @@ int32_t msgtoformfc(int32_t code, int32_t type, int32_t applicationBase, const i
     return answer;
 }
 
+extern "C" {
+
 int32_t msgtoformfc_ref(const int32_t* code, const int32_t* type, const int32_t* applicationBase,
                         const int32_t* ints, const float* reals, const char* strings, const int32_t* fieldWidth)
 {
@@ -192,6 +194,8 @@ void UTL_REPORT_CALL_ERROR(const int32_t* showStatus, const char* failedName, co
         msgtoformc(16000002, 1, kRunTimeBase, zero, one, 1, callerStrings);
     }
 }
+
+} // extern "C"
 
 int32_t msgshapefunctionerror(int32_t type, int32_t code)
 {

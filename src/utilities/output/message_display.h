@@ -18,6 +18,10 @@ int32_t msgtoformc(int32_t code, int32_t type, int32_t applicationBase, const in
 // -1 when there was no memory for the text.
 int32_t msgtoformfc(int32_t code, int32_t type, int32_t applicationBase, const int32_t* ints, const float* reals,
                     const char* strings, int32_t fieldWidth);
+
+// By-reference routines (every argument by address).
+extern "C" {
+
 int32_t msgtoformfc_ref(const int32_t* code, const int32_t* type, const int32_t* applicationBase,
                         const int32_t* ints, const float* reals, const char* strings, const int32_t* fieldWidth);
 
@@ -28,6 +32,8 @@ int32_t msgtoformfc_ref(const int32_t* code, const int32_t* type, const int32_t*
 void UTL_REPORT_CALL_ERROR(const int32_t* showStatus, const char* failedName, const int32_t* failedLength,
                            const char* callerName, const int32_t* callerLength, const int32_t* status,
                            const int32_t* ints);
+
+} // extern "C"
 
 // Code under the element library, its own text as the string argument.
 int32_t msgshapefunctionerror(int32_t type, int32_t code);
