@@ -221,9 +221,20 @@ TEST_F(SchemaTablesTest, SetsListsAndInverseSets) {
 
 TEST_F(SchemaTablesTest, RowsOfADerivedTableStandForTheirBase) {
   KdbRef<RareBook> r;
-  ASSERT_EQ(RareBook::insert(r, &db_), KdbResult::Success);
-  ASSERT_EQ(r.set_id(40), KdbResult::Success);
-  ASSERT_EQ(r.set_vault(3), KdbResult::Success);
+  ASSERT_EQ(RareBook::insert(r, 3, 40, &db_), KdbResult::Success);
+  ASSERT_EQ(r.set_title("Folio"), KdbResult::Success);
+  EXPECT_EQ(RareBook::insert(r, 3, 40, &db_), KdbResult::DuplicateKey);
+  KdbRef<RareBook> found;
+  ASSERT_EQ(RareBook::lookup(found, 3, 40, &db_), KdbResult::Success);
+  EXPECT_EQ(found.title().str(), "Folio");
+  EXPECT_EQ(found.vault(), 3);
+  // The key's descriptor of a field the base declares.
+  KeyStructure k(*RareBookshelfmark::key);
+  ASSERT_EQ(DbValue(k, *RareBookshelfmark::a_id).set(40), KdbResult::Success);
+  ASSERT_EQ(RareBookshelfmark(k).set_vault(3), KdbResult::Success);
+  ASSERT_EQ(db_.lookup(k, &found), KdbResult::Success);
+  EXPECT_EQ(found.getPageReference(), r.getPageReference());
+
   KdbRef<Book> asBook(r);
   ASSERT_FALSE(asBook.isNull());
   EXPECT_EQ(asBook.id(), 40);

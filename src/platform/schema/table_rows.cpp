@@ -56,11 +56,20 @@ void KdbRowValues::addRef(const KdbAttribute* a, const ObjectHandle& v) {
   values_.push_back({a, c});
 }
 
+// The field of key that holds attribute a, -1 for none. By name: a key of a
+// derived table holds the fields its base declares.
+int32_t KdbRowValues::fieldOf(const KdbKey& key, const KdbAttribute& a) {
+  const auto& f = key.fields();
+  for (size_t i = 0; i < f.size(); ++i)
+    if (f[i] == &a || f[i]->name() == a.name()) return static_cast<int32_t>(i);
+  return -1;
+}
+
 // Puts the values that are fields of key into it.
 KdbResult KdbRowValues::fill(KeyStructure* key) const {
   for (const Value& v : values_) {
     if (!v.attr) return KdbResult::UnknownName;
-    int32_t f = key->fieldIndex(*v.attr);
+    int32_t f = fieldOf(key->key(), *v.attr);
     if (f >= 0) key->setCell(f, v.cell);
   }
   return KdbResult::Success;
@@ -79,7 +88,7 @@ KdbResult KdbRowValues::insert(Database* db, const KdbKey* key, const KdbEntity&
   }
   if (r != KdbResult::Success) return r;
   for (const Value& v : values_) {
-    if (ks && ks->fieldIndex(*v.attr) >= 0) continue;
+    if (key && fieldOf(*key, *v.attr) >= 0) continue;
     if (r = setValue(*row, *v.attr, v.cell); r != KdbResult::Success) {
       row->remove();
       row->clear();

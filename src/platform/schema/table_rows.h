@@ -28,6 +28,7 @@ class KdbRowValues {
     const KdbAttribute* attr;
     KeyValue cell;
   };
+  static int32_t fieldOf(const KdbKey& key, const KdbAttribute& a);
   KdbResult fill(KeyStructure* key) const;
   std::vector<Value> values_;
 };
