@@ -11,11 +11,11 @@ constexpr int32_t kNoSuchPreference = 13000088;
 constexpr int32_t kNoSuchCode = 13000090;
 constexpr int32_t kNoSuchType = 13000091;
 
-const DbBlockSpec kAddSpec{.source = "db/pref/faddpref",
+const DbBlockTexts kAddTexts{.source = "db/pref/faddpref",
                            .line = 40,
                            .abortText = "DbAbort during set - preference",
                            .alertText = "DbAlert during set - preference"};
-const DbBlockSpec kGetSpec{.source = "db/pref/fgetpref",
+const DbBlockTexts kGetTexts{.source = "db/pref/fgetpref",
                            .line = 52,
                            .abortText = "DbAbort during get - preference",
                            .alertText = "DbAlert during get - preference",
@@ -23,7 +23,7 @@ const DbBlockSpec kGetSpec{.source = "db/pref/fgetpref",
 
 // A writer: the insert is chained, the setters after it are not.
 int32_t addIntPreference(int32_t id, int32_t value) {
-  return DbRunBlock(kAddSpec, [&](DbChain& c) {
+  return DbRunBlock(kAddTexts, [&](DbChain& c) {
     KdbRef<Preference> p;
     c.then([&] { return Preference::insert(p, id, Db::m_current); });
     c.apply([&] {
@@ -35,7 +35,7 @@ int32_t addIntPreference(int32_t id, int32_t value) {
 
 // A reader with a not-found code; value is written only on success.
 int32_t readIntPreference(int32_t id, int32_t* value) {
-  return DbRunBlock(kGetSpec, [&](DbChain& c) {
+  return DbRunBlock(kGetTexts, [&](DbChain& c) {
     KdbRef<Preference> p;
     c.then([&] { return Preference::lookup(p, id, Db::m_current); });
     c.apply([&] { *value = p.intPref(); });
@@ -53,11 +53,11 @@ int32_t copyPreference(int32_t from, int32_t to, int32_t* codeAfterFirst) {
 
 // Returns at once on a missing code, before the type is looked up.
 int32_t setDefaultType(const char* codeName, const char* typeName, int32_t* typeLookups) {
-  static const DbBlockSpec spec{.source = "db/pref/fstat4ac",
+  static const DbBlockTexts texts{.source = "db/pref/fstat4ac",
                                 .line = 61,
                                 .abortText = "DbAbort during select - analysis type",
                                 .alertText = "DbAlert during select - analysis type"};
-  return DbRunBlock(spec, [&](DbChain& c) -> int32_t {
+  return DbRunBlock(texts, [&](DbChain& c) -> int32_t {
     KeyStructure ck(*AnalysisCodename::key), tk(*AnalysisTypename::key);
     AnalysisCodename(ck).set_name(codeName);
     AnalysisTypename(tk).set_name(typeName);
@@ -76,12 +76,12 @@ int32_t setDefaultType(const char* codeName, const char* typeName, int32_t* type
 
 // The control row must exist: SQL 100 is an error here.
 int32_t readDefaultCodeId(int32_t* id) {
-  static const DbBlockSpec spec{.source = "db/pref/fgancode",
+  static const DbBlockTexts texts{.source = "db/pref/fgancode",
                                 .line = 30,
                                 .abortText = "DbAbort during record select - control_info table",
                                 .alertText = "DbAlert during select - control_info table",
                                 .notFound = kDbNoRowIsError};
-  return DbRunBlock(spec, [&](DbChain& c) -> int32_t {
+  return DbRunBlock(texts, [&](DbChain& c) -> int32_t {
     KdbRef<ControlInfo> control;
     c.then([&] { return Db::m_current->lookupByAutoId(*KdbRef<ControlInfo>::m_entity, 1, &control); });
     if (c.ok() && control.defaultAnalCode_is_null()) return 13000089;
@@ -251,9 +251,9 @@ TEST_F(AccessFrameTest, MappingOfSqlCodes) {
   for (const Case& c : cases) {
     capture_.clear();
     DbClearErrorFlag();
-    DbBlockSpec spec{.source = "db/x/m", .line = 9, .abortText = "abort", .alertText = c.alert ? "alert" : nullptr,
+    DbBlockTexts texts{.source = "db/x/m", .line = 9, .abortText = "abort", .alertText = c.alert ? "alert" : nullptr,
                      .notFound = c.notFound};
-    EXPECT_EQ(DbMapSqlCode(c.code, spec), c.status) << c.code << " " << c.notFound;
+    EXPECT_EQ(DbMapSqlCode(c.code, texts), c.status) << c.code << " " << c.notFound;
     std::vector<std::string> want;
     if (c.shown) want.push_back(line(c.code, c.shown, "m", 9));
     EXPECT_EQ(messages(), want) << c.code << " " << c.notFound;
@@ -264,7 +264,7 @@ TEST_F(AccessFrameTest, MappingOfSqlCodes) {
 TEST_F(AccessFrameTest, UnguardedBlocksLetTheExceptionPass) {
   KdbFaultInjector::throwNext(KdbResult::EngineError, "lookup");
   auto run = [] {
-    return DbRunBlockUnguarded(kGetSpec, [](DbChain& c) {
+    return DbRunBlockUnguarded(kGetTexts, [](DbChain& c) {
       KdbRef<Preference> p;
       c.then([&] { return Preference::lookup(p, 1, Db::m_current); });
     });

@@ -11,19 +11,19 @@ namespace {
 // The table classes are bound before the first function uses them.
 DbSchemaGuard g_schemaGuard;
 
-int32_t reportError(int32_t sqlCode, const DbBlockSpec& spec) {
-  DbSqlErrorReport(spec.source, spec.line, spec.abortText, sqlCode);
+int32_t reportError(int32_t sqlCode, const DbBlockTexts& texts) {
+  DbSqlErrorReport(texts.source, texts.line, texts.abortText, sqlCode);
   DbSetErrorFlag();
   return kDbStatusEngineError;
 }
 
 }  // namespace
 
-int32_t DbMapSqlCode(int32_t sqlCode, const DbBlockSpec& spec) {
-  if (sqlCode < 0) return sqlCode == -803 ? kDbStatusDuplicateKey : reportError(sqlCode, spec);
-  if (sqlCode == 100 && spec.notFound == kDbNoRowIsError) return reportError(sqlCode, spec);
-  if (sqlCode == 100 && spec.notFound != kDbNoRowIsWarning) return spec.notFound;
-  if (sqlCode > 0 && spec.alertText) DbSqlErrorReport(spec.source, spec.line, spec.alertText, sqlCode);
+int32_t DbMapSqlCode(int32_t sqlCode, const DbBlockTexts& texts) {
+  if (sqlCode < 0) return sqlCode == -803 ? kDbStatusDuplicateKey : reportError(sqlCode, texts);
+  if (sqlCode == 100 && texts.notFound == kDbNoRowIsError) return reportError(sqlCode, texts);
+  if (sqlCode == 100 && texts.notFound != kDbNoRowIsWarning) return texts.notFound;
+  if (sqlCode > 0 && texts.alertText) DbSqlErrorReport(texts.source, texts.line, texts.alertText, sqlCode);
   return 0;
 }
 

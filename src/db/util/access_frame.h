@@ -31,7 +31,7 @@ inline constexpr int32_t kDbNoRowIsWarning = 0;  // as any other positive code
 inline constexpr int32_t kDbNoRowIsError = -1;   // reported with the abort text, flagged, 13000007
 
 // The fixed texts of one block and its handling of SQL code 100.
-struct DbBlockSpec {
+struct DbBlockTexts {
   const char* source = "";             // the module's source path, such as "db/pref/fgetacid"
   int32_t line = 0;                    // passed with either text
   const char* abortText = "";          // negative codes other than -803
@@ -62,11 +62,11 @@ class DbChain {
   KdbResult r_ = KdbResult::Success;
 };
 
-// The status for an SQL code under spec: -803 gives 13000004 silently; other
+// The status for an SQL code under texts: -803 gives 13000004 silently; other
 // negative codes are reported with the abort text, flagged and give
 // 13000007; 100 gives the not-found status; other positive codes are
 // reported with the alert text and count as success.
-int32_t DbMapSqlCode(int32_t sqlCode, const DbBlockSpec& spec);
+int32_t DbMapSqlCode(int32_t sqlCode, const DbBlockTexts& texts);
 
 // The next free identifier of a table: the largest value of the first field
 // of key plus 1, or 1 for an empty table or a failed lookup. It stands
@@ -90,7 +90,7 @@ int32_t runBody(Body& body, DbChain& chain) {
 // Runs one block guarded: an engine exception ends the block, leaves
 // DbLastSqlCode at 0 and the block counts as a success.
 template <class Body>
-int32_t DbRunBlock(const DbBlockSpec& spec, Body&& body) {
+int32_t DbRunBlock(const DbBlockTexts& texts, Body&& body) {
   DbChain chain;
   int32_t early = 0;
   try {
@@ -100,15 +100,15 @@ int32_t DbRunBlock(const DbBlockSpec& spec, Body&& body) {
     return 0;
   }
   DbLastSqlCode = chain.result().SQLCode();
-  return early != 0 ? early : DbMapSqlCode(DbLastSqlCode, spec);
+  return early != 0 ? early : DbMapSqlCode(DbLastSqlCode, texts);
 }
 
 // The same for the few functions that have no guard: the exception passes
 // to the caller.
 template <class Body>
-int32_t DbRunBlockUnguarded(const DbBlockSpec& spec, Body&& body) {
+int32_t DbRunBlockUnguarded(const DbBlockTexts& texts, Body&& body) {
   DbChain chain;
   int32_t early = db_frame_detail::runBody(body, chain);
   DbLastSqlCode = chain.result().SQLCode();
-  return early != 0 ? early : DbMapSqlCode(DbLastSqlCode, spec);
+  return early != 0 ? early : DbMapSqlCode(DbLastSqlCode, texts);
 }
