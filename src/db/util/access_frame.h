@@ -3,7 +3,7 @@
 // calls, the SQL code of the block, its mapping to a status with the block's
 // report texts, and the guard against the engine's exception.
 //
-//   int32_t st = DbRunBlock(kSpec, [&](DbChain& c) {
+//   int32_t st = DbRunBlock(kTexts, [&](DbChain& c) {
 //     KdbRef<AnalysisCode> code;
 //     c.then([&] { return AnalysisCode::lookup(code, id, Db::m_current); });
 //     c.apply([&] { code.set_name(name); });  // result not kept
@@ -62,10 +62,10 @@ class DbChain {
   KdbResult r_ = KdbResult::Success;
 };
 
-// The status for an SQL code under texts: -803 gives 13000004 silently; other
-// negative codes are reported with the abort text, flagged and give
-// 13000007; 100 gives the not-found status; other positive codes are
-// reported with the alert text and count as success.
+// The status for an SQL code with the block's texts: -803 gives 13000004
+// silently; other negative codes are reported with the abort text, flagged
+// and give 13000007; 100 gives the not-found status; other positive codes
+// are reported with the alert text and count as success.
 int32_t DbMapSqlCode(int32_t sqlCode, const DbBlockTexts& texts);
 
 // The next free identifier of a table: the largest value of the first field
