@@ -17,10 +17,10 @@ class KdbRowValues {
 
   // A new row of entity with the values: the fields of key (null for none)
   // go in with the insert, the others are set on the new row. A value that
-  // cannot be set removes the row again, so that no half-made row stays; its
-  // result is the insert's (3 for a taken key of either kind).
+  // cannot be set removes the row again, so that no half-made row stays, and
+  // its result is the insert's (3 for a value taken in any unique key).
   KdbResult insert(Database* db, const KdbKey* key, const KdbEntity& entity, InstanceHandle* row) const;
-  // The row whose key fields hold the values (given in the key's order).
+  // The row whose key fields hold the values.
   KdbResult lookup(Database* db, const KdbKey& key, InstanceHandle* row) const;
 
  private:
