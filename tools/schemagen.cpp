@@ -408,7 +408,10 @@ void emitHeader(std::ostream& o, const Schema& s, const Index& ix, const std::st
       for (const std::string& f : k.fields) {
         const Attr& a = *ix.findAttr(t, f);
         o << "  KdbResult set_" << f << "(" << argType(a) << " v);\n";
-        o << "  " << getType(a) << " " << f << "() const;\n";
+        if (a.kind == Kind::Ref)  // the key holds no database: the reference is bound to db
+          o << "  " << getType(a) << " " << f << "(Database* db = nullptr) const;  // null: Db::m_current\n";
+        else
+          o << "  " << getType(a) << " " << f << "() const;\n";
       }
       o << "\n private:\n  KeyStructure* k_;\n};\n\n";
     }
@@ -506,9 +509,9 @@ void emitSource(std::ostream& o, const Schema& s, const Index& ix, const std::st
         else if (a.kind == Kind::Ref) o << "  return k_->setRef(" << n << ", v);\n";
         else if (a.scalar->real) o << "  return k_->setReal(" << n << ", v);\n";
         else o << "  return k_->setInt(" << n << ", static_cast<int64_t>(v));\n";
-        o << "}\n\n" << g << " " << cls << "::" << f << "() const {\n";
+        o << "}\n\n" << g << " " << cls << "::" << f << (a.kind == Kind::Ref ? "(Database* db) const {\n" : "() const {\n");
         if (a.kind == Kind::String) o << "  KdbString v;\n  k_->getText(" << n << ", &v);\n  return v;\n";
-        else if (a.kind == Kind::Ref) o << "  " << g << " v;\n  kdbKeyRef(*k_, " << n << ", &v);\n  return v;\n";
+        else if (a.kind == Kind::Ref) o << "  " << g << " v;\n  kdbKeyRef(*k_, " << n << ", db, &v);\n  return v;\n";
         else if (a.scalar->real) o << "  double v = 0;\n  k_->getReal(" << n << ", &v);\n  return static_cast<" << g << ">(v);\n";
         else o << "  int64_t v = 0;\n  k_->getInt(" << n << ", &v);\n  return static_cast<" << g << ">(v);\n";
         o << "}\n\n";

@@ -145,6 +145,9 @@ TEST_F(SchemaTablesTest, KeyClassesFillAndReadTheirBuffer) {
   ASSERT_EQ(sp.set_shelf(s), KdbResult::Success);
   ASSERT_EQ(db_.lookupMax(&byShelf, 1, nullptr), KdbResult::Success);
   EXPECT_EQ(sp.pages(), 30);
+  EXPECT_EQ(sp.shelf(&db_).label().str(), "low");
+  KeyStructure unset(*BookshelfPage::key);
+  EXPECT_TRUE(BookshelfPage(unset).shelf(&db_).isNull());
 }
 
 TEST_F(SchemaTablesTest, NumberArraysFixedNestedAndVariable) {

@@ -105,8 +105,8 @@ KdbResult KdbRowValues::lookup(Database* db, const KdbKey& key, InstanceHandle* 
   return db->lookup(ks, row);
 }
 
-void kdbKeyRef(const KeyStructure& key, int32_t field, InstanceHandle* ref) {
+void kdbKeyRef(const KeyStructure& key, int32_t field, Database* db, InstanceHandle* ref) {
   const KeyValue& c = key.cell(field);
   ref->clear();
-  if (c.kind == KeyValue::Kind::Ref && c.entity) ref->init(Db::m_current, *c.entity, c.i);
+  if (c.kind == KeyValue::Kind::Ref && c.entity) ref->init(db ? db : Db::m_current, *c.entity, c.i);
 }

@@ -33,6 +33,6 @@ class KdbRowValues {
   std::vector<Value> values_;
 };
 
-// The reference held by field of key, bound to the current database (a
-// null reference when unset).
-void kdbKeyRef(const KeyStructure& key, int32_t field, InstanceHandle* ref);
+// The reference held by field of key, bound to db (the current database when
+// null); a null reference when unset.
+void kdbKeyRef(const KeyStructure& key, int32_t field, Database* db, InstanceHandle* ref);
