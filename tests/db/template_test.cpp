@@ -408,6 +408,31 @@ TEST(TemplateTopologies, FacesCloseRoundTheirCornersAndHoldTheirInsideNodes)
     }
 }
 
+// Face k of a topology has the corners of face k of the face connectivity's
+// fixed shape tables, so that face numbers mean the same everywhere.
+TEST(TemplateTopologies, FacesAreNumberedAsTheFaceConnectivityNumbersThem)
+{
+    REQUIRE_SHIPPED();
+    const std::map<int32_t, std::vector<std::set<int32_t>>> cornersByShape = {
+        {3, {{1, 2, 3}}},
+        {4, {{1, 2, 3, 4}}},
+        {5, {{1, 2, 3}, {1, 2, 4}, {2, 3, 4}, {1, 3, 4}}},
+        {7, {{1, 2, 3}, {4, 5, 6}, {1, 2, 4, 5}, {1, 3, 4, 6}, {2, 3, 5, 6}}},
+        {8, {{1, 2, 5, 6}, {3, 4, 7, 8}, {1, 2, 3, 4}, {2, 3, 6, 7}, {5, 6, 7, 8}, {1, 4, 5, 8}}},
+    };
+    for (const auto& t : d.topologies) {
+        const auto it = cornersByShape.find(t.shape);
+        if (it == cornersByShape.end())
+            continue;
+        SCOPED_TRACE(t.name);
+        ASSERT_EQ(t.faces.size(), it->second.size());
+        for (size_t f = 0; f < t.faces.size(); ++f) {
+            const std::vector<int32_t> corners = walkFace(t, t.faces[f]);
+            EXPECT_EQ(std::set<int32_t>(corners.begin(), corners.end()), it->second[f]) << "face " << f + 1;
+        }
+    }
+}
+
 // Each node is a corner, inside one edge, inside one face or inside the body,
 // in the numbers the topology line states.
 TEST(TemplateTopologies, EveryNodeHasOnePlace)
