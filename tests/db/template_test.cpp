@@ -557,6 +557,23 @@ struct TemplateCopy {
     {
         dir.write(file, readFileText(path(file)) + line + "\n");
     }
+    // Replaces the first occurrence of from in the file; false when absent.
+    bool edit(const std::string& file, const std::string& from, const std::string& to) const
+    {
+        std::string text = readFileText(path(file));
+        const size_t at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        dir.write(file, text.replace(at, from.size(), to));
+        return true;
+    }
+    // The line number of the first line holding text, 0 when none does.
+    int lineOf(const std::string& file, const std::string& text) const
+    {
+        const std::string all = readFileText(path(file));
+        const size_t at = all.find(text);
+        return at == std::string::npos ? 0 : int(std::count(all.begin(), all.begin() + long(at), '\n')) + 1;
+    }
     int lines(const std::string& file) const
     {
         const std::string text = readFileText(path(file));
@@ -650,34 +667,32 @@ TEST(TemplateMalformed, ControlAttributesAreKnownAndEachGivenOnce)
     }
     {
         TemplateCopy copy;
+        const int first = copy.lineOf("control.txt", "currentVp");
         copy.append("control.txt", "currentVp 1");
-        const std::string error = copy.load();
-        EXPECT_EQ(error.rfind(copy.path("control.txt") + ":" + std::to_string(copy.lines("control.txt")) +
-                                  ": duplicate attribute currentVp (first on line ",
-                              0),
-                  0u)
-            << error;
+        EXPECT_EQ(copy.load(), copy.path("control.txt") + ":" + std::to_string(copy.lines("control.txt")) +
+                                   ": duplicate attribute currentVp (first on line " + std::to_string(first) + ")");
     }
     {
         TemplateCopy copy;
-        std::string text = readFileText(copy.path("control.txt"));
-        const size_t at = text.find("\ncurrentVp");
-        ASSERT_NE(at, std::string::npos);
-        text.erase(at + 1, text.find('\n', at + 1) - at);
-        copy.replace("control.txt", text);
+        ASSERT_TRUE(copy.edit("control.txt", "\ncurrentVp", "\n# currentVp"));
         EXPECT_EQ(copy.load(), copy.path("control.txt") + ": attribute currentVp is missing");
     }
-    {
+    // References name rows that exist.
+    struct Case {
+        std::string from, to, message;
+    };
+    const Case cases[] = {
+        {"\"Brevik.Quendal\"", "\"Brevik.Nothing\"", "no analysis code \"Brevik.Nothing\""},
+        {"\"Structural\"", "\"Acoustic\"", "no analysis type \"Acoustic\""},
+        {"\"Default\"", "\"Nothing\"", "no load case \"Nothing\""},
+        {"currentVp           1", "currentVp 2", "no viewport 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         TemplateCopy copy;
-        copy.append("control.txt", "# defaults\n");
-        std::string text = readFileText(copy.path("control.txt"));
-        const size_t at = text.find("\"Brevik.Quendal\"");
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, 16, "\"Brevik.Nothing\"");
-        copy.replace("control.txt", text);
-        const std::string error = copy.load();
-        EXPECT_NE(error.find(": no analysis code \"Brevik.Nothing\""), std::string::npos) << error;
-        EXPECT_EQ(error.rfind(copy.path("control.txt") + ":", 0), 0u) << error;
+        const int line = copy.lineOf("control.txt", c.from);
+        ASSERT_TRUE(copy.edit("control.txt", c.from, c.to));
+        EXPECT_EQ(copy.load(), copy.path("control.txt") + ":" + std::to_string(line) + ": " + c.message);
     }
 }
 

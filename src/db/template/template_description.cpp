@@ -175,26 +175,35 @@ void readControl(const std::string& dir, TemplateDescription& d, const KnownName
 {
     TemplateLines in(dir + "/control.txt");
     TemplateControlInfo& c = d.control;
-    enum Kind { Text, Integer };
+    // A text attribute, or (text null) an integer one of at least low.
     struct Attribute {
-        Kind kind;
         std::string* text;
-        int32_t* integer;
         size_t maxLength;
         const Unique<std::string>* names; // the text names a row of this table
+        int32_t* integer;
+        int32_t low;
+        const Unique<int32_t>* ids; // the integer is the id of a row of this table
         const char* table;
     };
+    const auto text = [](std::string* v, size_t max, const Unique<std::string>* names = nullptr,
+                         const char* table = nullptr) {
+        return Attribute{v, max, names, nullptr, 0, nullptr, table};
+    };
+    const auto integer = [](int32_t* v, int32_t low, const Unique<int32_t>* ids = nullptr,
+                            const char* table = nullptr) {
+        return Attribute{nullptr, 0, nullptr, v, low, ids, table};
+    };
     const std::map<std::string, Attribute> attributes = {
-        {"databaseVersion", {Text, &c.databaseVersion, nullptr, kVersionMax, nullptr, nullptr}},
-        {"productVersion", {Text, &c.productVersion, nullptr, kControlTextMax, nullptr, nullptr}},
-        {"k7Version", {Text, &c.k7Version, nullptr, kControlTextMax, nullptr, nullptr}},
-        {"currProductUsingDb", {Text, &c.currProductUsingDb, nullptr, kControlTextMax, nullptr, nullptr}},
-        {"lastProductUsingDb", {Text, &c.lastProductUsingDb, nullptr, kControlTextMax, nullptr, nullptr}},
-        {"defaultAnalCode", {Text, &c.defaultAnalCode, nullptr, kCodeNameMax, &known.codes, "analysis code"}},
-        {"defaultAnalType", {Text, &c.defaultAnalType, nullptr, kCodeNameMax, &known.types, "analysis type"}},
-        {"activeLoadCase", {Text, &c.activeLoadCase, nullptr, kLoadCaseNameMax, &known.loadCases, "load case"}},
-        {"currentVp", {Integer, nullptr, &c.currentVp, 0, nullptr, nullptr}},
-        {"maxParamSetId", {Integer, nullptr, &c.maxParamSetId, 0, nullptr, nullptr}},
+        {"databaseVersion", text(&c.databaseVersion, kVersionMax)},
+        {"productVersion", text(&c.productVersion, kControlTextMax)},
+        {"k7Version", text(&c.k7Version, kControlTextMax)},
+        {"currProductUsingDb", text(&c.currProductUsingDb, kControlTextMax)},
+        {"lastProductUsingDb", text(&c.lastProductUsingDb, kControlTextMax)},
+        {"defaultAnalCode", text(&c.defaultAnalCode, kCodeNameMax, &known.codes, "analysis code")},
+        {"defaultAnalType", text(&c.defaultAnalType, kCodeNameMax, &known.types, "analysis type")},
+        {"activeLoadCase", text(&c.activeLoadCase, kLoadCaseNameMax, &known.loadCases, "load case")},
+        {"currentVp", integer(&c.currentVp, 1, &known.viewports, "viewport")},
+        {"maxParamSetId", integer(&c.maxParamSetId, 0)},
     };
     Unique<std::string> seen("attribute");
     while (in.next()) {
@@ -205,16 +214,14 @@ void readControl(const std::string& dir, TemplateDescription& d, const KnownName
             in.fail("unknown attribute " + name);
         seen.add(in, name, name);
         const Attribute& a = it->second;
-        if (a.kind == Text) {
+        if (a.text) {
             *a.text = in.text(1, a.maxLength);
             if (a.names && !a.names->has(*a.text))
                 in.fail(std::string("no ") + a.table + " " + quote(*a.text));
-        } else if (a.integer == &c.currentVp) {
-            c.currentVp = in.integer(1, 1);
-            if (!known.viewports.has(c.currentVp))
-                in.fail("no viewport " + std::to_string(c.currentVp));
         } else {
-            *a.integer = in.integer(1, 0);
+            *a.integer = in.integer(1, a.low);
+            if (a.ids && !a.ids->has(*a.integer))
+                in.fail(std::string("no ") + a.table + " " + std::to_string(*a.integer));
         }
     }
     for (const auto& [name, a] : attributes)
