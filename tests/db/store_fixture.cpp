@@ -6,9 +6,9 @@
 
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
-#include "platform/schema/model_schema.h"
+#include "platform/schema/db.h"
 
-StoreFile::StoreFile() : db_(std::make_unique<Database>())
+StoreFile::StoreFile() : db_(std::make_unique<Db>())
 {
     std::string tmpl = testing::TempDir() + "storetest.XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
@@ -17,7 +17,7 @@ StoreFile::StoreFile() : db_(std::make_unique<Database>())
     }
     dir_ = tmpl;
     path_ = dir_ + "/model.db";
-    EXPECT_EQ(KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenCreate, &modelSchema()), KdbResult::Success);
+    EXPECT_EQ(db_->open(path_.c_str(), KdfOpenCreate), KdbResult::Success);
     dbStoreSetDatabase(db_.get());
     EXPECT_EQ(DbRollInRootInfo(), 0);
 }
@@ -47,14 +47,14 @@ void StoreFile::close()
     if (db_->isOpen()) {
         DbStoreClose();
         dbStoreSetDatabase(nullptr);
-        KdbSession::close(db_.get());
+        db_->close();
     }
 }
 
 int32_t StoreFile::reopen()
 {
     close();
-    const KdbResult r = KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenUpdate, &modelSchema());
+    const KdbResult r = db_->open(path_.c_str(), KdfOpenUpdate);
     if (r != KdbResult::Success) {
         return r.value();
     }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/kdb/database.h"
+#include "platform/schema/db.h"
 
 class StoreFile {
 public:
@@ -25,7 +25,7 @@ public:
 private:
     std::string dir_;
     std::string path_;
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<Db> db_;
 };
 
 class StoreTest : public testing::Test {
