@@ -474,8 +474,9 @@ int32_t DbCloseDatabase()
     // lives; the store is released after that.
     if (DbErrorFlagIsSet()) {
         dbSeriousErrorLines();
-        DbUndoLastOperation();
-        DbClearErrorFlag();
+        if (DbUndoLastOperation() != kRollbackFailed) {
+            DbClearErrorFlag();
+        }
     }
     int32_t result = 0;
     if (DbCheckSchemaVersion() == 1) {

@@ -19,7 +19,6 @@ constexpr int32_t kCommitLine = 185;
 constexpr int32_t kRollbackLine = 262;
 constexpr int32_t kCommitFailedNegative = 13000080;
 constexpr int32_t kCommitFailed = 13000083;
-constexpr int32_t kRollbackFailed = 13000084;
 
 DbTransactionState g_txn;
 
@@ -58,7 +57,10 @@ int32_t DbCommit()
 {
     if (DbErrorFlagIsSet()) {
         dbSeriousErrorLines();
-        DbUndoLastOperation();
+        if (DbUndoLastOperation() == kRollbackFailed) {
+            // The flag stays raised, so the failed work is never committed.
+            return kRollbackFailed;
+        }
         DbClearErrorFlag();
         return 0;
     }

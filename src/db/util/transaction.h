@@ -5,7 +5,10 @@
 
 int32_t DbCommit();
 int32_t DbCheckpoint();
+// 13000084 when the engine could not roll back: reported, and the
+// serious-error flag stays raised.
 int32_t DbUndoLastOperation();
+inline constexpr int32_t kRollbackFailed = 13000084;
 // 13000082 on the first call in the process, 13000081 after.
 int32_t DbNextErrorCode();
 
