@@ -7,9 +7,11 @@
 #include "db/util/maintenance.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/session_reset.h"
+#include "db/util/store_status.h"
 #include "db/util/sql_error_report.h"
 #include "pgm/kernel_session.h"
 #include "platform/schema/db.h"
+#include "platform/schema/tables.h"
 #include "utilities/output/output_hooks.h"
 
 namespace {
@@ -36,6 +38,18 @@ KdbResult guarded(KdbResult (Database::*call)(), Database& db)
         return (db.*call)();
     } catch (const KdbException& e) {
         return e.result().value() != 0 ? e.result() : KdbResult(KdbResult::EngineError);
+    }
+}
+
+// Whether any page of the record store was ever committed.
+bool storeWasCommitted(Database& db)
+{
+    int32_t count = 0;
+    try {
+        return PersistentMemory::entity == nullptr || db.getCount(*PersistentMemory::entity, &count) != KdbResult::Success ||
+               count > 0;
+    } catch (const KdbException&) {
+        return true;
     }
 }
 
@@ -137,7 +151,13 @@ int32_t DbUndoLastOperation()
         DbSetErrorFlag();
         return kRollbackFailed;
     }
-    if (const int32_t st = dbRootInfoReadBack(); st != 0) {
+    int32_t st = dbRootInfoReadBack();
+    if (st == kDbRootRowMissing && !storeWasCommitted(*db)) {
+        // The last commit held an empty store: back to that, rather than
+        // keeping segments whose pages the rollback took away.
+        st = dbMemoryDbInit();
+    }
+    if (st != 0) {
         return st;
     }
     DbRunSessionCacheResets(false);
