@@ -251,6 +251,18 @@ std::string TwentyNodeNodes()
     return text;
 }
 
+TEST(DeckParserTest, ExampleDecksParseWithoutWarnings)
+{
+    for (const char* name : {"cantilever.inp", "shell_plate.inp"})
+    {
+        std::vector<std::string> warnings;
+        Deck d = ParseDeckFile(std::string(F7_SOURCE_DIR) + "/examples/" + name, &warnings);
+        EXPECT_TRUE(warnings.empty()) << name;
+        EXPECT_EQ(d.steps.size(), 1u) << name;
+        EXPECT_EQ(d.sections.size(), 1u) << name;
+    }
+}
+
 TEST(DeckParserTest, LongElementsGoOnOverLines)
 {
     // With a trailing comma and without one: both give twenty nodes.
@@ -396,6 +408,13 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
         {"*INCLUDE\n", "model.inp:1: *INCLUDE needs INPUT="},
         {WithBricks("*CONTACT PAIR\nS1, S2\n"), "model.inp:18: surface S1 is not defined"},
         {WithBricks("*SURFACE, NAME=S\n1, S9\n"), "model.inp:18: surface face S9 is not S1 to S6"},
+        {WithBricks("*ELSET, ELSET=NONE\n*SURFACE, NAME=S\nNONE, S1\n"), "model.inp:18: surface S has no elements"},
+        {WithBricks("*NODE\n20,0,0\n21,1,0\n*ELEMENT, TYPE=T3D2, ELSET=EALL\n3, 20, 21\n"
+                    "*MATERIAL, NAME=M\n*SOLID SECTION, ELSET=EALL, MATERIAL=M\n"),
+         "model.inp:23: element set EALL mixes element kinds"},
+        {"*NODE\n1,0,0\n2,1,0\n*ELEMENT, TYPE=T3D2, ELSET=B\n1, 1, 2\n"
+         "*MATERIAL, NAME=M\n*SOLID SECTION, ELSET=B, MATERIAL=M\n1.\n",
+         "model.inp:7: sections of line elements are not supported"},
     };
     for (const ErrorCase& c : cases)
         EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;

@@ -1110,6 +1110,8 @@ private:
                     surface.faces.push_back(face);
                 }
             }
+            if (surface.elements.empty())
+                throw DeckError(surfaceRefs_[s].first, "surface " + surface.name + " has no elements");
         }
         for (size_t i = 0; i < deck_.contactPairs.size(); ++i)
         {
