@@ -1,5 +1,10 @@
 // k7import DECK DATABASE [LOG]: reads a solver deck and imports its model
-// into a model database through the library's import entry.
+// into a model database through the library's import entry. The import
+// log goes to LOG, or to DATABASE.log.
+//
+// Exit codes: 0 the import ran; 1 the database could not be had or the
+// import could not be started; 2 wrong arguments or a malformed deck (the
+// database is then not touched).
 #include "deck_reader/deck.h"
 #include "deck_reader/reader_model.h"
 #include "deck_reader/text_copy.h"

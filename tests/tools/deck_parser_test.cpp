@@ -219,6 +219,11 @@ TEST(DeckParserTest, EachKeywordFillsItsPartOfTheDeck)
              EXPECT_EQ(NodeSet(d, "LEFT").name, "left");
              EXPECT_EQ(d.nodalLoads[0].target.setIndex, d.nsetByName.at("BOTH"));
          }},
+        {"quoted names", "*MATERIAL, NAME=\"Mild steel\"\n*AMPLITUDE, NAME=\"A 1\"\n0, 1\n",
+         [](const Deck& d) {
+             EXPECT_EQ(d.materials[0].name, "Mild steel");
+             EXPECT_EQ(d.amplitudes[0].name, "A 1");
+         }},
         {"comments and blank lines",
          "** header\n\n*NODE\n** between\n1, 0, 0, 0\n   \n**\n2, 1, 0, 0\n",
          [](const Deck& d) { EXPECT_EQ(d.nodes.size(), 2u); }},

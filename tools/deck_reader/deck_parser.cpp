@@ -120,6 +120,9 @@ std::vector<Param> ParseParams(const std::vector<std::string>& fields, size_t fi
         {
             param.name = Upper(CollapseBlanks(Trim(fields[i].substr(0, eq))));
             param.value = Trim(fields[i].substr(eq + 1));
+            // Names with blanks come in double quotes.
+            if (param.value.size() >= 2 && param.value.front() == '"' && param.value.back() == '"')
+                param.value = param.value.substr(1, param.value.size() - 2);
             param.hasValue = true;
         }
         params.push_back(param);
@@ -204,8 +207,7 @@ private:
         for (const Param& param : ParseParams(fields, 1))
             if (param.name == "INPUT")
                 input = param.value;
-        if (input.size() >= 2 && (input.front() == '"' || input.front() == '\'') &&
-            input.back() == input.front())
+        if (input.size() >= 2 && input.front() == '\'' && input.back() == '\'')
             input = input.substr(1, input.size() - 2);
         if (input.empty())
             throw DeckError(where, "*INCLUDE needs INPUT=");
