@@ -718,6 +718,44 @@ TEST(ReaderModelTest, ContactPairGivesTwoDeformableBodies)
     EXPECT_EQ(Name(lbcs[0]), "Contact_1_A");
 }
 
+// The import converts each enumerated item to the system's class of its
+// family before it calls the family's exporter on it; every item must be of
+// that class.
+TEST(ReaderModelTest, EveryItemIsOfTheSystemsClassOfItsFamily)
+{
+    Loaded l = FromText(std::string(kBricks) +
+                        "*NSET, NSET=N\n1\n*AMPLITUDE, NAME=R\n0, 0, 1, 1\n"
+                        "*MATERIAL, NAME=M\n*ELASTIC\n1, 0\n*SOLID SECTION, ELSET=EALL, MATERIAL=M\n"
+                        "*EQUATION\n2\n1, 1, 1., 2, 1, -1.\n*SURFACE, NAME=A\n1, S1\n"
+                        "*CONTACT PAIR\nA, A\n*BOUNDARY\nN, 1, 1\n*STEP\n*STATIC\n"
+                        "*DLOAD\nEALL, P1, 1.\n*END STEP\n");
+    IFMFeaModel* m = l.model.get();
+    for (IFMGroup* group : Groups(m))
+        EXPECT_NE(dynamic_cast<CFMGroup*>(group), nullptr);
+    for (auto* material : Enumerate<IFMMaterial>(m, &IFMFeaModel::GetNumMaterials,
+                                                 &IFMFeaModel::EnumMaterials))
+        EXPECT_NE(dynamic_cast<CFMMaterial*>(material), nullptr);
+    for (auto* field : Enumerate<IFMTabularField>(m, &IFMFeaModel::GetNumTabularFields,
+                                                  &IFMFeaModel::EnumTabularFields))
+        EXPECT_NE(dynamic_cast<CFMTabularField*>(field), nullptr);
+    for (auto* mpc : Enumerate<IFMMultiPointConstraint>(m, &IFMFeaModel::GetNumMPCs,
+                                                        &IFMFeaModel::EnumMPCs))
+        EXPECT_NE(dynamic_cast<CFMMultiPointConstraint*>(mpc), nullptr);
+    for (auto* job : Enumerate<IFMAnalysisJob>(m, &IFMFeaModel::GetNumJobs, &IFMFeaModel::EnumJobs))
+        EXPECT_NE(dynamic_cast<CFMAnalysisJob*>(job), nullptr);
+    std::vector<IFMLoadsAndBoundaryConditions*> lbcs = Lbcs(m);
+    ASSERT_EQ(lbcs.size(), 4u);
+    for (IFMLoadsAndBoundaryConditions* lbc : lbcs)
+        EXPECT_NE(dynamic_cast<CFMLoadsAndBoundaryConditions*>(lbc), nullptr);
+    for (IFMNode* node : Nodes(m))
+        EXPECT_NE(dynamic_cast<CFMNode*>(node), nullptr);
+    for (IFMElement* element : Elements(m))
+        EXPECT_NE(dynamic_cast<CFMElement*>(element), nullptr);
+    for (auto* property : Enumerate<IFMProperty>(m, &IFMFeaModel::GetNumProperties,
+                                                 &IFMFeaModel::EnumProperties))
+        EXPECT_NE(dynamic_cast<CFMProperty*>(property), nullptr);
+}
+
 TEST(ReaderModelTest, LongNamesAreCutToTheImportsBuffers)
 {
     std::string name(127, 'n');
