@@ -29,8 +29,12 @@ bool ensure_database(const std::string& path)
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error))
         return true;
-    std::fprintf(stderr, "k7import: %s: database does not exist and no template is available yet\n",
-                 path.c_str());
+    if (std::filesystem::exists(path, error))
+        std::fprintf(stderr, "k7import: %s: not a database file\n", path.c_str());
+    else
+        std::fprintf(stderr,
+                     "k7import: %s: database does not exist and no template is available yet\n",
+                     path.c_str());
     return false;
 }
 

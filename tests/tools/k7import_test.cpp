@@ -97,6 +97,10 @@ TEST(K7importTest, MissingDatabaseIsRefusedWhileThereIsNoTemplate)
               std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(database));
+
+    run = RunTool(dir, {deck, dir.path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("not a database file"), std::string::npos) << run.err;
 }
 
 TEST(K7importTest, DatabaseNameTooLongForTheImportIsRefused)
