@@ -4,16 +4,20 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace deck {
 
+// A line of a deck file; the file's name is shared by all its lines.
 struct Location
 {
-    std::string file;
+    std::shared_ptr<const std::string> file;
     int line = 0;
+
+    std::string Text() const { return (file ? *file : std::string()) + ":" + std::to_string(line); }
 };
 
 // A malformed deck: the message names file and line.
@@ -21,7 +25,7 @@ class DeckError : public std::runtime_error
 {
 public:
     DeckError(const Location& where, const std::string& message)
-        : std::runtime_error(where.file + ":" + std::to_string(where.line) + ": " + message)
+        : std::runtime_error(where.Text() + ": " + message)
     {
     }
     explicit DeckError(const std::string& message) : std::runtime_error(message) {}

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -89,14 +91,7 @@ bool EndsWithComma(const std::string& text)
 }
 
 // ---------------------------------------------------------------------------
-// Lines and includes.
-
-struct Line
-{
-    Location where;
-    std::string text;
-    bool keyword = false;
-};
+// Keyword blocks.
 
 struct Param
 {
@@ -129,101 +124,6 @@ std::vector<Param> ParseParams(const std::vector<std::string>& fields, size_t fi
     }
     return params;
 }
-
-class LineReader
-{
-public:
-    std::vector<Line> lines;
-
-    void ReadFile(const std::string& path, const Location* includedFrom, int depth)
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-        {
-            if (includedFrom)
-                throw DeckError(*includedFrom, "cannot open include file '" + path + "'");
-            throw DeckError("cannot open deck '" + path + "'");
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        ReadText(path, text.str(), depth);
-    }
-
-    void ReadText(const std::string& name, const std::string& text, int depth)
-    {
-        std::istringstream in(text);
-        std::string raw;
-        int number = 0;
-        std::string pendingKeyword;
-        Location pendingWhere;
-        while (std::getline(in, raw))
-        {
-            ++number;
-            if (!raw.empty() && raw.back() == '\r')
-                raw.pop_back();
-            std::string trimmed = Trim(raw);
-            if (trimmed.empty() || trimmed.rfind("**", 0) == 0)
-                continue;
-            if (!pendingKeyword.empty())
-            {
-                // A keyword line that ended in a comma goes on here.
-                pendingKeyword += trimmed;
-                if (EndsWithComma(trimmed))
-                    continue;
-                Keyword(pendingWhere, pendingKeyword, name, depth);
-                pendingKeyword.clear();
-                continue;
-            }
-            Location where{name, number};
-            if (trimmed[0] == '*')
-            {
-                if (EndsWithComma(trimmed))
-                {
-                    pendingKeyword = trimmed;
-                    pendingWhere = where;
-                    continue;
-                }
-                Keyword(where, trimmed, name, depth);
-                continue;
-            }
-            lines.push_back({where, trimmed, false});
-        }
-        if (!pendingKeyword.empty())
-            Keyword(pendingWhere, pendingKeyword, name, depth);
-    }
-
-private:
-    void Keyword(const Location& where, const std::string& text, const std::string& file,
-                 int depth)
-    {
-        std::vector<std::string> fields = SplitFields(text.substr(1));
-        std::string keyword = Upper(CollapseBlanks(fields[0]));
-        if (keyword != "INCLUDE")
-        {
-            lines.push_back({where, text, true});
-            return;
-        }
-        std::string input;
-        for (const Param& param : ParseParams(fields, 1))
-            if (param.name == "INPUT")
-                input = param.value;
-        if (input.size() >= 2 && input.front() == '\'' && input.back() == '\'')
-            input = input.substr(1, input.size() - 2);
-        if (input.empty())
-            throw DeckError(where, "*INCLUDE needs INPUT=");
-        if (depth + 1 > kMaxIncludeDepth)
-            throw DeckError(where, "*INCLUDE nested more than " +
-                                       std::to_string(kMaxIncludeDepth) +
-                                       " deep (an include cycle?)");
-        std::filesystem::path target(input);
-        if (target.is_relative())
-            target = std::filesystem::path(file).parent_path() / target;
-        ReadFile(target.string(), &where, depth + 1);
-    }
-};
-
-// ---------------------------------------------------------------------------
-// Keyword blocks.
 
 struct Card
 {
@@ -264,38 +164,150 @@ struct Block
     }
 };
 
-std::vector<Block> MakeBlocks(const std::vector<Line>& lines)
+// Gathers the lines of one keyword and its data into a block and hands the
+// block on when the next keyword begins, so that only one block's lines are
+// held at a time.
+class BlockBuilder
 {
-    std::vector<Block> blocks;
-    bool joining = false;
-    for (const Line& line : lines)
+public:
+    explicit BlockBuilder(std::function<void(Block&)> done) : done_(std::move(done)) {}
+
+    void Keyword(const Location& where, const std::string& text)
     {
-        if (line.keyword)
-        {
-            joining = false;
-            std::vector<std::string> fields = SplitFields(line.text.substr(1));
-            Block block;
-            block.where = line.where;
-            block.keyword = Upper(CollapseBlanks(fields[0]));
-            block.params = ParseParams(fields, 1);
-            blocks.push_back(block);
-            continue;
-        }
-        if (blocks.empty())
-            throw DeckError(line.where, "data line before the first keyword");
-        std::vector<std::string> fields = SplitFields(line.text);
-        bool continues = EndsWithComma(line.text);
+        Flush();
+        std::vector<std::string> fields = SplitFields(text.substr(1));
+        current_ = Block{};
+        current_->where = where;
+        current_->keyword = Upper(CollapseBlanks(fields[0]));
+        current_->params = ParseParams(fields, 1);
+        joining_ = false;
+    }
+
+    // A data line that ends in a comma goes on on the next data line.
+    void Data(const Location& where, const std::string& text)
+    {
+        if (!current_)
+            throw DeckError(where, "data line before the first keyword");
+        std::vector<std::string> fields = SplitFields(text);
+        bool continues = EndsWithComma(text);
         if (continues)
             fields.pop_back();
-        std::vector<Card>& cards = blocks.back().cards;
-        if (joining && !cards.empty())
+        std::vector<Card>& cards = current_->cards;
+        if (joining_ && !cards.empty())
             cards.back().fields.insert(cards.back().fields.end(), fields.begin(), fields.end());
         else
-            cards.push_back({line.where, fields});
-        joining = continues;
+            cards.push_back({where, std::move(fields)});
+        joining_ = continues;
     }
-    return blocks;
-}
+
+    void Flush()
+    {
+        if (!current_)
+            return;
+        done_(*current_);
+        current_.reset();
+    }
+
+private:
+    std::function<void(Block&)> done_;
+    std::optional<Block> current_;
+    bool joining_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Lines and includes.
+
+class LineReader
+{
+public:
+    explicit LineReader(BlockBuilder& blocks) : blocks_(blocks) {}
+
+    void ReadFile(const std::string& path, const Location* includedFrom, int depth)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+        {
+            if (includedFrom)
+                throw DeckError(*includedFrom, "cannot open include file '" + path + "'");
+            throw DeckError("cannot open deck '" + path + "'");
+        }
+        ReadStream(path, in, depth);
+    }
+
+    void ReadStream(const std::string& name, std::istream& in, int depth)
+    {
+        auto file = std::make_shared<const std::string>(name);
+        std::string raw;
+        int number = 0;
+        std::string pendingKeyword;
+        Location pendingWhere;
+        while (std::getline(in, raw))
+        {
+            ++number;
+            if (!raw.empty() && raw.back() == '\r')
+                raw.pop_back();
+            std::string trimmed = Trim(raw);
+            if (trimmed.empty() || trimmed.rfind("**", 0) == 0)
+                continue;
+            if (!pendingKeyword.empty())
+            {
+                // A keyword line that ended in a comma goes on here.
+                pendingKeyword += trimmed;
+                if (EndsWithComma(trimmed))
+                    continue;
+                Keyword(pendingWhere, pendingKeyword, name, depth);
+                pendingKeyword.clear();
+                continue;
+            }
+            Location where{file, number};
+            if (trimmed[0] == '*')
+            {
+                if (EndsWithComma(trimmed))
+                {
+                    pendingKeyword = trimmed;
+                    pendingWhere = where;
+                    continue;
+                }
+                Keyword(where, trimmed, name, depth);
+                continue;
+            }
+            blocks_.Data(where, trimmed);
+        }
+        if (!pendingKeyword.empty())
+            Keyword(pendingWhere, pendingKeyword, name, depth);
+    }
+
+private:
+    BlockBuilder& blocks_;
+
+    void Keyword(const Location& where, const std::string& text, const std::string& file,
+                 int depth)
+    {
+        std::vector<std::string> fields = SplitFields(text.substr(1));
+        std::string keyword = Upper(CollapseBlanks(fields[0]));
+        if (keyword != "INCLUDE")
+        {
+            blocks_.Keyword(where, text);
+            return;
+        }
+        std::string input;
+        for (const Param& param : ParseParams(fields, 1))
+            if (param.name == "INPUT")
+                input = param.value;
+        if (input.size() >= 2 && input.front() == '\'' && input.back() == '\'')
+            input = input.substr(1, input.size() - 2);
+        if (input.empty())
+            throw DeckError(where, "*INCLUDE needs INPUT=");
+        if (depth + 1 > kMaxIncludeDepth)
+            throw DeckError(where, "*INCLUDE nested more than " +
+                                       std::to_string(kMaxIncludeDepth) +
+                                       " deep (an include cycle?)");
+        std::filesystem::path target(input);
+        if (target.is_relative())
+            target = std::filesystem::path(file).parent_path() / target;
+        ReadFile(target.string(), &where, depth + 1);
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Numbers.
@@ -372,30 +384,6 @@ class Parser
 public:
     explicit Parser(Deck& deck) : deck_(deck) {}
 
-    void Run(const std::vector<Block>& blocks)
-    {
-        for (const Block& block : blocks)
-            Dispatch(block);
-        if (step_ >= 0)
-            throw DeckError(deck_.steps[step_].where, "*STEP has no *END STEP");
-        Finish();
-    }
-
-    std::vector<std::string> warnings;
-
-private:
-    Deck& deck_;
-    int step_ = -1;
-    int material_ = -1;
-    std::vector<PendingRef> nodeRefs_;     // node ids named before the check
-    std::vector<PendingRef> elementRefs_;  // element ids likewise
-    std::vector<std::set<int32_t>> nsetMembers_, elsetMembers_;
-    std::vector<NamedRef> nodalTargets_;   // parallel to deck_.nodalLoads, set names
-    std::vector<NamedRef> pressureTargets_;
-    std::vector<NamedRef> sectionSets_;
-    std::vector<std::pair<NamedRef, NamedRef>> contactSurfaces_;
-    std::vector<std::pair<Location, std::vector<std::pair<NamedRef, int>>>> surfaceRefs_;
-
     void Dispatch(const Block& b)
     {
         const std::string& k = b.keyword;
@@ -423,9 +411,33 @@ private:
         else if (k == "END STEP") EndStep(b);
         else if (Ignored(k)) return;
         else
-            warnings.push_back(b.where.file + ":" + std::to_string(b.where.line) +
-                               ": *" + k + " is not read; its data lines are skipped");
+            warnings.push_back(b.where.Text() + ": *" + k +
+                               " is not read; its data lines are skipped");
     }
+
+    // After the last block: the checks that need the whole deck.
+    void End()
+    {
+        if (step_ >= 0)
+            throw DeckError(deck_.steps[step_].where, "*STEP has no *END STEP");
+        Finish();
+    }
+
+    std::vector<std::string> warnings;
+
+private:
+    Deck& deck_;
+    int step_ = -1;
+    int material_ = -1;
+    std::vector<PendingRef> nodeRefs_;     // node ids named before the check
+    std::vector<Location> elementWhere_;   // the line of each element
+    std::vector<PendingRef> elementRefs_;  // element ids likewise
+    std::vector<std::set<int32_t>> nsetMembers_, elsetMembers_;
+    std::vector<NamedRef> nodalTargets_;   // parallel to deck_.nodalLoads, set names
+    std::vector<NamedRef> pressureTargets_;
+    std::vector<NamedRef> sectionSets_;
+    std::vector<std::pair<NamedRef, NamedRef>> contactSurfaces_;
+    std::vector<std::pair<Location, std::vector<std::pair<NamedRef, int>>>> surfaceRefs_;
 
     static bool Ignored(const std::string& k)
     {
@@ -535,15 +547,14 @@ private:
             element.shell = shape->shell;
             for (size_t i = 1; i < fields.size(); ++i)
             {
-                int32_t node = ToId(card.where, fields[i], "node id");
-                element.nodes.push_back(node);
-                nodeRefs_.push_back({node, card.where});
+                element.nodes.push_back(ToId(card.where, fields[i], "node id"));
             }
             if (deck_.elementById.count(element.id))
                 throw DeckError(card.where,
                                 "element " + std::to_string(element.id) + " is defined twice");
             deck_.elementById[element.id] = static_cast<int>(deck_.elements.size());
             deck_.elements.push_back(element);
+            elementWhere_.push_back(card.where);
             if (set >= 0)
                 AddMember(false, set, element.id, card.where);
         }
@@ -1009,6 +1020,10 @@ private:
     // Checks that need every node, element and set of the deck.
     void Finish()
     {
+        for (size_t e = 0; e < deck_.elements.size(); ++e)
+            for (int32_t node : deck_.elements[e].nodes)
+                if (!deck_.nodeById.count(node))
+                    throw DeckError(elementWhere_[e], "node " + std::to_string(node) + " is not defined");
         for (const PendingRef& ref : nodeRefs_)
             if (!deck_.nodeById.count(ref.id))
                 throw DeckError(ref.where, "node " + std::to_string(ref.id) + " is not defined");
@@ -1131,15 +1146,20 @@ private:
 
 Deck Parse(const std::string& name, const std::string* text, std::vector<std::string>* warnings)
 {
-    LineReader reader;
-    if (text)
-        reader.ReadText(name, *text, 0);
-    else
-        reader.ReadFile(name, nullptr, 0);
     Deck deck;
     deck.path = name;
     Parser parser(deck);
-    parser.Run(MakeBlocks(reader.lines));
+    BlockBuilder blocks([&parser](Block& block) { parser.Dispatch(block); });
+    LineReader reader(blocks);
+    if (text)
+    {
+        std::istringstream in(*text);
+        reader.ReadStream(name, in, 0);
+    }
+    else
+        reader.ReadFile(name, nullptr, 0);
+    blocks.Flush();
+    parser.End();
     if (warnings)
         *warnings = parser.warnings;
     return deck;
