@@ -224,6 +224,12 @@ TEST(DeckParserTest, EachKeywordFillsItsPartOfTheDeck)
              EXPECT_EQ(d.materials[0].name, "Mild steel");
              EXPECT_EQ(d.amplitudes[0].name, "A 1");
          }},
+        {"material options that are not read",
+         "*MATERIAL, NAME=M\n*ELASTIC\n1, 0.3\n*PLASTIC\n100, 0\n*DENSITY\n2.\n",
+         [](const Deck& d) {
+             EXPECT_TRUE(d.materials[0].hasElastic);
+             EXPECT_DOUBLE_EQ(d.materials[0].density, 2.0);
+         }},
         {"comments and blank lines",
          "** header\n\n*NODE\n** between\n1, 0, 0, 0\n   \n**\n2, 1, 0, 0\n",
          [](const Deck& d) { EXPECT_EQ(d.nodes.size(), 2u); }},

@@ -386,33 +386,46 @@ public:
 
     void Dispatch(const Block& b)
     {
+        using Handler = void (Parser::*)(const Block&);
+        static const std::map<std::string, Handler> kHandlers = {
+            {"NODE", &Parser::Nodes},
+            {"ELEMENT", &Parser::Elements},
+            {"NSET", &Parser::NodeSetBlock},
+            {"ELSET", &Parser::ElementSetBlock},
+            {"MATERIAL", &Parser::MaterialBlock},
+            {"ELASTIC", &Parser::Elastic},
+            {"DENSITY", &Parser::Density},
+            {"SOLID SECTION", &Parser::SolidSection},
+            {"SHELL SECTION", &Parser::ShellSection},
+            {"BOUNDARY", &Parser::Boundary},
+            {"CLOAD", &Parser::Cload},
+            {"DLOAD", &Parser::Dload},
+            {"EQUATION", &Parser::EquationBlock},
+            {"AMPLITUDE", &Parser::AmplitudeBlock},
+            {"SURFACE", &Parser::SurfaceBlock},
+            {"CONTACT PAIR", &Parser::ContactPairBlock},
+            {"STEP", &Parser::StepBlock},
+            {"STATIC", &Parser::StaticBlock},
+            {"END STEP", &Parser::EndStep},
+        };
+        static const std::set<std::string> kModelData = {"NODE", "ELEMENT", "MATERIAL",
+                                                          "SOLID SECTION", "SHELL SECTION"};
         const std::string& k = b.keyword;
-        bool materialOption = k == "ELASTIC" || k == "DENSITY";
-        if (!materialOption)
+        auto handler = kHandlers.find(k);
+        if (handler == kHandlers.end())
+        {
+            // Material options that are not read keep the material open
+            // for the ones that follow.
+            if (!Ignored(k))
+                warnings.push_back(b.where.Text() + ": *" + k +
+                                   " is not read; its data lines are skipped");
+            return;
+        }
+        if (k != "ELASTIC" && k != "DENSITY")
             material_ = -1;
-        if (k == "NODE") ModelOnly(b), Nodes(b);
-        else if (k == "ELEMENT") ModelOnly(b), Elements(b);
-        else if (k == "NSET") SetBlock(b, true);
-        else if (k == "ELSET") SetBlock(b, false);
-        else if (k == "MATERIAL") ModelOnly(b), MaterialBlock(b);
-        else if (k == "ELASTIC") Elastic(b);
-        else if (k == "DENSITY") Density(b);
-        else if (k == "SOLID SECTION") ModelOnly(b), SectionBlock(b, SectionKind::Solid);
-        else if (k == "SHELL SECTION") ModelOnly(b), SectionBlock(b, SectionKind::Shell);
-        else if (k == "BOUNDARY") Boundary(b);
-        else if (k == "CLOAD") Cload(b);
-        else if (k == "DLOAD") Dload(b);
-        else if (k == "EQUATION") EquationBlock(b);
-        else if (k == "AMPLITUDE") AmplitudeBlock(b);
-        else if (k == "SURFACE") SurfaceBlock(b);
-        else if (k == "CONTACT PAIR") ContactPairBlock(b);
-        else if (k == "STEP") StepBlock(b);
-        else if (k == "STATIC") StaticBlock(b);
-        else if (k == "END STEP") EndStep(b);
-        else if (Ignored(k)) return;
-        else
-            warnings.push_back(b.where.Text() + ": *" + k +
-                               " is not read; its data lines are skipped");
+        if (kModelData.count(k) && step_ >= 0)
+            throw DeckError(b.where, "*" + k + " is model data and cannot appear in a step");
+        (this->*handler->second)(b);
     }
 
     // After the last block: the checks that need the whole deck.
@@ -447,12 +460,6 @@ private:
             "CONTACT PRINT", "CONTACT FILE", "ENERGY PRINT", "SURFACE INTERACTION",
             "SURFACE BEHAVIOR", "FRICTION"};
         return kIgnored.count(k) > 0;
-    }
-
-    void ModelOnly(const Block& b)
-    {
-        if (step_ >= 0)
-            throw DeckError(b.where, "*" + b.keyword + " is model data and cannot appear in a step");
     }
 
     static void CheckName(const Location& where, const std::string& name, const std::string& what)
@@ -559,6 +566,11 @@ private:
                 AddMember(false, set, element.id, card.where);
         }
     }
+
+    void NodeSetBlock(const Block& b) { SetBlock(b, true); }
+    void ElementSetBlock(const Block& b) { SetBlock(b, false); }
+    void SolidSection(const Block& b) { SectionBlock(b, SectionKind::Solid); }
+    void ShellSection(const Block& b) { SectionBlock(b, SectionKind::Shell); }
 
     void SetBlock(const Block& b, bool nodes)
     {
