@@ -3,11 +3,8 @@
 #include "deck_reader/deck.h"
 #include "deck_reader/element_types.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace deck {
 
@@ -356,7 +354,6 @@ double ToReal(const Location& where, const std::string& text, const std::string&
     for (char& c : normal)
         if (c == 'd' || c == 'D')
             c = 'E';
-    errno = 0;
     char* end = nullptr;
     double value = std::strtod(normal.c_str(), &end);
     if (end != normal.c_str() + normal.size() || !std::isfinite(value))
