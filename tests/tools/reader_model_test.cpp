@@ -555,6 +555,42 @@ TEST(ReaderModelTest, ShellPlateElementsPropertyAndPressure)
     }
 }
 
+TEST(ReaderModelTest, PlanarElementsGetASurfacePropertyAndEdgePressures)
+{
+    Loaded l = FromText("*NODE\n1,0,0\n2,1,0\n3,1,1\n4,0,1\n5,2,0\n6,2,1\n"
+                        "*ELEMENT, TYPE=CPS4, ELSET=P\n1, 1, 2, 3, 4\n2, 2, 5, 6, 3\n"
+                        "*MATERIAL, NAME=M\n*ELASTIC\n1., 0.\n"
+                        "*SOLID SECTION, ELSET=P, MATERIAL=M\n0.5\n*DLOAD\nP, P2, 3.\n");
+    IFMProperty* property = nullptr;
+    l.model->EnumProperties(&property);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(Name(property), "2D");
+    void* surfacePart = nullptr;
+    property->QueryInterface(IFM_ID_SURFACE_PROPERTY, &surfacePart);
+    ASSERT_NE(surfacePart, nullptr);
+    IFMSurfaceSection* section = nullptr;
+    static_cast<IFMSurfaceProperty*>(surfacePart)->GetSurfaceSections(&section);
+    auto words = Words(section, &IFMSurfaceSection::GetNumWords,
+                       &IFMSurfaceSection::EnumSurfaceSectionProperty);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_DOUBLE_EQ(words[0].value.dval, 0.5);
+
+    std::vector<IFMLoadsAndBoundaryConditions*> lbcs = Lbcs(l.model.get());
+    ASSERT_EQ(lbcs.size(), 1u);
+    IFMSinglePointConstraintLoad* pressure = AsLoad(lbcs[0]);
+    int kind = 0;
+    pressure->GetApplicationKind(&kind);
+    EXPECT_EQ(kind, 2);
+    for (int member = 0; member < 2; ++member)
+    {
+        int face = 0, dimension = 0;
+        pressure->GetFaceNumber(&face);
+        pressure->GetTargetDimension(&dimension);
+        EXPECT_EQ(face, 2);
+        EXPECT_EQ(dimension, 2);
+    }
+}
+
 const char* const kBricks =
     "*NODE\n"
     "1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n"

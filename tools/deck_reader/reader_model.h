@@ -15,8 +15,8 @@
 
 namespace deck {
 
-// What the deck does not say: the analysis type and analysis code of the
-// job, the database's material numbering and the property word ids.
+// What the deck does not say: the analysis type of the model and the
+// analysis code of its job.
 struct ModelSettings
 {
     std::string analysisType = "Structural";
