@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "db/fem/geometry_detach.h"
 #include "db/fem/lbc_usage_cache.h"
 #include "db/fem/mesh_status.h"
 #include "db/util/record_heap.h"
