@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "db/fem/geometry_detach.h"
 #include "db/fem/lbc_usage_cache.h"
 #include "db/fem/mesh_status.h"
 #include "db/fem/node_element_links.h"
