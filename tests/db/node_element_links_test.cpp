@@ -151,6 +151,22 @@ TEST_F(NodeElementLinks, CommitReleasesTheListsAndKeepsTheCounts)
     EXPECT_EQ(elementsOf(3), (std::vector<Hit>{{1, 3, kQuad4}, {2, 4, kQuad4}}));
 }
 
+TEST_F(NodeElementLinks, UndoDropsTheListsOfUncommittedElements)
+{
+    for (int32_t id = 1; id <= 4; ++id) {
+        makeNode(id);
+    }
+    makeElement(1, kQuad4, {1, 2, 3, 4});
+    ASSERT_EQ(file_->commit(), 0);
+    ASSERT_EQ(elementsOf(1).size(), 1u);
+    makeElement(2, kQuad4, {1, 2, 3, 4});
+    ASSERT_EQ(elementsOf(1).size(), 2u);
+    ASSERT_EQ(file_->rollback(), 0);
+    EXPECT_EQ(mDbNodeElementLinksBuilt(), 0);
+    EXPECT_EQ(elementCountOf(1), 1);
+    EXPECT_EQ(elementsOf(1), (std::vector<Hit>{{1, 1, kQuad4}}));
+}
+
 TEST_F(NodeElementLinks, DeletingANodeWhileBuiltFreesItsList)
 {
     memdebugsettings().statistics = true;
