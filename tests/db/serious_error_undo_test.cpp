@@ -7,6 +7,7 @@
 
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
+#include "db/util/session_reset.h"
 #include "db/util/transaction.h"
 #include "model_db_fixture.h"
 
@@ -196,6 +197,33 @@ TEST(SeriousErrorFlag, NextErrorCodeIsFirstThenLater)
     EXPECT_EQ(DbNextErrorCode(), 13000082);
     EXPECT_EQ(DbNextErrorCode(), 13000081);
     EXPECT_EQ(DbNextErrorCode(), 13000081);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SessionResets, LandedModulesAreRegisteredAndStepsRunInTheirSlots)
+{
+    EXPECT_NE(DbSessionResetFor(DbSessionStep::NodeElementLinksFree), nullptr);
+    EXPECT_NE(DbSessionResetFor(DbSessionStep::ElemTopoReset), nullptr);
+    EXPECT_NE(DbSessionResetFor(DbSessionStep::LbcUsageReset), nullptr);
+    EXPECT_NE(DbSessionResetFor(DbSessionStep::EmbeddedAssocDrop), nullptr);
+
+    static std::vector<int> order;
+    order.clear();
+    const DbSessionResetFn saved = DbSessionResetFor(DbSessionStep::LbcUsageReset);
+    DbRegisterSessionReset(DbSessionStep::GroupInfoReset, [] { order.push_back(1); });
+    DbRegisterSessionReset(DbSessionStep::PreferenceReset, [] { order.push_back(5); });
+    DbRegisterSessionReset(DbSessionStep::LbcUsageReset, [] { order.push_back(6); });
+    DbRunSessionCacheResets(false);
+    EXPECT_EQ(order, (std::vector<int>{1, 5}));
+    order.clear();
+    DbRunSessionCacheResets(true);
+    EXPECT_EQ(order, (std::vector<int>{1, 5, 6}));
+    DbRegisterSessionReset(DbSessionStep::GroupInfoReset, nullptr);
+    DbRegisterSessionReset(DbSessionStep::PreferenceReset, nullptr);
+    DbRegisterSessionReset(DbSessionStep::LbcUsageReset, saved);
 }
 
 } // namespace

@@ -4,12 +4,22 @@
 
 #include <filesystem>
 
+#include "db/fem/node_element_links.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
 #include "platform/schema/db.h"
+#include "platform/schema/tables.h"
 
-StoreFile::StoreFile() : db_(std::make_unique<Db>())
+StoreFile::StoreFile(const KdbSchema* schema) : schema_(schema), db_(std::make_unique<Database>())
 {
+    if (schema_ == nullptr) {
+        Db::SchemaInit();
+        schema_ = Db::schema;
+    } else {
+        // The table classes name this schema's tables while the file lives.
+        schema_tables::bind(schema_);
+        rebound_ = true;
+    }
     std::string tmpl = testing::TempDir() + "storetest.XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
         ADD_FAILURE() << "no temporary directory";
@@ -17,7 +27,7 @@ StoreFile::StoreFile() : db_(std::make_unique<Db>())
     }
     dir_ = tmpl;
     path_ = dir_ + "/model.db";
-    EXPECT_EQ(db_->open(path_.c_str(), KdfOpenCreate), KdbResult::Success);
+    EXPECT_EQ(KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenCreate, schema_), KdbResult::Success);
     dbStoreSetDatabase(db_.get());
     EXPECT_EQ(DbRollInRootInfo(), 0);
 }
@@ -25,6 +35,9 @@ StoreFile::StoreFile() : db_(std::make_unique<Db>())
 StoreFile::~StoreFile()
 {
     close();
+    if (rebound_) {
+        schema_tables::bind(Db::schema);
+    }
     if (!dir_.empty()) {
         std::filesystem::remove_all(dir_);
     }
@@ -32,11 +45,13 @@ StoreFile::~StoreFile()
 
 int32_t StoreFile::commit()
 {
+    mDbFreeNodeElementLinks();
     return dbStoreCheckpoint();
 }
 
 int32_t StoreFile::rollback()
 {
+    mDbFreeNodeElementLinks();
     db_->getCacheFile()->unlockAllPagesInMemory(108, 999);
     db_->rollback();
     return dbRootInfoReadBack();
@@ -45,16 +60,17 @@ int32_t StoreFile::rollback()
 void StoreFile::close()
 {
     if (db_->isOpen()) {
+        mDbFreeNodeElementLinks();
         DbStoreClose();
         dbStoreSetDatabase(nullptr);
-        db_->close();
+        KdbSession::close(db_.get());
     }
 }
 
 int32_t StoreFile::reopen()
 {
     close();
-    const KdbResult r = db_->open(path_.c_str(), KdfOpenUpdate);
+    const KdbResult r = KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenUpdate, schema_);
     if (r != KdbResult::Success) {
         return r.value();
     }

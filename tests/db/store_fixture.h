@@ -8,12 +8,15 @@
 
 class StoreFile {
 public:
-    StoreFile();   // creates the file and rolls the store in
+    // Creates the file (with the model schema unless another is given: one
+    // built from the model schema's description, to which the table classes
+    // are bound while the file lives) and rolls the store in.
+    explicit StoreFile(const KdbSchema* schema = nullptr);
     ~StoreFile();  // closes without committing, removes the directory
 
-    // Roll-out and engine commit, as a checkpoint does.
+    // Node-to-element links released, roll-out and engine commit, as a checkpoint does.
     int32_t commit();
-    // Engine rollback, then the root information of the last commit read back.
+    // Links released, engine rollback, then the root information of the last commit read back.
     int32_t rollback();
     // Close and open again, rolling the store in.
     int32_t reopen();
@@ -25,7 +28,9 @@ public:
 private:
     std::string dir_;
     std::string path_;
-    std::unique_ptr<Db> db_;
+    const KdbSchema* schema_;
+    bool rebound_ = false;
+    std::unique_ptr<Database> db_;
 };
 
 class StoreTest : public testing::Test {
