@@ -345,6 +345,12 @@ int32_t DbOpenDatabase(const char* givenPath, const char* /*writable*/)
         return kCannotOpen;
     }
 
+    // One database at a time: the one still open is closed as a close would,
+    // so that its work is not dropped with the engine object.
+    if (DbIsOpen() != 0) {
+        DbCloseDatabase();
+    }
+
     int32_t rc = DbOpenEngineFile(path);
     if (rc == kCannotOpen || rc == kOtherPlatformNotNewer) {
         return failWithInfo(path, rc);
