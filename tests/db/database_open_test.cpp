@@ -283,3 +283,37 @@ TEST_F(SessionDbTest, OpeningAnotherDatabaseClosesTheOpenOneWithItsWork)
 }
 
 } // namespace
+
+namespace {
+
+struct OldCodesCase {
+    const char* sql;
+    bool old;
+};
+
+class OldAnalysisCodes : public ::testing::TestWithParam<OldCodesCase> {};
+
+TEST_P(OldAnalysisCodes, FewCodesOrLargeIdsAreOld)
+{
+    TempDir dir;
+    const std::string path = dir.file("model.db");
+    ASSERT_EQ(DbCreateFromTemplate(path.c_str()), 0);
+    if (GetParam().sql[0] != '\0') {
+        editEngineFile(path, GetParam().sql);
+    }
+    EXPECT_EQ(DbCheckOldAnalysisCodes(path.c_str()), GetParam().old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OldAnalysisCodes,
+                         ::testing::Values(OldCodesCase{"", false},
+                                           OldCodesCase{"DELETE FROM e_AnalysisCode WHERE a_id > 2", true},
+                                           OldCodesCase{"UPDATE e_AnalysisCode SET a_id = 20000 WHERE a_id = 4", true},
+                                           OldCodesCase{"UPDATE e_AnalysisCode SET a_id = 19999 WHERE a_id = 4", false}));
+
+TEST(OldAnalysisCodesMissing, UnreadableFileIsNotOld)
+{
+    TempDir dir;
+    EXPECT_FALSE(DbCheckOldAnalysisCodes(dir.file("none.db").c_str()));
+}
+
+} // namespace
