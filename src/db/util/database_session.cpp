@@ -1,5 +1,6 @@
 #include "db/util/database_session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,9 @@ bool fitsFileName(const char* path)
 // The control row: by automatic id 1.
 KdbResult controlRow(KdbRef<ControlInfo>& row)
 {
+    if (Db::m_current == nullptr) {
+        return KdbResult::NotOpen;
+    }
     InstanceHandle h;
     KdbResult r = Db::m_current->lookupByAutoId(*ControlInfo::entity, kControlAutoId, &h);
     if (r == KdbResult::Success) {
