@@ -11,16 +11,6 @@
 
 using namespace geomrec;
 
-namespace {
-
-const GeomTable& tableOf(int32_t classNumber)
-{
-    static const GeomTable* const tables[] = {&geom::kPoint, &geom::kCurve, &geom::kSurface, &geom::kSolid};
-    return *tables[classNumber];
-}
-
-} // namespace
-
 void GeometryStore::TearDown()
 {
     DbEmbeddedAssocDrop();
@@ -107,7 +97,7 @@ int32_t GeometryStore::cadModel(int32_t code)
 int32_t GeometryStore::label(int32_t classNumber, int32_t id)
 {
     void* a = nullptr;
-    EXPECT_EQ(geom::readKeyId(tableOf(classNumber), id, &a), 0);
+    EXPECT_EQ(geom::readKeyId(*kindTable(classNumber), id, &a), 0);
     return a == nullptr ? 0 : word(a, kLabel);
 }
 
@@ -115,25 +105,14 @@ std::vector<int32_t> GeometryStore::list(int32_t classNumber, int32_t id, int32_
                                          int32_t itemSize)
 {
     std::vector<int32_t> out;
-    void* a = nullptr;
-    if (geom::readKeyId(tableOf(classNumber), id, &a) != 0) {
-        ADD_FAILURE() << "no record " << id;
-        return out;
-    }
-    const int32_t n = word(a, countOffset);
-    void* l = nullptr;
-    if (n > 0 && dbAddressForRead(pointerAt(a, listOffset), &l) == 0) {
-        for (int32_t i = 0; i < n; ++i) {
-            out.push_back(word(l, i * itemSize));
-        }
-    }
+    EXPECT_EQ(storedListWords(*kindTable(classNumber), id, countOffset, listOffset, itemSize, out), 0) << id;
     return out;
 }
 
 bool GeometryStore::exists(int32_t classNumber, int32_t id)
 {
     DbPersistentPtr p{};
-    return geom::lookupKeyId(tableOf(classNumber), id, &p) == 0;
+    return geom::lookupKeyId(*kindTable(classNumber), id, &p) == 0;
 }
 
 DbPersistentPtr GeometryStore::block(std::initializer_list<int32_t> words)

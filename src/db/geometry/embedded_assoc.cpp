@@ -30,12 +30,6 @@ struct EmbeddedState {
     Entity walking{};  // owner of the blob being walked
 } g_state;
 
-const GeomTable* tableOf(int32_t kind)
-{
-    static const GeomTable* const tables[] = {&geom::kPoint, &geom::kCurve, &geom::kSurface, &geom::kSolid};
-    return kind >= 0 && kind <= 3 ? tables[kind] : nullptr;
-}
-
 DbIndexDescriptor* newSet()
 {
     void* block = bTreeAlloc(sizeof(DbIndexDescriptor));
@@ -124,41 +118,28 @@ struct RecordView {
     std::vector<Entity> down;  // entities this one uses
 };
 
-bool readList(const void* record, int32_t countOffset, int32_t listOffset, int32_t itemSize, int32_t kind,
-              std::vector<Entity>& out)
-{
-    const int32_t n = word(record, countOffset);
-    if (n <= 0) {
-        return true;
-    }
-    void* items = nullptr;
-    if (dbAddressForRead(pointerAt(record, listOffset), &items) != 0) {
-        return false;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        out.push_back(Entity{kind, word(items, i * itemSize)});
-    }
-    return true;
-}
-
 bool view(Entity e, RecordView& v)
 {
-    const GeomTable* t = tableOf(e.kind);
+    const GeomTable* t = kindTable(e.kind);
     void* a = nullptr;
     if (t == nullptr || geom::readKeyId(*t, e.id, &a) != 0) {
         return false;
     }
     v.label = word(a, kLabel);
-    switch (e.kind) {
-    case 0: return readList(a, kPointCurveCount, kPointCurves, 4, 1, v.up);
-    case 1:
-        return readList(a, kCurveSurfaceCount, kCurveSurfaces, 4, 2, v.up) &&
-               readList(a, kCurvePointCount, kCurvePoints, 4, 0, v.down);
-    case 2:
-        return readList(a, kSurfaceSolidCount, kSurfaceSolids, 4, 3, v.up) &&
-               readList(a, kSurfaceEdgeCount, kSurfaceEdges, kEdgeEntrySize, 1, v.down);
-    default: return readList(a, kSolidFaceCount, kSolidFaces, kEdgeEntrySize, 2, v.down);
+    std::vector<int32_t> ids;
+    if (storedUsers(e.kind, e.id, ids) != 0) {
+        return false;
     }
+    for (const int32_t id : ids) {
+        v.up.push_back(Entity{e.kind + 1, id});
+    }
+    if (storedParts(e.kind, e.id, ids) != 0) {
+        return false;
+    }
+    for (const int32_t id : ids) {
+        v.down.push_back(Entity{e.kind - 1, id});
+    }
+    return true;
 }
 
 bool hidden(Entity e)
@@ -365,7 +346,7 @@ int32_t DbEmbeddedEntityPurge(int32_t kind, int32_t id)
     if (g_state.changed == nullptr) {
         return kDbBadSegment;
     }
-    const GeomTable* t = tableOf(kind);
+    const GeomTable* t = kindTable(kind);
     if (t == nullptr || !contains(g_state.changed, Entity{kind, id})) {
         return 0;
     }

@@ -81,6 +81,25 @@ const DbClassOps& opsOf(int32_t classNumber)
     return *dbClassOps(classNumber);
 }
 
+// Gives a new record the id above the class's largest (an empty class
+// starts at 1) and counts it; the record's word 0 takes the id unless null.
+int32_t numberRecord(const GeomTable& t, void* record, int32_t* id)
+{
+    if (const int32_t st = geom::maxId(t, id); st == kDbNotFound) {
+        *id = 0;
+    } else if (st != 0) {
+        return st;
+    }
+    ++*id;
+    DbTableClass& cls = geom::tableClass(t);
+    ++cls.recordCount;
+    cls.largestId = *id;
+    if (record != nullptr) {
+        setWord(record, kId, *id);
+    }
+    return 0;
+}
+
 // Allocates the lists of a record whose counts are known; each list is a
 // zero-filled heap-0 block named in the record.
 int32_t allocateLists(const ListSlot* lists, int32_t listCount, int32_t n, DbPersistentPtr record)
@@ -166,18 +185,14 @@ int32_t labelledConstruct(int32_t classNumber, DbPersistentPtr* pointer)
     if (const int32_t st = dbAddressForWrite(*pointer, &a); st != 0) {
         return st;
     }
-    int32_t id = 0;
     int32_t largestLabel = 0;
-    if (const int32_t st = geom::maxId(t, &id); st != 0) {
-        return st;
-    }
     if (const int32_t st = geom::maxLabel(t, &largestLabel); st != 0) {
         return st;
     }
-    ++id;
-    ++cls.recordCount;
-    setWord(a, kId, id);
-    cls.largestId = id;
+    int32_t id = 0;
+    if (const int32_t st = numberRecord(t, a, &id); st != 0) {
+        return st;
+    }
     int32_t label = word(a, kLabel);
     if (label == 0) {
         label = largestLabel + 1;
@@ -301,19 +316,14 @@ int32_t modelConstruct(int32_t classNumber, DbPersistentPtr* pointer)
 {
     const bool tag = classNumber == geom::kCadModelTag.classNumber;
     const GeomTable& t = tag ? geom::kCadModelTag : geom::kCadModel;
-    DbTableClass& cls = geom::tableClass(t);
     void* a = nullptr;
     if (const int32_t st = dbAddressForWrite(*pointer, &a); st != 0) {
         return st;
     }
     int32_t id = 0;
-    if (const int32_t st = geom::maxId(t, &id); st != 0) {
+    if (const int32_t st = numberRecord(t, a, &id); st != 0) {
         return st;
     }
-    ++id;
-    ++cls.recordCount;
-    setWord(a, kId, id);
-    cls.largestId = id;
     const DbClassOps& ops = opsOf(classNumber);
     if (const int32_t st = ops.beforeConstruct(classNumber, a); st != 0) {
         return st;
@@ -382,16 +392,10 @@ constexpr int32_t kClass8Id = 88;
 int32_t infoConstruct(int32_t classNumber, DbPersistentPtr* pointer)
 {
     const GeomTable& t = geom::kClass8;
-    DbTableClass& cls = geom::tableClass(t);
     int32_t id = 0;
-    if (const int32_t st = geom::maxId(t, &id); st == kDbNotFound) {
-        id = 0;
-    } else if (st != 0) {
+    if (const int32_t st = numberRecord(t, nullptr, &id); st != 0) {
         return st;
     }
-    ++id;
-    ++cls.recordCount;
-    cls.largestId = id;
     if (const int32_t st = geom::insertId(t, id, pointer); st != 0) {
         return st;
     }

@@ -26,40 +26,9 @@ using namespace geomrec;
 
 constexpr int32_t kMemApplication = 7;
 
-// Kinds of the association keys: 0 point, 1 curve, 2 surface, 3 solid.
 const GeomTable& tableOf(int32_t kind)
 {
-    static const GeomTable* const tables[] = {&geom::kPoint, &geom::kCurve, &geom::kSurface, &geom::kSolid};
-    return *tables[kind];
-}
-
-// The ids of a record's list (first word of each item).
-int32_t listIds(const void* record, int32_t countOffset, int32_t listOffset, int32_t itemSize,
-                std::vector<int32_t>& out)
-{
-    out.clear();
-    const int32_t n = word(record, countOffset);
-    if (n <= 0) {
-        return 0;
-    }
-    void* items = nullptr;
-    if (const int32_t st = dbAddressForRead(pointerAt(record, listOffset), &items); st != 0) {
-        return st;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        out.push_back(word(items, i * itemSize));
-    }
-    return 0;
-}
-
-int32_t recordIds(int32_t kind, int32_t id, int32_t countOffset, int32_t listOffset, int32_t itemSize,
-                  std::vector<int32_t>& out)
-{
-    void* a = nullptr;
-    if (const int32_t st = geom::readKeyId(tableOf(kind), id, &a); st != 0) {
-        return st;
-    }
-    return listIds(a, countOffset, listOffset, itemSize, out);
+    return *kindTable(kind);
 }
 
 // True when the first entity referring to (kind, id) is the deletion marker.
@@ -86,18 +55,8 @@ int32_t readUsers(int32_t kind, int32_t id, bool& labelled)
 {
     labelled = false;
     std::vector<int32_t> users;
-    if (kind == 0) {
-        if (const int32_t st = recordIds(0, id, kPointCurveCount, kPointCurves, 4, users); st != 0) {
-            return st;
-        }
-    } else if (kind == 1) {
-        if (const int32_t st = recordIds(1, id, kCurveSurfaceCount, kCurveSurfaces, 4, users); st != 0) {
-            return st;
-        }
-    } else if (kind == 2) {
-        if (const int32_t st = recordIds(2, id, kSurfaceSolidCount, kSurfaceSolids, 4, users); st != 0) {
-            return st;
-        }
+    if (const int32_t st = storedUsers(kind, id, users); st != 0) {
+        return st;
     }
     for (const int32_t u : users) {
         void* a = nullptr;
@@ -108,10 +67,8 @@ int32_t readUsers(int32_t kind, int32_t id, bool& labelled)
             labelled = true;
             return 0;
         }
-        if (kind + 1 < 3) {
-            if (const int32_t st = readUsers(kind + 1, u, labelled); st != 0 || labelled) {
-                return st;
-            }
+        if (const int32_t st = readUsers(kind + 1, u, labelled); st != 0 || labelled) {
+            return st;
         }
     }
     return 0;
@@ -155,22 +112,14 @@ int32_t deleteRecord(int32_t kind, const DbPersistentPtr* pointer)
         return st;
     }
     std::vector<int32_t> children;
-    if (const int32_t st = dbAddressForRead(*pointer, &a); st != 0) {
+    if (const int32_t st = storedParts(kind, id, children); st != 0) {
         return st;
     }
     if (kind == 1) {
-        if (const int32_t st = listIds(a, kCurvePointCount, kCurvePoints, 4, children); st != 0) {
-            return st;
-        }
         for (const int32_t p : children) {
             mDbDeletePoint(p);
         }
     } else {
-        const int32_t countOffset = kind == 2 ? kSurfaceEdgeCount : kSolidFaceCount;
-        const int32_t listOffset = kind == 2 ? kSurfaceEdges : kSolidFaces;
-        if (const int32_t st = listIds(a, countOffset, listOffset, kEdgeEntrySize, children); st != 0) {
-            return st;
-        }
         int32_t elements = 0;
         if (DbFCountElemsForGeometry(kind + 1, id, &elements) == 0 && elements > 0) {
             for (const int32_t c : children) {
@@ -325,49 +274,27 @@ int32_t mDbDeleteSolidRecord(const DbPersistentPtr* pointer)
     return deleteRecord(3, pointer);
 }
 
-int32_t mDbDeletePointByLabel(int32_t label)
-{
-    return deleteByLabel(kPointKind, label);
-}
+#define F7_GEOM_DELETE_BY_LABEL(E, K)                                                                                \
+    int32_t mDbDelete##E##ByLabel(int32_t label) { return deleteByLabel(K, label); }
+#define F7_GEOM_DELETE_BY_ID(E, K)                                                                                   \
+    int32_t mDbDelete##E##WithAssoc(int32_t id) { return deleteWithAssoc(K, id); }                                   \
+    int32_t mDbDelete##E(int32_t id) { return deleteById(K, id); }
+
+F7_GEOM_DELETE_BY_LABEL(Point, kPointKind)
+F7_GEOM_DELETE_BY_LABEL(Curve, kCurveKind)
+F7_GEOM_DELETE_BY_LABEL(Surface, kSurfaceKind)
+F7_GEOM_DELETE_BY_ID(Curve, kCurveKind)
+F7_GEOM_DELETE_BY_ID(Surface, kSurfaceKind)
+F7_GEOM_DELETE_BY_ID(Solid, kSolidKind)
+
 int32_t mDbDeletePointWithAssoc(int32_t id)
 {
     return deleteWithAssoc(kPointKind, id);
 }
+
 void mDbDeletePoint(int32_t id)
 {
     deleteById(kPointKind, id);
-}
-int32_t mDbDeleteCurveByLabel(int32_t label)
-{
-    return deleteByLabel(kCurveKind, label);
-}
-int32_t mDbDeleteCurveWithAssoc(int32_t id)
-{
-    return deleteWithAssoc(kCurveKind, id);
-}
-int32_t mDbDeleteCurve(int32_t id)
-{
-    return deleteById(kCurveKind, id);
-}
-int32_t mDbDeleteSurfaceByLabel(int32_t label)
-{
-    return deleteByLabel(kSurfaceKind, label);
-}
-int32_t mDbDeleteSurfaceWithAssoc(int32_t id)
-{
-    return deleteWithAssoc(kSurfaceKind, id);
-}
-int32_t mDbDeleteSurface(int32_t id)
-{
-    return deleteById(kSurfaceKind, id);
-}
-int32_t mDbDeleteSolidWithAssoc(int32_t id)
-{
-    return deleteWithAssoc(kSolidKind, id);
-}
-int32_t mDbDeleteSolid(int32_t id)
-{
-    return deleteById(kSolidKind, id);
 }
 
 int32_t mDbUnlabelPoint(int32_t id)
@@ -388,7 +315,7 @@ int32_t mDbUnlabelPoint(int32_t id)
 int32_t mDbUnlinkCurvePoints(int32_t id)
 {
     std::vector<int32_t> points;
-    if (const int32_t st = recordIds(1, id, kCurvePointCount, kCurvePoints, 4, points); st != 0) {
+    if (const int32_t st = storedParts(1, id, points); st != 0) {
         return st;
     }
     int32_t last = 0;
@@ -402,7 +329,7 @@ int32_t mDbUnlinkCurvePoints(int32_t id)
 int32_t mDbUnlinkSurfaceEdges(int32_t id)
 {
     std::vector<int32_t> curves;
-    if (const int32_t st = recordIds(2, id, kSurfaceEdgeCount, kSurfaceEdges, kEdgeEntrySize, curves); st != 0) {
+    if (const int32_t st = storedParts(2, id, curves); st != 0) {
         return st;
     }
     int32_t last = 0;
@@ -442,7 +369,7 @@ int32_t mDbUnlinkSolidFaces(int32_t id)
         }
     }
     std::vector<int32_t> faces;
-    if (const int32_t st = recordIds(3, id, kSolidFaceCount, kSolidFaces, kEdgeEntrySize, faces); st != 0) {
+    if (const int32_t st = storedParts(3, id, faces); st != 0) {
         return st;
     }
     for (const int32_t f : faces) {

@@ -256,13 +256,3 @@ int32_t mDbReleaseSurface(int32_t id)
     }
     return destroyAttachedHardGeom(kSurfaceClass, id);
 }
-
-int32_t mDbGetSurfaceIdByLabel(int32_t label, int32_t* id)
-{
-    void* a = nullptr;
-    if (const int32_t st = mDbGetSurfaceReadByLabel(label, &a); st != 0) {
-        return st;
-    }
-    *id = word(a, kId);
-    return 0;
-}
