@@ -100,6 +100,16 @@ int32_t numberRecord(const GeomTable& t, void* record, int32_t* id)
     return 0;
 }
 
+// Reads a record about to be destroyed and asks its before-destruct hook; a
+// refusal leaves the record untouched.
+int32_t beginDestruct(int32_t classNumber, const DbPersistentPtr* pointer, void** address)
+{
+    if (const int32_t st = dbAddressForRead(*pointer, address); st != 0) {
+        return st;
+    }
+    return opsOf(classNumber).beforeDestruct(classNumber, *address);
+}
+
 // Allocates the lists of a record whose counts are known; each list is a
 // zero-filled heap-0 block named in the record.
 int32_t allocateLists(const ListSlot* lists, int32_t listCount, int32_t n, DbPersistentPtr record)
@@ -238,13 +248,10 @@ int32_t labelledDestruct(int32_t classNumber, DbPersistentPtr* pointer)
     const GeomTable& t = *l.table;
     DbTableClass& cls = geom::tableClass(t);
     void* a = nullptr;
-    if (const int32_t st = dbAddressForRead(*pointer, &a); st != 0) {
+    if (const int32_t st = beginDestruct(classNumber, pointer, &a); st != 0) {
         return st;
     }
     const DbClassOps& ops = opsOf(classNumber);
-    if (const int32_t st = ops.beforeDestruct(classNumber, a); st != 0) {
-        return st;
-    }
     const int32_t id = word(a, kId);
     const int32_t label = word(a, kLabel);
     // The cached largest id stays: ids are not reused within a session.
@@ -355,13 +362,10 @@ int32_t modelDestruct(int32_t classNumber, DbPersistentPtr* pointer)
     const bool tag = classNumber == geom::kCadModelTag.classNumber;
     const GeomTable& t = tag ? geom::kCadModelTag : geom::kCadModel;
     void* a = nullptr;
-    if (const int32_t st = dbAddressForRead(*pointer, &a); st != 0) {
+    if (const int32_t st = beginDestruct(classNumber, pointer, &a); st != 0) {
         return st;
     }
     const DbClassOps& ops = opsOf(classNumber);
-    if (const int32_t st = ops.beforeDestruct(classNumber, a); st != 0) {
-        return st;
-    }
     const int32_t id = word(a, kId);
     if (const int32_t st = dbIndexDelete(geom::idIndex(t), &id); st != 0) {
         return st;
@@ -421,10 +425,7 @@ int32_t infoConstruct(int32_t classNumber, DbPersistentPtr* pointer)
 int32_t infoDestruct(int32_t classNumber, DbPersistentPtr* pointer)
 {
     void* a = nullptr;
-    if (const int32_t st = dbAddressForRead(*pointer, &a); st != 0) {
-        return st;
-    }
-    if (const int32_t st = opsOf(classNumber).beforeDestruct(classNumber, a); st != 0) {
+    if (const int32_t st = beginDestruct(classNumber, pointer, &a); st != 0) {
         return st;
     }
     const int32_t id = word(a, kClass8Id);

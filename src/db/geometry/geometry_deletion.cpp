@@ -199,6 +199,22 @@ int32_t deleteById(const Kind& k, int32_t id)
     return k.record(&p);
 }
 
+// Takes the entity out of the user lists of its parts, then purges it; the
+// status of the last removal is returned.
+int32_t unlinkParts(int32_t kind, int32_t id, int32_t (*remove)(int32_t part, int32_t user))
+{
+    std::vector<int32_t> parts;
+    if (const int32_t st = storedParts(kind, id, parts); st != 0) {
+        return st;
+    }
+    int32_t last = 0;
+    for (const int32_t p : parts) {
+        last = remove(p, id);
+    }
+    DbEmbeddedEntityPurge(kind, id);
+    return last;
+}
+
 int32_t detachFromMesh(int32_t meshKind, int32_t id)
 {
     mDbDetachElementsFromGeometry(meshKind, id);
@@ -314,30 +330,12 @@ int32_t mDbUnlabelPoint(int32_t id)
 
 int32_t mDbUnlinkCurvePoints(int32_t id)
 {
-    std::vector<int32_t> points;
-    if (const int32_t st = storedParts(1, id, points); st != 0) {
-        return st;
-    }
-    int32_t last = 0;
-    for (const int32_t p : points) {
-        last = mDbRemovePointRef(p, id);
-    }
-    DbEmbeddedEntityPurge(1, id);
-    return last;
+    return unlinkParts(1, id, mDbRemovePointRef);
 }
 
 int32_t mDbUnlinkSurfaceEdges(int32_t id)
 {
-    std::vector<int32_t> curves;
-    if (const int32_t st = storedParts(2, id, curves); st != 0) {
-        return st;
-    }
-    int32_t last = 0;
-    for (const int32_t c : curves) {
-        last = mDbRemoveListValue(c, id);
-    }
-    DbEmbeddedEntityPurge(2, id);
-    return last;
+    return unlinkParts(2, id, mDbRemoveListValue);
 }
 
 int32_t mDbUnlinkSolidFaces(int32_t id)
@@ -368,15 +366,8 @@ int32_t mDbUnlinkSolidFaces(int32_t id)
             MemFree(kMemApplication, block, __FILE__, __LINE__);
         }
     }
-    std::vector<int32_t> faces;
-    if (const int32_t st = storedParts(3, id, faces); st != 0) {
-        return st;
-    }
-    for (const int32_t f : faces) {
-        last = DbDeleteFromSurfaceBody(f, id);
-    }
-    DbEmbeddedEntityPurge(3, id);
-    return last;
+    const int32_t st = unlinkParts(3, id, DbDeleteFromSurfaceBody);
+    return st != 0 ? st : last;
 }
 
 int32_t DbFieldsDetachPoint(int32_t id)
