@@ -2,6 +2,7 @@
 
 #include "db/geometry/geometry_table.h"
 #include "db/geometry/index_pair.h"
+#include "db/geometry/neighbour_seams.h"
 #include "db/util/store_status.h"
 
 namespace {
@@ -74,6 +75,12 @@ F7_GEOM_GROUP_LINK_BODIES(Point, 0)
 F7_GEOM_GROUP_LINK_BODIES(Curve, 1)
 F7_GEOM_GROUP_LINK_BODIES(Surface, 2)
 F7_GEOM_GROUP_LINK_BODIES(Solid, 3)
+
+int32_t mDbAddConnectorToGroup(const int32_t reference[3], int32_t groupId)
+{
+    constexpr int32_t kConnectorKind = 179;
+    return reference[0] == kConnectorKind ? DbConnectorAddToGroup(reference[1], groupId) : 0;
+}
 
 namespace geom {
 

@@ -1,5 +1,5 @@
 // Weak stand-ins for services of subsystems not built yet: the load
-// regions, the field clean-up and the solid-kernel link. A strong definition
+// regions, the field clean-up, the connector groups and the solid-kernel link. A strong definition
 // elsewhere takes their place.
 #include "db/fem/element_table.h"
 #include "db/fem/node_table.h"
@@ -22,6 +22,11 @@ __attribute__((weak)) int32_t DbFieldsDetachSurface(int32_t id)
 {
     mDbDetachElementsFromGeometry(3, id);
     mDbDetachNodesFromGeometry(3, id);
+    return 0;
+}
+
+__attribute__((weak)) int32_t DbConnectorAddToGroup(int32_t, int32_t)
+{
     return 0;
 }
 
