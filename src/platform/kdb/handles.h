@@ -106,9 +106,10 @@ class InstanceHandle : public ObjectHandle {
 };
 
 // A reference value held by the caller; the typed references derive from it.
-class BaseRef : public ObjectHandle {
+// It is an instance handle, so that the engine's lookups and inserts bind it.
+class BaseRef : public InstanceHandle {
  public:
-  using ObjectHandle::ObjectHandle;
+  using InstanceHandle::InstanceHandle;
 };
 
 // Rows handed out one by one; next gives result 2 after the last.

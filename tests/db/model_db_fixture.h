@@ -1,0 +1,35 @@
+#pragma once
+// A new model database, current for the test, with every output line
+// captured and the engine's faults, the SQL code and the error flag reset.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/util/access_frame.h"
+#include "db/util/sql_error_report.h"
+#include "platform/schema/tables.h"
+#include "support/output_capture.h"
+#include "support/temp_dir.h"
+
+class ModelDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KdbFaultInjector::reset();
+    DbLastSqlCode = 0;
+    DbClearErrorFlag();
+    ASSERT_EQ(db_.open(dir_.file("model.db").c_str(), KdfOpenCreate), KdbResult::Success);
+    ASSERT_EQ(Db::m_current, &db_);
+  }
+  void TearDown() override {
+    KdbFaultInjector::reset();
+    DbClearErrorFlag();
+    db_.close();
+  }
+  // Lines shown through the message hook.
+  std::vector<std::string> messages() const { return capture_.texts(f7test::Hook::Message); }
+
+  TempDir dir_;
+  Db db_;
+  f7test::OutputCapture capture_;
+};
