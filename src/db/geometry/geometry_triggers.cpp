@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "db/geometry/cad_model_index.h"
+#include "db/geometry/curve_plot_rows.h"
 #include "db/geometry/geometry_class_ops.h"
 #include "db/geometry/geometry_deletion.h"
 #include "db/geometry/geometry_records.h"
@@ -107,9 +108,11 @@ int32_t dbDeleteCascade(int32_t kind, int32_t id)
 
 int32_t dbCurveDeleteCascade(int32_t, void* record)
 {
-    // The curve's XY plot rows live in engine tables that this schema does not
-    // hold yet; only the store side is cleaned up here.
-    return dbDeleteCascade(2, word(record, kId));
+    const int32_t id = word(record, kId);
+    if (const int32_t st = dbDeleteCascade(2, id); st != 0) {
+        return st;
+    }
+    return dbRemoveCurvePlotRows(id);
 }
 
 int32_t dbCadModelDeleteCascade(int32_t, void* record)
