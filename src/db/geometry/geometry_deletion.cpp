@@ -13,6 +13,7 @@
 #include "db/geometry/geometry_references.h"
 #include "db/geometry/geometry_table.h"
 #include "db/geometry/geometry_triggers.h"
+#include "db/geometry/model_rows.h"
 #include "db/geometry/neighbour_seams.h"
 #include "db/util/int_list.h"
 #include "db/util/record_heap.h"
@@ -220,8 +221,7 @@ int32_t detachFromMesh(int32_t meshKind, int32_t id)
     mDbDetachElementsFromGeometry(meshKind, id);
     mDbDetachNodesFromGeometry(meshKind, id);
     DbRegionRemoveGeometry(meshKind, id);
-    // Fields name their entity in an engine table that this schema does not
-    // hold yet; there is nothing to clear.
+    dbFieldsClearEntity(meshKind, id);
     return 0;
 }
 

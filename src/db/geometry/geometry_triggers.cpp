@@ -9,6 +9,7 @@
 #include "db/geometry/geometry_records.h"
 #include "db/geometry/geometry_table.h"
 #include "db/geometry/hard_geom_index.h"
+#include "db/geometry/model_rows.h"
 #include "db/util/store_status.h"
 #include "sgm/db/geometry_store.h"
 
@@ -186,11 +187,10 @@ int32_t dbHardGeomDeleteCascade(int32_t, void* record)
     }
 }
 
-int32_t dbGroupReferenceCheck(int32_t, void*)
+int32_t dbGroupReferenceCheck(int32_t, void* record)
 {
-    // Groups live in an engine table that this schema does not hold yet, so no
-    // group can name the record.
-    return 0;
+    constexpr int32_t kClass8Id = 88;
+    return dbGroupsReferTo(word(record, kClass8Id));
 }
 
 int32_t dbCurveRelease(void* record)
