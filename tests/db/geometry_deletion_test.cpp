@@ -164,6 +164,24 @@ TEST_F(GeometryDeletion, AnEntityLeavingItsTagTakesAnEmptiedTagWhenTheModelSaysS
     EXPECT_TRUE(exists(0, q));
 }
 
+TEST_F(GeometryDeletion, DestroyingACadModelDeletesTheEntitiesOfItsTags)
+{
+    const int32_t model = cadModel(1);
+    const int32_t t = tag(model);
+    const int32_t hidden = point(-1);
+    const int32_t labelled = point(5);
+    ASSERT_EQ(mDbInsertEntityTagAssoc(1, hidden, t), 0);
+    ASSERT_EQ(mDbInsertEntityTagAssoc(1, labelled, t), 0);
+    DbPersistentPtr ptr = pointerOf(geom::kCadModel, model);
+    ASSERT_EQ(dbDestroyRecord(4, &ptr), 0);
+    int32_t id = 0;
+    EXPECT_EQ(mDbFindModelTag(model, &id), kDbNotFound);
+    EXPECT_EQ(mDbFindEntityModelTag(1, hidden, &id), kDbNotFound);
+    EXPECT_EQ(mDbFindEntityModelTag(1, labelled, &id), kDbNotFound);
+    EXPECT_TRUE(DbEmbeddedAssocContains(0, hidden));  // left for the next flush
+    EXPECT_EQ(label(0, labelled), 5);               // unmarked: stays labelled
+}
+
 TEST_F(GeometryDeletion, RemovingACurveThatAPointListsTwiceRemovesOne)
 {
     const int32_t p = point(0);

@@ -84,8 +84,8 @@ int32_t unlabel(int32_t kind, const DbPersistentPtr* pointer, int32_t id, int32_
     if (const int32_t rd = dbAddressForWrite(*pointer, &a); rd != 0) {
         return rd;
     }
-    if (st != 0 && reenter) {
-        return 0;
+    if (st != 0) {
+        return 0;  // the label stays when its entry could not be dropped
     }
     setWord(a, kLabel, -1);
     return reenter ? geom::insertLabel(t, -1, id, pointer) : 0;

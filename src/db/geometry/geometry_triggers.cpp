@@ -55,6 +55,8 @@ int32_t destroyAttachedHardGeom(int32_t ownerClass, int32_t id)
         if (const int32_t d = dbDestroyRecord(kHardGeomClass, &p); d != 0) {
             return d;
         }
+        // Gone with the record's trigger when mirrored; dropped here when not.
+        mDbDeleteHardGeomEntityId(ownerClass, id, hardGeomId);
     }
 }
 
@@ -145,9 +147,15 @@ int32_t dbCadModelDeleteCascade(int32_t, void* record)
             case 4: (void)mDbDeleteSolid(id); break;
             default: break;
             }
-            // The entity's own trigger may have dropped the association already.
+            // The entity's own trigger may have dropped the association already;
+            // the entry this walk reads must go in any case.
             st = mDbDeleteEntityTagAssoc(kind, id, tagId);
-            if (st != 0 && st != kDbNotFound) {
+            if (st == kDbNotFound) {
+                const int32_t mirror[3] = {tagId, kind, id};
+                st = dbIndexDelete(dbClassIndex(geom::kCadModelTag.classNumber, "model_tag_id_entity_id"), mirror);
+                st = st == kDbNotFound ? 0 : st;
+            }
+            if (st != 0) {
                 return st;
             }
         }
