@@ -9,7 +9,7 @@
 #include "db/util/table_class.h"
 #include "geometry_fixture.h"
 #include "support/output_capture.h"
-#include "platform/schema/model_schema.h"
+#include "model_schema_with.h"
 
 namespace {
 
@@ -17,16 +17,10 @@ namespace {
 const KdbSchema& plotSchema()
 {
     static const std::unique_ptr<KdbSchema> schema = [] {
-        KdbSchemaDesc desc = modelSchemaDesc();
-        KdbAttributeDesc id;
-        id.name = "id";
-        KdbAttributeDesc ref;
-        ref.name = "xyCurve";
-        ref.type = KdbType::Ref;
-        ref.target = "XYCurve";
+        const KdbAttributeDesc ref = schemaAttribute("xyCurve", KdbType::Ref, "XYCurve");
         KdbEntityDesc curve;
         curve.name = "XYCurve";
-        curve.attributes = {id};
+        curve.attributes = {schemaAttribute("id", KdbType::Int32)};
         curve.keys = {{"id", {"id"}, true}};
         KdbEntityDesc data;
         data.name = "XYCurveData";
@@ -35,11 +29,7 @@ const KdbSchema& plotSchema()
         KdbEntityDesc posted;
         posted.name = "XYPostedCurve";
         posted.attributes = {ref};
-        desc.entities.insert(desc.entities.end(), {curve, data, posted});
-        std::string error;
-        auto built = KdbSchema::build(desc, &error);
-        EXPECT_NE(built, nullptr) << error;
-        return built;
+        return modelSchemaWith({curve, data, posted});
     }();
     return *schema;
 }

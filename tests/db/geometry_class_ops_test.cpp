@@ -20,13 +20,6 @@ using namespace geomrec;
 
 class GeometryClassOps : public GeometryStore {
 protected:
-    DbPersistentPtr pointerOf(const GeomTable& t, int32_t id)
-    {
-        DbPersistentPtr p{};
-        EXPECT_EQ(geom::lookupKeyId(t, id, &p), 0);
-        return p;
-    }
-
     // A hard-geometry record attached to (class, id) through "entity-id" and "id-entity".
     int32_t hardGeom(int32_t ownerClass, int32_t ownerId)
     {

@@ -19,13 +19,6 @@ using namespace geomrec;
 
 class GeometryDeletion : public GeometryStore {
 protected:
-    DbPersistentPtr pointerOf(const GeomTable& t, int32_t id)
-    {
-        DbPersistentPtr p{};
-        EXPECT_EQ(geom::lookupKeyId(t, id, &p), 0);
-        return p;
-    }
-
     int32_t tag(int32_t model)
     {
         const DbClassOps* ops = dbClassOps(5);

@@ -115,6 +115,13 @@ bool GeometryStore::exists(int32_t classNumber, int32_t id)
     return geom::lookupKeyId(*kindTable(classNumber), id, &p) == 0;
 }
 
+DbPersistentPtr GeometryStore::pointerOf(const GeomTable& t, int32_t id)
+{
+    DbPersistentPtr p{};
+    EXPECT_EQ(geom::lookupKeyId(t, id, &p), 0);
+    return p;
+}
+
 DbPersistentPtr GeometryStore::block(std::initializer_list<int32_t> words)
 {
     DbPersistentPtr p{};

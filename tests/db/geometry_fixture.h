@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "db/geometry/geometry_table.h"
 #include "db/util/persistent_segment.h"
 #include "store_fixture.h"
 
@@ -23,6 +24,7 @@ protected:
     std::vector<int32_t> list(int32_t classNumber, int32_t id, int32_t countOffset, int32_t listOffset,
                               int32_t itemSize = 4);
     bool exists(int32_t classNumber, int32_t id);
+    DbPersistentPtr pointerOf(const GeomTable& t, int32_t id);
     // A heap block holding the words, for record images.
     DbPersistentPtr block(std::initializer_list<int32_t> words);
 

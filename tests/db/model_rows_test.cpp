@@ -10,38 +10,25 @@
 #include "db/util/access_frame.h"
 #include "db/util/table_class.h"
 #include "geometry_fixture.h"
-#include "platform/schema/model_schema.h"
+#include "model_schema_with.h"
 
 namespace {
-
-KdbAttributeDesc attr(const char* name, KdbType type, const char* target = "")
-{
-    KdbAttributeDesc a;
-    a.name = name;
-    a.type = type;
-    a.target = target;
-    return a;
-}
 
 // The store's schema with fields, groups and markers.
 const KdbSchema& modelRowsSchema()
 {
     static const std::unique_ptr<KdbSchema> schema = [] {
-        KdbSchemaDesc desc = modelSchemaDesc();
         KdbEntityDesc field;
         field.name = "Field";
-        field.attributes = {attr("entityType", KdbType::Int16), attr("entityId", KdbType::Int32)};
+        field.attributes = {schemaAttribute("entityType", KdbType::Int16), schemaAttribute("entityId", KdbType::Int32)};
         KdbEntityDesc marker;
         marker.name = "Marker";
-        marker.attributes = {attr("id", KdbType::Int32)};
+        marker.attributes = {schemaAttribute("id", KdbType::Int32)};
         KdbEntityDesc group;
         group.name = "Group";
-        group.attributes = {attr("crntMarker", KdbType::Ref, "Marker"), attr("crntResultVector", KdbType::Int32)};
-        desc.entities.insert(desc.entities.end(), {field, marker, group});
-        std::string error;
-        auto built = KdbSchema::build(desc, &error);
-        EXPECT_NE(built, nullptr) << error;
-        return built;
+        group.attributes = {schemaAttribute("crntMarker", KdbType::Ref, "Marker"),
+                            schemaAttribute("crntResultVector", KdbType::Int32)};
+        return modelSchemaWith({field, marker, group});
     }();
     return *schema;
 }
