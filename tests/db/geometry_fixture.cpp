@@ -33,6 +33,7 @@ int32_t GeometryStore::make(int32_t classNumber, int32_t lbl, int32_t blobWords,
     EXPECT_EQ(ops->allocate(classNumber, blobWords, &p), 0);
     EXPECT_EQ(dbAddressForWrite(p, &a), 0);
     const int32_t blobOffset = classNumber == 0 ? kPointBlob : classNumber == 1 ? kCurveBlob : kSurfaceBlob;
+    static_assert(kSurfaceBlob == kSolidBlob);
     void* b = nullptr;
     EXPECT_EQ(dbAddressForWrite(pointerAt(a, blobOffset), &b), 0);
     if (xyz != nullptr) {
@@ -76,6 +77,28 @@ int32_t GeometryStore::surface(int32_t lbl, std::initializer_list<int32_t> curve
     const int32_t id = make(2, lbl, 8, curves, kEdgeEntrySize, kSurfaceEdgeCount, kSurfaceEdges, nullptr, 0);
     for (const int32_t c : curves) {
         EXPECT_EQ(mDbAddCurveRef(c, id), 0);
+    }
+    return id;
+}
+
+int32_t GeometryStore::solid(int32_t lbl, std::initializer_list<int32_t> faces)
+{
+    const int32_t id = make(3, lbl, 8, faces, kEdgeEntrySize, kSolidFaceCount, kSolidFaces, nullptr, 0);
+    for (const int32_t s : faces) {
+        void* a = nullptr;
+        EXPECT_EQ(mDbGetSurfaceReadKeyId(s, &a), 0);
+        std::vector<int32_t> solids;
+        EXPECT_EQ(storedListWords(geom::kSurface, s, kSurfaceSolidCount, kSurfaceSolids, 4, solids), 0);
+        solids.push_back(id);
+        DbPersistentPtr list{};
+        void* l = nullptr;
+        EXPECT_EQ(mDbAllocRecord(0, &list, &l, 4 * static_cast<int32_t>(solids.size())), 0);
+        for (size_t i = 0; i < solids.size(); ++i) {
+            setWord(l, 4 * static_cast<int32_t>(i), solids[i]);
+        }
+        EXPECT_EQ(mDbGetSurfaceWriteKeyId(s, &a), 0);
+        setPointer(a, kSurfaceSolids, list);
+        setWord(a, kSurfaceSolidCount, static_cast<int32_t>(solids.size()));
     }
     return id;
 }

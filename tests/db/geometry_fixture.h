@@ -17,6 +17,8 @@ protected:
     int32_t curve(int32_t label, std::initializer_list<int32_t> points);
     // A surface with its edge curves (loop ids 1); each curve lists the surface.
     int32_t surface(int32_t label, std::initializer_list<int32_t> curves);
+    // A solid with its face surfaces; each surface lists the solid.
+    int32_t solid(int32_t label, std::initializer_list<int32_t> faces);
     int32_t cadModel(int32_t code);
 
     // Record fields.
