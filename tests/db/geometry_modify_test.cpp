@@ -229,6 +229,7 @@ TEST_F(GeometryModify, ACurveSetOnASurfaceCarriesAReferenceToIt)
         blob[i] = 1000 + i;
     }
     blob[0] = 100;
+    blob[1] = 24;
     blob[5] = 22;
     blob[22] = 3;  // the tail: 3 - 1 words from index 21
     ASSERT_EQ(mDbSetCurveBlob(c, blob, s), 0);
@@ -252,6 +253,23 @@ TEST_F(GeometryModify, ACurveSetOnASurfaceCarriesAReferenceToIt)
     EXPECT_EQ(id, s);
     EXPECT_EQ(mDbFindEntityAssoc(2, other, &kind, &id), kDbNotFound);
     EXPECT_EQ(mDbSetCurveBlob(c, blob, 99), 13000122);
+    blob[22] = 40;  // a tail running past the blob's end
+    EXPECT_EQ(mDbSetCurveBlob(c, blob, s), kDbCorruptHeap);
+}
+
+TEST_F(GeometryModify, AReferenceNamingAWordBeyondItsBlobIsNotFollowed)
+{
+    const int32_t s = surface(0, {});
+    int32_t ref[31];
+    ASSERT_EQ(SgmBuildSurfaceRef(s, ref), 0);
+    ref[5] = 31;
+    const int32_t* resolved = nullptr;
+    EXPECT_EQ(mDbResolveSurfaceRef(ref, &resolved), kDbCorruptHeap);
+    const int32_t c = curve(0, {});
+    EXPECT_EQ(DbEmbeddedAssocWalkBlob(1, c, ref), 0);
+    int32_t kind = 0;
+    int32_t id = 0;
+    EXPECT_EQ(mDbGetFirstEntityAssoc(1, c, &kind, &id), kDbNotFound);
 }
 
 } // namespace

@@ -77,9 +77,19 @@ int32_t associate(int32_t kind2, int32_t id2)
     return st == kDbDuplicateKey ? 0 : st;
 }
 
+// A word index inside the record (word 1 holds its length in words).
+bool inside(const int32_t* w, int32_t index)
+{
+    return index >= 0 && index < w[1];
+}
+
 int32_t walkRecord(int32_t* w)
 {
     const int32_t type = w[0];
+    // A damaged record names words beyond its end: nothing is read there.
+    if (!inside(w, w[5])) {
+        return 0;
+    }
     switch (type) {
     case 119: return associate(1, w[w[5]]);
     case 1031: return associate(2, w[w[5]]);
@@ -87,9 +97,16 @@ int32_t walkRecord(int32_t* w)
     case 1030:
     case 1034: {
         const int32_t c = w[5] - 1;
+        if (!inside(w, c + 5)) {
+            return 0;
+        }
         const int32_t n = w[c + 4];
         for (int32_t k = 1; k < n; ++k) {
-            const int32_t* item = w + c + w[c + 5] + 12 + 10 * k;
+            const int32_t at = c + w[c + 5] + 12 + 10 * k;
+            if (!inside(w, at + 2)) {
+                break;
+            }
+            const int32_t* item = w + at;
             if (item[0] == 0) {
                 if (const int32_t st = associate(2, item[2]); st != 0) {
                     return st;
@@ -101,7 +118,7 @@ int32_t walkRecord(int32_t* w)
     case 1010:
     case 1035:
         // A nested surface flagged as a reference becomes one in place.
-        if (SgmDbWalkDepth() > 1 && (w[w[5] + 1] & 8) != 0) {
+        if (SgmDbWalkDepth() > 1 && inside(w, w[5] + 1) && (w[w[5] + 1] & 8) != 0) {
             w[w[5] - 1] = type;
             w[0] = 1031;
             return associate(2, w[w[5]]);

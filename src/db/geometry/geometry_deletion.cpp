@@ -433,6 +433,10 @@ int32_t mDbSetCurveBlob(int32_t curveId, const int32_t* blob, int32_t surfaceId)
 {
     constexpr int32_t kHeaderWords = 21;
     const int32_t w5 = blob[5];
+    // The tail must lie inside the blob (word 1 holds its length in words).
+    if (blob[1] < kHeaderWords || w5 < 1 || w5 >= blob[1] || blob[w5] < 1 || w5 - 1 + blob[w5] - 1 > blob[1]) {
+        return kDbCorruptHeap;
+    }
     const int32_t c = blob[w5];
     const int32_t total = c + 51;
     DbPersistentPtr p{};

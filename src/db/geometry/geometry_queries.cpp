@@ -58,11 +58,19 @@ int32_t blobOf(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t
 int32_t resolve(const GeomTable& t, int32_t blobOffset, int32_t refType, const int32_t* blob,
                 const int32_t** result, bool trimmed)
 {
+    // Indexes beyond a blob's length (word 1) mark a damaged blob.
+    auto inside = [](const int32_t* b, int32_t index) { return index >= 0 && index < b[1]; };
     while (blob[0] == refType) {
+        if (!inside(blob, blob[5])) {
+            return kDbCorruptHeap;
+        }
         if (const int32_t st = blobOf(t, blobOffset, blob[blob[5]], &blob); st != 0) {
             return st;
         }
         if (trimmed && blob[0] == kTrimmedSurface) {
+            if (!inside(blob, blob[5]) || !inside(blob, blob[5] + blob[blob[5]] - 2)) {
+                return kDbCorruptHeap;
+            }
             blob += blob[5] + blob[blob[5]] - 2;
         }
     }
