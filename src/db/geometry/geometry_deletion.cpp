@@ -351,7 +351,8 @@ int32_t mDbUnlinkSolidFaces(int32_t id)
             return st;
         }
         if (n > 0) {
-            auto* block = static_cast<int32_t*>(MemAlloc(kMemApplication, 8 * static_cast<uint64_t>(n), __FILE__, __LINE__));
+            auto* block = static_cast<int32_t*>(
+                MemAlloc(kMemApplication, 8 * static_cast<uint64_t>(n), __FILE__, __LINE__));
             if (block == nullptr) {
                 return kDbNoMemory;
             }

@@ -226,7 +226,8 @@ int32_t mDbTestEntityHardGeom(int32_t kind, int32_t id, int32_t* used)
     }
     HardGeomWalk walk;
     void* block = bTreeAlloc(sizeof(DbIndexDescriptor));
-    walk.visited = block == nullptr ? nullptr : bTreeInit(static_cast<DbIndexDescriptor*>(block), 8, 4, utlcompare2ints);
+    walk.visited =
+        block == nullptr ? nullptr : bTreeInit(static_cast<DbIndexDescriptor*>(block), 8, 4, utlcompare2ints);
     if (walk.visited == nullptr) {
         bTreeFree(block);
         return 0;
