@@ -7,10 +7,8 @@
 
 #include "analysis_fixture.h"
 #include "db/fem/mpc_tables.h"
-#include "db/fem/node_element_links.h"
 #include "db/fem/node_table.h"
 #include "db/graphics/views.h"
-#include "db/util/persistent_segment.h"
 
 namespace {
 
@@ -192,19 +190,13 @@ TEST_F(GroupsTest, WalkAndCount) {
   EXPECT_EQ(DbGetNextGroupId(&id), kDbGroupWalkEnded);
 }
 
-// Membership lives in the record store: a store rolled in on the model database.
-class GroupMembersTest : public GroupsTest {
+// Membership lives in the record store.
+class GroupMembersTest : public AnalysisStoreTest {
  protected:
-  void SetUp() override {
-    GroupsTest::SetUp();
-    dbStoreSetDatabase(&db_);
-    ASSERT_EQ(DbRollInRootInfo(), 0);
-  }
-  void TearDown() override {
-    mDbFreeNodeElementLinks();
-    DbStoreClose();
-    dbStoreSetDatabase(nullptr);
-    GroupsTest::TearDown();
+  void makeGroup(int32_t id) {
+    DbGroupRecord g{};
+    g.id = id;
+    ASSERT_EQ(DbCreateGroup(&g), 0);
   }
 };
 
