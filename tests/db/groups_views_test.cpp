@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis_fixture.h"
+#include "db/fem/element_table.h"
 #include "db/fem/mpc_tables.h"
 #include "db/fem/node_table.h"
 #include "db/graphics/views.h"
@@ -208,6 +209,17 @@ TEST_F(GroupMembersTest, NodeTwiceInAGroupGives13000004) {
   EXPECT_EQ(DbAddNodeToGroup(node, 1), kDbStatusDuplicateKey);
   const int32_t absent[2] = {123, 6};
   EXPECT_NE(DbAddNodeToGroup(absent, 1), 0);
+}
+
+TEST_F(GroupMembersTest, ElementTwiceInAGroupGives13000004) {
+  makeGroup(1);
+  DbPersistentPtr pointer{};
+  ASSERT_EQ(mDbCreateElement(8, &pointer), 0);
+  const int32_t element[2] = {124, 8};
+  EXPECT_EQ(DbAddElemToGroup(element, 1), 0);
+  EXPECT_EQ(DbAddElemToGroup(element, 1), kDbStatusDuplicateKey);
+  const int32_t absent[2] = {124, 9};
+  EXPECT_NE(DbAddElemToGroup(absent, 1), 0);
 }
 
 TEST_F(GroupMembersTest, MpcNeedsTheGroupAndTheMpc) {
