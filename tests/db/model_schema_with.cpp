@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/schema/model_schema.h"
+#include <algorithm>
+
+#include "platform/schema/tables.h"
 
 KdbAttributeDesc schemaAttribute(const char* name, KdbType type, const char* target)
 {
@@ -15,8 +17,13 @@ KdbAttributeDesc schemaAttribute(const char* name, KdbType type, const char* tar
 
 std::unique_ptr<KdbSchema> modelSchemaWith(const std::vector<KdbEntityDesc>& entities)
 {
-    KdbSchemaDesc desc = modelSchemaDesc();
-    desc.entities.insert(desc.entities.end(), entities.begin(), entities.end());
+    KdbSchemaDesc desc = schema_tables::description();
+    for (const KdbEntityDesc& e : entities) {
+        bool described = std::any_of(desc.entities.begin(), desc.entities.end(),
+                                     [&](const KdbEntityDesc& d) { return d.name == e.name; });
+        if (!described)
+            desc.entities.push_back(e);
+    }
     std::string error;
     auto built = KdbSchema::build(desc, &error);
     EXPECT_NE(built, nullptr) << error;

@@ -1,6 +1,6 @@
 #pragma once
-// The store's model schema with a few analysis-model tables added, for tests
-// of code that reaches those tables by name.
+// The model schema with the given tables added where the schema does not
+// describe them yet, for tests of code that reaches those tables by name.
 #include <memory>
 #include <vector>
 

@@ -77,7 +77,8 @@ int32_t dbGroupsReferTo(int32_t id)
                 return kReferenced;
             }
         }
-        return r == KdbResult::EndOfIteration ? 0 : r.value();
+        // A table with no rows yet answers getAll with no row.
+        return r == KdbResult::EndOfIteration || r == KdbResult::NoRow ? 0 : r.value();
     } catch (const KdbException& e) {
         return e.result().value();
     }
