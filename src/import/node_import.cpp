@@ -207,11 +207,15 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
                 hasFrame = true;
             }
         }
-        if (points > 1)
+        if (points != 1)
         {
             log << "ERROR - " << kNodes << " - : " << std::endl;
-            log << "Node " << id << " has " << points << " points; the first is taken."
-                << std::endl;
+            if (points > 1)
+                log << "Node " << id << " has " << points << " points; the first is taken."
+                    << std::endl;
+            else
+                log << "Node " << id << " has no point; it is placed at the origin."
+                    << std::endl;
         }
         if (option == 2 && referenceFrames[i] != 0 && points > 0 && hasFrame)
             ConvertNodePoint(frames, referenceFrames[i], local, &xyz[3 * i], log);

@@ -2,6 +2,7 @@
 
 #include "import/import_db_calls.h"
 
+#include <cstdio>
 #include <cstring>
 
 FakeImportDb* FakeImportDb::live = nullptr;
@@ -26,6 +27,8 @@ int32_t Open(const char* name)
 int32_t Close()
 {
     Db().calls.push_back("close");
+    if (Db().reportClose)
+        std::fprintf(stderr, "database closed\n");
     return Db().closeStatus;
 }
 

@@ -42,6 +42,7 @@ public:
     // What the database answers.
     int32_t openStatus = 0;
     int32_t closeStatus = 0;
+    bool reportClose = false;       // a close writes "database closed" to stderr
     std::string analysisType = "Structural";
     std::string analysisCode = "CODE_A";
     int32_t frameStatus = 0;        // a non-zero status refuses every frame
