@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "db/fem/elem_topo_cache.h"
+#include "db/template/element_topology_writer.h"
+#include "db/template/template_description.h"
 #include "db/util/access_frame.h"
 #include "db/util/sql_error_report.h"
 #include "platform/schema/tables.h"
@@ -18,6 +21,7 @@ class ModelDbTest : public ::testing::Test {
     KdbFaultInjector::reset();
     DbLastSqlCode = 0;
     DbClearErrorFlag();
+    DbElemTopoCacheReset();  // rows of an earlier test's database
     ASSERT_EQ(db_.open(dir_.file("model.db").c_str(), KdfOpenCreate), KdbResult::Success);
     ASSERT_EQ(Db::m_current, &db_);
   }
@@ -26,9 +30,16 @@ class ModelDbTest : public ::testing::Test {
     DbClearErrorFlag();
     db_.close();
   }
+  // The element topologies of the template, written into the database.
+  void addTemplateTopologies() {
+    std::string error;
+    ASSERT_TRUE(loadTemplateDescription(templateDirectory(), template_, error)) << error;
+    ASSERT_EQ(writeElementTopologies(template_.topologies, Db::m_current), KdbResult::Success);
+  }
   // Lines shown through the message hook.
   std::vector<std::string> messages() const { return capture_.texts(f7test::Hook::Message); }
 
+  TemplateDescription template_;
   TempDir dir_;
   Db db_;
   f7test::OutputCapture capture_;
