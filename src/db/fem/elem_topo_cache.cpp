@@ -107,6 +107,7 @@ bool fillRow(const KdbRef<ElementTopology>& t, DbElemTopoRecord& row)
 
 const DbElemTopoRecord* load(int32_t id, const char* name)
 {
+    if (Db::m_current == nullptr) return nullptr;  // rows only from the cache without a database
     DbElemTopoRecord row{};
     bool filled = false;
     const bool finished = DbRunBlockQuiet([&](DbChain& c) {
