@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "db/fem/elem_topo_cache.h"
+#include "db/fem/node_element_links.h"
 #include "db/template/element_topology_writer.h"
 #include "db/template/template_description.h"
 #include "db/util/access_frame.h"
+#include "db/util/persistent_segment.h"
+#include "db/util/record_heap.h"
 #include "db/util/sql_error_report.h"
 #include "platform/schema/tables.h"
 #include "support/output_capture.h"
@@ -27,6 +30,11 @@ class ModelDbTest : public ::testing::Test {
   }
   void TearDown() override {
     KdbFaultInjector::reset();
+    if (storeIn_) {
+      mDbFreeNodeElementLinks();
+      DbStoreClose();
+      dbStoreSetDatabase(nullptr);
+    }
     DbClearErrorFlag();
     db_.close();
   }
@@ -36,10 +44,17 @@ class ModelDbTest : public ::testing::Test {
     ASSERT_TRUE(loadTemplateDescription(templateDirectory(), template_, error)) << error;
     ASSERT_EQ(writeElementTopologies(template_.topologies, Db::m_current), KdbResult::Success);
   }
+  // The record store of the database, rolled in.
+  void rollStoreIn() {
+    dbStoreSetDatabase(&db_);
+    ASSERT_EQ(DbRollInRootInfo(), 0);
+    storeIn_ = true;
+  }
   // Lines shown through the message hook.
   std::vector<std::string> messages() const { return capture_.texts(f7test::Hook::Message); }
 
   TemplateDescription template_;
+  bool storeIn_ = false;
   TempDir dir_;
   Db db_;
   f7test::OutputCapture capture_;
