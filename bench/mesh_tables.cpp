@@ -1,7 +1,8 @@
 // Nodes and 8-node elements of a structured hexahedral mesh created in the
 // store's node and element tables the way the element creation fills them
 // (record, node list, node-to-element counts), then committed. Reports
-// nodes/s, elements/s, the commit time and the database file size. The
+// nodes/s, elements/s, the commit time, the database file size and the time
+// of building the node-to-element links afterwards. The
 // argument is the element count (a cube of side n^(1/3)); the small one is
 // for profiling.
 #include <benchmark/benchmark.h>
@@ -124,10 +125,18 @@ void BM_MeshTables(benchmark::State& state)
             std::abort();
         }
         const double commitTime = seconds(start);
+        // The first element-by-node query builds the links over the whole mesh.
+        start = std::chrono::steady_clock::now();
+        if (mDbBuildNodeElementLinks() != 0) {
+            std::abort();
+        }
+        const double linkTime = seconds(start);
+        mDbFreeNodeElementLinks();
 
         state.counters["nodes/s"] = static_cast<double>(nodeCount) / nodeTime;
         state.counters["elements/s"] = static_cast<double>(elementCount) / elementTime;
         state.counters["commit_s"] = commitTime;
+        state.counters["links_s"] = linkTime;
         state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 
         DbStoreClose();

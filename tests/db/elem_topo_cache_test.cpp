@@ -234,12 +234,16 @@ TEST_F(ElemTopoCacheTest, AfterTheResetEveryAccessorLoadsAgain) {
 TEST_F(ElemTopoCacheTest, RowsBeyondTheRecordOrWithoutEdgeOrderDoNotBreakTheCache) {
   addTopology(70, "LONG", 2, 50);  // 50 edge entries: more than a record holds
   EXPECT_EQ(DbElemTopoFind(70, nullptr), nullptr);
-  addTopology(71, "NOEDGEORDER", 0, 4, 0);
-  const DbElemTopoRecord* row = DbElemTopoFind(71, nullptr);
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->edgeCount, 0);
-  EXPECT_EQ(row->nodeCount, 0);
-  EXPECT_EQ(row->valuesPerNode, 0);
+  addTopology(71, "NOEDGEORDER", 0, 4, 0);  // nothing to divide by
+  EXPECT_EQ(DbElemTopoFind(71, nullptr), nullptr);
+  DbElemTopoRecord row{};
+  row.id = 72;
+  row.edgeOrder = 5;
+  EXPECT_EQ(DbElemTopoCacheAdd(row), kDbElemTopoLoadFailed);
+  row.edgeOrder = 2;
+  EXPECT_EQ(DbElemTopoCacheAdd(row), 0);
+  EXPECT_EQ(DbElemTopoFind(72, nullptr), DbElemTopoFind(72, nullptr));
+  EXPECT_NE(DbElemTopoFind(72, nullptr), nullptr);
 }
 
 TEST_F(ElemTopoCacheTest, ShapesCountsAndIdsOfManyTopologies) {

@@ -74,8 +74,19 @@ bool copyArray(const KdbVarArray<E>& array, T* to, int32_t capacity, int32_t* n)
     return true;
 }
 
-// Fills row from the topology the reference is bound to. False when an
-// array does not fit the record: such a row is not cached.
+// A row must fit its arrays and the padded forms the accessors hand out,
+// and give counts that nothing divides by zero.
+bool fits(const DbElemTopoRecord& row)
+{
+    return row.edgeOrder >= 1 && row.edgeOrder <= 4 && row.edgeCount >= 0 && row.edgeCount * row.edgeOrder <= kEdgeEntries &&
+           row.faceEdges >= 0 && row.faceEdges <= 4 && row.faceNodes >= 0 && row.faceNodes <= 16 &&
+           row.faceCount >= 0 && row.faceCount * (row.faceEdges + row.faceNodes + 1) <= kFaceEntries &&
+           row.nodeCount >= 0 && row.nodeCount <= 64 && row.dimensionality >= 0 && row.dimensionality <= 3 &&
+           row.valuesPerNode >= 0 && row.nodeCount * (row.valuesPerNode + row.dimensionality) <= kNodeValues;
+}
+
+// Fills row from the topology the reference is bound to. False when the
+// row does not fit the record: such a row is not cached.
 bool fillRow(const KdbRef<ElementTopology>& t, DbElemTopoRecord& row)
 {
     row.id = t.id();
@@ -102,7 +113,7 @@ bool fillRow(const KdbRef<ElementTopology>& t, DbElemTopoRecord& row)
     if (!copyArray(t.nodes(), row.nodeValues, kNodeValues, &n)) return false;
     row.parametricDim = row.dimensionality;
     row.valuesPerNode = row.nodeCount > 0 ? n / row.nodeCount - row.parametricDim : 0;
-    return true;
+    return fits(row);
 }
 
 const DbElemTopoRecord* load(int32_t id, const char* name)
@@ -193,6 +204,7 @@ const DbElemTopoRecord* DbElemTopoFind(int32_t id, const char* name)
 
 int32_t DbElemTopoCacheAdd(const DbElemTopoRecord& row)
 {
+    if (!fits(row)) return kDbElemTopoLoadFailed;
     if (DbElemTopoRecord* held = findById(row.id)) {
         *held = row;
         return 0;

@@ -43,7 +43,10 @@ constexpr int32_t kDbElemTopoLoadFailed = 13000002;     // an engine error durin
 // row is missing. The row stays valid until the next load or reset.
 const DbElemTopoRecord* DbElemTopoFind(int32_t id, const char* name);
 // Puts a row into the cache (replacing one with its id), for callers that
-// hold topologies outside a database; 0.
+// hold topologies outside a database; 0, or 13000002 for a row that does not
+// fit its arrays. Rows loaded from the database that do not fit are not
+// cached either: edge order 1 to 4, at most 4 edges and 16 nodes listed per
+// face, 64 nodes, dimensionality 0 to 3, arrays within the record.
 int32_t DbElemTopoCacheAdd(const DbElemTopoRecord& row);
 // Empties the cache and forgets every accessor's last row (close and undo).
 void DbElemTopoCacheReset();

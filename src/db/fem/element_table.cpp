@@ -12,7 +12,6 @@
 #include "db/fem/mpc_tables.h"
 #include "db/fem/node_element_links.h"
 #include "db/fem/node_table.h"
-#include "db/fem/geometry_detach.h"
 #include "db/fem/lbc_usage_cache.h"
 #include "db/fem/phys_prop_regions.h"
 #include "db/fem/sel_elem_types.h"

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "db/fem/geometry_detach.h"
+#include "db/fem/element_table.h"
+#include "db/fem/node_table.h"
 #include "db/geometry/cad_model_index.h"
 #include "db/geometry/embedded_assoc.h"
 #include "db/geometry/entity_assoc_index.h"

@@ -75,7 +75,11 @@ int32_t dbDeleteCascade(int32_t kind, int32_t id)
             return st;
         }
         void* tag = nullptr;
-        if ((st = mDbGetTagReadKeyId(tagId, &tag)) != 0) {
+        st = mDbGetTagReadKeyId(tagId, &tag);
+        if (st == kDbNotFound) {
+            continue;  // the tag went before its entity (hidden-entity purge)
+        }
+        if (st != 0) {
             return st;
         }
         if (word(tag, kTagModel) != modelId || model == nullptr) {
