@@ -16,8 +16,8 @@
 #include "db/fem/elem_topo_cache.h"
 #include "db/fem/fem_create.h"
 #include "db/fem/node_element_links.h"
-#include "db/template/element_topology_writer.h"
 #include "db/template/template_description.h"
+#include "db/template/write_element_topologies.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
 #include "platform/schema/db.h"
@@ -60,7 +60,7 @@ void BM_FemCreate(benchmark::State& state)
         const std::string path = dir + "/mesh.db";
         Db db;
         check(db.open(path.c_str(), KdfOpenCreate) == KdbResult::Success);
-        check(writeElementTopologies(description.topologies, &db) == KdbResult::Success);
+        check(writeTemplateElementTopologies(description, db) == 0);
         DbElemTopoCacheReset();
         dbStoreSetDatabase(&db);
         check(DbRollInRootInfo() == 0);

@@ -8,8 +8,8 @@
 
 #include "db/fem/elem_topo_cache.h"
 #include "db/fem/node_element_links.h"
-#include "db/template/element_topology_writer.h"
 #include "db/template/template_description.h"
+#include "db/template/write_element_topologies.h"
 #include "db/util/access_frame.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
@@ -42,7 +42,7 @@ class ModelDbTest : public ::testing::Test {
   void addTemplateTopologies() {
     std::string error;
     ASSERT_TRUE(loadTemplateDescription(templateDirectory(), template_, error)) << error;
-    ASSERT_EQ(writeElementTopologies(template_.topologies, Db::m_current), KdbResult::Success);
+    ASSERT_EQ(writeTemplateElementTopologies(template_, db_), 0);
   }
   // The record store of the database, rolled in.
   void rollStoreIn() {
