@@ -26,6 +26,36 @@ class FemCreateTest : public ModelDbTest {
     ModelDbTest::SetUp();
     addTemplateTopologies();
     rollStoreIn();
+    KdbRef<Group> g;
+    ASSERT_EQ(Group::insert(g, kGroup, "default_group", Db::m_current), KdbResult::Success);
+  }
+  // A control row whose current viewport has the given active group (0: none).
+  void currentViewport(int32_t activeGroup) {
+    KdbRef<ControlInfo> control;
+    ASSERT_EQ(ControlInfo::insert(control, Db::m_current), KdbResult::Success);
+    KdbRef<Viewport> vp;
+    ASSERT_EQ(Viewport::insert(vp, 1, Db::m_current), KdbResult::Success);
+    control.set_currentVp(vp);
+    if (activeGroup != 0) {
+      KdbRef<Group> g;
+      ASSERT_EQ(Group::lookup(g, activeGroup, Db::m_current), KdbResult::Success);
+      vp.set_activeGroup(g);
+    }
+  }
+  int32_t nodesInGroup(int32_t groupId, std::vector<int32_t> ids) {
+    std::vector<float> xyz(3 * ids.size(), 0.0f);
+    std::vector<int32_t> frames(ids.size(), 0);
+    int32_t failing = 0;
+    return DbFCreateNodes(int32_t(ids.size()), frames.data(), frames.data(), xyz.data(), groupId, ids.data(),
+                          &failing);
+  }
+  std::vector<int32_t> elementsOfGroup(int32_t groupId) {
+    DbElementGroupIterator it;
+    std::vector<int32_t> ids;
+    if (mDbInitElementsByGroup(&it, groupId) != 0) return ids;
+    int32_t id = 0;
+    while (mDbNextElementByGroup(&it, &id) == 0) ids.push_back(id);
+    return ids;
   }
   // Nodes with the given ids at (id, 2 id, 3 id).
   void makeNodes(std::vector<int32_t> ids) {
@@ -269,6 +299,47 @@ TEST_F(FemCreateTest, ElementIdsAreAssignedOrRefusedWhenTaken) {
   EXPECT_EQ(failing, 2);
   EXPECT_NE(element(7), nullptr);
   EXPECT_EQ(dbTableClasses()[kDbElementClass].largestId, 7);
+}
+
+TEST_F(FemCreateTest, GroupZeroJoinsTheActiveGroupOfTheCurrentViewport) {
+  KdbRef<Group> g;
+  ASSERT_EQ(Group::insert(g, 4, "other", Db::m_current), KdbResult::Success);
+  currentViewport(4);
+  makeNodes({1, 2, 3, 4});
+  int32_t topology = kQuad4, kind = 0, geometry = 0, id = 0, failing = 0;
+  const int32_t nodes[4] = {1, 2, 3, 4};
+  ASSERT_EQ(DbFCreateElems(1, 4, &topology, &kind, &geometry, nodes, 0, &id, &failing), 0);
+  EXPECT_EQ(elementsOfGroup(4), std::vector<int32_t>{id});
+  EXPECT_TRUE(elementsOfGroup(kGroup).empty());
+  EXPECT_EQ(nodesInGroup(0, {0}), 0);
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FemCreateTest, NoActiveGroupOrNoViewportIsRefused) {
+  currentViewport(0);
+  EXPECT_EQ(nodesInGroup(0, {0}), 13000008);
+  KdbRef<ControlInfo> control;
+  ASSERT_EQ(Db::m_current->lookupByAutoId(*ControlInfo::entity, 1, &control), KdbResult::Success);
+  KdbRef<Viewport> vp;
+  ASSERT_EQ(Viewport::insert(vp, 2, Db::m_current), KdbResult::Success);
+  control.set_currentVp(vp);
+  vp.remove();
+  // The current viewport is gone: no viewport answers.
+  EXPECT_EQ(nodesInGroup(0, {0}), 13000014);
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FemCreateTest, AMissingGroupGives13000008AndElementsAlsoAlert) {
+  EXPECT_EQ(nodesInGroup(77, {0}), 13000008);
+  EXPECT_TRUE(messages().empty());
+  int32_t topology = kQuad4, kind = 0, geometry = 0, id = 0, failing = 0;
+  const int32_t nodes[4] = {1, 2, 3, 4};
+  EXPECT_EQ(DbFCreateElems(1, 4, &topology, &kind, &geometry, nodes, 77, &id, &failing), 13000008);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("DbAlert during select - group table"), std::string::npos);
+  EXPECT_EQ(DbErrorFlagIsSet(), 0);
+  // A negative group asks for no lookup: the nodes join group 0.
+  EXPECT_EQ(nodesInGroup(-1, {0}), 0);
 }
 
 }  // namespace
