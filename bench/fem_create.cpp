@@ -17,7 +17,7 @@
 #include "db/fem/fem_create.h"
 #include "db/fem/node_element_links.h"
 #include "db/template/template_description.h"
-#include "db/template/write_element_topologies.h"
+#include "db/template/template_writers.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
 #include "platform/schema/db.h"

@@ -7,5 +7,6 @@ const TemplateWriterEntry kTemplateWriters[] = {
     {"analysis codes and types", writeTemplateAnalysis},
     {"preferences", writeTemplatePreferences},
     {"control information", writeTemplateControl},
+    {"element topologies", writeTemplateElementTopologies},
 };
 const size_t kTemplateWriterCount = std::size(kTemplateWriters);
