@@ -1,49 +1,43 @@
 #include "import/import_db_calls.h"
 
+#include "db/fem/fem_create.h"
+#include "db/geometry/coord/coordinate_frames.h"
+#include "db/pref/analysis_codes.h"
+#include "db/util/database_session.h"
+
 namespace {
 
-// Entries whose calls have not joined the library yet. Each is replaced by
-// the call of the same name when it lands; until then the import cannot
-// open a database, so nothing after the open is reached.
-// ---- seam: DbOpenDatabase, DbCloseDatabase (database session) ----
-int32_t MissingOpen(const char*) { return kImportDbCallMissing; }
-int32_t MissingClose() { return kImportDbCallMissing; }
-// ---- seam: analysis codes and types ----
-int32_t MissingGetText(char* text)
+int32_t Open(const char* name)
 {
-    if (text)
-        text[0] = '\0';
-    return kImportDbCallMissing;
+    return DbOpenDatabase(name);
 }
-int32_t MissingSetType(const char*, const char*) { return kImportDbCallMissing; }
-// ---- seam: DbFCreateCoordinateFrame (coordinate frames) ----
-int32_t MissingCreateFrame(int32_t*, int32_t, const float*, const float*, int32_t*)
+
+// The creation takes the reference frames first.
+int32_t CreateNodes(int32_t count, const int32_t* analysisFrames, const int32_t* referenceFrames,
+                    const float* xyz, int32_t group, int32_t* ids, int32_t* results)
 {
-    return kImportDbCallMissing;
+    return DbFCreateNodes(count, referenceFrames, analysisFrames, xyz, group, ids, results);
 }
-// ---- seam: DbFCreateNodes, DbGetNodesData (node creation and reads) ----
-int32_t MissingCreateNodes(int32_t, const int32_t*, const int32_t*, const float*, int32_t,
-                           int32_t*, int32_t*)
-{
-    return kImportDbCallMissing;
-}
+
+// ---- seam: DbGetNodesData (node reads) has not joined the library yet;
+// until it does, every node reads as a failure of the engine, so an element
+// with missing nodes is logged and ends the element family. ----
 int32_t MissingGetNodes(int32_t, const int32_t*, int32_t*, int32_t*, float*)
-{
-    return kImportDbCallMissing;
-}
-// ---- seam: FemGetCorvala25Etop, DbFCreateElems (element creation) ----
-int32_t MissingTopology(int32_t, int32_t, int32_t*) { return 1; }
-int32_t MissingCreateElements(int32_t, int32_t, const int32_t*, const int32_t*, const int32_t*,
-                              const int32_t*, int32_t, int32_t*, int32_t*)
 {
     return kImportDbCallMissing;
 }
 
 const ImportDbCalls kDefaults = {
-    MissingOpen,        MissingClose,       MissingGetText,
-    MissingGetText,     MissingSetType,     MissingCreateFrame,
-    MissingCreateNodes, MissingGetNodes,    MissingTopology,
-    MissingCreateElements,
+    Open,
+    DbCloseDatabase,
+    DbFGetDefaultAnalysisType,
+    DbFGetDefaultAnalysisCode,
+    DbFSetAnalysisTypeForACode,
+    DbFCreateCoordinateFrame,
+    CreateNodes,
+    MissingGetNodes,
+    FemGetCorvala25Etop,
+    DbFCreateElems,
 };
 
 struct DbCallsState
@@ -56,11 +50,6 @@ struct DbCallsState
 const ImportDbCalls& ImportDb()
 {
     return *g_calls.current;
-}
-
-const ImportDbCalls& ImportDbDefaults()
-{
-    return kDefaults;
 }
 
 void SetImportDbCalls(const ImportDbCalls* calls)

@@ -12,7 +12,7 @@ struct ImportDbCalls
     int32_t (*closeDatabase)();
     // name: a buffer of 80 characters.
     int32_t (*getDefaultAnalysisType)(char* name);
-    // name: a buffer of 32 characters.
+    // name: a buffer of 33 characters (32 and the terminator).
     int32_t (*getDefaultAnalysisCode)(char* name);
     int32_t (*setAnalysisTypeForACode)(const char* code, const char* type);
     int32_t (*createCoordinateFrame)(int32_t* id, int32_t type, const float* origin,
@@ -31,10 +31,8 @@ struct ImportDbCalls
 
 // The table in use.
 const ImportDbCalls& ImportDb();
-// The library's own table.
-const ImportDbCalls& ImportDbDefaults();
 // Replaces the table in use (tests); null restores the defaults.
 void SetImportDbCalls(const ImportDbCalls* calls);
 
-// Status of a default entry whose call the library does not have yet.
+// Status of an entry whose call the library does not have yet.
 constexpr int32_t kImportDbCallMissing = 13000007;

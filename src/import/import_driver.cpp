@@ -65,7 +65,8 @@ void AlignAnalysisType(IFMFeaModel* source, CMessage& log)
     log << stars << std::endl;
     log << "" << std::endl;
 
-    char code[32] = {};
+    // A code name may have 32 characters; the terminator needs one more.
+    char code[33] = {};
     ImportDb().getDefaultAnalysisCode(code);
     Terminate(code, sizeof code);
     ImportDb().setAnalysisTypeForACode(code, deckType);
