@@ -207,3 +207,113 @@ TEST_F(OpenRefusedTest, DrivePathFormIsNormalisedAndAnOrdinaryAbsolutePathIsNot)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionDbTest, ControlInformationThatCannotBeReadIsReportedAndFlagged)
+{
+    capture_.clear();
+    KdbFaultInjector::failNext(KdbResult::EngineError, "lookupByAutoId");
+    EXPECT_EQ(DbOpenControlInfo(), 13000007);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_NE(messages().back().find("DbAbort during select from the control_info table. Occurred in file memDbOpen "
+                                     "at line 154"),
+              std::string::npos)
+        << messages().back();
+    EXPECT_EQ(DbErrorFlagIsSet(), 1);
+}
+
+TEST_F(SessionDbTest, DatabaseVersionIsTheControlRowsAndKeepsTheSqlCode)
+{
+    char version[32] = {};
+    EXPECT_EQ(DbGetDatabaseVersion(version, 31), 0);
+    EXPECT_STREQ(version, "3.10");
+    EXPECT_EQ(DbLastSqlCode, 0);
+    char k7[64] = "unknown";
+    EXPECT_EQ(DbReadDatabaseVersion(path_.c_str(), k7, sizeof k7), 0);
+    EXPECT_STREQ(k7, "2010 64-Bit 16.2.107");
+    char missing[64] = "unknown";
+    EXPECT_EQ(DbReadDatabaseVersion(dir_.file("none.db").c_str(), missing, sizeof missing), 13100008);
+    EXPECT_STREQ(missing, "unknown");
+}
+
+TEST(SessionFlag, ErrorFlagWithNoDatabaseOpenStaysClear)
+{
+    DbClearErrorFlag();
+    DbSetErrorFlag();
+    EXPECT_EQ(DbErrorFlagIsSet(), 0);
+}
+
+TEST(SessionPaths, PathLongerThanTheFileNameBufferIsRefused)
+{
+    const std::string path = "/tmp/" + std::string(300, 'a') + ".db";
+    EXPECT_EQ(DbOpenDatabase(path.c_str()), 13000239);
+    EXPECT_EQ(DbIsOpen(), 0);
+}
+
+using SessionDeathTest = SessionDbTest;
+
+TEST_F(SessionDeathTest, ProductionCodeEndsOnAnIllegalSchemaVersion)
+{
+    KdbRef<ControlInfo> row;
+    InstanceHandle h;
+    ASSERT_EQ(Db::m_current->lookupByAutoId(*ControlInfo::entity, 1, &h), KdbResult::Success);
+    row = h;
+    ASSERT_EQ(row.set_databaseVersion("3.10.1"), KdbResult::Success);
+    EXPECT_EXIT(DbCheckSchemaVersion(), ::testing::ExitedWithCode(1),
+                "");
+    // The developers' build accepts it as a schema that is not current.
+    DbSetProductName("Zentrak/Pre");
+    EXPECT_EQ(DbCheckSchemaVersion(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionDbTest, OpeningAnotherDatabaseClosesTheOpenOneWithItsWork)
+{
+    KdbRef<Preference> row;
+    ASSERT_EQ(Preference::insert(row, 9100, Db::m_current), KdbResult::Success);
+    const std::string second = dir_.file("second.db");
+    ASSERT_EQ(DbCreateFromTemplate(second.c_str()), 0);
+    ASSERT_EQ(DbOpenDatabase(second.c_str()), 0);
+    ASSERT_EQ(DbOpenDatabase(path_.c_str()), 0);
+    EXPECT_EQ(Preference::lookup(row, 9100, Db::m_current), KdbResult::Success);
+}
+
+} // namespace
+
+namespace {
+
+struct OldCodesCase {
+    const char* sql;
+    bool old;
+};
+
+class OldAnalysisCodes : public ::testing::TestWithParam<OldCodesCase> {};
+
+TEST_P(OldAnalysisCodes, FewCodesOrLargeIdsAreOld)
+{
+    TempDir dir;
+    const std::string path = dir.file("model.db");
+    ASSERT_EQ(DbCreateFromTemplate(path.c_str()), 0);
+    if (GetParam().sql[0] != '\0') {
+        editEngineFile(path, GetParam().sql);
+    }
+    EXPECT_EQ(DbCheckOldAnalysisCodes(path.c_str()), GetParam().old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OldAnalysisCodes,
+                         ::testing::Values(OldCodesCase{"", false},
+                                           OldCodesCase{"DELETE FROM e_AnalysisCode WHERE a_id > 2", true},
+                                           OldCodesCase{"UPDATE e_AnalysisCode SET a_id = 20000 WHERE a_id = 4", true},
+                                           OldCodesCase{"UPDATE e_AnalysisCode SET a_id = 19999 WHERE a_id = 4", false}));
+
+TEST(OldAnalysisCodesMissing, UnreadableFileIsNotOld)
+{
+    TempDir dir;
+    EXPECT_FALSE(DbCheckOldAnalysisCodes(dir.file("none.db").c_str()));
+}
+
+} // namespace

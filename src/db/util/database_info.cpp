@@ -68,51 +68,6 @@ bool leadingInteger(const char* text, int* value)
     return text != nullptr && std::sscanf(text, "%d", value) == 1;
 }
 
-// The analysis codes of an old file: their count and largest id.
-int32_t checkAnalysisCode(Database& db, int32_t* count, int32_t* largest)
-{
-    *count = 0;
-    *largest = 0;
-    const KdbSchema* schema = db.getSchema();
-    if (schema == nullptr) {
-        std::printf("\nCouldn't get schema in old database.\n");
-        return kOldCodesFailed;
-    }
-    const KdbEntity* entity = schema->findEntity("AnalysisCode");
-    if (entity == nullptr) {
-        std::printf("\nCouldn't find AnalysisCode entity in old database.\n");
-        return kOldCodesFailed;
-    }
-    const KdbAttribute* id = entity->findAttribute("id");
-    if (id == nullptr) {
-        std::printf("\nCouldn't find AnalysisCode::id attribute.\n");
-        return kOldCodesFailed;
-    }
-    BaseIter rows;
-    if (db.getAll(*entity, &rows) != KdbResult::Success) {
-        std::printf("\nError when retrieving AnalysisCode from old database.\n");
-        return kOldCodesFailed;
-    }
-    *count = rows.getCount();
-    InstanceHandle row;
-    KdbResult r = KdbResult::Success;
-    while ((r = rows.next(&row)) == KdbResult::Success) {
-        int64_t value = 0;
-        if (row.getInt(*id, &value) != KdbResult::Success) {
-            std::printf("\nCouldn't get old id value.\n");
-            break;
-        }
-        if (value > *largest) {
-            *largest = static_cast<int32_t>(value);
-        }
-    }
-    if (r != KdbResult::EndOfIteration) {
-        std::printf("\nProblem in checkAnalysisCode()\n");
-        return r.value();
-    }
-    return 0;
-}
-
 } // namespace
 
 const DbPlatformInfo& dbPlatformInfo(int32_t type)
@@ -161,6 +116,50 @@ int32_t DbCompareVersions(const char* product, const char* database)
         return 1;
     }
     return (p - d) * 100;
+}
+
+int32_t checkAnalysisCode(Database& db, int32_t* count, int32_t* largest)
+{
+    *count = 0;
+    *largest = 0;
+    const KdbSchema* schema = db.getSchema();
+    if (schema == nullptr) {
+        std::printf("\nCouldn't get schema in old database.\n");
+        return kOldCodesFailed;
+    }
+    const KdbEntity* entity = schema->findEntity("AnalysisCode");
+    if (entity == nullptr) {
+        std::printf("\nCouldn't find AnalysisCode entity in old database.\n");
+        return kOldCodesFailed;
+    }
+    const KdbAttribute* id = entity->findAttribute("id");
+    if (id == nullptr) {
+        std::printf("\nCouldn't find AnalysisCode::id attribute.\n");
+        return kOldCodesFailed;
+    }
+    BaseIter rows;
+    if (db.getAll(*entity, &rows) != KdbResult::Success) {
+        std::printf("\nError when retrieving AnalysisCode from old database.\n");
+        return kOldCodesFailed;
+    }
+    *count = rows.getCount();
+    InstanceHandle row;
+    KdbResult r = KdbResult::Success;
+    while ((r = rows.next(&row)) == KdbResult::Success) {
+        int64_t value = 0;
+        if (row.getInt(*id, &value) != KdbResult::Success) {
+            std::printf("\nCouldn't get old id value.\n");
+            break;
+        }
+        if (value > *largest) {
+            *largest = static_cast<int32_t>(value);
+        }
+    }
+    if (r != KdbResult::EndOfIteration) {
+        std::printf("\nProblem in checkAnalysisCode()\n");
+        return r.value();
+    }
+    return 0;
 }
 
 bool DbCheckOldAnalysisCodes(const char* path)

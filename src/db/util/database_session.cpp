@@ -1,5 +1,6 @@
 #include "db/util/database_session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,9 @@ bool fitsFileName(const char* path)
 // The control row: by automatic id 1.
 KdbResult controlRow(KdbRef<ControlInfo>& row)
 {
+    if (Db::m_current == nullptr) {
+        return KdbResult::NotOpen;
+    }
     InstanceHandle h;
     KdbResult r = Db::m_current->lookupByAutoId(*ControlInfo::entity, kControlAutoId, &h);
     if (r == KdbResult::Success) {
@@ -343,6 +347,12 @@ int32_t DbOpenDatabase(const char* givenPath, const char* /*writable*/)
     // A longer path would be cut by the file name buffer and name another file.
     if (!fitsFileName(path) || normalised.empty()) {
         return kCannotOpen;
+    }
+
+    // One database at a time: the one still open is closed as a close would,
+    // so that its work is not dropped with the engine object.
+    if (DbIsOpen() != 0) {
+        DbCloseDatabase();
     }
 
     int32_t rc = DbOpenEngineFile(path);

@@ -5,6 +5,7 @@
 // a commit, or with an undo after a serious error.
 #include <cstdint>
 
+class Database;
 class Db;
 
 // The schema version this build works with.
@@ -46,6 +47,10 @@ int32_t DbPortDatabase(const char* path);
 
 // What the file is, shown as message 13100029 (or "Can't open file").
 void DbShowDatabaseInfo(const char* path);
+// The AnalysisCode rows of an inspected file: their count and largest id;
+// 0, 13000002 when the file has no such table, or the engine's result.
+int32_t checkAnalysisCode(Database& db, int32_t* count, int32_t* largest);
+// True for a file with fewer than 3 analysis codes or one of id 20000 or more.
 bool DbCheckOldAnalysisCodes(const char* path);
 
 // Engine messages turned into output.
