@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kDriver = "CFMFeaModel::ReadFromFeaModel()";
 constexpr const char* kExport = "CFMFeaModel::Export()";
 constexpr const char* kExportError = "ERROR - CFMFeaModel::Export() - : ";
+// The open status of an import without a reader's model.
+constexpr int32_t kImportNoModel = 13000007;
 
 void Terminate(char* text, size_t size)
 {
@@ -80,7 +82,7 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     Terminate(name, sizeof name);
     WriteOpeningLines(log, name);
 
-    int32_t status = source ? ImportDb().openDatabase(name) : kImportDbCallMissing;
+    int32_t status = source ? ImportDb().openDatabase(name) : kImportNoModel;
     if (status != 0)
     {
         log << "ERROR - " << kDriver << " - : " << std::endl;
