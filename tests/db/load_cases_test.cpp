@@ -9,6 +9,7 @@
 #include "db/fa/lc/jobs_steps.h"
 #include "db/fa/lc/load_case_contents.h"
 #include "db/fa/lc/load_cases.h"
+#include "db/util/aggregate_access.h"
 
 namespace {
 
@@ -152,6 +153,22 @@ TEST_F(LoadCasesTest, SharedLbcIsListedOnceWithTheSummedScale) {
   ASSERT_EQ(DbGetLoadCaseExpanded("c", &id, &type, description, &n, ids, dynamic, &map, priorities), 0);
   EXPECT_EQ(n, 3);
   EXPECT_EQ(DbGetCombinedCaseLbcs(1, 99, &n, ids, scales, nullptr), kDbNoSuchLoadCase);
+}
+
+TEST_F(LoadCasesTest, AggregateElementsAsTypedReferences) {
+  const int32_t a = create("a", {4, 5});
+  const int32_t c = combine("c", {{a, 1.0}});
+  KdbRef<LoadCase> lc, combined;
+  ASSERT_EQ(LoadCase::lookup(lc, a, Db::m_current), KdbResult::Success);
+  KdbRef<AssignedLoadSet> set;
+  ASSERT_EQ(KdbRefAssignedLoadSetGet(lc.assignedLoadSets(), &set, 1), KdbResult::Success);
+  EXPECT_EQ(set.lbc(), 5);
+  EXPECT_NE(KdbRefAssignedLoadSetGet(lc.assignedLoadSets(), &set, 2), KdbResult::Success);
+  EXPECT_TRUE(set.isNull());
+  ASSERT_EQ(LoadCase::lookup(combined, c, Db::m_current), KdbResult::Success);
+  KdbRef<LoadCase> part;
+  ASSERT_EQ(KdbRefLoadCaseGet(combined.combinedCases(), &part, 0), KdbResult::Success);
+  EXPECT_EQ(part.id(), a);
 }
 
 TEST_F(LoadCasesTest, EmptyLoadCaseCountsZero) {

@@ -87,6 +87,9 @@ TEST_F(SeriousErrorUndo, NextCommitUndoesRowsAndRecordsSinceTheLastCommit)
     EXPECT_EQ(readRecord(kept), "committed");
     EXPECT_EQ(dbSegmentTable().count, segments);
     EXPECT_EQ(dbSegmentTable().committed, segments);
+    // The solid modeller went back to the mark of the last commit.
+    EXPECT_EQ(edsPsLinkState().marksUndone, 1);
+    EXPECT_EQ(EdsPsMarkExists(), 0);
 }
 
 TEST_F(SeriousErrorUndo, CloseUndoesBeforeTheStoreIsReleased)
