@@ -1,6 +1,7 @@
 #include "import/import_db_calls.h"
 
 #include "db/fem/fem_create.h"
+#include "db/fem/node_queries.h"
 #include "db/geometry/coord/coordinate_frames.h"
 #include "db/pref/analysis_codes.h"
 #include "db/util/database_session.h"
@@ -19,14 +20,6 @@ int32_t CreateNodes(int32_t count, const int32_t* analysisFrames, const int32_t*
     return DbFCreateNodes(count, referenceFrames, analysisFrames, xyz, group, ids, results);
 }
 
-// ---- seam: DbGetNodesData (node reads) has not joined the library yet;
-// until it does, every node reads as a failure of the engine, so an element
-// with missing nodes is logged and ends the element family. ----
-int32_t MissingGetNodes(int32_t, const int32_t*, int32_t*, int32_t*, float*)
-{
-    return kImportDbCallMissing;
-}
-
 const ImportDbCalls kDefaults = {
     Open,
     DbCloseDatabase,
@@ -35,7 +28,7 @@ const ImportDbCalls kDefaults = {
     DbFSetAnalysisTypeForACode,
     DbFCreateCoordinateFrame,
     CreateNodes,
-    MissingGetNodes,
+    DbGetNodesData,
     FemGetCorvala25Etop,
     DbFCreateElems,
 };

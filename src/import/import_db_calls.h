@@ -2,7 +2,7 @@
 // The database calls of the import, gathered in one table so that the
 // driver and the exporters reach them in one way and tests can put a fake
 // database behind them. Each entry has the argument order of the call it
-// stands for; the defaults are the library's own calls where they exist.
+// stands for; the defaults are the library's own calls.
 
 #include <cstdint>
 
@@ -33,6 +33,3 @@ struct ImportDbCalls
 const ImportDbCalls& ImportDb();
 // Replaces the table in use (tests); null restores the defaults.
 void SetImportDbCalls(const ImportDbCalls* calls);
-
-// Status of an entry whose call the library does not have yet.
-constexpr int32_t kImportDbCallMissing = 13000007;

@@ -9,9 +9,10 @@
 #include "utilities/product/product_identity.h"
 #include "utilities/sys/terminate.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
-#include <new>
 #include <ostream>
 
 namespace {
@@ -19,6 +20,8 @@ namespace {
 constexpr const char* kDriver = "CFMFeaModel::ReadFromFeaModel()";
 constexpr const char* kExport = "CFMFeaModel::Export()";
 constexpr const char* kExportError = "ERROR - CFMFeaModel::Export() - : ";
+// The open status of an import without a reader's model.
+constexpr int32_t kImportNoModel = 13000007;
 
 void Terminate(char* text, size_t size)
 {
@@ -72,6 +75,22 @@ void AlignAnalysisType(IFMFeaModel* source, CMessage& log)
     ImportDb().setAnalysisTypeForACode(code, deckType);
 }
 
+// Export with nothing thrown past the import: a failed allocation or a
+// throwing reader counts as a failed export, and the database is closed.
+unsigned int ExportGuarded(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
+{
+    try
+    {
+        return model.Export(source, log);
+    }
+    catch (const std::exception& error)
+    {
+        log << "ERROR - " << kExport << " - : " << std::endl;
+        log << error.what() << std::endl;
+        return 1;
+    }
+}
+
 unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
 {
     char name[256] = {};
@@ -80,7 +99,7 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     Terminate(name, sizeof name);
     WriteOpeningLines(log, name);
 
-    int32_t status = source ? ImportDb().openDatabase(name) : kImportDbCallMissing;
+    int32_t status = source ? ImportDb().openDatabase(name) : kImportNoModel;
     if (status != 0)
     {
         log << "ERROR - " << kDriver << " - : " << std::endl;
@@ -92,7 +111,7 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
 
     AlignAnalysisType(source, log);
 
-    if (model.Export(source, log) == 0)
+    if (ExportGuarded(model, source, log) == 0)
     {
         log << "" << std::endl;
         log << "Database " << name << " Is Populated." << std::endl;
@@ -118,16 +137,36 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     return 0;
 }
 
-// An array of item pointers sized by a checked count; an allocation that
-// fails leaves it empty, and the family then exports nothing.
+// An array of item pointers sized by a checked count. When it cannot be
+// allocated the family is logged and exports nothing.
+struct FreeDeleter
+{
+    void operator()(void* block) const { std::free(block); }
+};
+
 template <typename T>
 struct ItemArray
 {
-    std::unique_ptr<T*[]> items;
+    // Zeroed, so that entries the reader leaves unwritten read as null.
+    std::unique_ptr<T*[], FreeDeleter> items;
     int32_t count = 0;
+    int32_t requested = 0;
 
-    ItemArray(int32_t n) : items(new (std::nothrow) T*[n > 0 ? n : 1]()), count(items ? n : 0) {}
+    explicit ItemArray(int32_t n)
+        : items(static_cast<T**>(std::calloc(n > 0 ? static_cast<size_t>(n) : 1, sizeof(T*)))),
+          count(items ? n : 0), requested(n)
+    {
+    }
     T** data() { return items.get(); }
+    // Whether the reader may fill the array.
+    bool Ready(CMessage& log, const char* what)
+    {
+        if (items)
+            return true;
+        log << kExportError << std::endl;
+        log << "in allocating memory for " << requested << " " << what << "." << std::endl;
+        return false;
+    }
 };
 
 int32_t ReadCount(unsigned int (IFMFeaModel::*get)(int*), IFMFeaModel* source, const char* what,
@@ -209,7 +248,8 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
     ItemArray<IFMLamPlySeq> compositeItems(composites);
     ItemArray<IFMMultiPointConstraint> mpcItems(mpcs);
 
-    source->EnumCoordinateFrames(frameItems.data());
+    if (frameItems.Ready(log, "Coordinate Frames"))
+        source->EnumCoordinateFrames(frameItems.data());
     ExportEach<IFMCoordinateFrame, CFMCoordinateFrame>(
         frameItems, log, " Coordinate Frame(s) To Be Exported.",
         "Export of CoordinateFrames Complete.",
@@ -223,37 +263,43 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
            "Export of Elements failed.");
     element.reset();
 
-    source->EnumSplineCurves(splineItems.data());
+    if (splineItems.Ready(log, "Spline Curves"))
+        source->EnumSplineCurves(splineItems.data());
     ExportEach<IFMSplineCurve, CFMSplineCurve>(
         splineItems, log, " Spline Curves(s) To Be Exported.", "Export of Spline Curves Complete.",
         [&](CFMSplineCurve* curve) { return curve->ExportSplineCurves(source, log); },
         "ERROR - CFMSplineCurve::Export() - : ", "Export of Spline curve No. ", " failed.");
 
-    source->EnumNurbSurfaces(surfaceItems.data());
+    if (surfaceItems.Ready(log, "Nurb Surfaces"))
+        source->EnumNurbSurfaces(surfaceItems.data());
     ExportEach<IFMNurbSurface, CFMNurbSurface>(
         surfaceItems, log, " Nurb Surface(s) To Be Exported. ", "Export of Nurb Surfaces Complete.",
         [&](CFMNurbSurface* surface) { return surface->ExportNurbSurfaces(source, log); },
         "ERROR - CFMNurbSurface::Export() - : ", "Export of Nurb Surface No. ", " failed.");
 
-    source->EnumGroups(groupItems.data());
+    if (groupItems.Ready(log, "Groups"))
+        source->EnumGroups(groupItems.data());
     ExportEach<IFMGroup, CFMGroup>(
         groupItems, log, " Group(s) To Be Exported.", "Export of Groups Complete.",
         [&](CFMGroup* group) { return group->ExportGroups(source); }, kExportError,
         "Export of group No. ", " failed.");
 
-    source->EnumTabularFields(fieldItems.data());
+    if (fieldItems.Ready(log, "Tabular Fields"))
+        source->EnumTabularFields(fieldItems.data());
     ExportEach<IFMTabularField, CFMTabularField>(
         fieldItems, log, " Field(s) To Be Exported. ", "Export of Tabular Fields Complete.",
         [&](CFMTabularField* field) { return field->Export(source, log); }, kExportError,
         "Export of field No. ", " failed.");
 
-    source->EnumMaterials(materialItems.data());
+    if (materialItems.Ready(log, "Materials"))
+        source->EnumMaterials(materialItems.data());
     ExportEach<IFMMaterial, CFMMaterial>(
         materialItems, log, " Material(s) To Be Exported.", "Export of Materials Complete.",
         [&](CFMMaterial* material) { return material->ExportMaterials(source, log); },
         kExportError, "Export of material No. ", " failed.");
 
-    source->EnumCompositeMats(compositeItems.data());
+    if (compositeItems.Ready(log, "Composite Materials"))
+        source->EnumCompositeMats(compositeItems.data());
     ExportEach<IFMLamPlySeq, CFMLamPlySeq>(
         compositeItems, log, " Composite Material(s) To Be Exported.",
         "Export of Composite Materials Complete.",
@@ -264,7 +310,8 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
            "Export of Properties failed.");
     property.reset();
 
-    source->LoadsAndBoundaryCondtions(lbcItems.data());
+    if (lbcItems.Ready(log, "Loads And Boundary Conditions"))
+        source->LoadsAndBoundaryCondtions(lbcItems.data());
     ExportEach<IFMLoadsAndBoundaryConditions, CFMLoadsAndBoundaryConditions>(
         lbcItems, log, " LBC(s) To Be Exported. ",
         "Export of Loads And Boundary Condtions Complete.",
@@ -275,7 +322,8 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
         },
         "Export of Loads And Boundary Condtions failed.", nullptr, nullptr);
 
-    source->EnumMPCs(mpcItems.data());
+    if (mpcItems.Ready(log, "MPCs"))
+        source->EnumMPCs(mpcItems.data());
     ExportEach<IFMMultiPointConstraint, CFMMultiPointConstraint>(
         mpcItems, log, " MPC(s) To Be Exported.", "Export of MPCs Complete.",
         [&](CFMMultiPointConstraint* mpc) { return mpc->ExportMPCs(source, log); }, kExportError,
@@ -286,7 +334,8 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
            "Export of Loadcases failed.");
     loadCase.reset();
 
-    source->EnumJobs(jobItems.data());
+    if (jobItems.Ready(log, "Jobs"))
+        source->EnumJobs(jobItems.data());
     ExportEach<IFMAnalysisJob, CFMAnalysisJob>(
         jobItems, log, " Job(s) To Be Exported. ", "Export of Jobs Complete.",
         [&](CFMAnalysisJob* job) { return job->ExportJobs(source, log); },

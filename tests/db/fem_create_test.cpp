@@ -231,6 +231,11 @@ TEST_F(FemCreateTest, ElementIdsAreAssignedOrRefusedWhenTaken) {
   EXPECT_EQ(failing, 2);
   EXPECT_NE(element(7), nullptr);
   EXPECT_EQ(dbTableClasses()[kDbElementClass].largestId, 7);
+  // A 0 after a given id takes the next free id: no element 0.
+  ids = {9, 0};
+  ASSERT_EQ(DbFCreateElems(2, 4, topologies, kinds, geometry, nodes.data(), kGroup, ids.data(), &failing), 0);
+  EXPECT_EQ(ids, (std::vector<int32_t>{9, 10}));
+  EXPECT_EQ(element(0), nullptr);
 }
 
 TEST_F(FemCreateTest, GroupZeroJoinsTheActiveGroupOfTheCurrentViewport) {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "db/fem/node_queries.h"
+#include "db/geometry/geometry_table.h"
 #include "db/util/btree_index.h"
 #include "fem_fixture.h"
 
@@ -104,6 +105,32 @@ TEST_F(NodeQueries, GeometryOfANodeAndNodesOfAGeometry) {
   count = -1;
   EXPECT_EQ(DbFCountNodesForGeometry(2, 41, &count), kDbNoNodesOnGeometry);
   EXPECT_EQ(count, 0);
+}
+
+TEST_F(NodeQueries, ACurveCountsTheNodesOfTheGeometryAttachedToIt) {
+  nodesWithFrames({1, 2, 3, 4, 5});
+  associate(1, 2, 5);
+  associate(2, 2, 5);
+  associate(3, 1, 7);  // on point 7, attached to curve 5
+  associate(4, 2, 8);  // on curve 8, attached to curve 5
+  associate(5, 3, 5);  // a surface with the curve's id counts nothing
+  const auto attach = [](int32_t attachedClass, int32_t attachedId) {
+    const int32_t key[4] = {1, 5, attachedClass, attachedId};
+    const uint8_t data[16] = {};
+    ASSERT_EQ(dbIndexInsert(dbClassIndex(22, "entity-hardgeom"), key, data), 0);
+  };
+  attach(0, 7);
+  attach(1, 8);
+  int32_t count = 0;
+  ASSERT_EQ(DbFCountNodesForGeometry(2, 5, &count), 0);
+  EXPECT_EQ(count, 4);
+  ASSERT_EQ(DbFCountNodesForGeometry(1, 7, &count), 0);
+  EXPECT_EQ(count, 1);
+  // A surface must have its record.
+  count = -1;
+  void* record = nullptr;
+  EXPECT_EQ(DbFCountNodesForGeometry(3, 5, &count), mDbGetSurfaceReadKeyId(5, &record));
+  EXPECT_EQ(count, -1);
 }
 
 TEST_F(NodeQueries, UpdateSetsOnlyTheAnalysisFrameAndReportsMissingNodes) {

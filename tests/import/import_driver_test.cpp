@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,28 @@ TEST(ImportDriverTest, FailedCloseIsLoggedAndTheImportCompletes)
               (std::vector<std::string>{"ERROR - CFMFeaModel::ReadFromFeaModel() - : ",
                                         "Database model.db Is Not Successfully Closed.", "",
                                         "Translation Is Completed Successfully."}));
+}
+
+TEST(ImportDriverTest, ThrowingReaderFailsTheExportAndTheDatabaseIsClosed)
+{
+    FakeImportDb db;
+    struct ThrowingModel : fake::Model
+    {
+        unsigned int GetNumNodes(int*) override { throw std::runtime_error("reader failed"); }
+    } source;
+    TestLog out;
+    CFMFeaModel target;
+    EXPECT_EQ(target.ReadFromFeaModel(&source, out.log), 0u);
+    std::string text = out.text();
+    EXPECT_NE(text.find("Export of CoordinateFrames Complete.\n"
+                        "ERROR - CFMFeaModel::Export() - : \n"
+                        "reader failed\n"
+                        "ERROR - CFMFeaModel::ReadFromFeaModel() - : \n"
+                        "in calling Export().\n"
+                        "Database model.db Is Successfully Closed.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(db.calls.back(), "close");
 }
 
 using ImportDriverDeathTest = testing::Test;

@@ -87,4 +87,57 @@ TEST_F(MeshImportDatabaseTest, CylindricalNodeAndDegenerateBricksAreStored)
     EXPECT_EQ(ElementNodes(2), (std::vector<int32_t>{1, 2, 3, 3, 5, 6, 7, 7}));
 }
 
+TEST_F(MeshImportDatabaseTest, MissingNodeOfAnElementIsMadeAtTheMeanOfTheOthers)
+{
+    model_.AddNode(1, {0, 0, 0});
+    model_.AddNode(2, {3, 0, 0});
+    model_.AddNode(3, {0, 3, 0});
+    model_.AddElement(1, 5, {1, 2, 3, 4});
+    ImportAndReopen();
+    EXPECT_TRUE(out_.has("Trying to create node 4")) << out_.text();
+    DbNodeRecord* node = nullptr;
+    ASSERT_EQ(mDbGetNode(4, &node), 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->x, 1.0);
+    EXPECT_EQ(node->y, 1.0);
+    EXPECT_EQ(node->z, 0.0);
+    EXPECT_EQ(ElementNodes(1), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+using MeshImportDatabaseDeathTest = MeshImportDatabaseTest;
+
+TEST_F(MeshImportDatabaseDeathTest, DatabaseThatCannotBeOpenedEndsTheImport)
+{
+    model_.name = dir_.file("none/model.db");
+    EXPECT_EXIT(
+        {
+            CFMFeaModel target;
+            target.ReadFromFeaModel(&model_, out_.log);
+        },
+        testing::ExitedWithCode(1), "");
+    std::vector<std::string> lines = out_.lines();
+    ASSERT_EQ(lines.size(), 11u) << out_.text();
+    EXPECT_EQ(lines[8], "ERROR - CFMFeaModel::ReadFromFeaModel() - : ");
+    EXPECT_EQ(lines[9], "Cannot open database " + model_.name);
+    EXPECT_EQ(lines[10].rfind("status = DbOpenDatabase() = ", 0), 0u);
+    EXPECT_NE(lines[10], "status = DbOpenDatabase() = 0");
+}
+
+// The element family ends the process on an unknown topology; what the
+// earlier families wrote and the last commit stay.
+TEST_F(MeshImportDatabaseDeathTest, UnknownTopologyEndsTheImportAndTheDatabaseStillOpens)
+{
+    model_.AddNode(1, {0, 0, 0});
+    model_.AddNode(2, {1, 0, 0});
+    model_.AddElement(1, 99, {1, 2});
+    EXPECT_EXIT(
+        {
+            CFMFeaModel target;
+            target.ReadFromFeaModel(&model_, out_.log);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(out_.lines().back(), "This may be a special element topology. Contact Brevik.");
+    EXPECT_EQ(DbOpenDatabase(path_.c_str()), 0);
+}
+
 } // namespace
