@@ -1,0 +1,79 @@
+#include "deck_reader/element_types.h"
+
+#include <array>
+
+namespace deck {
+
+namespace {
+
+struct Family
+{
+    std::string_view name;
+    ElementShape shape;
+};
+
+constexpr std::array<Family, 30> kFamilies{{
+    {"C3D4", {5, 4, 3, false}},
+    {"C3D10", {5, 10, 3, false}},
+    {"C3D6", {7, 6, 3, false}},
+    {"C3D15", {7, 15, 3, false}},
+    {"C3D8", {8, 8, 3, false}},
+    {"C3D20", {8, 20, 3, false}},
+    {"S3", {3, 3, 2, true}},
+    {"S6", {3, 6, 2, true}},
+    {"S4", {4, 4, 2, true}},
+    {"S8", {4, 8, 2, true}},
+    {"CPS3", {3, 3, 2, false}},
+    {"CPS6", {3, 6, 2, false}},
+    {"CPS4", {4, 4, 2, false}},
+    {"CPS8", {4, 8, 2, false}},
+    {"CPE3", {3, 3, 2, false}},
+    {"CPE6", {3, 6, 2, false}},
+    {"CPE4", {4, 4, 2, false}},
+    {"CPE8", {4, 8, 2, false}},
+    {"CAX3", {3, 3, 2, false}},
+    {"CAX6", {3, 6, 2, false}},
+    {"CAX4", {4, 4, 2, false}},
+    {"CAX8", {4, 8, 2, false}},
+    {"B21", {2, 2, 1, false}},
+    {"B22", {2, 3, 1, false}},
+    {"B31", {2, 2, 1, false}},
+    {"B32", {2, 3, 1, false}},
+    {"T2D2", {2, 2, 1, false}},
+    {"T2D3", {2, 3, 1, false}},
+    {"T3D2", {2, 2, 1, false}},
+    {"T3D3", {2, 3, 1, false}},
+}};
+
+bool OnlyFormulationLetters(std::string_view rest)
+{
+    if (rest.size() > 2)
+        return false;
+    for (char c : rest)
+        if (c != 'R' && c != 'H' && c != 'I' && c != 'M')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<ElementShape> ShapeOfElementType(std::string_view type)
+{
+    // The longest family name that starts the type wins, so that C3D20R is
+    // not read as C3D2 followed by junk.
+    const Family* best = nullptr;
+    for (const Family& family : kFamilies)
+    {
+        if (type.substr(0, family.name.size()) != family.name)
+            continue;
+        if (!OnlyFormulationLetters(type.substr(family.name.size())))
+            continue;
+        if (!best || family.name.size() > best->name.size())
+            best = &family;
+    }
+    if (!best)
+        return std::nullopt;
+    return best->shape;
+}
+
+} // namespace deck

@@ -1,0 +1,274 @@
+#include "deck_reader/mesh_items.h"
+
+#include "deck_reader/text_copy.h"
+
+#include <utility>
+
+namespace deck {
+
+ReaderPoint::ReaderPoint(const double xyz[3]) : xyz_{xyz[0], xyz[1], xyz[2]} {}
+
+unsigned int ReaderPoint::GetPoint(double* xyz)
+{
+    if (xyz)
+        for (int i = 0; i < 3; ++i)
+            xyz[i] = xyz_[i];
+    return 0;
+}
+
+unsigned int ReaderPoint::GetTheClassName(char* name)
+{
+    CopyText(name, "IFMPoint", kNameBuffer);
+    return 0;
+}
+
+ReaderFrame::ReaderFrame(int32_t id, const double origin[3]) : id_(id), origin_(origin) {}
+
+unsigned int ReaderFrame::GetId(int* id)
+{
+    if (id)
+        *id = id_;
+    return 0;
+}
+
+unsigned int ReaderFrame::GetOrigin(IFMPoint** origin)
+{
+    if (origin)
+        *origin = &origin_;
+    return 0;
+}
+
+// The import hands a buffer of nine doubles in the place of the pointer.
+unsigned int ReaderFrame::GetTransformationMatix(double** matrix)
+{
+    if (!matrix)
+        return 0;
+    double* out = reinterpret_cast<double*>(matrix);
+    for (int i = 0; i < 9; ++i)
+        out[i] = (i % 4 == 0) ? 1.0 : 0.0;
+    return 0;
+}
+
+unsigned int ReaderFrame::GetType(unsigned* type)
+{
+    if (type)
+        *type = 1;
+    return 0;
+}
+
+unsigned int ReaderFrame::GetTheClassName(char* name)
+{
+    CopyText(name, "IFMCoordinateFrame", kNameBuffer);
+    return 0;
+}
+
+ReaderNode::ReaderNode(int32_t id, const double xyz[3], ReaderFrame* frame)
+    : id_(id), point_(xyz), frame_(frame)
+{
+}
+
+unsigned int ReaderNode::GetId(int* id)
+{
+    if (id)
+        *id = id_;
+    return 0;
+}
+
+unsigned int ReaderNode::GetNumItems(int* count)
+{
+    if (count)
+        *count = frame_ ? 2 : 1;
+    return 0;
+}
+
+unsigned int ReaderNode::EnumItems(IFMItem** items)
+{
+    if (!items)
+        return 0;
+    items[0] = &point_;
+    if (frame_)
+        items[1] = frame_;
+    return 0;
+}
+
+unsigned int ReaderNode::GetTheClassName(char* name)
+{
+    CopyText(name, "IFMNode", kNameBuffer);
+    return 0;
+}
+
+int ReaderNode::id()
+{
+    return id_;
+}
+
+unsigned int ReaderTopology::GetShape(unsigned* shape)
+{
+    if (shape)
+        *shape = shape_;
+    return 0;
+}
+
+ReaderElement::ReaderElement(int32_t id, unsigned shape, int dimension,
+                             std::vector<int32_t> nodes)
+    : id_(id), dimension_(dimension), nodes_(std::move(nodes)), topology_(shape)
+{
+}
+
+unsigned int ReaderElement::GetId(int* id)
+{
+    if (id)
+        *id = id_;
+    return 0;
+}
+
+unsigned int ReaderElement::GetNumNodes(int* count)
+{
+    if (count)
+        *count = static_cast<int>(nodes_.size());
+    return 0;
+}
+
+unsigned int ReaderElement::EnumNodes(int** nodeIds)
+{
+    if (!nodeIds || !*nodeIds)
+        return 0;
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        (*nodeIds)[i] = nodes_[i];
+    return 0;
+}
+
+unsigned int ReaderElement::GetTopology(IFMTopology** topology)
+{
+    if (topology)
+        *topology = &topology_;
+    return 0;
+}
+
+unsigned int ReaderElement::GetProperty(IFMProperty** property)
+{
+    if (property)
+        *property = property_;
+    return 0;
+}
+
+unsigned int ReaderElement::SetProperty(IFMProperty* property)
+{
+    property_ = property;
+    return 0;
+}
+
+unsigned int ReaderElement::GetMaterial(IFMMaterial** material)
+{
+    if (material)
+        *material = material_;
+    return 0;
+}
+
+unsigned int ReaderElement::SetMaterial(IFMMaterial* material)
+{
+    material_ = material;
+    return 0;
+}
+
+unsigned int ReaderElement::GetMaterial(IFMLamPlySeq** laminate)
+{
+    if (laminate)
+        *laminate = nullptr;
+    return 0;
+}
+
+unsigned int ReaderElement::GetTheClassName(char* name)
+{
+    CopyText(name, "IFMElement", kNameBuffer);
+    return 0;
+}
+
+int ReaderElement::id()
+{
+    return id_;
+}
+
+ReaderNodeGroup::ReaderNodeGroup(int32_t id, std::string name, std::vector<IFMNode*> nodes)
+    : id_(id), name_(std::move(name)), nodes_(std::move(nodes))
+{
+    m_name = name_.data();
+}
+
+unsigned int ReaderNodeGroup::GetId(int* id)
+{
+    if (id)
+        *id = id_;
+    return 0;
+}
+
+unsigned int ReaderNodeGroup::GetTheClassName(char* name)
+{
+    CopyText(name, "IFMNodeGroup", kNameBuffer);
+    return 0;
+}
+
+unsigned int ReaderNodeGroup::GetNumNodes(int* count)
+{
+    if (count)
+        *count = static_cast<int>(nodes_.size());
+    return 0;
+}
+
+unsigned int ReaderNodeGroup::EnumNodes(IFMNode** nodes)
+{
+    if (!nodes)
+        return 0;
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        nodes[i] = nodes_[i];
+    return 0;
+}
+
+ReaderElementGroup::ReaderElementGroup(int32_t id, std::string name,
+                                       std::vector<IFMElement*> elements)
+    : id_(id), name_(std::move(name)), elements_(std::move(elements))
+{
+    m_name = name_.data();
+}
+
+unsigned int ReaderElementGroup::QueryInterface(int id, void** out)
+{
+    if (id == IFM_ID_ELEMENT_GROUP)
+    {
+        if (out)
+            *out = static_cast<IFMElementGroup*>(this);
+        return 0;
+    }
+    return CFMElementGroup::QueryInterface(id, out);
+}
+
+unsigned int ReaderElementGroup::GetId(int* id)
+{
+    if (id)
+        *id = id_;
+    return 0;
+}
+
+unsigned int ReaderElementGroup::GetTheClassName(char* name)
+{
+    CopyText(name, "IFMElementGroup", kNameBuffer);
+    return 0;
+}
+
+unsigned int ReaderElementGroup::GetNumElements(int* count)
+{
+    if (count)
+        *count = static_cast<int>(elements_.size());
+    return 0;
+}
+
+unsigned int ReaderElementGroup::EnumElements(IFMElement** elements)
+{
+    if (!elements)
+        return 0;
+    for (size_t i = 0; i < elements_.size(); ++i)
+        elements[i] = elements_[i];
+    return 0;
+}
+
+} // namespace deck

@@ -1,0 +1,364 @@
+#include "deck_reader/reader_model.h"
+
+#include "deck_reader/text_copy.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace deck {
+
+namespace {
+
+// Material classification words: an isotropic (category 1), plain (type 0)
+// material with the linear elastic constitutive model (1).
+constexpr int32_t kIsotropicCategory = 1;
+constexpr int32_t kPlainMaterial = 0;
+constexpr int32_t kLinearElasticModel = 1;
+// The top face of a shell.
+constexpr int kShellTop = 1;
+
+template <typename T, typename I>
+void Fill(I** out, const std::vector<std::unique_ptr<T>>& items)
+{
+    if (!out)
+        return;
+    for (size_t i = 0; i < items.size(); ++i)
+        out[i] = items[i].get();
+}
+
+template <typename I>
+void Fill(I** out, const std::vector<I*>& items)
+{
+    if (!out)
+        return;
+    for (size_t i = 0; i < items.size(); ++i)
+        out[i] = items[i];
+}
+
+template <typename C>
+void Count(int* out, const C& items)
+{
+    if (out)
+        *out = static_cast<int>(items.size());
+}
+
+void Zero(int* out)
+{
+    if (out)
+        *out = 0;
+}
+
+} // namespace
+
+ReaderModel::ReaderModel(const Deck& deck, const std::string& databaseName,
+                         const ModelSettings& settings)
+    : name_(databaseName), fileName_(deck.path), analysisType_(settings.analysisType)
+{
+    const double origin[3] = {0, 0, 0};
+    globalFrame_ = std::make_unique<ReaderFrame>(0, origin);
+    BuildMesh(deck);
+    BuildMaterialsAndProperties(deck);
+    BuildLoads(deck);
+    BuildSteps(deck, settings);
+}
+
+ReaderModel::~ReaderModel() = default;
+
+void ReaderModel::BuildMesh(const Deck& deck)
+{
+    for (const Node& node : deck.nodes)
+        nodes_.push_back(std::make_unique<ReaderNode>(node.id, node.xyz, globalFrame_.get()));
+    for (const Element& element : deck.elements)
+        elements_.push_back(std::make_unique<ReaderElement>(element.id, element.shape,
+                                                            element.dimension, element.nodes));
+    int32_t groupId = 0;
+    for (const Set& set : deck.nsets)
+    {
+        std::vector<IFMNode*> members;
+        for (int32_t id : set.ids)
+            members.push_back(nodes_[deck.nodeById.at(id)].get());
+        nodeGroups_.push_back(std::make_unique<ReaderNodeGroup>(++groupId, set.name, members));
+        groups_.push_back(nodeGroups_.back().get());
+    }
+    for (const Set& set : deck.elsets)
+    {
+        std::vector<IFMElement*> members;
+        for (int32_t id : set.ids)
+            members.push_back(elements_[deck.elementById.at(id)].get());
+        elementGroups_.push_back(
+            std::make_unique<ReaderElementGroup>(++groupId, set.name, members));
+        groups_.push_back(elementGroups_.back().get());
+    }
+    for (size_t i = 0; i < deck.equations.size(); ++i)
+    {
+        const Equation& equation = deck.equations[i];
+        const EquationTerm& dependent = equation.terms[0];
+        std::vector<int32_t> nodes, dofs;
+        std::vector<double> coefficients;
+        // a1 u1 + a2 u2 + ... = 0 makes u1 = sum of (-ai / a1) ui.
+        for (size_t t = 1; t < equation.terms.size(); ++t)
+        {
+            nodes.push_back(equation.terms[t].node);
+            dofs.push_back(equation.terms[t].dof);
+            coefficients.push_back(-equation.terms[t].coefficient / dependent.coefficient);
+        }
+        mpcs_.push_back(std::make_unique<ReaderMpc>(static_cast<int32_t>(i + 1), dependent.node,
+                                                    dependent.dof, nodes, dofs, coefficients));
+    }
+}
+
+void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
+{
+    for (size_t i = 0; i < deck.materials.size(); ++i)
+    {
+        const Material& material = deck.materials[i];
+        WordList words;
+        words.push_back(ReaderWord::Integer("MATERIALCATEGORY", 0, kIsotropicCategory));
+        words.push_back(ReaderWord::Integer("MATERIALTYPE", 0, kPlainMaterial));
+        if (material.hasElastic)
+        {
+            words.push_back(ReaderWord::Integer("MATERIALMODEL", 0, kLinearElasticModel));
+            words.push_back(ReaderWord::Real("Elastic Modulus", kWordYoungsModulus, material.youngs));
+            words.push_back(ReaderWord::Real("Poisson Ratio", kWordPoissonRatio, material.poisson));
+        }
+        if (material.hasDensity)
+            words.push_back(ReaderWord::Real("Density", kWordDensity, material.density));
+        // The database numbers materials from 1 in the order they are made.
+        materials_.push_back(std::make_unique<ReaderMaterial>(static_cast<int32_t>(i + 1),
+                                                              material.name, std::move(words)));
+    }
+    for (size_t i = 0; i < deck.sections.size(); ++i)
+    {
+        const Section& section = deck.sections[i];
+        WordList words;
+        if (section.hasThickness && section.dimension == 2)
+            words.push_back(ReaderWord::Real("Thickness", kWordThickness, section.thickness));
+        properties_.push_back(std::make_unique<ReaderProperty>(
+            static_cast<int32_t>(i + 1), section.dimension, std::move(words)));
+        IFMProperty* property = properties_.back().get();
+        IFMMaterial* material = materials_[section.materialIndex].get();
+        for (int32_t id : deck.elsets[section.elsetIndex].ids)
+        {
+            ReaderElement& element = *elements_[deck.elementById.at(id)];
+            element.SetProperty(property);
+            element.SetMaterial(material);
+        }
+    }
+    for (size_t i = 0; i < deck.amplitudes.size(); ++i)
+    {
+        const Amplitude& amplitude = deck.amplitudes[i];
+        amplitudes_.push_back(std::make_unique<ReaderAmplitude>(
+            static_cast<int32_t>(i + 1), amplitude.name, amplitude.times, amplitude.values));
+    }
+}
+
+ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
+                                                      const std::vector<int32_t>& ids)
+{
+    std::vector<IFMElement*> members;
+    for (int32_t id : ids)
+        members.push_back(elements_[deck.elementById.at(id)].get());
+    internalGroups_.push_back(std::make_unique<ReaderElementGroup>(0, "", members));
+    return internalGroups_.back().get();
+}
+
+void ReaderModel::BuildLoads(const Deck& deck)
+{
+    int32_t lbcId = 0;
+    int displacements = 0, forces = 0, pressures = 0, contacts = 0;
+    auto fieldOf = [](int amplitude) { return amplitude >= 0 ? amplitude + 1 : 0; };
+    auto add = [this](std::unique_ptr<IFMLoadsAndBoundaryConditions> lbc, int step) {
+        lbcs_.push_back(lbc.get());
+        lbcSteps_.push_back(step);
+        lbcObjects_.push_back(std::move(lbc));
+    };
+
+    for (const NodalLoad& load : deck.nodalLoads)
+    {
+        double values[6];
+        for (int dof = 0; dof < 6; ++dof)
+            values[dof] = load.given[dof] ? load.values[dof] : kNoData;
+        IFMNodeOutput* target =
+            load.target.setIndex >= 0
+                ? static_cast<IFMNodeOutput*>(nodeGroups_[load.target.setIndex].get())
+                : static_cast<IFMNodeOutput*>(nodes_[deck.nodeById.at(load.target.node)].get());
+        bool displacement = load.kind == NodalKind::Displacement;
+        std::string name = displacement ? "Displacement_" + std::to_string(++displacements)
+                                        : "Force_" + std::to_string(++forces);
+        add(ReaderLoad::Nodal(displacement ? "DISPLACEMENT" : "FORCE", name, ++lbcId, target,
+                              values, fieldOf(load.amplitudeIndex)),
+            load.step);
+    }
+
+    for (const Pressure& pressure : deck.pressures)
+    {
+        ReaderElementGroup* target =
+            pressure.setIndex >= 0 ? elementGroups_[pressure.setIndex].get()
+                                   : InternalElementGroup(deck, {pressure.element});
+        size_t members = pressure.setIndex >= 0 ? deck.elsets[pressure.setIndex].ids.size() : 1;
+        int face = pressure.face > 0 ? pressure.face : kShellTop;
+        std::vector<int> faces(members, face), dimensions(members, pressure.dimension);
+        add(ReaderLoad::Pressure("Pressure_" + std::to_string(++pressures), ++lbcId,
+                                 static_cast<IFMElementOutput*>(target), pressure.magnitude,
+                                 pressure.applicationKind, kShellTop, faces, dimensions,
+                                 fieldOf(pressure.amplitudeIndex)),
+            pressure.step);
+    }
+
+    std::vector<ReaderElementGroup*> surfaceGroups(deck.surfaces.size(), nullptr);
+    for (const ContactPair& pair : deck.contactPairs)
+    {
+        ++contacts;
+        for (int surface : {pair.slave, pair.master})
+        {
+            if (!surfaceGroups[surface])
+                surfaceGroups[surface] = InternalElementGroup(deck, deck.surfaces[surface].elements);
+            const Surface& s = deck.surfaces[surface];
+            int dimension = deck.elements[deck.elementById.at(s.elements[0])].dimension;
+            std::string name = "Contact_" + std::to_string(contacts) + "_" + s.name;
+            add(std::make_unique<ReaderContact>(name.substr(0, kNameBuffer - 1), ++lbcId,
+                                                static_cast<IFMElementOutput*>(surfaceGroups[surface]),
+                                                dimension),
+                pair.step);
+        }
+    }
+}
+
+void ReaderModel::BuildSteps(const Deck& deck, const ModelSettings& settings)
+{
+    std::vector<IFMSubCase*> subcases;
+    for (size_t s = 0; s < deck.steps.size(); ++s)
+    {
+        const Step& step = deck.steps[s];
+        std::vector<IFMLoadsAndBoundaryConditions*> lbcs;
+        for (size_t i = 0; i < lbcs_.size(); ++i)
+            if (lbcSteps_[i] < 0 || lbcSteps_[i] == static_cast<int>(s))
+                lbcs.push_back(lbcs_[i]);
+        int32_t id = static_cast<int32_t>(s + 1);
+        loadCases_.push_back(std::make_unique<ReaderLoadCase>(id, step.name, lbcs));
+
+        WordList parameters;
+        parameters.push_back(ReaderWord::Text("LOAD CASE", 0, step.name));
+        parameters.push_back(ReaderWord::Text("ANALYSIS PROCEDURE", 0, step.isStatic ? "STATIC" : "NONE"));
+        parameters.push_back(ReaderWord::Text("NLGEOM", 0, step.nlgeom ? "ON" : "OFF"));
+        parameters.push_back(ReaderWord::Integer("MAXIMUM INCREMENTS", 0, step.maxIncrements));
+        static const char* const kStaticNames[4] = {"INITIAL TIME INCREMENT", "TIME PERIOD",
+                                                    "MINIMUM TIME INCREMENT",
+                                                    "MAXIMUM TIME INCREMENT"};
+        for (int i = 0; i < step.staticCount; ++i)
+            parameters.push_back(ReaderWord::Real(kStaticNames[i], 0, step.staticData[i]));
+        subcases_.push_back(std::make_unique<ReaderSubCase>(id, step.name, std::move(parameters)));
+        subcases.push_back(subcases_.back().get());
+    }
+    std::string deckName = std::filesystem::path(deck.path).filename().string();
+    std::string jobName = std::filesystem::path(deck.path).stem().string();
+    if (jobName.empty())
+        jobName = "k7import";
+    WordList parameters;
+    parameters.push_back(ReaderWord::Text("DECK NAME", 0, deckName));
+    jobs_.push_back(std::make_unique<ReaderJob>(1, jobName.substr(0, kLongNameBuffer - 1),
+                                                settings.analysisCode, std::move(parameters),
+                                                subcases));
+}
+
+// Families of the model.
+
+unsigned int ReaderModel::EnumCoordinateFrames(IFMCoordinateFrame**) { return 0; }
+unsigned int ReaderModel::GetNumCoordniateFrames(int* count) { Zero(count); return 0; }
+unsigned int ReaderModel::EnumNodes(IFMNode** nodes) { Fill(nodes, nodes_); return 0; }
+unsigned int ReaderModel::GetNumNodes(int* count) { Count(count, nodes_); return 0; }
+unsigned int ReaderModel::EnumElements(IFMElement** elements) { Fill(elements, elements_); return 0; }
+unsigned int ReaderModel::GetNumElements(int* count) { Count(count, elements_); return 0; }
+unsigned int ReaderModel::EnumGroups(IFMGroup** groups) { Fill(groups, groups_); return 0; }
+unsigned int ReaderModel::GetNumGroups(int* count) { Count(count, groups_); return 0; }
+unsigned int ReaderModel::EnumMaterials(IFMMaterial** materials) { Fill(materials, materials_); return 0; }
+unsigned int ReaderModel::GetNumMaterials(int* count) { Count(count, materials_); return 0; }
+unsigned int ReaderModel::EnumProperties(IFMProperty** properties) { Fill(properties, properties_); return 0; }
+unsigned int ReaderModel::GetNumProperties(int* count) { Count(count, properties_); return 0; }
+unsigned int ReaderModel::EnumTabularFields(IFMTabularField** fields) { Fill(fields, amplitudes_); return 0; }
+unsigned int ReaderModel::GetNumTabularFields(int* count) { Count(count, amplitudes_); return 0; }
+unsigned int ReaderModel::EnumMPCs(IFMMultiPointConstraint** mpcs) { Fill(mpcs, mpcs_); return 0; }
+unsigned int ReaderModel::GetNumMPCs(int* count) { Count(count, mpcs_); return 0; }
+unsigned int ReaderModel::LoadsAndBoundaryCondtions(IFMLoadsAndBoundaryConditions** lbcs) { Fill(lbcs, lbcs_); return 0; }
+unsigned int ReaderModel::GetNumLoadsAndBoundaryConditions(int* count) { Count(count, lbcs_); return 0; }
+unsigned int ReaderModel::Loadcases(IFMLoadCase** loadCases) { Fill(loadCases, loadCases_); return 0; }
+unsigned int ReaderModel::GetNumLoadcases(int* count) { Count(count, loadCases_); return 0; }
+unsigned int ReaderModel::EnumSubcases(IFMSubCase** subcases) { Fill(subcases, subcases_); return 0; }
+unsigned int ReaderModel::GetNumSubcases(int* count) { Count(count, subcases_); return 0; }
+unsigned int ReaderModel::EnumJobs(IFMAnalysisJob** jobs) { Fill(jobs, jobs_); return 0; }
+unsigned int ReaderModel::GetNumJobs(int* count) { Count(count, jobs_); return 0; }
+
+// Families that a deck of this kind never has.
+
+unsigned int ReaderModel::EnumPoints(IFMPoint**) { return 0; }
+unsigned int ReaderModel::GetNumPoints(int* count) { Zero(count); return 0; }
+unsigned int ReaderModel::EnumSplineCurves(IFMSplineCurve**) { return 0; }
+unsigned int ReaderModel::GetNumSplines(int* count) { Zero(count); return 0; }
+unsigned int ReaderModel::EnumNurbSurfaces(IFMNurbSurface**) { return 0; }
+unsigned int ReaderModel::GetNumNurbSurfaces(int* count) { Zero(count); return 0; }
+unsigned int ReaderModel::EnumCompositeMats(IFMLamPlySeq**) { return 0; }
+unsigned int ReaderModel::GetNumCompositeMats(int* count) { Zero(count); return 0; }
+unsigned int ReaderModel::GetNumLoadsets(int* count) { Zero(count); return 0; }
+unsigned int ReaderModel::GetLoadCaseType(int* type) { Zero(type); return 0; }
+
+// Names and options.
+
+unsigned int ReaderModel::GetName(char* name) { CopyText(name, name_, kDatabaseNameBuffer); return 0; }
+unsigned int ReaderModel::GetFileName(char* name) { CopyText(name, fileName_, kDatabaseNameBuffer); return 0; }
+unsigned int ReaderModel::getAnalType(char* type) { CopyText(type, analysisType_, kAnalysisTypeBuffer); return 0; }
+unsigned int ReaderModel::GetId(int* id) { if (id) *id = 1; return 0; }
+
+// Node coordinates are global: no frame conversion.
+unsigned int ReaderModel::getTranslatorOption(int* option)
+{
+    if (option)
+        *option = 1;
+    return 0;
+}
+
+// The import only reads the reader's model; what would change it does
+// nothing.
+#define F7_READ_ONLY(member, ...) \
+    unsigned int ReaderModel::member(__VA_ARGS__) { return 0; }
+
+F7_READ_ONLY(SetId, int*)
+F7_READ_ONLY(SetEnumCoordinateFrames)
+F7_READ_ONLY(SetEnumNodes)
+F7_READ_ONLY(SetEnumElements)
+F7_READ_ONLY(SetEnumMaterials)
+F7_READ_ONLY(SetEnumTabularFields)
+F7_READ_ONLY(SetEnumProperties)
+F7_READ_ONLY(SetLoadsAndBoundaryCondtions)
+F7_READ_ONLY(SetLoadcases)
+F7_READ_ONLY(SetEnumJobs)
+F7_READ_ONLY(WriteToFeaModel, char*, char*, CMessage&, int)
+F7_READ_ONLY(ReadFromFeaModel, IFMFeaModel*, CMessage&)
+F7_READ_ONLY(SetNumCoordniateFrames, int*)
+F7_READ_ONLY(SetNumNodes, int*)
+F7_READ_ONLY(SetEnumSubcases)
+F7_READ_ONLY(SetEnumPoints)
+F7_READ_ONLY(SetNumPoints, int*)
+F7_READ_ONLY(SetNumElements, int*)
+F7_READ_ONLY(SetNumMaterials, int*)
+F7_READ_ONLY(SetNumProperties, int*)
+F7_READ_ONLY(SetNumLoadsAndBoundaryConditions, int*)
+F7_READ_ONLY(SetNumLoadcases, int*)
+F7_READ_ONLY(SetNumJobs, int*)
+F7_READ_ONLY(SetNumSubcases, int*)
+F7_READ_ONLY(SetEnumGroups)
+F7_READ_ONLY(SetNumGroups, int*)
+F7_READ_ONLY(SetEnumSplineCurves)
+F7_READ_ONLY(SetEnumNurbSurfaces)
+F7_READ_ONLY(SetNumTabularFields, int*)
+F7_READ_ONLY(SetName, char*)
+F7_READ_ONLY(SetFileName, char*)
+F7_READ_ONLY(setAnalType, char*)
+F7_READ_ONLY(SetNumLoadsets, int*)
+F7_READ_ONLY(SetEnumCompositeMats, IFMLamPlySeq**)
+F7_READ_ONLY(SetEnumMPCs, IFMMultiPointConstraint**)
+F7_READ_ONLY(SetNumCompositeMats, int*)
+F7_READ_ONLY(SetNumMPCs, int*)
+
+#undef F7_READ_ONLY
+
+} // namespace deck

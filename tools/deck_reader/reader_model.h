@@ -1,0 +1,147 @@
+#pragma once
+// The reader's model: every item of a parsed deck behind the model
+// interface that the import reads.
+
+#include "deck_reader/analysis_items.h"
+#include "deck_reader/deck.h"
+#include "deck_reader/load_items.h"
+#include "deck_reader/mesh_items.h"
+
+#include "feak7/fea_model.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace deck {
+
+// What the deck does not say: the analysis type of the model and the
+// analysis code of its job.
+struct ModelSettings
+{
+    std::string analysisType = "Structural";
+    unsigned analysisCode = 0;     // no analysis code
+};
+
+// Property word ids of the database's numbering.
+constexpr int32_t kWordYoungsModulus = 2;
+constexpr int32_t kWordPoissonRatio = 5;
+constexpr int32_t kWordDensity = 16;
+constexpr int32_t kWordThickness = 36;
+
+class ReaderModel : public IFMFeaModel
+{
+public:
+    // The database name is what GetName answers; the deck must have been
+    // checked by the parser.
+    ReaderModel(const Deck& deck, const std::string& databaseName,
+                const ModelSettings& settings = {});
+    ~ReaderModel() override;
+    ReaderModel(const ReaderModel&) = delete;
+    ReaderModel& operator=(const ReaderModel&) = delete;
+
+    unsigned int GetId(int* id) override;
+    unsigned int SetId(int* id) override;
+    unsigned int EnumCoordinateFrames(IFMCoordinateFrame** frames) override;
+    unsigned int EnumNodes(IFMNode** nodes) override;
+    unsigned int EnumElements(IFMElement** elements) override;
+    unsigned int EnumMaterials(IFMMaterial** materials) override;
+    unsigned int EnumTabularFields(IFMTabularField** fields) override;
+    unsigned int EnumProperties(IFMProperty** properties) override;
+    unsigned int LoadsAndBoundaryCondtions(IFMLoadsAndBoundaryConditions** lbcs) override;
+    unsigned int Loadcases(IFMLoadCase** loadCases) override;
+    unsigned int EnumJobs(IFMAnalysisJob** jobs) override;
+    unsigned int EnumSubcases(IFMSubCase** subcases) override;
+    unsigned int EnumPoints(IFMPoint** points) override;
+    unsigned int SetEnumCoordinateFrames() override;
+    unsigned int SetEnumNodes() override;
+    unsigned int SetEnumElements() override;
+    unsigned int SetEnumMaterials() override;
+    unsigned int SetEnumTabularFields() override;
+    unsigned int SetEnumProperties() override;
+    unsigned int SetLoadsAndBoundaryCondtions() override;
+    unsigned int SetLoadcases() override;
+    unsigned int SetEnumJobs() override;
+    unsigned int WriteToFeaModel(char* first, char* second, CMessage& log, int option) override;
+    unsigned int ReadFromFeaModel(IFMFeaModel* source, CMessage& log) override;
+    unsigned int GetNumCoordniateFrames(int* count) override;
+    unsigned int SetNumCoordniateFrames(int* count) override;
+    unsigned int GetNumNodes(int* count) override;
+    unsigned int SetNumNodes(int* count) override;
+    unsigned int SetEnumSubcases() override;
+    unsigned int SetEnumPoints() override;
+    unsigned int GetNumPoints(int* count) override;
+    unsigned int SetNumPoints(int* count) override;
+    unsigned int GetNumElements(int* count) override;
+    unsigned int SetNumElements(int* count) override;
+    unsigned int GetNumMaterials(int* count) override;
+    unsigned int SetNumMaterials(int* count) override;
+    unsigned int GetNumProperties(int* count) override;
+    unsigned int SetNumProperties(int* count) override;
+    unsigned int GetNumLoadsAndBoundaryConditions(int* count) override;
+    unsigned int SetNumLoadsAndBoundaryConditions(int* count) override;
+    unsigned int GetNumLoadcases(int* count) override;
+    unsigned int SetNumLoadcases(int* count) override;
+    unsigned int GetNumJobs(int* count) override;
+    unsigned int SetNumJobs(int* count) override;
+    unsigned int GetNumSubcases(int* count) override;
+    unsigned int SetNumSubcases(int* count) override;
+    unsigned int EnumGroups(IFMGroup** groups) override;
+    unsigned int SetEnumGroups() override;
+    unsigned int GetNumGroups(int* count) override;
+    unsigned int SetNumGroups(int* count) override;
+    unsigned int GetLoadCaseType(int* type) override;
+    unsigned int GetNumLoadsets(int* count) override;
+    unsigned int EnumSplineCurves(IFMSplineCurve** curves) override;
+    unsigned int GetNumSplines(int* count) override;
+    unsigned int SetEnumSplineCurves() override;
+    unsigned int EnumNurbSurfaces(IFMNurbSurface** surfaces) override;
+    unsigned int SetEnumNurbSurfaces() override;
+    unsigned int GetNumNurbSurfaces(int* count) override;
+    unsigned int GetNumTabularFields(int* count) override;
+    unsigned int SetNumTabularFields(int* count) override;
+    unsigned int GetName(char* name) override;
+    unsigned int SetName(char* name) override;
+    unsigned int GetFileName(char* name) override;
+    unsigned int SetFileName(char* name) override;
+    unsigned int getAnalType(char* type) override;
+    unsigned int setAnalType(char* type) override;
+    unsigned int SetNumLoadsets(int* count) override;
+    unsigned int GetNumCompositeMats(int* count) override;
+    unsigned int EnumCompositeMats(IFMLamPlySeq** laminates) override;
+    unsigned int SetEnumCompositeMats(IFMLamPlySeq** laminates) override;
+    unsigned int EnumMPCs(IFMMultiPointConstraint** mpcs) override;
+    unsigned int SetEnumMPCs(IFMMultiPointConstraint** mpcs) override;
+    unsigned int SetNumCompositeMats(int* count) override;
+    unsigned int GetNumMPCs(int* count) override;
+    unsigned int getTranslatorOption(int* option) override;
+    unsigned int SetNumMPCs(int* count) override;
+
+private:
+    void BuildMesh(const Deck& deck);
+    void BuildMaterialsAndProperties(const Deck& deck);
+    void BuildLoads(const Deck& deck);
+    void BuildSteps(const Deck& deck, const ModelSettings& settings);
+    ReaderElementGroup* InternalElementGroup(const Deck& deck, const std::vector<int32_t>& ids);
+
+    std::string name_, fileName_, analysisType_;
+    std::unique_ptr<ReaderFrame> globalFrame_;
+    std::vector<std::unique_ptr<ReaderNode>> nodes_;
+    std::vector<std::unique_ptr<ReaderElement>> elements_;
+    std::vector<std::unique_ptr<ReaderNodeGroup>> nodeGroups_;
+    std::vector<std::unique_ptr<ReaderElementGroup>> elementGroups_;
+    std::vector<std::unique_ptr<ReaderElementGroup>> internalGroups_;
+    std::vector<IFMGroup*> groups_;
+    std::vector<std::unique_ptr<ReaderMaterial>> materials_;
+    std::vector<std::unique_ptr<ReaderProperty>> properties_;
+    std::vector<std::unique_ptr<ReaderMpc>> mpcs_;
+    std::vector<std::unique_ptr<ReaderAmplitude>> amplitudes_;
+    std::vector<std::unique_ptr<IFMLoadsAndBoundaryConditions>> lbcObjects_;
+    std::vector<IFMLoadsAndBoundaryConditions*> lbcs_;
+    std::vector<int> lbcSteps_;   // the step of each LBC, -1 for every step
+    std::vector<std::unique_ptr<ReaderLoadCase>> loadCases_;
+    std::vector<std::unique_ptr<ReaderSubCase>> subcases_;
+    std::vector<std::unique_ptr<ReaderJob>> jobs_;
+};
+
+} // namespace deck
