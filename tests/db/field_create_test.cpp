@@ -209,3 +209,16 @@ TEST_F(FieldCreateTest, GeneralTermOfAMissingFieldIsAnAlert) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldCreateTest, AnEngineExceptionInTheNameCheckCountsAsTheNameInUse) {
+  int32_t id = 0;
+  KdbFaultInjector::throwNext(KdbResult::EngineError, "lookup");
+  EXPECT_EQ(createFunction(&id, "thrown"), kFieldNameInUse);
+  EXPECT_EQ(DbLastSqlCode, 0);
+  EXPECT_EQ(fieldRows(), 0);
+  EXPECT_TRUE(messages().empty());
+}
+
+}  // namespace

@@ -200,3 +200,19 @@ TEST_F(PropValuesTest, ConstituentsOfEveryComposite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropValuesTest, AnEngineExceptionSkipsOnlyThatEntry) {
+  const int32_t m = material("steel");
+  const int32_t w[3] = {1, 2, 3}, f[3] = {0, 0, 0};
+  const float v[3] = {1, 2, 3};
+  // The second insert throws; the entries around it are stored.
+  ASSERT_EQ(DbCreateMaterialPropValue(m, w, f, v, 1), 0);
+  KdbFaultInjector::throwNext(KdbResult::EngineError, "insert");
+  EXPECT_EQ(DbCreateMaterialPropValue(m, w + 1, f + 1, v + 1, 2), 0);
+  EXPECT_EQ(words(m), (std::vector<int32_t>{1, 3}));
+  EXPECT_TRUE(messages().empty());
+}
+
+}  // namespace
