@@ -70,9 +70,9 @@ int32_t removeAll(const char* text, int32_t line, const KdbKey& key, const Objec
   return st == kDbNoRowGoesOn ? 0 : st;
 }
 
-int32_t findByName(const char* name, KdbRef<Material>& m) {
-  static const DbBlockTexts texts{.source = kReader, .line = 30, .abortText = "DbAbort during select - material",
-                                  .alertText = nullptr};
+int32_t findByName(const char* source, const char* name, KdbRef<Material>& m) {
+  const DbBlockTexts texts{.source = source, .line = 30, .abortText = "DbAbort during select - material",
+                           .alertText = nullptr};
   return DbRunBlock(texts, [&](DbChain& c) -> int32_t {
     KeyStructure k(*Materialname::key);
     Materialname(k).set_name(name);
@@ -82,9 +82,9 @@ int32_t findByName(const char* name, KdbRef<Material>& m) {
   });
 }
 
-int32_t findById(int32_t id, KdbRef<Material>& m) {
-  static const DbBlockTexts texts{.source = kReader, .line = 40, .abortText = "DbAbort during select - material",
-                                  .alertText = nullptr};
+int32_t findById(const char* source, int32_t id, KdbRef<Material>& m) {
+  const DbBlockTexts texts{.source = source, .line = 40, .abortText = "DbAbort during select - material",
+                           .alertText = nullptr};
   return DbRunBlock(texts, [&](DbChain& c) -> int32_t {
     KeyStructure k(*Materialid::key);
     Materialid(k).set_id(id);
@@ -144,8 +144,8 @@ int32_t DbSetCompLamLocal(const Material& laminate, int32_t layerCount, const in
   std::vector<KdbRef<Material>> plies(std::max(layerCount, 0));
   for (int32_t i = 0; i < layerCount; ++i) {
     int32_t st = 0;
-    if (plyNames) st = findByName(plyName(plyNames, i).c_str(), plies[i]);
-    else if (plyMaterialIds) st = findById(plyMaterialIds[i], plies[i]);
+    if (plyNames) st = findByName(kWriter, plyName(plyNames, i).c_str(), plies[i]);
+    else if (plyMaterialIds) st = findById(kWriter, plyMaterialIds[i], plies[i]);
     else st = kDbMaterialNotFound;
     if (st != 0) return st;
   }
@@ -196,7 +196,7 @@ int32_t DbSetCompLamLayers(const char* laminateName, int32_t layerCount, const c
                            const float* thicknesses, const float* orientations, int32_t convention, float offset,
                            int16_t offsetFlag, const int32_t* plyIds) {
   KdbRef<Material> m;
-  if (int32_t st = findByName(laminateName, m); st != 0) return st;
+  if (int32_t st = findByName(kWriter, laminateName, m); st != 0) return st;
   return DbSetCompLamLocal(m, layerCount, nullptr, plyNames, thicknesses, orientations, convention, offset,
                            offsetFlag, plyIds);
 }
@@ -279,7 +279,7 @@ int32_t DbGetCompLamById(int32_t materialId, int32_t maxLayers, char* name, int3
                          int32_t* plyMaterialIds, float* thicknesses, float* orientations, int32_t* convention,
                          float* offset, int16_t* offsetFlag) {
   KdbRef<Material> m;
-  if (int32_t st = findById(materialId, m); st != 0) return st;
+  if (int32_t st = findById(kReader, materialId, m); st != 0) return st;
   double wide = 0;
   int32_t st = DbGetCompLamLocal(m, maxLayers, layerCount, plyMaterialIds, nullptr, thicknesses, orientations,
                                  convention, &wide, offsetFlag);
@@ -294,7 +294,7 @@ int32_t DbGetCompLamById(int32_t materialId, int32_t maxLayers, char* name, int3
 int32_t DbGetCompLamLayers(const char* laminateName, int32_t maxLayers, char* plyNames, float* thicknesses,
                            float* orientations, int32_t* convention, float* offset, int16_t* offsetFlag) {
   KdbRef<Material> m;
-  if (int32_t st = findByName(laminateName, m); st != 0) return st;
+  if (int32_t st = findByName(kReader, laminateName, m); st != 0) return st;
   double wide = 0;
   int32_t st = DbGetCompLamLocal(m, maxLayers, nullptr, nullptr, plyNames, thicknesses, orientations, convention,
                                  &wide, offsetFlag);
@@ -307,7 +307,7 @@ namespace {
 // One layer's angle through one of its keys (layer index or ply id).
 int32_t layerAngle(int32_t materialId, const KdbKey& key, int32_t second, double* angle) {
   KdbRef<Material> m;
-  if (int32_t st = findById(materialId, m); st != 0) return st;
+  if (int32_t st = findById(kReader, materialId, m); st != 0) return st;
   static const DbBlockTexts texts{.source = kReader, .line = 340, .abortText = "DbAbort during select - laminate_layer",
                                   .alertText = nullptr};
   return DbRunBlock(texts, [&](DbChain& c) -> int32_t {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Material;
+class LaminateLayer1;
 
 inline constexpr int32_t kPlyNameWidth = 32;  // blank-padded entries without terminator
 inline constexpr int32_t kFloatOverflow = -99;
@@ -46,6 +47,5 @@ int32_t DbGetUniqueLamPliesByIds(int32_t materialId, int32_t maxCount, int32_t* 
 // The single value to use for a double out of single range (code -99
 // overflow, -999 underflow), with the warning printed on standard output.
 // layer may be null.
-class LaminateLayer1;
 float getFPValueLocal(int32_t code, int32_t position, const char* label, double value, const LaminateLayer1* layer);
 int32_t getFPOffsetLocal(double value, float* out);
