@@ -20,6 +20,8 @@ class FieldLookupTest : public ModelDbTest {
     ModelDbTest::SetUp();
     dbStoreSetDatabase(&db_);
     ASSERT_EQ(DbRollInRootInfo(), 0);
+    KdbRef<Group> group;
+    ASSERT_EQ(Group::insert(group, 1, "all", Db::m_current), KdbResult::Success);
   }
   void TearDown() override {
     DbStoreClose();

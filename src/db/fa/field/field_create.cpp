@@ -171,16 +171,17 @@ int32_t DbCreateField(int32_t* id, const char* name, int32_t fieldObject, int32_
     });
   }
   if (fieldDefnType == kFieldDefnFem) {
-    // The group is kept as its id.
     static const DbBlockTexts texts{.source = kCrField, .line = 215, .abortText = "DbAbort during insert - field_fem",
                                     .alertText = "DbAlert during insert - field_fem"};
     return DbRunBlock(texts, [&](DbChain& c) {
       KdbRef<Field> f;
+      KdbRef<Group> group;
       KdbRef<FieldFem> fem;
       c.then([&] { return Field::lookup(f, fieldId, Db::m_current); });
+      c.then([&] { return Group::lookup(group, size1, Db::m_current); });
       c.then([&] { return FieldFem::insert(fem, f, Db::m_current); });
       c.apply([&] {
-        fem.set_group(size1);
+        fem.set_group(group);
         fem.set_fieldResElemId(size2);
         fem.set_fieldResNodeId(size3);
       });

@@ -147,7 +147,7 @@ int32_t DbGetFieldAll(int32_t id, char* name, int32_t* fieldObject, int32_t* fie
       c.then([&] { return Field::lookup(f, id, Db::m_current); });
       c.then([&] { return FieldFem::lookup(fem, f, Db::m_current); });
       c.apply([&] {
-        *size1 = fem.group();
+        *size1 = fem.group_is_null() ? 0 : fem.group().id();
         *size2 = fem.fieldResElemId();
         *size3 = fem.fieldResNodeId();
       });
