@@ -1,0 +1,198 @@
+// Groups and multi-point constraints of the reader's model into the
+// database.
+#include "feak7/model_item_classes.h"
+
+#include "db/graphics/groups.h"
+#include "import/export_log.h"
+#include "import/mpc_db_calls.h"
+
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kNodeEntity = 123;
+constexpr int32_t kElementEntity = 124;
+constexpr const char* kMpcs = "CFMMultiPointConstraint::ExportMPCs()";
+
+// Texts from the reader land in buffers with room to spare and are cut to
+// the length the import reads.
+void ReadText(char* buffer, size_t room, size_t length)
+{
+    buffer[length < room ? length - 1 : room - 1] = '\0';
+}
+
+// The id of a node or element, through its mesh part.
+bool MeshId(IFMUnknown* item, int32_t* id)
+{
+    void* mesh = nullptr;
+    item->QueryInterface(IFM_ID_MESH, &mesh);
+    if (!mesh)
+        return false;
+    int value = 0;
+    static_cast<IFMMesh*>(mesh)->GetId(&value);
+    *id = value;
+    return true;
+}
+
+template <typename Item, typename Add>
+void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId, Add add)
+{
+    for (Item* item : items)
+    {
+        int32_t entity[3] = {kind, 0, 1};
+        if (item && MeshId(item, &entity[1]))
+            add(entity, groupId);
+    }
+}
+
+void LogFailure(CMessage& log, const char* call, int32_t status)
+{
+    if (status != 0)
+        log << " " << call << " Failed with Code \t" << status << std::endl;
+}
+
+// One of the constraint's arrays, as many entries as its count; the
+// constraint writes them through the address of the array pointer.
+template <typename T>
+struct MpcArray
+{
+    std::vector<T> values;
+    T* data = nullptr;
+
+    void Read(int32_t count, IFMMultiPointConstraint* mpc, unsigned int (IFMMultiPointConstraint::*get)(T**))
+    {
+        if (count <= 0)
+            return;
+        values.assign(static_cast<size_t>(count), T{});
+        data = values.data();
+        (mpc->*get)(&data);
+        data = values.data();
+    }
+    int32_t size() const { return static_cast<int32_t>(values.size()); }
+};
+
+int32_t ReadMpcCount(IFMMultiPointConstraint* mpc, unsigned int (IFMMultiPointConstraint::*get)(int*),
+                     const char* what, CMessage& log)
+{
+    int count = 0;
+    (mpc->*get)(&count);
+    return ImportCount(count, kMpcs, what, log);
+}
+
+} // namespace
+
+unsigned int CFMGroup::ExportGroups(IFMFeaModel*)
+{
+    char name[1024] = {};
+    char className[1024] = {};
+    GetName(name);
+    ReadText(name, sizeof name, 128);
+    GetTheClassName(className);
+    ReadText(className, sizeof className, 128);
+
+    int32_t groupId = 0;
+    if (DbFGetGroupIdFromName(name, &groupId) != 0)
+    {
+        if (DbCreateGroupByName(name) != 0 || DbFGetGroupIdFromName(name, &groupId) != 0)
+            groupId = 0;
+    }
+
+    // The group takes no log: a negative member count adds nothing.
+    if (std::strcmp(className, "IFMNodeGroup") == 0)
+    {
+        void* part = nullptr;
+        QueryInterface(IFM_ID_NODE_GROUP, &part);
+        if (!part)
+            return 0;
+        auto* nodeGroup = static_cast<IFMNodeGroup*>(part);
+        int count = 0;
+        nodeGroup->GetNumNodes(&count);
+        if (count <= 0)
+            return 0;
+        std::vector<IFMNode*> nodes(static_cast<size_t>(count), nullptr);
+        nodeGroup->EnumNodes(nodes.data());
+        AddMembers(nodes, kNodeEntity, groupId, DbAddNodeToGroup);
+    }
+    else if (std::strcmp(className, "IFMElementGroup") == 0)
+    {
+        void* part = nullptr;
+        QueryInterface(IFM_ID_ELEMENT_GROUP, &part);
+        if (!part)
+            return 0;
+        auto* elementGroup = static_cast<IFMElementGroup*>(part);
+        int count = 0;
+        elementGroup->GetNumElements(&count);
+        if (count <= 0)
+            return 0;
+        std::vector<IFMElement*> elements(static_cast<size_t>(count), nullptr);
+        elementGroup->EnumElements(elements.data());
+        AddMembers(elements, kElementEntity, groupId, DbAddElemToGroup);
+    }
+    return 0;
+}
+
+unsigned int CFMMultiPointConstraint::ExportMPCs(IFMFeaModel*, CMessage& log)
+{
+    int id = 0;
+    int type = 0;
+    GetMPCId(&id);
+    GetMpcTypeId(&type);
+    int32_t depNodeCount = ReadMpcCount(this, &IFMMultiPointConstraint::GetNumDepNode,
+                                        "Dependent Nodes", log);
+    int32_t indNodeCount = ReadMpcCount(this, &IFMMultiPointConstraint::GetNumIndNode,
+                                        "Independent Nodes", log);
+    int32_t depDofCount = ReadMpcCount(this, &IFMMultiPointConstraint::GetNumDepDofs,
+                                       "Dependent Degrees Of Freedom", log);
+    int32_t indDofCount = ReadMpcCount(this, &IFMMultiPointConstraint::GetNumIndDofs,
+                                       "Independent Degrees Of Freedom", log);
+
+    MpcArray<int> depNodes, indNodes, depDofs, indDofs;
+    depNodes.Read(depNodeCount, this, &IFMMultiPointConstraint::GetDepNode);
+    indNodes.Read(indNodeCount, this, &IFMMultiPointConstraint::GetIndNode);
+    depDofs.Read(depDofCount, this, &IFMMultiPointConstraint::GetDepDofs);
+    indDofs.Read(indDofCount, this, &IFMMultiPointConstraint::GetIndDofs);
+
+    const MpcDbCalls& db = MpcDb();
+    LogFailure(log, "DbCreateMpcNodal", db.createMpcNodal(id, type, 0, 0.0));
+    int32_t subId = 0;
+    LogFailure(log, "DbCreateSubMpc", db.createSubMpc(id, &subId));
+
+    int32_t term = 0;
+    LogFailure(log, "DbCreateMpcTerm",
+               db.createMpcTerm(id, subId, 1, depNodes.size(), depDofs.size(), 0.0, depNodes.data,
+                                depDofs.data, &term));
+
+    if (type == 1)
+    {
+        MpcArray<double> coefficients;
+        coefficients.Read(indNodeCount, this, &IFMMultiPointConstraint::GetCoefficient);
+        for (int32_t i = 0; i < indNodes.size(); ++i)
+        {
+            // Term i takes degree of freedom i: a constraint that gives fewer
+            // than one per node loses the terms that have none.
+            if (i >= indDofs.size())
+            {
+                log << "ERROR - " << kMpcs << " - : " << std::endl;
+                log << "MPC " << id << ": independent node " << indNodes.values[i]
+                    << " has no degree of freedom; its term is not written." << std::endl;
+                continue;
+            }
+            LogFailure(log, "DbCreateMpcTerm",
+                       db.createMpcTerm(id, subId, 0, 1, 1, coefficients.values[i],
+                                        &indNodes.values[i], &indDofs.values[i], &term));
+        }
+    }
+    else
+    {
+        LogFailure(log, "DbCreateMpcTerm",
+                   db.createMpcTerm(id, subId, 0, indNodes.size(), indDofs.size(), 0.0,
+                                    indNodes.data, indDofs.data, &term));
+    }
+
+    int32_t groupId = 0;
+    LogFailure(log, "DbGetCurrentGroupId", db.getCurrentGroupId(&groupId));
+    LogFailure(log, "DbAddMpcToGroup", db.addMpcToGroup(id, groupId, 1));
+    return 0;
+}
