@@ -174,6 +174,7 @@ class Lbc : public CFMLoadsAndBoundaryConditions
 public:
     explicit Lbc(int id) : id_(id) {}
     unsigned int GetId(int* id) override { *id = id_; return 0; }
+    unsigned int QueryInterface(int, void** out) override { *out = nullptr; return 0; }
 
 private:
     int id_;
