@@ -293,6 +293,7 @@ int32_t DbLbcGetEvaluated(int32_t lbcId, int32_t* flag) {
 
 void DbLbcUsageCacheBuild(int32_t kind, int32_t entityId) {
   if (!useByEntity() || kind < 1 || kind > 4) return;
+  if (!Db::m_current || !Lbc::entity) return;  // a store open without the model's tables
   UsageSlot& slot = g_lbc.slots[kind - 1];
   if (entityId != slot.entityId) {
     int32_t count = 0;
