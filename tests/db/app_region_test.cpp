@@ -133,7 +133,8 @@ TEST_F(RegionBundles, APropertyRegionStandsForItsBundle) {
   KdbRef<AppRegionBundle> inner;
   ASSERT_EQ(DbAllocateAppRegionBundle(&inner), 0);
   KdbRef<PhysPropRegion> prop;
-  ASSERT_EQ(PhysPropRegion::insert(prop, 3, Db::m_current), KdbResult::Success);
+  ASSERT_EQ(Db::m_current->allocate(*PhysPropRegion::entity, &prop), KdbResult::Success);
+  prop.set_id(3);
   prop.set_appRegionBundle(inner);
   KdbRef<RegionBundle> asBundle = prop;
   KdbRef<AppRegionBundle> out;

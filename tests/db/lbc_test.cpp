@@ -234,7 +234,8 @@ TEST_F(LbcValues, ADuplicateVariableIsRefusedAndAMissingLbcNamed) {
 TEST_F(LbcValues, UnknownFieldsAndRegionsLeaveNullSlotsAndTheLastLookupDecides) {
   makeType(5, 2);
   KdbRef<Field> field;
-  ASSERT_EQ(Field::insert(field, 11, Db::m_current), KdbResult::Success);
+  ASSERT_EQ(Db::m_current->allocate(*Field::entity, &field), KdbResult::Success);
+  field.set_id(11);
   int32_t id = 0;
   ASSERT_EQ(createLbc("a", 5, &id), 0);
   // Region 3 is not one of the type's; region 2 found last hides it.
