@@ -11,7 +11,7 @@
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
 #include "mesh_fixture.h"
-#include "platform/schema/model_schema.h"
+#include "platform/schema/tables.h"
 #include "support/output_capture.h"
 
 namespace {
@@ -42,7 +42,7 @@ DbTableClass& elements()
 const KdbSchema& connectorSchema()
 {
     static const std::unique_ptr<KdbSchema> schema = [] {
-        KdbSchemaDesc desc = modelSchemaDesc();
+        KdbSchemaDesc desc = schema_tables::description();
         KdbEntityDesc connector;
         connector.name = "Connector";
         KdbAttributeDesc id;

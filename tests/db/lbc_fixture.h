@@ -12,15 +12,13 @@
 #include "db/fa/lbc/lbc.h"
 #include "db/fa/lbc/lbc_data.h"
 #include "db/fa/lbc/lbc_fem_region.h"
-#include "db/util/persistent_segment.h"
 
 class LbcDbTest : public AnalysisDbTest {
  protected:
   void SetUp() override {
     AnalysisDbTest::SetUp();
     resetLayer();
-    dbStoreSetDatabase(&db_);
-    ASSERT_EQ(DbRollInRootInfo(), 0);
+    rollStoreIn();
     KdbRef<Group> group;
     KdbRef<Viewport> vp;
     ASSERT_EQ(Group::insert(group, 1, "default_group", Db::m_current), KdbResult::Success);
@@ -30,8 +28,6 @@ class LbcDbTest : public AnalysisDbTest {
   }
   void TearDown() override {
     resetLayer();
-    DbStoreClose();
-    dbStoreSetDatabase(nullptr);
     AnalysisDbTest::TearDown();
   }
   static void resetLayer() {
