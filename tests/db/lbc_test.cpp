@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "db/fa/lbc/app_region_bundle.h"
+#include "db/fem/node_table.h"
 #include "db/util/table_class.h"
 #include "lbc_fixture.h"
 
@@ -203,6 +204,17 @@ TEST_F(LbcEvaluated, AChangeOfGeometryMarksTheLbcsOnItAndTheListIsReused) {
   DbLbcUsageCacheReset();
   DbLbcUsageCacheBuild(2, 40);
   EXPECT_FALSE(lbcRow(later).evaluated());
+}
+
+TEST_F(LbcEvaluated, DetachingTheNodesOfACurveMarksTheLbcsOnTheCurve) {
+  makeType(5, 1);
+  int32_t id = 0;
+  ASSERT_EQ(createLbc("on", 5, &id), 0);
+  const int32_t curve[] = {2}, curveIds[] = {40};
+  ASSERT_EQ(DbCreateBulkLbcAppRegion_New(id, 1, 1, curve, curveIds, nullptr), 0);
+  DbLbcSetEvaluated(id, 1);
+  ASSERT_EQ(mDbDetachNodesFromGeometry(2, 40), 0);
+  EXPECT_FALSE(lbcRow(id).evaluated());
 }
 
 using LbcValues = LbcDbTest;
