@@ -68,8 +68,8 @@ int32_t DbAppRegionBundleCount(const KdbRef<AppRegionBundle>& bundle, int32_t mo
 
 int32_t DbAppRegionBundleEntities(const KdbRef<AppRegionBundle>& bundle, int32_t mode, int32_t* capacity,
                                   int32_t* kinds, int32_t* ids, int32_t* subIds) {
-  if (!validMode(mode)) return kRgnStatusBadMode;
   if (*capacity == 0) return 0;
+  if (!validMode(mode)) return kRgnStatusBadMode;
   const int32_t room = *capacity;
   int32_t written = 0;
   int32_t st = forEachList(bundle, [&](const KdbRef<AppRegionList>& list) {
