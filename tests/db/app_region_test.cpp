@@ -129,6 +129,22 @@ TEST_F(RegionBundles, AStillReferencedBundleIsNotDeleted) {
   EXPECT_EQ(DbDeleteAppRegionBundle(app, 0), 13000258);
 }
 
+TEST_F(RegionBundles, ABundleDeletedWithItsFemRegionsLetsItsLbcsGoFirst) {
+  int32_t id = newLbc();
+  ASSERT_EQ(bulk(id, 1, {123}, {1}), 0);
+  KdbRef<LbcFemRegion> row;
+  ASSERT_EQ(DbCreateLbcFemRegionRow(id, 123, 1, 0, &row), 0);
+  KdbRef<RegionBundle> bundle = lbcRow(id).regionBundles().get(0);
+  ASSERT_EQ(DbRegionBundleSetLbcsEvaluated(bundle, 1), 0);
+  EXPECT_TRUE(lbcRow(id).evaluated());
+  KdbRef<AppRegionBundle> app = bundleOf(id, 1);
+  EXPECT_EQ(DbDeleteAppRegionBundle(app, 1), 13000258);  // the LBC still holds it
+  int32_t rows = -1;
+  Db::m_current->getCount(*LbcFemRegion::entity, &rows);
+  EXPECT_EQ(rows, 0);
+  EXPECT_FALSE(lbcRow(id).evaluated());
+}
+
 TEST_F(RegionBundles, APropertyRegionStandsForItsBundle) {
   KdbRef<AppRegionBundle> inner;
   ASSERT_EQ(DbAllocateAppRegionBundle(&inner), 0);
