@@ -1,9 +1,11 @@
 #pragma once
 // A model database with its control row and two analysis codes and types,
 // the preference and group caches emptied around each test.
+#include "db/fem/node_element_links.h"
 #include "db/graphics/groups.h"
 #include "db/pref/preferences.h"
 #include "db/util/model_rows.h"
+#include "db/util/persistent_segment.h"
 #include "model_db_fixture.h"
 
 class AnalysisDbTest : public ModelDbTest {
@@ -31,5 +33,21 @@ class AnalysisDbTest : public ModelDbTest {
     KdbRef<ControlInfo> c;
     EXPECT_EQ(DbControlRow(c), KdbResult::Success);
     return c;
+  }
+};
+
+// The same with the record store rolled in on the model database.
+class AnalysisStoreTest : public AnalysisDbTest {
+ protected:
+  void SetUp() override {
+    AnalysisDbTest::SetUp();
+    dbStoreSetDatabase(&db_);
+    ASSERT_EQ(DbRollInRootInfo(), 0);
+  }
+  void TearDown() override {
+    mDbFreeNodeElementLinks();
+    DbStoreClose();
+    dbStoreSetDatabase(nullptr);
+    AnalysisDbTest::TearDown();
   }
 };

@@ -101,6 +101,17 @@ TEST_F(PreferencesTest, EngineExceptionLeavesCacheEmptyAndOutputsUnchanged) {
   EXPECT_GT(KdbFaultInjector::callCount(), before);
 }
 
+TEST_F(PreferencesTest, EngineErrorIsReportedAndFlagged) {
+  int32_t i = 5;
+  KdbFaultInjector::failNext(KdbResult::EngineError, "lookup");
+  EXPECT_EQ(DbFGetPreference(7, &i, nullptr, nullptr, nullptr), kDbStatusEngineError);
+  EXPECT_EQ(i, 5);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("DbAbort during get - preference"), std::string::npos);
+  EXPECT_NE(messages()[0].find("fgetpref"), std::string::npos);
+  EXPECT_TRUE(DbErrorFlagIsSet());
+}
+
 TEST_F(PreferencesTest, ByReferenceReaderPadsTheText) {
   const int32_t number = 9, type = 4, length = 40;
   int32_t i = 0, l = 0;

@@ -6,6 +6,8 @@
 const TemplateWriterEntry kTemplateWriters[] = {
     {"analysis codes and types", writeTemplateAnalysis},
     {"preferences", writeTemplatePreferences},
+    {"load cases", writeTemplateLoadCases},
+    {"groups and viewports", writeTemplateGroupsViewports},
     {"control information", writeTemplateControl},
 };
 const size_t kTemplateWriterCount = std::size(kTemplateWriters);

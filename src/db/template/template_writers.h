@@ -19,6 +19,8 @@ struct TemplateWriterEntry {
 
 int32_t writeTemplateAnalysis(const TemplateDescription& description, Database& db);
 int32_t writeTemplatePreferences(const TemplateDescription& description, Database& db);
+int32_t writeTemplateLoadCases(const TemplateDescription& description, Database& db);
+int32_t writeTemplateGroupsViewports(const TemplateDescription& description, Database& db);
 int32_t writeTemplateControl(const TemplateDescription& description, Database& db);
 
 extern const TemplateWriterEntry kTemplateWriters[];

@@ -49,6 +49,23 @@ int32_t writeTemplateControl(const TemplateDescription& description, Database& d
         }
     }
     if (r == KdbResult::Success) {
+        r = row.set_maxParamSetId(c.maxParamSetId);
+    }
+    InstanceHandle loadCase;
+    if (r == KdbResult::Success && !c.activeLoadCase.empty()) {
+        r = byName<LoadCasename>(db, LoadCasename::key, c.activeLoadCase, &loadCase);
+        if (r == KdbResult::Success) {
+            r = row.set_activeLoadCase(loadCase);
+        }
+    }
+    KdbRef<Viewport> viewport;
+    if (r == KdbResult::Success && c.currentVp != 0) {
+        r = Viewport::lookup(viewport, c.currentVp, &db);
+        if (r == KdbResult::Success) {
+            r = row.set_currentVp(viewport);
+        }
+    }
+    if (r == KdbResult::Success) {
         r = db.setProductVersion(c.productVersion.c_str());
     }
     return r.value();
