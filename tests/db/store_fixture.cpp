@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "db/fem/node_element_links.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
 #include "platform/schema/model_schema.h"
 
-StoreFile::StoreFile() : db_(std::make_unique<Database>())
+StoreFile::StoreFile(const KdbSchema* schema)
+    : schema_(schema != nullptr ? schema : &modelSchema()), db_(std::make_unique<Database>())
 {
     std::string tmpl = testing::TempDir() + "storetest.XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
@@ -17,7 +19,7 @@ StoreFile::StoreFile() : db_(std::make_unique<Database>())
     }
     dir_ = tmpl;
     path_ = dir_ + "/model.db";
-    EXPECT_EQ(KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenCreate, &modelSchema()), KdbResult::Success);
+    EXPECT_EQ(KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenCreate, schema_), KdbResult::Success);
     dbStoreSetDatabase(db_.get());
     EXPECT_EQ(DbRollInRootInfo(), 0);
 }
@@ -32,11 +34,13 @@ StoreFile::~StoreFile()
 
 int32_t StoreFile::commit()
 {
+    mDbFreeNodeElementLinks();
     return dbStoreCheckpoint();
 }
 
 int32_t StoreFile::rollback()
 {
+    mDbFreeNodeElementLinks();
     db_->getCacheFile()->unlockAllPagesInMemory(108, 999);
     db_->rollback();
     return dbRootInfoReadBack();
@@ -45,6 +49,7 @@ int32_t StoreFile::rollback()
 void StoreFile::close()
 {
     if (db_->isOpen()) {
+        mDbFreeNodeElementLinks();
         DbStoreClose();
         dbStoreSetDatabase(nullptr);
         KdbSession::close(db_.get());
@@ -54,7 +59,7 @@ void StoreFile::close()
 int32_t StoreFile::reopen()
 {
     close();
-    const KdbResult r = KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenUpdate, &modelSchema());
+    const KdbResult r = KdbSession::openDb(db_.get(), path_.c_str(), KdfOpenUpdate, schema_);
     if (r != KdbResult::Success) {
         return r.value();
     }

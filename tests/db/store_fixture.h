@@ -8,12 +8,13 @@
 
 class StoreFile {
 public:
-    StoreFile();   // creates the file and rolls the store in
+    // Creates the file (with the model schema unless another is given) and rolls the store in.
+    explicit StoreFile(const KdbSchema* schema = nullptr);
     ~StoreFile();  // closes without committing, removes the directory
 
-    // Roll-out and engine commit, as a checkpoint does.
+    // Node-to-element links released, roll-out and engine commit, as a checkpoint does.
     int32_t commit();
-    // Engine rollback, then the root information of the last commit read back.
+    // Links released, engine rollback, then the root information of the last commit read back.
     int32_t rollback();
     // Close and open again, rolling the store in.
     int32_t reopen();
@@ -25,6 +26,7 @@ public:
 private:
     std::string dir_;
     std::string path_;
+    const KdbSchema* schema_;
     std::unique_ptr<Database> db_;
 };
 

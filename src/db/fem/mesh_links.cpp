@@ -1,0 +1,125 @@
+#include "db/fem/mesh_links.h"
+
+#include <cstring>
+
+#include "db/fem/lbc_usage_cache.h"
+#include "db/util/store_status.h"
+
+int32_t dbRecordWalkInit(DbIndexDescriptor* ids, DbRecordIterator* iterator)
+{
+    iterator->current = nullptr;
+    iterator->cursor = DbIndexPosition{-1, 0};
+    DbPersistentPtr pointer{};
+    const int32_t st = dbIndexFirst(ids, nullptr, &pointer);
+    if (st == kDbNotFound) {
+        return 0;
+    }
+    if (st != 0) {
+        return st;
+    }
+    iterator->cursor = *dbIndexLastPosition(ids);
+    return dbAddressForRead(pointer, &iterator->current);
+}
+
+void* dbRecordWalkNext(DbIndexDescriptor* ids, DbRecordIterator* iterator)
+{
+    void* current = iterator->current;
+    if (current == nullptr) {
+        return nullptr;
+    }
+    iterator->current = nullptr;
+    DbPersistentPtr pointer{};
+    void* next = nullptr;
+    if (dbIndexNext(ids, &iterator->cursor, nullptr, &pointer) == 0 && dbAddressForRead(pointer, &next) == 0) {
+        iterator->current = next;
+    }
+    return current;
+}
+
+int32_t dbGeometryWalkInit(DbIndexDescriptor* geometry, DbGeometryIterator* iterator, int32_t kind, int32_t id)
+{
+    iterator->key[0] = kind;
+    iterator->key[1] = id;
+    iterator->key[2] = 0;
+    iterator->status = dbIndexSearch(geometry, kDbIndexFirstAtOrAbove, iterator->key, iterator->entry, &iterator->data);
+    iterator->cursor = iterator->status == 0 ? *dbIndexLastPosition(geometry) : DbIndexPosition{-1, 0};
+    return iterator->status;
+}
+
+void* dbGeometryWalkNext(DbIndexDescriptor* geometry, DbGeometryIterator* iterator)
+{
+    if (iterator->status != 0 || iterator->entry[0] != iterator->key[0] || iterator->entry[1] != iterator->key[1]) {
+        return nullptr;
+    }
+    const DbPersistentPtr pointer = iterator->data;
+    iterator->status = dbIndexNext(geometry, &iterator->cursor, iterator->entry, &iterator->data);
+    void* address = nullptr;
+    return dbAddressForRead(pointer, &address) == 0 ? address : nullptr;
+}
+
+int32_t dbGroupLinkAdd(const DbGroupIndexes& g, int32_t id, bool visible, int32_t groupId, DbPersistentPtr pointer)
+{
+    const int32_t memberKey[2] = {id, groupId};
+    if (const int32_t st = dbIndexInsert(g.memberGroup, memberKey, nullptr); st != 0) {
+        return st;
+    }
+    const int32_t groupKey[2] = {groupId, id};
+    return dbIndexInsert(visible ? g.groupMember : g.hiddenGroupMember, groupKey, &pointer);
+}
+
+int32_t dbGroupLinksRemove(const DbGroupIndexes& g, int32_t id)
+{
+    for (;;) {
+        const int32_t probe[2] = {id, 0};
+        int32_t key[2];
+        const int32_t st = dbIndexSearch(g.memberGroup, kDbIndexFirstAtOrAbove, probe, key, nullptr);
+        if (st == kDbNotFound || (st == 0 && key[0] != id)) {
+            return 0;
+        }
+        if (st != 0) {
+            return st;
+        }
+        if (const int32_t s2 = dbIndexDelete(g.memberGroup, key); s2 != 0) {
+            return s2;
+        }
+        const int32_t groupKey[2] = {key[1], id};
+        if (dbIndexDelete(g.groupMember, groupKey) != 0) {
+            dbIndexDelete(g.hiddenGroupMember, groupKey);
+        }
+    }
+}
+
+int32_t dbGeometryLinkFirst(const DbGeometryIndexes& g, int32_t id, int32_t key[3], void* data)
+{
+    const int32_t probe[3] = {id, 0, 0};
+    if (const int32_t st = dbIndexSearch(g.reverse, kDbIndexFirstAtOrAbove, probe, key, data); st != 0) {
+        return st;
+    }
+    return key[0] == id ? 0 : kDbNotFound;
+}
+
+int32_t dbGeometryLinksRemove(const DbGeometryIndexes& g, int32_t id)
+{
+    int32_t key[3];
+    uint8_t data[16];
+    int32_t st = dbGeometryLinkFirst(g, id, key, data);
+    if (st == kDbNotFound) {
+        DbLbcUsageCacheBuild(0, 0);
+        return 0;
+    }
+    if (st != 0) {
+        return st;
+    }
+    DbLbcUsageCacheBuild(key[1], key[2]);
+    while (st == 0) {
+        if (const int32_t s2 = dbIndexDelete(g.reverse, key); s2 != 0) {
+            return s2;
+        }
+        const int32_t mirror[3] = {key[1], key[2], id};
+        if (const int32_t s2 = dbIndexDelete(g.geometry, mirror); s2 != 0 && s2 != kDbNotFound) {
+            return s2;
+        }
+        st = dbGeometryLinkFirst(g, id, key, data);
+    }
+    return st == kDbNotFound ? 0 : st;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the node and element tables share: walks in id order and by geometry
+// entity, and the mirrored group and geometry links.
+#include <cstdint>
+
+#include "db/util/btree_index.h"
+#include "db/util/persistent_segment.h"
+
+// Walk of an "id" index whose data is the record's pointer.
+struct DbRecordIterator {
+    DbIndexPosition cursor;
+    void* current;
+};
+int32_t dbRecordWalkInit(DbIndexDescriptor* ids, DbRecordIterator* iterator);
+void* dbRecordWalkNext(DbIndexDescriptor* ids, DbRecordIterator* iterator);
+
+// Walk of a "geometry" index (kind, geometry id, record id) -> pointer.
+struct DbGeometryIterator {
+    int32_t key[3];           // kind, geometry id, 0
+    int32_t status;           // of the last index step
+    DbIndexPosition cursor;
+    int32_t entry[3];         // the entry under the cursor and its data
+    DbPersistentPtr data;
+};
+int32_t dbGeometryWalkInit(DbIndexDescriptor* geometry, DbGeometryIterator* iterator, int32_t kind, int32_t id);
+void* dbGeometryWalkNext(DbIndexDescriptor* geometry, DbGeometryIterator* iterator);
+
+// Group links: (id, group) in memberGroup, (group, id) -> pointer in the
+// visible or hidden index.
+struct DbGroupIndexes {
+    DbIndexDescriptor* memberGroup;
+    DbIndexDescriptor* groupMember;
+    DbIndexDescriptor* hiddenGroupMember;
+};
+int32_t dbGroupLinkAdd(const DbGroupIndexes& g, int32_t id, bool visible, int32_t groupId, DbPersistentPtr pointer);
+int32_t dbGroupLinksRemove(const DbGroupIndexes& g, int32_t id);
+
+// Geometry links: (kind, geometry id, id) in geometry, (id, kind, geometry
+// id) in the reverse index, whose data (dataLength bytes) goes to data.
+struct DbGeometryIndexes {
+    DbIndexDescriptor* geometry;
+    DbIndexDescriptor* reverse;
+};
+// The record's first association; 13000213 when it has none.
+int32_t dbGeometryLinkFirst(const DbGeometryIndexes& g, int32_t id, int32_t key[3], void* data);
+// Removes every association of one record, refreshing the loads on its first entity first.
+int32_t dbGeometryLinksRemove(const DbGeometryIndexes& g, int32_t id);

@@ -1,0 +1,15 @@
+#include "db/fem/phys_prop_regions.h"
+
+#include "db/fem/mesh_status.h"
+
+int32_t DbGetPhysPropRegionOfElem(int32_t, int32_t* region)
+{
+    *region = 0;
+    return kDbNotAssociated;
+}
+
+int32_t DbGetPhysPropRegionOfEntity(int32_t, int32_t, int32_t* region)
+{
+    *region = 0;
+    return 0;
+}
