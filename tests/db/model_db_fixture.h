@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "db/fem/node_element_links.h"
 #include "db/util/access_frame.h"
+#include "db/util/persistent_segment.h"
 #include "db/util/sql_error_report.h"
 #include "platform/schema/tables.h"
 #include "support/output_capture.h"
@@ -32,4 +34,21 @@ class ModelDbTest : public ::testing::Test {
   TempDir dir_;
   Db db_;
   f7test::OutputCapture capture_;
+};
+
+// The same with the record store rolled in, for tests that also keep nodes
+// and elements.
+class ModelStoreTest : public ModelDbTest {
+ protected:
+  void SetUp() override {
+    ModelDbTest::SetUp();
+    dbStoreSetDatabase(&db_);
+    ASSERT_EQ(DbRollInRootInfo(), 0);
+  }
+  void TearDown() override {
+    mDbFreeNodeElementLinks();
+    DbStoreClose();
+    dbStoreSetDatabase(nullptr);
+    ModelDbTest::TearDown();
+  }
 };
