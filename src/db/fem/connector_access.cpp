@@ -257,14 +257,25 @@ int32_t DbConnectorAddToGroup(int32_t id, int32_t groupId) {
 
 int32_t DbGetMaxConnectorId(int32_t* id) {
   *id = 0;
-  // The record store's tests run without a model database.
-  if (Db::m_current == nullptr || Connectorid::key == nullptr) return 0;
+  // Without a model database the record store's own database is asked, by
+  // the names of its schema (the element ids share this id space).
+  Database* db = Db::m_current;
+  const KdbKey* key = Connectorid::key;
+  if (db == nullptr) {
+    db = dbStoreDatabase();
+    if (db == nullptr || !db->isOpen() || db->getSchema() == nullptr) return KdbResult::NotOpen;
+    const KdbEntity* entity = db->getSchema()->findEntity("Connector");
+    key = entity != nullptr ? entity->findKey("id") : nullptr;
+  }
+  if (key == nullptr) return 0;
   try {
-    KeyStructure k(*Connectorid::key);
-    KdbResult r = Db::m_current->lookupMax(&k, 0, nullptr);
+    KeyStructure k(*key);
+    KdbResult r = db->lookupMax(&k, 0, nullptr);
     if (r == KdbResult::NoRow) return 0;
     if (r != KdbResult::Success) return r.value();
-    *id = Connectorid(k).id();
+    int64_t v = 0;
+    if (KdbResult g = k.getInt(0, &v); g != KdbResult::Success) return g.value();
+    *id = static_cast<int32_t>(v);
     return 0;
   } catch (const KdbException& e) {
     return engineFailure(e);
