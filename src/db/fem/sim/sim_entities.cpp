@@ -12,8 +12,8 @@ bool isKind(const ObjectHandle& row, const KdbEntity* entity) {
 
 // The container of a slot: 7 without entity array or for a null slot, 8 out of range.
 KdbResult slotContainer(const KdbRef<SimBase>& object, int32_t slot, KdbRef<SimEntities>* container) {
+  if (object.isNull() || object.isNull(*SimBase::a_itsEntities)) return KdbResult::NullReference;
   KdbRefVarArray<SimEntities> slots = object.itsEntities();
-  if (slots.attribute() == nullptr || slots.database() == nullptr) return KdbResult::NullReference;
   if (slot < 0 || slot >= slots.getCount()) return KdbResult::IndexOutOfRange;
   InstanceHandle row;
   KdbResult r = slots.getRef(slot, &row);
