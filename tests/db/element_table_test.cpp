@@ -290,6 +290,39 @@ TEST_F(ElementTable, GeometryAssociationsAndCounts)
     EXPECT_EQ(DbFCountElemsForGeometry(3, 51, &count), 13000041);
 }
 
+TEST_F(ElementTable, CurveCountsTakeInTheHardGeometryAttachedToIt)
+{
+    fourNodes();
+    int32_t element = 0;
+    auto on = [&](int32_t kind, int32_t geometry) {
+        ++element;
+        const DbPersistentPtr p = makeElement(element, kQuad4, {1, 2, 3, 4});
+        ASSERT_EQ(mDbInsertElementGeometry(element, kind, geometry, p), 0);
+    };
+    on(2, 5);
+    on(2, 5);
+    on(1, 7);  // a point attached to curve 5
+    on(2, 8);  // a curve attached to curve 5
+    on(2, 8);
+    on(3, 5);  // a surface with the curve's id counts nothing
+    auto attach = [](int32_t attachedClass, int32_t attachedId) {
+        const int32_t key[4] = {1, 5, attachedClass, attachedId};
+        const uint8_t data[16] = {};
+        ASSERT_EQ(dbIndexInsert(dbClassIndex(22, "entity-hardgeom"), key, data), 0);
+    };
+    attach(0, 7);
+    attach(1, 8);
+    int32_t count = 0;
+    EXPECT_EQ(DbFCountElemsForGeometry(2, 5, &count), 0);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(DbFCountElemsForGeometry(1, 7, &count), 0);
+    EXPECT_EQ(count, 1) << "hard geometry counts only for curves";
+    attach(2, 9);
+    count = -1;
+    EXPECT_EQ(DbFCountElemsForGeometry(2, 5, &count), 13000041) << "a surface attached to a curve";
+    EXPECT_EQ(count, -1) << "no count stored";
+}
+
 TEST_F(ElementTable, InformationRecordTopologiesAndBulkData)
 {
     fourNodes();

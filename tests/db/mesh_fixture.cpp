@@ -40,9 +40,11 @@ void addTopologies()
 {
     // Quadrilaterals; the quadratic edges are listed along the edge (corner, mid-side, corner).
     const std::vector<float> quad = {0, 0, 1, 0, 1, 1, 0, 1, 0.5f, 0, 1, 0.5f, 0.5f, 1, 0, 0.5f};
-    DbElemTopoCacheAdd(topology(kQuad4, "QUAD4", 4, 4, 2, 2, {1, 2, 2, 3, 3, 4, 4, 1}, 0, 0, {},
-                                std::vector<float>(quad.begin(), quad.begin() + 8), 4));
-    DbElemTopoCacheAdd(topology(kQuad8, "QUAD8", 4, 4, 2, 3, {1, 5, 2, 2, 6, 3, 3, 7, 4, 4, 8, 1}, 0, 0, {}, quad, 8));
+    EXPECT_EQ(DbElemTopoCacheAdd(topology(kQuad4, "QUAD4", 4, 4, 2, 2, {1, 2, 2, 3, 3, 4, 4, 1}, 0, 0, {},
+                                std::vector<float>(quad.begin(), quad.begin() + 8), 4)),
+              0);
+    EXPECT_EQ(DbElemTopoCacheAdd(topology(kQuad8, "QUAD8", 4, 4, 2, 3, {1, 5, 2, 2, 6, 3, 3, 7, 4, 4, 8, 1}, 0, 0, {}, quad, 8)),
+              0);
     // Hexahedron: face 1 is the bottom (edges 1 to 4, and its corners listed again).
     const std::vector<int32_t> hexEdges = {1, 2, 2, 3, 3, 4, 4, 1, 5, 6, 6, 7, 7, 8, 8, 5, 1, 5, 2, 6, 3, 7, 4, 8};
     std::vector<int32_t> faces = {1, 2, 3, 4, 5, 6};
@@ -58,7 +60,7 @@ void addTopologies()
         hex.push_back(static_cast<float>((n == 2 || n == 3 || n == 6 || n == 7) ? 1 : 0));
         hex.push_back(static_cast<float>(n >= 4 ? 1 : 0));
     }
-    DbElemTopoCacheAdd(topology(kHex8, "HEX8", 8, 8, 3, 2, hexEdges, 4, 4, faces, hex, 8));
+    EXPECT_EQ(DbElemTopoCacheAdd(topology(kHex8, "HEX8", 8, 8, 3, 2, hexEdges, 4, 4, faces, hex, 8)), 0);
 }
 
 DbPersistentPtr makeNode(int32_t id, double x, double y, double z, bool visible)

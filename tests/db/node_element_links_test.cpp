@@ -151,6 +151,37 @@ TEST_F(NodeElementLinks, CommitReleasesTheListsAndKeepsTheCounts)
     EXPECT_EQ(elementsOf(3), (std::vector<Hit>{{1, 3, kQuad4}, {2, 4, kQuad4}}));
 }
 
+TEST_F(NodeElementLinks, UndoDropsTheListsOfUncommittedElements)
+{
+    for (int32_t id = 1; id <= 4; ++id) {
+        makeNode(id);
+    }
+    makeElement(1, kQuad4, {1, 2, 3, 4});
+    ASSERT_EQ(file_->commit(), 0);
+    ASSERT_EQ(elementsOf(1).size(), 1u);
+    makeElement(2, kQuad4, {1, 2, 3, 4});
+    ASSERT_EQ(elementsOf(1).size(), 2u);
+    ASSERT_EQ(file_->rollback(), 0);
+    EXPECT_EQ(mDbNodeElementLinksBuilt(), 0);
+    EXPECT_EQ(elementCountOf(1), 1);
+    EXPECT_EQ(elementsOf(1), (std::vector<Hit>{{1, 1, kQuad4}}));
+}
+
+TEST_F(NodeElementLinks, DeletingANodeWhileBuiltFreesItsList)
+{
+    memdebugsettings().statistics = true;
+    makeNode(1);
+    makeNode(2);
+    makeElement(1, kQuad4, {1, 2, 1, 2});
+    ASSERT_EQ(mDbBuildNodeElementLinks(), 0);
+    const double held = memstatistics(7).bytesHeld;
+    ASSERT_EQ(mDbDeleteNode(2), 0);
+    EXPECT_LT(memstatistics(7).bytesHeld, held);
+    EXPECT_EQ(elementsOf(1), (std::vector<Hit>{{1, 1, kQuad4}}));
+    mDbFreeNodeElementLinks();
+    memresetfortests();
+}
+
 TEST_F(NodeElementLinks, MissingNodesAndElementsAreNotFound)
 {
     makeNode(1);

@@ -59,6 +59,16 @@ TEST_F(NodeTable, CreatedNodesAreFoundAndWalkedInIdOrder)
     EXPECT_EQ(nodes().largestId, 12);
 }
 
+TEST_F(NodeTable, ATakenIdMakesNoRecord)
+{
+    makeNode(4, 1.0);
+    EXPECT_EQ(mDbCreateNode(4), nullptr);
+    EXPECT_EQ(nodes().recordCount, 1);
+    DbNodeRecord* node = nullptr;
+    ASSERT_EQ(mDbGetNode(4, &node), 0);
+    EXPECT_EQ(node->x, 1.0) << "the first record stays";
+}
+
 TEST_F(NodeTable, NodesSurviveCommitAndReopen)
 {
     makeNode(5, 1.5, 2.5, 3.5);

@@ -59,6 +59,16 @@ const DbElemTopoRecord* DbElemTopoFind(int32_t id, const char* name)
 
 int32_t DbElemTopoCacheAdd(const DbElemTopoRecord& row)
 {
+    // A row must fit its arrays and the padded forms the accessors hand out.
+    const bool fits = row.edgeOrder >= 1 && row.edgeOrder <= 4 && row.edgeCount >= 0 &&
+                      row.edgeCount * row.edgeOrder <= 48 && row.faceEdges >= 0 && row.faceEdges <= 4 &&
+                      row.faceNodes >= 0 && row.faceNodes <= 16 && row.faceCount >= 0 &&
+                      row.faceCount * (row.faceEdges + row.faceNodes + 1) <= 126 && row.nodeCount >= 0 &&
+                      row.nodeCount <= 64 && row.dimensionality >= 0 && row.dimensionality <= 3 &&
+                      row.valuesPerNode >= 0 && row.nodeCount * (row.valuesPerNode + row.dimensionality) <= 448;
+    if (!fits) {
+        return kDbCorruptHeap;
+    }
     DbElemTopoRecord* end = g_cache.rows + g_cache.count;
     DbElemTopoRecord* it =
         std::lower_bound(g_cache.rows, end, row.id, [](const DbElemTopoRecord& r, int32_t v) { return r.id < v; });

@@ -32,7 +32,8 @@ constexpr int32_t kDbElemTopoCacheRows = 40;
 
 // The row of a topology by id (name ignored), by name when id is 0; null when unknown.
 const DbElemTopoRecord* DbElemTopoFind(int32_t id, const char* name);
-// Puts a row into the cache (replacing one with its id); 0, or 13000211 when full.
+// Puts a row into the cache (replacing one with its id); 0, 13000211 when
+// full, 13000002 for a row that does not fit its arrays.
 int32_t DbElemTopoCacheAdd(const DbElemTopoRecord& row);
 void DbElemTopoCacheReset();
 

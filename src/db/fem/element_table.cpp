@@ -6,7 +6,7 @@
 
 #include "db/fem/connector_access.h"
 #include "db/fem/elem_topo_cache.h"
-#include "db/fem/geometry_calls.h"
+#include "db/geometry/hard_geom_index.h"
 #include "db/fem/mesh_queries.h"
 #include "db/fem/mesh_status.h"
 #include "db/fem/mpc_tables.h"

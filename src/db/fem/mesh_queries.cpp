@@ -14,8 +14,10 @@
 namespace {
 
 constexpr int32_t kFlagCount = 65;
-constexpr int32_t kMaxEdges = 12;
-constexpr int32_t kMaxFaces = 6;
+// Room for whatever the topology cache can hand out, so that no row overruns a buffer.
+constexpr int32_t kMaxEdges = 48;
+constexpr int32_t kMaxFaces = 126;
+constexpr int32_t kMaxTopologyNodes = 448;
 
 // Node ids of the first n slots of an element into out; a missing element
 // leaves out as it was (found false).
@@ -81,14 +83,12 @@ bool readDefs(TopologyDefs& defs, int32_t topology, bool faces)
     defs = TopologyDefs{};
     defs.topology = topology;
     int32_t id = topology;
-    defs.edgesRead = DbFGetElemEdgeDef(&id, nullptr, &defs.order, &defs.edgeCount, defs.edgeNodes) == 0 &&
-                     defs.edgeCount <= kMaxEdges;
+    defs.edgesRead = DbFGetElemEdgeDef(&id, nullptr, &defs.order, &defs.edgeCount, defs.edgeNodes) == 0;
     if (faces) {
         id = topology;
-        int32_t faceCodes[kMaxFaces * 4];
+        int32_t faceCodes[kMaxFaces];
         defs.facesRead = DbFGetElemFaceDef(&id, nullptr, &defs.faceCount, &defs.faceEdges, &defs.faceNodes, faceCodes,
-                                           defs.faceEdgeList, defs.faceNodeList) == 0 &&
-                         defs.faceCount <= kMaxFaces;
+                                           defs.faceEdgeList, defs.faceNodeList) == 0;
     }
     return defs.edgesRead && (!faces || defs.facesRead);
 }
@@ -114,8 +114,8 @@ int32_t collectFlagged(int32_t elementId, int32_t topology, bool* flags, int32_t
     int32_t dimensionality = 0;
     int32_t order = 0;
     int32_t nodeCount = 0;
-    float parametric[3 * kDbMaxElementNodes];
-    std::fill(parametric, parametric + 3 * kDbMaxElementNodes, -1.0f);
+    float parametric[3 * kMaxTopologyNodes];
+    std::fill(parametric, parametric + 3 * kMaxTopologyNodes, -1.0f);
     DbFGetElemTopoInfo(topology, &dimensionality, &order, &nodeCount, parametric);
     DbElementNodeIterator it;
     mDbInitNodesByElement(&it, elementId);

@@ -222,6 +222,14 @@ void mDbFreeNodeElementLinks()
     g_links.built = 0;
 }
 
+void dbNodeElementListRelease(DbNodeRecord* node)
+{
+    if (g_links.built != 0 && node->links != nullptr) {
+        MemFree(kMemApplication, node->links, __FILE__, __LINE__);
+    }
+    node->links = nullptr;
+}
+
 int32_t mDbInitElementsByNode(DbNodeElementIterator* iterator, int32_t nodeId)
 {
     DbPersistentPtr pointer{};

@@ -5,6 +5,8 @@
 
 #include "db/util/persistent_segment.h"
 
+struct DbNodeRecord;
+
 struct DbNodeElementIterator {
     int32_t nodeId;         // -1 when the node does not exist
     int32_t lastElementId;
@@ -18,6 +20,9 @@ int32_t mDbBuildNodeElementLinks();
 void mDbFreeNodeElementLinks();
 // 1 while the lists are built.
 int32_t mDbNodeElementLinksBuilt();
+
+// Frees the node's list, if any, while the links are built (the node is going).
+void dbNodeElementListRelease(DbNodeRecord* node);
 
 int32_t mDbAddElementToNode(DbPersistentPtr nodePointer, int32_t elementId);
 int32_t mDbRemoveElementFromNode(int32_t nodeId, int32_t elementId);

@@ -4,6 +4,7 @@
 
 #include "db/fem/lbc_usage_cache.h"
 #include "db/fem/mesh_status.h"
+#include "db/fem/node_element_links.h"
 #include "db/util/record_heap.h"
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
@@ -51,8 +52,12 @@ DbNodeRecord* mDbCreateNode(int32_t id)
     }
     auto* node = static_cast<DbNodeRecord*>(address);
     node->id = id;
-    // The caller makes sure the id is free.
-    dbIndexInsert(index(kId), &id, &pointer);
+    // The caller makes sure the id is free; should it not be, no record is
+    // made, so that the count keeps matching the index.
+    if (dbIndexInsert(index(kId), &id, &pointer) != 0) {
+        dbFree(0, pointer);
+        return nullptr;
+    }
     DbTableClass& cls = nodeClass();
     ++cls.recordCount;
     cls.lastCreatedKey = id;
@@ -72,6 +77,10 @@ int32_t mDbDeleteNode(int32_t id)
     dbIndexDelete(index(kAnalysisIds), &id);
     DbTableClass& cls = nodeClass();
     --cls.recordCount;
+    void* address = nullptr;
+    if (dbAddressForRead(pointer, &address) == 0) {
+        dbNodeElementListRelease(static_cast<DbNodeRecord*>(address));
+    }
     const int32_t st = dbFree(0, pointer);
     if (cls.largestId == id) {
         cls.largestId = -1;

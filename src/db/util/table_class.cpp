@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "db/geometry/geometry_class_ops.h"
 #include "db/util/record_heap.h"
 #include "db/util/store_status.h"
 
@@ -239,6 +240,7 @@ std::vector<DbClassOps> buildOps()
         ops[c].deallocate = plainDeallocate;
     }
     ops[21].allocate = noAllocate;
+    dbGeometryClassOps(ops.data());
     return ops;
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+// Services of neighbouring subsystems that the geometry deletions call and
+// that are not built yet. Each has a weak stand-in that does nothing; the
+// owning subsystem's definition replaces it at link time.
+#include <cstdint>
+
+// Removes a geometry entity from the application regions of all loads.
+int32_t DbRegionRemoveGeometry(int32_t kind, int32_t id);
+// The CAD model that carries the marker model name; 0 when none.
+int32_t EdsPsMarkerModelId();

@@ -1,0 +1,219 @@
+#include "sgm/db/geometry_store.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "db/geometry/geometry_class_ops.h"
+#include "db/geometry/geometry_records.h"
+#include "db/geometry/geometry_references.h"
+#include "db/geometry/geometry_table.h"
+
+namespace {
+
+using namespace geomrec;
+
+constexpr int32_t kSurfaceRefType = 1031;
+constexpr int32_t kSurfaceRefWords = 31;
+// A solid without face topology reports the twelve edges of its parameter box.
+constexpr int32_t kParametricSolidEdges = 12;
+
+struct WalkState {
+    int32_t depth = 0;
+} g_walk;
+
+// The entries of a record's list, word `field` of each item.
+int32_t listWords(const GeomTable& t, int32_t id, int32_t countOffset, int32_t listOffset, int32_t itemSize,
+                  std::vector<int32_t>& out)
+{
+    void* a = nullptr;
+    if (const int32_t st = geom::readKeyId(t, id, &a); st != 0) {
+        return st;
+    }
+    const int32_t n = word(a, countOffset);
+    out.clear();
+    if (n <= 0) {
+        return 0;
+    }
+    void* items = nullptr;
+    if (const int32_t st = dbAddressForRead(pointerAt(a, listOffset), &items); st != 0) {
+        return st;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        out.push_back(word(items, i * itemSize));
+    }
+    return 0;
+}
+
+// Distinct ids in order of first occurrence.
+void distinct(std::vector<int32_t>& ids)
+{
+    std::vector<int32_t> seen;
+    for (const int32_t v : ids) {
+        if (std::find(seen.begin(), seen.end(), v) == seen.end()) {
+            seen.push_back(v);
+        }
+    }
+    ids.swap(seen);
+}
+
+int32_t countDistinct(const GeomTable& t, int32_t id, int32_t countOffset, int32_t listOffset, int32_t* count)
+{
+    std::vector<int32_t> ids;
+    const int32_t st = listWords(t, id, countOffset, listOffset, 4, ids);
+    distinct(ids);
+    *count = st == 0 ? static_cast<int32_t>(ids.size()) : 0;
+    return st;
+}
+
+int32_t copyDistinct(const GeomTable& t, int32_t id, int32_t countOffset, int32_t listOffset, int32_t n,
+                     int32_t* out)
+{
+    std::vector<int32_t> ids;
+    if (const int32_t st = listWords(t, id, countOffset, listOffset, 4, ids); st != 0) {
+        return st;
+    }
+    distinct(ids);
+    for (int32_t i = 0; i < n && i < static_cast<int32_t>(ids.size()); ++i) {
+        out[i] = ids[i];
+    }
+    return 0;
+}
+
+// The distinct edge curves of a solid's faces, in order of first occurrence.
+int32_t solidEdges(int32_t solidId, std::vector<int32_t>& edges, bool& parametric)
+{
+    std::vector<int32_t> faces;
+    if (const int32_t st = listWords(geom::kSolid, solidId, kSolidFaceCount, kSolidFaces, kEdgeEntrySize, faces);
+        st != 0) {
+        return st;
+    }
+    parametric = faces.empty();
+    edges.clear();
+    for (const int32_t face : faces) {
+        std::vector<int32_t> curves;
+        if (const int32_t st =
+                listWords(geom::kSurface, face, kSurfaceEdgeCount, kSurfaceEdges, kEdgeEntrySize, curves);
+            st != 0) {
+            return st;
+        }
+        edges.insert(edges.end(), curves.begin(), curves.end());
+    }
+    distinct(edges);
+    return 0;
+}
+
+} // namespace
+
+int32_t& SgmDbWalkDepth()
+{
+    return g_walk.depth;
+}
+
+int32_t SgmDbWalkGeometry(int32_t* blob, SgmWalkCallback callback)
+{
+    // Member blobs belong to the blob formats of the geometry store; until
+    // those exist a blob is walked as its first record alone.
+    ++g_walk.depth;
+    const int32_t st = callback(blob);
+    --g_walk.depth;
+    return st;
+}
+
+int32_t DbDeleteAllCadModels()
+{
+    for (;;) {
+        int32_t id = 0;
+        if (mDbGetFirstModelId(&id) != 0) {
+            return 0;
+        }
+        DbPersistentPtr p{};
+        if (const int32_t st = mDbLookupModelKeyId(id, &p); st != 0) {
+            return st;
+        }
+        if (const int32_t st = dbDestroyRecord(geom::kCadModel.classNumber, &p); st != 0) {
+            return st;
+        }
+    }
+}
+
+int32_t SgmBuildSurfaceRef(int32_t surfaceId, int32_t* blob)
+{
+    DbPersistentPtr p{};
+    if (const int32_t st = mDbLookupSurfaceKeyId(surfaceId, &p); st != 0) {
+        return st;
+    }
+    void* record = nullptr;
+    if (const int32_t st = dbAddressForRead(p, &record); st != 0) {
+        return st;
+    }
+    void* surfaceBlob = nullptr;
+    if (const int32_t st = dbAddressForRead(pointerAt(record, kSurfaceBlob), &surfaceBlob); st != 0) {
+        return st;
+    }
+    const auto* header = static_cast<const int32_t*>(surfaceBlob);
+    std::fill(blob, blob + kSurfaceRefWords, 0);
+    for (int32_t i = 2; i <= 26; ++i) {
+        if (i != 5) {
+            blob[i] = header[i];
+        }
+    }
+    blob[0] = kSurfaceRefType;
+    blob[1] = kSurfaceRefWords;
+    blob[5] = 28;
+    blob[27] = header[0];
+    blob[28] = surfaceId;
+    blob[29] = p.segment;
+    blob[30] = p.offset;
+    return 0;
+}
+
+int32_t DbGetNumberEdgesOnSolid(int32_t solidId, int32_t* count)
+{
+    *count = 0;
+    std::vector<int32_t> edges;
+    bool parametric = false;
+    if (const int32_t st = solidEdges(solidId, edges, parametric); st != 0) {
+        return st;
+    }
+    *count = parametric ? kParametricSolidEdges : static_cast<int32_t>(edges.size());
+    return 0;
+}
+
+int32_t DbGetBodyEdge(DbBodyEdgeRecord* record)
+{
+    std::vector<int32_t> edges;
+    bool parametric = false;
+    if (const int32_t st = solidEdges(record->solidId, edges, parametric); st != 0) {
+        return st;
+    }
+    for (int32_t i = 0; i < record->count; ++i) {
+        record->edges[i] = i < static_cast<int32_t>(edges.size()) ? edges[i] : 0;
+        record->values[i] = 0;
+    }
+    return 0;
+}
+
+int32_t DbDeleteFromSurfaceBody(int32_t surfaceId, int32_t solidId)
+{
+    return dbRemoveSurfaceSolid(surfaceId, solidId);
+}
+
+int32_t DbCountSurfacesForEdge(int32_t curveId, int32_t* count)
+{
+    return countDistinct(geom::kCurve, curveId, kCurveSurfaceCount, kCurveSurfaces, count);
+}
+
+int32_t DbGetSurfacesForEdge(int32_t curveId, int32_t n, int32_t* ids)
+{
+    return copyDistinct(geom::kCurve, curveId, kCurveSurfaceCount, kCurveSurfaces, n, ids);
+}
+
+int32_t DbCountCurvesForPoint(int32_t pointId, int32_t* count)
+{
+    return countDistinct(geom::kPoint, pointId, kPointCurveCount, kPointCurves, count);
+}
+
+int32_t DbGetCurvesForPoint(int32_t pointId, int32_t n, int32_t* ids)
+{
+    return copyDistinct(geom::kPoint, pointId, kPointCurveCount, kPointCurves, n, ids);
+}
