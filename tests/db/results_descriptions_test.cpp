@@ -120,7 +120,7 @@ TEST_F(ResultsDescriptionsTest, GlobalVariablesOfALoadStep) {
   KdbRef<SubCase> step;
   ASSERT_EQ(SubCase::insert(step, 4, Db::m_current), KdbResult::Success);
   KdbRef<CoordinateFrame> frame;
-  ASSERT_EQ(CoordinateFrame::insert(frame, 1, 1, Db::m_current), KdbResult::Success);
+  ASSERT_EQ(CoordinateFrame::insert(frame, 1, 1, 0, Db::m_current), KdbResult::Success);
   const std::string labels = fields({"energy", "energy", "mass"});
   const int32_t forms[] = {1, 1, 1}, types[] = {0, 0, 0}, frames[] = {1, 1, 1};
   const std::string by = fields({"solver"});
