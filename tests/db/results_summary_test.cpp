@@ -138,6 +138,27 @@ TEST_F(ResultsSummaryTest, BulkWriteStoresTheArraysOfItsClass) {
   }
 }
 
+TEST_F(ResultsSummaryTest, FullBufferIsWrittenWhole) {
+  ResultsBulkBuffer* b = buffer(5, kResultsBulkEntries);
+  ASSERT_EQ(DbResultsBulkWrite(b), 0);
+  MemFree(kResultsBulkApplication, b, __FILE__, __LINE__);
+  BaseIter it;
+  ASSERT_EQ(Db::m_current->getAll(*ResultsDataBulk::entity, &it), KdbResult::Success);
+  InstanceHandle h;
+  ASSERT_EQ(it.next(&h), KdbResult::Success);
+  KdbRef<ResultsDataBulk> row = h;
+  EXPECT_EQ(row.ids().getCount(), kResultsBulkEntries);
+  EXPECT_EQ(row.ids().get(kResultsBulkEntries - 1), 100 + kResultsBulkEntries - 1);
+  EXPECT_EQ(row.cidTypes().get(7), 4);
+  ASSERT_EQ(row.values().getCount(), 6 * kResultsBulkEntries);
+  EXPECT_FLOAT_EQ(row.values().get(6 * kResultsBulkEntries - 1), 6.0f * kResultsBulkEntries - 1);
+  // Values that do not fit the elements are refused whole.
+  const int64_t wide[] = {1, 300};
+  KdbVarArray<int8_t> types = row.cidTypes();
+  EXPECT_EQ(types.appendInts(wide, 2), KdbResult::BadArgument);
+  EXPECT_EQ(row.cidTypes().getCount(), kResultsBulkEntries);
+}
+
 TEST_F(ResultsSummaryTest, FlushWritesAndFreesEveryBufferAndStopsAtAFailure) {
   EXPECT_EQ(DbResultsBulkFlushAll(), 0);  // nothing pending
   push(buffer(5, 2));

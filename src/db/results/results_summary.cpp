@@ -1,5 +1,8 @@
 #include "db/results/results_summary.h"
 
+#include <type_traits>
+#include <vector>
+
 #include "db/util/access_frame.h"
 #include "db/util/sql_error_report.h"
 #include "platform/schema/tables.h"
@@ -46,12 +49,16 @@ void markResultsLoaded() {
   }
 }
 
-// Appends n elements of data to a variable array of the new row.
+// Appends n elements of data to a variable array of the new row, in one write.
 template <class Array, class E>
 void append(Array array, const E* data, int32_t n) {
-  const int32_t old = array.getCount();
-  if (array.setSize(old + n) != KdbResult::Success) return;
-  for (int32_t i = 0; i < n; ++i) array.set(old + i, data[i]);
+  if constexpr (std::is_floating_point_v<E>) {
+    std::vector<double> v(data, data + n);
+    array.appendReals(v.data(), n);
+  } else {
+    std::vector<int64_t> v(data, data + n);
+    array.appendInts(v.data(), n);
+  }
 }
 
 }  // namespace
