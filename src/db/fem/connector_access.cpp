@@ -65,7 +65,7 @@ int32_t lookupConnector(int32_t id, KdbRef<Connector>* row) {
 }
 
 // The node coordinates of a connector grid.
-// TODO(merge topo): read them with DbFGetNode once node and element creation lands.
+// TODO(node reader): DbFGetNode once node and element creation offers it.
 int32_t nodeXyz(int32_t id, float* xyz) {
   DbNodeRecord* node = nullptr;
   int32_t st = mDbGetNode(id, &node);
