@@ -17,7 +17,7 @@
 #include "db/util/persistent_segment.h"
 #include "db/util/table_class.h"
 #include "platform/kdb/database.h"
-#include "platform/schema/model_schema.h"
+#include "platform/schema/db.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::vector<int32_t> keys(bool random)
 // A database with the store rolled in, removed at the end of the program.
 struct BenchStore {
     std::string dir;
-    Database db;
+    Db db;
     BenchStore()
     {
         std::string tmpl = (std::filesystem::temp_directory_path() / "btreebench.XXXXXX").string();
@@ -51,7 +51,7 @@ struct BenchStore {
         }
         dir = tmpl;
         const std::string path = dir + "/bench.db";
-        if (KdbSession::openDb(&db, path.c_str(), KdfOpenCreate, &modelSchema()) != KdbResult::Success) {
+        if (db.open(path.c_str(), KdfOpenCreate) != KdbResult::Success) {
             std::abort();
         }
         dbStoreSetDatabase(&db);
@@ -61,7 +61,7 @@ struct BenchStore {
     {
         DbStoreClose();
         dbStoreSetDatabase(nullptr);
-        KdbSession::close(&db);
+        db.close();
         std::filesystem::remove_all(dir);
     }
 };

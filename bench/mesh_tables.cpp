@@ -20,7 +20,7 @@
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
 #include "platform/kdb/database.h"
-#include "platform/schema/model_schema.h"
+#include "platform/schema/db.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ void BM_MeshTables(benchmark::State& state)
             std::abort();
         }
         const std::string path = dir + "/mesh.db";
-        Database db;
-        if (KdbSession::openDb(&db, path.c_str(), KdfOpenCreate, &modelSchema()) != KdbResult::Success) {
+        Db db;
+        if (db.open(path.c_str(), KdfOpenCreate) != KdbResult::Success) {
             std::abort();
         }
         dbStoreSetDatabase(&db);
@@ -141,7 +141,7 @@ void BM_MeshTables(benchmark::State& state)
 
         DbStoreClose();
         dbStoreSetDatabase(nullptr);
-        KdbSession::close(&db);
+        db.close();
         std::filesystem::remove_all(dir);
     }
     state.counters["nodes"] = static_cast<double>(nodeCount);

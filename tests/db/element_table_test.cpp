@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
 #include "mesh_fixture.h"
-#include "platform/schema/model_schema.h"
+#include "platform/schema/tables.h"
 #include "support/output_capture.h"
 
 namespace {
@@ -42,14 +43,18 @@ DbTableClass& elements()
 const KdbSchema& connectorSchema()
 {
     static const std::unique_ptr<KdbSchema> schema = [] {
-        KdbSchemaDesc desc = modelSchemaDesc();
+        KdbSchemaDesc desc = schema_tables::description();
         KdbEntityDesc connector;
         connector.name = "Connector";
         KdbAttributeDesc id;
         id.name = "id";
         connector.attributes = {id};
         connector.keys = {{"id", {"id"}, true}};
-        desc.entities.push_back(connector);
+        // The model schema may describe connectors already.
+        if (std::none_of(desc.entities.begin(), desc.entities.end(),
+                         [](const KdbEntityDesc& e) { return e.name == "Connector"; })) {
+            desc.entities.push_back(connector);
+        }
         std::string error;
         auto built = KdbSchema::build(desc, &error);
         EXPECT_NE(built, nullptr) << error;

@@ -11,6 +11,7 @@
 #include "db/geometry/geometry_references.h"
 #include "db/geometry/geometry_table.h"
 #include "db/util/store_status.h"
+#include "sgm/db/geometry_store.h"
 #include "geometry_fixture.h"
 
 namespace {
@@ -19,13 +20,6 @@ using namespace geomrec;
 
 class GeometryDeletion : public GeometryStore {
 protected:
-    DbPersistentPtr pointerOf(const GeomTable& t, int32_t id)
-    {
-        DbPersistentPtr p{};
-        EXPECT_EQ(geom::lookupKeyId(t, id, &p), 0);
-        return p;
-    }
-
     int32_t tag(int32_t model)
     {
         const DbClassOps* ops = dbClassOps(5);
@@ -162,6 +156,49 @@ TEST_F(GeometryDeletion, AnEntityLeavingItsTagTakesAnEmptiedTagWhenTheModelSaysS
     EXPECT_EQ(mDbGetTagReadKeyId(t, &a), kDbNotFound);
     EXPECT_EQ(mDbGetModelReadKeyId(model, &a), 13000133);
     EXPECT_TRUE(exists(0, q));
+}
+
+TEST_F(GeometryDeletion, DestroyingACadModelDeletesTheEntitiesOfItsTags)
+{
+    const int32_t model = cadModel(1);
+    const int32_t t = tag(model);
+    const int32_t hidden = point(-1);
+    const int32_t labelled = point(5);
+    ASSERT_EQ(mDbInsertEntityTagAssoc(1, hidden, t), 0);
+    ASSERT_EQ(mDbInsertEntityTagAssoc(1, labelled, t), 0);
+    DbPersistentPtr ptr = pointerOf(geom::kCadModel, model);
+    ASSERT_EQ(dbDestroyRecord(4, &ptr), 0);
+    int32_t id = 0;
+    EXPECT_EQ(mDbFindModelTag(model, &id), kDbNotFound);
+    EXPECT_EQ(mDbFindEntityModelTag(1, hidden, &id), kDbNotFound);
+    EXPECT_EQ(mDbFindEntityModelTag(1, labelled, &id), kDbNotFound);
+    EXPECT_TRUE(DbEmbeddedAssocContains(0, hidden));  // left for the next flush
+    EXPECT_EQ(label(0, labelled), 5);               // unmarked: stays labelled
+}
+
+TEST_F(GeometryDeletion, AMarkedSolidGoesWithItsHiddenFacesAndEdges)
+{
+    const int32_t p = point(-1);
+    const int32_t e1 = curve(-1, {p});
+    const int32_t e2 = curve(-1, {p});
+    const int32_t f1 = surface(-1, {e1, e2});
+    const int32_t f2 = surface(-1, {e2});
+    const int32_t shared = surface(3, {e2});  // keeps e2 and p
+    const int32_t s = solid(2, {f1, f2});
+    int32_t edges = 0;
+    ASSERT_EQ(DbGetNumberEdgesOnSolid(s, &edges), 0);
+    EXPECT_EQ(edges, 2);
+
+    ASSERT_EQ(mDbDeleteSolidWithAssoc(s), 0);
+    ASSERT_EQ(DbEmbeddedAssocFlush(), 0);
+    EXPECT_FALSE(exists(3, s));
+    EXPECT_FALSE(exists(2, f1));
+    EXPECT_FALSE(exists(2, f2));
+    EXPECT_FALSE(exists(1, e1));
+    ASSERT_TRUE(exists(1, e2));
+    EXPECT_EQ(list(1, e2, kCurveSurfaceCount, kCurveSurfaces), std::vector<int32_t>{shared});
+    ASSERT_TRUE(exists(0, p));
+    EXPECT_EQ(list(0, p, kPointCurveCount, kPointCurves), std::vector<int32_t>{e2});
 }
 
 TEST_F(GeometryDeletion, RemovingACurveThatAPointListsTwiceRemovesOne)

@@ -11,16 +11,6 @@
 
 using namespace geomrec;
 
-namespace {
-
-const GeomTable& tableOf(int32_t classNumber)
-{
-    static const GeomTable* const tables[] = {&geom::kPoint, &geom::kCurve, &geom::kSurface, &geom::kSolid};
-    return *tables[classNumber];
-}
-
-} // namespace
-
 void GeometryStore::TearDown()
 {
     DbEmbeddedAssocDrop();
@@ -43,6 +33,7 @@ int32_t GeometryStore::make(int32_t classNumber, int32_t lbl, int32_t blobWords,
     EXPECT_EQ(ops->allocate(classNumber, blobWords, &p), 0);
     EXPECT_EQ(dbAddressForWrite(p, &a), 0);
     const int32_t blobOffset = classNumber == 0 ? kPointBlob : classNumber == 1 ? kCurveBlob : kSurfaceBlob;
+    static_assert(kSurfaceBlob == kSolidBlob);
     void* b = nullptr;
     EXPECT_EQ(dbAddressForWrite(pointerAt(a, blobOffset), &b), 0);
     if (xyz != nullptr) {
@@ -90,6 +81,28 @@ int32_t GeometryStore::surface(int32_t lbl, std::initializer_list<int32_t> curve
     return id;
 }
 
+int32_t GeometryStore::solid(int32_t lbl, std::initializer_list<int32_t> faces)
+{
+    const int32_t id = make(3, lbl, 8, faces, kEdgeEntrySize, kSolidFaceCount, kSolidFaces, nullptr, 0);
+    for (const int32_t s : faces) {
+        void* a = nullptr;
+        EXPECT_EQ(mDbGetSurfaceReadKeyId(s, &a), 0);
+        std::vector<int32_t> solids;
+        EXPECT_EQ(storedListWords(geom::kSurface, s, kSurfaceSolidCount, kSurfaceSolids, 4, solids), 0);
+        solids.push_back(id);
+        DbPersistentPtr list{};
+        void* l = nullptr;
+        EXPECT_EQ(mDbAllocRecord(0, &list, &l, 4 * static_cast<int32_t>(solids.size())), 0);
+        for (size_t i = 0; i < solids.size(); ++i) {
+            setWord(l, 4 * static_cast<int32_t>(i), solids[i]);
+        }
+        EXPECT_EQ(mDbGetSurfaceWriteKeyId(s, &a), 0);
+        setPointer(a, kSurfaceSolids, list);
+        setWord(a, kSurfaceSolidCount, static_cast<int32_t>(solids.size()));
+    }
+    return id;
+}
+
 int32_t GeometryStore::cadModel(int32_t code)
 {
     const DbClassOps* ops = dbClassOps(4);
@@ -107,7 +120,7 @@ int32_t GeometryStore::cadModel(int32_t code)
 int32_t GeometryStore::label(int32_t classNumber, int32_t id)
 {
     void* a = nullptr;
-    EXPECT_EQ(geom::readKeyId(tableOf(classNumber), id, &a), 0);
+    EXPECT_EQ(geom::readKeyId(*kindTable(classNumber), id, &a), 0);
     return a == nullptr ? 0 : word(a, kLabel);
 }
 
@@ -115,25 +128,21 @@ std::vector<int32_t> GeometryStore::list(int32_t classNumber, int32_t id, int32_
                                          int32_t itemSize)
 {
     std::vector<int32_t> out;
-    void* a = nullptr;
-    if (geom::readKeyId(tableOf(classNumber), id, &a) != 0) {
-        ADD_FAILURE() << "no record " << id;
-        return out;
-    }
-    const int32_t n = word(a, countOffset);
-    void* l = nullptr;
-    if (n > 0 && dbAddressForRead(pointerAt(a, listOffset), &l) == 0) {
-        for (int32_t i = 0; i < n; ++i) {
-            out.push_back(word(l, i * itemSize));
-        }
-    }
+    EXPECT_EQ(storedListWords(*kindTable(classNumber), id, countOffset, listOffset, itemSize, out), 0) << id;
     return out;
 }
 
 bool GeometryStore::exists(int32_t classNumber, int32_t id)
 {
     DbPersistentPtr p{};
-    return geom::lookupKeyId(tableOf(classNumber), id, &p) == 0;
+    return geom::lookupKeyId(*kindTable(classNumber), id, &p) == 0;
+}
+
+DbPersistentPtr GeometryStore::pointerOf(const GeomTable& t, int32_t id)
+{
+    DbPersistentPtr p{};
+    EXPECT_EQ(geom::lookupKeyId(t, id, &p), 0);
+    return p;
 }
 
 DbPersistentPtr GeometryStore::block(std::initializer_list<int32_t> words)

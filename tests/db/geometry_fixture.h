@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "db/geometry/geometry_table.h"
 #include "db/util/persistent_segment.h"
 #include "store_fixture.h"
 
@@ -16,6 +17,8 @@ protected:
     int32_t curve(int32_t label, std::initializer_list<int32_t> points);
     // A surface with its edge curves (loop ids 1); each curve lists the surface.
     int32_t surface(int32_t label, std::initializer_list<int32_t> curves);
+    // A solid with its face surfaces; each surface lists the solid.
+    int32_t solid(int32_t label, std::initializer_list<int32_t> faces);
     int32_t cadModel(int32_t code);
 
     // Record fields.
@@ -23,6 +26,7 @@ protected:
     std::vector<int32_t> list(int32_t classNumber, int32_t id, int32_t countOffset, int32_t listOffset,
                               int32_t itemSize = 4);
     bool exists(int32_t classNumber, int32_t id);
+    DbPersistentPtr pointerOf(const GeomTable& t, int32_t id);
     // A heap block holding the words, for record images.
     DbPersistentPtr block(std::initializer_list<int32_t> words);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db/geometry/embedded_assoc.h"
+#include "db/geometry/geometry_deletion.h"
 #include "db/geometry/entity_assoc_index.h"
 #include "db/geometry/geometry_queries.h"
 #include "db/geometry/geometry_records.h"
@@ -211,6 +212,64 @@ TEST_F(GeometryModify, ASurfaceReferenceResolvesToTheSurfaceBlobAndIsAssociatedO
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(id, c);
     EXPECT_EQ(mDbNextEntityAssoc(&kind, &id), kDbNotFound);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GeometryModify, ACurveSetOnASurfaceCarriesAReferenceToIt)
+{
+    const int32_t s = surface(0, {});
+    const int32_t other = surface(0, {});
+    const int32_t c = curve(0, {});
+    ASSERT_EQ(mDbInsertEntityAssoc(1, c, 2, other), 0);
+    int32_t blob[24] = {};
+    for (int i = 0; i < 24; ++i) {
+        blob[i] = 1000 + i;
+    }
+    blob[0] = 100;
+    blob[1] = 24;
+    blob[5] = 22;
+    blob[22] = 3;  // the tail: 3 - 1 words from index 21
+    ASSERT_EQ(mDbSetCurveBlob(c, blob, s), 0);
+
+    void* a = nullptr;
+    ASSERT_EQ(mDbGetCurveReadKeyId(c, &a), 0);
+    void* b = nullptr;
+    ASSERT_EQ(dbAddressForRead(pointerAt(a, kCurveBlob), &b), 0);
+    const auto* w = static_cast<const int32_t*>(b);
+    EXPECT_EQ(w[1], 54);
+    EXPECT_EQ(w[5], 22);
+    EXPECT_EQ(w[20], 1020);
+    EXPECT_EQ(w[21], 1021);
+    EXPECT_EQ(w[22], 3);
+    EXPECT_EQ(w[23], 1031);
+    EXPECT_EQ(w[23 + 28], s);
+    int32_t kind = 0;
+    int32_t id = 0;
+    ASSERT_EQ(mDbGetFirstEntityAssoc(1, c, &kind, &id), 0);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(id, s);
+    EXPECT_EQ(mDbFindEntityAssoc(2, other, &kind, &id), kDbNotFound);
+    EXPECT_EQ(mDbSetCurveBlob(c, blob, 99), 13000122);
+    blob[22] = 40;  // a tail running past the blob's end
+    EXPECT_EQ(mDbSetCurveBlob(c, blob, s), kDbCorruptHeap);
+}
+
+TEST_F(GeometryModify, AReferenceNamingAWordBeyondItsBlobIsNotFollowed)
+{
+    const int32_t s = surface(0, {});
+    int32_t ref[31];
+    ASSERT_EQ(SgmBuildSurfaceRef(s, ref), 0);
+    ref[5] = 31;
+    const int32_t* resolved = nullptr;
+    EXPECT_EQ(mDbResolveSurfaceRef(ref, &resolved), kDbCorruptHeap);
+    const int32_t c = curve(0, {});
+    EXPECT_EQ(DbEmbeddedAssocWalkBlob(1, c, ref), 0);
+    int32_t kind = 0;
+    int32_t id = 0;
+    EXPECT_EQ(mDbGetFirstEntityAssoc(1, c, &kind, &id), kDbNotFound);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "db/geometry/cad_model_index.h"
@@ -153,6 +154,10 @@ TEST_F(GeometryTables, TagsAndEntitiesOfACadModel)
     EXPECT_EQ(mDbGetModelNameByCode(101254, name, sizeof name), 0);
     EXPECT_STREQ(name, "model");
     EXPECT_EQ(mDbGetModelNameByCode(5, name, sizeof name), 13000133);
+    char shortName[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(mDbGetModelName(model, shortName, 3), 0);
+    EXPECT_EQ(std::string(shortName, 4), "modx");  // at most length characters
+    EXPECT_EQ(mDbGetModelName(model + 1, shortName, 3), 13000133);
     const DbPersistentPtr p{0, 8};
     ASSERT_EQ(mDbInsertModelTag(model, 4, &p), 0);
     ASSERT_EQ(mDbInsertModelTag(model, 9, &p), 0);

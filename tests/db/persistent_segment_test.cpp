@@ -10,7 +10,7 @@
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
 #include "index_check.h"
-#include "platform/schema/model_schema.h"
+#include "platform/schema/tables.h"
 #include "store_fixture.h"
 #include "utilities/hash/handle_registry.h"
 
@@ -21,15 +21,12 @@ protected:
     // blobLength and cachePage of a PersistentMemory row; false when absent.
     bool row(int32_t id, int64_t* length, int64_t* page)
     {
-        const KdbEntity* e = modelSchema().findEntity("PersistentMemory");
-        KeyStructure k(*e->findKey("id"));
-        k.setInt(0, id);
-        InstanceHandle h;
-        if (file_->db().lookup(k, &h) != KdbResult::Success) {
+        KdbRef<PersistentMemory> h;
+        if (PersistentMemory::lookup(h, id, &file_->db()) != KdbResult::Success) {
             return false;
         }
-        return h.getInt(*e->findAttribute("blobLength"), length) == KdbResult::Success &&
-               h.getInt(*e->findAttribute("cachePage"), page) == KdbResult::Success;
+        return h.getInt(*PersistentMemory::a_blobLength, length) == KdbResult::Success &&
+               h.getInt(*PersistentMemory::a_cachePage, page) == KdbResult::Success;
     }
 
     DbIndexDescriptor* ids() { return dbClassIndex(24, "id"); }

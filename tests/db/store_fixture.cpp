@@ -7,11 +7,19 @@
 #include "db/fem/node_element_links.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
-#include "platform/schema/model_schema.h"
+#include "platform/schema/db.h"
+#include "platform/schema/tables.h"
 
-StoreFile::StoreFile(const KdbSchema* schema)
-    : schema_(schema != nullptr ? schema : &modelSchema()), db_(std::make_unique<Database>())
+StoreFile::StoreFile(const KdbSchema* schema) : schema_(schema), db_(std::make_unique<Database>())
 {
+    if (schema_ == nullptr) {
+        Db::SchemaInit();
+        schema_ = Db::schema;
+    } else {
+        // The table classes name this schema's tables while the file lives.
+        schema_tables::bind(schema_);
+        rebound_ = true;
+    }
     std::string tmpl = testing::TempDir() + "storetest.XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
         ADD_FAILURE() << "no temporary directory";
@@ -27,6 +35,9 @@ StoreFile::StoreFile(const KdbSchema* schema)
 StoreFile::~StoreFile()
 {
     close();
+    if (rebound_) {
+        schema_tables::bind(Db::schema);
+    }
     if (!dir_.empty()) {
         std::filesystem::remove_all(dir_);
     }

@@ -4,11 +4,13 @@
 
 #include <string>
 
-#include "platform/kdb/database.h"
+#include "platform/schema/db.h"
 
 class StoreFile {
 public:
-    // Creates the file (with the model schema unless another is given) and rolls the store in.
+    // Creates the file (with the model schema unless another is given: one
+    // built from the model schema's description, to which the table classes
+    // are bound while the file lives) and rolls the store in.
     explicit StoreFile(const KdbSchema* schema = nullptr);
     ~StoreFile();  // closes without committing, removes the directory
 
@@ -27,6 +29,7 @@ private:
     std::string dir_;
     std::string path_;
     const KdbSchema* schema_;
+    bool rebound_ = false;
     std::unique_ptr<Database> db_;
 };
 

@@ -249,3 +249,16 @@ TEST_F(ProcessSpawn, NoDescriptorLeaksIntoParentOrChild)
     ::close(fd);
     EXPECT_EQ(readFileText(out), "closed\n");
 }
+
+TEST_F(ProgramSearch, ArgumentVectorReachesTheChildWordForWord)
+{
+    const std::string script = dir.write("f7args", "#!/bin/sh\n[ \"$#\" = 1 ] && [ \"$1\" = 'a \"b\" <c >d 2>e' ] && exit 3\nexit 9\n");
+    ::chmod(script.c_str(), 0755);
+    const char* argv[] = {script.c_str(), "a \"b\" <c >d 2>e", nullptr};
+    EXPECT_EQ(utlprocessv(argv, 1), 3);
+    for (const char* name : {"c", "d", "e"}) {
+        EXPECT_FALSE(fs::exists(file(name))) << name;
+    }
+    const char* none[] = {nullptr};
+    EXPECT_EQ(utlprocessv(none, 1), EINVAL);
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "db/geometry/geometry_table.h"
+#include "db/geometry/index_pair.h"
 #include "db/geometry/key_walk.h"
 #include "db/util/store_status.h"
 
@@ -112,21 +113,16 @@ int32_t mDbDeleteModelTagTag(int32_t modelId, int32_t kernelTag, int32_t tagId)
 int32_t mDbInsertEntityTagAssoc(int32_t kind, int32_t id, int32_t tagId)
 {
     const int32_t key[3] = {kind, id, tagId};
-    if (const int32_t st = dbIndexInsert(tagIndex("entity_id_model_tag_id"), key, nullptr); st != 0) {
-        return st;
-    }
     const int32_t mirror[3] = {tagId, kind, id};
-    return dbIndexInsert(tagIndex("model_tag_id_entity_id"), mirror, nullptr);
+    return dbIndexPairInsert(tagIndex("entity_id_model_tag_id"), key, nullptr, tagIndex("model_tag_id_entity_id"),
+                             mirror, nullptr);
 }
 
 int32_t mDbDeleteEntityTagAssoc(int32_t kind, int32_t id, int32_t tagId)
 {
     const int32_t key[3] = {kind, id, tagId};
-    if (const int32_t st = dbIndexDelete(tagIndex("entity_id_model_tag_id"), key); st != 0) {
-        return st;
-    }
     const int32_t mirror[3] = {tagId, kind, id};
-    return dbIndexDelete(tagIndex("model_tag_id_entity_id"), mirror);
+    return dbIndexPairDelete(tagIndex("entity_id_model_tag_id"), key, tagIndex("model_tag_id_entity_id"), mirror);
 }
 
 int32_t mDbFindModelTagEntity(int32_t tagId, int32_t* kind, int32_t* id)

@@ -30,12 +30,6 @@ struct EmbeddedState {
     Entity walking{};  // owner of the blob being walked
 } g_state;
 
-const GeomTable* tableOf(int32_t kind)
-{
-    static const GeomTable* const tables[] = {&geom::kPoint, &geom::kCurve, &geom::kSurface, &geom::kSolid};
-    return kind >= 0 && kind <= 3 ? tables[kind] : nullptr;
-}
-
 DbIndexDescriptor* newSet()
 {
     void* block = bTreeAlloc(sizeof(DbIndexDescriptor));
@@ -83,9 +77,19 @@ int32_t associate(int32_t kind2, int32_t id2)
     return st == kDbDuplicateKey ? 0 : st;
 }
 
+// A word index inside the record (word 1 holds its length in words).
+bool inside(const int32_t* w, int32_t index)
+{
+    return index >= 0 && index < w[1];
+}
+
 int32_t walkRecord(int32_t* w)
 {
     const int32_t type = w[0];
+    // A damaged record names words beyond its end: nothing is read there.
+    if (!inside(w, w[5])) {
+        return 0;
+    }
     switch (type) {
     case 119: return associate(1, w[w[5]]);
     case 1031: return associate(2, w[w[5]]);
@@ -93,9 +97,16 @@ int32_t walkRecord(int32_t* w)
     case 1030:
     case 1034: {
         const int32_t c = w[5] - 1;
+        if (!inside(w, c + 5)) {
+            return 0;
+        }
         const int32_t n = w[c + 4];
         for (int32_t k = 1; k < n; ++k) {
-            const int32_t* item = w + c + w[c + 5] + 12 + 10 * k;
+            const int32_t at = c + w[c + 5] + 12 + 10 * k;
+            if (!inside(w, at + 2)) {
+                break;
+            }
+            const int32_t* item = w + at;
             if (item[0] == 0) {
                 if (const int32_t st = associate(2, item[2]); st != 0) {
                     return st;
@@ -107,7 +118,7 @@ int32_t walkRecord(int32_t* w)
     case 1010:
     case 1035:
         // A nested surface flagged as a reference becomes one in place.
-        if (SgmDbWalkDepth() > 1 && (w[w[5] + 1] & 8) != 0) {
+        if (SgmDbWalkDepth() > 1 && inside(w, w[5] + 1) && (w[w[5] + 1] & 8) != 0) {
             w[w[5] - 1] = type;
             w[0] = 1031;
             return associate(2, w[w[5]]);
@@ -124,41 +135,28 @@ struct RecordView {
     std::vector<Entity> down;  // entities this one uses
 };
 
-bool readList(const void* record, int32_t countOffset, int32_t listOffset, int32_t itemSize, int32_t kind,
-              std::vector<Entity>& out)
-{
-    const int32_t n = word(record, countOffset);
-    if (n <= 0) {
-        return true;
-    }
-    void* items = nullptr;
-    if (dbAddressForRead(pointerAt(record, listOffset), &items) != 0) {
-        return false;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        out.push_back(Entity{kind, word(items, i * itemSize)});
-    }
-    return true;
-}
-
 bool view(Entity e, RecordView& v)
 {
-    const GeomTable* t = tableOf(e.kind);
+    const GeomTable* t = kindTable(e.kind);
     void* a = nullptr;
     if (t == nullptr || geom::readKeyId(*t, e.id, &a) != 0) {
         return false;
     }
     v.label = word(a, kLabel);
-    switch (e.kind) {
-    case 0: return readList(a, kPointCurveCount, kPointCurves, 4, 1, v.up);
-    case 1:
-        return readList(a, kCurveSurfaceCount, kCurveSurfaces, 4, 2, v.up) &&
-               readList(a, kCurvePointCount, kCurvePoints, 4, 0, v.down);
-    case 2:
-        return readList(a, kSurfaceSolidCount, kSurfaceSolids, 4, 3, v.up) &&
-               readList(a, kSurfaceEdgeCount, kSurfaceEdges, kEdgeEntrySize, 1, v.down);
-    default: return readList(a, kSolidFaceCount, kSolidFaces, kEdgeEntrySize, 2, v.down);
+    std::vector<int32_t> ids;
+    if (storedUsers(e.kind, e.id, ids) != 0) {
+        return false;
     }
+    for (const int32_t id : ids) {
+        v.up.push_back(Entity{e.kind + 1, id});
+    }
+    if (storedParts(e.kind, e.id, ids) != 0) {
+        return false;
+    }
+    for (const int32_t id : ids) {
+        v.down.push_back(Entity{e.kind - 1, id});
+    }
+    return true;
 }
 
 bool hidden(Entity e)
@@ -365,7 +363,7 @@ int32_t DbEmbeddedEntityPurge(int32_t kind, int32_t id)
     if (g_state.changed == nullptr) {
         return kDbBadSegment;
     }
-    const GeomTable* t = tableOf(kind);
+    const GeomTable* t = kindTable(kind);
     if (t == nullptr || !contains(g_state.changed, Entity{kind, id})) {
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "db/geometry/index_pair.h"
 #include "db/geometry/key_walk.h"
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
@@ -24,22 +25,16 @@ DbIndexDescriptor* index(const char* name)
 int32_t mDbInsertEntityAssoc(int32_t kind, int32_t id, int32_t kind2, int32_t id2)
 {
     const int32_t key[4] = {kind, id, kind2, id2};
-    const DbPersistentPtr unused{};
-    if (const int32_t st = dbIndexInsert(index("id"), key, &unused); st != 0) {
-        return st;
-    }
     const int32_t mirror[4] = {kind2, id2, kind, id};
-    return dbIndexInsert(index("entity"), mirror, &unused);
+    const DbPersistentPtr unused{};
+    return dbIndexPairInsert(index("id"), key, &unused, index("entity"), mirror, &unused);
 }
 
 int32_t mDbDeleteEntityAssoc(int32_t kind, int32_t id, int32_t kind2, int32_t id2)
 {
     const int32_t key[4] = {kind, id, kind2, id2};
-    if (const int32_t st = dbIndexDelete(index("id"), key); st != 0) {
-        return st;
-    }
     const int32_t mirror[4] = {kind2, id2, kind, id};
-    return dbIndexDelete(index("entity"), mirror);
+    return dbIndexPairDelete(index("id"), key, index("entity"), mirror);
 }
 
 int32_t mDbGetFirstEntityAssoc(int32_t kind, int32_t id, int32_t* kind2, int32_t* id2)

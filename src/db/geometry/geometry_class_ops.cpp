@@ -49,7 +49,9 @@ constexpr RecordLayout kLayouts[] = {
      1},
     {&geom::kSurface,
      68,
-     {{-1, 4, kSurfaceBlob}, {kSurfaceEdgeCount, kEdgeEntrySize, kSurfaceEdges}, {kSurfaceSolidCount, 4, kSurfaceSolids}},
+     {{-1, 4, kSurfaceBlob},
+      {kSurfaceEdgeCount, kEdgeEntrySize, kSurfaceEdges},
+      {kSurfaceSolidCount, 4, kSurfaceSolids}},
      3,
      Shape::BlobWalk,
      kSurfaceBlob,
@@ -79,6 +81,35 @@ bool isHardGeom(const RecordLayout& l)
 const DbClassOps& opsOf(int32_t classNumber)
 {
     return *dbClassOps(classNumber);
+}
+
+// Gives a new record the id above the class's largest (an empty class
+// starts at 1) and counts it; the record's word 0 takes the id unless null.
+int32_t numberRecord(const GeomTable& t, void* record, int32_t* id)
+{
+    if (const int32_t st = geom::maxId(t, id); st == kDbNotFound) {
+        *id = 0;
+    } else if (st != 0) {
+        return st;
+    }
+    ++*id;
+    DbTableClass& cls = geom::tableClass(t);
+    ++cls.recordCount;
+    cls.largestId = *id;
+    if (record != nullptr) {
+        setWord(record, kId, *id);
+    }
+    return 0;
+}
+
+// Reads a record about to be destroyed and asks its before-destruct hook; a
+// refusal leaves the record untouched.
+int32_t beginDestruct(int32_t classNumber, const DbPersistentPtr* pointer, void** address)
+{
+    if (const int32_t st = dbAddressForRead(*pointer, address); st != 0) {
+        return st;
+    }
+    return opsOf(classNumber).beforeDestruct(classNumber, *address);
 }
 
 // Allocates the lists of a record whose counts are known; each list is a
@@ -166,18 +197,14 @@ int32_t labelledConstruct(int32_t classNumber, DbPersistentPtr* pointer)
     if (const int32_t st = dbAddressForWrite(*pointer, &a); st != 0) {
         return st;
     }
-    int32_t id = 0;
     int32_t largestLabel = 0;
-    if (const int32_t st = geom::maxId(t, &id); st != 0) {
-        return st;
-    }
     if (const int32_t st = geom::maxLabel(t, &largestLabel); st != 0) {
         return st;
     }
-    ++id;
-    ++cls.recordCount;
-    setWord(a, kId, id);
-    cls.largestId = id;
+    int32_t id = 0;
+    if (const int32_t st = numberRecord(t, a, &id); st != 0) {
+        return st;
+    }
     int32_t label = word(a, kLabel);
     if (label == 0) {
         label = largestLabel + 1;
@@ -223,13 +250,10 @@ int32_t labelledDestruct(int32_t classNumber, DbPersistentPtr* pointer)
     const GeomTable& t = *l.table;
     DbTableClass& cls = geom::tableClass(t);
     void* a = nullptr;
-    if (const int32_t st = dbAddressForRead(*pointer, &a); st != 0) {
+    if (const int32_t st = beginDestruct(classNumber, pointer, &a); st != 0) {
         return st;
     }
     const DbClassOps& ops = opsOf(classNumber);
-    if (const int32_t st = ops.beforeDestruct(classNumber, a); st != 0) {
-        return st;
-    }
     const int32_t id = word(a, kId);
     const int32_t label = word(a, kLabel);
     // The cached largest id stays: ids are not reused within a session.
@@ -301,19 +325,14 @@ int32_t modelConstruct(int32_t classNumber, DbPersistentPtr* pointer)
 {
     const bool tag = classNumber == geom::kCadModelTag.classNumber;
     const GeomTable& t = tag ? geom::kCadModelTag : geom::kCadModel;
-    DbTableClass& cls = geom::tableClass(t);
     void* a = nullptr;
     if (const int32_t st = dbAddressForWrite(*pointer, &a); st != 0) {
         return st;
     }
     int32_t id = 0;
-    if (const int32_t st = geom::maxId(t, &id); st != 0) {
+    if (const int32_t st = numberRecord(t, a, &id); st != 0) {
         return st;
     }
-    ++id;
-    ++cls.recordCount;
-    setWord(a, kId, id);
-    cls.largestId = id;
     const DbClassOps& ops = opsOf(classNumber);
     if (const int32_t st = ops.beforeConstruct(classNumber, a); st != 0) {
         return st;
@@ -345,13 +364,10 @@ int32_t modelDestruct(int32_t classNumber, DbPersistentPtr* pointer)
     const bool tag = classNumber == geom::kCadModelTag.classNumber;
     const GeomTable& t = tag ? geom::kCadModelTag : geom::kCadModel;
     void* a = nullptr;
-    if (const int32_t st = dbAddressForRead(*pointer, &a); st != 0) {
+    if (const int32_t st = beginDestruct(classNumber, pointer, &a); st != 0) {
         return st;
     }
     const DbClassOps& ops = opsOf(classNumber);
-    if (const int32_t st = ops.beforeDestruct(classNumber, a); st != 0) {
-        return st;
-    }
     const int32_t id = word(a, kId);
     if (const int32_t st = dbIndexDelete(geom::idIndex(t), &id); st != 0) {
         return st;
@@ -382,16 +398,10 @@ constexpr int32_t kClass8Id = 88;
 int32_t infoConstruct(int32_t classNumber, DbPersistentPtr* pointer)
 {
     const GeomTable& t = geom::kClass8;
-    DbTableClass& cls = geom::tableClass(t);
     int32_t id = 0;
-    if (const int32_t st = geom::maxId(t, &id); st == kDbNotFound) {
-        id = 0;
-    } else if (st != 0) {
+    if (const int32_t st = numberRecord(t, nullptr, &id); st != 0) {
         return st;
     }
-    ++id;
-    ++cls.recordCount;
-    cls.largestId = id;
     if (const int32_t st = geom::insertId(t, id, pointer); st != 0) {
         return st;
     }
@@ -417,10 +427,7 @@ int32_t infoConstruct(int32_t classNumber, DbPersistentPtr* pointer)
 int32_t infoDestruct(int32_t classNumber, DbPersistentPtr* pointer)
 {
     void* a = nullptr;
-    if (const int32_t st = dbAddressForRead(*pointer, &a); st != 0) {
-        return st;
-    }
-    if (const int32_t st = opsOf(classNumber).beforeDestruct(classNumber, a); st != 0) {
+    if (const int32_t st = beginDestruct(classNumber, pointer, &a); st != 0) {
         return st;
     }
     const int32_t id = word(a, kClass8Id);

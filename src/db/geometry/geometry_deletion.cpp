@@ -13,6 +13,7 @@
 #include "db/geometry/geometry_references.h"
 #include "db/geometry/geometry_table.h"
 #include "db/geometry/geometry_triggers.h"
+#include "db/geometry/model_rows.h"
 #include "db/geometry/neighbour_seams.h"
 #include "db/util/int_list.h"
 #include "db/util/record_heap.h"
@@ -26,40 +27,9 @@ using namespace geomrec;
 
 constexpr int32_t kMemApplication = 7;
 
-// Kinds of the association keys: 0 point, 1 curve, 2 surface, 3 solid.
 const GeomTable& tableOf(int32_t kind)
 {
-    static const GeomTable* const tables[] = {&geom::kPoint, &geom::kCurve, &geom::kSurface, &geom::kSolid};
-    return *tables[kind];
-}
-
-// The ids of a record's list (first word of each item).
-int32_t listIds(const void* record, int32_t countOffset, int32_t listOffset, int32_t itemSize,
-                std::vector<int32_t>& out)
-{
-    out.clear();
-    const int32_t n = word(record, countOffset);
-    if (n <= 0) {
-        return 0;
-    }
-    void* items = nullptr;
-    if (const int32_t st = dbAddressForRead(pointerAt(record, listOffset), &items); st != 0) {
-        return st;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        out.push_back(word(items, i * itemSize));
-    }
-    return 0;
-}
-
-int32_t recordIds(int32_t kind, int32_t id, int32_t countOffset, int32_t listOffset, int32_t itemSize,
-                  std::vector<int32_t>& out)
-{
-    void* a = nullptr;
-    if (const int32_t st = geom::readKeyId(tableOf(kind), id, &a); st != 0) {
-        return st;
-    }
-    return listIds(a, countOffset, listOffset, itemSize, out);
+    return *kindTable(kind);
 }
 
 // True when the first entity referring to (kind, id) is the deletion marker.
@@ -86,18 +56,8 @@ int32_t readUsers(int32_t kind, int32_t id, bool& labelled)
 {
     labelled = false;
     std::vector<int32_t> users;
-    if (kind == 0) {
-        if (const int32_t st = recordIds(0, id, kPointCurveCount, kPointCurves, 4, users); st != 0) {
-            return st;
-        }
-    } else if (kind == 1) {
-        if (const int32_t st = recordIds(1, id, kCurveSurfaceCount, kCurveSurfaces, 4, users); st != 0) {
-            return st;
-        }
-    } else if (kind == 2) {
-        if (const int32_t st = recordIds(2, id, kSurfaceSolidCount, kSurfaceSolids, 4, users); st != 0) {
-            return st;
-        }
+    if (const int32_t st = storedUsers(kind, id, users); st != 0) {
+        return st;
     }
     for (const int32_t u : users) {
         void* a = nullptr;
@@ -108,10 +68,8 @@ int32_t readUsers(int32_t kind, int32_t id, bool& labelled)
             labelled = true;
             return 0;
         }
-        if (kind + 1 < 3) {
-            if (const int32_t st = readUsers(kind + 1, u, labelled); st != 0 || labelled) {
-                return st;
-            }
+        if (const int32_t st = readUsers(kind + 1, u, labelled); st != 0 || labelled) {
+            return st;
         }
     }
     return 0;
@@ -126,8 +84,8 @@ int32_t unlabel(int32_t kind, const DbPersistentPtr* pointer, int32_t id, int32_
     if (const int32_t rd = dbAddressForWrite(*pointer, &a); rd != 0) {
         return rd;
     }
-    if (st != 0 && reenter) {
-        return 0;
+    if (st != 0) {
+        return 0;  // the label stays when its entry could not be dropped
     }
     setWord(a, kLabel, -1);
     return reenter ? geom::insertLabel(t, -1, id, pointer) : 0;
@@ -155,22 +113,14 @@ int32_t deleteRecord(int32_t kind, const DbPersistentPtr* pointer)
         return st;
     }
     std::vector<int32_t> children;
-    if (const int32_t st = dbAddressForRead(*pointer, &a); st != 0) {
+    if (const int32_t st = storedParts(kind, id, children); st != 0) {
         return st;
     }
     if (kind == 1) {
-        if (const int32_t st = listIds(a, kCurvePointCount, kCurvePoints, 4, children); st != 0) {
-            return st;
-        }
         for (const int32_t p : children) {
             mDbDeletePoint(p);
         }
     } else {
-        const int32_t countOffset = kind == 2 ? kSurfaceEdgeCount : kSolidFaceCount;
-        const int32_t listOffset = kind == 2 ? kSurfaceEdges : kSolidFaces;
-        if (const int32_t st = listIds(a, countOffset, listOffset, kEdgeEntrySize, children); st != 0) {
-            return st;
-        }
         int32_t elements = 0;
         if (DbFCountElemsForGeometry(kind + 1, id, &elements) == 0 && elements > 0) {
             for (const int32_t c : children) {
@@ -250,13 +200,28 @@ int32_t deleteById(const Kind& k, int32_t id)
     return k.record(&p);
 }
 
+// Takes the entity out of the user lists of its parts, then purges it; the
+// status of the last removal is returned.
+int32_t unlinkParts(int32_t kind, int32_t id, int32_t (*remove)(int32_t part, int32_t user))
+{
+    std::vector<int32_t> parts;
+    if (const int32_t st = storedParts(kind, id, parts); st != 0) {
+        return st;
+    }
+    int32_t last = 0;
+    for (const int32_t p : parts) {
+        last = remove(p, id);
+    }
+    DbEmbeddedEntityPurge(kind, id);
+    return last;
+}
+
 int32_t detachFromMesh(int32_t meshKind, int32_t id)
 {
     mDbDetachElementsFromGeometry(meshKind, id);
     mDbDetachNodesFromGeometry(meshKind, id);
     DbRegionRemoveGeometry(meshKind, id);
-    // Fields name their entity in an engine table that this schema does not
-    // hold yet; there is nothing to clear.
+    dbFieldsClearEntity(meshKind, id);
     return 0;
 }
 
@@ -325,49 +290,27 @@ int32_t mDbDeleteSolidRecord(const DbPersistentPtr* pointer)
     return deleteRecord(3, pointer);
 }
 
-int32_t mDbDeletePointByLabel(int32_t label)
-{
-    return deleteByLabel(kPointKind, label);
-}
+#define F7_GEOM_DELETE_BY_LABEL(E, K)                                                                                \
+    int32_t mDbDelete##E##ByLabel(int32_t label) { return deleteByLabel(K, label); }
+#define F7_GEOM_DELETE_BY_ID(E, K)                                                                                   \
+    int32_t mDbDelete##E##WithAssoc(int32_t id) { return deleteWithAssoc(K, id); }                                   \
+    int32_t mDbDelete##E(int32_t id) { return deleteById(K, id); }
+
+F7_GEOM_DELETE_BY_LABEL(Point, kPointKind)
+F7_GEOM_DELETE_BY_LABEL(Curve, kCurveKind)
+F7_GEOM_DELETE_BY_LABEL(Surface, kSurfaceKind)
+F7_GEOM_DELETE_BY_ID(Curve, kCurveKind)
+F7_GEOM_DELETE_BY_ID(Surface, kSurfaceKind)
+F7_GEOM_DELETE_BY_ID(Solid, kSolidKind)
+
 int32_t mDbDeletePointWithAssoc(int32_t id)
 {
     return deleteWithAssoc(kPointKind, id);
 }
+
 void mDbDeletePoint(int32_t id)
 {
     deleteById(kPointKind, id);
-}
-int32_t mDbDeleteCurveByLabel(int32_t label)
-{
-    return deleteByLabel(kCurveKind, label);
-}
-int32_t mDbDeleteCurveWithAssoc(int32_t id)
-{
-    return deleteWithAssoc(kCurveKind, id);
-}
-int32_t mDbDeleteCurve(int32_t id)
-{
-    return deleteById(kCurveKind, id);
-}
-int32_t mDbDeleteSurfaceByLabel(int32_t label)
-{
-    return deleteByLabel(kSurfaceKind, label);
-}
-int32_t mDbDeleteSurfaceWithAssoc(int32_t id)
-{
-    return deleteWithAssoc(kSurfaceKind, id);
-}
-int32_t mDbDeleteSurface(int32_t id)
-{
-    return deleteById(kSurfaceKind, id);
-}
-int32_t mDbDeleteSolidWithAssoc(int32_t id)
-{
-    return deleteWithAssoc(kSolidKind, id);
-}
-int32_t mDbDeleteSolid(int32_t id)
-{
-    return deleteById(kSolidKind, id);
 }
 
 int32_t mDbUnlabelPoint(int32_t id)
@@ -387,30 +330,12 @@ int32_t mDbUnlabelPoint(int32_t id)
 
 int32_t mDbUnlinkCurvePoints(int32_t id)
 {
-    std::vector<int32_t> points;
-    if (const int32_t st = recordIds(1, id, kCurvePointCount, kCurvePoints, 4, points); st != 0) {
-        return st;
-    }
-    int32_t last = 0;
-    for (const int32_t p : points) {
-        last = mDbRemovePointRef(p, id);
-    }
-    DbEmbeddedEntityPurge(1, id);
-    return last;
+    return unlinkParts(1, id, mDbRemovePointRef);
 }
 
 int32_t mDbUnlinkSurfaceEdges(int32_t id)
 {
-    std::vector<int32_t> curves;
-    if (const int32_t st = recordIds(2, id, kSurfaceEdgeCount, kSurfaceEdges, kEdgeEntrySize, curves); st != 0) {
-        return st;
-    }
-    int32_t last = 0;
-    for (const int32_t c : curves) {
-        last = mDbRemoveListValue(c, id);
-    }
-    DbEmbeddedEntityPurge(2, id);
-    return last;
+    return unlinkParts(2, id, mDbRemoveListValue);
 }
 
 int32_t mDbUnlinkSolidFaces(int32_t id)
@@ -426,7 +351,8 @@ int32_t mDbUnlinkSolidFaces(int32_t id)
             return st;
         }
         if (n > 0) {
-            auto* block = static_cast<int32_t*>(MemAlloc(kMemApplication, 8 * static_cast<uint64_t>(n), __FILE__, __LINE__));
+            auto* block = static_cast<int32_t*>(
+                MemAlloc(kMemApplication, 8 * static_cast<uint64_t>(n), __FILE__, __LINE__));
             if (block == nullptr) {
                 return kDbNoMemory;
             }
@@ -441,15 +367,8 @@ int32_t mDbUnlinkSolidFaces(int32_t id)
             MemFree(kMemApplication, block, __FILE__, __LINE__);
         }
     }
-    std::vector<int32_t> faces;
-    if (const int32_t st = recordIds(3, id, kSolidFaceCount, kSolidFaces, kEdgeEntrySize, faces); st != 0) {
-        return st;
-    }
-    for (const int32_t f : faces) {
-        last = DbDeleteFromSurfaceBody(f, id);
-    }
-    DbEmbeddedEntityPurge(3, id);
-    return last;
+    const int32_t st = unlinkParts(3, id, DbDeleteFromSurfaceBody);
+    return st != 0 ? st : last;
 }
 
 int32_t DbFieldsDetachPoint(int32_t id)
@@ -515,6 +434,10 @@ int32_t mDbSetCurveBlob(int32_t curveId, const int32_t* blob, int32_t surfaceId)
 {
     constexpr int32_t kHeaderWords = 21;
     const int32_t w5 = blob[5];
+    // The tail must lie inside the blob (word 1 holds its length in words).
+    if (blob[1] < kHeaderWords || w5 < 1 || w5 >= blob[1] || blob[w5] < 1 || w5 - 1 + blob[w5] - 1 > blob[1]) {
+        return kDbCorruptHeap;
+    }
     const int32_t c = blob[w5];
     const int32_t total = c + 51;
     DbPersistentPtr p{};

@@ -1,6 +1,8 @@
 #include "db/geometry/geometry_groups.h"
 
 #include "db/geometry/geometry_table.h"
+#include "db/geometry/index_pair.h"
+#include "db/geometry/neighbour_seams.h"
 #include "db/util/store_status.h"
 
 namespace {
@@ -22,12 +24,9 @@ const GroupIndexes kGroups[] = {
 int32_t addToGroup(const GroupIndexes& g, int32_t groupId, int32_t id, int32_t value)
 {
     const int32_t forward[2] = {groupId, id};
-    if (const int32_t st = dbIndexInsert(dbClassIndex(g.table->classNumber, g.groupToEntity), forward, &value);
-        st != 0) {
-        return st;
-    }
     const int32_t mirror[2] = {id, groupId};
-    return dbIndexInsert(dbClassIndex(g.table->classNumber, g.entityToGroup), mirror, nullptr);
+    return dbIndexPairInsert(dbClassIndex(g.table->classNumber, g.groupToEntity), forward, &value,
+                             dbClassIndex(g.table->classNumber, g.entityToGroup), mirror, nullptr);
 }
 
 int32_t deleteFromGroup(const GroupIndexes& g, int32_t groupId, int32_t id)
@@ -76,6 +75,12 @@ F7_GEOM_GROUP_LINK_BODIES(Point, 0)
 F7_GEOM_GROUP_LINK_BODIES(Curve, 1)
 F7_GEOM_GROUP_LINK_BODIES(Surface, 2)
 F7_GEOM_GROUP_LINK_BODIES(Solid, 3)
+
+int32_t mDbAddConnectorToGroup(const int32_t reference[3], int32_t groupId)
+{
+    constexpr int32_t kConnectorKind = 179;
+    return reference[0] == kConnectorKind ? DbConnectorAddToGroup(reference[1], groupId) : 0;
+}
 
 namespace geom {
 

@@ -19,6 +19,10 @@ F7_GEOM_GROUP_LINKS(Curve)
 F7_GEOM_GROUP_LINKS(Surface)
 F7_GEOM_GROUP_LINKS(Solid)
 
+// An entity reference (kind, id, value) of kind 179 names a connector, which
+// joins the group through the connector table.
+int32_t mDbAddConnectorToGroup(const int32_t reference[3], int32_t groupId);
+
 namespace geom {
 // Removes the entity of a class (0 to 3) from every group it is in; the
 // first failure other than "in no group" (13000008) is returned.

@@ -65,17 +65,11 @@ int32_t listHas(int32_t (*count)(int32_t, int32_t*), int32_t (*get)(int32_t, int
     return 0;
 }
 
-// The list ids of an image (first word of each item).
+// The list ids of a record image (first word of each item).
 std::vector<int32_t> imageIds(const uint8_t* image, int32_t countOffset, int32_t listOffset, int32_t itemSize)
 {
     std::vector<int32_t> out;
-    const int32_t n = word(image, countOffset);
-    void* items = nullptr;
-    if (n > 0 && dbAddressForRead(pointerAt(image, listOffset), &items) == 0) {
-        for (int32_t i = 0; i < n; ++i) {
-            out.push_back(word(items, i * itemSize));
-        }
-    }
+    listWords(image, countOffset, listOffset, itemSize, out);
     return out;
 }
 

@@ -58,11 +58,19 @@ int32_t blobOf(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t
 int32_t resolve(const GeomTable& t, int32_t blobOffset, int32_t refType, const int32_t* blob,
                 const int32_t** result, bool trimmed)
 {
+    // Indexes beyond a blob's length (word 1) mark a damaged blob.
+    auto inside = [](const int32_t* b, int32_t index) { return index >= 0 && index < b[1]; };
     while (blob[0] == refType) {
+        if (!inside(blob, blob[5])) {
+            return kDbCorruptHeap;
+        }
         if (const int32_t st = blobOf(t, blobOffset, blob[blob[5]], &blob); st != 0) {
             return st;
         }
         if (trimmed && blob[0] == kTrimmedSurface) {
+            if (!inside(blob, blob[5]) || !inside(blob, blob[5] + blob[blob[5]] - 2)) {
+                return kDbCorruptHeap;
+            }
             blob += blob[5] + blob[blob[5]] - 2;
         }
     }
@@ -70,26 +78,10 @@ int32_t resolve(const GeomTable& t, int32_t blobOffset, int32_t refType, const i
     return 0;
 }
 
-// The 12-byte edge entries of a surface, as (curve, loop) pairs.
+// The loop ids of a surface's edge entries.
 int32_t edgeLoops(int32_t surfaceId, std::vector<int32_t>& loops)
 {
-    void* a = nullptr;
-    if (const int32_t st = mDbGetSurfaceReadKeyId(surfaceId, &a); st != 0) {
-        return st;
-    }
-    loops.clear();
-    const int32_t n = word(a, kSurfaceEdgeCount);
-    if (n <= 0) {
-        return 0;
-    }
-    void* items = nullptr;
-    if (const int32_t st = dbAddressForRead(pointerAt(a, kSurfaceEdges), &items); st != 0) {
-        return st;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        loops.push_back(word(items, i * kEdgeEntrySize + 4));
-    }
-    return 0;
+    return storedListWords(geom::kSurface, surfaceId, kSurfaceEdgeCount, kSurfaceEdges, kEdgeEntrySize, loops, 4);
 }
 
 int32_t pointXyz(int32_t id, float xyz[3])
@@ -145,21 +137,7 @@ struct HardGeomWalk {
     static std::vector<int32_t> parts(int32_t kind, int32_t id)
     {
         std::vector<int32_t> out;
-        const GeomTable* t = kind == 2 ? &geom::kCurve : kind == 3 ? &geom::kSurface : &geom::kSolid;
-        void* a = nullptr;
-        if (kind < 2 || geom::readKeyId(*t, id, &a) != 0) {
-            return out;
-        }
-        const int32_t countOffset = kind == 2 ? kCurvePointCount : kind == 3 ? kSurfaceEdgeCount : kSolidFaceCount;
-        const int32_t listOffset = kind == 2 ? kCurvePoints : kind == 3 ? kSurfaceEdges : kSolidFaces;
-        const int32_t itemSize = kind == 2 ? 4 : kEdgeEntrySize;
-        const int32_t n = word(a, countOffset);
-        void* items = nullptr;
-        if (n > 0 && dbAddressForRead(pointerAt(a, listOffset), &items) == 0) {
-            for (int32_t i = 0; i < n; ++i) {
-                out.push_back(word(items, i * itemSize));
-            }
-        }
+        storedParts(kind - 1, id, out);
         return out;
     }
 
@@ -185,53 +163,25 @@ struct HardGeomWalk {
 std::vector<int32_t> users(int32_t kind, int32_t id)
 {
     std::vector<int32_t> out;
-    const GeomTable* t = kind == 1 ? &geom::kPoint : kind == 2 ? &geom::kCurve : &geom::kSurface;
-    void* a = nullptr;
-    if (kind > 3 || geom::readKeyId(*t, id, &a) != 0) {
-        return out;
-    }
-    const int32_t countOffset = kind == 1 ? kPointCurveCount : kCurveSurfaceCount;
-    const int32_t listOffset = kind == 1 ? kPointCurves : kCurveSurfaces;
-    const int32_t n = word(a, countOffset);
-    void* items = nullptr;
-    if (n > 0 && dbAddressForRead(pointerAt(a, listOffset), &items) == 0) {
-        for (int32_t i = 0; i < n; ++i) {
-            out.push_back(word(items, 4 * i));
-        }
-    }
+    storedUsers(kind - 1, id, out);
     return out;
 }
 
 } // namespace
 
-int32_t mDbGetPointIdByLabel(int32_t label, int32_t* id)
-{
-    return idByLabel(geom::kPoint, label, id);
-}
-int32_t mDbGetCurveIdByLabel(int32_t label, int32_t* id)
-{
-    return idByLabel(geom::kCurve, label, id);
-}
-int32_t mDbGetSolidIdByLabel(int32_t label, int32_t* id)
-{
-    return idByLabel(geom::kSolid, label, id);
-}
-int32_t mDbGetPointLabel(int32_t id, int32_t* label)
-{
-    return labelOf(geom::kPoint, id, label);
-}
-int32_t mDbGetCurveLabel(int32_t id, int32_t* label)
-{
-    return labelOf(geom::kCurve, id, label);
-}
-int32_t mDbGetSurfaceLabel(int32_t id, int32_t* label)
-{
-    return labelOf(geom::kSurface, id, label);
-}
-int32_t mDbGetSolidLabel(int32_t id, int32_t* label)
-{
-    return labelOf(geom::kSolid, id, label);
-}
+#define F7_GEOM_ID_BY_LABEL(E, T)                                                                                    \
+    int32_t mDbGet##E##IdByLabel(int32_t label, int32_t* id) { return idByLabel(T, label, id); }
+#define F7_GEOM_LABEL_OF(E, T)                                                                                       \
+    int32_t mDbGet##E##Label(int32_t id, int32_t* label) { return labelOf(T, id, label); }
+
+F7_GEOM_ID_BY_LABEL(Point, geom::kPoint)
+F7_GEOM_ID_BY_LABEL(Curve, geom::kCurve)
+F7_GEOM_ID_BY_LABEL(Surface, geom::kSurface)
+F7_GEOM_ID_BY_LABEL(Solid, geom::kSolid)
+F7_GEOM_LABEL_OF(Point, geom::kPoint)
+F7_GEOM_LABEL_OF(Curve, geom::kCurve)
+F7_GEOM_LABEL_OF(Surface, geom::kSurface)
+F7_GEOM_LABEL_OF(Solid, geom::kSolid)
 
 int32_t mDbReleaseCurve(int32_t id)
 {
@@ -276,7 +226,8 @@ int32_t mDbTestEntityHardGeom(int32_t kind, int32_t id, int32_t* used)
     }
     HardGeomWalk walk;
     void* block = bTreeAlloc(sizeof(DbIndexDescriptor));
-    walk.visited = block == nullptr ? nullptr : bTreeInit(static_cast<DbIndexDescriptor*>(block), 8, 4, utlcompare2ints);
+    walk.visited =
+        block == nullptr ? nullptr : bTreeInit(static_cast<DbIndexDescriptor*>(block), 8, 4, utlcompare2ints);
     if (walk.visited == nullptr) {
         bTreeFree(block);
         return 0;

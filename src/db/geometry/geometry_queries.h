@@ -6,6 +6,7 @@
 
 int32_t mDbGetPointIdByLabel(int32_t label, int32_t* id);
 int32_t mDbGetCurveIdByLabel(int32_t label, int32_t* id);
+int32_t mDbGetSurfaceIdByLabel(int32_t label, int32_t* id);
 int32_t mDbGetSolidIdByLabel(int32_t label, int32_t* id);
 // 13000126 when the label is negative (the label is still given).
 int32_t mDbGetPointLabel(int32_t id, int32_t* label);

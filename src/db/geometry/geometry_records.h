@@ -3,8 +3,11 @@
 // id and word 1 the label (-1 for an entity hidden from the user).
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "db/util/persistent_segment.h"
+
+struct GeomTable;
 
 namespace geomrec {
 
@@ -57,39 +60,62 @@ constexpr int32_t kTagItems = 276;
 
 constexpr int32_t kEdgeEntrySize = 12;
 
+template <typename T>
+T field(const void* record, int32_t offset)
+{
+    T v;
+    std::memcpy(&v, static_cast<const uint8_t*>(record) + offset, sizeof v);
+    return v;
+}
+template <typename T>
+void setField(void* record, int32_t offset, T v)
+{
+    std::memcpy(static_cast<uint8_t*>(record) + offset, &v, sizeof v);
+}
 inline int32_t word(const void* record, int32_t offset)
 {
-    int32_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(record) + offset, 4);
-    return v;
+    return field<int32_t>(record, offset);
 }
 inline void setWord(void* record, int32_t offset, int32_t v)
 {
-    std::memcpy(static_cast<uint8_t*>(record) + offset, &v, 4);
+    setField(record, offset, v);
 }
 inline int16_t half(const void* record, int32_t offset)
 {
-    int16_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(record) + offset, 2);
-    return v;
+    return field<int16_t>(record, offset);
 }
 inline void setHalf(void* record, int32_t offset, int16_t v)
 {
-    std::memcpy(static_cast<uint8_t*>(record) + offset, &v, 2);
+    setField(record, offset, v);
 }
 inline DbPersistentPtr pointerAt(const void* record, int32_t offset)
 {
-    DbPersistentPtr p;
-    std::memcpy(&p, static_cast<const uint8_t*>(record) + offset, sizeof p);
-    return p;
+    return field<DbPersistentPtr>(record, offset);
 }
 inline void setPointer(void* record, int32_t offset, DbPersistentPtr p)
 {
-    std::memcpy(static_cast<uint8_t*>(record) + offset, &p, sizeof p);
+    setField(record, offset, p);
 }
 inline bool isSet(DbPersistentPtr p)
 {
     return p.segment != 0 || p.offset != 0;
 }
+
+// Word `at` of every item of the list a record names at listOffset, its
+// entry count at countOffset; nothing when the count is 0 or less.
+int32_t listWords(const void* record, int32_t countOffset, int32_t listOffset, int32_t itemSize,
+                  std::vector<int32_t>& out, int32_t at = 0);
+// The same for the stored record of an entity.
+int32_t storedListWords(const GeomTable& table, int32_t id, int32_t countOffset, int32_t listOffset,
+                        int32_t itemSize, std::vector<int32_t>& out, int32_t at = 0);
+
+// Kinds 0 point, 1 curve, 2 surface, 3 solid. The users of an entity (a
+// point's curves, a curve's surfaces, a surface's solids; none for a solid)
+// and its parts (a curve's points, a surface's edge curves, a solid's faces;
+// none for a point), as stored.
+int32_t storedUsers(int32_t kind, int32_t id, std::vector<int32_t>& out);
+int32_t storedParts(int32_t kind, int32_t id, std::vector<int32_t>& out);
+// The table of a kind; null outside 0 to 3.
+const GeomTable* kindTable(int32_t kind);
 
 } // namespace geomrec

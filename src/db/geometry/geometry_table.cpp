@@ -227,9 +227,4 @@ int32_t nextLabel(const GeomTable& t, int32_t* label)
     return mapped(t, st);
 }
 
-void resetWalks()
-{
-    std::memset(&g_walks, 0, sizeof g_walks);
-}
-
 } // namespace geom

@@ -56,8 +56,6 @@ int32_t nextLabel(const GeomTable& t, int32_t* label);
 // remaining largest equals the old label the cache becomes unknown. Used by
 // the unlabelling steps of deletion; the caller sets the record's label.
 int32_t dropLabel(const GeomTable& t, int32_t label, int32_t id);
-// Clears the process-wide walk cursors (tests, close).
-void resetWalks();
 } // namespace geom
 
 // Entry points shared by the labelled classes, bound to one table.

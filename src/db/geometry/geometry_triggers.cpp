@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "db/geometry/cad_model_index.h"
+#include "db/geometry/curve_plot_rows.h"
 #include "db/geometry/geometry_class_ops.h"
 #include "db/geometry/geometry_deletion.h"
 #include "db/geometry/geometry_records.h"
 #include "db/geometry/geometry_table.h"
 #include "db/geometry/hard_geom_index.h"
+#include "db/geometry/model_rows.h"
 #include "db/util/store_status.h"
 #include "sgm/db/geometry_store.h"
 
@@ -53,6 +55,8 @@ int32_t destroyAttachedHardGeom(int32_t ownerClass, int32_t id)
         if (const int32_t d = dbDestroyRecord(kHardGeomClass, &p); d != 0) {
             return d;
         }
+        // Gone with the record's trigger when mirrored; dropped here when not.
+        mDbDeleteHardGeomEntityId(ownerClass, id, hardGeomId);
     }
 }
 
@@ -107,9 +111,11 @@ int32_t dbDeleteCascade(int32_t kind, int32_t id)
 
 int32_t dbCurveDeleteCascade(int32_t, void* record)
 {
-    // The curve's XY plot rows live in engine tables that this schema does not
-    // hold yet; only the store side is cleaned up here.
-    return dbDeleteCascade(2, word(record, kId));
+    const int32_t id = word(record, kId);
+    if (const int32_t st = dbDeleteCascade(2, id); st != 0) {
+        return st;
+    }
+    return dbRemoveCurvePlotRows(id);
 }
 
 int32_t dbCadModelDeleteCascade(int32_t, void* record)
@@ -141,9 +147,15 @@ int32_t dbCadModelDeleteCascade(int32_t, void* record)
             case 4: (void)mDbDeleteSolid(id); break;
             default: break;
             }
-            // The entity's own trigger may have dropped the association already.
+            // The entity's own trigger may have dropped the association already;
+            // the entry this walk reads must go in any case.
             st = mDbDeleteEntityTagAssoc(kind, id, tagId);
-            if (st != 0 && st != kDbNotFound) {
+            if (st == kDbNotFound) {
+                const int32_t mirror[3] = {tagId, kind, id};
+                st = dbIndexDelete(dbClassIndex(geom::kCadModelTag.classNumber, "model_tag_id_entity_id"), mirror);
+                st = st == kDbNotFound ? 0 : st;
+            }
+            if (st != 0) {
                 return st;
             }
         }
@@ -183,11 +195,10 @@ int32_t dbHardGeomDeleteCascade(int32_t, void* record)
     }
 }
 
-int32_t dbGroupReferenceCheck(int32_t, void*)
+int32_t dbGroupReferenceCheck(int32_t, void* record)
 {
-    // Groups live in an engine table that this schema does not hold yet, so no
-    // group can name the record.
-    return 0;
+    constexpr int32_t kClass8Id = 88;
+    return dbGroupsReferTo(word(record, kClass8Id));
 }
 
 int32_t dbCurveRelease(void* record)
@@ -255,14 +266,4 @@ int32_t mDbReleaseSurface(int32_t id)
         return 0;
     }
     return destroyAttachedHardGeom(kSurfaceClass, id);
-}
-
-int32_t mDbGetSurfaceIdByLabel(int32_t label, int32_t* id)
-{
-    void* a = nullptr;
-    if (const int32_t st = mDbGetSurfaceReadByLabel(label, &a); st != 0) {
-        return st;
-    }
-    *id = word(a, kId);
-    return 0;
 }

@@ -18,5 +18,3 @@ int32_t dbGroupReferenceCheck(int32_t classNumber, void* record);
 int32_t dbCurveRelease(void* record);
 int32_t mDbReleaseCurveById(int32_t id);
 int32_t mDbReleaseSurface(int32_t id);
-
-int32_t mDbGetSurfaceIdByLabel(int32_t label, int32_t* id);

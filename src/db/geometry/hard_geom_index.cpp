@@ -1,5 +1,6 @@
 #include "db/geometry/hard_geom_index.h"
 
+#include "db/geometry/index_pair.h"
 #include "db/geometry/key_walk.h"
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
@@ -84,11 +85,8 @@ int32_t mDbFindHardGeomIdEntity(int32_t c, int32_t* a, int32_t* b)
 int32_t mDbDeleteHardGeomEntityId(int32_t a, int32_t b, int32_t c)
 {
     const int32_t key[3] = {a, b, c};
-    if (const int32_t st = dbIndexDelete(index("entity-id"), key); st != 0) {
-        return st;
-    }
     const int32_t mirror[3] = {c, a, b};
-    return dbIndexDelete(index("id-entity"), mirror);
+    return dbIndexPairDelete(index("entity-id"), key, index("id-entity"), mirror);
 }
 
 bool mDbHardGeomEmpty()

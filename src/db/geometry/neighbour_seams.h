@@ -6,5 +6,7 @@
 
 // Removes a geometry entity from the application regions of all loads.
 int32_t DbRegionRemoveGeometry(int32_t kind, int32_t id);
+// Adds a connector to a group.
+int32_t DbConnectorAddToGroup(int32_t id, int32_t groupId);
 // The CAD model that carries the marker model name; 0 when none.
 int32_t EdsPsMarkerModelId();

@@ -10,6 +10,7 @@
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
 #include "platform/kdb/database.h"
+#include "platform/schema/tables.h"
 #include "utilities/hash/handle_registry.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/sys/terminate.h"
@@ -21,7 +22,6 @@ constexpr int32_t kTableGrowth = 512;
 constexpr int32_t kPageKind = 108;
 constexpr int32_t kPageOwner = 999;
 constexpr int32_t kRootRow = -1;
-constexpr const char* kTable = "PersistentMemory";
 
 struct Store {
     DbSegmentTable table;
@@ -52,35 +52,18 @@ int32_t engineStatus(KdfResult r)
 
 // ---- PersistentMemory rows (engine calls may throw; nothing escapes here) ----
 
-struct RowAccess {
-    const KdbEntity* entity = nullptr;
-    const KdbKey* key = nullptr;
-    const KdbAttribute* blobLength = nullptr;
-    const KdbAttribute* cachePage = nullptr;
-};
+using MemoryRow = KdbRef<PersistentMemory>;
 
-bool rowAccess(RowAccess& a)
+bool rowAccess()
 {
-    if (g_store.db == nullptr || g_store.db->getSchema() == nullptr) {
-        return false;
-    }
-    a.entity = g_store.db->getSchema()->findEntity(kTable);
-    if (a.entity == nullptr) {
-        return false;
-    }
-    a.key = a.entity->findKey("id");
-    a.blobLength = a.entity->findAttribute("blobLength");
-    a.cachePage = a.entity->findAttribute("cachePage");
-    return a.key != nullptr && a.blobLength != nullptr && a.cachePage != nullptr;
+    return g_store.db != nullptr && g_store.db->isOpen() && PersistentMemory::entity != nullptr;
 }
 
 // 0, or the engine result of a failed lookup.
-int32_t findRow(const RowAccess& a, int32_t id, InstanceHandle* row)
+int32_t findRow(int32_t id, MemoryRow& row)
 {
     try {
-        KeyStructure k(*a.key);
-        k.setInt(0, id);
-        return g_store.db->lookup(k, row).value();
+        return PersistentMemory::lookup(row, id, g_store.db).value();
     } catch (const KdbException& e) {
         return e.result().value() != 0 ? e.result().value() : KdbResult::EngineError;
     }
@@ -88,21 +71,15 @@ int32_t findRow(const RowAccess& a, int32_t id, InstanceHandle* row)
 
 bool writeRow(int32_t id, int32_t blobLength, int32_t page)
 {
-    RowAccess a;
-    if (!rowAccess(a)) {
+    if (!rowAccess()) {
         return false;
     }
     try {
-        InstanceHandle row;
-        if (findRow(a, id, &row) != 0) {
-            KeyStructure k(*a.key);
-            k.setInt(0, id);
-            if (g_store.db->insert(k, &row) != KdbResult::Success) {
-                return false;
-            }
+        MemoryRow row;
+        if (findRow(id, row) != 0 && PersistentMemory::insert(row, id, g_store.db) != KdbResult::Success) {
+            return false;
         }
-        return row.setInt(*a.blobLength, blobLength) == KdbResult::Success &&
-               row.setInt(*a.cachePage, page) == KdbResult::Success;
+        return row.set_blobLength(blobLength) == KdbResult::Success && row.set_cachePage(page) == KdbResult::Success;
     } catch (const KdbException&) {
         return false;
     }
@@ -110,13 +87,12 @@ bool writeRow(int32_t id, int32_t blobLength, int32_t page)
 
 void removeRow(int32_t id)
 {
-    RowAccess a;
-    if (!rowAccess(a)) {
+    if (!rowAccess()) {
         return;
     }
     try {
-        InstanceHandle row;
-        if (findRow(a, id, &row) == 0) {
+        MemoryRow row;
+        if (findRow(id, row) == 0) {
             row.remove();
         }
     } catch (const KdbException&) {
@@ -133,18 +109,18 @@ void removeRow(int32_t id)
 // Root row: its page and size; 13000212 when missing or unreadable.
 int32_t readRootRow(int32_t* page, int32_t* size)
 {
-    RowAccess a;
-    if (!rowAccess(a)) {
+    if (!rowAccess()) {
         return kDbRootRowMissing;
     }
     try {
-        InstanceHandle row;
-        if (findRow(a, kRootRow, &row) != 0) {
+        MemoryRow row;
+        if (findRow(kRootRow, row) != 0) {
             return kDbRootRowMissing;
         }
         int64_t p = 0;
         int64_t s = 0;
-        if (row.getInt(*a.cachePage, &p) != KdbResult::Success || row.getInt(*a.blobLength, &s) != KdbResult::Success) {
+        if (row.getInt(*PersistentMemory::a_cachePage, &p) != KdbResult::Success ||
+            row.getInt(*PersistentMemory::a_blobLength, &s) != KdbResult::Success) {
             return kDbRootRowMissing;
         }
         *page = static_cast<int32_t>(p);
@@ -157,13 +133,12 @@ int32_t readRootRow(int32_t* page, int32_t* size)
 
 bool tableHasRows()
 {
-    RowAccess a;
-    if (!rowAccess(a)) {
+    if (!rowAccess()) {
         return false;
     }
     try {
         int32_t count = 0;
-        return g_store.db->getCount(*a.entity, &count) == KdbResult::Success && count > 0;
+        return g_store.db->getCount(*PersistentMemory::entity, &count) == KdbResult::Success && count > 0;
     } catch (const KdbException&) {
         return false;
     }
@@ -563,13 +538,12 @@ int32_t dbRootInfoReadBack()
     return loadRootInfo(false);
 }
 
-int32_t dbStoreCheckpoint()
+int32_t dbStoreReleasePages()
 {
     CacheFile* cache = dbStoreCache();
     if (cache == nullptr) {
         return kDbBadSegment;
     }
-    DbRollOutRootInfo();
     if (const KdfResult r = cache->unlockAllPagesInMemory(kPageKind, kPageOwner); r != KdfSuccess) {
         return engineStatus(r);
     }
@@ -578,6 +552,46 @@ int32_t dbStoreCheckpoint()
         t.entries[i].address = nullptr;
         t.entries[i].state = t.entries[i].used > 0 ? 1 : 0;
     }
+    return 0;
+}
+
+int32_t dbStoreUnlockForUndo()
+{
+    CacheFile* cache = dbStoreCache();
+    if (cache == nullptr) {
+        return kDbBadSegment;
+    }
+    if (const KdfResult r = cache->unlockAllPagesInMemory(kPageKind, kPageOwner); r != KdfSuccess) {
+        return engineStatus(r);
+    }
+    const DbSegmentTable& t = g_store.table;
+    for (int32_t i = 0; i < t.count; ++i) {
+        const DbSegment& s = t.entries[i];
+        if (s.dirty != 0 && s.page != 0) {
+            void* address = nullptr;
+            if (cache->addrForWrite(s.page, &address) != KdfSuccess) {
+                std::fprintf(stderr, "Unable to mark page %d dirty during undo.\n", i);
+            }
+        }
+    }
+    return 0;
+}
+
+void dbStoreAdvanceMark()
+{
+    ++g_store.table.mark;
+    g_store.table.committed = g_store.table.count;
+}
+
+int32_t dbStoreCheckpoint()
+{
+    if (dbStoreCache() == nullptr) {
+        return kDbBadSegment;
+    }
+    DbRollOutRootInfo();
+    if (const int32_t st = dbStoreReleasePages(); st != 0) {
+        return st;
+    }
     try {
         if (g_store.db->commit() != KdbResult::Success) {
             return kDbNoMemory;
@@ -585,8 +599,7 @@ int32_t dbStoreCheckpoint()
     } catch (const KdbException&) {
         return kDbNoMemory;
     }
-    ++t.mark;
-    t.committed = t.count;
+    dbStoreAdvanceMark();
     return 0;
 }
 

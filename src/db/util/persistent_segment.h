@@ -64,6 +64,14 @@ int32_t dbMemoryDbInit();
 int32_t dbRootInfoReadBack();
 // Roll-out, page unlocking and engine commit, then a new mark.
 int32_t dbStoreCheckpoint();
+// Before an engine commit: unlocks the store's pages and forgets their
+// addresses, so that each segment maps again on next use.
+int32_t dbStoreReleasePages();
+// Before an engine rollback: unlocks the pages and marks the pages of dirty
+// segments for the engine (a failure is printed and the undo goes on).
+int32_t dbStoreUnlockForUndo();
+// A new generation after a checkpoint or undo; the committed count catches up.
+void dbStoreAdvanceMark();
 // Frees the segment table and forgets the root page.
 void DbStoreClose();
 

@@ -30,6 +30,7 @@ constexpr int64_t kRowMask = (int64_t(1) << kRefShift) - 1;
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 KdbResult fault(const char* op) {
+  KdbFaultInjector::countCall();
   if (!KdbFaultInjector::armed()) return KdbResult::Success;
   return KdbResult(KdbFaultInjector::check(op));
 }

@@ -143,4 +143,11 @@ class KdbFaultInjector {
   // Called at the start of each operation; 0 when no fault is due.
   static int32_t check(const char* operation);
   static bool armed();
+  // Engine row operations made so far (lookups, inserts, iterator steps,
+  // attribute and element reads and writes), for tests that count accesses.
+  static int64_t callCount() { return calls_; }
+  static void countCall() { ++calls_; }
+
+ private:
+  static inline int64_t calls_ = 0;
 };

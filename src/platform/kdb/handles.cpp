@@ -11,6 +11,7 @@
 namespace {
 
 KdbResult fault(const char* op) {
+  KdbFaultInjector::countCall();
   if (!KdbFaultInjector::armed()) return KdbResult::Success;
   return KdbResult(KdbFaultInjector::check(op));
 }

@@ -21,29 +21,6 @@ struct WalkState {
     int32_t depth = 0;
 } g_walk;
 
-// The entries of a record's list, word `field` of each item.
-int32_t listWords(const GeomTable& t, int32_t id, int32_t countOffset, int32_t listOffset, int32_t itemSize,
-                  std::vector<int32_t>& out)
-{
-    void* a = nullptr;
-    if (const int32_t st = geom::readKeyId(t, id, &a); st != 0) {
-        return st;
-    }
-    const int32_t n = word(a, countOffset);
-    out.clear();
-    if (n <= 0) {
-        return 0;
-    }
-    void* items = nullptr;
-    if (const int32_t st = dbAddressForRead(pointerAt(a, listOffset), &items); st != 0) {
-        return st;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        out.push_back(word(items, i * itemSize));
-    }
-    return 0;
-}
-
 // Distinct ids in order of first occurrence.
 void distinct(std::vector<int32_t>& ids)
 {
@@ -56,20 +33,20 @@ void distinct(std::vector<int32_t>& ids)
     ids.swap(seen);
 }
 
-int32_t countDistinct(const GeomTable& t, int32_t id, int32_t countOffset, int32_t listOffset, int32_t* count)
+// The distinct users of an entity (kinds 0 point, 1 curve).
+int32_t countDistinct(int32_t kind, int32_t id, int32_t* count)
 {
     std::vector<int32_t> ids;
-    const int32_t st = listWords(t, id, countOffset, listOffset, 4, ids);
+    const int32_t st = storedUsers(kind, id, ids);
     distinct(ids);
     *count = st == 0 ? static_cast<int32_t>(ids.size()) : 0;
     return st;
 }
 
-int32_t copyDistinct(const GeomTable& t, int32_t id, int32_t countOffset, int32_t listOffset, int32_t n,
-                     int32_t* out)
+int32_t copyDistinct(int32_t kind, int32_t id, int32_t n, int32_t* out)
 {
     std::vector<int32_t> ids;
-    if (const int32_t st = listWords(t, id, countOffset, listOffset, 4, ids); st != 0) {
+    if (const int32_t st = storedUsers(kind, id, ids); st != 0) {
         return st;
     }
     distinct(ids);
@@ -83,17 +60,14 @@ int32_t copyDistinct(const GeomTable& t, int32_t id, int32_t countOffset, int32_
 int32_t solidEdges(int32_t solidId, std::vector<int32_t>& edges, bool& parametric)
 {
     std::vector<int32_t> faces;
-    if (const int32_t st = listWords(geom::kSolid, solidId, kSolidFaceCount, kSolidFaces, kEdgeEntrySize, faces);
-        st != 0) {
+    if (const int32_t st = storedParts(3, solidId, faces); st != 0) {
         return st;
     }
     parametric = faces.empty();
     edges.clear();
     for (const int32_t face : faces) {
         std::vector<int32_t> curves;
-        if (const int32_t st =
-                listWords(geom::kSurface, face, kSurfaceEdgeCount, kSurfaceEdges, kEdgeEntrySize, curves);
-            st != 0) {
+        if (const int32_t st = storedParts(2, face, curves); st != 0) {
             return st;
         }
         edges.insert(edges.end(), curves.begin(), curves.end());
@@ -200,20 +174,20 @@ int32_t DbDeleteFromSurfaceBody(int32_t surfaceId, int32_t solidId)
 
 int32_t DbCountSurfacesForEdge(int32_t curveId, int32_t* count)
 {
-    return countDistinct(geom::kCurve, curveId, kCurveSurfaceCount, kCurveSurfaces, count);
+    return countDistinct(1, curveId, count);
 }
 
 int32_t DbGetSurfacesForEdge(int32_t curveId, int32_t n, int32_t* ids)
 {
-    return copyDistinct(geom::kCurve, curveId, kCurveSurfaceCount, kCurveSurfaces, n, ids);
+    return copyDistinct(1, curveId, n, ids);
 }
 
 int32_t DbCountCurvesForPoint(int32_t pointId, int32_t* count)
 {
-    return countDistinct(geom::kPoint, pointId, kPointCurveCount, kPointCurves, count);
+    return countDistinct(0, pointId, count);
 }
 
 int32_t DbGetCurvesForPoint(int32_t pointId, int32_t n, int32_t* ids)
 {
-    return copyDistinct(geom::kPoint, pointId, kPointCurveCount, kPointCurves, n, ids);
+    return copyDistinct(0, pointId, n, ids);
 }

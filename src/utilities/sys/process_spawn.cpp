@@ -399,6 +399,28 @@ int32_t utlprocess(const char* commandLine, int32_t wait)
     return wait != 0 ? utlprocesswait(pid) : pid;
 }
 
+int32_t utlprocessv(const char* const* argv, int32_t wait)
+{
+    if (int32_t st = childTableEnsure(); st != 0)
+        return st;
+    if (argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0')
+        return EINVAL;
+    pid_t pid = 0;
+    int rc = 0;
+    try {
+        std::vector<std::string> args;
+        for (const char* const* a = argv; *a != nullptr; ++a)
+            args.emplace_back(*a);
+        rc = spawnChild(args, ChildStreams{}, pid);
+    } catch (const std::bad_alloc&) {
+        rc = ENOMEM;
+    }
+    if (rc != 0)
+        return rc;
+    childTableAdd(pid);
+    return wait != 0 ? utlprocesswait(pid) : pid;
+}
+
 int32_t utlprocesswait(int32_t process)
 {
     // 0 and negative numbers would wait for any child or a process group.

@@ -16,6 +16,11 @@ char* utlshellstrip(char* line);
 // line cannot be copied.
 int32_t utlprocess(const char* commandLine, int32_t wait);
 
+// Starts argv[0] with the arguments of argv (ended by a null entry) exactly
+// as given: no word is split, unquoted or taken as a redirection. Results as
+// utlprocess.
+int32_t utlprocessv(const char* const* argv, int32_t wait);
+
 // Waits for the child and returns its exit code mapped by utlprocessexitresult,
 // or the system error number when the wait fails.
 int32_t utlprocesswait(int32_t process);

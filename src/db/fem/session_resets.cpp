@@ -1,0 +1,16 @@
+// The mesh modules' parts of the session's commit, undo and close.
+#include "db/fem/elem_topo_cache.h"
+#include "db/fem/lbc_usage_cache.h"
+#include "db/fem/node_element_links.h"
+#include "db/util/session_reset.h"
+
+namespace {
+
+const bool g_registered = [] {
+    DbRegisterSessionReset(DbSessionStep::NodeElementLinksFree, mDbFreeNodeElementLinks);
+    DbRegisterSessionReset(DbSessionStep::ElemTopoReset, DbElemTopoCacheReset);
+    DbRegisterSessionReset(DbSessionStep::LbcUsageReset, DbLbcUsageCacheReset);
+    return true;
+}();
+
+} // namespace

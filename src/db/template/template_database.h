@@ -1,0 +1,16 @@
+#pragma once
+// A new, empty model database written from the template description.
+#include <cstdint>
+
+struct TemplateDescription;
+
+inline constexpr int32_t kTemplateFileExists = 13100030;
+inline constexpr int32_t kTemplateUnreadable = 13100031;
+inline constexpr int32_t kTemplateNotWritten = 13100032;
+
+// Creates the database file at path from the template files found by
+// templateDirectory(). An existing file is never written over. On any
+// failure the message of the status is shown and no file is left behind.
+int32_t DbCreateFromTemplate(const char* path);
+// The same from a description already loaded.
+int32_t DbCreateFromDescription(const char* path, const TemplateDescription& description);

@@ -1,0 +1,13 @@
+#include "db/template/template_writers.h"
+
+#include <iterator>
+
+// A new family: its write_<family>.cpp and one line here.
+const TemplateWriterEntry kTemplateWriters[] = {
+    {"analysis codes and types", writeTemplateAnalysis},
+    {"preferences", writeTemplatePreferences},
+    {"load cases", writeTemplateLoadCases},
+    {"groups and viewports", writeTemplateGroupsViewports},
+    {"control information", writeTemplateControl},
+};
+const size_t kTemplateWriterCount = std::size(kTemplateWriters);
