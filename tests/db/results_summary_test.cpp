@@ -6,6 +6,7 @@
 #include "db/results/direct_access_tables.h"
 #include "db/results/results_descriptions.h"
 #include "db/results/results_summary.h"
+#include "db/util/transaction.h"
 #include "model_db_fixture.h"
 #include "utilities/memory/tracked_alloc.h"
 
@@ -216,6 +217,51 @@ TEST(DirectAccessTables, PositionOutsideTheArrayIsIllegal) {
   const DaTableRecord r1{3, nullptr}, r2{5, nullptr};
   EXPECT_EQ(DaTableDescriptorOf(1)->first(&r1, &r2), -2);
   EXPECT_EQ(DaTableDescriptorOf(9), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class ResultsSessionTest : public SessionDbTest {
+ protected:
+  void SetUp() override {
+    SessionDbTest::SetUp();
+    DbSumResInfoCreate(0, 0, 0);
+    KdbRef<SubCase> step;
+    ASSERT_EQ(SubCase::insert(step, 1, Db::m_current), KdbResult::Success);
+    const std::string primary = padded("Stress"), secondary = padded("Top"), by = padded("");
+    const int32_t dataType = 1, form = 1, unit = 0;
+    ASSERT_EQ(DbFCreateResTypes(1, primary.c_str(), secondary.c_str(), &dataType, &form, by.c_str(), &unit, &type_),
+              0);
+    ASSERT_EQ(DbCheckpoint(), 0);
+  }
+  int32_t type_ = 0;
+};
+
+TEST_F(ResultsSessionTest, CheckpointFlushesPendingBulkBuffers) {
+  auto* b = static_cast<ResultsBulkBuffer*>(
+      MemAlloc(kResultsBulkApplication, sizeof(ResultsBulkBuffer), __FILE__, __LINE__));
+  std::memset(b, 0, sizeof *b);
+  b->loadStepId = 1;
+  b->resultTypeId = type_;
+  b->resultClass = 21;
+  b->count = 2;
+  DbResultsBulkPending() = b;
+  ASSERT_EQ(DbCheckpoint(), 0);
+  EXPECT_EQ(DbResultsBulkPending(), nullptr);
+  int32_t rows = 0;
+  Db::m_current->getCount(*ResultsDataBulk::entity, &rows);
+  EXPECT_EQ(rows, 1);
+}
+
+TEST_F(ResultsSessionTest, UndoForgetsTheLastSummaryPair) {
+  ASSERT_EQ(DbSumResInfoCreate(type_, 1, 0), 0);
+  ASSERT_EQ(DbCheckpoint(), 0);
+  ASSERT_EQ(DbUndoLastOperation(), 0);
+  KdbFaultInjector::failNext(KdbResult::EngineError, "lookup");
+  DbSumResInfoCreate(type_, 1, 0);
+  EXPECT_FALSE(KdbFaultInjector::armed()) << "the pair was looked up again";
 }
 
 }  // namespace

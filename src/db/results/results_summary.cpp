@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "db/pref/preferences.h"
 #include "db/util/access_frame.h"
 #include "db/util/sql_error_report.h"
 #include "platform/schema/tables.h"
@@ -33,20 +34,9 @@ const char* const kBulkSource = "db/results/resload/resultsDataBulkIO";
 const char* const kBulkAbort = "DbAbort during insert - results_data_bulk";
 
 // Preference 1400 holds the integer 1 whether it existed or not.
-// TODO(merge analysis): DbSetIntPreference, then DbFAddPreference (type 1,
-// integer 1), once the preferences land, so that their cache sees it.
 void markResultsLoaded() {
-  try {
-    KdbRef<Preference> p;
-    if (Preference::lookup(p, kResultsLoadedPreference, Db::m_current) != KdbResult::Success &&
-        Preference::insert(p, kResultsLoadedPreference, Db::m_current) != KdbResult::Success)
-      return;
-    p.set_dataType(1);
-    p.set_intPref(1);
-    p.set_logPref(0);
-    p.set_realPref(0);
-  } catch (const KdbException&) {
-  }
+  DbSetIntPreference(kResultsLoadedPreference, 1);
+  DbFAddPreference(kResultsLoadedPreference, 1, 1, 0, 0.0f, nullptr);
 }
 
 // Appends n elements of data to a variable array of the new row, in one write.
