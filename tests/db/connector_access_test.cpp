@@ -6,6 +6,7 @@
 #include "db/fem/connector_access.h"
 #include "db/fem/phys_prop_values.h"
 #include "mesh_fixture.h"
+#include "sgm/db/event_notify.h"
 #include "model_db_fixture.h"
 
 namespace {
@@ -202,7 +203,7 @@ TEST_F(ConnectorMeshTest, LoadGivesEndPointsAndTheirMidpointOrTheOwnGrid) {
   EXPECT_EQ(r.diameter, 0);
 }
 
-TEST_F(ConnectorMeshTest, SharedIdsFollowElementsMpcsAndConnectors) {
+TEST_F(ConnectorMeshTest, SharedIdsAndGroupJoinWithItsEvent) {
   meshtest::makeNode(1);
   addConnector({40, 20, 1, 5});
   int32_t id = 0;
@@ -210,8 +211,15 @@ TEST_F(ConnectorMeshTest, SharedIdsFollowElementsMpcsAndConnectors) {
   EXPECT_EQ(id, 41);
   EXPECT_EQ(DbGetNextMpcId(&id), 0);
   EXPECT_EQ(id, 1);  // no MPC yet
+  std::vector<int32_t> posted;
+  auto record = [](const int32_t* r, void* data) { static_cast<std::vector<int32_t>*>(data)->assign(r, r + 4); };
+  DbEventAddCallback(179, record, &posted);
   EXPECT_EQ(DbConnectorAddToGroup(40, 3), 0);
+  EXPECT_EQ(posted, (std::vector<int32_t>{179, 9, 40, 3}));
+  posted.clear();
   EXPECT_EQ(DbConnectorAddToGroup(41, 3), kDbNoSuchConnector);
+  EXPECT_TRUE(posted.empty());
+  DbEventRemoveCallback(179, record, &posted);
 }
 
 }  // namespace

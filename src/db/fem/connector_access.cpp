@@ -13,11 +13,7 @@
 #include "db/util/access_frame.h"
 #include "db/util/sql_error_report.h"
 #include "platform/schema/tables.h"
-
-// Posts a change event to the geometry store's listeners. The geometry store
-// owns it; this stand-in tells nobody until it lands.
-void DbEventNotify(int32_t event, int32_t kind, int32_t id, int32_t other);
-__attribute__((weak)) void DbEventNotify(int32_t, int32_t, int32_t, int32_t) {}
+#include "sgm/db/event_notify.h"
 
 namespace {
 
@@ -251,7 +247,10 @@ int32_t DbConnectorAddToGroup(int32_t id, int32_t groupId) {
   } catch (const KdbException& e) {
     return engineFailure(e);
   }
-  if (st == 0) DbEventNotify(kEventGroupChanged, kEventKindConnector, id, groupId);
+  if (st == 0) {
+    const int32_t event[4] = {kEventGroupChanged, kEventKindConnector, id, groupId};
+    DbEventNotify(event);
+  }
   return st;
 }
 
