@@ -38,10 +38,21 @@ void TarvexConnectorBase::pattern(bool sideB, int32_t first, int32_t n, int32_t*
   for (int32_t i = 0; i < n; ++i) out[i] = first + i < size ? list.get(first + i) : 0;
 }
 
-// The connector subsystem keeps group membership in the group's connector
-// list and the connector's group slot; until the group tables exist the
-// join only checks that the object was built.
-int32_t TarvexConnectorBase::JoinGroup(int32_t) { return load(); }
+// The group's connector list; the connector's own group slot comes with the
+// connector subsystem. The group's lookup result when it has no row.
+int32_t TarvexConnectorBase::JoinGroup(int32_t groupId) {
+  if (int32_t st = load(); st != 0) return st;
+  try {
+    KdbRef<Group> group;
+    KdbResult r = Group::lookup(group, groupId, Db::m_current);
+    if (r != KdbResult::Success) return r.value();
+    KdbSet<Connector> members = group.connectors();
+    r = members.insert(row_);
+    return r == KdbResult::DuplicateKey ? 0 : r.value();
+  } catch (const KdbException& e) {
+    return engineFailure(e);
+  }
+}
 
 int32_t TarvexCWELD_GRIDID::InitFromId(TarvexCWELD_GRIDID* object, const KdbRef<Connector>&, int32_t id) {
   return object->initFromId(id);

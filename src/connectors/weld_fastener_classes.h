@@ -17,7 +17,7 @@ class TarvexConnectorBase : public DbConnector {
   int32_t print() override { return 0; }
   // Builds the object in place for an existing connector id.
   int32_t initFromId(int32_t id);
-  // Adds the connector to the group.
+  // Adds the connector to the group's connector list.
   int32_t JoinGroup(int32_t groupId);
 
  protected:

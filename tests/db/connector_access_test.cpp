@@ -214,7 +214,13 @@ TEST_F(ConnectorMeshTest, SharedIdsAndGroupJoinWithItsEvent) {
   std::vector<int32_t> posted;
   auto record = [](const int32_t* r, void* data) { static_cast<std::vector<int32_t>*>(data)->assign(r, r + 4); };
   DbEventAddCallback(179, record, &posted);
+  EXPECT_EQ(DbConnectorAddToGroup(40, 3), KdbResult::NoRow) << "no group 3";
+  EXPECT_TRUE(posted.empty());
+  KdbRef<Group> group;
+  ASSERT_EQ(Group::insert(group, 3, "welds", Db::m_current), KdbResult::Success);
   EXPECT_EQ(DbConnectorAddToGroup(40, 3), 0);
+  EXPECT_EQ(DbConnectorAddToGroup(40, 3), 0) << "already a member";
+  EXPECT_EQ(group.connectors().count(), 1);
   EXPECT_EQ(posted, (std::vector<int32_t>{179, 9, 40, 3}));
   posted.clear();
   EXPECT_EQ(DbConnectorAddToGroup(41, 3), kDbNoSuchConnector);
