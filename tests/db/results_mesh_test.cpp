@@ -1,6 +1,7 @@
 // The results mesh index (positions of nodes, elements and connectors, id
 // lookups) and the face connectivity of solid elements over it.
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "db/fem/fem_create.h"
@@ -101,6 +102,21 @@ class ResultsMeshTest : public ModelDbTest {
     return out;
   }
 };
+
+TEST_F(ResultsMeshTest, FaceNodesListCornersThenEdgeNodes) {
+  int32_t count = 0;
+  const int32_t* list = nullptr;
+  ASSERT_EQ(FEMConnectFaceNodes(kHex20, 4, &count, &list), 0);
+  EXPECT_EQ(std::vector<int32_t>(list, list + count), (std::vector<int32_t>{4, 5, 6, 7, 16, 17, 18, 19}));
+  ASSERT_EQ(FEMConnectFaceNodes(kWedge6, 0, &count, &list), 0);
+  EXPECT_EQ(count, 3) << "a triangular face of the wedge";
+  EXPECT_EQ(FEMConnectFaceNodes(2, 0, &count, &list), 1) << "a bar has no faces";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FEMConnectLoadTopology(999), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Could not find element topology 999!"), std::string::npos) << out;
+  EXPECT_NE(out.find("  Continuing to use topology "), std::string::npos) << out;
+}
 
 TEST_F(ResultsMeshTest, ModelWithoutNodesGivesNoNodesOnEveryCall) {
   EXPECT_EQ(FEMIndexBuild(), kFemIndexNoNodes);

@@ -249,7 +249,6 @@ int32_t FEMConnectLoadTopology(int32_t topology) {
     t.faceCount = f->faces;
     t.faceEdges = f->edges;
     t.faceNodes = f->interior;
-    std::fill(std::begin(t.faceCodes), std::end(t.faceCodes), 0);
     for (int32_t i = 0; i < f->faces; ++i)
       for (int32_t j = 0; j < f->edges + f->interior; ++j) t.faceDefs[i * (f->edges + f->interior) + j] = f->def[i][j];
   }
