@@ -12,7 +12,7 @@
 #include "db/fem/node_element_links.h"
 #include "db/template/template_database.h"
 #include "db/template/template_description.h"
-#include "db/template/write_element_topologies.h"
+#include "db/template/template_writers.h"
 #include "db/util/access_frame.h"
 #include "db/util/database_session.h"
 #include "db/util/persistent_segment.h"

@@ -7,7 +7,7 @@
 #include "db/fem/fem_create.h"
 #include "db/results/fem_connect.h"
 #include "db/results/fem_index.h"
-#include "model_db_fixture.h"
+#include "fem_fixture.h"
 
 namespace {
 
@@ -46,17 +46,15 @@ TEST(GmIdIndex, UnevenIdsAreBisectedAndFewIdsScannedAfterSorting) {
   EXPECT_EQ(GmIdIndexFind(&y, 4), -1);
 }
 
-class ResultsMeshTest : public ModelDbTest {
+class ResultsMeshTest : public FemCreateTest {
  protected:
   void SetUp() override {
     FEMIndexReset();
-    ModelDbTest::SetUp();
-    addTemplateTopologies();
-    rollStoreIn();
+    FemCreateTest::SetUp();
   }
   void TearDown() override {
     FEMIndexReset();
-    ModelDbTest::TearDown();
+    FemCreateTest::TearDown();
   }
   void nodes(int32_t first, int32_t last) {
     std::vector<int32_t> ids(static_cast<size_t>(last - first + 1));
