@@ -7,6 +7,7 @@
 #include "connectors/weld_fastener_classes.h"
 #include "db/fem/element_table.h"
 #include "db/fem/mpc_tables.h"
+#include "db/fem/node_queries.h"
 #include "db/fem/node_table.h"
 #include "db/fem/phys_prop_region_name.h"
 #include "db/fem/phys_prop_values.h"
@@ -58,19 +59,6 @@ int32_t lookupConnector(int32_t id, KdbRef<Connector>* row) {
   } catch (const KdbException& e) {
     return engineFailure(e);
   }
-}
-
-// The node coordinates of a connector grid.
-// TODO(node reader): DbFGetNode once node and element creation offers it.
-int32_t nodeXyz(int32_t id, float* xyz) {
-  DbNodeRecord* node = nullptr;
-  int32_t st = mDbGetNode(id, &node);
-  if (st == 0 && node != nullptr) {
-    xyz[0] = static_cast<float>(node->x);
-    xyz[1] = static_cast<float>(node->y);
-    xyz[2] = static_cast<float>(node->z);
-  }
-  return st;
 }
 
 // Copies a pattern list from first on: up to 32 ids, ending at the first id <= 0.
@@ -198,13 +186,13 @@ int32_t DbConnectorLoad(DbConnectorRecord* record) {
     p2[2] = 1.0f;
     bool ok = true;
     if (ga > 0) {
-      result = nodeXyz(ga, p1);
+      result = DbFGetNode(ga, p1);
       ok = result == 0;
     }
-    if (ok && gb > 0) result = nodeXyz(gb, p2);
+    if (ok && gb > 0) result = DbFGetNode(gb, p2);
   }
   if (gs > 0) {
-    result = nodeXyz(gs, record->P0);
+    result = DbFGetNode(gs, record->P0);
   } else if (ga > 0 && gb > 0 && result == 0) {
     for (int32_t i = 0; i < 3; ++i) record->P0[i] = (record->P1[i] + record->P2[i]) * 0.5f;
   }

@@ -9,6 +9,7 @@
 
 #include "db/fem/connector_access.h"
 #include "db/results/fem_connect.h"
+#include "db/util/table_class.h"
 #include "utilities/hash/handle_registry.h"
 #include "utilities/memory/tracked_alloc.h"
 
@@ -100,13 +101,9 @@ int32_t countsStatus(const FEMIndex* x, int32_t otherwise) {
   return otherwise;
 }
 
-// The nodes of the record store.
-// TODO(merge mesh): DbCountNodes once the node table offers it.
+// The nodes of the record store, from the node class's record count.
 int32_t countNodes(int32_t* count) {
-  *count = 0;
-  DbNodeIterator it{};
-  if (int32_t st = mDbInitNodes(&it); st != 0) return st == 13000213 ? 0 : st;
-  while (mDbNextNode(&it) != nullptr) ++*count;
+  *count = dbTableClasses()[kDbNodeClass].recordCount;
   return 0;
 }
 
