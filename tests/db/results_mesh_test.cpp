@@ -1,5 +1,6 @@
 // The results mesh index (positions of nodes, elements and connectors, id
 // lookups) and the face connectivity of solid elements over it.
+#include <climits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -152,6 +153,20 @@ TEST_F(ResultsMeshTest, ConnectorLandsAmongTheElementsByItsId) {
   const int32_t generation = x->generation;
   ASSERT_EQ(FEMIndexBuild(), 0);
   EXPECT_EQ(FEMIndexIsCurrent(generation), 1) << "a built index answers from its counts";
+}
+
+TEST_F(ResultsMeshTest, ConnectorThatCannotBeReadEndsThePseudoElements) {
+  nodes(1, 4);
+  for (int32_t id : {1, 2, 3}) element(id, kQuad4, {1, 2, 3, 4});
+  KdbRef<Connector> c;
+  ASSERT_EQ(Connector::insert(c, 10, Db::m_current), KdbResult::Success);
+  c.set_type_id(10);
+  c.set_state(9);  // no variant
+  ASSERT_EQ(FEMIndexBuild(), 0);
+  const FEMIndex* x = FEMIndexGet();
+  EXPECT_EQ(x->elementCount, 3);
+  EXPECT_EQ(x->elementIds[3], INT32_MAX);
+  EXPECT_EQ(GmIdIndexFind(x->elementIdIndex, 10), -1);
 }
 
 TEST_F(ResultsMeshTest, TwoHexahedraShareOneFace) {

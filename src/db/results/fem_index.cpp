@@ -220,7 +220,11 @@ int32_t FEMIndexBuild() {
     if (int32_t st = FEMIndexConnectorsInit(connectors); st != 0) return failBuild(x, st);
     while (DbElementRecord* e = FEMIndexNextConnector()) place(e);
   }
-  x->elementCount = std::min(x->elementCount, position);
+  // A connector that could not be read ends the walk: the index keeps what was placed.
+  if (position < x->elementCount) {
+    x->elementCount = position;
+    x->elementIds[position] = INT32_MAX;
+  }
   if (outOfOrder) {
     const int32_t n = x->elementCount;
     try {
