@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "db/results/direct_access_tables.h"
 #include "db/results/results_descriptions.h"
+#include "db/util/btree_index.h"
+#include "db/util/index_compare.h"
 #include "model_db_fixture.h"
 
 namespace {
@@ -114,6 +117,20 @@ TEST_F(ResultsDescriptionsTest, SectionAndLayerPositionsFindStoredRows) {
   const int32_t missing[] = {7};
   EXPECT_EQ(DbFCreateLayers(1, layers, missing, layerIds), kDbNoSuchSectionPosition);
   EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ResultsDescriptionsTest, NewLayersReleaseTheInMemoryLayerIndex) {
+  auto* index = static_cast<DbIndexDescriptor*>(bTreeAlloc(sizeof(DbIndexDescriptor)));
+  ASSERT_EQ(bTreeInit(index, 4, 4, dbIndexCompareInt), index);
+  DbLayerPositionIndex() = index;
+  const std::string labels = fields({"web"});
+  const int32_t type = 1, layer = 1;
+  const float coords[] = {0, 0};
+  int32_t section = 0, id = 0;
+  ASSERT_EQ(DbFCreateSectPos(1, labels.c_str(), &type, coords, &section), 0);
+  ASSERT_EQ(DbFCreateLayers(1, &layer, &section, &id), 0);
+  EXPECT_EQ(DbLayerPositionIndex(), nullptr);
+  DbLayerPositionIndexRelease();  // none: nothing to do
 }
 
 TEST_F(ResultsDescriptionsTest, GlobalVariablesOfALoadStep) {
