@@ -35,7 +35,8 @@ void addConnector(const ConnectorRow& c) {
 
 void addRegion(int32_t id, const char* name) {
   KdbRef<PhysPropRegion> r;
-  ASSERT_EQ(PhysPropRegion::insert(r, id, name, Db::m_current), KdbResult::Success);
+  ASSERT_EQ(PhysPropRegion::insert(r, id, Db::m_current), KdbResult::Success);
+  r.set_name(name);
 }
 
 using ConnectorScanTest = ModelDbTest;

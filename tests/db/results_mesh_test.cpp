@@ -133,7 +133,7 @@ TEST_F(ResultsMeshTest, ConnectorLandsAmongTheElementsByItsId) {
   c.set_ga(8);
   c.set_gb(9);
   KdbRef<PhysPropRegion> region;
-  ASSERT_EQ(PhysPropRegion::insert(region, 0, "none", Db::m_current), KdbResult::Success);
+  ASSERT_EQ(PhysPropRegion::insert(region, 0, Db::m_current), KdbResult::Success);
   ASSERT_EQ(FEMIndexBuild(), 0);
   const FEMIndex* x = FEMIndexGet();
   ASSERT_EQ(x->elementCount, 8);
