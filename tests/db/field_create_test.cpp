@@ -131,6 +131,8 @@ TEST_F(FieldCreateTest, DynamicVariableChecksComeFirst) {
 }
 
 TEST_F(FieldCreateTest, FrameIdZeroIsKeptAndNegativeMeansNone) {
+  KdbRef<CoordinateFrame> frame;
+  ASSERT_EQ(CoordinateFrame::insert(frame, 0, 0, 0, Db::m_current), KdbResult::Success);
   int32_t a = 0, b = 0;
   ASSERT_EQ(createFunction(&a, "framed", 0), 0);
   ASSERT_EQ(createFunction(&b, "free", -1), 0);
@@ -147,6 +149,18 @@ TEST_F(FieldCreateTest, FrameIdZeroIsKeptAndNegativeMeansNone) {
             0);
   EXPECT_EQ(v[6], -1);
   EXPECT_STREQ(name, "free");
+}
+
+TEST_F(FieldCreateTest, AFrameIdThatNamesNoFrameWritesNothing) {
+  for (int32_t defnType : {0, 1, 2, 5}) {
+    int32_t id = 0;
+    EXPECT_EQ(DbFCreateField(&id, "unframed", 0, 0, 0, 0, 0, 1, 4, defnType, 0, 0, 0, 0, 0, 0, 0, "", "", "", 0, 0, 0,
+                             0, nullptr, nullptr, nullptr, nullptr),
+              kFieldNoSuchFrame);
+  }
+  EXPECT_EQ(fieldRows(), 0);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_FALSE(DbErrorFlagIsSet());
 }
 
 TEST_F(FieldCreateTest, OtherDefinitionTypesWriteTheFieldRowAlone) {

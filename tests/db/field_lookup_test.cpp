@@ -312,6 +312,8 @@ TEST_F(FieldLookupTest, FieldOfAnotherEntityTypeReadsNothing) {
 namespace {
 
 TEST_F(FieldLookupTest, DescriptionOfAFemFieldGivesItsGroupAndResultIds) {
+  KdbRef<CoordinateFrame> frame;
+  ASSERT_EQ(CoordinateFrame::insert(frame, 0, 0, 0, Db::m_current), KdbResult::Success);
   int32_t id = 0;
   ASSERT_EQ(DbFCreateField(&id, "fem", 0, 0, 124, 0, 0, 0, 0, kFieldDefnFem, 0, 0, 0, 0, 1, 21, 22, "", "", "", 0, 0,
                            0, 0, nullptr, nullptr, nullptr, nullptr),

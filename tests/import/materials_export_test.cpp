@@ -195,6 +195,8 @@ TEST_F(MaterialExportTest, ModelsAndOptionsBeyondTheListsAreLoggedAndLeftOut)
 TEST_F(MaterialExportTest, RealWordsOfZeroAreNotStoredAndFieldWordsAlwaysAre)
 {
     const float x[2] = {0, 1}, zero[1] = {0}, v[2] = {1, 2};
+    KdbRef<CoordinateFrame> global;
+    ASSERT_EQ(CoordinateFrame::insert(global, 0, 0, 0, Db::m_current), KdbResult::Success);
     int32_t field = 0;
     ASSERT_EQ(DbFCreateField(&field, "curve", 1, 0, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, "", "", "", 0, 2, 1,
                              1, x, zero, zero, v),

@@ -106,11 +106,15 @@ int32_t DbCreateField(int32_t* id, const char* name, int32_t fieldObject, int32_
   }
   const int32_t fieldId = *id;
 
-  // The frame is kept as its id; a negative id leaves cid unset.
+  // A negative frame id means no frame; a frame id that names no frame writes
+  // nothing.
   static const DbBlockTexts rowTexts{.source = kCrField, .line = 140, .abortText = "DbAbort during insert - field",
                                      .alertText = "DbAlert during insert - field"};
-  int32_t st = DbRunBlock(rowTexts, [&](DbChain& c) {
+  int32_t st = DbRunBlock(rowTexts, [&](DbChain& c) -> int32_t {
+    KdbRef<CoordinateFrame> frame;
     KdbRef<Field> f;
+    if (cid >= 0 && c.then([&] { return CoordinateFrame::lookup(frame, cid, Db::m_current); }) == KdbResult::NoRow)
+      return kFieldNoSuchFrame;
     c.then([&] { return Field::insert(f, fieldId, name, Db::m_current); });
     c.apply([&] {
       f.set_fieldObject(static_cast<int16_t>(fieldObject));
@@ -119,7 +123,7 @@ int32_t DbCreateField(int32_t* id, const char* name, int32_t fieldObject, int32_
       f.set_entityId(entityId);
       f.set_extrapolationOption(extrapolationOption);
       f.set_cidType(static_cast<int16_t>(cidType));
-      if (cid >= 0) f.set_cid(cid);
+      if (cid >= 0) f.set_cid(frame);
       f.set_nvar(nvar);
       f.set_ivar1(ivar1);
       f.set_ivar2(ivar2);
@@ -127,6 +131,7 @@ int32_t DbCreateField(int32_t* id, const char* name, int32_t fieldObject, int32_
       f.set_fieldDefnType(static_cast<int16_t>(fieldDefnType));
       f.set_spatialDynVar(spatialDynVar);
     });
+    return 0;
   });
   if (st != 0) return st;
 

@@ -36,7 +36,7 @@ int32_t readField(const DbBlockTexts& texts, int32_t id, Read&& read) {
 }
 
 int32_t frameOf(const Field& f) {
-  return f.isNull(*Field::a_cid) ? -1 : f.cid();
+  return f.cid_is_null() ? -1 : f.cid().id();
 }
 
 template <class E>
