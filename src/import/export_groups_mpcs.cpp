@@ -6,8 +6,8 @@
 #include "import/export_log.h"
 #include "import/mpc_db_calls.h"
 
-#include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,13 +15,6 @@ namespace {
 constexpr int32_t kNodeEntity = 123;
 constexpr int32_t kElementEntity = 124;
 constexpr const char* kMpcs = "CFMMultiPointConstraint::ExportMPCs()";
-
-// Texts from the reader land in buffers with room to spare and are cut to
-// the length the import reads.
-void ReadText(char* buffer, size_t room, size_t length)
-{
-    buffer[length < room ? length - 1 : room - 1] = '\0';
-}
 
 // The id of a node or element, through its mesh part.
 bool MeshId(IFMUnknown* item, int32_t* id)
@@ -45,12 +38,6 @@ void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId, Add ad
         if (item && MeshId(item, &entity[1]))
             add(entity, groupId);
     }
-}
-
-void LogFailure(CMessage& log, const char* call, int32_t status)
-{
-    if (status != 0)
-        log << " " << call << " Failed with Code \t" << status << std::endl;
 }
 
 // One of the constraint's arrays, as many entries as its count; the
@@ -85,22 +72,18 @@ int32_t ReadMpcCount(IFMMultiPointConstraint* mpc, unsigned int (IFMMultiPointCo
 
 unsigned int CFMGroup::ExportGroups(IFMFeaModel*)
 {
-    char name[1024] = {};
-    char className[1024] = {};
-    GetName(name);
-    ReadText(name, sizeof name, 128);
-    GetTheClassName(className);
-    ReadText(className, sizeof className, 128);
+    std::string name = ReadReaderText(128, [&](char* out) { GetName(out); });
+    std::string className = ReadReaderText(128, [&](char* out) { GetTheClassName(out); });
 
     int32_t groupId = 0;
-    if (DbFGetGroupIdFromName(name, &groupId) != 0)
+    if (DbFGetGroupIdFromName(name.c_str(), &groupId) != 0)
     {
-        if (DbCreateGroupByName(name) != 0 || DbFGetGroupIdFromName(name, &groupId) != 0)
+        if (DbCreateGroupByName(name.c_str()) != 0 || DbFGetGroupIdFromName(name.c_str(), &groupId) != 0)
             groupId = 0;
     }
 
     // The group takes no log: a negative member count adds nothing.
-    if (std::strcmp(className, "IFMNodeGroup") == 0)
+    if (className == "IFMNodeGroup")
     {
         void* part = nullptr;
         QueryInterface(IFM_ID_NODE_GROUP, &part);
@@ -115,7 +98,7 @@ unsigned int CFMGroup::ExportGroups(IFMFeaModel*)
         nodeGroup->EnumNodes(nodes.data());
         AddMembers(nodes, kNodeEntity, groupId, DbAddNodeToGroup);
     }
-    else if (std::strcmp(className, "IFMElementGroup") == 0)
+    else if (className == "IFMElementGroup")
     {
         void* part = nullptr;
         QueryInterface(IFM_ID_ELEMENT_GROUP, &part);
@@ -155,12 +138,12 @@ unsigned int CFMMultiPointConstraint::ExportMPCs(IFMFeaModel*, CMessage& log)
     indDofs.Read(indDofCount, this, &IFMMultiPointConstraint::GetIndDofs);
 
     const MpcDbCalls& db = MpcDb();
-    LogFailure(log, "DbCreateMpcNodal", db.createMpcNodal(id, type, 0, 0.0));
+    LogCallFailure(log, "DbCreateMpcNodal", db.createMpcNodal(id, type, 0, 0.0));
     int32_t subId = 0;
-    LogFailure(log, "DbCreateSubMpc", db.createSubMpc(id, &subId));
+    LogCallFailure(log, "DbCreateSubMpc", db.createSubMpc(id, &subId));
 
     int32_t term = 0;
-    LogFailure(log, "DbCreateMpcTerm",
+    LogCallFailure(log, "DbCreateMpcTerm",
                db.createMpcTerm(id, subId, 1, depNodes.size(), depDofs.size(), 0.0, depNodes.data,
                                 depDofs.data, &term));
 
@@ -179,20 +162,20 @@ unsigned int CFMMultiPointConstraint::ExportMPCs(IFMFeaModel*, CMessage& log)
                     << " has no degree of freedom; its term is not written." << std::endl;
                 continue;
             }
-            LogFailure(log, "DbCreateMpcTerm",
+            LogCallFailure(log, "DbCreateMpcTerm",
                        db.createMpcTerm(id, subId, 0, 1, 1, coefficients.values[i],
                                         &indNodes.values[i], &indDofs.values[i], &term));
         }
     }
     else
     {
-        LogFailure(log, "DbCreateMpcTerm",
+        LogCallFailure(log, "DbCreateMpcTerm",
                    db.createMpcTerm(id, subId, 0, indNodes.size(), indDofs.size(), 0.0,
                                     indNodes.data, indDofs.data, &term));
     }
 
     int32_t groupId = 0;
-    LogFailure(log, "DbGetCurrentGroupId", db.getCurrentGroupId(&groupId));
-    LogFailure(log, "DbAddMpcToGroup", db.addMpcToGroup(id, groupId, 1));
+    LogCallFailure(log, "DbGetCurrentGroupId", db.getCurrentGroupId(&groupId));
+    LogCallFailure(log, "DbAddMpcToGroup", db.addMpcToGroup(id, groupId, 1));
     return 0;
 }

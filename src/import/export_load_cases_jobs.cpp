@@ -22,17 +22,6 @@ constexpr const char* kLoadStep = "CFMAnalysisJob::ExportLoadStep()";
 constexpr const char* kStepCode = "Brevik.Quendal";
 constexpr const char* kSolutionType = "SOLUTION TYPE";
 
-// A text from the reader, read into a buffer with room to spare and cut to
-// the length that the import reads (terminator included).
-template <typename Read>
-std::string ReadText(size_t length, Read read)
-{
-    std::vector<char> buffer(length + 1024, '\0');
-    read(buffer.data());
-    buffer[length - 1] = '\0';
-    return std::string(buffer.data());
-}
-
 // One parameter word as a parameter-set entry.
 struct Parameter
 {
@@ -46,7 +35,7 @@ struct Parameter
 Parameter ReadParameter(IFMWordAndValue* word)
 {
     Parameter p;
-    p.name = ReadText(128, [&](char* out) { word->GetName(out); });
+    p.name = ReadReaderText(128, [&](char* out) { word->GetName(out); });
     UNIONDATATYPE value{};
     word->GetValue(&value);
     unsigned type = 0;
@@ -180,7 +169,7 @@ unsigned int CFMLoadCase::ExportLoadcases(IFMFeaModel* model, CMessage& log)
     {
         if (!loadCase)
             continue;
-        std::string name = ReadText(32, [&](char* out) { loadCase->GetName(out); });
+        std::string name = ReadReaderText(32, [&](char* out) { loadCase->GetName(out); });
         int type = 0;
         loadCase->GetLoadCaseType(&type);
         int m = 0;
@@ -213,7 +202,7 @@ unsigned int CFMLoadCase::ExportLoadcases(IFMFeaModel* model, CMessage& log)
 
 unsigned int CFMAnalysisJob::ExportJobs(IFMFeaModel*, CMessage& log)
 {
-    std::string name = ReadText(1024, [&](char* out) { GetName(out); });
+    std::string name = ReadReaderText(1024, [&](char* out) { GetName(out); });
     unsigned code = 0;
     GetAnalysisName(&code);
 
@@ -263,7 +252,7 @@ unsigned int CFMAnalysisJob::ExportLoadStep(IFMFeaModel*, CMessage& log)
     {
         if (!word || failed)
             continue;
-        std::string name = ReadText(128, [&](char* out) { word->GetName(out); });
+        std::string name = ReadReaderText(128, [&](char* out) { word->GetName(out); });
         UNIONDATATYPE value{};
         word->GetValue(&value);
         if (name != kSolutionType)
@@ -297,7 +286,7 @@ unsigned int CFMSubCase::ExportSubCases(IFMFeaModel* model, CMessage& log)
     {
         if (!subcase)
             continue;
-        std::string name = ReadText(1024, [&](char* out) { subcase->GetName(out); });
+        std::string name = ReadReaderText(1024, [&](char* out) { subcase->GetName(out); });
         int32_t codeId = 0;
         if (DbFGetAnalysisCodeId(kStepCode, &codeId) != 0)
             return 0;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,25 +22,15 @@ constexpr int32_t kOptionsPerList = 5;
 constexpr unsigned kRealWord = 3;
 constexpr unsigned kFieldWord = 5;
 
-// A word name, read into a buffer with room to spare and cut to 127
-// characters.
-void ReadName(IFMWordAndValue* word, char (&name)[1024])
+std::string WordName(IFMWordAndValue* word)
 {
-    std::memset(name, 0, sizeof name);
-    word->GetName(name);
-    name[127] = '\0';
+    return ReadReaderText(128, [&](char* out) { word->GetName(out); });
 }
 
 bool IsKeyword(const char* name)
 {
     return std::strcmp(name, "MATERIALCATEGORY") == 0 || std::strcmp(name, "MATERIALTYPE") == 0 ||
            std::strcmp(name, "MATERIALMODEL") == 0 || std::strcmp(name, "MATERIALOPTION") == 0;
-}
-
-void LogFailure(CMessage& log, const char* call, int32_t status)
-{
-    if (status != 0)
-        log << " " << call << " Failed with Code \t" << status << std::endl;
 }
 
 // The classification that the keyword words carry. Unset option words are 0.
@@ -108,9 +99,7 @@ unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage& log)
 {
     int id = 0;
     GetId(&id);
-    char name[1024] = {};
-    GetName(name);
-    name[127] = '\0';
+    std::string name = ReadReaderText(128, [&](char* out) { GetName(out); });
     int count = 0;
     GetNumWords(&count);
     count = ImportCount(count, kMaterials, "Material Words", log);
@@ -119,31 +108,30 @@ unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage& log)
         EnumMaterialProperty(words.data());
 
     Classification c;
-    char wordName[1024];
     for (IFMWordAndValue* word : words)
     {
         if (!word)
             continue;
-        ReadName(word, wordName);
+        std::string wordName = WordName(word);
         UNIONDATATYPE value{};
         word->GetValue(&value);
-        if (IsKeyword(wordName))
-            ReadKeyword(wordName, value.ival, name, c, log);
+        if (IsKeyword(wordName.c_str()))
+            ReadKeyword(wordName.c_str(), value.ival, name.c_str(), c, log);
     }
 
     int32_t materialId = id;
-    LogFailure(log, "DbFCreateMaterial",
-               DbFCreateMaterial(name, name, c.category, c.linearity, c.directionality, c.type,
+    LogCallFailure(log, "DbFCreateMaterial",
+               DbFCreateMaterial(name.c_str(), name.c_str(), c.category, c.linearity, c.directionality, c.type,
                                  &materialId));
     int32_t modelCount = static_cast<int32_t>(c.models.size());
-    LogFailure(log, "DbCreateMatlConstModelDefn",
+    LogCallFailure(log, "DbCreateMatlConstModelDefn",
                DbCreateMatlConstModelDefn(materialId, c.models.data(), modelCount));
     for (int32_t m = 0; m < modelCount; ++m)
     {
         // The first model takes the first option list, the second the
         // second, every later one the third.
         const auto& options = c.options[m < kOptionLists ? m : kOptionLists - 1];
-        LogFailure(log, "DbCreateConstitutiveModelsSpecified",
+        LogCallFailure(log, "DbCreateConstitutiveModelsSpecified",
                    DbCreateConstitutiveModelsSpecified(materialId, c.models[m], options.data(), 1));
     }
 
@@ -151,8 +139,7 @@ unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage& log)
     {
         if (!word)
             continue;
-        ReadName(word, wordName);
-        if (IsKeyword(wordName))
+        if (IsKeyword(WordName(word).c_str()))
             continue;
         UNIONDATATYPE value{};
         word->GetValue(&value);
@@ -174,7 +161,7 @@ unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage& log)
             fieldId = value.ival;
         }
         int32_t wordIds[1] = {wordId};
-        LogFailure(log, "DbCreateMaterialPropValue",
+        LogCallFailure(log, "DbCreateMaterialPropValue",
                    DbCreateMaterialPropValue(materialId, wordIds, &fieldId, &real, 1));
     }
     return 0;

@@ -3,12 +3,13 @@
 #include "feak7/model_item_classes.h"
 
 #include "db/fa/field/field_create.h"
-#include "feak7/import_log.h"
+#include "import/export_log.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,9 +37,7 @@ unsigned int CFMTabularField::Export(IFMFeaModel*, CMessage& log)
 {
     int id = 0;
     GetId(&id);
-    char name[1024] = {};
-    GetName(name);
-    name[127] = '\0';
+    std::string name = ReadReaderText(128, [&](char* out) { GetName(out); });
     int type = 0;
     GetType(&type);
     int c1 = 0, c2 = 0, c3 = 0;
@@ -95,7 +94,7 @@ unsigned int CFMTabularField::Export(IFMFeaModel*, CMessage& log)
 
     int32_t fieldId = id;
     int32_t status =
-        DbFCreateField(&fieldId, name, type, 0, 0, 0, 1, coordinateType, 0, 1, variables, c1, c2,
+        DbFCreateField(&fieldId, name.c_str(), type, 0, 0, 0, 1, coordinateType, 0, 1, variables, c1, c2,
                        c3, 0, 0, 0, "", "", "", 0, s1, s2, s3, t1.data(), t2.data(), t3.data(),
                        dependents.data());
     if (status != 0)
