@@ -8,7 +8,6 @@
 #include "import/export_log.h"
 #include "utilities/sys/terminate.h"
 
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>

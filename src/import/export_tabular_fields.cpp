@@ -6,7 +6,6 @@
 #include "import/export_log.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
