@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "db/fem/elem_topo_cache.h"
+#include "db/fem/node_element_links.h"
 #include "db/template/template_database.h"
+#include "db/template/template_description.h"
+#include "db/template/write_element_topologies.h"
 #include "db/util/access_frame.h"
 #include "db/util/database_session.h"
+#include "db/util/persistent_segment.h"
+#include "db/util/record_heap.h"
 #include "db/util/sql_error_report.h"
 #include "pgm/kernel_session.h"
 #include "platform/schema/tables.h"
@@ -24,17 +30,37 @@ class ModelDbTest : public ::testing::Test {
     KdbFaultInjector::reset();
     DbLastSqlCode = 0;
     DbClearErrorFlag();
+    DbElemTopoCacheReset();  // rows of an earlier test's database
     ASSERT_EQ(db_.open(dir_.file("model.db").c_str(), KdfOpenCreate), KdbResult::Success);
     ASSERT_EQ(Db::m_current, &db_);
   }
   void TearDown() override {
     KdbFaultInjector::reset();
+    if (storeIn_) {
+      mDbFreeNodeElementLinks();
+      DbStoreClose();
+      dbStoreSetDatabase(nullptr);
+    }
     DbClearErrorFlag();
     db_.close();
+  }
+  // The element topologies of the template, written into the database.
+  void addTemplateTopologies() {
+    std::string error;
+    ASSERT_TRUE(loadTemplateDescription(templateDirectory(), template_, error)) << error;
+    ASSERT_EQ(writeTemplateElementTopologies(template_, db_), 0);
+  }
+  // The record store of the database, rolled in.
+  void rollStoreIn() {
+    dbStoreSetDatabase(&db_);
+    ASSERT_EQ(DbRollInRootInfo(), 0);
+    storeIn_ = true;
   }
   // Lines shown through the message hook.
   std::vector<std::string> messages() const { return capture_.texts(f7test::Hook::Message); }
 
+  TemplateDescription template_;
+  bool storeIn_ = false;
   TempDir dir_;
   Db db_;
   f7test::OutputCapture capture_;

@@ -103,6 +103,23 @@ int32_t DbRunBlock(const DbBlockTexts& texts, Body&& body) {
   return early != 0 ? early : DbMapSqlCode(DbLastSqlCode, texts);
 }
 
+// A guarded block that maps and reports nothing, for callers that judge its
+// SQL code (left in DbLastSqlCode) themselves. False when an engine
+// exception ended it (DbLastSqlCode then 0), so that what the body had
+// half filled can be dropped.
+template <class Body>
+bool DbRunBlockQuiet(Body&& body) {
+  DbChain chain;
+  try {
+    body(chain);
+  } catch (const KdbException&) {
+    DbLastSqlCode = 0;
+    return false;
+  }
+  DbLastSqlCode = chain.result().SQLCode();
+  return true;
+}
+
 // The same for the few functions that have no guard: the exception passes
 // to the caller.
 template <class Body>

@@ -1,0 +1,145 @@
+#include "db/fa/lbc/app_region_list.h"
+
+#include "db/fa/lbc/app_region_item.h"
+#include "db/fa/lbc/region_results.h"
+#include "db/util/access_frame.h"
+
+namespace {
+
+constexpr const char* kList = "AppRegionList";
+
+bool isEmpty(const KdbRef<AppRegionList>& list) { return list.appRegionItems().count() == 0; }
+
+}  // namespace
+
+int32_t DbBundleItemList(const ObjectHandle& bundleItem, KdbRef<AppRegionList>* list) {
+  list->clear();
+  const KdbEntity* e = bundleItem.entity();
+  if (e && e->isKindOf(*AppRegionList::entity)) {
+    *list = bundleItem;
+    return 0;
+  }
+  if (e && e->isKindOf(*NamedAppRegion::entity)) {
+    KdbRef<NamedAppRegion> named = bundleItem;
+    *list = named.appRegionList();
+    return 0;
+  }
+  return kRgnStatusBundleItemKind;
+}
+
+int32_t DbCreateAppRegionList(KdbRef<AppRegionList>* list) {
+  int32_t id = DbNextFreeId(*AppRegionListid::key);
+  int32_t st = DbAppRegionResultToStatus(AppRegionList::insert(*list, id, Db::m_current), kList);
+  if (st == 0) list->set_allFem(true);  // an empty list stands for no geometry
+  return st;
+}
+
+int32_t DbRemoveAppRegionList(KdbRef<AppRegionList>& list) {
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  int32_t st = DbRemoveAllAppRegionItems(items);
+  if (st != 0) return st;
+  return DbAppRegionResultToStatus(list.remove(), kList);
+}
+
+int32_t DbAppRegionListAppend(int32_t type, int32_t id, int32_t subId, KdbRefList<AppRegionItem>& items) {
+  if (id == 0) return 0;
+  KdbRef<AppRegionItem> item;
+  int32_t st = DbFindOrCreateAppRegionItem(type, id, subId, &item);
+  if (st != 0) return st;
+  // A list holds an item once: appending it again is done already.
+  int32_t found = 0;
+  KdbResult r = items.contains(item, &found);
+  if (r == KdbResult::Success && !found) r = items.append(item);
+  return DbAppRegionResultToStatus(r, kList);
+}
+
+int32_t DbAppRegionListAdd(int32_t type, int32_t id, int32_t subId, KdbRef<AppRegionList>& list) {
+  bool fem = DbIsFemKind(type);
+  if (isEmpty(list)) list.set_allFem(fem);
+  else if (!fem && list.allFem()) list.set_allFem(false);
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  return DbAppRegionListAppend(type, id, subId, items);
+}
+
+int32_t DbAppRegionListAddMany(int32_t count, const int32_t* types, const int32_t* ids, const int32_t* subIds,
+                               KdbRef<AppRegionList>& list) {
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  bool allFem = items.count() == 0 ? true : static_cast<bool>(list.allFem());
+  for (int32_t i = 0; i < count; ++i) {
+    if (ids[i] == 0) continue;
+    int32_t st = DbAppRegionListAppend(types[i], ids[i], subIds ? subIds[i] : 0, items);
+    if (st != 0) return st;
+    if (allFem) allFem = DbIsFemKind(types[i]);
+  }
+  return DbAppRegionResultToStatus(list.set_allFem(allFem), kList);
+}
+
+int32_t DbAppRegionListAddManyFlagged(int32_t count, int32_t allFem, const int32_t* types, const int32_t* ids,
+                                      const int32_t* subIds, KdbRef<AppRegionList>& list) {
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  if (items.count() == 0 || (!allFem && list.allFem())) list.set_allFem(allFem != 0);
+  for (int32_t i = 0; i < count; ++i) {
+    if (ids[i] == 0) continue;
+    int32_t st = DbAppRegionListAppend(types[i], ids[i], subIds ? subIds[i] : 0, items);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+int32_t DbCreateAppRegionListWith(int32_t count, const int32_t* types, const int32_t* ids, const int32_t* subIds,
+                                  KdbRef<AppRegionList>* list) {
+  int32_t st = DbCreateAppRegionList(list);
+  return st != 0 ? st : DbAppRegionListAddMany(count, types, ids, subIds, *list);
+}
+
+int32_t DbCreateAppRegionListWithFlagged(int32_t count, int32_t allFem, const int32_t* types, const int32_t* ids,
+                                         const int32_t* subIds, KdbRef<AppRegionList>* list) {
+  int32_t st = DbCreateAppRegionList(list);
+  return st != 0 ? st : DbAppRegionListAddManyFlagged(count, allFem, types, ids, subIds, *list);
+}
+
+int32_t DbAppRegionListRemoveItem(KdbRef<AppRegionItem>& item, KdbRef<AppRegionList>& list) {
+  int32_t holders = item.appRegionList().count();
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  if (holders == 0 || items.count() == 0) return kRgnStatusItemMissing;
+  const ObjectHandle::pageRef wanted = item.getPageReference();
+  KdbRef<AppRegionItem> entry;
+  for (KdbResult r = items.first(&entry); r == KdbResult::Success; r = items.next(&entry)) {
+    if (entry.getPageReference() != wanted) continue;
+    int32_t st = DbAppRegionResultToStatus(items.removeCurrent(), kList);
+    if (st != 0) return st;
+    if (item.appRegionList().count() != holders) return DbReleaseAppRegionItem(&item);
+    return 0;
+  }
+  return kRgnStatusItemMissing;
+}
+
+int32_t DbAppRegionListIsGeometry(const KdbRef<AppRegionList>& list, int32_t* flag) {
+  *flag = 0;
+  if (list.allFem()) return 0;
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  int32_t n = items.count();
+  for (int32_t i = 0; i < n; ++i)
+    if (DbIsFemKind(items.get(i).entityType())) return 0;
+  *flag = 1;
+  return 0;
+}
+
+int32_t DbGetRegionItems(const char* name, int32_t count, int32_t* allFem, int32_t* types, int32_t* ids,
+                         int32_t* subIds) {
+  KdbRef<NamedAppRegion> named;
+  int32_t st = DbAppRegionResultToStatus(NamedAppRegion::lookup(named, name, Db::m_current), "NamedAppRegion");
+  if (st != 0) return st;
+  KdbRef<AppRegionList> list = named.appRegionList();
+  *allFem = list.allFem() ? 1 : 0;
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  int32_t n = items.count();
+  if (count != n) return kRgnStatusCountMismatch;
+  for (int32_t i = 0; i < n; ++i) {
+    KdbRef<AppRegionItem> item = items.get(i);
+    types[i] = item.entityType();
+    ids[i] = item.entityId();
+    if (subIds) subIds[i] = item.entitySubId();
+  }
+  return 0;
+}

@@ -1,0 +1,326 @@
+#include "db/fem/fem_create.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "db/fem/creation_group.h"
+#include "db/fem/elem_topo_cache.h"
+#include "db/fem/element_table.h"
+#include "db/fem/mesh_status.h"
+#include "db/fem/node_element_links.h"
+#include "db/fem/node_table.h"
+#include "db/util/access_frame.h"
+#include "db/util/float_narrowing.h"
+#include "db/util/record_heap.h"
+#include "db/util/sql_error_report.h"
+#include "db/util/store_status.h"
+#include "db/util/table_class.h"
+#include "regions/interrupt_poll.h"
+
+namespace {
+
+constexpr const char* kElementSource = "db/fem/elem/DbFCreateElems";
+constexpr int32_t kProgressFrom = 5000;
+constexpr int32_t kPollEvery = 20000;
+constexpr int32_t kPollAt = 19000;
+
+const FemShapeTopology kShapeTable[kFemShapeTableRows] = {
+    {1, 1, 1},   {2, 2, 2},   {2, 3, 33},  {2, 4, 24},  {4, 4, 4},   {4, 8, 8},   {3, 3, 3},
+    {3, 6, 6},   {5, 4, 14},  {5, 10, 10}, {8, 8, 28},  {8, 20, 20}, {8, 27, 27}, {7, 6, 26},
+    {7, 15, 25}, {7, 21, 21}, {4, 5, 34},  {3, 4, 35},  {5, 5, 36},  {7, 7, 37},  {8, 9, 38},
+    {4, 9, 39},  {3, 7, 40},  {5, 11, 41}, {7, 16, 42}, {8, 21, 43}, {5, 14, 44}, {7, 20, 45},
+    {8, 26, 46}, {5, 15, 47}, {3, 9, 48},  {4, 12, 49}, {5, 16, 50}, {7, 24, 51}, {8, 32, 52},
+    {4, 16, 53}, {3, 13, 54}, {5, 40, 55}, {7, 52, 56}, {8, 64, 57},
+};
+
+// The last topology element creation used, kept for the process.
+struct LastTopology {
+    int32_t id = -1;
+    int32_t shape = 0;
+    int32_t nodeCount = 0;
+    int32_t corners = 0;
+};
+
+struct Module {
+    LastTopology topology;
+} g_module;
+
+DbTableClass& tableClass(int32_t cls)
+{
+    return dbTableClasses()[cls];
+}
+
+// The progress hooks show nothing in this system.
+void progressText(const char*) {}
+void progressPercent(int32_t) {}
+
+// The progress step of a call, 0 for none.
+int32_t progressStep(int32_t count, const char* what)
+{
+    if (count < kProgressFrom) return 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "Creating %d %s ...", count, what);
+    progressText(text);
+    return std::max(1000, count / 100);
+}
+
+bool interrupted(int32_t i)
+{
+    return i % kPollEvery == kPollAt && NoOpReturnOne() == 0;
+}
+
+// The id of item i: the given one, the next free one, or 13000004 for a
+// given id that exists. next moves past every id used.
+template <class Exists>
+int32_t takeId(int32_t i, bool given, int32_t* ids, int32_t* next, Exists exists, int32_t* id)
+{
+    // A 0 after the first given id is no id: it takes the next free one
+    // rather than making item 0.
+    if (given && ids[i] != 0) {
+        *id = ids[i];
+        if (*id >= 1 && *id < *next) {
+            if (exists(*id)) return kDbStatusDuplicateKey;
+        } else if (*id >= *next) {
+            *next = *id + 1;
+        }
+        return 0;
+    }
+    *id = *next;
+    ids[i] = *next;
+    *next = *next + 1;
+    return 0;
+}
+
+int32_t readTopology(int32_t id, LastTopology* t)
+{
+    if (id == g_module.topology.id) {
+        *t = g_module.topology;
+        return 0;
+    }
+    LastTopology read;
+    read.id = id;
+    if (DbFGetElemShape(id, &read.shape) != 0 || DbElemTopoGetNodeCount(id, &read.nodeCount) != 0 ||
+        DbFGetElemTopNCorner(id, &read.corners) != 0) {
+        if (DbLastSqlCode == -803) return kDbStatusDuplicateKey;
+        DbSqlErrorReport(kElementSource, 160, "DbAbort during select - elem topology", DbLastSqlCode);
+        DbSetErrorFlag();
+        return kDbStatusEngineError;
+    }
+    g_module.topology = read;
+    *t = read;
+    return 0;
+}
+
+// Everything an interrupted call made goes again.
+void dropNodes(const int32_t* ids, int32_t made, int32_t lastCreated)
+{
+    for (int32_t k = 0; k < made; ++k) {
+        mDbDeleteNode(ids[k]);
+        mDbDeleteNodeAnalysisIds(ids[k]);
+        mDbDeleteNodeFromGroups(ids[k]);
+    }
+    tableClass(kDbNodeClass).lastCreatedKey = lastCreated;
+}
+
+void dropElements(const int32_t* ids, int32_t made, int32_t lastCreated)
+{
+    for (int32_t k = 0; k < made; ++k) {
+        mDbUnlinkElementNodes(ids[k]);
+        mDbDeleteElementFromGroups(ids[k]);
+        mDbDeleteElement(ids[k]);
+    }
+    tableClass(kDbElementClass).lastCreatedKey = lastCreated;
+}
+
+// The node list of one element: its slots filled from the node ids, the
+// distinct nodes in order of first use and the sums of the corner
+// coordinates. The list goes again when a node is missing.
+struct NodeList {
+    DbPersistentPtr pointer{};
+    int32_t distinct = 0;
+    int32_t distinctIds[kDbMaxElementNodes];
+    DbPersistentPtr distinctPointers[kDbMaxElementNodes];
+    float sum[3] = {0, 0, 0};
+};
+
+int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* list)
+{
+    const int32_t n = t.nodeCount;
+    if (n == 0) return 0;
+    if (const int32_t st = dbMalloc(0, n * static_cast<int32_t>(sizeof(DbPersistentPtr)), &list->pointer); st != 0)
+        return st;
+    const auto fail = [&](int32_t st) {
+        dbFree(0, list->pointer);
+        list->pointer = DbPersistentPtr{};
+        return st;
+    };
+    void* address = nullptr;
+    if (const int32_t st = dbAddressForWrite(list->pointer, &address); st != 0) return fail(st);
+    auto* slots = static_cast<DbPersistentPtr*>(address);
+    std::fill(slots, slots + n, DbPersistentPtr{});
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t id = nodeIds[j];
+        if (id == 0 && j >= t.corners) continue;
+        DbPersistentPtr node{};
+        if (const int32_t st = mDbLookupNodeKeyId(id, &node); st != 0) return fail(st);
+        slots[j] = node;
+        const int32_t* seen = std::find(list->distinctIds, list->distinctIds + list->distinct, id);
+        if (seen == list->distinctIds + list->distinct) {
+            list->distinctIds[list->distinct] = id;
+            list->distinctPointers[list->distinct] = node;
+            ++list->distinct;
+        }
+        if (j < t.corners) {
+            void* at = nullptr;
+            if (const int32_t st = dbAddressForRead(node, &at); st != 0) return fail(st);
+            const auto* record = static_cast<const DbNodeRecord*>(at);
+            list->sum[0] += dbNarrowToFloat(record->x);
+            list->sum[1] += dbNarrowToFloat(record->y);
+            list->sum[2] += dbNarrowToFloat(record->z);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+const FemShapeTopology* femShapeTable()
+{
+    return kShapeTable;
+}
+
+int32_t FemGetCorvala25Etop(int32_t shape, int32_t nodeCount, int32_t* topology)
+{
+    for (const FemShapeTopology& row : kShapeTable) {
+        if (row.shape == shape && row.nodeCount == nodeCount) {
+            *topology = row.topology;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int32_t createNodes(int32_t count, const int32_t* referenceFrames, const int32_t* analysisFrames,
+                    const float* xyzFloat, const double* xyzDouble, int32_t groupId, int32_t* ids,
+                    int32_t* failingId)
+{
+    int32_t next = 0;
+    mDbGetNextNodeId(&next);
+    int32_t group = 0;
+    if (const int32_t st = dbCreationGroup(DbCreationKind::Nodes, groupId, &group); st != 0) return st;
+    const int32_t step = progressStep(count, "Nodes");
+    DbTableClass& cls = tableClass(kDbNodeClass);
+    const int32_t lastCreated = cls.lastCreatedKey;
+    const bool given = count > 0 && ids[0] != 0;
+    const auto exists = [](int32_t id) {
+        DbNodeRecord* node = nullptr;
+        return mDbGetNode(id, &node) == 0 && node != nullptr;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        if (interrupted(i)) {
+            dropNodes(ids, i, lastCreated);
+            return kDbCreationInterrupted;
+        }
+        int32_t id = 0;
+        if (takeId(i, given, ids, &next, exists, &id) != 0) {
+            cls.largestId = next - 1;
+            *failingId = id;
+            return kDbStatusDuplicateKey;
+        }
+        if (id < 0) return kDbNodeIdsExhausted;
+        DbNodeRecord* node = mDbCreateNode(id);
+        if (node == nullptr) return kDbNoMemory;
+        node->reserved4 = 0;
+        if (xyzFloat != nullptr) {
+            node->x = xyzFloat[3 * i];
+            node->y = xyzFloat[3 * i + 1];
+            node->z = xyzFloat[3 * i + 2];
+        } else {
+            node->x = xyzDouble[3 * i];
+            node->y = xyzDouble[3 * i + 1];
+            node->z = xyzDouble[3 * i + 2];
+        }
+        node->visible = 1;
+        if (const int32_t st = mDbInsertNodeAnalysisIds(id, analysisFrames[i], referenceFrames[i]); st != 0)
+            return st;
+        DbPersistentPtr pointer{};
+        if (const int32_t st = mDbLookupNodeKeyId(id, &pointer); st != 0) return st;
+        mDbAddNodeToGroup(pointer, group);
+        if (step != 0 && i % step == 0) progressPercent(static_cast<int32_t>(int64_t{i} * 100 / count));
+    }
+    cls.largestId = next - 1;
+    return 0;
+}
+
+int32_t DbFCreateNodes(int32_t count, const int32_t* referenceFrames, const int32_t* analysisFrames,
+                       const float* xyz, int32_t groupId, int32_t* ids, int32_t* failingId)
+{
+    return createNodes(count, referenceFrames, analysisFrames, xyz, nullptr, groupId, ids, failingId);
+}
+
+int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
+                       const int32_t* geometryIds, const int32_t* nodeIds, int32_t groupId, int32_t* ids,
+                       int32_t* failingId)
+{
+    int32_t next = 0;
+    mDbGetNextElementId(&next);
+    int32_t group = 0;
+    if (const int32_t st = dbCreationGroup(DbCreationKind::Elements, groupId, &group); st != 0) return st;
+    const int32_t step = progressStep(count, "Elements");
+    DbTableClass& cls = tableClass(kDbElementClass);
+    const int32_t lastCreated = cls.lastCreatedKey;
+    const bool given = count > 0 && ids[0] != 0;
+    const auto exists = [](int32_t id) {
+        DbElementRecord* element = nullptr;
+        return mDbGetElement(id, &element) == 0 && element != nullptr;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        if (interrupted(i)) {
+            dropElements(ids, i, lastCreated);
+            return kDbCreationInterrupted;
+        }
+        int32_t id = 0;
+        if (takeId(i, given, ids, &next, exists, &id) != 0) {
+            cls.largestId = next - 1;
+            *failingId = id;
+            return kDbStatusDuplicateKey;
+        }
+        if (id < 0) return kDbElementIdsExhausted;
+        LastTopology t;
+        if (const int32_t st = readTopology(topologies[i], &t); st != 0) return st;
+        if (t.nodeCount > maxNodes) return kDbTooFewNodeSlots;
+
+        NodeList list;
+        if (const int32_t st = buildNodeList(t, nodeIds + static_cast<int64_t>(i) * maxNodes, &list); st != 0)
+            return st;
+        DbPersistentPtr pointer{};
+        void* address = nullptr;
+        int32_t st = mDbCreateElement(id, &pointer);
+        if (st == 0) st = dbAddressForWrite(pointer, &address);
+        if (st != 0) {
+            if (list.pointer.segment != 0) dbFree(0, list.pointer);
+            return st;
+        }
+        auto* element = static_cast<DbElementRecord*>(address);
+        element->nodeCount = static_cast<uint8_t>(t.nodeCount);
+        element->nodes = list.pointer;
+        for (int32_t k = list.distinct - 1; k >= 0; --k) mDbAddElementToNode(list.distinctPointers[k], id);
+        element->shape = static_cast<uint8_t>(t.shape);
+        element->topology = static_cast<uint8_t>(topologies[i] & 0xff);
+        element->visible = 1;
+        mDbAddElementToGroup(pointer, group);
+        if (geometryKinds[i] != 0) {
+            if (const int32_t gst = mDbInsertElementGeometry(id, geometryKinds[i], geometryIds[i], pointer); gst != 0)
+                return gst;
+        }
+        if (t.corners != 0) {
+            // The record may have moved while the links were written.
+            if (const int32_t ast = dbAddressForWrite(pointer, &address); ast != 0) return ast;
+            element = static_cast<DbElementRecord*>(address);
+            for (int32_t k = 0; k < 3; ++k) element->centroid[k] = list.sum[k] / static_cast<float>(t.corners);
+        }
+        if (step != 0 && i % step == 0) progressPercent(static_cast<int32_t>(int64_t{i} * 100 / count));
+    }
+    cls.largestId = next - 1;
+    return 0;
+}

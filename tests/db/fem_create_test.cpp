@@ -1,0 +1,274 @@
+// Node and element creation in the record store, the shape table and the
+// float narrowing of coordinates.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "db/fem/element_table.h"
+#include "db/fem/fem_create.h"
+#include "db/fem/node_table.h"
+#include "db/util/float_narrowing.h"
+#include "db/util/store_status.h"
+#include "db/util/table_class.h"
+#include "model_db_fixture.h"
+
+namespace {
+
+constexpr int32_t kGroup = 1;
+constexpr int32_t kHex8 = 28;
+constexpr int32_t kHex20 = 20;
+constexpr int32_t kQuad4 = 4;
+
+class FemCreateTest : public ModelDbTest {
+ protected:
+  void SetUp() override {
+    ModelDbTest::SetUp();
+    addTemplateTopologies();
+    rollStoreIn();
+  }
+  // Nodes with the given ids at (id, 2 id, 3 id).
+  void makeNodes(std::vector<int32_t> ids) {
+    std::vector<float> xyz;
+    for (int32_t id : ids) xyz.insert(xyz.end(), {float(id), float(2 * id), float(3 * id)});
+    std::vector<int32_t> frames(ids.size(), 0);
+    int32_t failing = 0;
+    ASSERT_EQ(DbFCreateNodes(int32_t(ids.size()), frames.data(), frames.data(), xyz.data(), kGroup, ids.data(),
+                             &failing),
+              0);
+  }
+  int32_t createElement(int32_t topology, std::vector<int32_t> nodes, int32_t* id, int32_t maxNodes = 0,
+                        int32_t kind = 0, int32_t geometryId = 0) {
+    if (maxNodes == 0) maxNodes = int32_t(nodes.size());
+    nodes.resize(maxNodes, 0);
+    int32_t failing = 0;
+    return DbFCreateElems(1, maxNodes, &topology, &kind, &geometryId, nodes.data(), kGroup, id, &failing);
+  }
+  const DbElementRecord* element(int32_t id) {
+    DbElementRecord* e = nullptr;
+    return mDbGetElement(id, &e) == 0 ? e : nullptr;
+  }
+  bool nodeExists(int32_t id) {
+    DbNodeRecord* n = nullptr;
+    return mDbGetNode(id, &n) == 0 && n != nullptr;
+  }
+  int32_t largestNodeId() { return dbTableClasses()[kDbNodeClass].largestId; }
+};
+
+TEST(FloatNarrowing, DoublesBeyondTheFloatRangeAreHeldAndTinyOnesBecomeZero) {
+  const double largest = 3.4028234663852886e38;
+  const double smallest = 1.1754943508222875e-38;
+  struct Case {
+    double in;
+    float out;
+  } cases[] = {
+      {1e-40, 0.0f},
+      {-1e-40, 0.0f},
+      {smallest, float(smallest)},
+      {1e39, float(largest)},
+      {-1e39, float(-largest)},
+      {largest, float(largest)},
+      {std::numeric_limits<double>::infinity(), float(largest)},
+      {std::numeric_limits<double>::quiet_NaN(), float(largest)},
+      {1.5, 1.5f},
+      {-2.25e10, -2.25e10f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    const float f = dbNarrowToFloat(c.in);
+    EXPECT_EQ(f, c.out);
+    EXPECT_TRUE(std::isfinite(f));
+  }
+}
+
+TEST(ShapeTable, ShapeAndNodeCountGiveTheTopologyCode) {
+  struct Case {
+    int32_t shape, nodes, status, topology;
+  } cases[] = {{8, 27, 0, 27}, {2, 3, 0, 33}, {8, 8, 0, 28}, {8, 64, 0, 57}, {6, 6, 1, -5}, {3, 5, 1, -5}};
+  for (const Case& c : cases) {
+    int32_t topology = -5;
+    EXPECT_EQ(FemGetCorvala25Etop(c.shape, c.nodes, &topology), c.status) << c.shape << "/" << c.nodes;
+    EXPECT_EQ(topology, c.topology);
+  }
+}
+
+TEST_F(FemCreateTest, EveryRowOfTheShapeTableIsATopologyOfTheDatabase) {
+  const FemShapeTopology* table = femShapeTable();
+  for (int32_t r = 0; r < kFemShapeTableRows; ++r) {
+    SCOPED_TRACE(table[r].topology);
+    int32_t topology = 0;
+    ASSERT_EQ(FemGetCorvala25Etop(table[r].shape, table[r].nodeCount, &topology), 0);
+    const DbElemTopoRecord* row = DbElemTopoFind(topology, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->shape, table[r].shape);
+    EXPECT_EQ(row->nodeCount, table[r].nodeCount);
+  }
+}
+
+TEST_F(FemCreateTest, AssignedNodeIdsAreWrittenBackAndCached) {
+  std::vector<int32_t> ids{0, 0, 0};
+  makeNodes(ids);
+  std::vector<int32_t> back{0, 0, 0};
+  std::vector<float> xyz{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  int32_t frames[3] = {0, 0, 0}, failing = -1;
+  DbTableClass& cls = dbTableClasses()[kDbNodeClass];
+  cls.largestId = -1;
+  ASSERT_EQ(DbFCreateNodes(3, frames, frames, xyz.data(), kGroup, back.data(), &failing), 0);
+  EXPECT_EQ(back, (std::vector<int32_t>{4, 5, 6}));
+  EXPECT_EQ(largestNodeId(), 6);
+  EXPECT_EQ(failing, -1);
+  DbNodeRecord* n = nullptr;
+  ASSERT_EQ(mDbGetNode(5, &n), 0);
+  EXPECT_EQ(n->x, 4.0);
+  EXPECT_EQ(n->z, 6.0);
+  EXPECT_EQ(n->visible, 1);
+}
+
+TEST_F(FemCreateTest, IdsZeroOnAnEmptyTableGiveOneTwoThree) {
+  std::vector<int32_t> ids{0, 0, 0};
+  std::vector<float> xyz(9, 1.0f);
+  int32_t frames[3] = {0, 0, 0}, failing = 0;
+  ASSERT_EQ(DbFCreateNodes(3, frames, frames, xyz.data(), kGroup, ids.data(), &failing), 0);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(largestNodeId(), 3);
+  EXPECT_TRUE(nodeExists(3));
+}
+
+TEST_F(FemCreateTest, GivenIdsBelowTheNextFreeOneAreLookedUpAndCreated) {
+  makeNodes({10, 5});
+  EXPECT_TRUE(nodeExists(10));
+  EXPECT_TRUE(nodeExists(5));
+  EXPECT_EQ(largestNodeId(), 10);
+}
+
+TEST_F(FemCreateTest, ARepeatedGivenIdGives13000004NamingIt) {
+  std::vector<int32_t> ids{7, 7};
+  std::vector<float> xyz(6, 0.0f);
+  int32_t frames[2] = {0, 0}, failing = 0;
+  EXPECT_EQ(DbFCreateNodes(2, frames, frames, xyz.data(), kGroup, ids.data(), &failing), kDbStatusDuplicateKey);
+  EXPECT_EQ(failing, 7);
+  EXPECT_TRUE(nodeExists(7));
+  EXPECT_EQ(largestNodeId(), 7);
+}
+
+TEST_F(FemCreateTest, AZeroAmongGivenIdsTakesTheNextFreeIdAndMakesNoNodeZero) {
+  std::vector<int32_t> ids{5, 0, 9, 0};
+  std::vector<float> xyz(12, 0.0f);
+  int32_t frames[4] = {0, 0, 0, 0}, failing = 0;
+  ASSERT_EQ(DbFCreateNodes(4, frames, frames, xyz.data(), kGroup, ids.data(), &failing), 0);
+  EXPECT_EQ(ids, (std::vector<int32_t>{5, 6, 9, 10}));
+  EXPECT_FALSE(nodeExists(0));
+  EXPECT_EQ(largestNodeId(), 10);
+}
+
+TEST_F(FemCreateTest, DoubleCoordinatesAndFramesAreStored) {
+  int32_t ids[1] = {0}, failing = 0;
+  const double xyz[3] = {1e300, -0.5, 2.0};
+  const int32_t reference[1] = {3}, analysis[1] = {4};
+  ASSERT_EQ(createNodes(1, reference, analysis, nullptr, xyz, kGroup, ids, &failing), 0);
+  DbNodeRecord* n = nullptr;
+  ASSERT_EQ(mDbGetNode(ids[0], &n), 0);
+  EXPECT_EQ(n->x, 1e300);
+  int32_t a = 0, r = 0;
+  ASSERT_EQ(mDbGetNodeAnalysisIds(ids[0], &a, &r), 0);
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(r, 3);
+}
+
+TEST_F(FemCreateTest, AHexahedronIsCreatedWithItsNodesShapeAndCentroid) {
+  makeNodes({1, 2, 3, 4, 5, 6, 7, 8});
+  int32_t id = 0;
+  ASSERT_EQ(createElement(kHex8, {1, 2, 3, 4, 5, 6, 7, 8}, &id, 0, 4, 12), 0);
+  EXPECT_EQ(id, 1);
+  const DbElementRecord* e = element(1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->topology, kHex8);
+  EXPECT_EQ(e->shape, 8);
+  EXPECT_EQ(e->nodeCount, 8);
+  EXPECT_EQ(e->visible, 1);
+  EXPECT_FLOAT_EQ(e->centroid[0], 4.5f);
+  EXPECT_FLOAT_EQ(e->centroid[2], 13.5f);
+  std::vector<int32_t> nodes(8, 0);
+  ASSERT_EQ(mDbGetElementNodeIds(1, 8, nodes.data()), 0);
+  EXPECT_EQ(nodes, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  int32_t kind = 0, geometry = 0;
+  ASSERT_EQ(mDbGetElementGeometry(1, &kind, &geometry), 0);
+  EXPECT_EQ(kind, 4);
+  EXPECT_EQ(geometry, 12);
+}
+
+TEST_F(FemCreateTest, AMissingNodeGives13000213AndNoElement) {
+  makeNodes({1, 2, 4, 5, 6, 7, 8});
+  int32_t id = 0;
+  EXPECT_EQ(createElement(kHex8, {1, 2, 3, 4, 5, 6, 7, 8}, &id), kDbNotFound);
+  EXPECT_EQ(element(1), nullptr);
+  int32_t count = -1;
+  ASSERT_EQ(mDbGetElementCount(&count), 0);
+  EXPECT_EQ(count, 0);
+  // The element is made once the node is there.
+  makeNodes({3});
+  id = 0;
+  ASSERT_EQ(createElement(kHex8, {1, 2, 3, 4, 5, 6, 7, 8}, &id), 0);
+  EXPECT_NE(element(id), nullptr);
+}
+
+TEST_F(FemCreateTest, TooFewNodeSlotsForTheTopologyGive13000072) {
+  makeNodes({1, 2, 3, 4, 5, 6, 7, 8});
+  int32_t id = 0;
+  EXPECT_EQ(createElement(kHex20, {1, 2, 3, 4, 5, 6, 7, 8}, &id, 8), kDbTooFewNodeSlots);
+  EXPECT_EQ(element(1), nullptr);
+}
+
+TEST_F(FemCreateTest, AbsentMidSideNodesLeaveEmptySlotsAndTheCornersMakeTheCentroid) {
+  makeNodes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  std::vector<int32_t> nodes{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10};
+  nodes.resize(20, 0);
+  int32_t id = 0;
+  ASSERT_EQ(createElement(kHex20, nodes, &id), 0);
+  const DbElementRecord* e = element(id);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->nodeCount, 20);
+  EXPECT_FLOAT_EQ(e->centroid[1], 9.0f);
+  std::vector<int32_t> back(20, -1);
+  ASSERT_EQ(mDbGetElementNodeIds(id, 20, back.data()), 0);
+  EXPECT_EQ(back, nodes);
+}
+
+TEST_F(FemCreateTest, ARunOfLikeElementsReadsTheTopologyOnce) {
+  makeNodes({1, 2, 3, 4});
+  int32_t id = 0;
+  ASSERT_EQ(createElement(kQuad4, {1, 2, 3, 4}, &id), 0);
+  DbElemTopoCacheReset();
+  KdbFaultInjector::failNext(KdbResult::EngineError, "lookup");
+  id = 0;
+  ASSERT_EQ(createElement(kQuad4, {4, 3, 2, 1}, &id), 0);
+  EXPECT_EQ(id, 2);
+  KdbFaultInjector::reset();
+}
+
+TEST_F(FemCreateTest, AnUnknownTopologyIsReportedAndFlagged) {
+  makeNodes({1, 2});
+  int32_t id = 0;
+  EXPECT_EQ(createElement(99, {1, 2}, &id), kDbStatusEngineError);
+  EXPECT_EQ(DbErrorFlagIsSet(), 1);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("DbAbort during select - elem topology"), std::string::npos);
+}
+
+TEST_F(FemCreateTest, ElementIdsAreAssignedOrRefusedWhenTaken) {
+  makeNodes({1, 2, 3, 4});
+  std::vector<int32_t> nodes{1, 2, 3, 4, 4, 3, 2, 1};
+  int32_t topologies[2] = {kQuad4, kQuad4}, kinds[2] = {0, 0}, geometry[2] = {0, 0};
+  std::vector<int32_t> ids{0, 0};
+  int32_t failing = 0;
+  ASSERT_EQ(DbFCreateElems(2, 4, topologies, kinds, geometry, nodes.data(), kGroup, ids.data(), &failing), 0);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1, 2}));
+  ids = {7, 2};
+  EXPECT_EQ(DbFCreateElems(2, 4, topologies, kinds, geometry, nodes.data(), kGroup, ids.data(), &failing),
+            kDbStatusDuplicateKey);
+  EXPECT_EQ(failing, 2);
+  EXPECT_NE(element(7), nullptr);
+  EXPECT_EQ(dbTableClasses()[kDbElementClass].largestId, 7);
+}
+
+}  // namespace
