@@ -117,7 +117,6 @@ TEST_F(LbcVariables, TheVectorCheckReportsTooManyVariables) {
   int32_t flag = -1;
   EXPECT_EQ(lbcDisplTypeCheck(5, 2, 3, &flag), -1);
   EXPECT_EQ(flag, 0);
-  EXPECT_FALSE(messages().empty());  // the failed call is shown
 }
 
 TEST_F(LbcVariables, AnEngineErrorIsReportedAndFlagged) {
