@@ -17,10 +17,11 @@
 #include "db/fem/fem_create.h"
 #include "db/fem/node_element_links.h"
 #include "db/template/template_description.h"
-#include "db/template/write_element_topologies.h"
+#include "db/template/template_writers.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
 #include "platform/schema/db.h"
+#include "platform/schema/tables.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ void BM_FemCreate(benchmark::State& state)
         Db db;
         check(db.open(path.c_str(), KdfOpenCreate) == KdbResult::Success);
         check(writeTemplateElementTopologies(description, db) == 0);
+        KdbRef<Group> group;
+        check(Group::insert(group, kGroup, "default_group", &db) == KdbResult::Success);
         DbElemTopoCacheReset();
         dbStoreSetDatabase(&db);
         check(DbRollInRootInfo() == 0);

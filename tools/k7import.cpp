@@ -9,6 +9,7 @@
 #include "deck_reader/reader_model.h"
 #include "deck_reader/text_copy.h"
 
+#include "feak7/database_entry.h"
 #include "feak7/import_entry.h"
 
 #include <cstdio>
@@ -22,20 +23,26 @@ namespace {
 constexpr int kExitImportFailed = 1;
 constexpr int kExitBadInput = 2;
 
-// The one place where a missing database would be made from the template.
-// No template is available yet, so a database must exist already.
+// A missing database is made from the template; anything else at the path
+// that is not a file is refused.
 bool ensure_database(const std::string& path)
 {
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error))
         return true;
     if (std::filesystem::exists(path, error))
+    {
         std::fprintf(stderr, "k7import: %s: not a database file\n", path.c_str());
-    else
-        std::fprintf(stderr,
-                     "k7import: %s: database does not exist and no template is available yet\n",
-                     path.c_str());
-    return false;
+        return false;
+    }
+    int status = K7CreateDatabase(path.c_str());
+    if (status != 0)
+    {
+        std::fprintf(stderr, "k7import: %s: the database could not be created (status %d)\n",
+                     path.c_str(), status);
+        return false;
+    }
+    return true;
 }
 
 int Usage()

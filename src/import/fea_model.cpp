@@ -7,14 +7,9 @@
 
 namespace {
 
-unsigned int PlaceholderDriver(CFMFeaModel&, IFMFeaModel*, CMessage&)
-{
-    return 0;
-}
-
 struct DriverSeam
 {
-    ImportDriverFunction driver = PlaceholderDriver;
+    ImportDriverFunction driver = ImportDriverDefault();
 } g_seam;
 
 // Copies at most 255 characters and terminates; a null text counts as empty.
@@ -30,7 +25,7 @@ void CopyName(char* destination, const char* text)
 
 void SetImportDriver(ImportDriverFunction driver)
 {
-    g_seam.driver = driver ? driver : PlaceholderDriver;
+    g_seam.driver = driver ? driver : ImportDriverDefault();
 }
 
 CFMFeaModel::CFMFeaModel()

@@ -262,3 +262,38 @@ TEST_F(ElemTopoCacheTest, ShapesCountsAndIdsOfManyTopologies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ElemTopoCacheTest, ByReferenceFormsPassEveryArgumentByAddress) {
+  int32_t id = kHex20, n = 0, status = -1;
+  DB_GET_ELEM_TOP_NNODES(&id, &n, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(n, 20);
+  DB_GET_ELEM_TOP_NMIDBODY(&id, &n, &status);
+  EXPECT_EQ(n, 0);
+  id = 27;
+  DB_GET_ELEM_TOP_NMIDFACE(&id, &n, &status);
+  EXPECT_EQ(n, 1);
+  DB_GET_ELEM_DIMENS(&id, &n, &status);
+  EXPECT_EQ(n, 3);
+  id = 999;
+  DB_GET_ELEM_TOP_NCORNER(&id, &n, &status);
+  EXPECT_EQ(status, kDbElemTopoUnknown);
+
+  // The whole record by a blank-padded name, the name written back padded.
+  char name[12];
+  std::memcpy(name, "QUAD4       ", 12);
+  id = 0;
+  int32_t v[17] = {};
+  int32_t edges[48], codes[6], defs[126];
+  float leading[448], parametric[448];
+  DB_GET_ELEM_TOP_DEF(&id, name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
+                      &v[11], &v[12], &v[13], &v[14], edges, codes, defs, leading, parametric, &status, 12);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(id, kQuad4);
+  EXPECT_EQ(v[2], 4);
+  EXPECT_EQ(std::string(name, 12), "QUAD4       ");
+}
+
+}  // namespace

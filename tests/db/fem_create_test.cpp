@@ -11,49 +11,11 @@
 #include "db/util/float_narrowing.h"
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
-#include "model_db_fixture.h"
+#include "fem_fixture.h"
 
 namespace {
 
-constexpr int32_t kGroup = 1;
-constexpr int32_t kHex8 = 28;
-constexpr int32_t kHex20 = 20;
-constexpr int32_t kQuad4 = 4;
-
-class FemCreateTest : public ModelDbTest {
- protected:
-  void SetUp() override {
-    ModelDbTest::SetUp();
-    addTemplateTopologies();
-    rollStoreIn();
-  }
-  // Nodes with the given ids at (id, 2 id, 3 id).
-  void makeNodes(std::vector<int32_t> ids) {
-    std::vector<float> xyz;
-    for (int32_t id : ids) xyz.insert(xyz.end(), {float(id), float(2 * id), float(3 * id)});
-    std::vector<int32_t> frames(ids.size(), 0);
-    int32_t failing = 0;
-    ASSERT_EQ(DbFCreateNodes(int32_t(ids.size()), frames.data(), frames.data(), xyz.data(), kGroup, ids.data(),
-                             &failing),
-              0);
-  }
-  int32_t createElement(int32_t topology, std::vector<int32_t> nodes, int32_t* id, int32_t maxNodes = 0,
-                        int32_t kind = 0, int32_t geometryId = 0) {
-    if (maxNodes == 0) maxNodes = int32_t(nodes.size());
-    nodes.resize(maxNodes, 0);
-    int32_t failing = 0;
-    return DbFCreateElems(1, maxNodes, &topology, &kind, &geometryId, nodes.data(), kGroup, id, &failing);
-  }
-  const DbElementRecord* element(int32_t id) {
-    DbElementRecord* e = nullptr;
-    return mDbGetElement(id, &e) == 0 ? e : nullptr;
-  }
-  bool nodeExists(int32_t id) {
-    DbNodeRecord* n = nullptr;
-    return mDbGetNode(id, &n) == 0 && n != nullptr;
-  }
-  int32_t largestNodeId() { return dbTableClasses()[kDbNodeClass].largestId; }
-};
+using namespace femtest;
 
 TEST(FloatNarrowing, DoublesBeyondTheFloatRangeAreHeldAndTinyOnesBecomeZero) {
   const double largest = 3.4028234663852886e38;
@@ -269,6 +231,52 @@ TEST_F(FemCreateTest, ElementIdsAreAssignedOrRefusedWhenTaken) {
   EXPECT_EQ(failing, 2);
   EXPECT_NE(element(7), nullptr);
   EXPECT_EQ(dbTableClasses()[kDbElementClass].largestId, 7);
+  // A 0 after a given id takes the next free id: no element 0.
+  ids = {9, 0};
+  ASSERT_EQ(DbFCreateElems(2, 4, topologies, kinds, geometry, nodes.data(), kGroup, ids.data(), &failing), 0);
+  EXPECT_EQ(ids, (std::vector<int32_t>{9, 10}));
+  EXPECT_EQ(element(0), nullptr);
+}
+
+TEST_F(FemCreateTest, GroupZeroJoinsTheActiveGroupOfTheCurrentViewport) {
+  KdbRef<Group> g;
+  ASSERT_EQ(Group::insert(g, 4, "other", Db::m_current), KdbResult::Success);
+  currentViewport(4);
+  makeNodes({1, 2, 3, 4});
+  int32_t topology = kQuad4, kind = 0, geometry = 0, id = 0, failing = 0;
+  const int32_t nodes[4] = {1, 2, 3, 4};
+  ASSERT_EQ(DbFCreateElems(1, 4, &topology, &kind, &geometry, nodes, 0, &id, &failing), 0);
+  EXPECT_EQ(elementsOfGroup(4), std::vector<int32_t>{id});
+  EXPECT_TRUE(elementsOfGroup(kGroup).empty());
+  EXPECT_EQ(nodesInGroup(0, {0}), 0);
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FemCreateTest, NoActiveGroupOrNoViewportIsRefused) {
+  currentViewport(0);
+  EXPECT_EQ(nodesInGroup(0, {0}), 13000008);
+  KdbRef<ControlInfo> control;
+  ASSERT_EQ(Db::m_current->lookupByAutoId(*ControlInfo::entity, 1, &control), KdbResult::Success);
+  KdbRef<Viewport> vp;
+  ASSERT_EQ(Viewport::insert(vp, 2, Db::m_current), KdbResult::Success);
+  control.set_currentVp(vp);
+  vp.remove();
+  // The current viewport is gone: no viewport answers.
+  EXPECT_EQ(nodesInGroup(0, {0}), 13000014);
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(FemCreateTest, AMissingGroupGives13000008AndElementsAlsoAlert) {
+  EXPECT_EQ(nodesInGroup(77, {0}), 13000008);
+  EXPECT_TRUE(messages().empty());
+  int32_t topology = kQuad4, kind = 0, geometry = 0, id = 0, failing = 0;
+  const int32_t nodes[4] = {1, 2, 3, 4};
+  EXPECT_EQ(DbFCreateElems(1, 4, &topology, &kind, &geometry, nodes, 77, &id, &failing), 13000008);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("DbAlert during select - group table"), std::string::npos);
+  EXPECT_EQ(DbErrorFlagIsSet(), 0);
+  // A negative group asks for no lookup: the nodes join group 0.
+  EXPECT_EQ(nodesInGroup(-1, {0}), 0);
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ TEST_F(FieldCreateTest, DynamicVariableChecksComeFirst) {
 }
 
 TEST_F(FieldCreateTest, FrameIdZeroIsKeptAndNegativeMeansNone) {
+  KdbRef<CoordinateFrame> frame;
+  ASSERT_EQ(CoordinateFrame::insert(frame, 0, 0, 0, Db::m_current), KdbResult::Success);
   int32_t a = 0, b = 0;
   ASSERT_EQ(createFunction(&a, "framed", 0), 0);
   ASSERT_EQ(createFunction(&b, "free", -1), 0);
@@ -149,6 +151,18 @@ TEST_F(FieldCreateTest, FrameIdZeroIsKeptAndNegativeMeansNone) {
   EXPECT_STREQ(name, "free");
 }
 
+TEST_F(FieldCreateTest, AFrameIdThatNamesNoFrameWritesNothing) {
+  for (int32_t defnType : {0, 1, 2, 5}) {
+    int32_t id = 0;
+    EXPECT_EQ(DbFCreateField(&id, "unframed", 0, 0, 0, 0, 0, 1, 4, defnType, 0, 0, 0, 0, 0, 0, 0, "", "", "", 0, 0, 0,
+                             0, nullptr, nullptr, nullptr, nullptr),
+              kFieldNoSuchFrame);
+  }
+  EXPECT_EQ(fieldRows(), 0);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_FALSE(DbErrorFlagIsSet());
+}
+
 TEST_F(FieldCreateTest, OtherDefinitionTypesWriteTheFieldRowAlone) {
   int32_t id = 0;
   ASSERT_EQ(DbFCreateField(&id, "contact", 2, 0, 0, 0, 2, 0, -1, 5, 0, 0, 0, 0, 0, 0, 0, "", "", "", 0, 0, 0, 0,
@@ -163,6 +177,8 @@ TEST_F(FieldCreateTest, OtherDefinitionTypesWriteTheFieldRowAlone) {
 }
 
 TEST_F(FieldCreateTest, FemFieldKeepsGroupAndResultIds) {
+  KdbRef<Group> group;
+  ASSERT_EQ(Group::insert(group, 6, "results group", Db::m_current), KdbResult::Success);
   int32_t id = 0;
   ASSERT_EQ(DbFCreateField(&id, "results", 0, 0, 123, 0, 0, 0, -1, kFieldDefnFem, 0, 0, 0, 0, 6, 11, 12, "", "", "",
                            0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
@@ -171,9 +187,22 @@ TEST_F(FieldCreateTest, FemFieldKeepsGroupAndResultIds) {
   KdbRef<FieldFem> fem;
   ASSERT_EQ(Field::lookup(f, id, Db::m_current), KdbResult::Success);
   ASSERT_EQ(FieldFem::lookup(fem, f, Db::m_current), KdbResult::Success);
-  EXPECT_EQ(fem.group(), 6);
+  EXPECT_EQ(fem.group().id(), 6);
   EXPECT_EQ(fem.fieldResElemId(), 11);
   EXPECT_EQ(fem.fieldResNodeId(), 12);
+}
+
+TEST_F(FieldCreateTest, FemFieldOfAMissingGroupKeepsTheRowAloneWithAnAlert) {
+  int32_t id = 0;
+  EXPECT_EQ(DbFCreateField(&id, "orphan", 0, 0, 123, 0, 0, 0, -1, kFieldDefnFem, 0, 0, 0, 0, 9, 0, 0, "", "", "",
+                           0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(fieldRows(), 1);
+  int32_t n = -1;
+  db_.getCount(*FieldFem::entity, &n);
+  EXPECT_EQ(n, 0);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("DbAlert during insert - field_fem"), std::string::npos);
 }
 
 TEST_F(FieldCreateTest, EngineFailureOfTheRowIsReportedAndFlagged) {

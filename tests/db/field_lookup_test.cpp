@@ -20,6 +20,8 @@ class FieldLookupTest : public ModelDbTest {
     ModelDbTest::SetUp();
     dbStoreSetDatabase(&db_);
     ASSERT_EQ(DbRollInRootInfo(), 0);
+    KdbRef<Group> group;
+    ASSERT_EQ(Group::insert(group, 1, "all", Db::m_current), KdbResult::Success);
   }
   void TearDown() override {
     DbStoreClose();
@@ -303,6 +305,31 @@ TEST_F(FieldLookupTest, FieldOfAnotherEntityTypeReadsNothing) {
   int32_t count = -1;
   EXPECT_EQ(DbKeyedCount1(id + 1, &count), 0);
   EXPECT_EQ(count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldLookupTest, DescriptionOfAFemFieldGivesItsGroupAndResultIds) {
+  KdbRef<CoordinateFrame> frame;
+  ASSERT_EQ(CoordinateFrame::insert(frame, 0, 0, 0, Db::m_current), KdbResult::Success);
+  int32_t id = 0;
+  ASSERT_EQ(DbFCreateField(&id, "fem", 0, 0, 124, 0, 0, 0, 0, kFieldDefnFem, 0, 0, 0, 0, 1, 21, 22, "", "", "", 0, 0,
+                           0, 0, nullptr, nullptr, nullptr, nullptr),
+            0);
+  char name[kFieldNameBuffer];
+  int32_t v[21];
+  ASSERT_EQ(DbFGetField(id, name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
+                        &v[11], &v[12], &v[13], &v[14], &v[15], &v[16], &v[17], &v[18]),
+            0);
+  EXPECT_EQ(v[2], 124);  // entity type
+  EXPECT_EQ(v[6], 0);    // frame 0
+  EXPECT_EQ(v[12], 1);   // group
+  EXPECT_EQ(v[13], 21);
+  EXPECT_EQ(v[14], 22);
+  EXPECT_EQ(v[16], 0);   // no table part
+  EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "db/fa/lbc/app_region_bundle.h"
 #include "db/fem/node_table.h"
+#include "db/util/btree_index.h"
 #include "db/util/table_class.h"
 #include "lbc_fixture.h"
 
@@ -26,6 +27,18 @@ TEST_F(LbcCreate, IdsCountFromOneInAnEmptyDatabase) {
   int32_t ids[4] = {9, 9, 9, 9};
   EXPECT_EQ(DbGetLbcIds(4, ids), 0);
   EXPECT_EQ(std::vector<int32_t>(ids, ids + 4), (std::vector<int32_t>{1, 2, 3, 0}));
+}
+
+TEST_F(LbcCreate, AnUnknownCounterContinuesAfterTheLastIndexedId) {
+  makeType(5, 1);
+  const int32_t key = 41;
+  const int32_t data[2] = {0, 0};
+  ASSERT_EQ(dbIndexInsert(dbClassIndex(13, "id"), &key, data), 0);
+  int32_t id = 0;
+  ASSERT_EQ(createLbc("x", 5, &id), 0);
+  EXPECT_EQ(id, 42);
+  ASSERT_EQ(createLbc("y", 5, &id), 0);
+  EXPECT_EQ(id, 43);  // from the counter now
 }
 
 TEST_F(LbcCreate, RefusedCallsLeaveTheCounterAsItWas) {

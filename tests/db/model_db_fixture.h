@@ -12,7 +12,7 @@
 #include "db/fem/node_element_links.h"
 #include "db/template/template_database.h"
 #include "db/template/template_description.h"
-#include "db/template/write_element_topologies.h"
+#include "db/template/template_writers.h"
 #include "db/util/access_frame.h"
 #include "db/util/database_session.h"
 #include "db/util/persistent_segment.h"
@@ -95,4 +95,14 @@ class SessionDbTest : public ::testing::Test {
   TempDir dir_;
   std::string path_;
   f7test::OutputCapture capture_;
+};
+
+// The same with the record store rolled in, for tests that also keep nodes
+// and elements.
+class ModelStoreTest : public ModelDbTest {
+ protected:
+  void SetUp() override {
+    ModelDbTest::SetUp();
+    rollStoreIn();
+  }
 };

@@ -290,6 +290,11 @@ const char* const kEntryNames[] = {
     "_ZN8CMessageC1Ev",
     "_ZTV11CFMFeaModel",
     "_ZTV10CFMElement",
+    "_ZN11CFMFeaModel6ExportEP11IFMFeaModelR8CMessage",
+    "_ZN7CFMNode11ExportNodesEP11IFMFeaModelR8CMessage",
+    "_ZN10CFMElement14ExportElementsEP11IFMFeaModelR8CMessage",
+    "_ZN18CFMCoordinateFrame22ExportCoordinateFramesEP11IFMFeaModelR8CMessage",
+    "K7CreateDatabase",
 };
 
 TEST(ExportedStubsTest, LibraryExportsEveryStubName)

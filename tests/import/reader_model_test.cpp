@@ -2,6 +2,7 @@
 // model interface and item classes and runs an import through CK7fea.
 #include "feak7/import_entry.h"
 #include "feak7/model_item_classes.h"
+#include "import/fake_import_db.h"
 #include "import/table_slots.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,7 @@ TEST(ReaderModelTest, ImportOfAReaderModelCreatesTheLog)
     std::string log = (dir / "reader.log").string();
     std::filesystem::remove(log);
 
+    FakeImportDb db;    // the import opens the database the model names
     RecordingModel source;
     CK7fea entry;
     IFMFeaModel* model = nullptr;

@@ -86,21 +86,29 @@ TEST(K7importTest, MissingDeckIsAnInputError)
     EXPECT_NE(run.err.find("cannot open deck"), std::string::npos) << run.err;
 }
 
-TEST(K7importTest, MissingDatabaseIsRefusedWhileThereIsNoTemplate)
+TEST(K7importTest, MissingDatabaseIsMadeFromTheTemplateAndOtherPathsAreRefused)
 {
     TempDir dir;
     std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
     std::string database = dir.file("new.db");
     ToolRun run = RunTool(dir, {deck, database});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("database does not exist and no template is available yet"),
-              std::string::npos)
-        << run.err;
-    EXPECT_FALSE(std::filesystem::exists(database));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(database));
 
     run = RunTool(dir, {deck, dir.path()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("not a database file"), std::string::npos) << run.err;
+}
+
+TEST(K7importTest, DatabaseThatCannotBeMadeIsRefusedAndLeavesNothing)
+{
+    TempDir dir;
+    std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
+    std::string database = dir.file("no-such-dir/new.db");
+    ToolRun run = RunTool(dir, {deck, database});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("could not be created"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(database));
 }
 
 TEST(K7importTest, DatabaseNameTooLongForTheImportIsRefused)

@@ -391,6 +391,8 @@ int32_t DbElemTopoShapesAndCounts(int32_t count, const int32_t* ids, int32_t* sh
 
 int32_t DbElemTopoCount(int32_t* count)
 {
+    *count = 0;
+    if (Db::m_current == nullptr) return 0;
     DbRunBlockQuiet([&](DbChain& c) {
         c.then([&] { return Db::m_current->getCount(*ElementTopology::entity, count); });
     });
@@ -399,6 +401,7 @@ int32_t DbElemTopoCount(int32_t* count)
 
 int32_t DbElemTopoIds(int32_t count, int32_t* ids)
 {
+    if (Db::m_current == nullptr) return 0;
     DbRunBlockQuiet([&](DbChain& c) {
         BaseIter it;
         c.then([&] { return Db::m_current->getAll(*ElementTopology::entity, &it); });

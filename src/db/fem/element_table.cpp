@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "db/fem/connector_access.h"
 #include "db/fem/elem_topo_cache.h"
@@ -567,9 +568,12 @@ int32_t EpGetElemProps(int32_t count, const int32_t* ids, int32_t* regions)
             int32_t entityRegion = 0;
             if (DbGetPhysPropRegionOfEntity(kind, geometryId, &entityRegion) == 0 && entityRegion != 0) {
                 int32_t n = 0;
-                const int32_t* topologies = nullptr;
-                if (DbFGetSelElemTopologies(entityRegion, &n, &topologies) == 0 && topologies != nullptr &&
-                    std::binary_search(topologies, topologies + n, static_cast<int32_t>(element->topology))) {
+                int32_t rows = 0;
+                DbElemTopoCount(&rows);
+                std::vector<int32_t> topologies(static_cast<size_t>(std::max(rows, 0)));
+                if (DbFGetSelElemTopologies(entityRegion, &n, topologies.data()) == 0 &&
+                    std::binary_search(topologies.begin(), topologies.begin() + std::min(n, rows),
+                                       static_cast<int32_t>(element->topology))) {
                     lastRegion = entityRegion;
                 }
             }

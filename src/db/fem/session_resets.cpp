@@ -2,12 +2,14 @@
 #include "db/fem/elem_topo_cache.h"
 #include "db/fem/lbc_usage_cache.h"
 #include "db/fem/node_element_links.h"
+#include "db/fem/sel_elem_types.h"
 #include "db/util/session_reset.h"
 
 namespace {
 
 const bool g_registered = [] {
     DbRegisterSessionReset(DbSessionStep::NodeElementLinksFree, mDbFreeNodeElementLinks);
+    DbRegisterSessionReset(DbSessionStep::SelElemTypeReset, DbSelElemTypeCacheReset);
     DbRegisterSessionReset(DbSessionStep::ElemTopoReset, DbElemTopoCacheReset);
     DbRegisterSessionReset(DbSessionStep::LbcUsageReset, DbLbcUsageCacheReset);
     return true;

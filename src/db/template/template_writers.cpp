@@ -9,5 +9,6 @@ const TemplateWriterEntry kTemplateWriters[] = {
     {"load cases", writeTemplateLoadCases},
     {"groups and viewports", writeTemplateGroupsViewports},
     {"control information", writeTemplateControl},
+    {"element topologies", writeTemplateElementTopologies},
 };
 const size_t kTemplateWriterCount = std::size(kTemplateWriters);

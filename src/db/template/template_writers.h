@@ -22,6 +22,8 @@ int32_t writeTemplatePreferences(const TemplateDescription& description, Databas
 int32_t writeTemplateLoadCases(const TemplateDescription& description, Database& db);
 int32_t writeTemplateGroupsViewports(const TemplateDescription& description, Database& db);
 int32_t writeTemplateControl(const TemplateDescription& description, Database& db);
+// Every topology with its arrays, then each degenerate topology bound to its row.
+int32_t writeTemplateElementTopologies(const TemplateDescription& description, Database& db);
 
 extern const TemplateWriterEntry kTemplateWriters[];
 extern const size_t kTemplateWriterCount;

@@ -1,4 +1,5 @@
-#include "db/template/write_element_topologies.h"
+// The ElementTopology rows of a new database.
+#include "db/template/template_writers.h"
 
 #include "db/template/template_description.h"
 #include "platform/schema/tables.h"

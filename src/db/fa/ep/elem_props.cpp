@@ -154,6 +154,22 @@ int32_t DbGetPhysPropRegionOfElem(int32_t elementId, int32_t* regionId) {
   return DbGetPhysPropRegionOfItem(kElementKind, elementId, 0, regionId);
 }
 
+int32_t dbPhysPropRegionOptions(int32_t regionId, int32_t options[5]) {
+  for (int32_t k = 0; k < 5; ++k) options[k] = 0;
+  DbRunBlockQuiet([&](DbChain& c) {
+    KdbRef<PhysPropRegion> region;
+    c.then([&] { return PhysPropRegion::lookup(region, regionId, Db::m_current); });
+    c.apply([&] {
+      options[0] = codeOf(region.geometricOption(), GeometricOption::a_code);
+      options[1] = codeOf(region.condenseOption(), CondenseOption::a_code);
+      options[2] = codeOf(region.laminateOption(), LaminateOption::a_code);
+      options[3] = codeOf(region.formulationOption(), FormulationOption::a_code);
+      options[4] = codeOf(region.dofSet(), DofSet::a_id);
+    });
+  });
+  return DbLastSqlCode;
+}
+
 int32_t DbRemoveEntityFromPhysPropRegion(int32_t entityId, int32_t entityType, int32_t entitySubId,
                                          int32_t regionId) {
   return removeFrom(regionId, entityType, entityId, entitySubId, kEpStatusItemNotInRegion);
@@ -181,10 +197,13 @@ int32_t fgtphyspropregion(int32_t regionId, char* name, int32_t* elementTypeId, 
     KdbRef<PhysPropRegion> region;
     c.then([&] { return PhysPropRegion::lookup(region, regionId, Db::m_current); });
     c.apply([&] {
-      std::strcpy(name, region.name().c_str());
+      const KdbString text = region.name();
+      const size_t n = std::min<size_t>(text.length(), kEpRegionNameLength);
+      std::memcpy(name, text.c_str(), n);
+      name[n] = '\0';
       KdbRef<ElementType> type = region.elementType();
       *elementTypeId = type.isNull() ? 0 : type.id();
-      *dofSetCode = codeOf(region.dofSet(), DofSet::a_code);
+      *dofSetCode = codeOf(region.dofSet(), DofSet::a_id);
       *condenseCode = codeOf(region.condenseOption(), CondenseOption::a_code);
       *geometricCode = codeOf(region.geometricOption(), GeometricOption::a_code);
       *formulationCode = codeOf(region.formulationOption(), FormulationOption::a_code);

@@ -30,6 +30,11 @@ int32_t DbGetPhysPropRegionOfElem(int32_t elementId, int32_t* regionId);
 // 13000119 when no region holds (type, id, sub-id).
 int32_t DbGetPhysPropRegionOfItem(int32_t entityType, int32_t entityId, int32_t entitySubId, int32_t* regionId);
 
+// The codes of a region's geometric, condense, laminate and formulation
+// options and its dof-set id (0 where unset); gives the SQL code of the
+// region's lookup (100: no such region).
+int32_t dbPhysPropRegionOptions(int32_t regionId, int32_t options[5]);
+
 // Removal: a missing item gives 13000022 here, and is done already in the
 // second form.
 int32_t DbRemoveEntityFromPhysPropRegion(int32_t entityId, int32_t entityType, int32_t entitySubId,
@@ -38,7 +43,7 @@ int32_t DbPhysPropRegionRemoveEntity(int32_t regionId, int32_t entityType, int32
 // Region id 0 gives 13000119.
 int32_t DbAddEntityToPhysPropRegion(int32_t entityType, int32_t entityId, int32_t entitySubId, int32_t regionId);
 
-// name receives the whole name with its terminator.
+// name receives up to 31 characters and a NUL.
 int32_t fgtphyspropregion(int32_t regionId, char* name, int32_t* elementTypeId, int32_t* dofSetCode,
                           int32_t* condenseCode, int32_t* geometricCode, int32_t* formulationCode,
                           int32_t* laminateCode);

@@ -1,5 +1,6 @@
 #include "db/fa/ep/phys_prop_region.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "db/fa/lbc/app_region_bundle.h"
@@ -108,9 +109,13 @@ int32_t createOn(KdbRef<AppRegionBundle>& bundle, int32_t id, const char* name, 
     return st;
   if ((st = DbElemPropResultToStatus(DofSet::lookup(dofs, code(dofSetCode), db), "DofSet")) != 0) return st;
 
-  st = DbElemPropResultToStatus(
-      PhysPropRegion::insert(*region, id, name ? name : "", condense, geometric, formulation, laminate, db), kRegion);
+  st = DbElemPropResultToStatus(PhysPropRegion::insert(*region, id, db), kRegion);
   if (st != 0) return st;
+  region->set_name(name ? name : "");
+  region->set_condenseOption(condense);
+  region->set_geometricOption(geometric);
+  region->set_formulationOption(formulation);
+  region->set_laminateOption(laminate);
   region->set_elementType(type);
   region->set_dofSet(dofs);
   region->set_appRegionBundle(bundle);
@@ -141,7 +146,12 @@ int32_t DbLookupPhysPropRegion(int32_t id, KdbRef<PhysPropRegion>* region, Datab
 int32_t DbGetPhysPropRegionName(int32_t id, char* name) {
   KdbRef<PhysPropRegion> region;
   KdbResult r = PhysPropRegion::lookup(region, id, Db::m_current);
-  if (r == KdbResult::Success) std::strcpy(name, region.name().c_str());
+  if (r == KdbResult::Success) {
+    const KdbString text = region.name();
+    const size_t n = std::min<size_t>(text.length(), kEpRegionNameLength);
+    std::memcpy(name, text.c_str(), n);
+    name[n] = '\0';
+  }
   return r.value();
 }
 

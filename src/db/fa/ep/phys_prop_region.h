@@ -2,6 +2,7 @@
 // Element-property regions: PhysPropRegion rows with their element type,
 // option rows and dof set, and the members held in the region's bundle (one
 // AppRegionList, its first item, shared with the LBCs that use the region).
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/schema/tables.h"
@@ -13,13 +14,14 @@ inline constexpr int32_t kEpStatusFormulationOptionMissing = 13000111;
 inline constexpr int32_t kEpStatusElementTypeMissing = 13000113;
 inline constexpr int32_t kEpStatusDofSetMissing = 13000114;
 inline constexpr int32_t kEpStatusRegionMissing = 13000119;
+inline constexpr size_t kEpRegionNameLength = 31;  // characters a name buffer holds, before its NUL
 
 // No row: the not-found code of the named table (13000119 for any other
 // name); duplicate 13000025; the rest as the general region mapping.
 int32_t DbElemPropResultToStatus(KdbResult r, const char* table);
 
 int32_t DbLookupPhysPropRegion(int32_t id, KdbRef<PhysPropRegion>* region, Database* db);
-// Copies the name with its terminator; the lookup's raw result.
+// Copies up to 31 characters of the name and a NUL; the lookup's raw result.
 int32_t DbGetPhysPropRegionName(int32_t id, char* name);
 // A new region on a new, empty bundle; the id and the name must be free
 // (13000004) and every option row must exist.

@@ -106,11 +106,15 @@ int32_t DbCreateField(int32_t* id, const char* name, int32_t fieldObject, int32_
   }
   const int32_t fieldId = *id;
 
-  // The frame is kept as its id; a negative id leaves cid unset.
+  // A negative frame id means no frame; a frame id that names no frame writes
+  // nothing.
   static const DbBlockTexts rowTexts{.source = kCrField, .line = 140, .abortText = "DbAbort during insert - field",
                                      .alertText = "DbAlert during insert - field"};
-  int32_t st = DbRunBlock(rowTexts, [&](DbChain& c) {
+  int32_t st = DbRunBlock(rowTexts, [&](DbChain& c) -> int32_t {
+    KdbRef<CoordinateFrame> frame;
     KdbRef<Field> f;
+    if (cid >= 0 && c.then([&] { return CoordinateFrame::lookup(frame, cid, Db::m_current); }) == KdbResult::NoRow)
+      return kFieldNoSuchFrame;
     c.then([&] { return Field::insert(f, fieldId, name, Db::m_current); });
     c.apply([&] {
       f.set_fieldObject(static_cast<int16_t>(fieldObject));
@@ -119,7 +123,7 @@ int32_t DbCreateField(int32_t* id, const char* name, int32_t fieldObject, int32_
       f.set_entityId(entityId);
       f.set_extrapolationOption(extrapolationOption);
       f.set_cidType(static_cast<int16_t>(cidType));
-      if (cid >= 0) f.set_cid(cid);
+      if (cid >= 0) f.set_cid(frame);
       f.set_nvar(nvar);
       f.set_ivar1(ivar1);
       f.set_ivar2(ivar2);
@@ -127,6 +131,7 @@ int32_t DbCreateField(int32_t* id, const char* name, int32_t fieldObject, int32_
       f.set_fieldDefnType(static_cast<int16_t>(fieldDefnType));
       f.set_spatialDynVar(spatialDynVar);
     });
+    return 0;
   });
   if (st != 0) return st;
 
@@ -171,16 +176,17 @@ int32_t DbCreateField(int32_t* id, const char* name, int32_t fieldObject, int32_
     });
   }
   if (fieldDefnType == kFieldDefnFem) {
-    // The group is kept as its id.
     static const DbBlockTexts texts{.source = kCrField, .line = 215, .abortText = "DbAbort during insert - field_fem",
                                     .alertText = "DbAlert during insert - field_fem"};
     return DbRunBlock(texts, [&](DbChain& c) {
       KdbRef<Field> f;
+      KdbRef<Group> group;
       KdbRef<FieldFem> fem;
       c.then([&] { return Field::lookup(f, fieldId, Db::m_current); });
+      c.then([&] { return Group::lookup(group, size1, Db::m_current); });
       c.then([&] { return FieldFem::insert(fem, f, Db::m_current); });
       c.apply([&] {
-        fem.set_group(size1);
+        fem.set_group(group);
         fem.set_fieldResElemId(size2);
         fem.set_fieldResNodeId(size3);
       });

@@ -12,6 +12,7 @@ inline constexpr int32_t kFieldNameInUse = 13000124;
 inline constexpr int32_t kFieldDynNotPlainTable = 13000248;
 inline constexpr int32_t kFieldDynBadVariable = 13000249;
 inline constexpr int32_t kFieldDynBadCount = 13000250;
+inline constexpr int32_t kFieldNoSuchFrame = 13000056;
 
 // Components per grid point of a table field: 3 for a vector (type 1), 2 for
 // type 10, else 1.
@@ -24,7 +25,8 @@ int32_t fieldTableValueCount(int32_t fieldType, int32_t nvar, int32_t nx, int32_
 // A new field. *id 0 takes the largest id plus 1 and is written back. The
 // sizes are the lengths of fn1..fn3 for a function field, the group, result
 // element and result node ids for a finite-element field. A negative frame
-// id means no frame.
+// id means no frame; a frame id that names no frame gives 13000056 and
+// writes nothing.
 int32_t DbCreateField(int32_t* id, const char* name, int32_t fieldObject, int32_t fieldType, int32_t entityType,
                       int32_t entityId, int32_t extrapolationOption, int32_t cidType, int32_t cid,
                       int32_t fieldDefnType, int32_t nvar, int32_t ivar1, int32_t ivar2, int32_t ivar3,

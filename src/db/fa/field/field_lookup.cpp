@@ -36,7 +36,7 @@ int32_t readField(const DbBlockTexts& texts, int32_t id, Read&& read) {
 }
 
 int32_t frameOf(const Field& f) {
-  return f.isNull(*Field::a_cid) ? -1 : f.cid();
+  return f.cid_is_null() ? -1 : f.cid().id();
 }
 
 template <class E>
@@ -147,7 +147,7 @@ int32_t DbGetFieldAll(int32_t id, char* name, int32_t* fieldObject, int32_t* fie
       c.then([&] { return Field::lookup(f, id, Db::m_current); });
       c.then([&] { return FieldFem::lookup(fem, f, Db::m_current); });
       c.apply([&] {
-        *size1 = fem.group();
+        *size1 = fem.group_is_null() ? 0 : fem.group().id();
         *size2 = fem.fieldResElemId();
         *size3 = fem.fieldResNodeId();
       });

@@ -229,11 +229,11 @@ int32_t DbFGetMaterialList(int32_t mode, char* name, int32_t* id, int32_t* categ
                                   .alertText = "DbAlert during select - material", .notFound = kDbNoMoreRows};
   if (mode == 1) {
     if (g_list.open) g_list.iter.empty();
-    try {
-      DbLastSqlCode = Db::m_current->getAll(*Material::entity, &g_list.iter).SQLCode();
-    } catch (const KdbException&) {
-      DbLastSqlCode = 0;
-    }
+    // The code is kept in DbLastSqlCode, not mapped.
+    DbRunBlock(texts, [&](DbChain& c) -> int32_t {
+      c.then([&] { return Db::m_current->getAll(*Material::entity, &g_list.iter); });
+      return -1;
+    });
     g_list.open = true;
     return 0;
   }

@@ -1,0 +1,51 @@
+#include "import/import_db_calls.h"
+
+#include "db/fem/fem_create.h"
+#include "db/fem/node_queries.h"
+#include "db/geometry/coord/coordinate_frames.h"
+#include "db/pref/analysis_codes.h"
+#include "db/util/database_session.h"
+
+namespace {
+
+int32_t Open(const char* name)
+{
+    return DbOpenDatabase(name);
+}
+
+// The creation takes the reference frames first.
+int32_t CreateNodes(int32_t count, const int32_t* analysisFrames, const int32_t* referenceFrames,
+                    const float* xyz, int32_t group, int32_t* ids, int32_t* results)
+{
+    return DbFCreateNodes(count, referenceFrames, analysisFrames, xyz, group, ids, results);
+}
+
+const ImportDbCalls kDefaults = {
+    Open,
+    DbCloseDatabase,
+    DbFGetDefaultAnalysisType,
+    DbFGetDefaultAnalysisCode,
+    DbFSetAnalysisTypeForACode,
+    DbFCreateCoordinateFrame,
+    CreateNodes,
+    DbGetNodesData,
+    FemGetCorvala25Etop,
+    DbFCreateElems,
+};
+
+struct DbCallsState
+{
+    const ImportDbCalls* current = &kDefaults;
+} g_calls;
+
+} // namespace
+
+const ImportDbCalls& ImportDb()
+{
+    return *g_calls.current;
+}
+
+void SetImportDbCalls(const ImportDbCalls* calls)
+{
+    g_calls.current = calls ? calls : &kDefaults;
+}

@@ -1,0 +1,235 @@
+// Coordinate frames and nodes of the reader's model into the database.
+#include "feak7/model_item_classes.h"
+
+#include "import/export_log.h"
+#include "import/import_db_calls.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kDuplicateId = 13000004;
+constexpr const char* kNodes = "CFMNode::ExportNodes()";
+
+// The id of a frame: its item part, reached through its geometric part;
+// fallback when the frame leaves it unwritten.
+int32_t FrameId(IFMCoordinateFrame* frame, int32_t fallback)
+{
+    int id = fallback;
+    void* geometric = nullptr;
+    frame->QueryInterface(IFM_ID_GEOMETRIC_ITEM, &geometric);
+    if (!geometric)
+        return id;
+    void* item = nullptr;
+    static_cast<IFMGeometricItem*>(geometric)->QueryInterface(IFM_ID_ITEM, &item);
+    if (item)
+        static_cast<IFMItem*>(item)->GetId(&id);
+    return id;
+}
+
+// The id of a node's frame item, through the frame's geometric part.
+int32_t NodeFrameId(IFMItem* item)
+{
+    int id = 0;
+    void* geometric = nullptr;
+    item->QueryInterface(IFM_ID_GEOMETRIC_ITEM, &geometric);
+    void* itemPart = nullptr;
+    if (geometric)
+        static_cast<IFMGeometricItem*>(geometric)->QueryInterface(IFM_ID_ITEM, &itemPart);
+    static_cast<IFMItem*>(itemPart ? itemPart : item)->GetId(&id);
+    return id;
+}
+
+void ReadFrameGeometry(IFMCoordinateFrame* frame, double origin[3], double matrix[9])
+{
+    IFMPoint* point = nullptr;
+    frame->GetOrigin(&point);
+    if (point)
+        point->GetPoint(origin);
+    // The frame writes nine doubles where the pointer would go.
+    frame->GetTransformationMatix(reinterpret_cast<double**>(matrix));
+}
+
+// The model's frames, read once per node export when a node asks for them.
+class FrameLookup
+{
+public:
+    explicit FrameLookup(IFMFeaModel* model, CMessage& log) : model_(model), log_(log) {}
+
+    IFMCoordinateFrame* Find(int32_t id)
+    {
+        if (!read_)
+        {
+            read_ = true;
+            int count = 0;
+            model_->GetNumCoordniateFrames(&count);
+            count = ImportCount(count, kNodes, "Coordinate Frames", log_);
+            frames_.assign(static_cast<size_t>(count), nullptr);
+            if (count > 0)
+                model_->EnumCoordinateFrames(frames_.data());
+        }
+        for (IFMCoordinateFrame* frame : frames_)
+            if (frame && FrameId(frame, 0) == id)
+                return frame;
+        return nullptr;
+    }
+
+private:
+    IFMFeaModel* model_;
+    CMessage& log_;
+    bool read_ = false;
+    std::vector<IFMCoordinateFrame*> frames_;
+};
+
+// A node point (r, theta in degrees, z) of a cylindrical frame in global
+// coordinates; other frame kinds leave the point as it is.
+void ConvertNodePoint(FrameLookup& frames, int32_t frameId, const double local[3], float* xyz,
+                      CMessage& log)
+{
+    IFMCoordinateFrame* frame = frames.Find(frameId);
+    if (!frame)
+        return;
+    unsigned type = 0;
+    frame->GetType(&type);
+    if (type == 3)
+    {
+        log << "Spherical Coordinate System is Not Supported" << std::endl;
+        log << "Transformation will not be carried out." << std::endl;
+        return;
+    }
+    if (type != 2)
+        return;
+    double origin[3] = {};
+    double m[9] = {};
+    ReadFrameGeometry(frame, origin, m);
+    // The angle keeps the four-digit pi of stored models.
+    double a = local[1] * 3.1416 / 180.0;
+    double c = local[0] * std::cos(a);
+    double s = local[0] * std::sin(a);
+    for (int j = 0; j < 3; ++j)
+        xyz[j] = static_cast<float>(c * m[j] + s * m[3 + j] + local[2] * m[6 + j] + origin[j]);
+}
+
+} // namespace
+
+unsigned int CFMCoordinateFrame::ExportCoordinateFrames(IFMFeaModel*, CMessage& log)
+{
+    double origin[3] = {};
+    double matrix[9] = {};
+    ReadFrameGeometry(this, origin, matrix);
+    int32_t id = FrameId(this, -9999);
+    float originF[3];
+    float matrixF[9];
+    for (int i = 0; i < 3; ++i)
+        originF[i] = static_cast<float>(origin[i]);
+    for (int i = 0; i < 9; ++i)
+        matrixF[i] = static_cast<float>(matrix[i]);
+    unsigned type = 0;
+    GetType(&type);
+    int32_t nextId = 0;
+    int32_t status = ImportDb().createCoordinateFrame(&id, static_cast<int32_t>(type), originF,
+                                                      matrixF, &nextId);
+    if (status != 0)
+        log << " DbFCreateCoordinateFrame Failed With Status " << status << std::endl;
+    return 0;
+}
+
+unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
+{
+    int count = 0;
+    model->GetNumNodes(&count);
+    int32_t n = ImportCount(count, kNodes, "Nodes", log);
+    log << "Total " << n << " Node(s) To Be Exported. " << std::endl;
+
+    int option = 1;
+    model->getTranslatorOption(&option);
+
+    size_t size = static_cast<size_t>(n);
+    std::vector<IFMNode*> nodes(size, nullptr);
+    if (n > 0)
+        model->EnumNodes(nodes.data());
+    std::vector<int32_t> ids(size, 0), referenceFrames(size, 0), analysisFrames(size, 0),
+        results(size, 0);
+    std::vector<float> xyz(3 * size, 0.0f);
+    FrameLookup frames(model, log);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (!nodes[i])
+            continue;
+        void* meshPart = nullptr;
+        nodes[i]->QueryInterface(IFM_ID_MESH, &meshPart);
+        if (!meshPart)
+            continue;
+        IFMMesh* mesh = static_cast<IFMMesh*>(meshPart);
+        int id = 0;
+        mesh->GetId(&id);
+        ids[i] = id;
+        int itemCount = 0;
+        mesh->GetNumItems(&itemCount);
+        itemCount = ImportCount(itemCount, kNodes, "Node Items", log);
+        std::vector<IFMItem*> items(static_cast<size_t>(itemCount), nullptr);
+        if (itemCount > 0)
+            mesh->EnumItems(items.data());
+
+        // Each node has room for one point: a second one would run into the
+        // next node's coordinates, so only the first is taken.
+        double local[3] = {};
+        int points = 0;
+        bool hasFrame = false;
+        for (IFMItem* item : items)
+        {
+            if (!item)
+                continue;
+            char className[256] = {};
+            item->GetTheClassName(className);
+            className[sizeof className - 1] = '\0';
+            if (std::strcmp(className, "IFMPoint") == 0)
+            {
+                if (++points > 1)
+                    continue;
+                void* point = nullptr;
+                item->QueryInterface(IFM_ID_POINT, &point);
+                if (point)
+                    static_cast<IFMPoint*>(point)->GetPoint(local);
+                for (int j = 0; j < 3; ++j)
+                    xyz[3 * i + j] = static_cast<float>(local[j]);
+            }
+            else if (std::strcmp(className, "IFMCoordinateFrame") == 0)
+            {
+                int frameId = NodeFrameId(item);
+                referenceFrames[i] = frameId;
+                analysisFrames[i] = frameId;
+                hasFrame = true;
+            }
+        }
+        if (points != 1)
+        {
+            log << "ERROR - " << kNodes << " - : " << std::endl;
+            if (points > 1)
+                log << "Node " << id << " has " << points << " points; the first is taken."
+                    << std::endl;
+            else
+                log << "Node " << id << " has no point; it is placed at the origin."
+                    << std::endl;
+        }
+        if (option == 2 && referenceFrames[i] != 0 && points > 0 && hasFrame)
+            ConvertNodePoint(frames, referenceFrames[i], local, &xyz[3 * i], log);
+    }
+
+    int32_t status = ImportDb().createNodes(n, analysisFrames.data(), referenceFrames.data(),
+                                            xyz.data(), 0, ids.data(), results.data());
+    if (status == 0)
+        return 0;
+    if (status == kDuplicateId)
+    {
+        log << " Duplicate Node Id exists. " << std::endl;
+        return 0;
+    }
+    log << " DbFCreateNodes Failed with Code \t" << status << std::endl;
+    return static_cast<unsigned int>(status);
+}

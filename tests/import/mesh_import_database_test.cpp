@@ -1,0 +1,143 @@
+// Frames, nodes and elements imported into a real new database and read
+// back after the import has closed it.
+#include "import/fake_reader_model.h"
+#include "import/import_test_log.h"
+
+#include "db/fem/element_table.h"
+#include "db/fem/node_table.h"
+#include "db/geometry/coord/coordinate_frames.h"
+#include "db/template/template_database.h"
+#include "db/util/database_session.h"
+#include "support/output_capture.h"
+#include "utilities/product/product_identity.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class MeshImportDatabaseTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DbInitProductIdentity();
+        path_ = dir_.file("model.db");
+        ASSERT_EQ(DbCreateFromTemplate(path_.c_str()), 0);
+        model_.name = path_;
+    }
+    void TearDown() override
+    {
+        if (DbIsOpen())
+            DbCloseDatabase();
+    }
+
+    void ImportAndReopen()
+    {
+        CFMFeaModel target;
+        target.ReadFromFeaModel(&model_, out_.log);
+        ASSERT_TRUE(out_.has("Translation Is Completed Successfully.")) << out_.text();
+        ASSERT_EQ(DbOpenDatabase(path_.c_str()), 0);
+    }
+
+    static std::vector<int32_t> ElementNodes(int32_t id)
+    {
+        DbElementNodeIterator slots;
+        mDbInitNodesByElement(&slots, id);
+        std::vector<int32_t> nodes;
+        int32_t node = 0, position = 0, topology = 0;
+        while (mDbNextNodeByElement(&slots, &node, &position, &topology) == 0)
+            nodes.push_back(node);
+        return nodes;
+    }
+
+    f7test::OutputCapture capture_;
+    TempDir dir_;
+    std::string path_;
+    fake::Model model_;
+    TestLog out_;
+};
+
+TEST_F(MeshImportDatabaseTest, CylindricalNodeAndDegenerateBricksAreStored)
+{
+    model_.option = 2;
+    fake::Frame* frame = model_.AddFrame(4, 2);
+    model_.AddNode(1, {10, 90, 5}, frame);
+    for (int id = 2; id <= 8; ++id)
+        model_.AddNode(id, {double(id), 0, 0});
+    model_.AddElement(1, 8, {1, 2, 3, 3, 5, 6, 7, 8});
+    model_.AddElement(2, 8, {1, 2, 3, 3, 5, 6, 7, 7});
+    ImportAndReopen();
+    EXPECT_TRUE(out_.has("Export of Elements Complete.")) << out_.text();
+
+    int32_t frameId = 0, type = 0;
+    float origin[3], axes[9];
+    EXPECT_EQ(DbGetCoordFrameAxes(4, &frameId, &type, origin, axes), 0);
+    EXPECT_EQ(type, 2);
+
+    DbNodeRecord* node = nullptr;
+    ASSERT_EQ(mDbGetNode(1, &node), 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->x, -0.0000367, 1e-6);
+    EXPECT_NEAR(node->y, 10.0, 1e-5);
+    EXPECT_NEAR(node->z, 5.0, 1e-6);
+
+    EXPECT_EQ(ElementNodes(1), (std::vector<int32_t>{1, 2, 3, 5, 6, 7}));
+    EXPECT_EQ(ElementNodes(2), (std::vector<int32_t>{1, 2, 3, 3, 5, 6, 7, 7}));
+}
+
+TEST_F(MeshImportDatabaseTest, MissingNodeOfAnElementIsMadeAtTheMeanOfTheOthers)
+{
+    model_.AddNode(1, {0, 0, 0});
+    model_.AddNode(2, {3, 0, 0});
+    model_.AddNode(3, {0, 3, 0});
+    model_.AddElement(1, 5, {1, 2, 3, 4});
+    ImportAndReopen();
+    EXPECT_TRUE(out_.has("Trying to create node 4")) << out_.text();
+    DbNodeRecord* node = nullptr;
+    ASSERT_EQ(mDbGetNode(4, &node), 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->x, 1.0);
+    EXPECT_EQ(node->y, 1.0);
+    EXPECT_EQ(node->z, 0.0);
+    EXPECT_EQ(ElementNodes(1), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+using MeshImportDatabaseDeathTest = MeshImportDatabaseTest;
+
+TEST_F(MeshImportDatabaseDeathTest, DatabaseThatCannotBeOpenedEndsTheImport)
+{
+    model_.name = dir_.file("none/model.db");
+    EXPECT_EXIT(
+        {
+            CFMFeaModel target;
+            target.ReadFromFeaModel(&model_, out_.log);
+        },
+        testing::ExitedWithCode(1), "");
+    std::vector<std::string> lines = out_.lines();
+    ASSERT_EQ(lines.size(), 11u) << out_.text();
+    EXPECT_EQ(lines[8], "ERROR - CFMFeaModel::ReadFromFeaModel() - : ");
+    EXPECT_EQ(lines[9], "Cannot open database " + model_.name);
+    EXPECT_EQ(lines[10].rfind("status = DbOpenDatabase() = ", 0), 0u);
+    EXPECT_NE(lines[10], "status = DbOpenDatabase() = 0");
+}
+
+// The element family ends the process on an unknown topology; what the
+// earlier families wrote and the last commit stay.
+TEST_F(MeshImportDatabaseDeathTest, UnknownTopologyEndsTheImportAndTheDatabaseStillOpens)
+{
+    model_.AddNode(1, {0, 0, 0});
+    model_.AddNode(2, {1, 0, 0});
+    model_.AddElement(1, 99, {1, 2});
+    EXPECT_EXIT(
+        {
+            CFMFeaModel target;
+            target.ReadFromFeaModel(&model_, out_.log);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(out_.lines().back(), "This may be a special element topology. Contact Brevik.");
+    EXPECT_EQ(DbOpenDatabase(path_.c_str()), 0);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// Coordinate frames and nodes of the reader's model: stored values, the
+// cylindrical conversion and the creation statuses.
+#include "import/fake_import_db.h"
+#include "import/fake_reader_model.h"
+#include "import/import_test_log.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+TEST(FrameImportTest, FrameIsStoredWithItsValuesInSinglePrecision)
+{
+    FakeImportDb db;
+    fake::Model model;
+    fake::Frame* frame = model.AddFrame(7, 1, {1, 2, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1.1});
+    TestLog out;
+    EXPECT_EQ(frame->ExportCoordinateFrames(&model, out.log), 0u);
+    ASSERT_EQ(db.frames.size(), 1u);
+    EXPECT_EQ(db.frames[0].id, 7);
+    EXPECT_EQ(db.frames[0].type, 1);
+    EXPECT_EQ(db.frames[0].origin, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(db.frames[0].matrix, (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1.1f}));
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST(FrameImportTest, RefusedFrameIsLoggedAndCountsAsExported)
+{
+    FakeImportDb db;
+    db.frameStatus = 13000004;
+    fake::Model model;
+    fake::Frame* frame = model.AddFrame(7, 1);
+    TestLog out;
+    EXPECT_EQ(frame->ExportCoordinateFrames(&model, out.log), 0u);
+    EXPECT_EQ(out.text(), " DbFCreateCoordinateFrame Failed With Status 13000004\n");
+}
+
+struct ConversionCase
+{
+    const char* name;
+    unsigned frameType;
+    int option;
+    bool optionWritten;
+    std::array<float, 3> stored;
+    bool sphericalLines;
+};
+
+TEST(NodeImportTest, CylindricalPointsAreConvertedOnlyWithOptionTwo)
+{
+    const std::array<float, 3> asGiven = {10, 90, 5};
+    for (ConversionCase c : {
+             ConversionCase{"cylindrical, option 2", 2, 2, true, {-0.0000367f, 10, 5}, false},
+             ConversionCase{"cylindrical, option 1", 2, 1, true, asGiven, false},
+             ConversionCase{"cylindrical, option unwritten", 2, 2, false, asGiven, false},
+             ConversionCase{"rectangular, option 2", 1, 2, true, asGiven, false},
+             ConversionCase{"spherical, option 2", 3, 2, true, asGiven, true},
+         })
+    {
+        SCOPED_TRACE(c.name);
+        FakeImportDb db;
+        fake::Model model;
+        model.option = c.option;
+        model.optionWritten = c.optionWritten;
+        fake::Frame* frame = model.AddFrame(4, c.frameType);
+        model.AddNode(1, {10, 90, 5}, frame);
+        TestLog out;
+        CFMNode node;
+        EXPECT_EQ(node.ExportNodes(&model, out.log), 0u);
+        ASSERT_EQ(db.nodes.count(1), 1u);
+        const FakeNode& stored = db.nodes[1];
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(stored.xyz[j], c.stored[j], 1e-6) << j;
+        EXPECT_EQ(stored.referenceFrame, 4);
+        EXPECT_EQ(stored.analysisFrame, 4);
+        EXPECT_EQ(out.has("Spherical Coordinate System is Not Supported") &&
+                      out.has("Transformation will not be carried out."),
+                  c.sphericalLines);
+    }
+}
+
+TEST(NodeImportTest, ConversionUsesTheFramesAxesAndOrigin)
+{
+    FakeImportDb db;
+    fake::Model model;
+    model.option = 2;
+    // Axes: x' = global y, y' = -global x, z' = global z; origin (1, 2, 3).
+    fake::Frame* frame = model.AddFrame(5, 2, {1, 2, 3}, {0, 1, 0, -1, 0, 0, 0, 0, 1});
+    model.AddNode(1, {2, 0, 4}, frame);
+    TestLog out;
+    CFMNode node;
+    node.ExportNodes(&model, out.log);
+    EXPECT_NEAR(db.nodes[1].xyz[0], 1.0f, 1e-6);
+    EXPECT_NEAR(db.nodes[1].xyz[1], 4.0f, 1e-6);
+    EXPECT_NEAR(db.nodes[1].xyz[2], 7.0f, 1e-6);
+}
+
+TEST(NodeImportTest, NodeWithoutFrameOrWithFrameZeroIsNeverConverted)
+{
+    FakeImportDb db;
+    fake::Model model;
+    model.option = 2;
+    fake::Frame* frameZero = model.AddFrame(0, 2);
+    model.AddNode(1, {10, 90, 5});
+    model.AddNode(2, {10, 90, 5}, frameZero);
+    TestLog out;
+    CFMNode node;
+    node.ExportNodes(&model, out.log);
+    for (int id : {1, 2})
+    {
+        EXPECT_EQ(db.nodes[id].xyz, (std::array<float, 3>{10, 90, 5})) << id;
+        EXPECT_EQ(db.nodes[id].referenceFrame, 0) << id;
+        EXPECT_EQ(db.nodes[id].analysisFrame, 0) << id;
+    }
+}
+
+TEST(NodeImportTest, AllNodesGoInOneBatchAndTheTotalLineComesFirst)
+{
+    FakeImportDb db;
+    fake::Model model;
+    model.AddNode(3, {1, 2, 3});
+    model.AddNode(9, {4, 5, 6});
+    TestLog out;
+    CFMNode node;
+    EXPECT_EQ(node.ExportNodes(&model, out.log), 0u);
+    EXPECT_EQ(out.text(), "Total 2 Node(s) To Be Exported. \n");
+    EXPECT_EQ(db.nodeBatches, 1);
+    EXPECT_EQ(db.nodes[3].xyz, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(db.nodes[9].xyz, (std::array<float, 3>{4, 5, 6}));
+}
+
+TEST(NodeImportTest, NoNodesMakeOneEmptyBatch)
+{
+    FakeImportDb db;
+    fake::Model model;
+    TestLog out;
+    CFMNode node;
+    EXPECT_EQ(node.ExportNodes(&model, out.log), 0u);
+    EXPECT_EQ(out.text(), "Total 0 Node(s) To Be Exported. \n");
+    EXPECT_EQ(db.nodeBatches, 1);
+    EXPECT_EQ(db.lastBatchCount, 0);
+}
+
+TEST(NodeImportTest, DuplicateIdIsLoggedAndCountsAsSuccess)
+{
+    FakeImportDb db;
+    fake::Model model;
+    model.AddNode(1, {0, 0, 0});
+    model.AddNode(1, {1, 0, 0});
+    TestLog out;
+    CFMNode node;
+    EXPECT_EQ(node.ExportNodes(&model, out.log), 0u);
+    EXPECT_TRUE(out.has(" Duplicate Node Id exists. "));
+}
+
+TEST(NodeImportTest, OtherCreationFailureIsLoggedAndReturned)
+{
+    FakeImportDb db;
+    db.nodeStatus = 13000008;
+    fake::Model model;
+    model.AddNode(1, {0, 0, 0});
+    TestLog out;
+    CFMNode node;
+    EXPECT_EQ(node.ExportNodes(&model, out.log), 13000008u);
+    EXPECT_TRUE(out.has(" DbFCreateNodes Failed with Code \t13000008"));
+}
+
+TEST(NodeImportTest, ExtraPointOfANodeIsLoggedAndCannotShiftTheOtherNodes)
+{
+    FakeImportDb db;
+    fake::Model model;
+    model.nodes.push_back(std::make_unique<fake::Node>(
+        1, std::vector<std::array<double, 3>>{{1, 1, 1}, {7, 7, 7}, {8, 8, 8}}));
+    model.AddNode(2, {2, 2, 2});
+    model.nodes.push_back(
+        std::make_unique<fake::Node>(3, std::vector<std::array<double, 3>>{}));
+    model.AddNode(4, {4, 4, 4});
+    TestLog out;
+    CFMNode node;
+    EXPECT_EQ(node.ExportNodes(&model, out.log), 0u);
+    EXPECT_TRUE(out.has("Node 1 has 3 points; the first is taken."));
+    EXPECT_TRUE(out.has("Node 3 has no point; it is placed at the origin."));
+    EXPECT_EQ(db.nodes[1].xyz, (std::array<float, 3>{1, 1, 1}));
+    EXPECT_EQ(db.nodes[2].xyz, (std::array<float, 3>{2, 2, 2}));
+    EXPECT_EQ(db.nodes[3].xyz, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(db.nodes[4].xyz, (std::array<float, 3>{4, 4, 4}));
+}
+
+} // namespace

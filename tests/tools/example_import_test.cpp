@@ -1,0 +1,120 @@
+// Each shipped deck imported by the example caller into a new database:
+// the database holds the deck's nodes and elements, read back through the
+// library, and the log is the checked-in one.
+#include "deck_reader/deck.h"
+#include "support/file_text.h"
+#include "support/temp_dir.h"
+
+#include "db/fem/element_table.h"
+#include "db/fem/node_table.h"
+#include "db/util/database_session.h"
+#include "utilities/product/product_identity.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+int RunImport(const TempDir& dir, const std::string& deck, const std::string& database,
+              const std::string& log)
+{
+    std::string tool = std::string(F7_BUILD_DIR) + "/tools/k7import";
+    std::vector<std::string> args = {tool, deck, database, log};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::string output = dir.file("output.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    int code = -1;
+    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status))
+            code = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return code;
+}
+
+// The log with the database path, which differs from run to run, as
+// "<database>".
+std::string NormalisedLog(const std::string& log, const std::string& database)
+{
+    std::string text = readFileText(log);
+    for (size_t at = text.find(database); at != std::string::npos;
+         at = text.find(database, at))
+        text.replace(at, database.size(), "<database>");
+    return text;
+}
+
+class ExampleImportTest : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
+{
+    std::string name = GetParam();
+    std::string deckPath = std::string(F7_SOURCE_DIR) + "/examples/" + name + ".inp";
+    TempDir dir;
+    std::string database = dir.file(name + ".db");
+    std::string log = dir.file(name + ".log");
+    ASSERT_EQ(RunImport(dir, deckPath, database, log), 0) << readFileText(dir.file("output.txt"));
+
+    EXPECT_EQ(NormalisedLog(log, database),
+              readFileText(std::string(F7_SOURCE_DIR) + "/examples/" + name + ".expected.log"));
+
+    deck::Deck deck = deck::ParseDeckFile(deckPath);
+    DbInitProductIdentity();
+    ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
+
+    size_t nodes = 0;
+    DbNodeIterator walk;
+    ASSERT_EQ(mDbInitNodes(&walk), 0);
+    while (mDbNextNode(&walk))
+        ++nodes;
+    EXPECT_EQ(nodes, deck.nodes.size());
+    for (const deck::Node& node : deck.nodes)
+    {
+        DbNodeRecord* record = nullptr;
+        ASSERT_EQ(mDbGetNode(node.id, &record), 0) << node.id;
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->x, static_cast<float>(node.xyz[0])) << node.id;
+        EXPECT_EQ(record->y, static_cast<float>(node.xyz[1])) << node.id;
+        EXPECT_EQ(record->z, static_cast<float>(node.xyz[2])) << node.id;
+    }
+
+    int32_t elements = 0;
+    ASSERT_EQ(mDbGetElementCount(&elements), 0);
+    EXPECT_EQ(static_cast<size_t>(elements), deck.elements.size());
+    for (const deck::Element& element : deck.elements)
+    {
+        DbElementNodeIterator slots;
+        ASSERT_EQ(mDbInitNodesByElement(&slots, element.id), 0) << element.id;
+        std::vector<int32_t> stored;
+        int32_t nodeId = 0, position = 0, topology = 0;
+        while (mDbNextNodeByElement(&slots, &nodeId, &position, &topology) == 0)
+            stored.push_back(nodeId);
+        EXPECT_EQ(stored, element.nodes) << element.id;
+    }
+    EXPECT_EQ(DbCloseDatabase(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedDecks, ExampleImportTest,
+                         testing::Values("cantilever", "shell_plate"));
+
+} // namespace
