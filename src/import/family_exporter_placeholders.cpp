@@ -9,16 +9,6 @@ unsigned int CFMGroup::ExportGroups(IFMFeaModel*) { return 0; }
 unsigned int CFMTabularField::Export(IFMFeaModel*, CMessage&) { return 0; }
 unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage&) { return 0; }
 unsigned int CFMLamPlySeq::ExportComposites(CMessage&) { return 0; }
-unsigned int CFMProperty::ExportProperties(IFMFeaModel*, CMessage&) { return 0; }
-
-unsigned int CFMLoadsAndBoundaryConditions::ExportLoadsAndBoundaryCondtions(IFMFeaModel*,
-                                                                            CFMNodeVariable*,
-                                                                            IFMElementVariable*,
-                                                                            IFMContactVariable*,
-                                                                            CMessage&)
-{
-    return 0;
-}
 
 unsigned int CFMMultiPointConstraint::ExportMPCs(IFMFeaModel*, CMessage&) { return 0; }
 unsigned int CFMLoadCase::ExportLoadcases(IFMFeaModel*, CMessage&) { return 0; }

@@ -1,0 +1,50 @@
+#include "import/load_db_calls.h"
+
+#include "db/fa/lbc/app_region_bundle.h"
+#include "db/fa/lbc/lbc.h"
+#include "db/fa/lbc/lbc_data.h"
+#include "db/fa/lc/load_cases.h"
+#include "db/fem/node_queries.h"
+#include "db/geometry/geometry_queries.h"
+#include "import/load_db_seams.h"
+
+namespace {
+
+const ImportLoadDbCalls kDefaults = {
+    DbCreateLbc_New,
+    DbCreateLbcInputData,
+    DbCreateBulkLbcAppRegion_New,
+    DbFSetActiveLoadCase,
+    DbFGetActiveLoadCase,
+    DbGetLoadCaseId,
+    DbAddLbcToLoadCase,
+    DbCountNodes,
+    DbGetFirstNodeIds,
+    SeamCreateField,
+    SeamCreateGeneralField,
+    SeamGetFieldName,
+    SeamGetMaxPhysicalProperty,
+    SeamCreatePhysPropRegion,
+    SeamCreatePhysPropValue,
+    SeamAssociateElementToRegion,
+    SeamAssociateGeometryToRegion,
+    mDbGetCurveIdByLabel,
+    mDbGetSurfaceIdByLabel,
+};
+
+struct LoadDbCallsState
+{
+    const ImportLoadDbCalls* current = &kDefaults;
+} g_calls;
+
+} // namespace
+
+const ImportLoadDbCalls& ImportLoadDb()
+{
+    return *g_calls.current;
+}
+
+void SetImportLoadDbCalls(const ImportLoadDbCalls* calls)
+{
+    g_calls.current = calls ? calls : &kDefaults;
+}
