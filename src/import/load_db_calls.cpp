@@ -1,5 +1,7 @@
 #include "import/load_db_calls.h"
 
+#include "db/fa/field/field_create.h"
+#include "db/fa/field/field_lookup.h"
 #include "db/fa/lbc/app_region_bundle.h"
 #include "db/fa/lbc/lbc.h"
 #include "db/fa/lbc/lbc_data.h"
@@ -20,9 +22,9 @@ const ImportLoadDbCalls kDefaults = {
     DbAddLbcToLoadCase,
     DbCountNodes,
     DbGetFirstNodeIds,
-    SeamCreateField,
-    SeamCreateGeneralField,
-    SeamGetFieldName,
+    DbFCreateField,
+    DbCreateGeneralField,
+    DbFGetFieldName,
     SeamGetMaxPhysicalProperty,
     SeamCreatePhysPropRegion,
     SeamCreatePhysPropValue,

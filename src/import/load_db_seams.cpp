@@ -1,28 +1,5 @@
 #include "import/load_db_seams.h"
 
-int32_t SeamCreateField(int32_t* id, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                        int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                        int32_t, int32_t, const char*, const char*, const char*, int32_t,
-                        int32_t, int32_t, int32_t, const float*, const float*, const float*,
-                        const float*)
-{
-    if (id)
-        *id = 0;
-    return 0;
-}
-
-int32_t SeamCreateGeneralField(int32_t, int32_t, int32_t, int32_t, int32_t, const char*)
-{
-    return 0;
-}
-
-int32_t SeamGetFieldName(int32_t, char* name, int32_t*)
-{
-    if (name)
-        name[0] = '\0';
-    return 13000127;
-}
-
 int32_t SeamGetMaxPhysicalProperty(int32_t* id)
 {
     if (id)
