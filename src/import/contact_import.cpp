@@ -172,7 +172,7 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
     const int32_t d = dimension >= 1 && dimension <= 3 ? dimension : 0;
     const int32_t dims[3] = {d, d, d};
     int32_t lbcId = 0;
-    if (int32_t st = db.createLbc(name, 2, type, dims, 0, 0, 1.0, nullptr, 0, 0, 0, 0, &lbcId);
+    if (int32_t st = db.createLbc(name, 2, type, dims, 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0, 0, &lbcId);
         st != 0)
     {
         log << "ERROR: DbCreateLbc_New - status = " << st << std::endl;

@@ -220,7 +220,7 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
 
     const int32_t dims[3] = {dimension, dimension, dimension};
     int32_t lbcId = 0;
-    int32_t st = db.createLbc(name, category, type, dims, dynamic, 0, 1.0, nullptr, 0, 0, 0, 0,
+    int32_t st = db.createLbc(name, category, type, dims, dynamic, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0, 0,
                               &lbcId);
     if (st == 0)
     {

@@ -218,7 +218,7 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
 
     const int32_t dims[3] = {0, 0, 0};
     int32_t lbcId = 0;
-    int32_t st = db.createLbc(name, 1, lbcType, dims, dynamic ? 1 : 0, 0, 1.0, nullptr, 0, 0, 0,
+    int32_t st = db.createLbc(name, 1, lbcType, dims, dynamic ? 1 : 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0,
                               0, &lbcId);
     if (st == 0)
     {

@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+// The frame of every LBC the import creates: the global one, which the
+// database keeps as no frame (an id of 0 would name a frame that a new
+// database does not have).
+constexpr int32_t kLbcGlobalFrame = -1;
+
 // The reader's value of a component that is not given.
 constexpr double kLbcNoData = -99999.0;
 

@@ -16,8 +16,9 @@
 namespace {
 
 const std::string kSourceTemplate = std::string(F7_SOURCE_DIR) + "/data/template";
-const char* const kFiles[] = {"control.txt",   "analysis_types.txt", "analysis_codes.txt", "load_cases.txt",
-                              "preferences.txt", "groups.txt",       "viewports.txt",      "element_topologies.txt"};
+const char* const kFiles[] = {"control.txt",     "analysis_types.txt", "analysis_codes.txt", "load_cases.txt",
+                              "preferences.txt", "groups.txt",         "viewports.txt",      "element_topologies.txt",
+                              "lbc_types.txt"};
 
 // The shipped description, read once.
 struct Shipped {

@@ -13,6 +13,7 @@ namespace {
 // Lengths the database's callers hold for these texts.
 constexpr size_t kCodeNameMax = 32;
 constexpr size_t kLoadCaseNameMax = 80;
+constexpr size_t kLbcTypeNameMax = 80;
 constexpr size_t kLoadCaseDescriptionMax = 256;
 constexpr size_t kPreferenceTextMax = 32;
 constexpr size_t kGroupNameMax = 31;
@@ -93,6 +94,21 @@ void readLoadCases(const std::string& dir, TemplateDescription& d, Unique<std::s
         ids.add(in, row.id, std::to_string(row.id));
         names.add(in, row.name, quote(row.name));
         d.loadCases.push_back(row);
+    }
+}
+
+void readLbcTypes(const std::string& dir, TemplateDescription& d)
+{
+    TemplateLines in(dir + "/lbc_types.txt");
+    Unique<int32_t> ids("LBC type id");
+    while (in.next()) {
+        in.expectFields(3, "ID \"NAME\" REGIONS");
+        TemplateLbcType row;
+        row.id = in.integer(0, 1);
+        row.name = in.text(1, kLbcTypeNameMax);
+        row.regions = in.integer(2, 1);
+        ids.add(in, row.id, std::to_string(row.id));
+        d.lbcTypes.push_back(row);
     }
 }
 
@@ -532,6 +548,7 @@ bool loadTemplateDescription(const std::string& directory, TemplateDescription& 
         readAnalysisTypes(directory, description, types);
         readAnalysisCodes(directory, description, types, codes);
         readLoadCases(directory, description, loadCases);
+        readLbcTypes(directory, description);
         readPreferences(directory, description);
         readGroups(directory, description, groups);
         readViewports(directory, description, groups, viewports);

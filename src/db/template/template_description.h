@@ -9,6 +9,7 @@
 //   analysis_types.txt      AnalysisType rows
 //   analysis_codes.txt      AnalysisCode rows
 //   load_cases.txt          LoadCase rows
+//   lbc_types.txt           LbcType rows with their ApplicationRegion rows
 //   preferences.txt         Preference rows
 //   groups.txt              Group rows
 //   viewports.txt           Viewport rows
@@ -40,6 +41,11 @@ struct TemplateAnalysisCode {
     std::string defaultAnalType; // empty: none
 };
 
+struct TemplateLbcType {
+    int32_t id = 0;
+    std::string name;
+    int32_t regions = 1; // application regions 1 to regions
+};
 struct TemplateLoadCase {
     int32_t id = 0;
     std::string name;
@@ -128,6 +134,7 @@ struct TemplateDescription {
     std::vector<TemplateAnalysisType> analysisTypes;
     std::vector<TemplateAnalysisCode> analysisCodes;
     std::vector<TemplateLoadCase> loadCases;
+    std::vector<TemplateLbcType> lbcTypes;
     std::vector<TemplatePreference> preferences;
     std::vector<TemplateGroup> groups;
     std::vector<TemplateViewport> viewports;

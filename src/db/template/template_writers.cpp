@@ -7,6 +7,7 @@ const TemplateWriterEntry kTemplateWriters[] = {
     {"analysis codes and types", writeTemplateAnalysis},
     {"preferences", writeTemplatePreferences},
     {"load cases", writeTemplateLoadCases},
+    {"types of loads and boundary conditions", writeTemplateLbcTypes},
     {"groups and viewports", writeTemplateGroupsViewports},
     {"control information", writeTemplateControl},
     {"element topologies", writeTemplateElementTopologies},
