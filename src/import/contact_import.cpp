@@ -181,7 +181,8 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
 
     const std::string fieldName = std::string("._Lbc_") + name;
     int32_t fieldId = 0;
-    if (int32_t st = db.createField(&fieldId, fieldName.c_str(), 2, 0, 0, 0, 2, 0, 0, 5, 0, 0, 0,
+    if (int32_t st = db.createField(&fieldId, fieldName.c_str(), 2, 0, 0, 0, 2, 0,
+                                    kLbcGlobalFrame, 5, 0, 0, 0,
                                     0, 0, 0, 0, "", "", "", 0, 0, 0, 0, nullptr, nullptr,
                                     nullptr, nullptr);
         st != 0)

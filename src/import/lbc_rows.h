@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-// The frame of every LBC the import creates: the global one, which the
-// database keeps as no frame (an id of 0 would name a frame that a new
-// database does not have).
+// The frame of every LBC and contact field the import creates: the global
+// one, which the database keeps as no frame (an id of 0 would name a frame
+// that a new database does not have).
 constexpr int32_t kLbcGlobalFrame = -1;
 
 // The reader's value of a component that is not given.

@@ -372,6 +372,7 @@ public:
     std::vector<IFMProperty*> properties;
     std::vector<IFMSplineCurve*> curves;
     std::vector<IFMNurbSurface*> surfaces;
+    std::vector<IFMLoadsAndBoundaryConditions*> lbcs;
     unsigned analysisTypeStatus = 0;
     int elementEnumerations = 0;
 
@@ -379,6 +380,17 @@ public:
     {
         Model::getAnalType(out);
         return analysisTypeStatus;
+    }
+    unsigned int GetNumLoadsAndBoundaryConditions(int* n) override
+    {
+        *n = static_cast<int>(lbcs.size());
+        return 0;
+    }
+    unsigned int LoadsAndBoundaryCondtions(IFMLoadsAndBoundaryConditions** out) override
+    {
+        for (size_t i = 0; i < lbcs.size(); ++i)
+            out[i] = lbcs[i];
+        return 0;
     }
     unsigned int GetNumProperties(int* n) override
     {
