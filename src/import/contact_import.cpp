@@ -157,7 +157,7 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
         int modelId = 0, dimension = 0;
         load->GetGeometryModelId(&modelId);
         load->GetDimension(&dimension);
-        ids = GeometryMembers(model, log).IdsOfModelId(dimension == 1, modelId);
+        ids = GeometryMembers(model, kContact, log).IdsOfModelId(dimension == 1, modelId);
         kinds.assign(ids.size(), dimension == 1 ? 2 : 3);
     }
     else

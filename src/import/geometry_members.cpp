@@ -6,12 +6,6 @@
 
 #include <ostream>
 
-namespace {
-
-constexpr const char* kWhere = "GeometryMembers";
-
-} // namespace
-
 void GeometryMembers::Read(bool curves)
 {
     int count = 0;
@@ -19,7 +13,7 @@ void GeometryMembers::Read(bool curves)
     {
         curvesRead_ = true;
         model_->GetNumSplines(&count);
-        count = ImportCount(count, kWhere, "Spline Curves", log_);
+        count = ImportCount(count, where_, "Spline Curves", log_);
         curves_.assign(static_cast<size_t>(count), nullptr);
         if (count > 0)
             model_->EnumSplineCurves(curves_.data());
@@ -28,7 +22,7 @@ void GeometryMembers::Read(bool curves)
     {
         surfacesRead_ = true;
         model_->GetNumNurbSurfaces(&count);
-        count = ImportCount(count, kWhere, "Nurb Surfaces", log_);
+        count = ImportCount(count, where_, "Nurb Surfaces", log_);
         surfaces_.assign(static_cast<size_t>(count), nullptr);
         if (count > 0)
             model_->EnumNurbSurfaces(surfaces_.data());

@@ -11,7 +11,11 @@
 class GeometryMembers
 {
 public:
-    GeometryMembers(IFMFeaModel* model, CMessage& log) : model_(model), log_(log) {}
+    // where names the caller's operation in the log.
+    GeometryMembers(IFMFeaModel* model, const char* where, CMessage& log)
+        : model_(model), where_(where), log_(log)
+    {
+    }
 
     // The entity ids of the stored curves (curves set) or surfaces of every
     // item whose model id is modelId. The item holds the label that the
@@ -23,6 +27,7 @@ private:
     void Read(bool curves);
 
     IFMFeaModel* model_;
+    const char* where_;
     CMessage& log_;
     bool curvesRead_ = false, surfacesRead_ = false;
     std::vector<IFMSplineCurve*> curves_;

@@ -325,7 +325,7 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
     std::vector<IFMProperty*> properties(static_cast<size_t>(count), nullptr);
     model->EnumProperties(properties.data());
     const ElementsByProperty elements = MapElements(model, log);
-    GeometryMembers geometry(model, log);
+    GeometryMembers geometry(model, kProperties, log);
 
     for (size_t i = 0; i < properties.size(); ++i)
     {
