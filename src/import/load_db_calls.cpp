@@ -2,13 +2,13 @@
 
 #include "db/fa/field/field_create.h"
 #include "db/fa/field/field_lookup.h"
+#include "db/fa/ep/elem_props.h"
 #include "db/fa/lbc/app_region_bundle.h"
 #include "db/fa/lbc/lbc.h"
 #include "db/fa/lbc/lbc_data.h"
 #include "db/fa/lc/load_cases.h"
 #include "db/fem/node_queries.h"
 #include "db/geometry/geometry_queries.h"
-#include "import/load_db_seams.h"
 
 namespace {
 
@@ -25,11 +25,11 @@ const ImportLoadDbCalls kDefaults = {
     DbFCreateField,
     DbCreateGeneralField,
     DbFGetFieldName,
-    SeamGetMaxPhysicalProperty,
-    SeamCreatePhysPropRegion,
-    SeamCreatePhysPropValue,
-    SeamAssociateElementToRegion,
-    SeamAssociateGeometryToRegion,
+    DbGetMaxPhysicalProperty,
+    DbFCreatePhysPropRegion,
+    DbFCreatePhysPropValue,
+    DbFAssociateElementToRegion,
+    DbFAssociateGeometryToRegion,
     mDbGetCurveIdByLabel,
     mDbGetSurfaceIdByLabel,
 };

@@ -2,8 +2,7 @@
 // The database calls of the property, load and contact imports, in one table
 // beside the mesh calls of import_db_calls.h so that tests can put a fake
 // database behind them. Each entry has the argument order of the call it
-// stands for; the defaults are the library's own calls, or the stand-ins of
-// load_db_seams.cpp where the library does not have the call yet.
+// stands for; the defaults are the library's own calls.
 
 #include <cstdint>
 

@@ -1,10 +1,12 @@
 // Each shipped deck imported by the example caller into a new database:
-// the database holds the deck's nodes, elements, boundary conditions and
-// loads, read back through the library, and the log is the checked-in one.
+// the database holds the deck's nodes, elements, sections, boundary
+// conditions and loads, read back through the library, and the log is the
+// checked-in one.
 #include "deck_reader/deck.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
 
+#include "db/fa/ep/elem_props.h"
 #include "db/fa/lbc/app_region_query.h"
 #include "db/fa/lbc/lbc.h"
 #include "db/fa/lbc/lbc_data.h"
@@ -115,6 +117,22 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
         while (mDbNextNodeByElement(&slots, &nodeId, &position, &topology) == 0)
             stored.push_back(nodeId);
         EXPECT_EQ(stored, element.nodes) << element.id;
+    }
+
+    // Every element in the region of its section, which names its material.
+    for (const deck::Element& element : deck.elements)
+    {
+        int32_t region = 0;
+        ASSERT_EQ(DbGetPhysPropRegionOfElem(element.id, &region), 0) << element.id;
+        int32_t material = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
+        float reals[3] = {};
+        char text[32] = {};
+        ASSERT_EQ(DbGetPhysPropValue(region, 13, &material, &valueType, &field, reals, text, &first,
+                                     &node, &second),
+                  0)
+            << element.id;
+        EXPECT_EQ(valueType, 5);
+        EXPECT_EQ(material, 1);
     }
 
     // Every boundary condition and load of the deck, with its region and

@@ -8,6 +8,7 @@ const TemplateWriterEntry kTemplateWriters[] = {
     {"preferences", writeTemplatePreferences},
     {"load cases", writeTemplateLoadCases},
     {"types of loads and boundary conditions", writeTemplateLbcTypes},
+    {"element types and property options", writeTemplatePropertyOptions},
     {"groups and viewports", writeTemplateGroupsViewports},
     {"control information", writeTemplateControl},
     {"element topologies", writeTemplateElementTopologies},
