@@ -34,7 +34,7 @@ protected:
     {
         for (int id : {21, 0, 22})
             elements.push_back(std::make_unique<fake::Element>(id, 4, std::vector<int>{}));
-        group = std::make_unique<fake::ElementGroup>(
+        group = std::make_unique<fake::LoadElementGroup>(
             std::vector<IFMElement*>{elements[0].get(), nullptr, elements[1].get(),
                                      elements[2].get()});
         body.target = group->Output();
@@ -51,7 +51,7 @@ protected:
     CFMContactVariable variable;
     fake::Contact body;
     std::vector<std::unique_ptr<fake::Element>> elements;
-    std::unique_ptr<fake::ElementGroup> group;
+    std::unique_ptr<fake::LoadElementGroup> group;
 };
 
 TEST_F(ContactImportTest, DeformableBodyOnElementsWithItsFieldAndLoadCase)

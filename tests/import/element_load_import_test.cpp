@@ -12,7 +12,7 @@ class ElementLoadTest : public testing::Test
 {
 protected:
     // A group of n elements with ids 1 to n.
-    fake::ElementGroup& Group(int n)
+    fake::LoadElementGroup& Group(int n)
     {
         std::vector<IFMElement*> members;
         for (int i = 1; i <= n; ++i)
@@ -20,7 +20,7 @@ protected:
             elements.push_back(std::make_unique<fake::Element>(i, 8, std::vector<int>{}));
             members.push_back(elements.back().get());
         }
-        groups.push_back(std::make_unique<fake::ElementGroup>(members));
+        groups.push_back(std::make_unique<fake::LoadElementGroup>(members));
         return *groups.back();
     }
 
@@ -51,7 +51,7 @@ protected:
     CFMElementVariable variable;
     fake::Load load;
     std::vector<std::unique_ptr<fake::Element>> elements;
-    std::vector<std::unique_ptr<fake::ElementGroup>> groups;
+    std::vector<std::unique_ptr<fake::LoadElementGroup>> groups;
 };
 
 TEST_F(ElementLoadTest, ShellFacePressureOnTheBottomSideWritesOnlyVariableTwo)
@@ -142,7 +142,7 @@ TEST_F(ElementLoadTest, MembersOfIdZeroAndEmptyMembersContributeNothing)
 {
     elements.push_back(std::make_unique<fake::Element>(0, 8, std::vector<int>{}));
     elements.push_back(std::make_unique<fake::Element>(9, 8, std::vector<int>{}));
-    fake::ElementGroup group({elements[0].get(), nullptr, elements[1].get()});
+    fake::LoadElementGroup group({elements[0].get(), nullptr, elements[1].get()});
     load.elementTarget = group.Output();
     load.faces = {3};
     load.dimensions = {3};

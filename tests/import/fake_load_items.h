@@ -52,10 +52,10 @@ public:
     IFMNodeOutput* Output() { return static_cast<CFMNodeOutput*>(this); }
 };
 
-class NodeGroup : public CFMNodeGroup
+class LoadNodeGroup : public CFMNodeGroup
 {
 public:
-    explicit NodeGroup(std::vector<IFMNode*> nodes) : nodes_(std::move(nodes)) {}
+    explicit LoadNodeGroup(std::vector<IFMNode*> nodes) : nodes_(std::move(nodes)) {}
     unsigned int GetTheClassName(char* name) override
     {
         std::strcpy(name, "IFMNodeGroup");
@@ -77,10 +77,10 @@ private:
     std::vector<IFMNode*> nodes_;
 };
 
-class ElementGroup : public CFMElementGroup, public CFMElementOutput
+class LoadElementGroup : public CFMElementGroup, public CFMElementOutput
 {
 public:
-    explicit ElementGroup(std::vector<IFMElement*> elements) : elements_(std::move(elements)) {}
+    explicit LoadElementGroup(std::vector<IFMElement*> elements) : elements_(std::move(elements)) {}
     unsigned int QueryInterface(int id, void** out) override
     {
         if (id == IFM_ID_ELEMENT_GROUP)

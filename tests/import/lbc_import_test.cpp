@@ -35,7 +35,7 @@ protected:
     {
         for (int id : {11, 12, 0})
             nodes.push_back(std::make_unique<fake::Node>(id, std::vector<std::array<double, 3>>{}));
-        group = std::make_unique<fake::NodeGroup>(
+        group = std::make_unique<fake::LoadNodeGroup>(
             std::vector<IFMNode*>{nodes[0].get(), nullptr, nodes[1].get(), nodes[2].get()});
     }
 
@@ -62,7 +62,7 @@ protected:
     CFMElementVariable element;
     CFMContactVariable contact;
     std::vector<std::unique_ptr<fake::Node>> nodes;
-    std::unique_ptr<fake::NodeGroup> group;
+    std::unique_ptr<fake::LoadNodeGroup> group;
     std::vector<std::unique_ptr<fake::Load>> loads;
 };
 
@@ -201,7 +201,7 @@ TEST_F(LbcImportTest, SingleNodeTargetAndBlankRegions)
     EXPECT_EQ(db.regions[0].entries, (std::vector<FakeRegionEntry>{{123, 12, 0}}));
 
     // Members all of id 0: the LBC row stays, nothing else is written.
-    fake::NodeGroup zeros({nodes[2].get()});
+    fake::LoadNodeGroup zeros({nodes[2].get()});
     fake::Load& blank = AddLoad("FORCE");
     blank.AddDofs({1, 2, 3});
     blank.nodeTarget = static_cast<IFMNodeOutput*>(&zeros);

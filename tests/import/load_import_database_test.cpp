@@ -67,7 +67,7 @@ protected:
 TEST_F(LoadImportDatabaseTest, LbcsRegionsValuesLoadCasesAndTheContactField)
 {
     std::vector<IFMNode*> firstTwo = {model_.nodes[0].get(), model_.nodes[1].get()};
-    fake::NodeGroup group(firstTwo);
+    fake::LoadNodeGroup group(firstTwo);
     fake::TargetNode third(3);
 
     fake::Load blank;
@@ -79,7 +79,7 @@ TEST_F(LoadImportDatabaseTest, LbcsRegionsValuesLoadCasesAndTheContactField)
     force.name = "push";
     force.nodeTarget = third.Output();
     force.AddDofs({0, 0, -5, 1, 1, 1});
-    fake::ElementGroup elements({model_.elements[0].get()});
+    fake::LoadElementGroup elements({model_.elements[0].get()});
     fake::Contact body;
     body.target = elements.Output();
     body.fieldIds = {0, 0, 0};
