@@ -1,6 +1,5 @@
 // Contact bodies of the reader's model: the LBC, its region, and the
 // general field whose text carries the body's settings.
-#include "feak7/fea_model.h"
 #include "feak7/model_item_classes.h"
 
 #include "import/export_log.h"
@@ -124,14 +123,13 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
     auto* lbc = static_cast<IFMLoadsAndBoundaryConditions*>(lbcPart);
     int form = 0;
     load->GetRigidBodyForm(&form);
-    char name[kNameBuffer] = {};
+    std::string name;
     int readId = 0;
     if (lbc)
     {
-        lbc->GetName(name);
+        name = ReadReaderText(kNameBuffer, [&](char* text) { lbc->GetName(text); });
         lbc->GetId(&readId);
     }
-    name[kNameBuffer - 1] = '\0';
     (void)readId;
     log << "INFO: Name of Contact LBC set to be created = " << name << std::endl;
 
@@ -172,14 +170,14 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
     const int32_t d = dimension >= 1 && dimension <= 3 ? dimension : 0;
     const int32_t dims[3] = {d, d, d};
     int32_t lbcId = 0;
-    if (int32_t st = db.createLbc(name, 2, type, dims, 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0, 0, &lbcId);
+    if (int32_t st = db.createLbc(name.c_str(), 2, type, dims, 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0, 0, &lbcId);
         st != 0)
     {
         log << "ERROR: DbCreateLbc_New - status = " << st << std::endl;
         return 0;
     }
 
-    const std::string fieldName = std::string("._Lbc_") + name;
+    const std::string fieldName = "._Lbc_" + name;
     int32_t fieldId = 0;
     if (int32_t st = db.createField(&fieldId, fieldName.c_str(), 2, 0, 0, 0, 2, 0,
                                     kLbcGlobalFrame, 5, 0, 0, 0,
@@ -230,10 +228,7 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
         return value;
     };
     auto callerText = [&](unsigned int (IFMContactLoad::*get)(char*)) {
-        std::vector<char> buffer(kTextBuffer, '\0');
-        (load->*get)(buffer.data());
-        buffer.back() = '\0';
-        return std::string(buffer.data());
+        return ReadReaderText(kTextBuffer, [&](char* text) { (load->*get)(text); });
     };
 
     for (int number : kItemNumbers)

@@ -7,7 +7,7 @@
 #include "import/load_db_calls.h"
 
 #include <cmath>
-#include <cstring>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -108,10 +108,8 @@ void BuildRegion(IFMSinglePointConstraintLoad* load, int32_t type, const float a
     load->GetElementOutput(&target);
     if (!target)
         return;
-    char className[kClassNameBuffer] = {};
-    target->GetTheClassName(className);
-    className[kClassNameBuffer - 1] = '\0';
-    if (std::strcmp(className, "IFMElementGroup") != 0)
+    if (ReadReaderText(kClassNameBuffer, [&](char* text) { target->GetTheClassName(text); }) !=
+        "IFMElementGroup")
         return;
     void* part = nullptr;
     target->QueryInterface(IFM_ID_ELEMENT_GROUP, &part);
@@ -185,14 +183,13 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
     void* lbcPart = nullptr;
     load->QueryLbc(IFM_ID_LOADS_AND_BOUNDARY_CONDITIONS, &lbcPart);
     auto* lbc = static_cast<IFMLoadsAndBoundaryConditions*>(lbcPart);
-    char name[kNameBuffer] = {};
+    std::string name;
     int readId = 0;
     if (lbc)
     {
-        lbc->GetName(name);
+        name = ReadReaderText(kNameBuffer, [&](char* text) { lbc->GetName(text); });
         lbc->GetId(&readId);
     }
-    name[kNameBuffer - 1] = '\0';
     // The reader's own id is replaced by the database's below.
     (void)readId;
 
@@ -220,7 +217,7 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
 
     const int32_t dims[3] = {dimension, dimension, dimension};
     int32_t lbcId = 0;
-    int32_t st = db.createLbc(name, category, type, dims, dynamic, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0, 0,
+    int32_t st = db.createLbc(name.c_str(), category, type, dims, dynamic, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0, 0,
                               &lbcId);
     if (st == 0)
     {

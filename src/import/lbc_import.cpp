@@ -6,7 +6,7 @@
 #include "import/lbc_rows.h"
 #include "import/load_db_calls.h"
 
-#include <cstring>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -15,9 +15,7 @@ namespace {
 constexpr int32_t kBlankRegion = 13000020;
 constexpr size_t kNameBuffer = 128;
 constexpr size_t kClassNameBuffer = 256;
-// Room for the analysis type: the reader may write more than the 32 bytes
-// the type needs.
-constexpr size_t kAnalysisTypeBuffer = 256;
+constexpr size_t kAnalysisTypeBuffer = 32;
 constexpr const char* kNodal = "CFMNodeVariable::Export()";
 
 enum class LbcTarget { Nodal, Element, Contact };
@@ -118,10 +116,9 @@ std::vector<int32_t> NodalTargetIds(IFMSinglePointConstraintLoad* load, CMessage
     load->GetNodeOutput(&target);
     if (!target)
         return ids;
-    char className[kClassNameBuffer] = {};
-    target->GetTheClassName(className);
-    className[kClassNameBuffer - 1] = '\0';
-    if (std::strcmp(className, "IFMNodeGroup") == 0)
+    const std::string className =
+        ReadReaderText(kClassNameBuffer, [&](char* text) { target->GetTheClassName(text); });
+    if (className == "IFMNodeGroup")
     {
         void* part = nullptr;
         target->QueryInterface(IFM_ID_NODE_GROUP, &part);
@@ -138,7 +135,7 @@ std::vector<int32_t> NodalTargetIds(IFMSinglePointConstraintLoad* load, CMessage
             if (int32_t id = MeshIdOf(member, false); id != 0)
                 ids.push_back(id);
     }
-    else if (std::strcmp(className, "IFMNode") == 0)
+    else if (className == "IFMNode")
     {
         void* mesh = nullptr;
         target->QueryInterface(IFM_ID_MESH, &mesh);
@@ -157,21 +154,22 @@ unsigned int CFMLoadsAndBoundaryConditions::ExportLoadsAndBoundaryCondtions(
     IFMFeaModel* model, CFMNodeVariable* nodeVariable, IFMElementVariable* elementVariable,
     IFMContactVariable* contactVariable, CMessage& log)
 {
-    char typeName[kNameBuffer] = {};
-    GetTypeName(typeName);
-    typeName[kNameBuffer - 1] = '\0';
+    const std::string typeName =
+        ReadReaderText(kNameBuffer, [&](char* text) { GetTypeName(text); });
     log << "INFO: Name of LBC type to be created = " << typeName << std::endl;
 
     for (const LbcTypeEntry& entry : kLbcTypes)
     {
-        if (std::strcmp(typeName, entry.name) != 0)
+        if (typeName != entry.name)
             continue;
         if (entry.target == LbcTarget::Contact)
         {
             void* contact = nullptr;
             QueryInterface(IFM_ID_CONTACT_LOAD, &contact);
-            char analysisType[kAnalysisTypeBuffer] = {};
-            if (unsigned int st = model->getAnalType(analysisType); st != 0)
+            unsigned int st = 0;
+            ReadReaderText(kAnalysisTypeBuffer,
+                           [&](char* text) { st = model->getAnalType(text); });
+            if (st != 0)
                 return st;
             if (contact && contactVariable)
                 contactVariable->Export(model, static_cast<IFMContactLoad*>(contact), log);
@@ -198,16 +196,15 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
     void* lbcPart = nullptr;
     load->QueryLbc(IFM_ID_LOADS_AND_BOUNDARY_CONDITIONS, &lbcPart);
     auto* lbc = static_cast<IFMLoadsAndBoundaryConditions*>(lbcPart);
-    char name[kNameBuffer] = {};
+    std::string name;
     int readId = 0;
     if (lbc)
     {
-        lbc->GetName(name);
+        name = ReadReaderText(kNameBuffer, [&](char* text) { lbc->GetName(text); });
         lbc->GetId(&readId);
     }
     // The reader's own id is replaced by the database's below.
     (void)readId;
-    name[kNameBuffer - 1] = '\0';
 
     bool scalar = IsScalarType(lbcType);
     int field1 = 0, field2 = 0;
@@ -218,7 +215,7 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
 
     const int32_t dims[3] = {0, 0, 0};
     int32_t lbcId = 0;
-    int32_t st = db.createLbc(name, 1, lbcType, dims, dynamic ? 1 : 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0,
+    int32_t st = db.createLbc(name.c_str(), 1, lbcType, dims, dynamic ? 1 : 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0,
                               0, &lbcId);
     if (st == 0)
     {

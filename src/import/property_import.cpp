@@ -8,7 +8,6 @@
 #include "import/lbc_rows.h"
 #include "import/load_db_calls.h"
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -91,10 +90,9 @@ void ReadWords(Part* part, CountFn count, EnumFn enumerate, PropertyWords& out, 
 
 // A section name other than "NoName" names the region and lets the
 // carrier id count.
-bool TakeSectionName(char* sectionName, std::string& regionName)
+bool TakeSectionName(const std::string& sectionName, std::string& regionName)
 {
-    sectionName[kNameBuffer - 1] = '\0';
-    if (std::strcmp(sectionName, "NoName") == 0)
+    if (sectionName == "NoName")
         return false;
     regionName = sectionName;
     return true;
@@ -136,9 +134,8 @@ PropertyWords ReachWords(IFMProperty* property, const std::string& dimension,
                 ReadWords(sections[0], &IFMCurveSection::GetNumWords,
                           &IFMCurveSection::EnumCurveSectionProperty, out, log);
         }
-        char sectionName[kNameBuffer] = {};
-        curve->GetName(sectionName);
-        if (TakeSectionName(sectionName, regionName))
+        if (TakeSectionName(ReadReaderText(kNameBuffer, [&](char* t) { curve->GetName(t); }),
+                            regionName))
         {
             int carrier = -1;
             curve->GetCurveId(&carrier);
@@ -156,9 +153,8 @@ PropertyWords ReachWords(IFMProperty* property, const std::string& dimension,
         if (section)
             ReadWords(section, &IFMSurfaceSection::GetNumWords,
                       &IFMSurfaceSection::EnumSurfaceSectionProperty, out, log);
-        char sectionName[kNameBuffer] = {};
-        surface->GetName(sectionName);
-        if (TakeSectionName(sectionName, regionName))
+        if (TakeSectionName(ReadReaderText(kNameBuffer, [&](char* t) { surface->GetName(t); }),
+                            regionName))
         {
             int carrier = -1;
             surface->GetSurfaceId(&carrier);
@@ -179,10 +175,7 @@ PropertyWords ReachWords(IFMProperty* property, const std::string& dimension,
 
 std::string WordName(IFMWordAndValue* word)
 {
-    char name[kNameBuffer] = {};
-    word->GetName(name);
-    name[kNameBuffer - 1] = '\0';
-    return name;
+    return ReadReaderText(kNameBuffer, [&](char* text) { word->GetName(text); });
 }
 
 // Which option a word sets, or null.
@@ -334,11 +327,9 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
         if (!property)
             continue;
         int propertyId = 0;
-        char dimensionText[kNameBuffer] = {};
         property->GetId(&propertyId);
-        property->GetName(dimensionText);
-        dimensionText[kNameBuffer - 1] = '\0';
-        const std::string dimension = dimensionText;
+        const std::string dimension =
+            ReadReaderText(kNameBuffer, [&](char* text) { property->GetName(text); });
         std::string regionName = dimension + "_" + std::to_string(propertyId);
 
         PropertyWords words = ReachWords(property, dimension, regionName, log);
