@@ -247,3 +247,19 @@ TEST_F(PropValues, ValuesAreKeptPerRegionAndWordAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropRegions, EngineFailuresAreMappedWithoutAReport) {
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  DbLastSqlCode = 42;
+  KdbFaultInjector::failNext(KdbResult::EngineError, "lookup");
+  EXPECT_EQ(DbAddEntityToPhysPropRegion(2, 3, 0, 5), 13000002);
+  KdbFaultInjector::failNext(KdbResult::NoMemory, "lookup");
+  EXPECT_EQ(DbAddEntityToPhysPropRegion(2, 3, 0, 5), 13000210);
+  EXPECT_EQ(DbLastSqlCode, 42);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_TRUE(members(5).empty());
+}
+
+}  // namespace

@@ -109,6 +109,27 @@ TEST_F(LbcFemWriters, FailuresReturnAtOnce) {
   EXPECT_EQ(regions().size(), 1u);  // the region row made before stays
 }
 
+TEST_F(LbcFemWriters, TheDataRowsGoWithTheirFemRegions) {
+  const int32_t types[2] = {123, 124}, ids[2] = {1, 2}, zeros[2] = {}, counts[2] = {1, 1};
+  const int32_t vars[2] = {7, 8};
+  const float reals[6] = {};
+  const int32_t fields[6] = {};
+  ASSERT_EQ(DbCreateLbcFemRegionData(lbc_, 2, types, ids, zeros, zeros, zeros, counts, vars, zeros, zeros, zeros,
+                                     zeros, reals, fields),
+            0);
+  int32_t n = 0;
+  Db::m_current->getCount(*LbcFemData::entity, &n);
+  ASSERT_EQ(n, 2);
+  KdbRef<AppRegionItem> element;
+  ASSERT_EQ(AppRegionItem::lookup(element, 124, 2, 0, Db::m_current), KdbResult::Success);
+  ASSERT_EQ(DbDeleteItemLbcFemRegions(&element), 0);
+  Db::m_current->getCount(*LbcFemData::entity, &n);
+  EXPECT_EQ(n, 1);
+  ASSERT_EQ(DbDeleteLbcFemRegionByLbc(lbc_), 0);
+  Db::m_current->getCount(*LbcFemData::entity, &n);
+  EXPECT_EQ(n, 0);
+}
+
 TEST_F(LbcFemWriters, TheDefinitionScanWalksOneTypeAtATime) {
   int32_t id = 0;
   char label[64] = {};

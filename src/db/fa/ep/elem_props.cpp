@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "db/fa/ep/ep_seams.h"
+#include "db/fem/node_queries.h"
 #include "db/fa/ep/phys_prop_region.h"
 #include "db/fa/fa_status.h"
 #include "db/fa/lbc/app_region_bundle.h"

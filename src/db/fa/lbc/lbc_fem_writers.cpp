@@ -127,6 +127,21 @@ int32_t DbCreateLbcFemRegionDataOrdered(int32_t lbcId, int32_t count, const int3
   return writeRegions(lbcId, in, true);
 }
 
+int32_t DbDeleteLbcFemData(const KdbRef<LbcFemRegion>& region) {
+  KeyStructure key(*LbcFemDataAllKey::key);
+  LbcFemDataAllKey k(key);
+  k.set_lbc(region.lbc());
+  k.set_lbcFemRegion(region);
+  BaseIter it;
+  KdbResult r = Db::m_current->partialLookup(key, 2, &it);
+  if (r == KdbResult::NoRow) return 0;
+  if (r != KdbResult::Success) return r.value();
+  KdbRef<LbcFemData> row;
+  while (it.next(&row) == KdbResult::Success)
+    if ((r = row.remove()) != KdbResult::Success) return r.value();
+  return 0;
+}
+
 int32_t fgalardf(int32_t mode, int32_t lbcTypeId, int32_t* regionId, char* label) {
   static const DbBlockTexts kTexts{"db/fa/lbc/fgalardf", 50, "DbAbort during fetch - appl geo defn table",
                                    "DbAlert during select - appl geo defn table", kDbNoRowGoesOn};

@@ -4,6 +4,8 @@
 // and the walk over the application-region definitions of an LBC type.
 #include <cstdint>
 
+#include "platform/schema/tables.h"
+
 // The per-region arrays (count entries) and the per-data-row arrays (the sum
 // of dataCounts entries; three reals and three field ids a row). Byte values
 // come as ints whose low byte is kept; a field id 0 or of no field leaves
@@ -47,6 +49,10 @@ int32_t DbCreateLbcFemRegionDataOrdered(int32_t lbcId, int32_t count, const int3
                                         const int32_t* scalarOrVectors, const int32_t* dynamicFlags,
                                         const int32_t* integerValues, const float* realValues,
                                         const int32_t* dynFieldIds);
+
+// Removes the data rows of one finite-element region; the first failing
+// removal's engine result.
+int32_t DbDeleteLbcFemData(const KdbRef<LbcFemRegion>& region);
 
 // One process-wide scan. Start: always 0. Next: 13000085 with no scan,
 // 13000117 after the last region (the scan then ends). label receives up
