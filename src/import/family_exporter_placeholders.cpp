@@ -6,14 +6,4 @@
 unsigned int CFMSplineCurve::ExportSplineCurves(IFMFeaModel*, CMessage&) { return 0; }
 unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage&) { return 0; }
 unsigned int CFMLamPlySeq::ExportComposites(CMessage&) { return 0; }
-unsigned int CFMProperty::ExportProperties(IFMFeaModel*, CMessage&) { return 0; }
-
-unsigned int CFMLoadsAndBoundaryConditions::ExportLoadsAndBoundaryCondtions(IFMFeaModel*,
-                                                                            CFMNodeVariable*,
-                                                                            IFMElementVariable*,
-                                                                            IFMContactVariable*,
-                                                                            CMessage&)
-{
-    return 0;
-}
 
