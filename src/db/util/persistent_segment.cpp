@@ -5,12 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "db/geometry/cad_model_index.h"
 #include "db/util/int_list.h"
 #include "db/util/record_heap.h"
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
 #include "platform/kdb/database.h"
 #include "platform/schema/tables.h"
+#include "sgm/db/cad_geometry_update.h"
 #include "utilities/hash/handle_registry.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/sys/terminate.h"
@@ -22,6 +24,10 @@ constexpr int32_t kTableGrowth = 512;
 constexpr int32_t kPageKind = 108;
 constexpr int32_t kPageOwner = 999;
 constexpr int32_t kRootRow = -1;
+// Source codes of the CAD models whose geometry is refreshed at roll-in.
+constexpr int32_t kCadCodeAlways = 101254;
+constexpr int32_t kCadCodeWhenPresent = 101867;
+constexpr int32_t kCadNameLength = 512;
 
 struct Store {
     DbSegmentTable table;
@@ -506,8 +512,19 @@ int32_t DbRollInRootInfo()
         }
     }
     setAllCompares();
+    SgmDbCadUpdateState() = 0;
     DbChangedListsReset();
-    return mDbTouchLastSegment();
+    int32_t r = SgmDbCadUpdateGeometryDefs(kCadCodeAlways);
+    if (r == 0) {
+        char name[kCadNameLength] = {};
+        if (mDbGetModelNameByCode(kCadCodeWhenPresent, name, kCadNameLength) == 0) {
+            r = SgmDbCadUpdateGeometryDefs(kCadCodeWhenPresent);
+        }
+    }
+    if (r == 0) {
+        r = mDbTouchLastSegment();
+    }
+    return r;
 }
 
 int32_t dbMemoryDbInit()
