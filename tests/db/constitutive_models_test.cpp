@@ -75,10 +75,10 @@ TEST_F(ConstitutiveModelsTest, SpecifiedModelsKeepTheirOptionsAndFlag) {
   EXPECT_EQ(DbCreateConstitutiveModelsSpecified(m, 30, options, 1), kDbStatusDuplicateKey);
   KdbRef<Material> row;
   ASSERT_EQ(Material::lookup(row, m, Db::m_current), KdbResult::Success);
-  KdbRef<ConstitutiveModelsSpecified> spec;
-  ASSERT_EQ(ConstitutiveModelsSpecified::lookup(spec, row, 30, Db::m_current), KdbResult::Success);
-  EXPECT_EQ(spec.option4(), 4);
-  EXPECT_EQ(spec.activeFlag(), 1);
+  KdbRef<ConstitutiveModelsSpecified> specified;
+  ASSERT_EQ(ConstitutiveModelsSpecified::lookup(specified, row, 30, Db::m_current), KdbResult::Success);
+  EXPECT_EQ(specified.option4(), 4);
+  EXPECT_EQ(specified.activeFlag(), 1);
   EXPECT_EQ(rows(ConstitutiveModelsSpecified::entity), 1);
 }
 

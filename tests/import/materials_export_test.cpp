@@ -79,10 +79,10 @@ protected:
     {
         KdbRef<Material> material;
         EXPECT_EQ(Material::lookup(material, id, Db::m_current), KdbResult::Success);
-        KdbRef<ConstitutiveModelsSpecified> spec;
-        EXPECT_EQ(ConstitutiveModelsSpecified::lookup(spec, material, model, Db::m_current), KdbResult::Success)
+        KdbRef<ConstitutiveModelsSpecified> specified;
+        EXPECT_EQ(ConstitutiveModelsSpecified::lookup(specified, material, model, Db::m_current), KdbResult::Success)
             << model;
-        return {spec.option1(), spec.option2(), spec.option3(), spec.option4(), spec.option5()};
+        return {specified.option1(), specified.option2(), specified.option3(), specified.option4(), specified.option5()};
     }
     struct Value
     {
