@@ -640,6 +640,7 @@ void closeImpl(Database::Impl& d) {
   d.ownSchema.reset();
   d.schema = nullptr;
   d.serial = 0;
+  d.rollbacks = 0;
   d.productDirty = false;
   d.txn = DbFileTransaction();
 }
@@ -700,6 +701,12 @@ Database::~Database() { closeImpl(*impl_); }
 
 bool Database::isOpen() const { return impl_->db != nullptr; }
 
+KdbRowsMark Database::rowsMark() const {
+  const Impl& d = *impl_;
+  if (!d.db) return KdbRowsMark{};
+  return KdbRowsMark{d.serial, d.rollbacks, sqlite3_total_changes64(d.db)};
+}
+
 KdbResult Database::commit() {
   if (KdbResult f = fault("commit"); f != 0) return f;
   Impl& d = *impl_;
@@ -728,6 +735,8 @@ KdbResult Database::rollback() {
   Impl& d = *impl_;
   if (!d.db) return KdbResult::NotOpen;
   if (d.readOnly) return KdbResult::Success;
+  // Rows may change back even when the rollback fails part way.
+  ++d.rollbacks;
   if (d.inTxn) {
     int rc = sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return d.sqlResult(rc);
@@ -775,6 +784,7 @@ KdbResult Database::compact(int64_t* size) {
   if (!d.db) return KdbResult::NotOpen;
   if (d.readOnly) return KdbResult::ReadOnly;
   if (d.hasUncommittedWork()) return KdbResult::BadArgument;
+  ++d.rollbacks;
   if (d.inTxn) {
     sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
     d.inTxn = false;

@@ -40,6 +40,7 @@ struct Database::Impl {
   std::vector<KdbEntityStore> stores;         // by entity index
   std::vector<const KdbEntity*> byFileNum;    // file entity number -> entity
   uint64_t serial = 0;
+  uint64_t rollbacks = 0;  // of this open, for the rows mark
   std::string productVersion, engineVersion, schemaVersion;
   int32_t platform = 0;
   bool productDirty = false;
