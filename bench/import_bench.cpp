@@ -6,7 +6,8 @@
 // (prepared statements, one transaction). Each size runs in a child
 // process of its own, so that its peak memory (ru_maxrss) is its own.
 //
-// Usage: bench_import_bench [--import-only] [--show-log] [n ...]   (default n: 20 50 100)
+// Usage: bench_import_bench [--import-only] [--show-log] [--keep DIR] [n ...]
+//   (default n: 20 50 100; --keep copies each size's database and log into DIR)
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -66,6 +67,7 @@ struct Phases
 
 const ImportDbCalls* g_real = nullptr;
 bool g_showLog = false;
+std::string g_keepDir;  // where the database and log of each size are kept
 
 int32_t TimedOpen(const char* name)
 {
@@ -295,6 +297,14 @@ Result RunSize(int32_t n, bool importOnly, const std::string& dir)
         r.importPeakMb = PeakMb();
         r.importFileMb = FileMb(database);
         r.errorLines = CountErrorLines(log, r.imported);
+        if (!g_keepDir.empty())
+        {
+            const std::string stem = g_keepDir + "/n" + std::to_string(n);
+            std::filesystem::copy_file(database, stem + ".db",
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(log, stem + ".log",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
         if (g_showLog)
         {
             std::ifstream in(log);
@@ -399,6 +409,8 @@ int main(int argc, char** argv)
             importOnly = true;
         else if (std::strcmp(argv[i], "--show-log") == 0)
             g_showLog = true;
+        else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc)
+            g_keepDir = argv[++i];
         else if (std::atoi(argv[i]) > 0)
             sizes.push_back(std::atoi(argv[i]));
     }
