@@ -156,6 +156,8 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         results(size, 0);
     std::vector<float> xyz(3 * size, 0.0f);
     FrameLookup frames(model, log);
+    // The items of the node at hand; its room is kept for the next node.
+    std::vector<IFMItem*> items;
 
     for (size_t i = 0; i < size; ++i)
     {
@@ -172,7 +174,8 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         int itemCount = 0;
         mesh->GetNumItems(&itemCount);
         itemCount = ImportCount(itemCount, kNodes, "Node Items", log);
-        std::vector<IFMItem*> items(static_cast<size_t>(itemCount), nullptr);
+        // Null, so that entries the reader leaves unwritten are skipped.
+        items.assign(static_cast<size_t>(itemCount), nullptr);
         if (itemCount > 0)
             mesh->EnumItems(items.data());
 

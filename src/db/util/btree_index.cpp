@@ -162,6 +162,24 @@ struct Tree {
     {
         int32_t lo = -1;
         int32_t hi = n.count;
+        if (intKey) {
+            // The same halving with the key words read in place.
+            int32_t p;
+            std::memcpy(&p, probe, 4);
+            const uint8_t* first = n.key(0);
+            const size_t stride = static_cast<size_t>(n.es);
+            while (hi - lo > 1) {
+                const int32_t mid = (lo + hi) >> 1;
+                int32_t k;
+                std::memcpy(&k, first + static_cast<size_t>(mid) * stride, 4);
+                if (strict ? p < k : p <= k) {
+                    hi = mid;
+                } else {
+                    lo = mid;
+                }
+            }
+            return hi;
+        }
         while (hi - lo > 1) {
             const int32_t mid = (lo + hi) >> 1;
             const int32_t c = compare(probe, n.key(mid));
@@ -220,6 +238,7 @@ int32_t makeTree(DbIndexDescriptor* d, Tree& t)
     t.intKey = t.cmp == dbIndexCompareInt;
     return t.cmp == nullptr ? kDbCorruptHeap : 0;
 }
+
 
 // Candidate search from a node (modes as dbIndexSearch); the deepest candidate
 // wins. cand gets the candidate's node as loaded: a search allocates nothing,
