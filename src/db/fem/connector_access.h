@@ -5,5 +5,6 @@
 
 // Largest connector id through the "id" key of the Connector table: 0 and
 // success for an empty table (or a schema without one); another engine
-// result is returned with id 0.
+// result is returned with id 0. The id read is kept while the database's
+// rows are unchanged.
 int32_t DbGetMaxConnectorId(int32_t* id);
