@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,11 @@ const KdbSchema& connectorSchema()
         id.name = "id";
         connector.attributes = {id};
         connector.keys = {{"id", {"id"}, true}};
-        desc.entities.push_back(connector);
+        // The model schema may describe connectors already.
+        if (std::none_of(desc.entities.begin(), desc.entities.end(),
+                         [](const KdbEntityDesc& e) { return e.name == "Connector"; })) {
+            desc.entities.push_back(connector);
+        }
         std::string error;
         auto built = KdbSchema::build(desc, &error);
         EXPECT_NE(built, nullptr) << error;

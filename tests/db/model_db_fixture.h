@@ -96,3 +96,13 @@ class SessionDbTest : public ::testing::Test {
   std::string path_;
   f7test::OutputCapture capture_;
 };
+
+// The same with the record store rolled in, for tests that also keep nodes
+// and elements.
+class ModelStoreTest : public ModelDbTest {
+ protected:
+  void SetUp() override {
+    ModelDbTest::SetUp();
+    rollStoreIn();
+  }
+};

@@ -590,6 +590,54 @@ KdbResult VarArrayHandle::setSize(int32_t n, int64_t fill) {
   return store(b);
 }
 
+namespace {
+
+// Appends count values to a variable array of numbers through put.
+template <class V, class Put>
+KdbResult appendValues(const KdbAttribute* attr, std::string* b, const V* v, int32_t count, Put put) {
+  const size_t size = static_cast<size_t>(attr->elementSize());
+  const size_t old = b->size() / size;
+  if (count < 0 || old + static_cast<size_t>(count) > static_cast<size_t>((1 << 26) / attr->elementSize()))
+    return KdbResult::IndexOutOfRange;
+  b->resize((old + static_cast<size_t>(count)) * size, '\0');
+  for (int32_t i = 0; i < count; ++i)
+    if (KdbResult r = put(&(*b)[(old + static_cast<size_t>(i)) * size], v[i]); r != 0) return r;
+  return KdbResult::Success;
+}
+
+}  // namespace
+
+KdbResult VarArrayHandle::appendInts(const int64_t* v, int32_t count) {
+  if (KdbResult f = fault("setSize"); f != 0) return f;
+  if (!attr_) return KdbResult::NullReference;
+  if (attr_->type() != KdbType::VarArray || attr_->element() == KdbType::Ref) return KdbResult::WrongType;
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  const KdbType t = attr_->element();
+  KdbResult r = appendValues(attr_, &b, v, count, [t](char* p, int64_t x) -> KdbResult {
+    if (t == KdbType::Float || t == KdbType::Double) writeRealElement(p, t, static_cast<double>(x));
+    else if (!fits(t, x)) return KdbResult::BadArgument;
+    else putLE(p, static_cast<uint64_t>(x), kdbTypeSize(t));
+    return KdbResult::Success;
+  });
+  return r != 0 ? r : store(b);
+}
+
+KdbResult VarArrayHandle::appendReals(const double* v, int32_t count) {
+  if (KdbResult f = fault("setSize"); f != 0) return f;
+  if (!attr_) return KdbResult::NullReference;
+  if (attr_->type() != KdbType::VarArray || (attr_->element() != KdbType::Float && attr_->element() != KdbType::Double))
+    return KdbResult::WrongType;
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  const KdbType t = attr_->element();
+  KdbResult r = appendValues(attr_, &b, v, count, [t](char* p, double x) -> KdbResult {
+    writeRealElement(p, t, x);
+    return KdbResult::Success;
+  });
+  return r != 0 ? r : store(b);
+}
+
 int32_t StructHandle::memberIndex(const std::string& name) const {
   if (!attr_ || attr_->type() != KdbType::Struct) return -1;
   const auto& m = attr_->desc().members;

@@ -161,6 +161,10 @@ class VarArrayHandle : public AggregateHandle {
  public:
   // n elements; new ones get fill.
   KdbResult setSize(int32_t n, int64_t fill = 0);
+  // count numbers after the last element, in one write (bulk data that
+  // element-wise sets would rewrite once per element).
+  KdbResult appendInts(const int64_t* v, int32_t count);
+  KdbResult appendReals(const double* v, int32_t count);
 };
 
 class StructHandle : public AggregateHandle {
