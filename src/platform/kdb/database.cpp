@@ -258,7 +258,7 @@ KeyValue Database::Impl::columnCell(sqlite3_stmt* st, int col, const KdbAttribut
 
 KdbResult Database::Impl::rowExists(const KdbEntity& e, int64_t rowid) {
   KdbEntityStore& s = store(e);
-  sqlite3_stmt* st = prepareSlot(s.exists, "SELECT 1 FROM " + s.table + " WHERE rowid=?");
+  sqlite3_stmt* st = prepareSlotWith(s.exists, [&] { return "SELECT 1 FROM " + s.table + " WHERE rowid=?"; });
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, rowid);
   int rc = sqlite3_step(st);
@@ -877,8 +877,9 @@ KdbResult Database::lookup(const KeyStructure& key, InstanceHandle* row) {
   const KdbKey& k = key.key();
   if (KdbResult r = d.checkEntity(k.entity()); r != 0) return r;
   KdbEntityStore& s = d.store(k.entity());
-  sqlite3_stmt* st = d.prepareSlot(s.lookupKey[k.index()], "SELECT rowid FROM " + s.table + " WHERE " +
-                                                             keyWhere(k, k.fields().size()) + " ORDER BY rowid LIMIT 1");
+  sqlite3_stmt* st = d.prepareSlotWith(s.lookupKey[k.index()], [&] {
+    return "SELECT rowid FROM " + s.table + " WHERE " + keyWhere(k, k.fields().size()) + " ORDER BY rowid LIMIT 1";
+  });
   if (!st) return KdbResult::EngineError;
   if (KdbResult r = bindKey(d, st, 1, key, k.fields().size()); r != 0) return r == KdbResult::NullReference ? KdbResult::NoRow : r;
   int rc = sqlite3_step(st);

@@ -52,6 +52,15 @@ struct Database::Impl {
   // A cached statement, reset and unbound; null when it cannot be prepared.
   sqlite3_stmt* prepare(const std::string& sql);
   sqlite3_stmt* prepareSlot(KdbStmt& slot, const std::string& sql);
+  // The same with the text made by sql() only when the slot is still empty,
+  // so that the busy paths build no text once prepared.
+  template <class Sql>
+  sqlite3_stmt* prepareSlotWith(KdbStmt& slot, Sql&& sql) {
+    if (!slot.s) return prepareSlot(slot, sql());
+    sqlite3_reset(slot.s);
+    sqlite3_clear_bindings(slot.s);
+    return slot.s;
+  }
   KdbResult sqlResult(int rc) const;
   KdbResult exec(const char* sql);
   KdbResult beginTxn();

@@ -94,7 +94,8 @@ KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KeyValue* cel
   }
   if (!kdbHasColumn(a)) return KdbResult::WrongType;
   KdbEntityStore& s = d->store(*h.entity());
-  sqlite3_stmt* st = d->prepareSlot(s.getAttr[a.index()], "SELECT " + kdbColumnName(a) + " FROM " + s.table + " WHERE rowid=?");
+  sqlite3_stmt* st = d->prepareSlotWith(s.getAttr[a.index()],
+                                        [&] { return "SELECT " + kdbColumnName(a) + " FROM " + s.table + " WHERE rowid=?"; });
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, h.rowid());
   int rc = sqlite3_step(st);
@@ -125,7 +126,8 @@ KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KeyValue* ce
   if (!kdbHasColumn(a)) return KdbResult::WrongType;
   if (KdbResult r = d->ensureWritable(); r != 0) return r;
   KdbEntityStore& s = d->store(*h.entity());
-  sqlite3_stmt* st = d->prepareSlot(s.setAttr[a.index()], "UPDATE " + s.table + " SET " + kdbColumnName(a) + "=? WHERE rowid=?");
+  sqlite3_stmt* st = d->prepareSlotWith(s.setAttr[a.index()],
+                                        [&] { return "UPDATE " + s.table + " SET " + kdbColumnName(a) + "=? WHERE rowid=?"; });
   if (!st) return KdbResult::EngineError;
   if (blob) {
     sqlite3_bind_blob(st, 1, blob->data(), static_cast<int>(blob->size()), SQLITE_STATIC);
