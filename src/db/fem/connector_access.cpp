@@ -9,7 +9,7 @@
 #include "db/fem/mpc_tables.h"
 #include "db/fem/node_queries.h"
 #include "db/fem/node_table.h"
-#include "db/fem/phys_prop_region_name.h"
+#include "db/fa/ep/phys_prop_region.h"
 #include "db/fem/phys_prop_values.h"
 #include "db/util/access_frame.h"
 #include "db/util/sql_error_report.h"

@@ -14,7 +14,7 @@
 #include "db/fem/node_element_links.h"
 #include "db/fem/node_table.h"
 #include "db/fem/lbc_usage_cache.h"
-#include "db/fem/phys_prop_regions.h"
+#include "db/fa/ep/elem_props.h"
 #include "db/fem/sel_elem_types.h"
 #include "db/util/record_heap.h"
 #include "db/util/store_status.h"

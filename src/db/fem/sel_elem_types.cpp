@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "db/fem/phys_prop_regions.h"
+#include "db/fa/ep/elem_props.h"
 #include "db/util/access_frame.h"
 #include "utilities/memory/tracked_alloc.h"
 

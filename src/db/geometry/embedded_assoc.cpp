@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/fa/lbc/entity_cleanup.h"
 #include "db/geometry/cad_model_index.h"
 #include "db/geometry/entity_assoc_index.h"
 #include "db/geometry/geometry_class_ops.h"

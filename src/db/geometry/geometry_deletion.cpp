@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/fa/lbc/entity_cleanup.h"
 #include "db/fem/element_table.h"
 #include "db/fem/node_table.h"
 #include "db/geometry/cad_model_index.h"

@@ -31,8 +31,6 @@ int32_t mDbUnlinkSolidFaces(int32_t id);
 // Detaching meshes, loads and fields from a deleted entity.
 int32_t DbFieldsDetachPoint(int32_t id);
 int32_t DbFieldsDetachSolid(int32_t id);
-int32_t DbFieldsDetachCurve(int32_t id);
-int32_t DbFieldsDetachSurface(int32_t id);
 
 // Deletes a CAD model and every entity created from it.
 int32_t DbDeleteCadModelById(int32_t id);

@@ -4,8 +4,6 @@
 // owning subsystem's definition replaces it at link time.
 #include <cstdint>
 
-// Removes a geometry entity from the application regions of all loads.
-int32_t DbRegionRemoveGeometry(int32_t kind, int32_t id);
 // Adds a connector to a group.
 int32_t DbConnectorAddToGroup(int32_t id, int32_t groupId);
 // The CAD model that carries the marker model name; 0 when none.

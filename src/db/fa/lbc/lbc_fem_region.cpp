@@ -2,6 +2,7 @@
 
 #include "db/fa/lbc/app_region_item.h"
 #include "db/fa/lbc/lbc.h"
+#include "db/fa/lbc/lbc_fem_writers.h"
 #include "db/fa/lbc/region_results.h"
 
 namespace {
@@ -61,6 +62,8 @@ int32_t DbDeleteLbcFemRegionByLbc(int32_t lbcId) {
     if (r == KdbResult::EndOfIteration) break;
     if ((st = DbLbcResultToStatus(r, kFemRegion)) != 0) break;
     KdbRef<AppRegionItem> item = row.appRegionItem();
+    // Its evaluated values go with it.
+    if ((st = DbRegionGeneralResult(DbDeleteLbcFemData(row))) != 0) break;
     if ((st = DbLbcResultToStatus(row.remove(), kFemRegion)) != 0) break;
     st = DbReleaseAppRegionItem(&item);
   }
@@ -104,7 +107,8 @@ int32_t DbDeleteItemLbcFemRegions(KdbRef<AppRegionItem>* item) {
   item->lbcFemRegion().initIterator(&it);
   KdbRef<LbcFemRegion> row;
   while (it.next(&row) == KdbResult::Success) {
-    int32_t st = DbLbcResultToStatus(row.remove(), kFemRegion);
+    int32_t st = DbRegionGeneralResult(DbDeleteLbcFemData(row));
+    if (st == 0) st = DbLbcResultToStatus(row.remove(), kFemRegion);
     if (st != 0) return st;
   }
   return DbReleaseAppRegionItem(item);

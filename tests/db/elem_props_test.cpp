@@ -1,0 +1,265 @@
+// Element-property regions: creation with their option rows, membership of
+// elements and geometry (one region at a time), the bundle operations under
+// them, the region queries and the property values.
+#include "db/fa/ep/elem_props.h"
+
+#include <cstring>
+
+#include "db/fa/lbc/app_region_bundle.h"
+#include "db/fa/lbc/app_region_list.h"
+#include "elem_prop_fixture.h"
+
+namespace {
+
+int32_t rowCount(const KdbEntity* entity) {
+  int32_t n = 0;
+  Db::m_current->getCount(*entity, &n);
+  return n;
+}
+
+using PropRegions = ElemPropDbTest;
+
+TEST_F(PropRegions, ARegionIsMadeOnceByIdAndByNameAndReadsBack) {
+  ASSERT_EQ(createRegion(5, "shell"), 0);
+  EXPECT_EQ(createRegion(5, "other"), 13000004);
+  EXPECT_EQ(createRegion(6, "shell"), 13000004);
+  ASSERT_EQ(DbFCreatePhysPropRegion(6, "beam", 2, 2, 1, 2, 1, 2), 0);
+  char name[64] = {};
+  int32_t type = 0, dof = 0, condense = 0, geometric = 0, formulation = 0, laminate = 0;
+  ASSERT_EQ(fgtphyspropregion(6, name, &type, &dof, &condense, &geometric, &formulation, &laminate), 0);
+  EXPECT_STREQ(name, "beam");
+  EXPECT_EQ((std::vector<int32_t>{type, dof, condense, geometric, formulation, laminate}),
+            (std::vector<int32_t>{2, 2, 1, 2, 2, 1}));
+  EXPECT_EQ(fgtphyspropregion(7, name, &type, &dof, &condense, &geometric, &formulation, &laminate), 13000119);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(DbGetPhysPropRegionName(5, name), 0);
+  EXPECT_STREQ(name, "shell");
+  EXPECT_EQ(DbGetPhysPropRegionName(9, name), 1);  // the lookup's own result
+}
+
+TEST_F(PropRegions, AMissingOptionRowIsNamedAndLeavesNoBundle) {
+  struct Case {
+    int32_t type, geometric, condense, formulation, laminate, dof, status;
+  };
+  const Case cases[] = {{3, 1, 1, 1, 1, 1, 13000113}, {2, 9, 1, 1, 1, 1, 13000108}, {2, 1, 9, 1, 1, 1, 13000109},
+                        {2, 1, 1, 9, 1, 1, 13000111}, {2, 1, 1, 1, 9, 1, 13000110}, {2, 1, 1, 1, 1, 9, 13000114}};
+  for (const Case& c : cases)
+    EXPECT_EQ(DbFCreatePhysPropRegion(5, "p", c.type, c.geometric, c.condense, c.formulation, c.laminate, c.dof),
+              c.status);
+  EXPECT_EQ(rowCount(PhysPropRegion::entity), 0);
+  EXPECT_EQ(rowCount(AppRegionBundle::entity), 0);
+}
+
+TEST_F(PropRegions, IdsCountsAndTheLargestId) {
+  int32_t top = -1;
+  EXPECT_EQ(DbGetMaxPhysicalProperty(&top), 0);
+  EXPECT_EQ(top, 0);
+  int32_t ids[4] = {9, 9, 9, 9};
+  EXPECT_EQ(DbGetPhysPropRegionIds(4, ids), 13000119);
+  EXPECT_EQ(ids[0], 0);
+  ASSERT_EQ(createRegion(8, "b"), 0);
+  ASSERT_EQ(createRegion(3, "a"), 0);
+  EXPECT_EQ(DbGetMaxPhysicalProperty(&top), 0);
+  EXPECT_EQ(top, 8);
+  EXPECT_EQ(DbGetPhysPropRegionIds(4, ids), 0);
+  EXPECT_EQ((std::vector<int32_t>(ids, ids + 4)), (std::vector<int32_t>{3, 8, 0, 0}));
+  int32_t one[1] = {0};
+  EXPECT_EQ(DbGetPhysPropRegionIds(1, one), 0);
+  EXPECT_EQ(one[0], 3);
+  int32_t n = 0;
+  EXPECT_EQ(fcntrgid(&n), 0);
+  EXPECT_EQ(n, 2);
+}
+
+using ElementMembership = ElemPropDbTest;
+
+TEST_F(ElementMembership, AnElementMovesBetweenRegionsAndStaysOnceInOne) {
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  ASSERT_EQ(createRegion(6, "b"), 0);
+  addQuad(1);
+  int32_t regionId = 0;
+  EXPECT_EQ(DbGetPhysPropRegionOfElem(1, &regionId), 13000119);
+  ASSERT_EQ(DbFAssociateElementToRegion(1, 5), 0);
+  EXPECT_EQ(DbGetPhysPropRegionOfElem(1, &regionId), 0);
+  EXPECT_EQ(regionId, 5);
+  KdbRef<AppRegionList> list = region(5).appRegionBundle().appRegionBundleItems().get(0);
+  EXPECT_TRUE(list.allFem());
+
+  EXPECT_EQ(DbFAssociateElementToRegion(1, 5), 0);  // already there
+  EXPECT_EQ(members(5), (std::vector<std::pair<int32_t, int32_t>>{{124, 1}}));
+  ASSERT_EQ(DbFAssociateElementToRegion(1, 6), 0);
+  EXPECT_TRUE(members(5).empty());
+  EXPECT_EQ(members(6), (std::vector<std::pair<int32_t, int32_t>>{{124, 1}}));
+  EXPECT_EQ(DbGetPhysPropRegionOfElem(1, &regionId), 0);
+  EXPECT_EQ(regionId, 6);
+
+  EXPECT_EQ(DbFAssociateElementToRegion(2, 6), 13000041);
+  EXPECT_EQ(DbFAssociateElementToRegion(1, 0), 13000119);
+}
+
+using GeometryMembership = ElemPropDbTest;
+
+TEST_F(GeometryMembership, ACurveMovedToAnotherRegionLeavesTheFirstAndItsLoadsAreNotEvaluated) {
+  makeType(5, 1);
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  ASSERT_EQ(createRegion(7, "b"), 0);
+  addCurve(3);
+  // An LBC whose application region is property region 7.
+  int32_t lbcId = 0;
+  ASSERT_EQ(createLbc("on7", 5, &lbcId), 0);
+  KdbRef<Lbc> lbc;
+  KdbRef<ApplicationRegion> app;
+  ASSERT_EQ(DbLbcAndRegion(lbcId, 1, &lbc, &app), 0);
+  KdbRef<RegionBundle> bundle = region(7);
+  ASSERT_EQ(DbLbcAttachRegionBundle(bundle, app, lbc), 0);
+  ASSERT_EQ(DbLbcSetEvaluated(lbcId, 1), 0);
+
+  ASSERT_EQ(DbFAssociateGeometryToRegion(3, 2, 0, 5), 0);
+  int32_t regionId = 0;
+  EXPECT_EQ(DbGetPhysPropRegionOfEntity(2, 3, &regionId), 0);
+  EXPECT_EQ(regionId, 5);
+  KdbRef<AppRegionList> list = region(5).appRegionBundle().appRegionBundleItems().get(0);
+  EXPECT_FALSE(list.allFem());  // a curve first
+
+  ASSERT_EQ(DbFAssociateGeometryToRegion(3, 2, 0, 7), 0);
+  EXPECT_TRUE(members(5).empty());
+  EXPECT_EQ(members(7), (std::vector<std::pair<int32_t, int32_t>>{{2, 3}}));
+  EXPECT_EQ(DbGetPhysPropRegionOfEntity(2, 3, &regionId), 0);
+  EXPECT_EQ(regionId, 7);
+  int32_t evaluated = 1;
+  EXPECT_EQ(DbLbcGetEvaluated(lbcId, &evaluated), 0);
+  EXPECT_EQ(evaluated, 0);
+}
+
+TEST_F(GeometryMembership, EntitiesAreCheckedAndAnEntityInNoRegionHasRegionZero) {
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  addCurve(3);
+  EXPECT_EQ(DbFAssociateGeometryToRegion(3, 5, 0, 5), 13000161);
+  EXPECT_EQ(DbFAssociateGeometryToRegion(4, 2, 0, 5), 13000097);
+  EXPECT_EQ(DbFAssociateGeometryToRegion(3, 2, 0, 6), 13000119);
+  int32_t regionId = 9;
+  EXPECT_EQ(DbGetPhysPropRegionOfEntity(2, 3, &regionId), 0);
+  EXPECT_EQ(regionId, 0);
+  EXPECT_TRUE(members(5).empty());
+}
+
+TEST_F(GeometryMembership, RemovalFormsDifferOnlyOnAMissingItem) {
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  addCurve(3);
+  EXPECT_EQ(DbRemoveEntityFromPhysPropRegion(3, 2, 0, 5), 13000022);
+  EXPECT_EQ(DbPhysPropRegionRemoveEntity(5, 2, 3, 0), 0);
+  ASSERT_EQ(DbAddEntityToPhysPropRegion(2, 3, 0, 5), 0);
+  ASSERT_EQ(DbAddEntityToPhysPropRegion(1, 4, 0, 5), 0);  // joins the same list
+  EXPECT_EQ(members(5), (std::vector<std::pair<int32_t, int32_t>>{{2, 3}, {1, 4}}));
+  EXPECT_EQ(DbRemoveEntityFromPhysPropRegion(3, 2, 0, 5), 0);
+  EXPECT_EQ(members(5), (std::vector<std::pair<int32_t, int32_t>>{{1, 4}}));
+  KdbRef<PhysPropRegion> r = region(5);
+  EXPECT_EQ(DbPhysPropRegionAddEntity(2, 0, 0, r), 0);  // id 0: nothing
+  EXPECT_EQ(members(5).size(), 1u);
+}
+
+using PropBundles = ElemPropDbTest;
+
+TEST_F(PropBundles, ABundleWhoseFirstItemIsNamedTakesNoEntity) {
+  KdbRef<AppRegionBundle> bundle;
+  ASSERT_EQ(DbAllocateAppRegionBundle(&bundle), 0);
+  KdbRef<NamedAppRegion> named;
+  ASSERT_EQ(NamedAppRegion::insert(named, "nr", Db::m_current), KdbResult::Success);
+  ASSERT_EQ(bundle.appRegionBundleItems().append(named), KdbResult::Success);
+  EXPECT_EQ(DbAppRegionBundleAddEntity(123, 1, 0, bundle), 13000259);
+}
+
+TEST_F(PropBundles, AnItemHeldThroughTwoListsLeavesBothAndTheLoadsLoseTheirFemRegionsOnce) {
+  makeType(5, 1);
+  KdbRef<AppRegionBundle> bundle;
+  ASSERT_EQ(DbAllocateAppRegionBundle(&bundle), 0);
+  const int32_t kind = 123, id = 7, sub = 0;
+  KdbRef<AppRegionList> first, second;
+  ASSERT_EQ(DbCreateAppRegionListWith(1, &kind, &id, &sub, &first), 0);
+  ASSERT_EQ(DbCreateAppRegionListWith(1, &kind, &id, &sub, &second), 0);
+  KdbRef<NamedAppRegion> named;
+  ASSERT_EQ(NamedAppRegion::insert(named, "nr", Db::m_current), KdbResult::Success);
+  named.set_appRegionList(second);
+  KdbRefList<AppRegionBundleItem> items = bundle.appRegionBundleItems();
+  ASSERT_EQ(items.append(first), KdbResult::Success);
+  ASSERT_EQ(items.append(named), KdbResult::Success);
+
+  int32_t lbcId = 0;
+  ASSERT_EQ(createLbc("load", 5, &lbcId), 0);
+  KdbRef<Lbc> lbc;
+  KdbRef<ApplicationRegion> app;
+  ASSERT_EQ(DbLbcAndRegion(lbcId, 1, &lbc, &app), 0);
+  KdbRef<RegionBundle> held = bundle;
+  ASSERT_EQ(DbLbcAttachRegionBundle(held, app, lbc), 0);
+  KdbRef<LbcFemRegion> fem;
+  ASSERT_EQ(DbCreateLbcFemRegionRow(lbcId, 124, 9, 0, &fem), 0);
+  ASSERT_EQ(DbLbcSetEvaluated(lbcId, 1), 0);
+
+  KdbRef<AppRegionItem> item;
+  ASSERT_EQ(AppRegionItem::lookup(item, kind, id, sub, Db::m_current), KdbResult::Success);
+  ASSERT_EQ(DbRemoveItemFromAppRegionBundle(item, bundle), 0);
+  EXPECT_EQ(first.appRegionItems().count(), 0);
+  EXPECT_EQ(second.appRegionItems().count(), 0);
+  EXPECT_EQ(rowCount(LbcFemRegion::entity), 0);
+  int32_t evaluated = 1;
+  EXPECT_EQ(DbLbcGetEvaluated(lbcId, &evaluated), 0);
+  EXPECT_EQ(evaluated, 0);
+  // Nothing held: no removal and no clean-up.
+  ASSERT_EQ(DbCreateLbcFemRegionRow(lbcId, 124, 9, 0, &fem), 0);
+  KdbRef<AppRegionItem> other;
+  ASSERT_EQ(AppRegionItem::insert(other, 123, 8, 0, Db::m_current), KdbResult::Success);
+  EXPECT_EQ(DbRemoveItemFromAppRegionBundle(other, bundle), 0);
+  EXPECT_EQ(rowCount(LbcFemRegion::entity), 1);
+}
+
+using PropValues = ElemPropDbTest;
+
+TEST_F(PropValues, ValuesAreKeptPerRegionAndWordAndReadBack) {
+  const float reals[3] = {1.5f, 2.5f, 3.5f};
+  char text[40] = "a text longer than the thirty-two bytes";
+  ASSERT_EQ(DbFCreatePhysPropValue(5, 3, 77, 2, 4, reals, text, 0, 10, 20), 0);
+  EXPECT_EQ(DbFCreatePhysPropValue(5, 3, 0, 1, 0, reals, "", 0, 0, 0), 13000004);
+  ASSERT_EQ(DbFCreatePhysPropValue(5, 1, 0, 11, 6, reals, "", 0, 0, 0), 0);
+  EXPECT_EQ(DbFCreatePhysPropValue(5, 2, 0, 8, 0, reals, "", 99, 0, 0), 13000020);
+
+  int32_t argument = 0, type = 0, field = 0, first = 0, node = 0, second = 0;
+  float out[3] = {};
+  char got[32] = {};
+  ASSERT_EQ(DbGetPhysPropValue(5, 3, &argument, &type, &field, out, got, &first, &node, &second), 0);
+  EXPECT_EQ((std::vector<int32_t>{argument, type, field, first, node, second}),
+            (std::vector<int32_t>{77, 2, 4, 10, 0, 20}));
+  EXPECT_EQ(out[2], 3.5f);
+  EXPECT_EQ(std::memcmp(got, text, 32), 0);
+  ASSERT_EQ(DbGetPhysPropValue(5, 1, &argument, &type, &field, out, got, &first, &node, &second), 0);
+  EXPECT_EQ(field, 6);  // value types 11 and 12 keep it apart
+  EXPECT_EQ(DbGetPhysPropValue(5, 2, &argument, &type, &field, out, got, &first, &node, &second), 13000121);
+
+  int32_t count = 0;
+  EXPECT_EQ(DbCountPhysPropValues(5, &count), 0);
+  EXPECT_EQ(count, 2);
+  int32_t words[4] = {};
+  EXPECT_EQ(DbGetPhysPropValueWords(4, 5, words), 0);
+  EXPECT_EQ(words[0], 1);
+  EXPECT_EQ(words[1], 3);
+  EXPECT_EQ(DbCountPhysPropValues(6, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(DbGetPhysPropValueWords(4, 6, words), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PropRegions, EngineFailuresAreMappedWithoutAReport) {
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  DbLastSqlCode = 42;
+  KdbFaultInjector::failNext(KdbResult::EngineError, "lookup");
+  EXPECT_EQ(DbAddEntityToPhysPropRegion(2, 3, 0, 5), 13000002);
+  KdbFaultInjector::failNext(KdbResult::NoMemory, "lookup");
+  EXPECT_EQ(DbAddEntityToPhysPropRegion(2, 3, 0, 5), 13000210);
+  EXPECT_EQ(DbLastSqlCode, 42);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_TRUE(members(5).empty());
+}
+
+}  // namespace
