@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -54,7 +55,8 @@ void ReadFrameGeometry(IFMCoordinateFrame* frame, double origin[3], double matri
     frame->GetTransformationMatix(reinterpret_cast<double**>(matrix));
 }
 
-// The model's frames, read once per node export when a node asks for them.
+// The model's frames by id, read once per node export when a node asks for
+// them; of frames with one id the first counts.
 class FrameLookup
 {
 public:
@@ -68,21 +70,22 @@ public:
             int count = 0;
             model_->GetNumCoordniateFrames(&count);
             count = ImportCount(count, kNodes, "Coordinate Frames", log_);
-            frames_.assign(static_cast<size_t>(count), nullptr);
+            std::vector<IFMCoordinateFrame*> frames(static_cast<size_t>(count), nullptr);
             if (count > 0)
-                model_->EnumCoordinateFrames(frames_.data());
+                model_->EnumCoordinateFrames(frames.data());
+            for (IFMCoordinateFrame* frame : frames)
+                if (frame)
+                    byId_.emplace(FrameId(frame, 0), frame);
         }
-        for (IFMCoordinateFrame* frame : frames_)
-            if (frame && FrameId(frame, 0) == id)
-                return frame;
-        return nullptr;
+        auto found = byId_.find(id);
+        return found == byId_.end() ? nullptr : found->second;
     }
 
 private:
     IFMFeaModel* model_;
     CMessage& log_;
     bool read_ = false;
-    std::vector<IFMCoordinateFrame*> frames_;
+    std::unordered_map<int32_t, IFMCoordinateFrame*> byId_;
 };
 
 // A node point (r, theta in degrees, z) of a cylindrical frame in global
