@@ -5,22 +5,5 @@
 
 unsigned int CFMSplineCurve::ExportSplineCurves(IFMFeaModel*, CMessage&) { return 0; }
 unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage&) { return 0; }
-unsigned int CFMGroup::ExportGroups(IFMFeaModel*) { return 0; }
-unsigned int CFMTabularField::Export(IFMFeaModel*, CMessage&) { return 0; }
-unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage&) { return 0; }
 unsigned int CFMLamPlySeq::ExportComposites(CMessage&) { return 0; }
-unsigned int CFMProperty::ExportProperties(IFMFeaModel*, CMessage&) { return 0; }
 
-unsigned int CFMLoadsAndBoundaryConditions::ExportLoadsAndBoundaryCondtions(IFMFeaModel*,
-                                                                            CFMNodeVariable*,
-                                                                            IFMElementVariable*,
-                                                                            IFMContactVariable*,
-                                                                            CMessage&)
-{
-    return 0;
-}
-
-unsigned int CFMMultiPointConstraint::ExportMPCs(IFMFeaModel*, CMessage&) { return 0; }
-unsigned int CFMLoadCase::ExportLoadcases(IFMFeaModel*, CMessage&) { return 0; }
-unsigned int CFMAnalysisJob::ExportJobs(IFMFeaModel*, CMessage&) { return 0; }
-unsigned int CFMSubCase::ExportSubCases(IFMFeaModel*, CMessage&) { return 0; }

@@ -16,8 +16,9 @@
 namespace {
 
 const std::string kSourceTemplate = std::string(F7_SOURCE_DIR) + "/data/template";
-const char* const kFiles[] = {"control.txt",   "analysis_types.txt", "analysis_codes.txt", "load_cases.txt",
-                              "preferences.txt", "groups.txt",       "viewports.txt",      "element_topologies.txt"};
+const char* const kFiles[] = {"control.txt",     "analysis_types.txt", "analysis_codes.txt", "load_cases.txt",
+                              "preferences.txt", "groups.txt",         "viewports.txt",      "element_topologies.txt",
+                              "lbc_types.txt",   "element_property_options.txt"};
 
 // The shipped description, read once.
 struct Shipped {
@@ -616,6 +617,13 @@ TEST(TemplateMalformed, LinesAreRefusedWithTheirFileAndLine)
         {"preferences.txt", "303 real 0.005\n303 real 0.01\n", 2, "duplicate preference 303 (first on line 1)"},
         {"viewports.txt", "1 2\n", 1, "no group 2"},
         {"load_cases.txt", "1 \"Default\" one \"static\"\n", 1, "field 3 is not an integer: one"},
+        {"lbc_types.txt", "6 \"Displacement\" 0\n", 1, "field 3 is out of range 1 to 2147483647: 0"},
+        {"lbc_types.txt", "6 \"Displacement\" 1\n6 \"Force\" 1\n", 2, "duplicate LBC type id 6 (first on line 1)"},
+        {"element_property_options.txt", "shape 0 \"None\"\n", 1, "unknown element-property table shape"},
+        {"element_property_options.txt", "geometric 40000 \"None\"\n", 1,
+         "field 2 is out of range 0 to 32767: 40000"},
+        {"element_property_options.txt", "dof_set 0 \"A\"\ndof_set 0 \"B\"\n", 2,
+         "duplicate element-property option dof_set 0 (first on line 1)"},
         {"element_topologies.txt", "edge 2 1 1 2\n", 1, "edge line before any topology line"},
         {"element_topologies.txt", kBar2 + "edge 2 1 1 3\n", 2, "field 5 is out of range 1 to 2: 3"},
         {"element_topologies.txt", kBar2 + "edge 2 2 1 2\n", 2, "edge 2 where edge 1 is due"},

@@ -45,6 +45,7 @@ const char* const kEmptyExport =
     "Export of Materials Complete.\n"
     "Total 0 Composite Material(s) To Be Exported.\n"
     "Export of Composite Materials Complete.\n"
+    "Total 0 Propertie(s) To Be Exported. \n"
     "Export of Properties Complete.\n"
     "Total 0 LBC(s) To Be Exported. \n"
     "Export of Loads And Boundary Condtions Complete.\n"

@@ -1,10 +1,17 @@
 // Each shipped deck imported by the example caller into a new database:
-// the database holds the deck's nodes and elements, read back through the
-// library, and the log is the checked-in one.
+// the database holds the deck's nodes, elements, sections, boundary
+// conditions and loads, read back through the library, and the log is the
+// checked-in one.
 #include "deck_reader/deck.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
 
+#include "db/fa/ep/elem_props.h"
+#include "db/fa/lbc/app_region_query.h"
+#include "db/fa/lbc/lbc.h"
+#include "db/fa/lbc/lbc_data.h"
+#include "db/fa/lc/load_case_contents.h"
+#include "db/fa/lc/load_cases.h"
 #include "db/fem/element_table.h"
 #include "db/fem/node_table.h"
 #include "db/util/database_session.h"
@@ -111,6 +118,47 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
             stored.push_back(nodeId);
         EXPECT_EQ(stored, element.nodes) << element.id;
     }
+
+    // Every element in the region of its section, which names its material.
+    for (const deck::Element& element : deck.elements)
+    {
+        int32_t region = 0;
+        ASSERT_EQ(DbGetPhysPropRegionOfElem(element.id, &region), 0) << element.id;
+        int32_t material = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
+        float reals[3] = {};
+        char text[32] = {};
+        ASSERT_EQ(DbGetPhysPropValue(region, 13, &material, &valueType, &field, reals, text, &first,
+                                     &node, &second),
+                  0)
+            << element.id;
+        EXPECT_EQ(valueType, 5);
+        EXPECT_EQ(material, 1);
+    }
+
+    // Every boundary condition and load of the deck, with its region and
+    // values, in the active load case.
+    size_t expectedLbcs = deck.nodalLoads.size() + deck.pressures.size() + 2 * deck.contactPairs.size();
+    int32_t lbcs = 0;
+    ASSERT_EQ(DbCountLbcs(&lbcs), 0);
+    EXPECT_EQ(static_cast<size_t>(lbcs), expectedLbcs);
+    std::vector<int32_t> lbcIds(static_cast<size_t>(lbcs), 0);
+    if (lbcs > 0)
+    {
+        ASSERT_EQ(DbGetLbcIds(lbcs, lbcIds.data()), 0);
+    }
+    for (int32_t id : lbcIds)
+    {
+        int32_t entities = 0, rows = 0;
+        EXPECT_EQ(DbCountLbcEntities(id, &entities), 0) << id;
+        EXPECT_GT(entities, 0) << id;
+        EXPECT_EQ(DbCountLbcData(id, &rows), 0) << id;
+        EXPECT_GT(rows, 0) << id;
+    }
+    char active[81] = {};
+    ASSERT_EQ(DbFGetActiveLoadCase(active), 0);
+    int32_t inActive = 0;
+    ASSERT_EQ(DbCountLbcByLoadCaseName(active, &inActive), 0);
+    EXPECT_EQ(inActive, lbcs);
     EXPECT_EQ(DbCloseDatabase(), 0);
 }
 

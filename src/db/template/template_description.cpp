@@ -4,7 +4,9 @@
 #include "db/template/template_lines.h"
 #include "utilities/sys/environment.h"
 
+#include <climits>
 #include <map>
+#include <utility>
 #include <set>
 #include <sys/stat.h>
 
@@ -13,6 +15,8 @@ namespace {
 // Lengths the database's callers hold for these texts.
 constexpr size_t kCodeNameMax = 32;
 constexpr size_t kLoadCaseNameMax = 80;
+constexpr size_t kLbcTypeNameMax = 80;
+constexpr size_t kPropertyOptionNameMax = 80;
 constexpr size_t kLoadCaseDescriptionMax = 256;
 constexpr size_t kPreferenceTextMax = 32;
 constexpr size_t kGroupNameMax = 31;
@@ -93,6 +97,52 @@ void readLoadCases(const std::string& dir, TemplateDescription& d, Unique<std::s
         ids.add(in, row.id, std::to_string(row.id));
         names.add(in, row.name, quote(row.name));
         d.loadCases.push_back(row);
+    }
+}
+
+void readLbcTypes(const std::string& dir, TemplateDescription& d)
+{
+    TemplateLines in(dir + "/lbc_types.txt");
+    Unique<int32_t> ids("LBC type id");
+    while (in.next()) {
+        in.expectFields(3, "ID \"NAME\" REGIONS");
+        TemplateLbcType row;
+        row.id = in.integer(0, 1);
+        row.name = in.text(1, kLbcTypeNameMax);
+        row.regions = in.integer(2, 1);
+        ids.add(in, row.id, std::to_string(row.id));
+        d.lbcTypes.push_back(row);
+    }
+}
+
+void readPropertyOptions(const std::string& dir, TemplateDescription& d)
+{
+    static const std::pair<const char*, TemplatePropertyOption::Table> kTables[] = {
+        {"element_type", TemplatePropertyOption::ElementType}, {"geometric", TemplatePropertyOption::Geometric},
+        {"condense", TemplatePropertyOption::Condense},        {"formulation", TemplatePropertyOption::Formulation},
+        {"laminate", TemplatePropertyOption::Laminate},        {"dof_set", TemplatePropertyOption::DofSet},
+    };
+    TemplateLines in(dir + "/element_property_options.txt");
+    Unique<std::string> keys("element-property option");
+    while (in.next()) {
+        in.expectFields(3, "TABLE CODE \"NAME\"");
+        TemplatePropertyOption row;
+        const std::string& table = in.word(0);
+        bool known = false;
+        for (const auto& [word, value] : kTables) {
+            if (table == word) {
+                row.table = value;
+                known = true;
+            }
+        }
+        if (!known)
+            in.fail("unknown element-property table " + table);
+        const int64_t high = row.table == TemplatePropertyOption::ElementType ? INT32_MAX : INT16_MAX;
+        row.code = in.integer(1, 0, high);
+        row.name = in.text(2, kPropertyOptionNameMax);
+        const std::string key = table + " " + std::to_string(row.code);
+        keys.add(in, key, key);
+        d.propertyOptions.push_back(row);
     }
 }
 
@@ -532,6 +582,8 @@ bool loadTemplateDescription(const std::string& directory, TemplateDescription& 
         readAnalysisTypes(directory, description, types);
         readAnalysisCodes(directory, description, types, codes);
         readLoadCases(directory, description, loadCases);
+        readLbcTypes(directory, description);
+        readPropertyOptions(directory, description);
         readPreferences(directory, description);
         readGroups(directory, description, groups);
         readViewports(directory, description, groups, viewports);

@@ -9,6 +9,9 @@
 //   analysis_types.txt      AnalysisType rows
 //   analysis_codes.txt      AnalysisCode rows
 //   load_cases.txt          LoadCase rows
+//   lbc_types.txt           LbcType rows with their ApplicationRegion rows
+//   element_property_options.txt
+//                           ElementType rows and the element-property option rows
 //   preferences.txt         Preference rows
 //   groups.txt              Group rows
 //   viewports.txt           Viewport rows
@@ -40,6 +43,18 @@ struct TemplateAnalysisCode {
     std::string defaultAnalType; // empty: none
 };
 
+struct TemplateLbcType {
+    int32_t id = 0;
+    std::string name;
+    int32_t regions = 1; // application regions 1 to regions
+};
+// One row of ElementType or of an element-property option table.
+struct TemplatePropertyOption {
+    enum Table { ElementType, Geometric, Condense, Formulation, Laminate, DofSet };
+    Table table = ElementType;
+    int32_t code = 0;
+    std::string name;
+};
 struct TemplateLoadCase {
     int32_t id = 0;
     std::string name;
@@ -128,6 +143,8 @@ struct TemplateDescription {
     std::vector<TemplateAnalysisType> analysisTypes;
     std::vector<TemplateAnalysisCode> analysisCodes;
     std::vector<TemplateLoadCase> loadCases;
+    std::vector<TemplateLbcType> lbcTypes;
+    std::vector<TemplatePropertyOption> propertyOptions;
     std::vector<TemplatePreference> preferences;
     std::vector<TemplateGroup> groups;
     std::vector<TemplateViewport> viewports;

@@ -7,6 +7,8 @@ const TemplateWriterEntry kTemplateWriters[] = {
     {"analysis codes and types", writeTemplateAnalysis},
     {"preferences", writeTemplatePreferences},
     {"load cases", writeTemplateLoadCases},
+    {"types of loads and boundary conditions", writeTemplateLbcTypes},
+    {"element types and property options", writeTemplatePropertyOptions},
     {"groups and viewports", writeTemplateGroupsViewports},
     {"control information", writeTemplateControl},
     {"element topologies", writeTemplateElementTopologies},

@@ -20,6 +20,8 @@ struct TemplateWriterEntry {
 int32_t writeTemplateAnalysis(const TemplateDescription& description, Database& db);
 int32_t writeTemplatePreferences(const TemplateDescription& description, Database& db);
 int32_t writeTemplateLoadCases(const TemplateDescription& description, Database& db);
+int32_t writeTemplateLbcTypes(const TemplateDescription& description, Database& db);
+int32_t writeTemplatePropertyOptions(const TemplateDescription& description, Database& db);
 int32_t writeTemplateGroupsViewports(const TemplateDescription& description, Database& db);
 int32_t writeTemplateControl(const TemplateDescription& description, Database& db);
 // Every topology with its arrays, then each degenerate topology bound to its row.

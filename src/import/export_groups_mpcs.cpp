@@ -1,0 +1,181 @@
+// Groups and multi-point constraints of the reader's model into the
+// database.
+#include "feak7/model_item_classes.h"
+
+#include "db/graphics/groups.h"
+#include "import/export_log.h"
+#include "import/mpc_db_calls.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kNodeEntity = 123;
+constexpr int32_t kElementEntity = 124;
+constexpr const char* kMpcs = "CFMMultiPointConstraint::ExportMPCs()";
+
+// The id of a node or element, through its mesh part.
+bool MeshId(IFMUnknown* item, int32_t* id)
+{
+    void* mesh = nullptr;
+    item->QueryInterface(IFM_ID_MESH, &mesh);
+    if (!mesh)
+        return false;
+    int value = 0;
+    static_cast<IFMMesh*>(mesh)->GetId(&value);
+    *id = value;
+    return true;
+}
+
+template <typename Item, typename Add>
+void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId, Add add)
+{
+    for (Item* item : items)
+    {
+        int32_t entity[3] = {kind, 0, 1};
+        if (item && MeshId(item, &entity[1]))
+            add(entity, groupId);
+    }
+}
+
+// One of the constraint's arrays, as many entries as its count; the
+// constraint writes them through the address of the array pointer.
+template <typename T>
+struct MpcArray
+{
+    std::vector<T> values;
+    T* data = nullptr;
+
+    void Read(int32_t count, IFMMultiPointConstraint* mpc, unsigned int (IFMMultiPointConstraint::*get)(T**))
+    {
+        if (count <= 0)
+            return;
+        values.assign(static_cast<size_t>(count), T{});
+        data = values.data();
+        (mpc->*get)(&data);
+        data = values.data();
+    }
+    int32_t size() const { return static_cast<int32_t>(values.size()); }
+};
+
+int32_t ReadMpcCount(IFMMultiPointConstraint* mpc, unsigned int (IFMMultiPointConstraint::*get)(int*),
+                     const char* what, CMessage& log)
+{
+    int count = 0;
+    (mpc->*get)(&count);
+    return ImportCount(count, kMpcs, what, log);
+}
+
+} // namespace
+
+unsigned int CFMGroup::ExportGroups(IFMFeaModel*)
+{
+    std::string name = ReadReaderText(128, [&](char* out) { GetName(out); });
+    std::string className = ReadReaderText(128, [&](char* out) { GetTheClassName(out); });
+
+    int32_t groupId = 0;
+    if (DbFGetGroupIdFromName(name.c_str(), &groupId) != 0)
+    {
+        if (DbCreateGroupByName(name.c_str()) != 0 || DbFGetGroupIdFromName(name.c_str(), &groupId) != 0)
+            groupId = 0;
+    }
+
+    // The group takes no log: a negative member count adds nothing.
+    if (className == "IFMNodeGroup")
+    {
+        void* part = nullptr;
+        QueryInterface(IFM_ID_NODE_GROUP, &part);
+        if (!part)
+            return 0;
+        auto* nodeGroup = static_cast<IFMNodeGroup*>(part);
+        int count = 0;
+        nodeGroup->GetNumNodes(&count);
+        if (count <= 0)
+            return 0;
+        std::vector<IFMNode*> nodes(static_cast<size_t>(count), nullptr);
+        nodeGroup->EnumNodes(nodes.data());
+        AddMembers(nodes, kNodeEntity, groupId, DbAddNodeToGroup);
+    }
+    else if (className == "IFMElementGroup")
+    {
+        void* part = nullptr;
+        QueryInterface(IFM_ID_ELEMENT_GROUP, &part);
+        if (!part)
+            return 0;
+        auto* elementGroup = static_cast<IFMElementGroup*>(part);
+        int count = 0;
+        elementGroup->GetNumElements(&count);
+        if (count <= 0)
+            return 0;
+        std::vector<IFMElement*> elements(static_cast<size_t>(count), nullptr);
+        elementGroup->EnumElements(elements.data());
+        AddMembers(elements, kElementEntity, groupId, DbAddElemToGroup);
+    }
+    return 0;
+}
+
+unsigned int CFMMultiPointConstraint::ExportMPCs(IFMFeaModel*, CMessage& log)
+{
+    int id = 0;
+    int type = 0;
+    GetMPCId(&id);
+    GetMpcTypeId(&type);
+    int32_t depNodeCount = ReadMpcCount(this, &IFMMultiPointConstraint::GetNumDepNode,
+                                        "Dependent Nodes", log);
+    int32_t indNodeCount = ReadMpcCount(this, &IFMMultiPointConstraint::GetNumIndNode,
+                                        "Independent Nodes", log);
+    int32_t depDofCount = ReadMpcCount(this, &IFMMultiPointConstraint::GetNumDepDofs,
+                                       "Dependent Degrees Of Freedom", log);
+    int32_t indDofCount = ReadMpcCount(this, &IFMMultiPointConstraint::GetNumIndDofs,
+                                       "Independent Degrees Of Freedom", log);
+
+    MpcArray<int> depNodes, indNodes, depDofs, indDofs;
+    depNodes.Read(depNodeCount, this, &IFMMultiPointConstraint::GetDepNode);
+    indNodes.Read(indNodeCount, this, &IFMMultiPointConstraint::GetIndNode);
+    depDofs.Read(depDofCount, this, &IFMMultiPointConstraint::GetDepDofs);
+    indDofs.Read(indDofCount, this, &IFMMultiPointConstraint::GetIndDofs);
+
+    const MpcDbCalls& db = MpcDb();
+    LogCallFailure(log, "DbCreateMpcNodal", db.createMpcNodal(id, type, 0, 0.0));
+    int32_t subId = 0;
+    LogCallFailure(log, "DbCreateSubMpc", db.createSubMpc(id, &subId));
+
+    int32_t term = 0;
+    LogCallFailure(log, "DbCreateMpcTerm",
+               db.createMpcTerm(id, subId, 1, depNodes.size(), depDofs.size(), 0.0, depNodes.data,
+                                depDofs.data, &term));
+
+    if (type == 1)
+    {
+        MpcArray<double> coefficients;
+        coefficients.Read(indNodeCount, this, &IFMMultiPointConstraint::GetCoefficient);
+        for (int32_t i = 0; i < indNodes.size(); ++i)
+        {
+            // Term i takes degree of freedom i: a constraint that gives fewer
+            // than one per node loses the terms that have none.
+            if (i >= indDofs.size())
+            {
+                log << "ERROR - " << kMpcs << " - : " << std::endl;
+                log << "MPC " << id << ": independent node " << indNodes.values[i]
+                    << " has no degree of freedom; its term is not written." << std::endl;
+                continue;
+            }
+            LogCallFailure(log, "DbCreateMpcTerm",
+                       db.createMpcTerm(id, subId, 0, 1, 1, coefficients.values[i],
+                                        &indNodes.values[i], &indDofs.values[i], &term));
+        }
+    }
+    else
+    {
+        LogCallFailure(log, "DbCreateMpcTerm",
+                   db.createMpcTerm(id, subId, 0, indNodes.size(), indDofs.size(), 0.0,
+                                    indNodes.data, indDofs.data, &term));
+    }
+
+    int32_t groupId = 0;
+    LogCallFailure(log, "DbGetCurrentGroupId", db.getCurrentGroupId(&groupId));
+    LogCallFailure(log, "DbAddMpcToGroup", db.addMpcToGroup(id, groupId, 1));
+    return 0;
+}

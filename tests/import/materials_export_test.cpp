@@ -1,0 +1,224 @@
+// Materials imported into a new database from the template, with the code
+// tables of linearities, directionalities and constitutive models filled,
+// and read back.
+#include "import/fake_family_items.h"
+#include "import/import_test_log.h"
+
+#include "db/fa/field/field_create.h"
+#include "db/fa/mp/constitutive_models.h"
+#include "db/fa/mp/material.h"
+#include "db/fa/mp/material_prop_values.h"
+#include "db/model_db_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Stored
+{
+    int32_t category, linearity, directionality, type;
+};
+
+class MaterialExportTest : public SessionDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionDbTest::SetUp();
+        DbFMaterialListReset();
+        for (int16_t code : {1, 4, 5, 6})
+        {
+            KdbRef<MaterialLinearity> l;
+            ASSERT_EQ(MaterialLinearity::insert(l, code, Db::m_current), KdbResult::Success);
+        }
+        for (int16_t code : {1, 2, 3, 4, 5})
+        {
+            KdbRef<MaterialDirectionality> d;
+            ASSERT_EQ(MaterialDirectionality::insert(d, code, Db::m_current), KdbResult::Success);
+        }
+        for (int32_t model : {1, 5, 7, 10, 11})
+        {
+            KdbRef<ConstitutiveModel> row;
+            ASSERT_EQ(ConstitutiveModel::insert(row, model, 1, Db::m_current), KdbResult::Success);
+        }
+    }
+    void TearDown() override
+    {
+        DbFMaterialListReset();
+        SessionDbTest::TearDown();
+    }
+
+    int32_t Export(const std::string& name, fake::Words words)
+    {
+        fake::Material material(77, name, std::move(words));
+        EXPECT_EQ(material.ExportMaterials(&model_, out_.log), 0u);
+        int32_t id = 0;
+        EXPECT_EQ(DbFGetMaterialIdFromName(name.c_str(), &id), 0) << out_.text();
+        return id;
+    }
+    static Stored Read(int32_t id)
+    {
+        Stored s{};
+        char name[32], description[64];
+        int32_t hasValues = 0;
+        EXPECT_EQ(DbFGetMaterial(id, sizeof name, name, &s.category, &s.linearity, &s.directionality,
+                                 sizeof description, description, &s.type, &hasValues),
+                  0);
+        return s;
+    }
+    static std::vector<int32_t> Models(int32_t id)
+    {
+        int32_t n = 0;
+        DbCountMatlConstModelDefns(id, &n);
+        std::vector<int32_t> models(static_cast<size_t>(n));
+        if (n > 0)
+            DbGetMatlConstModelDefns(id, models.data());
+        return models;
+    }
+    static std::array<int32_t, 5> Options(int32_t id, int32_t model)
+    {
+        KdbRef<Material> material;
+        EXPECT_EQ(Material::lookup(material, id, Db::m_current), KdbResult::Success);
+        KdbRef<ConstitutiveModelsSpecified> spec;
+        EXPECT_EQ(ConstitutiveModelsSpecified::lookup(spec, material, model, Db::m_current), KdbResult::Success)
+            << model;
+        return {spec.option1(), spec.option2(), spec.option3(), spec.option4(), spec.option5()};
+    }
+    struct Value
+    {
+        int32_t word, field;
+        float value;
+        bool operator==(const Value&) const = default;
+    };
+    static std::vector<Value> Values(int32_t id)
+    {
+        int32_t n = 0;
+        DbCountMaterialPropValues(id, &n);
+        std::vector<int32_t> words(static_cast<size_t>(n)), fields(static_cast<size_t>(n));
+        std::vector<float> values(static_cast<size_t>(n));
+        std::vector<Value> out;
+        if (n > 0 && DbGetMaterialPropValues(id, words.data(), fields.data(), values.data()) == 0)
+            for (int32_t i = 0; i < n; ++i)
+                out.push_back(Value{words[i], fields[i], values[i]});
+        return out;
+    }
+
+    fake::Model model_;
+    TestLog out_;
+};
+
+TEST_F(MaterialExportTest, MaterialWithoutWordsIsAllOnesAndHasNoModels)
+{
+    int32_t id = Export("plain", {});
+    ASSERT_NE(id, 0);
+    Stored s = Read(id);
+    EXPECT_EQ(s.category, 1);
+    EXPECT_EQ(s.linearity, 1);
+    EXPECT_EQ(s.directionality, 1);
+    EXPECT_EQ(s.type, 1);
+    EXPECT_TRUE(Models(id).empty());
+    EXPECT_EQ(out_.text(), "");
+}
+
+TEST_F(MaterialExportTest, DatabaseGivesTheIdAndCategoryGivesTheDirectionality)
+{
+    // Category 4 is directionality 5 and 5 is 4; another leaves it at 1.
+    const std::array<std::array<int32_t, 2>, 6> cases = {{{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}, {7, 1}}};
+    int32_t expectedId = 0;
+    for (auto [category, directionality] : cases)
+    {
+        fake::Words words;
+        words.push_back(fake::Word::Integer("MATERIALCATEGORY", category));
+        int32_t id = Export("m" + std::to_string(category), std::move(words));
+        EXPECT_EQ(id, ++expectedId);
+        Stored s = Read(id);
+        EXPECT_EQ(s.category, category);
+        EXPECT_EQ(s.directionality, directionality) << category;
+    }
+}
+
+TEST_F(MaterialExportTest, LastModelGivesTheLinearity)
+{
+    const std::array<std::array<int32_t, 2>, 5> cases = {{{5, 6}, {7, 5}, {11, 4}, {10, 1}, {1, 1}}};
+    for (auto [model, linearity] : cases)
+    {
+        fake::Words words;
+        words.push_back(fake::Word::Integer("MATERIALMODEL", 7));
+        words.push_back(fake::Word::Integer("MATERIALMODEL", model));
+        words.push_back(fake::Word::Integer("MATERIALTYPE", 0));
+        int32_t id = Export("m" + std::to_string(model), std::move(words));
+        EXPECT_EQ(Read(id).linearity, linearity) << model;
+        EXPECT_EQ(Read(id).type, 0);
+    }
+}
+
+TEST_F(MaterialExportTest, SixOptionWordsAndTwoModelsGiveTheSecondModelTheSixthWord)
+{
+    fake::Words words;
+    words.push_back(fake::Word::Integer("MATERIALMODEL", 1));
+    for (int option = 11; option <= 16; ++option)
+        words.push_back(fake::Word::Integer("MATERIALOPTION", option));
+    words.push_back(fake::Word::Integer("MATERIALMODEL", 5));
+    int32_t id = Export("steel", std::move(words));
+    EXPECT_EQ(Models(id), (std::vector<int32_t>{1, 5}));
+    EXPECT_EQ(Options(id, 1), (std::array<int32_t, 5>{11, 12, 13, 14, 15}));
+    EXPECT_EQ(Options(id, 5), (std::array<int32_t, 5>{16, 0, 0, 0, 0}));
+    EXPECT_EQ(out_.text(), "");
+}
+
+// Four models and fifteen option words fill the lists; what comes after is
+// logged and left out, never written past them.
+TEST_F(MaterialExportTest, ModelsAndOptionsBeyondTheListsAreLoggedAndLeftOut)
+{
+    fake::Words words;
+    for (int32_t model : {1, 5, 7, 10, 11})
+        words.push_back(fake::Word::Integer("MATERIALMODEL", model));
+    for (int option = 1; option <= 16; ++option)
+        words.push_back(fake::Word::Integer("MATERIALOPTION", option));
+    int32_t id = Export("full", std::move(words));
+    EXPECT_EQ(Models(id), (std::vector<int32_t>{1, 5, 7, 10}));
+    EXPECT_EQ(Options(id, 7), (std::array<int32_t, 5>{11, 12, 13, 14, 15}));
+    EXPECT_EQ(Options(id, 10), (std::array<int32_t, 5>{11, 12, 13, 14, 15}));
+    EXPECT_EQ(out_.lines(), (std::vector<std::string>{
+                                "ERROR - CFMMaterial::ExportMaterials() - : ",
+                                "Material full: more than 4 constitutive models; model 11 is left out.",
+                                "ERROR - CFMMaterial::ExportMaterials() - : ",
+                                "Material full: more than 15 option words; option 16 is left out."}));
+    // The linearity follows only the models kept.
+    EXPECT_EQ(Read(id).linearity, 1);
+}
+
+TEST_F(MaterialExportTest, RealWordsOfZeroAreNotStoredAndFieldWordsAlwaysAre)
+{
+    const float x[2] = {0, 1}, zero[1] = {0}, v[2] = {1, 2};
+    KdbRef<CoordinateFrame> global;
+    ASSERT_EQ(CoordinateFrame::insert(global, 0, 0, 0, Db::m_current), KdbResult::Success);
+    int32_t field = 0;
+    ASSERT_EQ(DbFCreateField(&field, "curve", 1, 0, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, "", "", "", 0, 2, 1,
+                             1, x, zero, zero, v),
+              0);
+    fake::Words words;
+    words.push_back(fake::Word::Real("Elastic Modulus", 210000.3, 2));
+    words.push_back(fake::Word::Real("Poisson Ratio", 0.0, 5));
+    words.push_back(fake::Word::Field("Density", field, 16));
+    words.push_back(fake::Word::Integer("MATERIALCATEGORY", 1));
+    int32_t id = Export("steel", std::move(words));
+    EXPECT_EQ(Values(id), (std::vector<Value>{{2, 0, 210000.3f}, {16, field, 0.0f}}));
+}
+
+TEST_F(MaterialExportTest, FailedCreationIsLoggedAndTheImportGoesOn)
+{
+    Export("steel", {});
+    fake::Words words;
+    words.push_back(fake::Word::Real("Density", 7.85e-9, 16));
+    fake::Material again(3, "steel", std::move(words));
+    EXPECT_EQ(again.ExportMaterials(&model_, out_.log), 0u);
+    ASSERT_FALSE(out_.lines().empty());
+    EXPECT_EQ(out_.lines()[0], " DbFCreateMaterial Failed with Code \t13000004");
+}
+
+} // namespace
