@@ -841,6 +841,27 @@ KdbResult SetHandle::getCount(int32_t* count) const {
   return rc == SQLITE_ROW ? KdbResult::Success : d.sqlResult(rc);
 }
 
+KdbResult SetHandle::isEmpty(bool* empty) const {
+  *empty = true;
+  if (attr_ && !attr_->inverseOf()) {
+    if (KdbResult r = checkValidHandle(); r != 0) return r;
+    Database::Impl& d = db_->impl();
+    if (KdbResult r = d.checkRow(row_); r != 0) return r;
+    sqlite3_stmt* st = d.prepare("SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? LIMIT 1");
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, row_.rowid());
+    int rc = sqlite3_step(st);
+    *empty = rc != SQLITE_ROW;
+    sqlite3_reset(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
+  }
+  // Inverse sets are counted from the references they follow.
+  int32_t count = 0;
+  KdbResult r = getCount(&count);
+  *empty = count == 0;
+  return r;
+}
+
 KdbResult SetHandle::initIterator(BaseIter* it) const {
   if (KdbResult f = fault("initIterator"); f != 0) return f;
   it->empty();
