@@ -20,7 +20,3 @@ struct MpcDbCalls
 const MpcDbCalls& MpcDb();
 // Replaces the table in use (tests); null restores the defaults.
 void SetMpcDbCalls(const MpcDbCalls* calls);
-
-// Status of an entry whose call the library does not have yet: an engine
-// failure.
-constexpr int32_t kMpcDbCallMissing = 13000007;

@@ -5,6 +5,8 @@
 
 #include "db/fem/element_table.h"
 #include "db/fem/fem_create.h"
+#include "db/fem/mpc_tables.h"
+#include "db/util/persistent_segment.h"
 #include "db/graphics/groups.h"
 #include "db/model_db_fixture.h"
 #include "import/mpc_db_calls.h"
@@ -117,22 +119,44 @@ TEST_F(GroupExportTest, ElementGroupAddsItsElements)
     EXPECT_EQ(members, std::vector<int32_t>{7});
 }
 
-// Until the library creates MPCs, each creation step fails as an engine
-// failure, and the group entry finds no MPC.
-TEST_F(GroupExportTest, ConstraintWithoutMpcCreationLogsEveryStep)
+// The dependent term and one term per independent node, read back from the
+// MPC tables; the MPC joins the current group.
+TEST_F(GroupExportTest, TypeOneConstraintIsStoredWithFourTermsInTheCurrentGroup)
 {
     fake::Mpc mpc;
-    mpc.indNodes = {2};
-    mpc.indDofs = {1};
-    mpc.coefficients = {1.0};
+    mpc.id = 9;
+    mpc.depNodes = {1};
+    mpc.depDofs = {3};
+    mpc.indNodes = {1, 2, 3};
+    mpc.indDofs = {2, 1, 3};
+    mpc.coefficients = {0.5, -1.0, 2.0};
     TestLog out;
     mpc.ExportMPCs(&model_, out.log);
-    EXPECT_EQ(out.lines(), (std::vector<std::string>{
-                               " DbCreateMpcNodal Failed with Code \t13000007",
-                               " DbCreateSubMpc Failed with Code \t13000007",
-                               " DbCreateMpcTerm Failed with Code \t13000007",
-                               " DbCreateMpcTerm Failed with Code \t13000007",
-                               " DbAddMpcToGroup Failed with Code \t13000142"}));
+    EXPECT_EQ(out.text(), "");
+
+    struct StoredTerm
+    {
+        int32_t term, dependent;
+        double coefficient;
+        std::vector<int32_t> dofs;
+        bool operator==(const StoredTerm&) const = default;
+    };
+    std::vector<StoredTerm> terms;
+    ASSERT_EQ(mDbInitTermsBySubMpc(9, 1, 0), 0);
+    for (const DbMpcTermRecord* t = mDbNextTermBySubMpc(); t != nullptr; t = mDbNextTermBySubMpc())
+    {
+        void* a = nullptr;
+        EXPECT_EQ(dbAddressForRead(t->dofs, &a), 0);
+        const auto* bytes = static_cast<const uint8_t*>(a);
+        terms.push_back(StoredTerm{t->termId, t->value12, t->coefficient,
+                                   std::vector<int32_t>(bytes, bytes + t->dofCount)});
+    }
+    EXPECT_EQ(terms, (std::vector<StoredTerm>{{1, 1, 0.0, {3}}, {2, 0, 0.5, {2}}, {3, 0, -1.0, {1}},
+                                               {4, 0, 2.0, {3}}}));
+
+    int32_t current = 0;
+    ASSERT_EQ(DbGetCurrentGroupId(&current), 0);
+    EXPECT_EQ(DbAddMpcToGroup(9, current), kDbStatusDuplicateKey);
 }
 
 // ---- constraints ----

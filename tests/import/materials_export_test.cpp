@@ -192,7 +192,7 @@ TEST_F(MaterialExportTest, ModelsAndOptionsBeyondTheListsAreLoggedAndLeftOut)
     EXPECT_EQ(Read(id).linearity, 1);
 }
 
-TEST_F(MaterialExportTest, RealWordsOfZeroAreNotStoredAndFieldWordsAlwaysAre)
+TEST_F(MaterialExportTest, RealWordsOfZeroAreNotStoredAndOtherWordsAlwaysAre)
 {
     const float x[2] = {0, 1}, zero[1] = {0}, v[2] = {1, 2};
     KdbRef<CoordinateFrame> global;
@@ -206,8 +206,10 @@ TEST_F(MaterialExportTest, RealWordsOfZeroAreNotStoredAndFieldWordsAlwaysAre)
     words.push_back(fake::Word::Real("Poisson Ratio", 0.0, 5));
     words.push_back(fake::Word::Field("Density", field, 16));
     words.push_back(fake::Word::Integer("MATERIALCATEGORY", 1));
+    // A word of another type has no value of its own: it stores 0.0.
+    words.push_back(fake::Word::Integer("Layers", 4, 30));
     int32_t id = Export("steel", std::move(words));
-    EXPECT_EQ(Values(id), (std::vector<Value>{{2, 0, 210000.3f}, {16, field, 0.0f}}));
+    EXPECT_EQ(Values(id), (std::vector<Value>{{2, 0, 210000.3f}, {16, field, 0.0f}, {30, 0, 0.0f}}));
 }
 
 TEST_F(MaterialExportTest, FailedCreationIsLoggedAndTheImportGoesOn)

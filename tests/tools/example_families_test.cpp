@@ -1,6 +1,6 @@
-// The shipped cantilever deck, with an amplitude table added, imported by
-// the deck reader through the library's import entry: its sets, step,
-// job and table are in the database afterwards.
+// The shipped cantilever deck, with an amplitude table and an equation
+// added, imported by the deck reader through the library's import entry:
+// its sets, step, job, table and constraint are in the database afterwards.
 #include "deck_reader/deck.h"
 #include "deck_reader/reader_model.h"
 #include "support/file_text.h"
@@ -9,6 +9,7 @@
 #include "db/fa/field/field_lookup.h"
 #include "db/fa/lc/jobs_steps.h"
 #include "db/fa/lc/load_cases.h"
+#include "db/fem/mpc_tables.h"
 #include "db/graphics/groups.h"
 #include "db/pref/analysis_codes.h"
 #include "db/util/database_session.h"
@@ -44,7 +45,9 @@ protected:
     {
         DbInitProductIdentity();
         std::string text = readFileText(std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp");
-        text.replace(text.find("*STEP"), 0, "*AMPLITUDE, NAME=Ramp\n0., 0., 1., 1.\n");
+        text.replace(text.find("*STEP"), 0,
+                     "*AMPLITUDE, NAME=Ramp\n0., 0., 1., 1.\n"
+                     "*EQUATION\n3\n5, 3, 1., 10, 3, -1.,\n15, 3, -1.\n");
         deckPath_ = dir_.file("cantilever.inp");
         std::ofstream(deckPath_) << text;
         database_ = dir_.file("cantilever.db");
@@ -131,6 +134,18 @@ TEST_F(ExampleFamiliesTest, AmplitudeIsATableOverTime)
     ASSERT_EQ(DbGetFieldTableData(id, 0, nx, ny, nz, times.data(), y.data(), z.data(), values.data()), 0);
     EXPECT_EQ(times, (std::vector<float>{0, 1}));
     EXPECT_EQ(values, (std::vector<float>{0, 1}));
+}
+
+TEST_F(ExampleFamiliesTest, EquationIsAConstraintOfOneTermPerNode)
+{
+    DbMpcRecord* mpc = nullptr;
+    ASSERT_EQ(mDbGetMpc(1, &mpc, 0), 0);
+    EXPECT_EQ(mpc->typeId, 1);
+    std::vector<double> coefficients;
+    ASSERT_EQ(mDbInitTermsBySubMpc(1, 1, 0), 0);
+    for (const DbMpcTermRecord* t = mDbNextTermBySubMpc(); t != nullptr; t = mDbNextTermBySubMpc())
+        coefficients.push_back(t->coefficient);
+    EXPECT_EQ(coefficients.size(), 3u);
 }
 
 } // namespace

@@ -53,12 +53,13 @@ DbIndexDescriptor* elementIds()
     return &dbTableClasses()[kDbElementClass].indexes[0];
 }
 
-// Calls visit(node) for every node record in id order; stops at a failure.
+// Calls visit(record address, record pointer) for every record of an id
+// index in id order; stops at a failure.
 template <typename Visit>
-int32_t forEachNode(Visit visit)
+int32_t forEachRecord(DbIndexDescriptor* ids, Visit visit)
 {
     DbIndexWalk walk;
-    dbIndexWalkInit(&walk, nodeIds());
+    dbIndexWalkInit(&walk, ids);
     for (;;) {
         void* data = nullptr;
         int32_t st = dbIndexWalkNext(&walk, nullptr, &data);
@@ -74,10 +75,19 @@ int32_t forEachNode(Visit visit)
         if (st = dbAddressForRead(pointer, &address); st != 0) {
             return st;
         }
-        if (st = visit(static_cast<DbNodeRecord*>(address), pointer); st != 0) {
+        if (st = visit(address, pointer); st != 0) {
             return st;
         }
     }
+}
+
+// Calls visit(node) for every node record in id order; stops at a failure.
+template <typename Visit>
+int32_t forEachNode(Visit visit)
+{
+    return forEachRecord(nodeIds(), [&](void* address, DbPersistentPtr pointer) {
+        return visit(static_cast<DbNodeRecord*>(address), pointer);
+    });
 }
 
 // Calls visit(node, element pointer) once for every distinct node of every
@@ -85,28 +95,13 @@ int32_t forEachNode(Visit visit)
 template <typename Visit>
 int32_t forEachElementNode(Visit visit)
 {
-    DbIndexWalk walk;
-    dbIndexWalkInit(&walk, elementIds());
-    for (;;) {
-        void* data = nullptr;
-        int32_t st = dbIndexWalkNext(&walk, nullptr, &data);
-        if (st == kDbNotFound) {
-            return 0;
-        }
-        if (st != 0) {
-            return st;
-        }
-        DbPersistentPtr elementPointer;
-        std::memcpy(&elementPointer, data, sizeof elementPointer);
-        void* address = nullptr;
-        if (st = dbAddressForRead(elementPointer, &address); st != 0) {
-            return st;
-        }
+    return forEachRecord(elementIds(), [&](void* address, DbPersistentPtr elementPointer) -> int32_t {
         const auto* element = static_cast<const DbElementRecord*>(address);
         if (element->nodes.segment == 0 || element->nodeCount == 0) {
-            continue;
+            return 0;
         }
         void* slotsAddress = nullptr;
+        int32_t st = 0;
         if (st = dbAddressForRead(element->nodes, &slotsAddress); st != 0) {
             return st;
         }
@@ -132,7 +127,8 @@ int32_t forEachElementNode(Visit visit)
                 return st;
             }
         }
-    }
+        return 0;
+    });
 }
 
 int32_t elementIdAt(DbPersistentPtr pointer, int32_t* id)
