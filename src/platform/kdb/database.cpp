@@ -609,6 +609,7 @@ struct Opener {
       s.lookupKey.resize(e->keys().size());
       s.getAttr.resize(e->attributes().size());
       s.setAttr.resize(e->attributes().size());
+      for (auto* v : {&s.childInsert, &s.childContains, &s.childCount, &s.childAny}) v->resize(e->attributes().size());
     }
     if (KdbResult r = reconcile(); r != 0) return r;
     if (changed) {
@@ -792,7 +793,8 @@ KdbResult Database::compact(int64_t* size) {
   // VACUUM keeps the rowids: every table's rowid is its INTEGER PRIMARY KEY.
   d.stmtCache.clear();
   for (auto& s : d.stores) {
-    for (auto* v : {&s.insertKey, &s.lookupKey, &s.getAttr, &s.setAttr})
+    for (auto* v : {&s.insertKey, &s.lookupKey, &s.getAttr, &s.setAttr, &s.childInsert, &s.childContains,
+                    &s.childCount, &s.childAny})
       for (auto& st : *v) { if (st.s) sqlite3_finalize(st.s); st.s = nullptr; }
     if (s.exists.s) sqlite3_finalize(s.exists.s);
     s.exists.s = nullptr;

@@ -25,6 +25,8 @@ struct KdbEntityStore {
   std::vector<KdbStmt> lookupKey;  // per key
   std::vector<KdbStmt> getAttr;    // per attribute
   std::vector<KdbStmt> setAttr;    // per attribute
+  // Per set or list attribute: member insert, member test, count, emptiness.
+  std::vector<KdbStmt> childInsert, childContains, childCount, childAny;
   KdbStmt exists;
 };
 

@@ -743,10 +743,12 @@ KdbResult SetHandle::insert(const ObjectHandle& member) {
   int64_t enc;
   if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
   Database::Impl& d = db_->impl();
-  std::string t = kdbChildTableName(*attr_);
   // Sets have a unique (owner, member) index; lists may repeat a member.
-  sqlite3_stmt* st = d.prepare("INSERT INTO " + t + "(owner, seq, member) VALUES(?1, "
-                               "(SELECT ifnull(max(seq), 0) + 1 FROM " + t + " WHERE owner=?1), ?2)");
+  sqlite3_stmt* st = d.prepareSlotWith(d.store(attr_->entity()).childInsert[attr_->index()], [&] {
+    std::string t = kdbChildTableName(*attr_);
+    return "INSERT INTO " + t + "(owner, seq, member) VALUES(?1, (SELECT ifnull(max(seq), 0) + 1 FROM " + t +
+           " WHERE owner=?1), ?2)";
+  });
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, row_.rowid());
   sqlite3_bind_int64(st, 2, enc);
@@ -797,7 +799,9 @@ KdbResult SetHandle::contains(const ObjectHandle& member, int32_t* found) const 
     return KdbResult::Success;
   }
   if (&member.entity()->schema() != d.schema) return KdbResult::InvalidHandle;
-  sqlite3_stmt* st = d.prepare("SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND member=? LIMIT 1");
+  sqlite3_stmt* st = d.prepareSlotWith(d.store(attr_->entity()).childContains[attr_->index()], [&] {
+    return "SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND member=? LIMIT 1";
+  });
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, row_.rowid());
   sqlite3_bind_int64(st, 2, d.encodeRef(*member.entity(), member.rowid()));
@@ -831,7 +835,8 @@ KdbResult SetHandle::getCount(int32_t* count) const {
     *count = static_cast<int32_t>(n);
     return KdbResult::Success;
   } else {
-    st = d.prepare("SELECT count(*) FROM " + kdbChildTableName(*attr_) + " WHERE owner=?");
+    st = d.prepareSlotWith(d.store(attr_->entity()).childCount[attr_->index()],
+                           [&] { return "SELECT count(*) FROM " + kdbChildTableName(*attr_) + " WHERE owner=?"; });
     if (!st) return KdbResult::EngineError;
     sqlite3_bind_int64(st, 1, row_.rowid());
   }
@@ -847,7 +852,8 @@ KdbResult SetHandle::isEmpty(bool* empty) const {
     if (KdbResult r = checkValidHandle(); r != 0) return r;
     Database::Impl& d = db_->impl();
     if (KdbResult r = d.checkRow(row_); r != 0) return r;
-    sqlite3_stmt* st = d.prepare("SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? LIMIT 1");
+    sqlite3_stmt* st = d.prepareSlotWith(d.store(attr_->entity()).childAny[attr_->index()],
+                                         [&] { return "SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? LIMIT 1"; });
     if (!st) return KdbResult::EngineError;
     sqlite3_bind_int64(st, 1, row_.rowid());
     int rc = sqlite3_step(st);
