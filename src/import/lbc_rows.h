@@ -8,9 +8,8 @@
 #include <cstdint>
 
 // The frame of every LBC and contact field the import creates: the global
-// one, which the database keeps as no frame (an id of 0 would name a frame
-// that a new database does not have).
-constexpr int32_t kLbcGlobalFrame = -1;
+// frame 0, which every new database holds.
+constexpr int32_t kLbcGlobalFrame = 0;
 
 // The reader's value of a component that is not given.
 constexpr double kLbcNoData = -99999.0;

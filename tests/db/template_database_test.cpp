@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "db/geometry/coord/coordinate_frames.h"
 #include "db/template/template_database.h"
 #include "db/template/template_description.h"
 #include "db/util/database_session.h"
@@ -63,6 +64,71 @@ TEST_F(TemplateDatabase, WritesTheRowsOfEveryFamilyWithTheirReferences)
     ASSERT_EQ(Preference::lookup(tolerance, 303, &db_), KdbResult::Success);
     EXPECT_EQ(tolerance.dataType(), kPreferenceReal);
     EXPECT_FLOAT_EQ(tolerance.realPref(), d.preference(303)->realPref);
+}
+
+TEST_F(TemplateDatabase, HoldsTheMaterialCodesAndConstitutiveModels)
+{
+    TemplateDescription d;
+    std::string error;
+    ASSERT_TRUE(loadTemplateDescription(templateDirectory(), d, error)) << error;
+    ASSERT_EQ(DbCreateFromTemplate(path_.c_str()), 0);
+    ASSERT_EQ(db_.open(path_.c_str(), KdfOpenUpdate), KdbResult::Success);
+    int32_t linearities = 0;
+    for (const TemplateMaterialCode& c : d.materialCodes) {
+        SCOPED_TRACE(c.name);
+        KdbString name;
+        if (c.table == TemplateMaterialCode::Linearity) {
+            ++linearities;
+            KdbRef<MaterialLinearity> row;
+            ASSERT_EQ(MaterialLinearity::lookup(row, c.code, &db_), KdbResult::Success);
+            name = row.name();
+        } else {
+            KdbRef<MaterialDirectionality> row;
+            ASSERT_EQ(MaterialDirectionality::lookup(row, c.code, &db_), KdbResult::Success);
+            name = row.name();
+        }
+        EXPECT_EQ(name.str(), c.name);
+    }
+    EXPECT_EQ(count(MaterialLinearity::entity), linearities);
+    EXPECT_EQ(count(MaterialDirectionality::entity), static_cast<int32_t>(d.materialCodes.size()) - linearities);
+    EXPECT_EQ(count(ConstitutiveModel::entity), static_cast<int32_t>(d.constitutiveModels.size()));
+    for (const TemplateConstitutiveModel& m : d.constitutiveModels) {
+        KdbRef<ConstitutiveModel> row;
+        ASSERT_EQ(ConstitutiveModel::lookup(row, m.id, m.analysisCode, &db_), KdbResult::Success) << m.id;
+        EXPECT_EQ(row.name().str(), m.name);
+    }
+}
+
+using NewDatabaseFrames = SessionDbTest;
+
+// The global frame 0 reads as every frame does, and frames made later take
+// the next labels and transforms.
+TEST_F(NewDatabaseFrames, GlobalFrameZeroIsTheIdentityAndNewFramesFollowIt)
+{
+    int32_t id = -1, type = 0;
+    double origin[3] = {9, 9, 9}, axes[9] = {};
+    ASSERT_EQ(DbGetCoordFrameAxesDouble(0, &id, &type, origin, axes), 0);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(type, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(origin[i], 0.0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(axes[i], i % 4 == 0 ? 1.0 : 0.0) << i;
+    int32_t highest = -1;
+    ASSERT_EQ(DbGetMaxCoordFrameLabel(&highest), 0);
+    EXPECT_EQ(highest, 0);
+
+    const float o[3] = {1, 2, 3}, a[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    int32_t label = 0, next = 0;
+    ASSERT_EQ(DbFCreateCoordinateFrame(&label, 1, o, a, &next), 0);
+    EXPECT_EQ(label, 1);
+    EXPECT_EQ(next, 2);
+    KdbRef<CoordinateFrame> frame;
+    int32_t workingPlane = 0;
+    ASSERT_EQ(DbFGetCoordinateFrame(1, &id, &type, &workingPlane, &frame), 0);
+    EXPECT_EQ(frame.transform().id(), 1);
+    ASSERT_EQ(DbGetCoordFrameAxesDouble(0, &id, &type, origin, axes), 0);
+    EXPECT_EQ(axes[0], 1.0); // frame 0 kept its own transform
 }
 
 TEST_F(TemplateDatabase, ExistingFileIsNeverWrittenOver)

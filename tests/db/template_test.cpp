@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -18,7 +19,8 @@ namespace {
 const std::string kSourceTemplate = std::string(F7_SOURCE_DIR) + "/data/template";
 const char* const kFiles[] = {"control.txt",     "analysis_types.txt", "analysis_codes.txt", "load_cases.txt",
                               "preferences.txt", "groups.txt",         "viewports.txt",      "element_topologies.txt",
-                              "lbc_types.txt",   "element_property_options.txt"};
+                              "lbc_types.txt",   "element_property_options.txt", "material_codes.txt",
+                              "coordinate_frames.txt"};
 
 // The shipped description, read once.
 struct Shipped {
@@ -222,6 +224,45 @@ TEST(TemplateDescription, HoldsWhatTheImportNeeds)
     ASSERT_NE(vp, d.viewports.end());
     EXPECT_TRUE(std::any_of(d.groups.begin(), d.groups.end(),
                             [&](const TemplateGroup& g) { return g.id == vp->activeGroup; }));
+}
+
+// The codes a material import gives, and every directionality with the name
+// the material checks print.
+TEST(TemplateDescription, MaterialCodesHoldWhatTheMaterialImportGives)
+{
+    REQUIRE_SHIPPED();
+    for (int32_t code : {1, 4, 5, 6})
+        EXPECT_NE(d.materialCode(TemplateMaterialCode::Linearity, code), nullptr) << code;
+    const std::pair<int32_t, const char*> directionalities[] = {
+        {1, "isotropic"}, {2, "orthotropic"}, {3, "anisotropic"}, {4, "2D orthotropic"}, {5, "2D anisotropic"}};
+    for (const auto& [code, name] : directionalities) {
+        const TemplateMaterialCode* c = d.materialCode(TemplateMaterialCode::Directionality, code);
+        ASSERT_NE(c, nullptr) << code;
+        EXPECT_EQ(c->name, name);
+    }
+    EXPECT_EQ(d.materialCode(TemplateMaterialCode::Linearity, 2), nullptr);
+    EXPECT_EQ(d.materialCode(TemplateMaterialCode::Directionality, 6), nullptr);
+
+    std::set<int32_t> models;
+    for (const TemplateConstitutiveModel& m : d.constitutiveModels) {
+        models.insert(m.id);
+        EXPECT_FALSE(m.name.empty());
+        EXPECT_EQ(m.analysisCode, d.analysisCode(d.control.defaultAnalCode)->id) << m.id;
+    }
+    EXPECT_EQ(models, (std::set<int32_t>{1, 5, 7, 10, 11}));
+}
+
+TEST(TemplateDescription, GlobalFrameZeroIsRectangularWithTheIdentityTransform)
+{
+    REQUIRE_SHIPPED();
+    const TemplateCoordinateFrame* global = d.frame(0);
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global->type, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(global->origin[i], 0.0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(global->axes[i], i % 4 == 0 ? 1.0 : 0.0) << i;
+    EXPECT_EQ(d.frames.size(), 1u);
 }
 
 // Every preference some reader falls back on, with that fallback as its value.
@@ -624,6 +665,28 @@ TEST(TemplateMalformed, LinesAreRefusedWithTheirFileAndLine)
          "field 2 is out of range 0 to 32767: 40000"},
         {"element_property_options.txt", "dof_set 0 \"A\"\ndof_set 0 \"B\"\n", 2,
          "duplicate element-property option dof_set 0 (first on line 1)"},
+        {"material_codes.txt", "linearity 1 \"Linear Elastic\"\nshape 1 \"Bar\"\n", 2,
+         "unknown record shape (linearity, directionality or model)"},
+        {"material_codes.txt", "directionality 1 \"isotropic\"\ndirectionality 1 \"orthotropic\"\n", 2,
+         "duplicate directionality 1 (first on line 1)"},
+        {"material_codes.txt", "linearity 40000 \"Linear Elastic\"\n", 1, "field 2 is out of range 0 to 32767: 40000"},
+        {"material_codes.txt", "linearity 1 \"\"\n", 1, "a linearity needs a name"},
+        {"material_codes.txt", "# models\nmodel 1 \"Brevik.Nothing\" \"Linear Elastic\"\n", 2,
+         "no analysis code \"Brevik.Nothing\""},
+        {"material_codes.txt", "model 1 \"QUENDAL\" \"A\"\nmodel 1 \"Brevik.Quendal\" \"B\"\nmodel 1 \"QUENDAL\" \"C\"\n",
+         3, "duplicate constitutive model 1 of \"QUENDAL\" (first on line 1)"},
+        {"material_codes.txt", "model 0 \"QUENDAL\" \"A\"\n", 1, "field 2 is out of range 1 to 2147483647: 0"},
+        {"material_codes.txt", "model 1 \"QUENDAL\"\n", 1,
+         "expected 4 fields (model ID \"ANALYSIS CODE\" \"NAME\"), found 3"},
+        {"coordinate_frames.txt", "0 1 0 0 0 1 0 0 0 1 0 0 0\n", 1,
+         "expected 14 fields (LABEL TYPE OX OY OZ X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3), found 13"},
+        {"coordinate_frames.txt", "0 4 0 0 0 1 0 0 0 1 0 0 0 1\n", 1, "field 2 is out of range 1 to 3: 4"},
+        {"coordinate_frames.txt", "-1 1 0 0 0 1 0 0 0 1 0 0 0 1\n", 1, "field 1 is out of range 0 to 2147483647: -1"},
+        {"coordinate_frames.txt", "# global\n0 1 0 0 0 2 0 0 0 1 0 0 0 1\n", 2, "axis 1 is not of unit length"},
+        {"coordinate_frames.txt", "0 1 0 0 0 1 0 0 0 1 0 0 0 2\n", 1, "axis 3 is not of unit length"},
+        {"coordinate_frames.txt", "0 1 0 0 0 1 0 0 0 0.6 0.8 0 0.8 0.6\n", 1, "axes 2 and 3 are not at right angles"},
+        {"coordinate_frames.txt", "0 1 0 0 0 1 0 0 0 1 0 0 0 1\n0 2 0 0 0 1 0 0 0 1 0 0 0 1\n", 2,
+         "duplicate frame label 0 (first on line 1)"},
         {"element_topologies.txt", "edge 2 1 1 2\n", 1, "edge line before any topology line"},
         {"element_topologies.txt", kBar2 + "edge 2 1 1 3\n", 2, "field 5 is out of range 1 to 2: 3"},
         {"element_topologies.txt", kBar2 + "edge 2 2 1 2\n", 2, "edge 2 where edge 1 is due"},

@@ -66,7 +66,7 @@ TEST_F(ContactImportTest, DeformableBodyOnElementsWithItsFieldAndLoadCase)
     EXPECT_EQ(db.lbcs[0].type, 185);
     EXPECT_EQ(db.lbcs[0].category, 2);
     EXPECT_EQ(db.lbcs[0].dims, (std::array<int32_t, 3>{2, 2, 2}));
-    EXPECT_EQ(db.lbcs[0].frame, -1);
+    EXPECT_EQ(db.lbcs[0].frame, 0);
     EXPECT_EQ(db.lbcs[0].dynamic, 0);
     ASSERT_EQ(db.regions.size(), 1u);
     EXPECT_EQ(db.regions[0].entries, (std::vector<FakeRegionEntry>{{124, 21, 0}, {124, 22, 0}}));

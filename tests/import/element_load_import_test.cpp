@@ -62,7 +62,7 @@ TEST_F(ElementLoadTest, ShellFacePressureOnTheBottomSideWritesOnlyVariableTwo)
     ASSERT_EQ(db.lbcs.size(), 1u);
     EXPECT_EQ(db.lbcs[0].dims, (std::array<int32_t, 3>{2, 2, 2}));
     EXPECT_EQ(db.lbcs[0].category, 2);
-    EXPECT_EQ(db.lbcs[0].frame, -1);
+    EXPECT_EQ(db.lbcs[0].frame, 0);
     EXPECT_EQ(Variables(), std::vector<int32_t>{2});
     EXPECT_EQ(db.rows[0].reals, (std::array<float, 3>{0.25f, 0.25f, 0.25f}));
     EXPECT_EQ(db.rows[0].vectorFlag, 0);

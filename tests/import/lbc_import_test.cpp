@@ -112,7 +112,7 @@ TEST_F(LbcImportTest, DisplacementWritesBothVariablesRegionAndLoadCase)
     ASSERT_EQ(db.lbcs.size(), 1u);
     EXPECT_EQ(db.lbcs[0].name, "DISPLACEMENT_1");
     EXPECT_EQ(db.lbcs[0].dims, (std::array<int32_t, 3>{0, 0, 0}));
-    EXPECT_EQ(db.lbcs[0].frame, -1);  // the global frame
+    EXPECT_EQ(db.lbcs[0].frame, 0);  // the global frame
     EXPECT_EQ(db.lbcs[0].scale, 1.0);
     auto rows = db.RowsOf(1);
     ASSERT_EQ(rows.size(), 2u);

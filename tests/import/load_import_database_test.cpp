@@ -97,12 +97,34 @@ TEST_F(LoadImportDatabaseTest, LbcsRegionsValuesLoadCasesAndTheContactField)
     EXPECT_EQ(DbCountLbcData(2, &rows), 0);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(InLoadCase("Default"), 3);
+    // Every LBC is given in the global frame 0.
+    for (int32_t id = 1; id <= 3; ++id)
+    {
+        char lbcName[kDbLbcNameLength + 1] = {};
+        int32_t category = 0, type = 0, dims[3] = {}, dynamic = 0, frame = -7, allFem[3] = {}, couple = 0,
+                order = 0, equiv = 0, modAcid = 0;
+        float scale = 0;
+        ASSERT_EQ(DbGetLbc_New(id, lbcName, &category, &type, dims, &dynamic, &frame, &scale, allFem, &couple,
+                               &order, &equiv, &modAcid),
+                  0);
+        EXPECT_EQ(frame, 0) << lbcName;
+    }
 
     char name[40] = {};
     int32_t object = 0, fieldId = 0;
     ASSERT_EQ(getfldid("._Lbc_body", &fieldId), 0);
     ASSERT_EQ(DbFGetFieldName(fieldId, name, &object), 0);
     EXPECT_EQ(object, 2);
+    {
+        char fieldName[40] = {};
+        int32_t fieldObject = 0, fieldType = 0, entityType = 0, entityId = 0, extrapolation = 0, cidType = 0,
+                cid = -7, defn = 0, nvar = 0, codes[3] = {}, sizes[3] = {}, linear = 0, grid[3] = {};
+        ASSERT_EQ(DbFGetField(fieldId, fieldName, &fieldObject, &fieldType, &entityType, &entityId, &extrapolation,
+                              &cidType, &cid, &defn, &nvar, &codes[0], &codes[1], &codes[2], &sizes[0],
+                              &sizes[1], &sizes[2], &linear, &grid[0], &grid[1], &grid[2]),
+                  0);
+        EXPECT_EQ(cid, 0); // the global frame
+    }
     int32_t terms = 0;
     ASSERT_EQ(DbCountGenFld(fieldId, &terms), 0);
     ASSERT_EQ(terms, 2);

@@ -1,6 +1,6 @@
-// Materials imported into a new database from the template, with the code
-// tables of linearities, directionalities and constitutive models filled,
-// and read back.
+// Materials imported into a new database from the template, whose code
+// tables of linearities, directionalities and constitutive models the
+// import relies on, and read back.
 #include "import/fake_family_items.h"
 #include "import/import_test_log.h"
 
@@ -30,20 +30,16 @@ protected:
     {
         SessionDbTest::SetUp();
         DbFMaterialListReset();
+        // The codes the import gives are in every new database.
         for (int16_t code : {1, 4, 5, 6})
         {
             KdbRef<MaterialLinearity> l;
-            ASSERT_EQ(MaterialLinearity::insert(l, code, Db::m_current), KdbResult::Success);
+            ASSERT_EQ(MaterialLinearity::lookup(l, code, Db::m_current), KdbResult::Success) << code;
         }
         for (int16_t code : {1, 2, 3, 4, 5})
         {
             KdbRef<MaterialDirectionality> d;
-            ASSERT_EQ(MaterialDirectionality::insert(d, code, Db::m_current), KdbResult::Success);
-        }
-        for (int32_t model : {1, 5, 7, 10, 11})
-        {
-            KdbRef<ConstitutiveModel> row;
-            ASSERT_EQ(ConstitutiveModel::insert(row, model, 1, Db::m_current), KdbResult::Success);
+            ASSERT_EQ(MaterialDirectionality::lookup(d, code, Db::m_current), KdbResult::Success) << code;
         }
     }
     void TearDown() override
@@ -195,8 +191,6 @@ TEST_F(MaterialExportTest, ModelsAndOptionsBeyondTheListsAreLoggedAndLeftOut)
 TEST_F(MaterialExportTest, RealWordsOfZeroAreNotStoredAndOtherWordsAlwaysAre)
 {
     const float x[2] = {0, 1}, zero[1] = {0}, v[2] = {1, 2};
-    KdbRef<CoordinateFrame> global;
-    ASSERT_EQ(CoordinateFrame::insert(global, 0, 0, 0, Db::m_current), KdbResult::Success);
     int32_t field = 0;
     ASSERT_EQ(DbFCreateField(&field, "curve", 1, 0, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, "", "", "", 0, 2, 1,
                              1, x, zero, zero, v),

@@ -25,14 +25,6 @@ struct StoredField
 class TabularFieldExportTest : public SessionDbTest
 {
 protected:
-    // Fields refer to the global frame 0, which new databases do not hold
-    // yet.
-    void SetUp() override
-    {
-        SessionDbTest::SetUp();
-        KdbRef<CoordinateFrame> global;
-        ASSERT_EQ(CoordinateFrame::insert(global, 0, 0, 0, Db::m_current), KdbResult::Success);
-    }
     bool Read(int32_t id, StoredField& f)
     {
         char name[kFieldNameBuffer] = {};

@@ -52,12 +52,6 @@ protected:
         std::ofstream(deckPath_) << text;
         database_ = dir_.file("cantilever.db");
         ASSERT_EQ(K7CreateDatabase(database_.c_str()), 0);
-        // Fields refer to the global frame 0, which new databases do not
-        // hold yet.
-        ASSERT_EQ(DbOpenDatabase(database_.c_str()), 0);
-        KdbRef<CoordinateFrame> global;
-        ASSERT_EQ(CoordinateFrame::insert(global, 0, 0, 0, Db::m_current), KdbResult::Success);
-        ASSERT_EQ(DbCloseDatabase(), 0);
 
         deck::Deck parsed = deck::ParseDeckFile(deckPath_);
         deck::ReaderModel model(parsed, database_);

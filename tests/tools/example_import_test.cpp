@@ -7,6 +7,9 @@
 #include "support/temp_dir.h"
 
 #include "db/fa/ep/elem_props.h"
+#include "db/fa/mp/constitutive_models.h"
+#include "db/fa/mp/material.h"
+#include "db/fa/mp/material_prop_values.h"
 #include "db/fa/lbc/app_region_query.h"
 #include "db/fa/lbc/lbc.h"
 #include "db/fa/lbc/lbc_data.h"
@@ -21,6 +24,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -82,8 +86,9 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
     std::string log = dir.file(name + ".log");
     ASSERT_EQ(RunImport(dir, deckPath, database, log), 0) << readFileText(dir.file("output.txt"));
 
-    EXPECT_EQ(NormalisedLog(log, database),
-              readFileText(std::string(F7_SOURCE_DIR) + "/examples/" + name + ".expected.log"));
+    const std::string text = NormalisedLog(log, database);
+    EXPECT_EQ(text, readFileText(std::string(F7_SOURCE_DIR) + "/examples/" + name + ".expected.log"));
+    EXPECT_EQ(text.find("Failed"), std::string::npos) << text;
 
     deck::Deck deck = deck::ParseDeckFile(deckPath);
     DbInitProductIdentity();
@@ -135,6 +140,49 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
         EXPECT_EQ(material, 1);
     }
 
+    // Every material of the deck, isotropic and linear elastic, with its
+    // constants.
+    for (const deck::Material& m : deck.materials)
+    {
+        SCOPED_TRACE(m.name);
+        int32_t id = 0;
+        ASSERT_EQ(DbFGetMaterialIdFromName(m.name.c_str(), &id), 0);
+        char stored[32] = {}, description[64] = {};
+        int32_t category = 0, linearity = 0, directionality = 0, type = -1, hasValues = 0;
+        ASSERT_EQ(DbFGetMaterial(id, sizeof stored, stored, &category, &linearity, &directionality,
+                                 sizeof description, description, &type, &hasValues),
+                  0);
+        EXPECT_EQ(category, 1);
+        EXPECT_EQ(linearity, 1);
+        EXPECT_EQ(directionality, 1);
+        EXPECT_EQ(hasValues, 1);
+        int32_t models = 0;
+        ASSERT_EQ(DbCountMatlConstModelDefns(id, &models), 0);
+        ASSERT_EQ(models, m.hasElastic ? 1 : 0);
+        if (m.hasElastic)
+        {
+            int32_t model = 0;
+            ASSERT_EQ(DbGetMatlConstModelDefns(id, &model), 0);
+            EXPECT_EQ(model, 1);
+        }
+        const std::pair<int32_t, double> words[] = {
+            {2, m.hasElastic ? m.youngs : 0}, {5, m.hasElastic ? m.poisson : 0}, {16, m.hasDensity ? m.density : 0}};
+        for (const auto& [word, value] : words)
+        {
+            float real = 0;
+            int32_t field = -1;
+            const int32_t st = DbGetMatlPropValByPropWord(id, word, &real, &field);
+            if (value == 0)
+            {
+                EXPECT_NE(st, 0) << word;
+                continue;
+            }
+            ASSERT_EQ(st, 0) << word;
+            EXPECT_EQ(real, static_cast<float>(value)) << word;
+            EXPECT_EQ(field, 0) << word;
+        }
+    }
+
     // Every boundary condition and load of the deck, with its region and
     // values, in the active load case.
     size_t expectedLbcs = deck.nodalLoads.size() + deck.pressures.size() + 2 * deck.contactPairs.size();
@@ -153,6 +201,15 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
         EXPECT_GT(entities, 0) << id;
         EXPECT_EQ(DbCountLbcData(id, &rows), 0) << id;
         EXPECT_GT(rows, 0) << id;
+        // in the global frame
+        char lbcName[kDbLbcNameLength + 1] = {};
+        int32_t category = 0, type = 0, dims[3] = {}, dynamic = 0, frame = -7, allFem[3] = {}, couple = 0,
+                order = 0, equiv = 0, modAcid = 0;
+        float scale = 0;
+        ASSERT_EQ(DbGetLbc_New(id, lbcName, &category, &type, dims, &dynamic, &frame, &scale, allFem, &couple,
+                               &order, &equiv, &modAcid),
+                  0);
+        EXPECT_EQ(frame, 0) << lbcName;
     }
     char active[81] = {};
     ASSERT_EQ(DbFGetActiveLoadCase(active), 0);

@@ -5,6 +5,7 @@
 #include "utilities/sys/environment.h"
 
 #include <climits>
+#include <cmath>
 #include <map>
 #include <utility>
 #include <set>
@@ -22,6 +23,11 @@ constexpr size_t kPreferenceTextMax = 32;
 constexpr size_t kGroupNameMax = 31;
 constexpr size_t kVersionMax = 31;
 constexpr size_t kControlTextMax = 256;
+constexpr size_t kMaterialCodeNameMax = 80;
+constexpr size_t kConstitutiveModelNameMax = 80;
+// How far a frame's axes may be from unit length and right angles: room for
+// axes written with six decimals.
+constexpr double kAxisTolerance = 1e-6;
 
 // Keys already used in one file, with the line that used them.
 template <class Key> class Unique {
@@ -211,6 +217,75 @@ void readViewports(const std::string& dir, TemplateDescription& d, const Unique<
             in.fail("no group " + std::to_string(row.activeGroup));
         ids.add(in, row.id, std::to_string(row.id));
         d.viewports.push_back(row);
+    }
+}
+
+void readMaterialCodes(const std::string& dir, TemplateDescription& d)
+{
+    TemplateLines in(dir + "/material_codes.txt");
+    Unique<int32_t> linearities("linearity"), directionalities("directionality");
+    Unique<std::string> models("constitutive model");
+    while (in.next()) {
+        const std::string& kind = in.word(0);
+        if (kind == "linearity" || kind == "directionality") {
+            in.expectFields(3, "linearity|directionality CODE \"NAME\"");
+            TemplateMaterialCode row;
+            row.table = kind == "linearity" ? TemplateMaterialCode::Linearity : TemplateMaterialCode::Directionality;
+            row.code = static_cast<int16_t>(in.integer(1, 0, INT16_MAX));
+            row.name = in.text(2, kMaterialCodeNameMax);
+            if (row.name.empty())
+                in.fail("a " + kind + " needs a name");
+            (row.table == TemplateMaterialCode::Linearity ? linearities : directionalities)
+                .add(in, row.code, std::to_string(row.code));
+            d.materialCodes.push_back(row);
+        } else if (kind == "model") {
+            in.expectFields(4, "model ID \"ANALYSIS CODE\" \"NAME\"");
+            TemplateConstitutiveModel row;
+            row.id = in.integer(1, 1);
+            const std::string& code = in.text(2, kCodeNameMax);
+            const TemplateAnalysisCode* analysisCode = d.analysisCode(code);
+            if (!analysisCode)
+                in.fail("no analysis code " + quote(code));
+            row.analysisCode = analysisCode->id;
+            row.name = in.text(3, kConstitutiveModelNameMax);
+            if (row.name.empty())
+                in.fail("a constitutive model needs a name");
+            const std::string key = std::to_string(row.id) + " of " + quote(code);
+            models.add(in, key, key);
+            d.constitutiveModels.push_back(row);
+        } else {
+            in.fail("unknown record " + kind + " (linearity, directionality or model)");
+        }
+    }
+}
+
+void readCoordinateFrames(const std::string& dir, TemplateDescription& d)
+{
+    TemplateLines in(dir + "/coordinate_frames.txt");
+    Unique<int32_t> labels("frame label");
+    while (in.next()) {
+        in.expectFields(14, "LABEL TYPE OX OY OZ X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3");
+        TemplateCoordinateFrame row;
+        row.label = in.integer(0, 0);
+        row.type = in.integer(1, 1, 3);
+        for (size_t i = 0; i < 3; ++i)
+            row.origin[i] = in.real(2 + i);
+        for (size_t i = 0; i < 9; ++i)
+            row.axes[i] = in.real(5 + i);
+        for (int32_t a = 0; a < 3; ++a) {
+            for (int32_t b = a; b < 3; ++b) {
+                double dot = 0;
+                for (int32_t k = 0; k < 3; ++k)
+                    dot += row.axes[3 * a + k] * row.axes[3 * b + k];
+                if (a == b && std::fabs(dot - 1.0) > kAxisTolerance)
+                    in.fail("axis " + std::to_string(a + 1) + " is not of unit length");
+                if (a != b && std::fabs(dot) > kAxisTolerance)
+                    in.fail("axes " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
+                            " are not at right angles");
+            }
+        }
+        labels.add(in, row.label, std::to_string(row.label));
+        d.frames.push_back(row);
     }
 }
 
@@ -572,6 +647,22 @@ const TemplateAnalysisType* TemplateDescription::analysisType(const std::string&
     return nullptr;
 }
 
+const TemplateMaterialCode* TemplateDescription::materialCode(TemplateMaterialCode::Table table, int32_t code) const
+{
+    for (const auto& c : materialCodes)
+        if (c.table == table && c.code == code)
+            return &c;
+    return nullptr;
+}
+
+const TemplateCoordinateFrame* TemplateDescription::frame(int32_t label) const
+{
+    for (const auto& f : frames)
+        if (f.label == label)
+            return &f;
+    return nullptr;
+}
+
 bool loadTemplateDescription(const std::string& directory, TemplateDescription& description, std::string& error)
 {
     description = TemplateDescription{};
@@ -588,6 +679,8 @@ bool loadTemplateDescription(const std::string& directory, TemplateDescription& 
         readGroups(directory, description, groups);
         readViewports(directory, description, groups, viewports);
         readControl(directory, description, KnownNames{types, codes, loadCases, viewports});
+        readMaterialCodes(directory, description);
+        readCoordinateFrames(directory, description);
         TopologyReader(directory, description).run();
         return true;
     } catch (const TemplateLineError& e) {

@@ -16,6 +16,9 @@
 //   groups.txt              Group rows
 //   viewports.txt           Viewport rows
 //   element_topologies.txt  ElementTopology rows
+//   material_codes.txt      MaterialLinearity, MaterialDirectionality and
+//                           ConstitutiveModel rows
+//   coordinate_frames.txt   CoordinateFrame rows with their Transform rows
 // Each file documents its own line layout at its top. References between
 // rows are by name or id as the files say, and are checked on loading.
 
@@ -54,6 +57,25 @@ struct TemplatePropertyOption {
     Table table = ElementType;
     int32_t code = 0;
     std::string name;
+};
+// One row of MaterialLinearity or MaterialDirectionality.
+struct TemplateMaterialCode {
+    enum Table { Linearity, Directionality };
+    Table table = Linearity;
+    int16_t code = 0;
+    std::string name;
+};
+struct TemplateConstitutiveModel {
+    int32_t id = 0;
+    int32_t analysisCode = 0; // AnalysisCode id
+    std::string name;
+};
+// A frame whose id, label and transform id are all its label.
+struct TemplateCoordinateFrame {
+    int32_t label = 0;
+    int32_t type = 1; // 1 rectangular, 2 cylindrical, 3 spherical
+    double origin[3] = {0, 0, 0};
+    double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // axis 1, 2, 3; x, y, z each
 };
 struct TemplateLoadCase {
     int32_t id = 0;
@@ -149,6 +171,9 @@ struct TemplateDescription {
     std::vector<TemplateGroup> groups;
     std::vector<TemplateViewport> viewports;
     std::vector<TemplateTopology> topologies; // in file order
+    std::vector<TemplateMaterialCode> materialCodes;
+    std::vector<TemplateConstitutiveModel> constitutiveModels;
+    std::vector<TemplateCoordinateFrame> frames;
 
     // Row by key; null when absent.
     const TemplateTopology* topology(int32_t id) const;
@@ -157,6 +182,8 @@ struct TemplateDescription {
     const TemplateLoadCase* loadCase(const std::string& name) const;
     const TemplateAnalysisCode* analysisCode(const std::string& name) const;
     const TemplateAnalysisType* analysisType(const std::string& name) const;
+    const TemplateMaterialCode* materialCode(TemplateMaterialCode::Table table, int32_t code) const;
+    const TemplateCoordinateFrame* frame(int32_t label) const;
 };
 
 // Reads the template description from directory. On failure returns false

@@ -10,6 +10,8 @@ const TemplateWriterEntry kTemplateWriters[] = {
     {"types of loads and boundary conditions", writeTemplateLbcTypes},
     {"element types and property options", writeTemplatePropertyOptions},
     {"groups and viewports", writeTemplateGroupsViewports},
+    {"material codes and constitutive models", writeTemplateMaterialCodes},
+    {"coordinate frames", writeTemplateCoordinateFrames},
     {"control information", writeTemplateControl},
     {"element topologies", writeTemplateElementTopologies},
 };

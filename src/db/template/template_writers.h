@@ -23,6 +23,10 @@ int32_t writeTemplateLoadCases(const TemplateDescription& description, Database&
 int32_t writeTemplateLbcTypes(const TemplateDescription& description, Database& db);
 int32_t writeTemplatePropertyOptions(const TemplateDescription& description, Database& db);
 int32_t writeTemplateGroupsViewports(const TemplateDescription& description, Database& db);
+// Linearity and directionality codes, then the constitutive-model catalogue.
+int32_t writeTemplateMaterialCodes(const TemplateDescription& description, Database& db);
+// Each frame with its transform; the frame's id, label and transform id are its label.
+int32_t writeTemplateCoordinateFrames(const TemplateDescription& description, Database& db);
 int32_t writeTemplateControl(const TemplateDescription& description, Database& db);
 // Every topology with its arrays, then each degenerate topology bound to its row.
 int32_t writeTemplateElementTopologies(const TemplateDescription& description, Database& db);
