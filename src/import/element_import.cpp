@@ -5,6 +5,7 @@
 #include "import/import_db_calls.h"
 #include "utilities/sys/terminate.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -139,6 +140,10 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
     if (n > 0)
         model->EnumElements(elements.get());
 
+    // The node list of the element at hand, kept for the next: only a longer
+    // list allocates.
+    std::unique_ptr<int32_t[]> nodeIds;
+    int32_t nodeRoom = 0;
     for (int32_t i = 0; i < n; ++i)
     {
         IFMElement* element = elements[i];
@@ -157,11 +162,17 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
         element->GetNumNodes(&nodeCount);
         e.nodeCount = ImportCount(nodeCount, kElements, "Element Nodes", log);
 
-        std::unique_ptr<int32_t[]> nodeIds(new (std::nothrow)
-                                               int32_t[e.nodeCount > 0 ? e.nodeCount : 1]());
-        if (!nodeIds)
-            EndForMemory(log, "ERROR: - CFMElement::ExportElements() - : in allocating memory "
-                              "for node_ids[].");
+        const int32_t room = e.nodeCount > 0 ? e.nodeCount : 1;
+        if (room > nodeRoom)
+        {
+            nodeIds.reset(new (std::nothrow) int32_t[room]);
+            if (!nodeIds)
+                EndForMemory(log, "ERROR: - CFMElement::ExportElements() - : in allocating memory "
+                                  "for node_ids[].");
+            nodeRoom = room;
+        }
+        // Zeroed, so that entries the reader leaves unwritten read as 0.
+        std::fill(nodeIds.get(), nodeIds.get() + room, 0);
         int* nodeArray = nodeIds.get();
         if (e.nodeCount > 0)
             element->EnumNodes(&nodeArray);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -54,7 +55,8 @@ void ReadFrameGeometry(IFMCoordinateFrame* frame, double origin[3], double matri
     frame->GetTransformationMatix(reinterpret_cast<double**>(matrix));
 }
 
-// The model's frames, read once per node export when a node asks for them.
+// The model's frames by id, read once per node export when a node asks for
+// them; of frames with one id the first counts.
 class FrameLookup
 {
 public:
@@ -68,21 +70,22 @@ public:
             int count = 0;
             model_->GetNumCoordniateFrames(&count);
             count = ImportCount(count, kNodes, "Coordinate Frames", log_);
-            frames_.assign(static_cast<size_t>(count), nullptr);
+            std::vector<IFMCoordinateFrame*> frames(static_cast<size_t>(count), nullptr);
             if (count > 0)
-                model_->EnumCoordinateFrames(frames_.data());
+                model_->EnumCoordinateFrames(frames.data());
+            for (IFMCoordinateFrame* frame : frames)
+                if (frame)
+                    byId_.emplace(FrameId(frame, 0), frame);
         }
-        for (IFMCoordinateFrame* frame : frames_)
-            if (frame && FrameId(frame, 0) == id)
-                return frame;
-        return nullptr;
+        auto found = byId_.find(id);
+        return found == byId_.end() ? nullptr : found->second;
     }
 
 private:
     IFMFeaModel* model_;
     CMessage& log_;
     bool read_ = false;
-    std::vector<IFMCoordinateFrame*> frames_;
+    std::unordered_map<int32_t, IFMCoordinateFrame*> byId_;
 };
 
 // A node point (r, theta in degrees, z) of a cylindrical frame in global
@@ -156,6 +159,8 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         results(size, 0);
     std::vector<float> xyz(3 * size, 0.0f);
     FrameLookup frames(model, log);
+    // The items of the node at hand; its room is kept for the next node.
+    std::vector<IFMItem*> items;
 
     for (size_t i = 0; i < size; ++i)
     {
@@ -172,7 +177,8 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         int itemCount = 0;
         mesh->GetNumItems(&itemCount);
         itemCount = ImportCount(itemCount, kNodes, "Node Items", log);
-        std::vector<IFMItem*> items(static_cast<size_t>(itemCount), nullptr);
+        // Null, so that entries the reader leaves unwritten are skipped.
+        items.assign(static_cast<size_t>(itemCount), nullptr);
         if (itemCount > 0)
             mesh->EnumItems(items.data());
 

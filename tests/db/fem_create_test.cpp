@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/fem/creation_group.h"
 #include "db/fem/element_table.h"
 #include "db/fem/fem_create.h"
 #include "db/fem/node_table.h"
@@ -249,6 +250,35 @@ TEST_F(FemCreateTest, GroupZeroJoinsTheActiveGroupOfTheCurrentViewport) {
   EXPECT_EQ(elementsOfGroup(4), std::vector<int32_t>{id});
   EXPECT_TRUE(elementsOfGroup(kGroup).empty());
   EXPECT_EQ(nodesInGroup(0, {0}), 0);
+  EXPECT_TRUE(messages().empty());
+}
+
+// The active group found last is kept only while the rows it came from are
+// unchanged: a new active group, and a rollback of one, are followed.
+TEST_F(FemCreateTest, GroupZeroFollowsChangesAndRollbacksOfTheActiveGroup) {
+  KdbRef<Group> four, five;
+  ASSERT_EQ(Group::insert(four, 4, "four", Db::m_current), KdbResult::Success);
+  ASSERT_EQ(Group::insert(five, 5, "five", Db::m_current), KdbResult::Success);
+  currentViewport(4);
+  int32_t group = 0;
+  ASSERT_EQ(dbCreationGroup(DbCreationKind::Elements, 0, &group), 0);
+  EXPECT_EQ(group, 4);
+  ASSERT_EQ(dbCreationGroup(DbCreationKind::Nodes, 0, &group), 0);
+  EXPECT_EQ(group, 4);
+
+  KdbRef<Viewport> vp;
+  ASSERT_EQ(Viewport::lookup(vp, 1, Db::m_current), KdbResult::Success);
+  vp.set_activeGroup(five);
+  ASSERT_EQ(dbCreationGroup(DbCreationKind::Elements, 0, &group), 0);
+  EXPECT_EQ(group, 5);
+  ASSERT_EQ(Db::m_current->commit(), KdbResult::Success);
+
+  vp.set_activeGroup(four);
+  ASSERT_EQ(dbCreationGroup(DbCreationKind::Elements, 0, &group), 0);
+  EXPECT_EQ(group, 4);
+  ASSERT_EQ(Db::m_current->rollback(), KdbResult::Success);
+  ASSERT_EQ(dbCreationGroup(DbCreationKind::Elements, 0, &group), 0);
+  EXPECT_EQ(group, 5);
   EXPECT_TRUE(messages().empty());
 }
 

@@ -95,6 +95,29 @@ TEST(NodeImportTest, ConversionUsesTheFramesAxesAndOrigin)
     EXPECT_NEAR(db.nodes[1].xyz[2], 7.0f, 1e-6);
 }
 
+// Nodes find their frame among the model's frames by id; of two frames with
+// one id the first counts, whichever frame item the node carries.
+TEST(NodeImportTest, NodesFindTheFirstFrameOfTheirFramesId)
+{
+    FakeImportDb db;
+    fake::Model model;
+    model.option = 2;
+    model.AddFrame(3, 2, {1, 2, 3});
+    fake::Frame* cylindrical = model.AddFrame(5, 2, {10, 0, 0});
+    fake::Frame* rectangular = model.AddFrame(5, 1);
+    model.AddNode(1, {2, 0, 4}, rectangular);
+    model.AddNode(2, {2, 0, 4}, cylindrical);
+    TestLog out;
+    CFMNode node;
+    node.ExportNodes(&model, out.log);
+    for (int id : {1, 2})
+    {
+        EXPECT_NEAR(db.nodes[id].xyz[0], 12.0f, 1e-6) << id;
+        EXPECT_NEAR(db.nodes[id].xyz[1], 0.0f, 1e-6) << id;
+        EXPECT_NEAR(db.nodes[id].xyz[2], 4.0f, 1e-6) << id;
+    }
+}
+
 TEST(NodeImportTest, NodeWithoutFrameOrWithFrameZeroIsNeverConverted)
 {
     FakeImportDb db;

@@ -152,6 +152,40 @@ TEST_F(KdbContainersTest, SetsRefuseDuplicatesAndInverseSetsFollowReferences) {
   EXPECT_EQ(n, 0);
 }
 
+// Emptiness without counting, for stored and for inverse sets.
+TEST_F(KdbContainersTest, EmptinessFollowsMembersOfStoredAndInverseSets) {
+  Database db;
+  create(db);
+  KeyStructure gk(key("Group", "id"));
+  gk.setInt(0, 1);
+  InstanceHandle g, a;
+  ASSERT_EQ(db.insert(gk, &g), KdbResult::Success);
+  ASSERT_EQ(insertItem(db, 1, "a", &a), KdbResult::Success);
+  SetHandle members, owned;
+  ASSERT_EQ(members.bind(g, attr("Group", "members")), KdbResult::Success);
+  ASSERT_EQ(owned.bind(g, attr("Group", "owned")), KdbResult::Success);
+  bool empty = false;
+  ASSERT_EQ(members.isEmpty(&empty), KdbResult::Success);
+  EXPECT_TRUE(empty);
+  ASSERT_EQ(owned.isEmpty(&empty), KdbResult::Success);
+  EXPECT_TRUE(empty);
+
+  ASSERT_EQ(members.insert(a), KdbResult::Success);
+  ASSERT_EQ(a.setRef(attr("Item", "owner"), g), KdbResult::Success);
+  ASSERT_EQ(members.isEmpty(&empty), KdbResult::Success);
+  EXPECT_FALSE(empty);
+  ASSERT_EQ(owned.isEmpty(&empty), KdbResult::Success);
+  EXPECT_FALSE(empty);
+
+  ASSERT_EQ(members.removeAll(), KdbResult::Success);
+  ASSERT_EQ(members.isEmpty(&empty), KdbResult::Success);
+  EXPECT_TRUE(empty);
+  SetHandle unbound;
+  empty = false;
+  EXPECT_EQ(unbound.isEmpty(&empty), KdbResult::NullReference);
+  EXPECT_TRUE(empty);
+}
+
 TEST_F(KdbContainersTest, ListsKeepOrderAndACurrentPosition) {
   Database db;
   create(db);

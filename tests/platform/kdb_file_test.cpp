@@ -94,6 +94,34 @@ TEST_F(KdbFileTest, RollbackDiscardsRowsAndPages) {
   EXPECT_EQ(itemCount(db, entity("Item")), 2);
 }
 
+// The rows mark stays while rows are only read and moves with every write,
+// every rollback (whose rows go back to what a mark had seen) and every open.
+TEST_F(KdbFileTest, RowsMarkMovesWithWritesRollbacksAndOpens) {
+  Database db;
+  EXPECT_EQ(db.rowsMark(), KdbRowsMark{});
+  create(db);
+  InstanceHandle row;
+  ASSERT_EQ(insertItem(db, 1, "one", &row), KdbResult::Success);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  const KdbRowsMark committed = db.rowsMark();
+  int64_t value = 0;
+  ASSERT_EQ(row.getInt(attr("Item", "id"), &value), KdbResult::Success);
+  EXPECT_EQ(db.rowsMark(), committed);
+
+  ASSERT_EQ(row.setInt(attr("Item", "small"), 5), KdbResult::Success);
+  const KdbRowsMark written = db.rowsMark();
+  EXPECT_NE(written, committed);
+  ASSERT_EQ(db.rollback(), KdbResult::Success);
+  EXPECT_NE(db.rowsMark(), written);
+  EXPECT_NE(db.rowsMark(), committed);
+
+  const KdbRowsMark before = db.rowsMark();
+  reopen(db);
+  EXPECT_NE(db.rowsMark(), before);
+  KdbSession::close(&db);
+  EXPECT_EQ(db.rowsMark(), KdbRowsMark{});
+}
+
 TEST_F(KdbFileTest, PagesKeepContentAndCurrentSizeAcrossCommitAndReopen) {
   Database db;
   create(db);

@@ -39,6 +39,16 @@ struct Module {
   // GA, GB and the pattern nodes of the last DbConnectorNodePointers call;
   // sized from the count, which reaches 66 with two full pattern lists.
   std::vector<DbPersistentPtr> nodePointers;
+  // Element creation asks for the largest id with every element: the store
+  // database's key, found once per open, and the largest id read, kept while
+  // the rows of the database it was read from are unchanged.
+  const Database* storeDb = nullptr;
+  uint64_t storeOpen = 0;
+  const KdbKey* storeKey = nullptr;
+  const Database* largestDb = nullptr;
+  const KdbKey* largestKey = nullptr;
+  KdbRowsMark largestRows{};
+  int32_t largest = 0;
 };
 
 Module& module() {
@@ -244,6 +254,7 @@ int32_t DbConnectorAddToGroup(int32_t id, int32_t groupId) {
 
 int32_t DbGetMaxConnectorId(int32_t* id) {
   *id = 0;
+  Module& m = module();
   // Without a model database the record store's own database is asked, by
   // the names of its schema (the element ids share this id space).
   Database* db = Db::m_current;
@@ -251,18 +262,39 @@ int32_t DbGetMaxConnectorId(int32_t* id) {
   if (db == nullptr) {
     db = dbStoreDatabase();
     if (db == nullptr || !db->isOpen() || db->getSchema() == nullptr) return KdbResult::NotOpen;
-    const KdbEntity* entity = db->getSchema()->findEntity("Connector");
-    key = entity != nullptr ? entity->findKey("id") : nullptr;
+    const uint64_t open = db->rowsMark().open;
+    if (m.storeDb != db || m.storeOpen != open) {
+      const KdbEntity* entity = db->getSchema()->findEntity("Connector");
+      m.storeKey = entity != nullptr ? entity->findKey("id") : nullptr;
+      m.storeDb = db;
+      m.storeOpen = open;
+    }
+    key = m.storeKey;
   }
   if (key == nullptr) return 0;
+  // An armed fault must meet the lookup it is meant for.
+  const bool keep = db->isOpen() && !KdbFaultInjector::armed();
+  if (keep && m.largestDb == db && m.largestKey == key && m.largestRows == db->rowsMark()) {
+    *id = m.largest;
+    return 0;
+  }
+  m.largestDb = nullptr;
   try {
     KeyStructure k(*key);
     KdbResult r = db->lookupMax(&k, 0, nullptr);
-    if (r == KdbResult::NoRow) return 0;
-    if (r != KdbResult::Success) return r.value();
     int64_t v = 0;
-    if (KdbResult g = k.getInt(0, &v); g != KdbResult::Success) return g.value();
+    if (r == KdbResult::Success) {
+      if (KdbResult g = k.getInt(0, &v); g != KdbResult::Success) return g.value();
+    } else if (r != KdbResult::NoRow) {
+      return r.value();
+    }
     *id = static_cast<int32_t>(v);
+    if (keep) {
+      m.largestDb = db;
+      m.largestKey = key;
+      m.largestRows = db->rowsMark();
+      m.largest = *id;
+    }
     return 0;
   } catch (const KdbException& e) {
     return engineFailure(e);

@@ -34,7 +34,8 @@ int32_t DbConnectorLoad(DbConnectorRecord* record);
 int32_t DbConnectorAddToGroup(int32_t id, int32_t groupId);
 
 // Largest connector id: 0 and success for an empty table; another engine
-// result is returned with id 0.
+// result is returned with id 0. The id read is kept while the database's
+// rows are unchanged.
 int32_t DbGetMaxConnectorId(int32_t* id);
 // The scan: start not 0 (re)starts it and gives no id; then each call gives
 // the next connector of typeId (any for 0), 13000117 at the end and

@@ -2,6 +2,8 @@
 
 #include "db/graphics/views.h"
 #include "db/util/access_frame.h"
+#include "platform/kdb/database.h"
+#include "platform/schema/db.h"
 #include "platform/schema/tables.h"
 
 namespace {
@@ -49,16 +51,24 @@ const GroupTexts kElementTexts{
      .notFound = kNoGroup},
 };
 
-// The last group each kind of creation validated by lookup (0: none yet).
+// The last group each kind of creation validated by lookup (0: none yet),
+// and the active group last found with the rows it was read from: while
+// they are unchanged the lookups would find it again.
 struct Module {
     int32_t nodeGroup = 0;
     int32_t elementGroup = 0;
+    const Database* activeDb = nullptr;
+    KdbRowsMark activeRows{};
+    int32_t active = 0;
 } g_module;
 
-int32_t activeGroup(DbCreationKind kind, const GroupTexts& texts, int32_t* group)
+// quiet: both blocks ended with SQL code 0, so that nothing was reported.
+int32_t activeGroup(DbCreationKind kind, const GroupTexts& texts, int32_t* group, bool* quiet)
 {
+    *quiet = false;
     int32_t viewport = 0;
     DbGetCurrentViewportId(&viewport);
+    const bool controlQuiet = DbLastSqlCode == 0;
     // The viewport's SQL code, judged as a block of its own. Element creation
     // makes no alert for a missing row here.
     if (!(kind == DbCreationKind::Elements && DbLastSqlCode == 100)) {
@@ -75,6 +85,7 @@ int32_t activeGroup(DbCreationKind kind, const GroupTexts& texts, int32_t* group
     if (st != 0) return st;
     if (active == 0) return kNoGroup;
     *group = active;
+    *quiet = controlQuiet && DbLastSqlCode == 0;
     return 0;
 }
 
@@ -100,7 +111,25 @@ int32_t dbCreationGroup(DbCreationKind kind, int32_t groupId, int32_t* group)
 {
     const GroupTexts& texts = kind == DbCreationKind::Nodes ? kNodeTexts : kElementTexts;
     int32_t& remembered = kind == DbCreationKind::Nodes ? g_module.nodeGroup : g_module.elementGroup;
-    if (groupId == 0) return activeGroup(kind, texts, group);
+    if (groupId == 0) {
+        Database* db = Db::m_current;
+        // An armed fault must meet the lookups it is meant for.
+        const bool keep = db != nullptr && db->isOpen() && !KdbFaultInjector::armed();
+        if (keep && g_module.active != 0 && g_module.activeDb == db && g_module.activeRows == db->rowsMark()) {
+            DbLastSqlCode = 0;  // what the successful lookups leave
+            *group = g_module.active;
+            return 0;
+        }
+        g_module.active = 0;
+        bool quiet = false;
+        const int32_t st = activeGroup(kind, texts, group, &quiet);
+        if (st == 0 && quiet && keep) {
+            g_module.activeDb = db;
+            g_module.activeRows = db->rowsMark();
+            g_module.active = *group;
+        }
+        return st;
+    }
     if (groupId < 0) {
         *group = 0;
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The group that new nodes or elements join, resolved once per creation
-// call; the last group validated by lookup is remembered for the process.
+// call; the last group validated by lookup is remembered for the process,
+// and the active group found last while the database's rows are unchanged.
 #include <cstdint>
 
 enum class DbCreationKind { Nodes, Elements };

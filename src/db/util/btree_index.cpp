@@ -107,11 +107,22 @@ struct Tree {
     const DbIndexStorage* s = nullptr;
     DbIndexCompare cmp = nullptr;
     bool text = false;
+    bool intKey = false;  // cmp is dbIndexCompareInt, compared in line
     int32_t kl = 0;
     int32_t dl = 0;
     int32_t E = 0;
 
-    int32_t compare(const void* a, const void* b) const { return text ? compareText(a, b, kl) : cmp(a, b); }
+    int32_t compare(const void* a, const void* b) const
+    {
+        if (intKey) {
+            int32_t x;
+            int32_t y;
+            std::memcpy(&x, a, 4);
+            std::memcpy(&y, b, 4);
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        return text ? compareText(a, b, kl) : cmp(a, b);
+    }
 
     int32_t load(int32_t id, Node& n) const
     {
@@ -151,6 +162,24 @@ struct Tree {
     {
         int32_t lo = -1;
         int32_t hi = n.count;
+        if (intKey) {
+            // The same halving with the key words read in place.
+            int32_t p;
+            std::memcpy(&p, probe, 4);
+            const uint8_t* first = n.key(0);
+            const size_t stride = static_cast<size_t>(n.es);
+            while (hi - lo > 1) {
+                const int32_t mid = (lo + hi) >> 1;
+                int32_t k;
+                std::memcpy(&k, first + static_cast<size_t>(mid) * stride, 4);
+                if (strict ? p < k : p <= k) {
+                    hi = mid;
+                } else {
+                    lo = mid;
+                }
+            }
+            return hi;
+        }
         while (hi - lo > 1) {
             const int32_t mid = (lo + hi) >> 1;
             const int32_t c = compare(probe, n.key(mid));
@@ -206,12 +235,16 @@ int32_t makeTree(DbIndexDescriptor* d, Tree& t)
     } else {
         t.cmp = d->compare != nullptr ? d->compare : dbIndexCompareForKind(d->keyKind);
     }
+    t.intKey = t.cmp == dbIndexCompareInt;
     return t.cmp == nullptr ? kDbCorruptHeap : 0;
 }
 
-// Candidate search from a node (modes as dbIndexSearch); the deepest candidate wins.
+
+// Candidate search from a node (modes as dbIndexSearch); the deepest candidate
+// wins. cand gets the candidate's node as loaded: a search allocates nothing,
+// so its record stays valid.
 int32_t searchFrom(const Tree& t, int32_t start, int32_t mode, const void* probe, int32_t& candNode,
-                   int32_t& candIdx)
+                   int32_t& candIdx, Node* cand = nullptr)
 {
     candNode = -1;
     candIdx = -1;
@@ -230,16 +263,25 @@ int32_t searchFrom(const Tree& t, int32_t start, int32_t mode, const void* probe
             if (i < n.count && t.compare(probe, n.key(i)) == 0) {
                 candNode = id;
                 candIdx = i;
+                if (cand != nullptr) {
+                    *cand = n;
+                }
                 return 0;
             }
         } else if (mode > 0) {
             if (i < n.count) {
                 candNode = id;
                 candIdx = i;
+                if (cand != nullptr) {
+                    *cand = n;
+                }
             }
         } else if (i > 0) {
             candNode = id;
             candIdx = i - 1;
+            if (cand != nullptr) {
+                *cand = n;
+            }
         }
         if (n.leaf) {
             break;
@@ -249,8 +291,9 @@ int32_t searchFrom(const Tree& t, int32_t start, int32_t mode, const void* probe
     return candNode < 0 ? kDbNotFound : 0;
 }
 
-// First (or last) entry of a subtree: the deepest non-empty node on its edge.
-int32_t edgeOf(const Tree& t, int32_t start, bool last, int32_t& candNode, int32_t& candIdx)
+// First (or last) entry of a subtree: the deepest non-empty node on its edge;
+// cand as for searchFrom.
+int32_t edgeOf(const Tree& t, int32_t start, bool last, int32_t& candNode, int32_t& candIdx, Node* cand = nullptr)
 {
     candNode = -1;
     candIdx = -1;
@@ -266,6 +309,9 @@ int32_t edgeOf(const Tree& t, int32_t start, bool last, int32_t& candNode, int32
         if (n.count > 0) {
             candNode = id;
             candIdx = last ? n.count - 1 : 0;
+            if (cand != nullptr) {
+                *cand = n;
+            }
         }
         if (n.leaf) {
             break;
@@ -275,12 +321,10 @@ int32_t edgeOf(const Tree& t, int32_t start, bool last, int32_t& candNode, int32
     return candNode < 0 ? kDbNotFound : 0;
 }
 
-int32_t finishFound(const Tree& t, int32_t node, int32_t idx, void* keyOut, void* dataOut)
+// The found entry becomes the cursor and is copied out; n is its node as the
+// search loaded it.
+int32_t finishFound(const Tree& t, const Node& n, int32_t idx, void* keyOut, void* dataOut)
 {
-    Node n;
-    if (const int32_t st = t.load(node, n); st != 0) {
-        return st;
-    }
     t.setCursor(n, idx);
     t.copyOut(n, idx, keyOut, dataOut);
     return 0;
@@ -855,10 +899,11 @@ int32_t dbIndexSearch(DbIndexDescriptor* d, int32_t mode, const void* probe, voi
     }
     int32_t node;
     int32_t idx;
-    if (const int32_t st = searchFrom(t, d->root, mode, probe, node, idx); st != 0) {
+    Node found;
+    if (const int32_t st = searchFrom(t, d->root, mode, probe, node, idx, &found); st != 0) {
         return st;
     }
-    return finishFound(t, node, idx, keyOut, dataOut);
+    return finishFound(t, found, idx, keyOut, dataOut);
 }
 
 int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut)
@@ -883,10 +928,11 @@ int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut)
         break;
     }
     int32_t node;
-    if (const int32_t st = searchFrom(t, d->root, kDbIndexEqual, key, node, idx); st != 0) {
+    Node found;
+    if (const int32_t st = searchFrom(t, d->root, kDbIndexEqual, key, node, idx, &found); st != 0) {
         return st;
     }
-    return finishFound(t, node, idx, nullptr, dataOut);
+    return finishFound(t, found, idx, nullptr, dataOut);
 }
 
 int32_t dbIndexFirst(DbIndexDescriptor* d, void* keyOut, void* dataOut)
@@ -900,10 +946,11 @@ int32_t dbIndexFirst(DbIndexDescriptor* d, void* keyOut, void* dataOut)
     }
     int32_t node;
     int32_t idx;
-    if (const int32_t st = edgeOf(t, d->root, false, node, idx); st != 0) {
+    Node found;
+    if (const int32_t st = edgeOf(t, d->root, false, node, idx, &found); st != 0) {
         return st;
     }
-    return finishFound(t, node, idx, keyOut, dataOut);
+    return finishFound(t, found, idx, keyOut, dataOut);
 }
 
 int32_t dbIndexLast(DbIndexDescriptor* d, void* keyOut, void* dataOut)
@@ -924,10 +971,11 @@ int32_t dbIndexLast(DbIndexDescriptor* d, void* keyOut, void* dataOut)
     // The rightmost leaf is empty after an append split: the largest key sits above it.
     int32_t node;
     int32_t idx;
-    if (const int32_t st = edgeOf(t, d->root, true, node, idx); st != 0) {
+    Node found;
+    if (const int32_t st = edgeOf(t, d->root, true, node, idx, &found); st != 0) {
         return st;
     }
-    return finishFound(t, node, idx, keyOut, dataOut);
+    return finishFound(t, found, idx, keyOut, dataOut);
 }
 
 int32_t dbIndexNext(DbIndexDescriptor* d, DbIndexPosition* position, void* keyOut, void* dataOut)
@@ -949,11 +997,13 @@ int32_t dbIndexNext(DbIndexDescriptor* d, DbIndexPosition* position, void* keyOu
         ++idx;
     } else {
         const std::vector<uint8_t> probe(n.key(idx), n.key(idx) + t.kl);
-        if (const int32_t st = searchFrom(t, d->root, kDbIndexFirstAbove, probe.data(), node, idx); st != 0) {
+        Node found;
+        if (const int32_t st = searchFrom(t, d->root, kDbIndexFirstAbove, probe.data(), node, idx, &found); st != 0) {
             return st;
         }
+        n = found;
     }
-    if (const int32_t st = finishFound(t, node, idx, keyOut, dataOut); st != 0) {
+    if (const int32_t st = finishFound(t, n, idx, keyOut, dataOut); st != 0) {
         return st;
     }
     *position = DbIndexPosition{d->cursorNode, d->cursorPosition};

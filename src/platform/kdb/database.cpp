@@ -258,7 +258,7 @@ KeyValue Database::Impl::columnCell(sqlite3_stmt* st, int col, const KdbAttribut
 
 KdbResult Database::Impl::rowExists(const KdbEntity& e, int64_t rowid) {
   KdbEntityStore& s = store(e);
-  sqlite3_stmt* st = prepareSlot(s.exists, "SELECT 1 FROM " + s.table + " WHERE rowid=?");
+  sqlite3_stmt* st = prepareSlotWith(s.exists, [&] { return "SELECT 1 FROM " + s.table + " WHERE rowid=?"; });
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, rowid);
   int rc = sqlite3_step(st);
@@ -609,6 +609,7 @@ struct Opener {
       s.lookupKey.resize(e->keys().size());
       s.getAttr.resize(e->attributes().size());
       s.setAttr.resize(e->attributes().size());
+      for (auto* v : {&s.childInsert, &s.childContains, &s.childCount, &s.childAny}) v->resize(e->attributes().size());
     }
     if (KdbResult r = reconcile(); r != 0) return r;
     if (changed) {
@@ -640,6 +641,7 @@ void closeImpl(Database::Impl& d) {
   d.ownSchema.reset();
   d.schema = nullptr;
   d.serial = 0;
+  d.rollbacks = 0;
   d.productDirty = false;
   d.txn = DbFileTransaction();
 }
@@ -700,6 +702,12 @@ Database::~Database() { closeImpl(*impl_); }
 
 bool Database::isOpen() const { return impl_->db != nullptr; }
 
+KdbRowsMark Database::rowsMark() const {
+  const Impl& d = *impl_;
+  if (!d.db) return KdbRowsMark{};
+  return KdbRowsMark{d.serial, d.rollbacks, sqlite3_total_changes64(d.db)};
+}
+
 KdbResult Database::commit() {
   if (KdbResult f = fault("commit"); f != 0) return f;
   Impl& d = *impl_;
@@ -728,6 +736,8 @@ KdbResult Database::rollback() {
   Impl& d = *impl_;
   if (!d.db) return KdbResult::NotOpen;
   if (d.readOnly) return KdbResult::Success;
+  // Rows may change back even when the rollback fails part way.
+  ++d.rollbacks;
   if (d.inTxn) {
     int rc = sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return d.sqlResult(rc);
@@ -775,6 +785,7 @@ KdbResult Database::compact(int64_t* size) {
   if (!d.db) return KdbResult::NotOpen;
   if (d.readOnly) return KdbResult::ReadOnly;
   if (d.hasUncommittedWork()) return KdbResult::BadArgument;
+  ++d.rollbacks;
   if (d.inTxn) {
     sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
     d.inTxn = false;
@@ -782,7 +793,8 @@ KdbResult Database::compact(int64_t* size) {
   // VACUUM keeps the rowids: every table's rowid is its INTEGER PRIMARY KEY.
   d.stmtCache.clear();
   for (auto& s : d.stores) {
-    for (auto* v : {&s.insertKey, &s.lookupKey, &s.getAttr, &s.setAttr})
+    for (auto* v : {&s.insertKey, &s.lookupKey, &s.getAttr, &s.setAttr, &s.childInsert, &s.childContains,
+                    &s.childCount, &s.childAny})
       for (auto& st : *v) { if (st.s) sqlite3_finalize(st.s); st.s = nullptr; }
     if (s.exists.s) sqlite3_finalize(s.exists.s);
     s.exists.s = nullptr;
@@ -867,8 +879,9 @@ KdbResult Database::lookup(const KeyStructure& key, InstanceHandle* row) {
   const KdbKey& k = key.key();
   if (KdbResult r = d.checkEntity(k.entity()); r != 0) return r;
   KdbEntityStore& s = d.store(k.entity());
-  sqlite3_stmt* st = d.prepareSlot(s.lookupKey[k.index()], "SELECT rowid FROM " + s.table + " WHERE " +
-                                                             keyWhere(k, k.fields().size()) + " ORDER BY rowid LIMIT 1");
+  sqlite3_stmt* st = d.prepareSlotWith(s.lookupKey[k.index()], [&] {
+    return "SELECT rowid FROM " + s.table + " WHERE " + keyWhere(k, k.fields().size()) + " ORDER BY rowid LIMIT 1";
+  });
   if (!st) return KdbResult::EngineError;
   if (KdbResult r = bindKey(d, st, 1, key, k.fields().size()); r != 0) return r == KdbResult::NullReference ? KdbResult::NoRow : r;
   int rc = sqlite3_step(st);

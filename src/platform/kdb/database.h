@@ -50,6 +50,16 @@ class DbFileTransaction {
   std::vector<int32_t> live_;
 };
 
+// The state of a database's rows: two equal marks of one open database
+// mean that no row changed between them. A row written, a rollback or
+// another open gives a new mark. Lets callers keep what they read from rows.
+struct KdbRowsMark {
+  uint64_t open = 0;
+  uint64_t rollbacks = 0;
+  int64_t changes = 0;
+  bool operator==(const KdbRowsMark&) const = default;
+};
+
 class Database {
  public:
   Database();
@@ -60,6 +70,8 @@ class Database {
   bool isOpen() const;
   KdbResult commit();
   KdbResult rollback();
+  // open 0 when not open.
+  KdbRowsMark rowsMark() const;
 
   KdbResult getFileSize(int64_t* size);
   KdbResult getFrag(float* fraction, int32_t* bytes);

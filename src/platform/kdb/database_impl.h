@@ -25,6 +25,8 @@ struct KdbEntityStore {
   std::vector<KdbStmt> lookupKey;  // per key
   std::vector<KdbStmt> getAttr;    // per attribute
   std::vector<KdbStmt> setAttr;    // per attribute
+  // Per set or list attribute: member insert, member test, count, emptiness.
+  std::vector<KdbStmt> childInsert, childContains, childCount, childAny;
   KdbStmt exists;
 };
 
@@ -40,6 +42,7 @@ struct Database::Impl {
   std::vector<KdbEntityStore> stores;         // by entity index
   std::vector<const KdbEntity*> byFileNum;    // file entity number -> entity
   uint64_t serial = 0;
+  uint64_t rollbacks = 0;  // of this open, for the rows mark
   std::string productVersion, engineVersion, schemaVersion;
   int32_t platform = 0;
   bool productDirty = false;
@@ -51,6 +54,15 @@ struct Database::Impl {
   // A cached statement, reset and unbound; null when it cannot be prepared.
   sqlite3_stmt* prepare(const std::string& sql);
   sqlite3_stmt* prepareSlot(KdbStmt& slot, const std::string& sql);
+  // The same with the text made by sql() only when the slot is still empty,
+  // so that the busy paths build no text once prepared.
+  template <class Sql>
+  sqlite3_stmt* prepareSlotWith(KdbStmt& slot, Sql&& sql) {
+    if (!slot.s) return prepareSlot(slot, sql());
+    sqlite3_reset(slot.s);
+    sqlite3_clear_bindings(slot.s);
+    return slot.s;
+  }
   KdbResult sqlResult(int rc) const;
   KdbResult exec(const char* sql);
   KdbResult beginTxn();

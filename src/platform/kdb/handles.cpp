@@ -94,7 +94,8 @@ KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KeyValue* cel
   }
   if (!kdbHasColumn(a)) return KdbResult::WrongType;
   KdbEntityStore& s = d->store(*h.entity());
-  sqlite3_stmt* st = d->prepareSlot(s.getAttr[a.index()], "SELECT " + kdbColumnName(a) + " FROM " + s.table + " WHERE rowid=?");
+  sqlite3_stmt* st = d->prepareSlotWith(s.getAttr[a.index()],
+                                        [&] { return "SELECT " + kdbColumnName(a) + " FROM " + s.table + " WHERE rowid=?"; });
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, h.rowid());
   int rc = sqlite3_step(st);
@@ -125,7 +126,8 @@ KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KeyValue* ce
   if (!kdbHasColumn(a)) return KdbResult::WrongType;
   if (KdbResult r = d->ensureWritable(); r != 0) return r;
   KdbEntityStore& s = d->store(*h.entity());
-  sqlite3_stmt* st = d->prepareSlot(s.setAttr[a.index()], "UPDATE " + s.table + " SET " + kdbColumnName(a) + "=? WHERE rowid=?");
+  sqlite3_stmt* st = d->prepareSlotWith(s.setAttr[a.index()],
+                                        [&] { return "UPDATE " + s.table + " SET " + kdbColumnName(a) + "=? WHERE rowid=?"; });
   if (!st) return KdbResult::EngineError;
   if (blob) {
     sqlite3_bind_blob(st, 1, blob->data(), static_cast<int>(blob->size()), SQLITE_STATIC);
@@ -741,10 +743,12 @@ KdbResult SetHandle::insert(const ObjectHandle& member) {
   int64_t enc;
   if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
   Database::Impl& d = db_->impl();
-  std::string t = kdbChildTableName(*attr_);
   // Sets have a unique (owner, member) index; lists may repeat a member.
-  sqlite3_stmt* st = d.prepare("INSERT INTO " + t + "(owner, seq, member) VALUES(?1, "
-                               "(SELECT ifnull(max(seq), 0) + 1 FROM " + t + " WHERE owner=?1), ?2)");
+  sqlite3_stmt* st = d.prepareSlotWith(d.store(attr_->entity()).childInsert[attr_->index()], [&] {
+    std::string t = kdbChildTableName(*attr_);
+    return "INSERT INTO " + t + "(owner, seq, member) VALUES(?1, (SELECT ifnull(max(seq), 0) + 1 FROM " + t +
+           " WHERE owner=?1), ?2)";
+  });
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, row_.rowid());
   sqlite3_bind_int64(st, 2, enc);
@@ -795,7 +799,9 @@ KdbResult SetHandle::contains(const ObjectHandle& member, int32_t* found) const 
     return KdbResult::Success;
   }
   if (&member.entity()->schema() != d.schema) return KdbResult::InvalidHandle;
-  sqlite3_stmt* st = d.prepare("SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND member=? LIMIT 1");
+  sqlite3_stmt* st = d.prepareSlotWith(d.store(attr_->entity()).childContains[attr_->index()], [&] {
+    return "SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? AND member=? LIMIT 1";
+  });
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, row_.rowid());
   sqlite3_bind_int64(st, 2, d.encodeRef(*member.entity(), member.rowid()));
@@ -829,7 +835,8 @@ KdbResult SetHandle::getCount(int32_t* count) const {
     *count = static_cast<int32_t>(n);
     return KdbResult::Success;
   } else {
-    st = d.prepare("SELECT count(*) FROM " + kdbChildTableName(*attr_) + " WHERE owner=?");
+    st = d.prepareSlotWith(d.store(attr_->entity()).childCount[attr_->index()],
+                           [&] { return "SELECT count(*) FROM " + kdbChildTableName(*attr_) + " WHERE owner=?"; });
     if (!st) return KdbResult::EngineError;
     sqlite3_bind_int64(st, 1, row_.rowid());
   }
@@ -837,6 +844,28 @@ KdbResult SetHandle::getCount(int32_t* count) const {
   if (rc == SQLITE_ROW) *count = static_cast<int32_t>(sqlite3_column_int64(st, 0));
   sqlite3_reset(st);
   return rc == SQLITE_ROW ? KdbResult::Success : d.sqlResult(rc);
+}
+
+KdbResult SetHandle::isEmpty(bool* empty) const {
+  *empty = true;
+  if (attr_ && !attr_->inverseOf()) {
+    if (KdbResult r = checkValidHandle(); r != 0) return r;
+    Database::Impl& d = db_->impl();
+    if (KdbResult r = d.checkRow(row_); r != 0) return r;
+    sqlite3_stmt* st = d.prepareSlotWith(d.store(attr_->entity()).childAny[attr_->index()],
+                                         [&] { return "SELECT 1 FROM " + kdbChildTableName(*attr_) + " WHERE owner=? LIMIT 1"; });
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, row_.rowid());
+    int rc = sqlite3_step(st);
+    *empty = rc != SQLITE_ROW;
+    sqlite3_reset(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? KdbResult::Success : d.sqlResult(rc);
+  }
+  // Inverse sets are counted from the references they follow.
+  int32_t count = 0;
+  KdbResult r = getCount(&count);
+  *empty = count == 0;
+  return r;
 }
 
 KdbResult SetHandle::initIterator(BaseIter* it) const {

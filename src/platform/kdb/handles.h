@@ -185,6 +185,8 @@ class SetHandle : public BaseHandle {
   KdbResult removeAll();
   KdbResult contains(const ObjectHandle& member, int32_t* found) const;
   KdbResult getCount(int32_t* count) const;
+  // Whether getCount would give 0, without counting the members.
+  KdbResult isEmpty(bool* empty) const;
   KdbResult initIterator(BaseIter* it) const;
   const KdbAttribute* attribute() const { return attr_; }
 

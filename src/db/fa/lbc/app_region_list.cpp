@@ -8,7 +8,13 @@ namespace {
 
 constexpr const char* kList = "AppRegionList";
 
-bool isEmpty(const KdbRef<AppRegionList>& list) { return list.appRegionItems().count() == 0; }
+// Asked with every member added: never counts them. A failed query counts
+// as empty, as a failed count does.
+bool isEmpty(const KdbRef<AppRegionList>& list) {
+  bool empty = true;
+  list.appRegionItems().isEmpty(&empty);
+  return empty;
+}
 
 }  // namespace
 
