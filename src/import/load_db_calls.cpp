@@ -32,6 +32,7 @@ const ImportLoadDbCalls kDefaults = {
     DbFAssociateGeometryToRegion,
     mDbGetCurveIdByLabel,
     mDbGetSurfaceIdByLabel,
+    DbFAssociateElementsToRegion,
 };
 
 struct LoadDbCallsState

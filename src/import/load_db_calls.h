@@ -58,6 +58,10 @@ struct ImportLoadDbCalls
     // Stored curves and surfaces: the id of the entity of a label.
     int32_t (*curveIdByLabel)(int32_t label, int32_t* id);
     int32_t (*surfaceIdByLabel)(int32_t label, int32_t* id);
+    // Many elements into one region at once, a status for each; when null
+    // the import takes associateElementToRegion element by element.
+    void (*associateElementsToRegion)(int32_t count, const int32_t* elementIds, int32_t regionId,
+                                      int32_t* statuses);
 };
 
 // The table in use.

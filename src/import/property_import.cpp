@@ -384,12 +384,20 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
             if (st != 0)
                 log << "DbFCreatePhysPropValue Failed with status code " << st << std::endl;
         }
+        std::vector<int32_t> ids;
+        ids.reserve(users->second.size());
         for (const ElementUse& use : users->second)
-        {
-            st = db.associateElementToRegion(use.id, regionId);
-            if (st != 0)
-                log << " DbFAssociateElementToRegion failed with status " << st << std::endl;
-        }
+            ids.push_back(use.id);
+        std::vector<int32_t> statuses(ids.size(), 0);
+        if (db.associateElementsToRegion)
+            db.associateElementsToRegion(static_cast<int32_t>(ids.size()), ids.data(), regionId,
+                                         statuses.data());
+        else
+            for (size_t k = 0; k < ids.size(); ++k)
+                statuses[k] = db.associateElementToRegion(ids[k], regionId);
+        for (int32_t status : statuses)
+            if (status != 0)
+                log << " DbFAssociateElementToRegion failed with status " << status << std::endl;
     }
     return 0;
 }

@@ -97,6 +97,32 @@ TEST_F(ElementMembership, AnElementMovesBetweenRegionsAndStaysOnceInOne) {
   EXPECT_EQ(DbFAssociateElementToRegion(1, 0), 13000119);
 }
 
+// Elements new to any region go in as runs; the others take the single
+// path between them, so the order and each status stay as one by one.
+TEST_F(ElementMembership, ManyElementsJoinInOrderWithTheStatusOfEach) {
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  ASSERT_EQ(createRegion(6, "b"), 0);
+  addQuad(1);
+  for (int32_t id = 2; id <= 4; ++id) meshtest::makeElement(id, meshtest::kQuad4, {1, 2, 3, 4});
+  ASSERT_EQ(DbFAssociateElementToRegion(4, 6), 0);
+
+  const int32_t ids[] = {1, 2, 9, 4, 2, 3};
+  int32_t statuses[6] = {-1, -1, -1, -1, -1, -1};
+  DbFAssociateElementsToRegion(6, ids, 5, statuses);
+  EXPECT_EQ((std::vector<int32_t>(statuses, statuses + 6)), (std::vector<int32_t>{0, 0, 13000041, 0, 0, 0}));
+  EXPECT_EQ(members(5), (std::vector<std::pair<int32_t, int32_t>>{{124, 1}, {124, 2}, {124, 4}, {124, 3}}));
+  EXPECT_TRUE(members(6).empty());
+  KdbRef<AppRegionList> list = region(5).appRegionBundle().appRegionBundleItems().get(0);
+  EXPECT_TRUE(list.allFem());
+  int32_t of = 0;
+  EXPECT_EQ(DbGetPhysPropRegionOfElem(3, &of), 0);
+  EXPECT_EQ(of, 5);
+
+  const int32_t one[] = {3};
+  DbFAssociateElementsToRegion(1, one, 7, statuses);
+  EXPECT_EQ(statuses[0], 13000119);
+}
+
 using GeometryMembership = ElemPropDbTest;
 
 TEST_F(GeometryMembership, ACurveMovedToAnotherRegionLeavesTheFirstAndItsLoadsAreNotEvaluated) {

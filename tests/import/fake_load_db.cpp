@@ -197,7 +197,7 @@ const ImportLoadDbCalls kFakeCalls = {
     CreateLbc,       CreateRow,      CreateRegion,     SetActive,        GetActive,
     LoadCaseId,      AddToLoadCase,  CountNodes,       FirstNodeIds,     CreateField,
     CreateTerm,      FieldName,      MaxProperty,      CreatePropRegion, CreatePropValue,
-    AssociateElement, AssociateGeometry, CurveByLabel, SurfaceByLabel,
+    AssociateElement, AssociateGeometry, CurveByLabel, SurfaceByLabel,  nullptr,
 };
 
 } // namespace

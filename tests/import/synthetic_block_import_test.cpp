@@ -4,6 +4,9 @@
 #include "../../bench/support/synthetic_model.h"
 #include "import/import_test_log.h"
 
+#include "db/fa/ep/elem_props.h"
+#include "db/fa/ep/phys_prop_region.h"
+#include "db/fa/lbc/app_region_query.h"
 #include "db/fem/element_table.h"
 #include "db/fem/node_table.h"
 #include "db/template/template_database.h"
@@ -73,6 +76,49 @@ TEST_F(SyntheticBlockImportTest, BlockOfTwoImportsItsCounts)
     std::vector<int32_t> brick(8, 0);
     ASSERT_EQ(mDbGetElementNodeIds(8, 8, brick.data()), 0);
     EXPECT_EQ(brick, (std::vector<int32_t>{14, 15, 18, 17, 23, 24, 27, 26}));
+}
+
+// The one property's region takes the bricks through the bulk path: each
+// once, in the order the model lists them, each answering to the region.
+TEST_F(SyntheticBlockImportTest, PropertyRegionHoldsEveryElementOnceInOrder)
+{
+    const std::string path = dir_.file("block.db");
+    ASSERT_EQ(DbCreateFromTemplate(path.c_str()), 0);
+    synth::BrickBlockModel model(3, path);
+    const int32_t elements = static_cast<int32_t>(synth::CountsOf(3).elements);
+    ASSERT_EQ(elements, 27);
+
+    CFMFeaModel target;
+    target.ReadFromFeaModel(&model, out_.log);
+    ASSERT_TRUE(out_.has("Translation Is Completed Successfully.")) << out_.text();
+    EXPECT_EQ(out_.text().find("DbFAssociateElementToRegion failed"), std::string::npos)
+        << out_.text();
+
+    ASSERT_EQ(DbOpenDatabase(path.c_str()), 0);
+    int32_t regions = 0;
+    ASSERT_EQ(fcntrgid(&regions), 0);
+    ASSERT_EQ(regions, 1);
+    int32_t regionId = 0;
+    ASSERT_EQ(DbGetPhysPropRegionIds(1, &regionId), 0);
+    KdbRef<PhysPropRegion> region;
+    ASSERT_EQ(DbLookupPhysPropRegion(regionId, &region, Db::m_current), 0);
+
+    // Room for more than the bricks: a doubled member would show.
+    int32_t capacity = 2 * elements;
+    std::vector<int32_t> kinds(static_cast<size_t>(capacity), 0);
+    std::vector<int32_t> ids(static_cast<size_t>(capacity), 0);
+    ASSERT_EQ(DbAppRegionBundleEntities(region.appRegionBundle(), kDbRegionSelectAll, &capacity,
+                                        kinds.data(), ids.data(), nullptr),
+              0);
+    ASSERT_EQ(capacity, elements);
+    for (int32_t i = 0; i < elements; ++i)
+    {
+        EXPECT_EQ(kinds[static_cast<size_t>(i)], 124) << i;
+        EXPECT_EQ(ids[static_cast<size_t>(i)], i + 1) << i;
+        int32_t of = 0;
+        EXPECT_EQ(DbGetPhysPropRegionOfElem(i + 1, &of), 0) << i;
+        EXPECT_EQ(of, regionId) << i;
+    }
 }
 
 } // namespace

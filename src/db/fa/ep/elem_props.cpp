@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "db/fem/node_queries.h"
 #include "db/fa/ep/phys_prop_region.h"
 #include "db/fa/fa_status.h"
 #include "db/fa/lbc/app_region_bundle.h"
 #include "db/fa/lbc/app_region_item.h"
+#include "db/fa/lbc/app_region_list.h"
 #include "db/fa/lbc/region_results.h"
 #include "db/fem/element_table.h"
 #include "db/fem/phys_prop_values.h"
@@ -108,6 +110,53 @@ int32_t DbFAssociateElementToRegion(int32_t elementId, int32_t regionId) {
     return st;
   }
   return DbAddEntityToPhysPropRegion(kElementKind, elementId, 0, regionId);
+}
+
+void DbFAssociateElementsToRegion(int32_t count, const int32_t* elementIds, int32_t regionId, int32_t* statuses) {
+  KdbRef<PhysPropRegion> region;
+  const bool known = regionId != 0 && DbLookupPhysPropRegion(regionId, &region, Db::m_current) == 0;
+  // The region's list, once its bundle has one; until then elements take
+  // the single path, which gives the bundle its list.
+  KdbRef<AppRegionList> list;
+  auto findList = [&] {
+    if (!known || !list.isNull()) return;
+    KdbRefList<AppRegionBundleItem> items = region.appRegionBundle().appRegionBundleItems();
+    if (items.count() == 0) return;
+    InstanceHandle first;
+    items.getAt(0, &first);
+    const KdbEntity* e = first.entity();
+    if (e && e->isKindOf(*AppRegionList::entity)) list = first;
+  };
+  std::vector<int32_t> run;
+  std::vector<int32_t> kinds;
+  std::vector<int32_t> at;  // where each run member sits in elementIds
+  auto flush = [&] {
+    if (run.empty()) return;
+    kinds.assign(run.size(), kElementKind);
+    if (DbAppRegionListAddMany(static_cast<int32_t>(run.size()), kinds.data(), run.data(), nullptr, list) != 0) {
+      // Those added are done already; the single path finds which failed.
+      for (int32_t k : at) statuses[k] = DbFAssociateElementToRegion(elementIds[k], regionId);
+    }
+    run.clear();
+    at.clear();
+  };
+  DbPersistentPtr p{};
+  KdbRef<AppRegionItem> item;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t id = elementIds[i];
+    statuses[i] = 0;
+    findList();
+    // In no region yet: nothing to take it out of, nothing to check again.
+    if (!list.isNull() && mDbLookupElementKeyId(id, &p) == 0 &&
+        itemOf(kElementKind, id, 0, &item) == kRgnStatusItemMissing) {
+      run.push_back(id);
+      at.push_back(i);
+      continue;
+    }
+    flush();
+    statuses[i] = DbFAssociateElementToRegion(id, regionId);
+  }
+  flush();
 }
 
 int32_t DbFCreatePhysPropValue(int32_t regionId, int32_t wordId, int32_t argument, int32_t valueType,

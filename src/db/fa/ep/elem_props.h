@@ -18,6 +18,9 @@ int32_t DbFCreatePhysPropRegion(int32_t id, const char* name, int32_t elementTyp
 // on the target region are marked not evaluated.
 int32_t DbFAssociateGeometryToRegion(int32_t entityId, int32_t entityType, int32_t entitySubId, int32_t regionId);
 int32_t DbFAssociateElementToRegion(int32_t elementId, int32_t regionId);
+// The same for count elements in order, statuses[i] the status of element i;
+// elements in no region yet join the region's list in runs.
+void DbFAssociateElementsToRegion(int32_t count, const int32_t* elementIds, int32_t regionId, int32_t* statuses);
 // text: 32 bytes are taken.
 int32_t DbFCreatePhysPropValue(int32_t regionId, int32_t wordId, int32_t argument, int32_t valueType,
                                int32_t fieldId, const float reals[3], const char* text, int32_t nodeId,
