@@ -97,6 +97,19 @@ TEST_F(ElementMembership, AnElementMovesBetweenRegionsAndStaysOnceInOne) {
   EXPECT_EQ(DbFAssociateElementToRegion(1, 0), 13000119);
 }
 
+TEST_F(ElementMembership, AnUnknownTargetRegionLeavesTheElementWhereItIs) {
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  addQuad(1);
+  ASSERT_EQ(DbFAssociateElementToRegion(1, 5), 0);
+  for (int32_t unknown : {0, 99}) {
+    EXPECT_EQ(DbFAssociateElementToRegion(1, unknown), 13000119);
+    int32_t regionId = 0;
+    EXPECT_EQ(DbGetPhysPropRegionOfElem(1, &regionId), 0);
+    EXPECT_EQ(regionId, 5);
+    EXPECT_EQ(members(5), (std::vector<std::pair<int32_t, int32_t>>{{124, 1}}));
+  }
+}
+
 // Elements new to any region go in as runs; the others take the single
 // path between them, so the order and each status stay as one by one.
 TEST_F(ElementMembership, ManyElementsJoinInOrderWithTheStatusOfEach) {

@@ -101,6 +101,9 @@ int32_t DbFAssociateGeometryToRegion(int32_t entityId, int32_t entityType, int32
 int32_t DbFAssociateElementToRegion(int32_t elementId, int32_t regionId) {
   DbPersistentPtr p{};
   if (mDbLookupElementKeyId(elementId, &p) != 0) return kEpStatusElementMissing;
+  // An unknown target must not take the element out of the region it is in.
+  KdbRef<PhysPropRegion> target;
+  if (regionId == 0 || DbLookupPhysPropRegion(regionId, &target, Db::m_current) != 0) return kEpStatusRegionMissing;
   int32_t current = 0;
   int32_t st = DbGetPhysPropRegionOfElem(elementId, &current);
   if (st == 0) {
