@@ -194,17 +194,10 @@ int32_t mDbUnlinkElementNodes(int32_t id)
 
 int32_t mDbGetElement(int32_t id, DbElementRecord** address)
 {
-    *address = nullptr;
-    DbPersistentPtr pointer{};
-    if (const int32_t st = dbIndexLookup(index(kId), &id, &pointer); st != 0) {
-        return st;
-    }
     void* a = nullptr;
-    if (const int32_t st = dbAddressForRead(pointer, &a); st != 0) {
-        return st;
-    }
-    *address = static_cast<DbElementRecord*>(a);
-    return 0;
+    const int32_t st = dbRecordById(index(kId), id, &a);
+    *address = st == 0 ? static_cast<DbElementRecord*>(a) : nullptr;
+    return st;
 }
 
 int32_t mDbLookupElementKeyId(int32_t id, DbPersistentPtr* pointer)

@@ -21,6 +21,16 @@ int32_t dbRecordWalkInit(DbIndexDescriptor* ids, DbRecordIterator* iterator)
     return dbAddressForRead(pointer, &iterator->current);
 }
 
+int32_t dbRecordById(DbIndexDescriptor* ids, int32_t id, void** address)
+{
+    *address = nullptr;
+    DbPersistentPtr pointer{};
+    if (const int32_t st = dbIndexLookup(ids, &id, &pointer); st != 0) {
+        return st;
+    }
+    return dbAddressForRead(pointer, address);
+}
+
 void* dbRecordWalkNext(DbIndexDescriptor* ids, DbRecordIterator* iterator)
 {
     void* current = iterator->current;

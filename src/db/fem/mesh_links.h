@@ -12,6 +12,9 @@ struct DbRecordIterator {
     void* current;
 };
 int32_t dbRecordWalkInit(DbIndexDescriptor* ids, DbRecordIterator* iterator);
+// The address of the record with this id in an "id" index, for reading;
+// null with the lookup's status when there is none.
+int32_t dbRecordById(DbIndexDescriptor* ids, int32_t id, void** address);
 void* dbRecordWalkNext(DbIndexDescriptor* ids, DbRecordIterator* iterator);
 
 // Walk of a "geometry" index (kind, geometry id, record id) -> pointer.

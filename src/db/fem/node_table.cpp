@@ -90,17 +90,10 @@ int32_t mDbDeleteNode(int32_t id)
 
 int32_t mDbGetNode(int32_t id, DbNodeRecord** address)
 {
-    *address = nullptr;
-    DbPersistentPtr pointer{};
-    if (const int32_t st = dbIndexLookup(index(kId), &id, &pointer); st != 0) {
-        return st;
-    }
     void* a = nullptr;
-    if (const int32_t st = dbAddressForRead(pointer, &a); st != 0) {
-        return st;
-    }
-    *address = static_cast<DbNodeRecord*>(a);
-    return 0;
+    const int32_t st = dbRecordById(index(kId), id, &a);
+    *address = st == 0 ? static_cast<DbNodeRecord*>(a) : nullptr;
+    return st;
 }
 
 int32_t mDbLookupNodeKeyId(int32_t id, DbPersistentPtr* pointer)
