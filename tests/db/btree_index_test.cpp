@@ -425,6 +425,63 @@ TEST_P(BTreeIndex, ADescriptorThatStartsOverForgetsItsFormerLeaves)
     EXPECT_EQ(dbIndexDrop(&former), 0);
 }
 
+// Leaves of dense runs, gaps and keys at both ends of the range: every search
+// mode, for keys on, between and beyond the stored ones, follows the order.
+TEST_P(BTreeIndex, SearchesFollowTheOrderInDenseAndSparseLeaves)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    std::vector<int32_t> keys = {INT_MIN, INT_MIN + 1, INT_MIN + 3, -1000000, -7, -6, -5, -1};
+    for (int32_t k = 0; k < 2000; ++k) {
+        keys.push_back(k);
+    }
+    for (int32_t k = 3000; k < 9000; k += 3) {
+        keys.push_back(k);
+    }
+    for (int64_t k = 100000; k < INT_MAX - 50000000; k += 50000000) {
+        keys.push_back(static_cast<int32_t>(k));
+    }
+    for (int32_t k : {INT_MAX - 2, INT_MAX}) {
+        keys.push_back(k);
+    }
+    for (int32_t k : keys) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    std::vector<int32_t> probes;
+    for (int32_t k : keys) {
+        for (int32_t delta : {-1, 0, 1}) {
+            if ((delta < 0 && k == INT_MIN) || (delta > 0 && k == INT_MAX)) {
+                continue;
+            }
+            probes.push_back(k + delta);
+        }
+    }
+    for (int32_t probe : probes) {
+        const auto at = std::lower_bound(keys.begin(), keys.end(), probe);
+        const auto above = std::upper_bound(keys.begin(), keys.end(), probe);
+        struct Case {
+            int32_t mode;
+            std::vector<int32_t>::const_iterator want;
+        };
+        const Case cases[] = {
+            {kDbIndexEqual, at != keys.end() && *at == probe ? at : keys.cend()},
+            {kDbIndexFirstAtOrAbove, at},
+            {kDbIndexFirstAbove, above},
+            {kDbIndexLastAtOrBelow, above == keys.begin() ? keys.cend() : above - 1},
+            {kDbIndexLastBelow, at == keys.begin() ? keys.cend() : at - 1},
+        };
+        for (const Case& c : cases) {
+            int32_t got = 0;
+            const int32_t st = dbIndexSearch(d, c.mode, &probe, &got, nullptr);
+            ASSERT_EQ(st, c.want == keys.cend() ? kDbNotFound : 0) << probe << " mode " << c.mode;
+            if (st == 0) {
+                ASSERT_EQ(got, *c.want) << probe << " mode " << c.mode;
+            }
+        }
+        const auto found = std::binary_search(keys.begin(), keys.end(), probe);
+        ASSERT_EQ(dbIndexLookup(d, &probe, nullptr), found ? 0 : kDbNotFound) << probe;
+    }
+}
+
 // Random operations against std::map, with a structural check now and then.
 template <typename Key>
 void randomAgainstMap(DbIndexDescriptor* d, std::mt19937& rng, std::function<Key()> makeKey)

@@ -224,11 +224,39 @@ struct Tree {
             std::memcpy(&p, probe, 4);
             const uint8_t* first = n.key(0);
             const size_t stride = static_cast<size_t>(n.es);
+            const auto keyAt = [&](int32_t i) {
+                int32_t k;
+                std::memcpy(&k, first + static_cast<size_t>(i) * stride, 4);
+                return k;
+            };
+            const auto above = [&](int32_t k) { return strict ? p < k : p <= k; };
+            if (n.count >= 8) {
+                // Ids are mostly dense: a guess by value, then its neighbour,
+                // usually settles the place before any halving.
+                const int32_t k0 = keyAt(0);
+                const int32_t kn = keyAt(n.count - 1);
+                if (k0 < p && p < kn) {
+                    lo = 0;
+                    hi = n.count - 1;
+                    const auto g = static_cast<int32_t>((int64_t{p} - k0) * (n.count - 1) / (int64_t{kn} - k0));
+                    if (g > lo && g < hi) {
+                        if (above(keyAt(g))) {
+                            hi = g;
+                            if (g - 1 > lo && !above(keyAt(g - 1))) {
+                                lo = g - 1;
+                            }
+                        } else {
+                            lo = g;
+                            if (g + 1 < hi && above(keyAt(g + 1))) {
+                                hi = g + 1;
+                            }
+                        }
+                    }
+                }
+            }
             while (hi - lo > 1) {
                 const int32_t mid = (lo + hi) >> 1;
-                int32_t k;
-                std::memcpy(&k, first + static_cast<size_t>(mid) * stride, 4);
-                if (strict ? p < k : p <= k) {
+                if (above(keyAt(mid))) {
                     hi = mid;
                 } else {
                     lo = mid;
