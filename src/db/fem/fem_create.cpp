@@ -228,7 +228,8 @@ int32_t createNodes(int32_t count, const int32_t* referenceFrames, const int32_t
             return kDbStatusDuplicateKey;
         }
         if (id < 0) return kDbNodeIdsExhausted;
-        DbNodeRecord* node = mDbCreateNode(id);
+        DbPersistentPtr pointer{};
+        DbNodeRecord* node = mDbCreateNode(id, &pointer);
         if (node == nullptr) return kDbNoMemory;
         node->reserved4 = 0;
         if (xyzFloat != nullptr) {
@@ -243,8 +244,6 @@ int32_t createNodes(int32_t count, const int32_t* referenceFrames, const int32_t
         node->visible = 1;
         if (const int32_t st = mDbInsertNodeAnalysisIds(id, analysisFrames[i], referenceFrames[i]); st != 0)
             return st;
-        DbPersistentPtr pointer{};
-        if (const int32_t st = mDbLookupNodeKeyId(id, &pointer); st != 0) return st;
         mDbAddNodeToGroup(pointer, group);
         if (step != 0 && i % step == 0) progressPercent(static_cast<int32_t>(int64_t{i} * 100 / count));
     }
