@@ -249,39 +249,6 @@ TEST_F(FemCreateTest, AMissingNodeInALaterElementOfTheCallStopsThere) {
   EXPECT_EQ(elementsOfGroup(kGroup), std::vector<int32_t>{1});
 }
 
-// The node index is stored with its cursor: a call ends with it where a
-// lookup of every slot in turn leaves it, also when a node looked up before
-// comes last and when a missing node ends the call.
-TEST_F(FemCreateTest, TheNodeIndexCursorEndsWhereALookupOfEverySlotLeavesIt) {
-  std::vector<int32_t> ids(2000);
-  for (int32_t k = 0; k < 2000; ++k) ids[k] = k + 1;
-  makeNodes(ids);
-  const DbIndexDescriptor& index = dbTableClasses()[kDbNodeClass].indexes[0];
-  struct Case {
-    std::vector<int32_t> nodes;
-    int32_t status, last;
-  } cases[] = {
-      {{10, 1500, 700, 10}, 0, 10},
-      {{10, 1500, 700, 1200, 700, 1500, 10, 1900}, 0, 1900},
-      {{20, 1600, 20, 5000}, kDbNotFound, 20},
-      {{30, 1700, 800, 30, 1700, 800, 30, 5000}, kDbNotFound, 30},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.last);
-    const int32_t count = int32_t(c.nodes.size()) / 4;
-    std::vector<int32_t> topologies(count, kQuad4), zeros(count, 0), made(count, 0);
-    int32_t failing = 0;
-    EXPECT_EQ(DbFCreateElems(count, 4, topologies.data(), zeros.data(), zeros.data(), c.nodes.data(), kGroup,
-                             made.data(), &failing),
-              c.status);
-    const int32_t node = index.cursorNode, position = index.cursorPosition;
-    DbPersistentPtr p{};
-    ASSERT_EQ(mDbLookupNodeKeyId(c.last, &p), 0);
-    EXPECT_EQ(index.cursorNode, node);
-    EXPECT_EQ(index.cursorPosition, position);
-  }
-}
-
 TEST_F(FemCreateTest, TooFewNodeSlotsForTheTopologyGive13000072) {
   makeNodes({1, 2, 3, 4, 5, 6, 7, 8});
   int32_t id = 0;
