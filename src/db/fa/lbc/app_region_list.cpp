@@ -1,5 +1,7 @@
 #include "db/fa/lbc/app_region_list.h"
 
+#include <vector>
+
 #include "db/fa/lbc/app_region_item.h"
 #include "db/fa/lbc/region_results.h"
 #include "db/util/access_frame.h"
@@ -7,6 +9,7 @@
 namespace {
 
 constexpr const char* kList = "AppRegionList";
+constexpr const char* kItem = "AppRegionItem";
 
 // Asked with every member added: never counts them. A failed query counts
 // as empty, as a failed count does.
@@ -78,6 +81,32 @@ int32_t DbAppRegionListAddMany(int32_t count, const int32_t* types, const int32_
     if (allFem) allFem = DbIsFemKind(types[i]);
   }
   return DbAppRegionResultToStatus(list.set_allFem(allFem), kList);
+}
+
+int32_t DbAppRegionListAddNew(int32_t type, int32_t count, const int32_t* ids, KdbRef<AppRegionList>& list,
+                              int32_t* done) {
+  *done = 0;
+  if (count <= 0) return 0;
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  const bool wasEmpty = items.count() == 0;
+  std::vector<int64_t> cells(static_cast<size_t>(count) * 3);
+  for (int32_t i = 0; i < count; ++i) {
+    cells[3 * i] = type;
+    cells[3 * i + 1] = ids[i];
+    cells[3 * i + 2] = 0;
+  }
+  std::vector<int64_t> rows(static_cast<size_t>(count));
+  int32_t made = 0;
+  KdbResult r = Db::m_current->insertMany(*AppRegionItemxEntity::key, count, cells.data(), rows.data(), &made);
+  const int32_t st = DbAppRegionResultToStatus(r, kItem);
+  // New items are in no list yet: nothing to look for before appending.
+  KdbResult appended = items.insertMany(*AppRegionItem::entity, made, rows.data(), done);
+  if (*done > 0) {
+    const bool allFem = (wasEmpty || list.allFem()) && DbIsFemKind(type);
+    if (KdbResult f = list.set_allFem(allFem); f != KdbResult::Success) return DbAppRegionResultToStatus(f, kList);
+  }
+  if (appended != KdbResult::Success) return DbAppRegionResultToStatus(appended, kList);
+  return st;
 }
 
 int32_t DbAppRegionListAddManyFlagged(int32_t count, int32_t allFem, const int32_t* types, const int32_t* ids,
