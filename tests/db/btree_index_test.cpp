@@ -296,6 +296,192 @@ TEST_P(BTreeIndex, KeysFarApartOrderByValue)
     EXPECT_EQ(key, INT_MAX);
 }
 
+TEST_P(BTreeIndex, LookupsBackInARecentLeafNeedNoDescent)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    for (int32_t k = 2; k <= 40000; k += 2) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    Payload p{};
+    for (int32_t k : {100, 20000, 30000}) {
+        ASSERT_EQ(dbIndexLookup(d, &k, &p), 0);
+    }
+    const int32_t root = d->root;
+    d->root = 1 << 30;  // a descent from the root would now fail
+    struct Case {
+        int32_t key;
+        int32_t status;
+    };
+    const Case cases[] = {{20002, 0}, {102, 0}, {101, kDbNotFound}, {29998, 0}, {19999, kDbNotFound}, {98, 0}};
+    for (const Case& c : cases) {
+        int32_t k = c.key;
+        p = Payload{};
+        EXPECT_EQ(dbIndexLookup(d, &k, &p), c.status) << c.key;
+        if (c.status == 0) {
+            EXPECT_EQ(p.a, c.key);
+        }
+    }
+    d->root = root;
+}
+
+// Lookups that keep returning to a few leaves (as the corners of bricks do)
+// while inserts split those leaves and deletes merge them or move keys
+// between them.
+TEST_P(BTreeIndex, LookupsInAFewLeavesStayRightWhileKeysMoveBetweenLeaves)
+{
+    std::mt19937 rng(7);
+    DbIndexDescriptor* d = index(0, 4, 8);
+    std::map<int32_t, int32_t> ref;
+    for (int32_t k = 0; k < 60000; k += 2) {
+        ASSERT_EQ(insertInt(d, k), 0);
+        ref.emplace(k, -k);
+    }
+    const int32_t layer = 10000;
+    for (int32_t step = 0; step < 6000; ++step) {
+        const int32_t base = int32_t(rng() % 40000);
+        const int32_t corners[8] = {base,         base + 1,         base + 102,         base + 101,
+                                    base + layer, base + layer + 1, base + layer + 102, base + layer + 101};
+        for (int32_t k : corners) {
+            Payload p{};
+            const auto it = ref.find(k);
+            ASSERT_EQ(dbIndexLookup(d, &k, &p), it == ref.end() ? kDbNotFound : 0) << step << " key " << k;
+            if (it != ref.end()) {
+                ASSERT_EQ(p.b, it->second) << step << " key " << k;
+            }
+        }
+        // A run of inserts or deletes next to one of the leaves just used.
+        const int32_t from = corners[rng() % 8] + int32_t(rng() % 600) - 300;
+        const int32_t length = int32_t(rng() % 200);
+        const bool add = rng() % 2 == 0;
+        for (int32_t k = from; k < from + length; ++k) {
+            if (add) {
+                const int32_t st = insertInt(d, k);
+                ASSERT_EQ(st, ref.emplace(k, -k).second ? 0 : kDbDuplicateKey) << step;
+            } else {
+                ASSERT_EQ(dbIndexDelete(d, &k), ref.erase(k) ? 0 : kDbNotFound) << step;
+            }
+        }
+        if (step % 1000 == 0) {
+            const IndexShape s = checkIndex(*d);
+            ASSERT_EQ(s.error, "") << step;
+            ASSERT_EQ(s.keys.size(), ref.size());
+        }
+    }
+}
+
+// Leaves freed by deletes and taken by another index of the same storage
+// answer no lookup of the first index.
+TEST_P(BTreeIndex, LeavesFreedAndReusedByAnotherIndexAnswerNoLookup)
+{
+    DbIndexDescriptor* a = index(0, 4, 8);
+    DbIndexDescriptor* b = index(0, 4, 8);
+    for (int32_t k = 1; k <= 20000; ++k) {
+        ASSERT_EQ(insertInt(a, k), 0);
+    }
+    Payload p{};
+    for (int32_t k : {500, 9000, 600, 9100}) {
+        ASSERT_EQ(dbIndexLookup(a, &k, &p), 0);
+    }
+    for (int32_t k = 1; k <= 9500; ++k) {
+        ASSERT_EQ(dbIndexDelete(a, &k), 0) << k;
+    }
+    // b takes the freed nodes, with keys in the range a has just lost.
+    for (int32_t k = 1; k <= 9500; ++k) {
+        const Payload q{k, 7};
+        ASSERT_EQ(dbIndexInsert(b, &k, &q), 0);
+    }
+    for (int32_t k : {500, 9000, 600, 9100, 1, 9500}) {
+        EXPECT_EQ(dbIndexLookup(a, &k, &p), kDbNotFound) << k;
+    }
+    for (int32_t k : {9501, 15000, 20000}) {
+        p = Payload{};
+        ASSERT_EQ(dbIndexLookup(a, &k, &p), 0) << k;
+        EXPECT_EQ(p.b, -k);
+    }
+    EXPECT_EQ(checkIndex(*a).error, "");
+    EXPECT_EQ(checkIndex(*b).error, "");
+}
+
+// As when the store rolls back: the descriptor starts over with its cursor
+// cleared while the nodes of its former tree still hold their keys.
+TEST_P(BTreeIndex, ADescriptorThatStartsOverForgetsItsFormerLeaves)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    for (int32_t k = 1; k <= 20000; ++k) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    Payload p{};
+    for (int32_t k : {500, 9000, 15000}) {
+        ASSERT_EQ(dbIndexLookup(d, &k, &p), 0);
+    }
+    DbIndexDescriptor former = *d;
+    initTestIndex(d, GetParam(), 0, 4, 8);
+    for (int32_t k = 30000; k < 30010; ++k) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    for (int32_t k : {500, 9000, 15000, 501}) {
+        EXPECT_EQ(dbIndexLookup(d, &k, &p), kDbNotFound) << k;
+    }
+    EXPECT_EQ(dbIndexDrop(&former), 0);
+}
+
+// Leaves of dense runs, gaps and keys at both ends of the range: every search
+// mode, for keys on, between and beyond the stored ones, follows the order.
+TEST_P(BTreeIndex, SearchesFollowTheOrderInDenseAndSparseLeaves)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    std::vector<int32_t> keys = {INT_MIN, INT_MIN + 1, INT_MIN + 3, -1000000, -7, -6, -5, -1};
+    for (int32_t k = 0; k < 2000; ++k) {
+        keys.push_back(k);
+    }
+    for (int32_t k = 3000; k < 9000; k += 3) {
+        keys.push_back(k);
+    }
+    for (int64_t k = 100000; k < INT_MAX - 50000000; k += 50000000) {
+        keys.push_back(static_cast<int32_t>(k));
+    }
+    for (int32_t k : {INT_MAX - 2, INT_MAX}) {
+        keys.push_back(k);
+    }
+    for (int32_t k : keys) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    std::vector<int32_t> probes;
+    for (int32_t k : keys) {
+        for (int32_t delta : {-1, 0, 1}) {
+            if ((delta < 0 && k == INT_MIN) || (delta > 0 && k == INT_MAX)) {
+                continue;
+            }
+            probes.push_back(k + delta);
+        }
+    }
+    for (int32_t probe : probes) {
+        const auto at = std::lower_bound(keys.begin(), keys.end(), probe);
+        const auto above = std::upper_bound(keys.begin(), keys.end(), probe);
+        struct Case {
+            int32_t mode;
+            std::vector<int32_t>::const_iterator want;
+        };
+        const Case cases[] = {
+            {kDbIndexEqual, at != keys.end() && *at == probe ? at : keys.cend()},
+            {kDbIndexFirstAtOrAbove, at},
+            {kDbIndexFirstAbove, above},
+            {kDbIndexLastAtOrBelow, above == keys.begin() ? keys.cend() : above - 1},
+            {kDbIndexLastBelow, at == keys.begin() ? keys.cend() : at - 1},
+        };
+        for (const Case& c : cases) {
+            int32_t got = 0;
+            const int32_t st = dbIndexSearch(d, c.mode, &probe, &got, nullptr);
+            ASSERT_EQ(st, c.want == keys.cend() ? kDbNotFound : 0) << probe << " mode " << c.mode;
+            if (st == 0) {
+                ASSERT_EQ(got, *c.want) << probe << " mode " << c.mode;
+            }
+        }
+        const auto found = std::binary_search(keys.begin(), keys.end(), probe);
+        ASSERT_EQ(dbIndexLookup(d, &probe, nullptr), found ? 0 : kDbNotFound) << probe;
+    }
+}
+
 // Random operations against std::map, with a structural check now and then.
 template <typename Key>
 void randomAgainstMap(DbIndexDescriptor* d, std::mt19937& rng, std::function<Key()> makeKey)

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/fem/creation_group.h"
 #include "db/fem/element_table.h"
 #include "db/fem/fem_create.h"
+#include "db/fem/node_element_links.h"
 #include "db/fem/node_table.h"
 #include "db/util/float_narrowing.h"
 #include "db/util/store_status.h"
@@ -173,6 +175,111 @@ TEST_F(FemCreateTest, AMissingNodeGives13000213AndNoElement) {
   id = 0;
   ASSERT_EQ(createElement(kHex8, {1, 2, 3, 4, 5, 6, 7, 8}, &id), 0);
   EXPECT_NE(element(id), nullptr);
+}
+
+// A strip of quads in one call: each shared node is in the list of every
+// element that names it and counts each of them once, a repeated node too.
+TEST_F(FemCreateTest, ElementsOfOneCallSharingNodesGetTheirListsLinksAndCentroids) {
+  std::vector<int32_t> ids;
+  for (int32_t k = 1; k <= 61; ++k) ids.insert(ids.end(), {k, 100 + k});
+  makeNodes(ids);
+  const int32_t count = 61;
+  std::vector<int32_t> nodes, topologies(count, kQuad4), kinds(count, 0), geometry(count, 0), made(count, 0);
+  for (int32_t k = 0; k < 60; ++k) nodes.insert(nodes.end(), {1 + k, 2 + k, 102 + k, 101 + k});
+  nodes.insert(nodes.end(), {5, 6, 6, 105});
+  int32_t failing = 0;
+  ASSERT_EQ(DbFCreateElems(count, 4, topologies.data(), kinds.data(), geometry.data(), nodes.data(), kGroup,
+                           made.data(), &failing),
+            0);
+  for (int32_t k = 0; k < count; ++k) {
+    SCOPED_TRACE(k);
+    const DbElementRecord* e = element(made[k]);
+    ASSERT_NE(e, nullptr);
+    const int32_t* want = &nodes[4 * k];
+    std::vector<int32_t> back(4, 0);
+    ASSERT_EQ(mDbGetElementNodeIds(made[k], 4, back.data()), 0);
+    EXPECT_EQ(back, std::vector<int32_t>(want, want + 4));
+    EXPECT_FLOAT_EQ(e->centroid[0], float(want[0] + want[1] + want[2] + want[3]) / 4.0f);
+    EXPECT_FLOAT_EQ(e->centroid[2], 3.0f * float(want[0] + want[1] + want[2] + want[3]) / 4.0f);
+  }
+  struct Uses {
+    int32_t node, elements;
+  } uses[] = {{1, 1}, {2, 2}, {5, 3}, {6, 3}, {105, 3}, {106, 2}, {61, 1}, {161, 1}};
+  for (const Uses& u : uses) {
+    DbNodeRecord* n = nullptr;
+    ASSERT_EQ(mDbGetNode(u.node, &n), 0);
+    EXPECT_EQ(n->elementCount, u.elements) << u.node;
+  }
+  EXPECT_EQ(elementsOfGroup(kGroup).size(), size_t(count));
+}
+
+TEST_F(FemCreateTest, ElementsMadeWhileTheNodeLinksAreBuiltJoinTheLinks) {
+  makeNodes({1, 2, 3, 4, 5, 6});
+  int32_t id = 0;
+  ASSERT_EQ(createElement(kQuad4, {1, 2, 3, 4}, &id), 0);
+  ASSERT_EQ(mDbBuildNodeElementLinks(), 0);
+  const std::vector<int32_t> nodes{4, 3, 5, 6, 6, 5, 4, 4};
+  int32_t topologies[2] = {kQuad4, kQuad4}, kinds[2] = {0, 0}, geometry[2] = {0, 0}, made[2] = {0, 0};
+  int32_t failing = 0;
+  ASSERT_EQ(DbFCreateElems(2, 4, topologies, kinds, geometry, nodes.data(), kGroup, made, &failing), 0);
+  const auto elementsOf = [](int32_t node) {
+    std::vector<std::pair<int32_t, int32_t>> hits;
+    DbNodeElementIterator it;
+    mDbInitElementsByNode(&it, node);
+    int32_t element = 0, position = 0, topology = 0;
+    while (mDbNextElementByNode(&it, &element, &position, &topology) == 0) hits.emplace_back(element, position);
+    return hits;
+  };
+  EXPECT_EQ(elementsOf(4), (std::vector<std::pair<int32_t, int32_t>>{{1, 4}, {2, 1}, {3, 3}}));
+  EXPECT_EQ(elementsOf(6), (std::vector<std::pair<int32_t, int32_t>>{{2, 4}, {3, 1}}));
+  mDbFreeNodeElementLinks();
+}
+
+TEST_F(FemCreateTest, AMissingNodeInALaterElementOfTheCallStopsThere) {
+  makeNodes({1, 2, 3, 101, 102, 103});
+  const std::vector<int32_t> nodes{1, 2, 102, 101, 2, 3, 103, 999};
+  int32_t topologies[2] = {kQuad4, kQuad4}, kinds[2] = {0, 0}, geometry[2] = {0, 0}, made[2] = {0, 0};
+  int32_t failing = 0;
+  EXPECT_EQ(DbFCreateElems(2, 4, topologies, kinds, geometry, nodes.data(), kGroup, made, &failing), kDbNotFound);
+  EXPECT_NE(element(1), nullptr);
+  EXPECT_EQ(element(2), nullptr);
+  DbNodeRecord* n = nullptr;
+  ASSERT_EQ(mDbGetNode(2, &n), 0);
+  EXPECT_EQ(n->elementCount, 1);
+  EXPECT_EQ(elementsOfGroup(kGroup), std::vector<int32_t>{1});
+}
+
+// The node index is stored with its cursor: a call ends with it where a
+// lookup of every slot in turn leaves it, also when a node looked up before
+// comes last and when a missing node ends the call.
+TEST_F(FemCreateTest, TheNodeIndexCursorEndsWhereALookupOfEverySlotLeavesIt) {
+  std::vector<int32_t> ids(2000);
+  for (int32_t k = 0; k < 2000; ++k) ids[k] = k + 1;
+  makeNodes(ids);
+  const DbIndexDescriptor& index = dbTableClasses()[kDbNodeClass].indexes[0];
+  struct Case {
+    std::vector<int32_t> nodes;
+    int32_t status, last;
+  } cases[] = {
+      {{10, 1500, 700, 10}, 0, 10},
+      {{10, 1500, 700, 1200, 700, 1500, 10, 1900}, 0, 1900},
+      {{20, 1600, 20, 5000}, kDbNotFound, 20},
+      {{30, 1700, 800, 30, 1700, 800, 30, 5000}, kDbNotFound, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    const int32_t count = int32_t(c.nodes.size()) / 4;
+    std::vector<int32_t> topologies(count, kQuad4), zeros(count, 0), made(count, 0);
+    int32_t failing = 0;
+    EXPECT_EQ(DbFCreateElems(count, 4, topologies.data(), zeros.data(), zeros.data(), c.nodes.data(), kGroup,
+                             made.data(), &failing),
+              c.status);
+    const int32_t node = index.cursorNode, position = index.cursorPosition;
+    DbPersistentPtr p{};
+    ASSERT_EQ(mDbLookupNodeKeyId(c.last, &p), 0);
+    EXPECT_EQ(index.cursorNode, node);
+    EXPECT_EQ(index.cursorPosition, position);
+  }
 }
 
 TEST_F(FemCreateTest, TooFewNodeSlotsForTheTopologyGive13000072) {

@@ -59,9 +59,27 @@ TEST_F(NodeTable, CreatedNodesAreFoundAndWalkedInIdOrder)
     EXPECT_EQ(nodes().largestId, 12);
 }
 
+TEST_F(NodeTable, CreationHandsBackThePointerTheIndexHolds)
+{
+    makeNode(2, 1.0);
+    DbPersistentPtr made{};
+    DbNodeRecord* node = mDbCreateNode(9, &made);
+    ASSERT_NE(node, nullptr);
+    DbPersistentPtr indexed{};
+    ASSERT_EQ(mDbLookupNodeKeyId(9, &indexed), 0);
+    EXPECT_EQ(made.segment, indexed.segment);
+    EXPECT_EQ(made.offset, indexed.offset);
+    void* address = nullptr;
+    ASSERT_EQ(dbAddressForRead(made, &address), 0);
+    EXPECT_EQ(address, node);
+}
+
 TEST_F(NodeTable, ATakenIdMakesNoRecord)
 {
     makeNode(4, 1.0);
+    DbPersistentPtr made{3, 4};
+    EXPECT_EQ(mDbCreateNode(4, &made), nullptr);
+    EXPECT_EQ(made.segment, 3) << "no pointer for a record not made";
     EXPECT_EQ(mDbCreateNode(4), nullptr);
     EXPECT_EQ(nodes().recordCount, 1);
     DbNodeRecord* node = nullptr;

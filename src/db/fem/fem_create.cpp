@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "db/fem/creation_group.h"
 #include "db/fem/elem_topo_cache.h"
@@ -132,18 +133,107 @@ void dropElements(const int32_t* ids, int32_t made, int32_t lastCreated)
     tableClass(kDbElementClass).lastCreatedKey = lastCreated;
 }
 
+// The nodes one element creation call has used: no node can go while the
+// call runs, so each distinct id is looked up once and the coordinates of a
+// corner are read once. The call ends with the node index's cursor where a
+// lookup per slot would have left it, as the index is stored with it.
+struct CallNode {
+    int32_t id;
+    bool used;
+    bool hasCorner;
+    int32_t element;            // the last element of the call that listed it
+    DbPersistentPtr pointer;
+    float xyz[3];               // narrowed coordinates, once hasCorner
+};
+
+class CallNodes {
+public:
+    CallNodes() : slots_(inline_), mask_(kInline - 1)
+    {
+        for (CallNode& n : inline_) n.used = false;
+    }
+    CallNodes(const CallNodes&) = delete;
+    CallNodes& operator=(const CallNodes&) = delete;
+
+    // The entry of a node id; valid until the next call.
+    int32_t get(int32_t id, CallNode** node)
+    {
+        CallNode* slot = place(id);
+        if (!slot->used) {
+            DbPersistentPtr pointer{};
+            if (const int32_t st = mDbLookupNodeKeyId(id, &pointer); st != 0) return st;
+            looked_ = id;
+            if (2 * (filled_ + 1) > static_cast<int32_t>(mask_ + 1)) {
+                grow();
+                slot = place(id);
+            }
+            *slot = CallNode{id, true, false, -1, pointer, {0, 0, 0}};
+            ++filled_;
+        }
+        wanted_ = id;
+        hasWanted_ = true;
+        *node = slot;
+        return 0;
+    }
+
+    // The cursor of the node index goes where the last lookup per slot would
+    // have put it; nothing else of the store changes.
+    void settleCursor()
+    {
+        if (!hasWanted_ || wanted_ == looked_) return;
+        DbIndexPosition* last = dbIndexLastPosition(&tableClass(kDbNodeClass).indexes[0]);
+        const DbIndexPosition kept = *last;
+        DbPersistentPtr pointer{};
+        mDbLookupNodeKeyId(wanted_, &pointer);
+        *last = kept;
+        looked_ = wanted_;
+    }
+
+private:
+    static constexpr int32_t kInline = 32;  // 1 << (32 - the first shift)
+
+    CallNode* place(int32_t id)
+    {
+        uint32_t h = (static_cast<uint32_t>(id) * 0x9E3779B1u) >> shift_;
+        while (slots_[h].used && slots_[h].id != id) h = (h + 1) & mask_;
+        return &slots_[h];
+    }
+
+    void grow()
+    {
+        std::vector<CallNode> old(slots_, slots_ + mask_ + 1);
+        heap_.assign(2 * old.size(), CallNode{0, false, false, -1, {}, {0, 0, 0}});
+        slots_ = heap_.data();
+        mask_ = static_cast<uint32_t>(heap_.size() - 1);
+        --shift_;
+        for (const CallNode& n : old) {
+            if (n.used) *place(n.id) = n;
+        }
+    }
+
+    CallNode inline_[kInline];
+    std::vector<CallNode> heap_;
+    CallNode* slots_;
+    uint32_t mask_;
+    int32_t shift_ = 27;    // 32 less the bits of the slot count
+    int32_t filled_ = 0;
+    int32_t looked_ = 0;    // the id the index last found
+    int32_t wanted_ = 0;    // the id a lookup per slot would have found last
+    bool hasWanted_ = false;
+};
+
 // The node list of one element: its slots filled from the node ids, the
 // distinct nodes in order of first use and the sums of the corner
 // coordinates. The list goes again when a node is missing.
 struct NodeList {
     DbPersistentPtr pointer{};
     int32_t distinct = 0;
-    int32_t distinctIds[kDbMaxElementNodes];
     DbPersistentPtr distinctPointers[kDbMaxElementNodes];
     float sum[3] = {0, 0, 0};
 };
 
-int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* list)
+int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, int32_t element, CallNodes& nodes,
+                      NodeList* list)
 {
     const int32_t n = t.nodeCount;
     if (n == 0) return 0;
@@ -161,22 +251,24 @@ int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* l
     for (int32_t j = 0; j < n; ++j) {
         const int32_t id = nodeIds[j];
         if (id == 0 && j >= t.corners) continue;
-        DbPersistentPtr node{};
-        if (const int32_t st = mDbLookupNodeKeyId(id, &node); st != 0) return fail(st);
-        slots[j] = node;
-        const int32_t* seen = std::find(list->distinctIds, list->distinctIds + list->distinct, id);
-        if (seen == list->distinctIds + list->distinct) {
-            list->distinctIds[list->distinct] = id;
-            list->distinctPointers[list->distinct] = node;
-            ++list->distinct;
+        CallNode* node = nullptr;
+        if (const int32_t st = nodes.get(id, &node); st != 0) return fail(st);
+        slots[j] = node->pointer;
+        if (node->element != element) {
+            node->element = element;
+            list->distinctPointers[list->distinct++] = node->pointer;
         }
         if (j < t.corners) {
-            void* at = nullptr;
-            if (const int32_t st = dbAddressForRead(node, &at); st != 0) return fail(st);
-            const auto* record = static_cast<const DbNodeRecord*>(at);
-            list->sum[0] += dbNarrowToFloat(record->x);
-            list->sum[1] += dbNarrowToFloat(record->y);
-            list->sum[2] += dbNarrowToFloat(record->z);
+            if (!node->hasCorner) {
+                void* at = nullptr;
+                if (const int32_t st = dbAddressForRead(node->pointer, &at); st != 0) return fail(st);
+                const auto* record = static_cast<const DbNodeRecord*>(at);
+                node->xyz[0] = dbNarrowToFloat(record->x);
+                node->xyz[1] = dbNarrowToFloat(record->y);
+                node->xyz[2] = dbNarrowToFloat(record->z);
+                node->hasCorner = true;
+            }
+            for (int32_t k = 0; k < 3; ++k) list->sum[k] += node->xyz[k];
         }
     }
     return 0;
@@ -228,7 +320,8 @@ int32_t createNodes(int32_t count, const int32_t* referenceFrames, const int32_t
             return kDbStatusDuplicateKey;
         }
         if (id < 0) return kDbNodeIdsExhausted;
-        DbNodeRecord* node = mDbCreateNode(id);
+        DbPersistentPtr pointer{};
+        DbNodeRecord* node = mDbCreateNode(id, &pointer);
         if (node == nullptr) return kDbNoMemory;
         node->reserved4 = 0;
         if (xyzFloat != nullptr) {
@@ -243,8 +336,6 @@ int32_t createNodes(int32_t count, const int32_t* referenceFrames, const int32_t
         node->visible = 1;
         if (const int32_t st = mDbInsertNodeAnalysisIds(id, analysisFrames[i], referenceFrames[i]); st != 0)
             return st;
-        DbPersistentPtr pointer{};
-        if (const int32_t st = mDbLookupNodeKeyId(id, &pointer); st != 0) return st;
         mDbAddNodeToGroup(pointer, group);
         if (step != 0 && i % step == 0) progressPercent(static_cast<int32_t>(int64_t{i} * 100 / count));
     }
@@ -258,9 +349,11 @@ int32_t DbFCreateNodes(int32_t count, const int32_t* referenceFrames, const int3
     return createNodes(count, referenceFrames, analysisFrames, xyz, nullptr, groupId, ids, failingId);
 }
 
-int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
+namespace {
+
+int32_t createElements(int32_t count, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
                        const int32_t* geometryIds, const int32_t* nodeIds, int32_t groupId, int32_t* ids,
-                       int32_t* failingId)
+                       int32_t* failingId, CallNodes& nodes)
 {
     int32_t next = 0;
     mDbGetNextElementId(&next);
@@ -276,6 +369,7 @@ int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologie
     };
     for (int32_t i = 0; i < count; ++i) {
         if (interrupted(i)) {
+            nodes.settleCursor();
             dropElements(ids, i, lastCreated);
             return kDbCreationInterrupted;
         }
@@ -291,7 +385,8 @@ int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologie
         if (t.nodeCount > maxNodes) return kDbTooFewNodeSlots;
 
         NodeList list;
-        if (const int32_t st = buildNodeList(t, nodeIds + static_cast<int64_t>(i) * maxNodes, &list); st != 0)
+        if (const int32_t st = buildNodeList(t, nodeIds + static_cast<int64_t>(i) * maxNodes, i, nodes, &list);
+            st != 0)
             return st;
         DbPersistentPtr pointer{};
         void* address = nullptr;
@@ -304,7 +399,7 @@ int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologie
         auto* element = static_cast<DbElementRecord*>(address);
         element->nodeCount = static_cast<uint8_t>(t.nodeCount);
         element->nodes = list.pointer;
-        for (int32_t k = list.distinct - 1; k >= 0; --k) mDbAddElementToNode(list.distinctPointers[k], id);
+        for (int32_t k = list.distinct - 1; k >= 0; --k) dbAddElementToNode(list.distinctPointers[k], pointer);
         element->shape = static_cast<uint8_t>(t.shape);
         element->topology = static_cast<uint8_t>(topologies[i] & 0xff);
         element->visible = 1;
@@ -323,4 +418,17 @@ int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologie
     }
     cls.largestId = next - 1;
     return 0;
+}
+
+} // namespace
+
+int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
+                       const int32_t* geometryIds, const int32_t* nodeIds, int32_t groupId, int32_t* ids,
+                       int32_t* failingId)
+{
+    CallNodes nodes;
+    const int32_t st =
+        createElements(count, maxNodes, topologies, geometryKinds, geometryIds, nodeIds, groupId, ids, failingId, nodes);
+    nodes.settleCursor();
+    return st;
 }

@@ -302,7 +302,10 @@ int32_t mDbNextElementByNode(DbNodeElementIterator* iterator, int32_t* elementId
     return 0;
 }
 
-int32_t mDbAddElementToNode(DbPersistentPtr nodePointer, int32_t elementId)
+namespace {
+
+// known: the element's pointer when the caller has it, else it is looked up.
+int32_t addElementToNode(DbPersistentPtr nodePointer, int32_t elementId, const DbPersistentPtr* known)
 {
     void* address = nullptr;
     if (const int32_t st = dbAddressForWrite(nodePointer, &address); st != 0) {
@@ -311,7 +314,9 @@ int32_t mDbAddElementToNode(DbPersistentPtr nodePointer, int32_t elementId)
     auto* node = static_cast<DbNodeRecord*>(address);
     if (g_links.built != 0) {
         DbPersistentPtr elementPointer{};
-        if (const int32_t st = mDbLookupElementKeyId(elementId, &elementPointer); st != 0) {
+        if (known != nullptr) {
+            elementPointer = *known;
+        } else if (const int32_t st = mDbLookupElementKeyId(elementId, &elementPointer); st != 0) {
             return st;
         }
         LinkList* list = listOf(node);
@@ -335,6 +340,18 @@ int32_t mDbAddElementToNode(DbPersistentPtr nodePointer, int32_t elementId)
     }
     ++node->elementCount;
     return 0;
+}
+
+} // namespace
+
+int32_t mDbAddElementToNode(DbPersistentPtr nodePointer, int32_t elementId)
+{
+    return addElementToNode(nodePointer, elementId, nullptr);
+}
+
+int32_t dbAddElementToNode(DbPersistentPtr nodePointer, DbPersistentPtr elementPointer)
+{
+    return addElementToNode(nodePointer, 0, &elementPointer);
 }
 
 int32_t mDbRemoveElementFromNode(int32_t nodeId, int32_t elementId)

@@ -25,4 +25,6 @@ int32_t mDbNodeElementLinksBuilt();
 void dbNodeElementListRelease(DbNodeRecord* node);
 
 int32_t mDbAddElementToNode(DbPersistentPtr nodePointer, int32_t elementId);
+// The same for an element whose record pointer the caller holds.
+int32_t dbAddElementToNode(DbPersistentPtr nodePointer, DbPersistentPtr elementPointer);
 int32_t mDbRemoveElementFromNode(int32_t nodeId, int32_t elementId);

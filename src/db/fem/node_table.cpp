@@ -43,7 +43,7 @@ DbGeometryIndexes geometryIndexes()
 
 } // namespace
 
-DbNodeRecord* mDbCreateNode(int32_t id)
+DbNodeRecord* mDbCreateNode(int32_t id, DbPersistentPtr* made)
 {
     DbPersistentPtr pointer{};
     void* address = nullptr;
@@ -61,6 +61,9 @@ DbNodeRecord* mDbCreateNode(int32_t id)
     DbTableClass& cls = nodeClass();
     ++cls.recordCount;
     cls.lastCreatedKey = id;
+    if (made != nullptr) {
+        *made = pointer;
+    }
     return node;
 }
 

@@ -31,8 +31,9 @@ static_assert(offsetof(DbNodeRecord, visible) == 48);
 using DbNodeIterator = DbRecordIterator;
 using DbNodeGeometryIterator = DbGeometryIterator;
 
-// Write address of a new node record, null when it could not be made.
-DbNodeRecord* mDbCreateNode(int32_t id);
+// Write address of a new node record, null when it could not be made;
+// pointer, when given, gets the record's persistent pointer.
+DbNodeRecord* mDbCreateNode(int32_t id, DbPersistentPtr* pointer = nullptr);
 int32_t mDbDeleteNode(int32_t id);
 int32_t mDbGetNode(int32_t id, DbNodeRecord** address);
 int32_t mDbLookupNodeKeyId(int32_t id, DbPersistentPtr* pointer);

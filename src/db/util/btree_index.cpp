@@ -62,6 +62,52 @@ int32_t compareText(const void* a, const void* b, int32_t n)
     return 0;
 }
 
+// The last few nodes each index's cursor was on before it moved to another
+// one: lookups that keep returning to a few leaves (the corners of a brick
+// lie in two layers of node ids) find their key there without a descent.
+// An entry counts only while its index's cursor is still the one it was
+// noted with (a reset of the store clears every cursor), and freeing a node
+// of an index drops its entry, so a counted finger names a live node of the
+// index.
+struct Finger {
+    static constexpr int32_t kNodes = 4;
+    const DbIndexDescriptor* d = nullptr;
+    int32_t paired = -1;   // the cursor node the fingers were noted with
+    int32_t nodes[kNodes] = {-1, -1, -1, -1};   // most recent first
+};
+
+struct Fingers {
+    static constexpr int32_t kSlots = 256;
+    Finger slots[kSlots];
+} g_fingers;
+
+Finger& fingerOf(const DbIndexDescriptor* d)
+{
+    const auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(d) >> 3) * 0x9E3779B97F4A7C15ull;
+    return g_fingers.slots[h >> 56];
+}
+
+// The cursor of d moves from its node to node `to`.
+void noteCursorMove(DbIndexDescriptor* d, int32_t to)
+{
+    Finger& f = fingerOf(d);
+    const bool kept = f.d == d && f.paired >= 0 && f.paired == d->cursorNode;
+    Finger next;
+    next.d = d;
+    next.paired = to;
+    int32_t n = 0;
+    if (d->cursorNode >= 0) {
+        next.nodes[n++] = d->cursorNode;
+    }
+    for (int32_t k = 0; kept && k < Finger::kNodes && n < Finger::kNodes; ++k) {
+        const int32_t id = f.nodes[k];
+        if (id >= 0 && id != to && id != d->cursorNode) {
+            next.nodes[n++] = id;
+        }
+    }
+    f = next;
+}
+
 struct Node {
     int32_t id = -1;
     DbSegment* rec = nullptr;
@@ -144,6 +190,16 @@ struct Tree {
         return 0;
     }
 
+    // A freed node may soon belong to another index: the finger goes first.
+    int32_t freeNode(int32_t id) const
+    {
+        Finger& f = fingerOf(d);
+        if (f.d == d) {
+            f = Finger{};
+        }
+        return s->freeNode(id);
+    }
+
     // A node just allocated: empty, with the given head.
     int32_t init(int32_t id, int32_t head, Node& n) const
     {
@@ -168,11 +224,39 @@ struct Tree {
             std::memcpy(&p, probe, 4);
             const uint8_t* first = n.key(0);
             const size_t stride = static_cast<size_t>(n.es);
+            const auto keyAt = [&](int32_t i) {
+                int32_t k;
+                std::memcpy(&k, first + static_cast<size_t>(i) * stride, 4);
+                return k;
+            };
+            const auto above = [&](int32_t k) { return strict ? p < k : p <= k; };
+            if (n.count >= 8) {
+                // Ids are mostly dense: a guess by value, then its neighbour,
+                // usually settles the place before any halving.
+                const int32_t k0 = keyAt(0);
+                const int32_t kn = keyAt(n.count - 1);
+                if (k0 < p && p < kn) {
+                    lo = 0;
+                    hi = n.count - 1;
+                    const auto g = static_cast<int32_t>((int64_t{p} - k0) * (n.count - 1) / (int64_t{kn} - k0));
+                    if (g > lo && g < hi) {
+                        if (above(keyAt(g))) {
+                            hi = g;
+                            if (g - 1 > lo && !above(keyAt(g - 1))) {
+                                lo = g - 1;
+                            }
+                        } else {
+                            lo = g;
+                            if (g + 1 < hi && above(keyAt(g + 1))) {
+                                hi = g + 1;
+                            }
+                        }
+                    }
+                }
+            }
             while (hi - lo > 1) {
                 const int32_t mid = (lo + hi) >> 1;
-                int32_t k;
-                std::memcpy(&k, first + static_cast<size_t>(mid) * stride, 4);
-                if (strict ? p < k : p <= k) {
+                if (above(keyAt(mid))) {
                     hi = mid;
                 } else {
                     lo = mid;
@@ -194,6 +278,9 @@ struct Tree {
 
     void setCursor(const Node& n, int32_t idx) const
     {
+        if (n.id != d->cursorNode) {
+            noteCursorMove(d, n.id);
+        }
         d->cursorNode = n.id;
         d->cursorPosition = n.position(idx);
         *s->lastPosition() = DbIndexPosition{d->cursorNode, d->cursorPosition};
@@ -332,15 +419,16 @@ int32_t finishFound(const Tree& t, const Node& n, int32_t idx, void* keyOut, voi
 
 enum class Probe { Found, Absent, Unknown };
 
-// Answers from the cursor's leaf when it can: the entry at the cursor, its
-// neighbour toward the key, and the leaf's range.
-Probe probeCursor(const Tree& t, const void* key, int32_t minCount, Node& n, int32_t& idx)
+// Answers from a leaf of the index when it can: the entry at the given
+// position, its neighbour toward the key, and the leaf's range.
+Probe probeLeaf(const Tree& t, int32_t node, int32_t position, const void* key, int32_t minCount, Node& n,
+                int32_t& idx)
 {
-    if (t.d->cursorNode < 0 || t.load(t.d->cursorNode, n) != 0 || !n.leaf || n.count < minCount) {
+    if (node < 0 || t.load(node, n) != 0 || !n.leaf || n.count < minCount) {
         return Probe::Unknown;
     }
     int32_t at;
-    if (!n.indexAt(t.d->cursorPosition, at)) {
+    if (!n.indexAt(position, at)) {
         return Probe::Unknown;
     }
     const int32_t r = t.compare(key, n.key(at));
@@ -368,6 +456,36 @@ Probe probeCursor(const Tree& t, const void* key, int32_t minCount, Node& n, int
         return Probe::Found;
     }
     if (dir > 0 ? r3 < 0 : r3 > 0) {
+        const int32_t i = t.lowerBound(n, key, false);
+        if (i < n.count && t.compare(key, n.key(i)) == 0) {
+            idx = i;
+            return Probe::Found;
+        }
+        return Probe::Absent;
+    }
+    return Probe::Unknown;
+}
+
+Probe probeCursor(const Tree& t, const void* key, int32_t minCount, Node& n, int32_t& idx)
+{
+    return probeLeaf(t, t.d->cursorNode, t.d->cursorPosition, key, minCount, n, idx);
+}
+
+// Answers from the fingers of the index: a leaf whose first and last keys
+// bracket the key holds it or shows it absent.
+Probe probeFinger(const Tree& t, const void* key, Node& n, int32_t& idx)
+{
+    const Finger& f = fingerOf(t.d);
+    if (f.d != t.d || f.paired < 0 || f.paired != t.d->cursorNode) {
+        return Probe::Unknown;
+    }
+    for (const int32_t node : f.nodes) {
+        if (node < 0 || t.load(node, n) != 0 || !n.leaf || n.count < 1) {
+            continue;
+        }
+        if (t.compare(key, n.key(0)) < 0 || t.compare(key, n.key(n.count - 1)) > 0) {
+            continue;
+        }
         const int32_t i = t.lowerBound(n, key, false);
         if (i < n.count && t.compare(key, n.key(i)) == 0) {
             idx = i;
@@ -431,7 +549,7 @@ int32_t placeEntry(const Tree& t, int32_t id, int32_t i, const uint8_t* bytes, b
         n.setCount(n.count + 1);
         land = Landing{id, i, false};
         if (reserved >= 0) {
-            return t.s->freeNode(reserved);
+            return t.freeNode(reserved);
         }
         return 0;
     }
@@ -501,7 +619,7 @@ int32_t insertRec(const Tree& t, int32_t id, const void* key, const void* data, 
     }
     auto fail = [&](int32_t st) {
         if (reserved >= 0) {
-            t.s->freeNode(reserved);
+            t.freeNode(reserved);
         }
         return st;
     };
@@ -630,7 +748,7 @@ int32_t insertFromRoot(const Tree& t, const void* key, const void* data, bool ap
     Landing land;
     if (const int32_t st = insertRec(t, root, key, data, append, sp, land, 0); st != 0) {
         if (newRoot >= 0) {
-            t.s->freeNode(newRoot);
+            t.freeNode(newRoot);
         }
         return st;
     }
@@ -647,7 +765,7 @@ int32_t insertFromRoot(const Tree& t, const void* key, const void* data, bool ap
             land = Landing{newRoot, 0, false};
         }
     } else if (newRoot >= 0) {
-        if (const int32_t st = t.s->freeNode(newRoot); st != 0) {
+        if (const int32_t st = t.freeNode(newRoot); st != 0) {
             return st;
         }
     }
@@ -696,7 +814,7 @@ int32_t freeSubtree(const Tree& t, int32_t id, int32_t depth)
             }
         }
     }
-    return t.s->freeNode(id);
+    return t.freeNode(id);
 }
 
 // Left node, separator and right node as one run of entries in the children's format.
@@ -758,16 +876,16 @@ int32_t rebalance(const Tree& t, int32_t pid, int32_t j, bool& cont)
             if (d->rightmostLeaf == rightId) {
                 d->rightmostLeaf = pid;
             }
-            if (const int32_t st = t.s->freeNode(leftId); st != 0) {
+            if (const int32_t st = t.freeNode(leftId); st != 0) {
                 return st;
             }
-            return t.s->freeNode(rightId);
+            return t.freeNode(rightId);
         }
         std::memcpy(r.entry(0), tmp.data(), tmp.size());
         r.setCount(total);
         std::memmove(p.entry(li), p.entry(li + 1), static_cast<size_t>(p.count - li - 1) * p.es);
         p.setCount(p.count - 1);
-        return t.s->freeNode(leftId);
+        return t.freeNode(leftId);
     }
     const int32_t w = (l.count + r.count) * es;
     const int32_t th = std::max(w / 8, es);
@@ -875,7 +993,7 @@ int32_t collapseRoot(const Tree& t)
         if (n.leaf) {
             d->rightmostLeaf = -1;
         }
-        if (const int32_t st = t.s->freeNode(d->root); st != 0) {
+        if (const int32_t st = t.freeNode(d->root); st != 0) {
             return st;
         }
         d->root = next;
@@ -917,7 +1035,11 @@ int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut)
     }
     Node n;
     int32_t idx = -1;
-    switch (probeCursor(t, key, 1, n, idx)) {
+    Probe probe = probeCursor(t, key, 1, n, idx);
+    if (probe == Probe::Unknown) {
+        probe = probeFinger(t, key, n, idx);
+    }
+    switch (probe) {
     case Probe::Found:
         t.setCursor(n, idx);
         t.copyOut(n, idx, nullptr, dataOut);
