@@ -136,6 +136,31 @@ TEST_F(ElementMembership, ManyElementsJoinInOrderWithTheStatusOfEach) {
   EXPECT_EQ(statuses[0], 13000119);
 }
 
+// Runs longer than one engine batch, broken by elements that have an item
+// already (one in another region, one met twice), still join in order.
+TEST_F(ElementMembership, LongRunsKeepOrderAcrossElementsThatAreInARegion) {
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  ASSERT_EQ(createRegion(6, "b"), 0);
+  addQuad(1);
+  for (int32_t id = 2; id <= 200; ++id) meshtest::makeElement(id, meshtest::kQuad4, {1, 2, 3, 4});
+  ASSERT_EQ(DbFAssociateElementToRegion(1, 5), 0);  // gives region 5 its list
+  ASSERT_EQ(DbFAssociateElementToRegion(100, 6), 0);
+  std::vector<int32_t> ids;
+  for (int32_t id = 2; id <= 200; ++id) ids.push_back(id);
+  ids.insert(ids.begin() + 130, 70);  // met again, later in the same call
+  std::vector<int32_t> statuses(ids.size(), -1);
+  DbFAssociateElementsToRegion(static_cast<int32_t>(ids.size()), ids.data(), 5, statuses.data());
+  EXPECT_EQ(statuses, std::vector<int32_t>(ids.size(), 0));
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (int32_t id = 1; id <= 200; ++id) expected.push_back({124, id});
+  EXPECT_EQ(members(5), expected);
+  EXPECT_TRUE(members(6).empty());
+  int32_t of = 0;
+  ASSERT_EQ(DbGetPhysPropRegionOfElem(100, &of), 0);
+  EXPECT_EQ(of, 5);
+  EXPECT_EQ(rowCount(AppRegionItem::entity), 200);
+}
+
 using GeometryMembership = ElemPropDbTest;
 
 TEST_F(GeometryMembership, ACurveMovedToAnotherRegionLeavesTheFirstAndItsLoadsAreNotEvaluated) {

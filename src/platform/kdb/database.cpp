@@ -1062,6 +1062,47 @@ KdbResult Database::insert(const KeyStructure& key, InstanceHandle* row) {
   return KdbResult::Success;
 }
 
+KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* cells, int64_t* rowids,
+                               int32_t* done) {
+  *done = 0;
+  if (KdbResult f = fault("insert"); f != 0) return f;
+  if (count < 0 || (count > 0 && !cells)) return KdbResult::BadArgument;
+  Impl& d = *impl_;
+  if (KdbResult r = d.checkEntity(k.entity()); r != 0) return r;
+  if (KdbResult r = d.ensureWritable(); r != 0) return r;
+  if (count == 0) return KdbResult::Success;
+  const int32_t fields = static_cast<int32_t>(k.fields().size());
+  // The rows up to the first cell that a key could not take go in; that
+  // cell's result is the answer.
+  KeyStructure scratch(k);
+  int32_t valid = 0;
+  KdbResult bad = KdbResult::Success;
+  for (; valid < count && bad == KdbResult::Success; ++valid)
+    for (int32_t f = 0; f < fields && bad == KdbResult::Success; ++f)
+      bad = scratch.setInt(f, cells[int64_t{valid} * fields + f]);
+  if (bad != KdbResult::Success) --valid;
+  // Numbered after the largest row, as SQLite numbers a single insert.
+  sqlite3_stmt* st = d.prepare("SELECT ifnull(max(kdb_rowid), 0) FROM " + d.store(k.entity()).table);
+  if (!st) return KdbResult::EngineError;
+  int rc = sqlite3_step(st);
+  const int64_t first = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) + 1 : 0;
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) return d.sqlResult(sqlite3_extended_errcode(d.db));
+  KdbResult r = d.insertRows(
+      d.store(k.entity()).table, "kdb_rowid, " + keyColumns(k, k.fields().size(), ""), fields + 1, valid,
+      [&](sqlite3_stmt* s, int at, int32_t row) {
+        sqlite3_bind_int64(s, at, first + row);
+        for (int32_t f = 0; f < fields; ++f) {
+          scratch.setInt(f, cells[int64_t{row} * fields + f]);
+          d.bindCell(s, at + 1 + f, scratch.cell(f), *k.fields()[f]);
+        }
+      },
+      done);
+  if (rowids)
+    for (int32_t i = 0; i < *done; ++i) rowids[i] = first + i;
+  return r != KdbResult::Success ? r : bad;
+}
+
 KdbResult Database::allocate(const KdbEntity& entity, InstanceHandle* row) {
   if (KdbResult f = fault("allocate"); f != 0) return f;
   Impl& d = *impl_;

@@ -109,6 +109,11 @@ class Database {
   KdbResult getCount(const KdbEntity& entity, int32_t* count);
   // A new row with the key's values; 3 when a unique key is taken.
   KdbResult insert(const KeyStructure& key, InstanceHandle* row);
+  // The bulk form of insert for keys of integer fields: count new rows, the
+  // key fields of row i at cells[i * fields], numbered as single inserts
+  // would number them; rowids (may be null) gets the rows. Stops at the
+  // first row that fails, with its result and *done the rows made before it.
+  KdbResult insertMany(const KdbKey& key, int32_t count, const int64_t* cells, int64_t* rowids, int32_t* done);
   // A new row with no values set.
   KdbResult allocate(const KdbEntity& entity, InstanceHandle* row);
 

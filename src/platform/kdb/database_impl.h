@@ -79,6 +79,12 @@ struct Database::Impl {
   KdbResult bindCell(sqlite3_stmt* st, int idx, const KeyValue& c, const KdbAttribute& a) const;
   KeyValue columnCell(sqlite3_stmt* st, int col, const KdbAttribute& a) const;
   KdbResult rowExists(const KdbEntity& e, int64_t rowid);
+  // count rows into table's columns (cols of them), many per statement;
+  // bind(st, first, i) binds row i from parameter first on. Stops at the
+  // first row that fails, with *done the rows written before it.
+  template <class Bind>
+  KdbResult insertRows(const std::string& table, const std::string& columns, int32_t cols, int32_t count,
+                       Bind&& bind, int32_t* done);
 };
 
 // Names inside the file.
@@ -93,3 +99,40 @@ std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db);
 KdfResult kdbCacheWriteBack(CacheFile& cache);
 void kdbCacheAfterRollback(CacheFile& cache);
 bool kdbCacheDirty(const CacheFile& cache);
+
+template <class Bind>
+KdbResult Database::Impl::insertRows(const std::string& table, const std::string& columns, int32_t cols,
+                                     int32_t count, Bind&& bind, int32_t* done) {
+  *done = 0;
+  // One statement step per row costs more than the row itself; a failed
+  // batch is undone by SQLite, and goes again row by row to find the row.
+  constexpr int32_t kBatch = 64;
+  std::string tuple = "(";
+  for (int32_t c = 0; c < cols; ++c) tuple += c ? ",?" : "?";
+  tuple += ")";
+  const std::string single = "INSERT INTO " + table + "(" + columns + ") VALUES" + tuple;
+  std::string batch = single;
+  if (count >= kBatch)
+    for (int32_t i = 1; i < kBatch; ++i) batch += "," + tuple;
+  auto run = [&](int32_t rows, int32_t from) -> KdbResult {
+    sqlite3_stmt* st = prepare(rows == 1 ? single : batch);
+    if (!st) return KdbResult::EngineError;
+    for (int32_t i = 0; i < rows; ++i) bind(st, i * cols + 1, from + i);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE ? KdbResult::Success : sqlResult(sqlite3_extended_errcode(db));
+  };
+  while (*done < count) {
+    const int32_t rows = count - *done >= kBatch ? kBatch : 1;
+    KdbResult r = run(rows, *done);
+    if (r == KdbResult::Success) {
+      *done += rows;
+      continue;
+    }
+    if (rows == 1) return r;
+    for (int32_t i = 0; i < kBatch; ++i, ++*done)
+      if ((r = run(1, *done)) != KdbResult::Success) return r;
+  }
+  return KdbResult::Success;
+}

@@ -755,6 +755,40 @@ KdbResult SetHandle::insert(const ObjectHandle& member) {
   return stepDone(d, st);
 }
 
+KdbResult SetHandle::insertMany(const KdbEntity& entity, int32_t count, const int64_t* rows, int32_t* done) {
+  *done = 0;
+  if (KdbResult f = fault("setInsert"); f != 0) return f;
+  if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = checkValidHandle(); r != 0) return r;
+  if (attr_->inverseOf()) return KdbResult::BadArgument;  // kept by the engine
+  Database::Impl& d = db_->impl();
+  if (KdbResult r = d.checkRow(row_); r != 0) return r;
+  if (count < 0 || (count > 0 && !rows)) return KdbResult::BadArgument;
+  if (KdbResult r = d.checkEntity(entity); r != 0) return r;
+  if (!entity.isKindOf(*attr_->target())) return KdbResult::WrongType;
+  if (KdbResult r = d.ensureWritable(); r != 0) return r;
+  int32_t valid = 0;
+  while (valid < count && rows[valid] > 0) ++valid;
+  const std::string t = kdbChildTableName(*attr_);
+  sqlite3_stmt* st = d.prepare("SELECT ifnull(max(seq), 0) FROM " + t + " WHERE owner=?");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, row_.rowid());
+  int rc = sqlite3_step(st);
+  const int64_t last = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) return d.sqlResult(sqlite3_extended_errcode(d.db));
+  KdbResult r = d.insertRows(
+      t, "owner, seq, member", 3, valid,
+      [&](sqlite3_stmt* s, int at, int32_t i) {
+        sqlite3_bind_int64(s, at, row_.rowid());
+        sqlite3_bind_int64(s, at + 1, last + 1 + i);
+        sqlite3_bind_int64(s, at + 2, d.encodeRef(entity, rows[i]));
+      },
+      done);
+  if (r != KdbResult::Success) return r;
+  return valid < count ? KdbResult::NullReference : KdbResult::Success;
+}
+
 KdbResult SetHandle::remove(const ObjectHandle& member) {
   if (KdbResult f = fault("setRemove"); f != 0) return f;
   int64_t enc;

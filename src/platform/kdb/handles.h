@@ -180,6 +180,10 @@ class SetHandle : public BaseHandle {
   KdbResult bind(const ObjectHandle& row, const KdbAttribute& a);
   // Sets: 3 when the row is already there.
   KdbResult insert(const ObjectHandle& member);
+  // The bulk form of insert: count rows of entity after the last member.
+  // Stops at the first that fails (3 for a row a set holds already), with
+  // *done the members added before it.
+  KdbResult insertMany(const KdbEntity& entity, int32_t count, const int64_t* rows, int32_t* done);
   // 1 when the row is not there.
   KdbResult remove(const ObjectHandle& member);
   KdbResult removeAll();

@@ -131,27 +131,28 @@ void DbFAssociateElementsToRegion(int32_t count, const int32_t* elementIds, int3
     if (e && e->isKindOf(*AppRegionList::entity)) list = first;
   };
   std::vector<int32_t> run;
-  std::vector<int32_t> kinds;
   std::vector<int32_t> at;  // where each run member sits in elementIds
   auto flush = [&] {
-    if (run.empty()) return;
-    kinds.assign(run.size(), kElementKind);
-    if (DbAppRegionListAddMany(static_cast<int32_t>(run.size()), kinds.data(), run.data(), nullptr, list) != 0) {
-      // Those added are done already; the single path finds which failed.
-      for (int32_t k : at) statuses[k] = DbFAssociateElementToRegion(elementIds[k], regionId);
+    const int32_t n = static_cast<int32_t>(run.size());
+    for (int32_t pos = 0; pos < n;) {
+      int32_t done = 0;
+      DbAppRegionListAddNew(kElementKind, n - pos, run.data() + pos, list, &done);
+      pos += done;
+      if (pos == n) break;
+      // It has an item (it may be in a region) or the bulk path failed on
+      // it: the single path decides.
+      statuses[at[pos]] = DbFAssociateElementToRegion(run[pos], regionId);
+      ++pos;
     }
     run.clear();
     at.clear();
   };
   DbPersistentPtr p{};
-  KdbRef<AppRegionItem> item;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t id = elementIds[i];
     statuses[i] = 0;
     findList();
-    // In no region yet: nothing to take it out of, nothing to check again.
-    if (!list.isNull() && mDbLookupElementKeyId(id, &p) == 0 &&
-        itemOf(kElementKind, id, 0, &item) == kRgnStatusItemMissing) {
+    if (!list.isNull() && mDbLookupElementKeyId(id, &p) == 0) {
       run.push_back(id);
       at.push_back(i);
       continue;

@@ -1,5 +1,8 @@
 #include "db/fa/lbc/app_region_list.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "db/fa/lbc/app_region_item.h"
 #include "db/fa/lbc/region_results.h"
 #include "db/util/access_frame.h"
@@ -7,6 +10,7 @@
 namespace {
 
 constexpr const char* kList = "AppRegionList";
+constexpr const char* kItem = "AppRegionItem";
 
 // Asked with every member added: never counts them. A failed query counts
 // as empty, as a failed count does.
@@ -78,6 +82,40 @@ int32_t DbAppRegionListAddMany(int32_t count, const int32_t* types, const int32_
     if (allFem) allFem = DbIsFemKind(types[i]);
   }
   return DbAppRegionResultToStatus(list.set_allFem(allFem), kList);
+}
+
+int32_t DbAppRegionListAddNew(int32_t type, int32_t count, const int32_t* ids, KdbRef<AppRegionList>& list,
+                              int32_t* done) {
+  *done = 0;
+  // In slices, so that a million elements need no million-row buffers.
+  constexpr int32_t kSlice = 4096;
+  std::vector<int64_t> cells, rows;
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  while (*done < count) {
+    const int32_t n = std::min(kSlice, count - *done);
+    const int32_t* slice = ids + *done;
+    cells.resize(static_cast<size_t>(n) * 3);
+    rows.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      cells[3 * i] = type;
+      cells[3 * i + 1] = slice[i];
+      cells[3 * i + 2] = 0;
+    }
+    const bool wasEmpty = isEmpty(list);
+    int32_t made = 0;
+    const KdbResult r = Db::m_current->insertMany(*AppRegionItemxEntity::key, n, cells.data(), rows.data(), &made);
+    // New items are in no list yet: nothing to look for before appending.
+    int32_t appended = 0;
+    const KdbResult a = items.insertMany(*AppRegionItem::entity, made, rows.data(), &appended);
+    *done += appended;
+    if (appended > 0) {
+      const bool allFem = (wasEmpty || list.allFem()) && DbIsFemKind(type);
+      if (KdbResult f = list.set_allFem(allFem); f != KdbResult::Success) return DbAppRegionResultToStatus(f, kList);
+    }
+    if (a != KdbResult::Success) return DbAppRegionResultToStatus(a, kList);
+    if (r != KdbResult::Success) return DbAppRegionResultToStatus(r, kItem);
+  }
+  return 0;
 }
 
 int32_t DbAppRegionListAddManyFlagged(int32_t count, int32_t allFem, const int32_t* types, const int32_t* ids,

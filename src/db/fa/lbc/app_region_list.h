@@ -13,6 +13,11 @@ int32_t DbAppRegionListAdd(int32_t type, int32_t id, int32_t subId, KdbRef<AppRe
 // subIds may be null (every member sub-id 0).
 int32_t DbAppRegionListAddMany(int32_t count, const int32_t* types, const int32_t* ids, const int32_t* subIds,
                                KdbRef<AppRegionList>& list);
+// Entities of one type with no item yet, sub-id 0: their items made and
+// appended in bulk. Stops at the first that has an item already or fails,
+// with *done the entities added before it.
+int32_t DbAppRegionListAddNew(int32_t type, int32_t count, const int32_t* ids, KdbRef<AppRegionList>& list,
+                              int32_t* done);
 int32_t DbAppRegionListAddManyFlagged(int32_t count, int32_t allFem, const int32_t* types, const int32_t* ids,
                                       const int32_t* subIds, KdbRef<AppRegionList>& list);
 int32_t DbCreateAppRegionListWith(int32_t count, const int32_t* types, const int32_t* ids, const int32_t* subIds,
