@@ -191,6 +191,15 @@ TEST_F(GroupsTest, WalkAndCount) {
   EXPECT_EQ(DbGetNextGroupId(&id), kDbGroupWalkEnded);
 }
 
+// A walk begun before a close must not go on over rows of the closed file.
+TEST_F(GroupsTest, TheSessionResetEndsAWalk) {
+  makeGroup(1);
+  ASSERT_EQ(DbInitAllGroups(), 0);
+  EXPECT_EQ(DbGetGroupInfo(nullptr), kDbNoSuchGroup);
+  int32_t id = 0;
+  EXPECT_EQ(DbGetNextGroupId(&id), kDbGroupWalkNotStarted);
+}
+
 // Membership lives in the record store.
 class GroupMembersTest : public AnalysisStoreTest {
  protected:

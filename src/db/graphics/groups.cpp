@@ -153,6 +153,8 @@ int32_t DbCreateGroupByName(const char* name) {
 int32_t DbGetGroupInfo(DbGroupRecord* group) {
   if (!group) {
     resetCaches();
+    // A walk's rows belong to the database it began on.
+    walk = GroupWalk();
     return kDbNoSuchGroup;
   }
   if (caches.record.id > 0 && group->id == caches.record.id) {
