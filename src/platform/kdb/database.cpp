@@ -256,6 +256,14 @@ KeyValue Database::Impl::columnCell(sqlite3_stmt* st, int col, const KdbAttribut
   return c;
 }
 
+KdbResult Database::Impl::queryInt(sqlite3_stmt* st, int64_t* value) {
+  if (!st) return KdbResult::EngineError;
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) *value = sqlite3_column_int64(st, 0);
+  sqlite3_reset(st);
+  return rc == SQLITE_ROW ? KdbResult::Success : sqlResult(sqlite3_extended_errcode(db));
+}
+
 KdbResult Database::Impl::rowExists(const KdbEntity& e, int64_t rowid) {
   KdbEntityStore& s = store(e);
   sqlite3_stmt* st = prepareSlotWith(s.exists, [&] { return "SELECT 1 FROM " + s.table + " WHERE rowid=?"; });
@@ -1082,12 +1090,12 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
       bad = scratch.setInt(f, cells[int64_t{valid} * fields + f]);
   if (bad != KdbResult::Success) --valid;
   // Numbered after the largest row, as SQLite numbers a single insert.
-  sqlite3_stmt* st = d.prepare("SELECT ifnull(max(kdb_rowid), 0) FROM " + d.store(k.entity()).table);
-  if (!st) return KdbResult::EngineError;
-  int rc = sqlite3_step(st);
-  const int64_t first = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) + 1 : 0;
-  sqlite3_reset(st);
-  if (rc != SQLITE_ROW) return d.sqlResult(sqlite3_extended_errcode(d.db));
+  int64_t largest = 0;
+  if (KdbResult r = d.queryInt(d.prepare("SELECT ifnull(max(kdb_rowid), 0) FROM " + d.store(k.entity()).table),
+                               &largest);
+      r != 0)
+    return r;
+  const int64_t first = largest + 1;
   KdbResult r = d.insertRows(
       d.store(k.entity()).table, "kdb_rowid, " + keyColumns(k, k.fields().size(), ""), fields + 1, valid,
       [&](sqlite3_stmt* s, int at, int32_t row) {

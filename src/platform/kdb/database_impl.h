@@ -79,6 +79,8 @@ struct Database::Impl {
   KdbResult bindCell(sqlite3_stmt* st, int idx, const KeyValue& c, const KdbAttribute& a) const;
   KeyValue columnCell(sqlite3_stmt* st, int col, const KdbAttribute& a) const;
   KdbResult rowExists(const KdbEntity& e, int64_t rowid);
+  // The one integer the query gives (its parameters bound).
+  KdbResult queryInt(sqlite3_stmt* st, int64_t* value);
   // count rows into table's columns (cols of them), many per statement;
   // bind(st, first, i) binds row i from parameter first on. Stops at the
   // first row that fails, with *done the rows written before it.
@@ -114,13 +116,15 @@ KdbResult Database::Impl::insertRows(const std::string& table, const std::string
   std::string batch = single;
   if (count >= kBatch)
     for (int32_t i = 1; i < kBatch; ++i) batch += "," + tuple;
+  // Fetched once: the cache holds them where they stay.
+  sqlite3_stmt* const one = prepare(single);
+  sqlite3_stmt* const many = count >= kBatch ? prepare(batch) : nullptr;
+  if (!one || (count >= kBatch && !many)) return KdbResult::EngineError;
   auto run = [&](int32_t rows, int32_t from) -> KdbResult {
-    sqlite3_stmt* st = prepare(rows == 1 ? single : batch);
-    if (!st) return KdbResult::EngineError;
+    sqlite3_stmt* st = rows == 1 ? one : many;
     for (int32_t i = 0; i < rows; ++i) bind(st, i * cols + 1, from + i);
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
     return rc == SQLITE_DONE ? KdbResult::Success : sqlResult(sqlite3_extended_errcode(db));
   };
   while (*done < count) {

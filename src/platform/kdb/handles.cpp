@@ -771,12 +771,9 @@ KdbResult SetHandle::insertMany(const KdbEntity& entity, int32_t count, const in
   while (valid < count && rows[valid] > 0) ++valid;
   const std::string t = kdbChildTableName(*attr_);
   sqlite3_stmt* st = d.prepare("SELECT ifnull(max(seq), 0) FROM " + t + " WHERE owner=?");
-  if (!st) return KdbResult::EngineError;
-  sqlite3_bind_int64(st, 1, row_.rowid());
-  int rc = sqlite3_step(st);
-  const int64_t last = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-  sqlite3_reset(st);
-  if (rc != SQLITE_ROW) return d.sqlResult(sqlite3_extended_errcode(d.db));
+  if (st) sqlite3_bind_int64(st, 1, row_.rowid());
+  int64_t last = 0;
+  if (KdbResult r = d.queryInt(st, &last); r != 0) return r;
   KdbResult r = d.insertRows(
       t, "owner, seq, member", 3, valid,
       [&](sqlite3_stmt* s, int at, int32_t i) {
