@@ -53,6 +53,33 @@ TEST_F(LbcCreate, RefusedCallsLeaveTheCounterAsItWas) {
   EXPECT_EQ(id, 1);
 }
 
+// With the counter unknown and its index unreadable the LBC is made with id
+// 0, still found by that id, and the counter stays unknown.
+TEST_F(LbcCreate, AnUnreadableIndexGivesIdZeroAndLeavesTheCounterUnknown) {
+  makeType(5, 1);
+  DbIndexDescriptor* index = dbClassIndex(13, "id");
+  ASSERT_NE(index, nullptr);
+  const int32_t keyLength = index->keyLength;
+  index->keyLength = 0;
+  int32_t id = -7;
+  ASSERT_EQ(createLbc("lost", 5, &id), 0);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(dbTableClasses()[13].largestId, -1);
+  char name[kDbLbcNameLength + 1];
+  ASSERT_EQ(DbGetLbcName(0, name), 0);
+  EXPECT_STREQ(name, "lost");
+  const float reals[3] = {1.0f, 2.0f, 3.0f};
+  const int32_t none[3] = {0, 0, 0};
+  EXPECT_EQ(DbCreateLbcInputData(0, 1, 1, 0, 0, 0, 0, "", reals, none, none, none, 0), 0);
+  EXPECT_EQ(createLbc("again", 5, &id), 13000092);  // id 0 is taken now
+  EXPECT_EQ(dbTableClasses()[13].largestId, -1);
+
+  index->keyLength = keyLength;
+  ASSERT_EQ(createLbc("next", 5, &id), 0);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(dbTableClasses()[13].largestId, 1);
+}
+
 TEST_F(LbcCreate, ATakenIdGivesItsStatusAndTheNextCreationTriesItAgain) {
   KdbRef<LbcType> type = makeType(5, 1);
   KdbRef<Lbc> squatter;

@@ -50,21 +50,22 @@ int32_t lookupLbc(int32_t lbcId, KdbRef<Lbc>* lbc) {
 }
 
 // The next LBC id from the store's counter, or from the last key of the
-// counter class's index when the counter is not known.
-int32_t nextLbcId(int32_t old, int32_t* id) {
+// counter class's index when the counter is not known; false when that index
+// cannot be read, and the id stays 0.
+bool nextLbcId(int32_t old, int32_t* id) {
   if (old >= 0) {
     *id = old + 1;
-    return 0;
+    return true;
   }
   int32_t last = 0;
   int32_t st = dbIndexLast(dbClassIndex(kCounterClass, "id"), &last, nullptr);
   if (st == kRgnStatusNotFound) {
     *id = 1;
-    return 0;
+    return true;
   }
-  if (st != 0) return st;
+  if (st != 0) return false;
   *id = std::max(last, 0) + 1;
-  return 0;
+  return true;
 }
 
 // The all-FEM answers of the LBC's first three regions (0 without a region).
@@ -171,10 +172,12 @@ int32_t DbCreateLbc_New(const char* name, int32_t category, int32_t typeId, cons
   DbTableClass& counter = dbTableClasses()[kCounterClass];
   const int32_t old = counter.largestId;
   int32_t id = 0;
-  // A failed index read would give the LBC id 0: refuse it instead.
-  if (int32_t st = nextLbcId(old, &id); st != 0) return st;
-  counter.largestId = id;
-  mDbTouchLastSegment();
+  // An unreadable index leaves the counter alone: the LBC gets id 0, which
+  // lookups by id still find.
+  if (nextLbcId(old, &id)) {
+    counter.largestId = id;
+    mDbTouchLastSegment();
+  }
 
   KdbRef<Lbc> lbc;
   KdbRef<LbcType> type;
