@@ -77,6 +77,40 @@ TEST_F(MessageLookupTest, UserFileAnswersWhatTheDatabaseLacks)
     EXPECT_EQ(lookup(26000006, 12, &n), "next message");
 }
 
+// A user text gives what the buffer holds, and every continuation line,
+// a blank one too, joins with one blank.
+TEST_F(MessageLookupTest, UserTextsGiveWhatTheBufferHolds)
+{
+    useFiles({},
+             "26000007 abcdefghijklmn\n"
+             "26000008 one\n"
+             "   \n"
+             "two\n"
+             "26000009 abcde\n"
+             "fgh\n"
+             "26000010\n"
+             "late\n");
+    struct Case {
+        int32_t number;
+        int32_t length;
+        std::string buffer;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {26000007, 6, "abcdef", 6},
+        {26000007, 20, padded("abcdefghijklmn", 20), 14},
+        {26000008, 12, padded("one  two", 12), 8},
+        {26000009, 6, "abcde ", 5}, // cut just after the joining blank
+        {26000009, 7, "abcde f", 7},
+        {26000010, 8, padded(" late", 8), 5},
+    };
+    for (const Case& c : cases) {
+        int32_t n = -1;
+        EXPECT_EQ(lookup(c.number, c.length, &n), c.buffer) << c.number << " in " << c.length;
+        EXPECT_EQ(n, c.result) << c.number << " in " << c.length;
+    }
+}
+
 TEST_F(MessageLookupTest, EmptyDatabaseFallsThroughToTheUserFile)
 {
     useFiles({}, "7000009 only here\n");

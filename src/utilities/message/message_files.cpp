@@ -224,7 +224,11 @@ User lookupUser(int32_t number, int32_t length, char* buffer, int32_t* result)
         const int32_t n = static_cast<int32_t>(text.size());
         for (int32_t i = 0; i < length; ++i)
             buffer[i] = i < n ? text[static_cast<size_t>(i)] : ' ';
-        *result = n;
+        // What the buffer holds; a cut right after a joining blank leaves it out.
+        int32_t held = n < length ? n : length;
+        if (held < n && held > 0 && buffer[held - 1] == ' ')
+            --held;
+        *result = held;
         found = true;
         return false;
     });

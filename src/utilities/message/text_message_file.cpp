@@ -71,9 +71,9 @@ void msgscantextfile(std::FILE* f, int64_t wanted, const std::function<bool(int3
             number = static_cast<int32_t>(n);
             text = linePiece(line, end);
         } else if (open) {
-            const std::string piece = linePiece(line, 0);
-            if (!piece.empty())
-                text += text.empty() ? piece : " " + piece;
+            // Every piece joins with one blank, an empty one too.
+            text += ' ';
+            text += linePiece(line, 0);
         }
     }
     finish();

@@ -10,7 +10,8 @@
 //   - a line that begins with a digit starts a message: its leading decimal
 //     number, then the text;
 //   - a following line that does not begin with a digit continues the
-//     message, joined with one blank;
+//     message, joined with one blank (a line of only white space adds
+//     just that blank);
 //   - white space around each line is dropped; backslash n is a newline,
 //     backslash t a tab, a backslash before any other character (a blank
 //     included) keeps that character.
