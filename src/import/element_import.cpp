@@ -94,13 +94,17 @@ void CreateMissingNodes(const int32_t* nodeIds, int32_t nodeCount, CMessage& log
         if (status == kNodeMissing)
         {
             log << "Trying to create node " << id << std::endl;
-            float position[3] = {sum[0], sum[1], sum[2]};
+            // The sum becomes the mean for this node and is scaled back after,
+            // so a later missing node sees the rounding of both steps.
             if (k > 0)
                 for (int j = 0; j < 3; ++j)
-                    position[j] = sum[j] / static_cast<float>(k);
+                    sum[j] /= static_cast<float>(k);
             int32_t frame = 0;
             int32_t result = 0;
-            status = ImportDb().createNodes(1, &frame, &frame, position, 0, &id, &result);
+            status = ImportDb().createNodes(1, &frame, &frame, sum, 0, &id, &result);
+            if (k > 0)
+                for (int j = 0; j < 3; ++j)
+                    sum[j] *= static_cast<float>(k);
         }
         if (status != 0)
         {

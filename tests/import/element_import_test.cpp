@@ -99,6 +99,23 @@ TEST_F(ElementImportTest, MissingFirstNodeGoesToTheOriginAndSecondToTheFirsts)
     EXPECT_EQ(db.elements.size(), 2u);
 }
 
+// The running sum is turned into the mean and back in single precision:
+// 0.1 / 3 * 3 is one step above 0.1, and the second missing node shows it.
+TEST_F(ElementImportTest, SecondMissingNodeSeesTheSumScaledBack)
+{
+    db.nodes.clear();
+    db.nodes[1] = FakeNode{0, 0, {0.1f, 0, 0}};
+    db.nodes[2] = FakeNode{0, 0, {0, 0, 0}};
+    db.nodes[3] = FakeNode{0, 0, {0, 0, 0}};
+    for (int id = 6; id <= 8; ++id)
+        db.nodes[id] = FakeNode{0, 0, {0, 0, 0}};
+    model.AddElement(1, 8, {1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(Export(), 0u);
+    EXPECT_EQ(db.nodes[4].xyz, (std::array<float, 3>{0.0333333351f, 0, 0}));
+    EXPECT_EQ(db.nodes[5].xyz, (std::array<float, 3>{0.0250000022f, 0, 0}));
+    EXPECT_EQ(db.elements.size(), 1u);
+}
+
 TEST_F(ElementImportTest, DuplicateIdIsLoggedAndTheNextElementFollows)
 {
     model.AddElement(1, 4, {1, 2, 3});
