@@ -1,6 +1,7 @@
 // The import driver: its log lines and their order, the analysis-type
 // alignment, and the failures that end the process.
 #include "import/fake_import_db.h"
+#include "import/fake_load_items.h"
 #include "import/fake_reader_model.h"
 #include "import/import_test_log.h"
 
@@ -203,6 +204,49 @@ TEST(ImportDriverTest, ThrowingReaderFailsTheExportAndTheDatabaseIsClosed)
               std::string::npos)
         << text;
     EXPECT_EQ(db.calls.back(), "close");
+}
+
+// Spline curves, NURBS surfaces and composite materials are not stored yet:
+// a family with items says so in one line before its completion line.
+TEST(ImportDriverTest, FamiliesNotImportedYetSayTheirItemsWereNotExported)
+{
+    FakeImportDb db;
+    struct GeometryModel : fake::LoadModel
+    {
+        std::vector<IFMLamPlySeq*> laminates;
+        unsigned int GetNumCompositeMats(int* n) override
+        {
+            *n = static_cast<int>(laminates.size());
+            return 0;
+        }
+        unsigned int EnumCompositeMats(IFMLamPlySeq** out) override
+        {
+            for (size_t i = 0; i < laminates.size(); ++i)
+                out[i] = laminates[i];
+            return 0;
+        }
+    } source;
+    fake::Curve first(1, 0), second(2, 0);
+    fake::Surface surface(3, 0);
+    CFMLamPlySeq laminate;
+    source.curves = {&first, &second};
+    source.surfaces = {&surface};
+    source.laminates = {&laminate};
+    TestLog out;
+    Import(source, out);
+    const std::string text = out.text();
+    for (const char* block :
+         {"Total 2 Spline Curves(s) To Be Exported.\n"
+          "Spline Curves not exported: this version does not import them (2 in the model).\n"
+          "Export of Spline Curves Complete.\n",
+          "Total 1 Nurb Surface(s) To Be Exported. \n"
+          "Nurb Surfaces not exported: this version does not import them (1 in the model).\n"
+          "Export of Nurb Surfaces Complete.\n",
+          "Total 1 Composite Material(s) To Be Exported.\n"
+          "Composite Materials not exported: this version does not import them (1 in the model).\n"
+          "Export of Composite Materials Complete.\n"})
+        EXPECT_NE(text.find(block), std::string::npos) << block;
+    EXPECT_EQ(text.find("failed."), std::string::npos);
 }
 
 using ImportDriverDeathTest = testing::Test;
