@@ -58,6 +58,14 @@ public:
                 break;
         }
     }
+    // Words first, first + 1, ... with indexes 1, 2, ...
+    Tally countRun(int32_t first, int32_t n)
+    {
+        Tally t;
+        for (int32_t k = 1; k <= n; ++k)
+            tally(t, {first - 1 + k, k});
+        return t;
+    }
     Tally count(std::initializer_list<Member> members)
     {
         Tally t;
@@ -253,9 +261,7 @@ int32_t MAT_CHECK_ANISO_PROPS(float* record, const int32_t* fields, int32_t* kin
                               int32_t* conductivityFields)
 {
     Check c(record, fields);
-    Tally st;
-    for (int32_t k = 1; k <= 21; ++k)
-        c.tally(st, {53 + k, k});
+    const Tally st = c.countRun(54, 21);
     *stiffnessFields = st.f;
     const bool noStiffness = st.t() == 0;
     bool invalid = false;
@@ -317,9 +323,7 @@ int32_t MAT_CHECK_2D_ANISO_PROPS(float* record, const int32_t* fields, int32_t* 
                                  int32_t* conductivityFields)
 {
     Check c(record, fields);
-    Tally st;
-    for (int32_t k = 1; k <= 6; ++k)
-        c.tally(st, {74 + k, k});
+    const Tally st = c.countRun(75, 6);
     *stiffnessFields = st.f;
     bool invalid = false;
     if (st.t() == 6) {
