@@ -67,6 +67,30 @@ TEST(MatTranspose, RectangularAndSquare)
     EXPECT_EQ(d[1], 3.0);
 }
 
+TEST(MatByReference, RectangularProductAndTransposeKeepTheirShapes)
+{
+    // p = [1 2 3; 4 5 6], q = [1 0; 0 1; 1 1], both by columns.
+    const float p[6] = {1, 4, 2, 5, 3, 6}, q[6] = {1, 0, 1, 0, 1, 1};
+    const int32_t two = 2, three = 3;
+    float r[4];
+    utlmatmult(p, q, r, &two, &three, &two);
+    expectMatrix(r, {4, 10, 5, 11});
+    float t[6];
+    utlmattranspose(p, t, &two, &three);
+    expectMatrix(t, {1, 2, 3, 4, 5, 6});
+
+    // Beyond the real range: the largest real of the sign; below the
+    // smallest normal real: 0.
+    const float big[2] = {-3e38f, -3e38f}, tiny[2] = {1e-20f, 1e-20f}, ones[2] = {1, 1};
+    const int32_t one = 1;
+    float out = 0;
+    utlmatmult(big, ones, &out, &one, &two, &one);
+    EXPECT_EQ(out, -3.4028235e38f);
+    out = 1;
+    utlmatmult(tiny, tiny, &out, &one, &two, &one);
+    EXPECT_EQ(out, 0.0f);
+}
+
 TEST(Frame3Pt, RowsAreTheUnitAxes)
 {
     const float p[3] = {1, 1, 1}, q[3] = {1, 3, 1}, r[3] = {0, 1, 1};

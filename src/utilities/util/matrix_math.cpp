@@ -71,4 +71,14 @@ void MATRIX_TRANSPOSE_F(float* p, const int32_t* n)
     MathMatTransposeSquare(p, *n);
 }
 
+void utlmattranspose(const float* p, float* q, const int32_t* m, const int32_t* n)
+{
+    MathMatTranspose(p, q, *m, *n);
+}
+
+void utlmatmult(const float* p, const float* q, float* r, const int32_t* m, const int32_t* k, const int32_t* n)
+{
+    MathMatMultiply(p, q, r, *m, *k, *n);
+}
+
 } // extern "C"
