@@ -11,11 +11,6 @@ namespace f7elements {
 
 namespace {
 
-constexpr float rounded(double v)
-{
-    return static_cast<float>(v);
-}
-
 // Bars.
 float bar2First(float x, float, float)
 {

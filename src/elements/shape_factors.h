@@ -6,6 +6,12 @@
 
 namespace f7elements {
 
+// Node functions take and give single precision.
+constexpr float rounded(double v)
+{
+    return static_cast<float>(v);
+}
+
 template <int D, int K>
 constexpr double lagrange(double t)
 {

@@ -9,11 +9,6 @@ namespace f7elements {
 
 namespace {
 
-constexpr float rounded(double v)
-{
-    return static_cast<float>(v);
-}
-
 // Tetrahedra: volume coordinate k (1 to 4).
 template <int K>
 constexpr double volume(double x, double y, double z)
@@ -90,22 +85,24 @@ float wedge18(float x, float y, float z)
     return rounded(tria6Node<K>(x, y) * quadratic<Z>(z));
 }
 
-// Hexahedra; A, B, C are the node's position in units of 1/degree.
+// Hexahedra; A, B, C are the node's position in units of 1/degree. Sets
+// that add a share of the bubble to a set without it name the share as W / D.
+// A node function of the formula Base plus W / D of the bubble.
+template <double (*Base)(double, double, double), int W, int D>
+float hexNode(float x, float y, float z)
+{
+    if constexpr (W == 0)
+        return rounded(Base(x, y, z));
+    else
+        return rounded(Base(x, y, z) + W * bubble8(x, y, z) / D);
+}
 template <int A, int B, int C>
 constexpr double trilinear(double x, double y, double z)
 {
     return lagrange<1, A>(x) * lagrange<1, B>(y) * lagrange<1, C>(z);
 }
-template <int A, int B, int C>
-float hex8(float x, float y, float z)
-{
-    return rounded(trilinear<A, B, C>(x, y, z));
-}
-template <int A, int B, int C>
-float hex9Corner(float x, float y, float z)
-{
-    return rounded(trilinear<A, B, C>(x, y, z) - bubble8(x, y, z) / 8.0);
-}
+template <int A, int B, int C, int W>
+constexpr ElemShapeFunc hex8 = hexNode<trilinear<A, B, C>, W, 8>;
 template <int A, int B, int C>
 constexpr double serendipityCorner(double x, double y, double z)
 {
@@ -127,26 +124,10 @@ constexpr double serendipityEdge(double x, double y, double z)
 {
     return edgeFactor<A>(x) * edgeFactor<B>(y) * edgeFactor<C>(z);
 }
-template <int A, int B, int C>
-float hex20Corner(float x, float y, float z)
-{
-    return rounded(serendipityCorner<A, B, C>(x, y, z));
-}
-template <int A, int B, int C>
-float hex20Edge(float x, float y, float z)
-{
-    return rounded(serendipityEdge<A, B, C>(x, y, z));
-}
-template <int A, int B, int C>
-float hex21Corner(float x, float y, float z)
-{
-    return rounded(serendipityCorner<A, B, C>(x, y, z) + bubble8(x, y, z) / 4.0);
-}
-template <int A, int B, int C>
-float hex21Edge(float x, float y, float z)
-{
-    return rounded(serendipityEdge<A, B, C>(x, y, z) - bubble8(x, y, z) / 4.0);
-}
+template <int A, int B, int C, int W>
+constexpr ElemShapeFunc hex20Corner = hexNode<serendipityCorner<A, B, C>, W, 4>;
+template <int A, int B, int C, int W>
+constexpr ElemShapeFunc hex20Edge = hexNode<serendipityEdge<A, B, C>, W, 4>;
 float hexBubble(float x, float y, float z)
 {
     return rounded(bubble8(x, y, z));
@@ -156,17 +137,8 @@ constexpr double triquadratic(double x, double y, double z)
 {
     return quadratic<A>(x) * quadratic<B>(y) * quadratic<C>(z);
 }
-template <int A, int B, int C>
-float hex27(float x, float y, float z)
-{
-    return rounded(triquadratic<A, B, C>(x, y, z));
-}
-// The triquadratic function plus W/4 of the bubble.
 template <int A, int B, int C, int W>
-float hex26(float x, float y, float z)
-{
-    return rounded(triquadratic<A, B, C>(x, y, z) + W * bubble8(x, y, z) / 4.0);
-}
+constexpr ElemShapeFunc hex27 = hexNode<triquadratic<A, B, C>, W, 4>;
 template <int A, int B, int C>
 float hex64(float x, float y, float z)
 {
@@ -190,34 +162,44 @@ const ElemShapeFunc kWedge18[18] = {
     wedge18<4, 0>, wedge18<5, 0>, wedge18<6, 0>, wedge18<1, 1>, wedge18<2, 1>, wedge18<3, 1>,
     wedge18<4, 2>, wedge18<5, 2>, wedge18<6, 2>, wedge18<4, 1>, wedge18<5, 1>, wedge18<6, 1>};
 
-const ElemShapeFunc kHex8[8] = {hex8<0, 0, 0>, hex8<1, 0, 0>, hex8<1, 1, 0>, hex8<0, 1, 0>,
-                                hex8<0, 0, 1>, hex8<1, 0, 1>, hex8<1, 1, 1>, hex8<0, 1, 1>};
-const ElemShapeFunc kHex9[9] = {hex9Corner<0, 0, 0>, hex9Corner<1, 0, 0>, hex9Corner<1, 1, 0>,
-                                hex9Corner<0, 1, 0>, hex9Corner<0, 0, 1>, hex9Corner<1, 0, 1>,
-                                hex9Corner<1, 1, 1>, hex9Corner<0, 1, 1>, hexBubble};
+const ElemShapeFunc kHex8[8] = {
+    hex8<0, 0, 0, 0>, hex8<1, 0, 0, 0>, hex8<1, 1, 0, 0>, hex8<0, 1, 0, 0>,
+    hex8<0, 0, 1, 0>, hex8<1, 0, 1, 0>, hex8<1, 1, 1, 0>, hex8<0, 1, 1, 0>};
+// The bubble node takes its share from the nodes of the set without it.
+const ElemShapeFunc kHex9[9] = {
+    hex8<0, 0, 0, -1>, hex8<1, 0, 0, -1>, hex8<1, 1, 0, -1>, hex8<0, 1, 0, -1>,
+    hex8<0, 0, 1, -1>, hex8<1, 0, 1, -1>, hex8<1, 1, 1, -1>, hex8<0, 1, 1, -1>,
+    hexBubble};
 const ElemShapeFunc kHex20[20] = {
-    hex20Corner<0, 0, 0>, hex20Corner<1, 0, 0>, hex20Corner<1, 1, 0>, hex20Corner<0, 1, 0>, hex20Corner<0, 0, 1>,
-    hex20Corner<1, 0, 1>, hex20Corner<1, 1, 1>, hex20Corner<0, 1, 1>, hex20Edge<1, 0, 0>,   hex20Edge<2, 1, 0>,
-    hex20Edge<1, 2, 0>,   hex20Edge<0, 1, 0>,   hex20Edge<0, 0, 1>,   hex20Edge<2, 0, 1>,   hex20Edge<2, 2, 1>,
-    hex20Edge<0, 2, 1>,   hex20Edge<1, 0, 2>,   hex20Edge<2, 1, 2>,   hex20Edge<1, 2, 2>,   hex20Edge<0, 1, 2>};
+    hex20Corner<0, 0, 0, 0>, hex20Corner<1, 0, 0, 0>, hex20Corner<1, 1, 0, 0>, hex20Corner<0, 1, 0, 0>,
+    hex20Corner<0, 0, 1, 0>, hex20Corner<1, 0, 1, 0>, hex20Corner<1, 1, 1, 0>, hex20Corner<0, 1, 1, 0>,
+    hex20Edge<1, 0, 0, 0>, hex20Edge<2, 1, 0, 0>, hex20Edge<1, 2, 0, 0>, hex20Edge<0, 1, 0, 0>,
+    hex20Edge<0, 0, 1, 0>, hex20Edge<2, 0, 1, 0>, hex20Edge<2, 2, 1, 0>, hex20Edge<0, 2, 1, 0>,
+    hex20Edge<1, 0, 2, 0>, hex20Edge<2, 1, 2, 0>, hex20Edge<1, 2, 2, 0>, hex20Edge<0, 1, 2, 0>};
 const ElemShapeFunc kHex21[21] = {
-    hex21Corner<0, 0, 0>, hex21Corner<1, 0, 0>, hex21Corner<1, 1, 0>, hex21Corner<0, 1, 0>, hex21Corner<0, 0, 1>,
-    hex21Corner<1, 0, 1>, hex21Corner<1, 1, 1>, hex21Corner<0, 1, 1>, hex21Edge<1, 0, 0>,   hex21Edge<2, 1, 0>,
-    hex21Edge<1, 2, 0>,   hex21Edge<0, 1, 0>,   hex21Edge<0, 0, 1>,   hex21Edge<2, 0, 1>,   hex21Edge<2, 2, 1>,
-    hex21Edge<0, 2, 1>,   hex21Edge<1, 0, 2>,   hex21Edge<2, 1, 2>,   hex21Edge<1, 2, 2>,   hex21Edge<0, 1, 2>,
+    hex20Corner<0, 0, 0, 1>, hex20Corner<1, 0, 0, 1>, hex20Corner<1, 1, 0, 1>, hex20Corner<0, 1, 0, 1>,
+    hex20Corner<0, 0, 1, 1>, hex20Corner<1, 0, 1, 1>, hex20Corner<1, 1, 1, 1>, hex20Corner<0, 1, 1, 1>,
+    hex20Edge<1, 0, 0, -1>, hex20Edge<2, 1, 0, -1>, hex20Edge<1, 2, 0, -1>, hex20Edge<0, 1, 0, -1>,
+    hex20Edge<0, 0, 1, -1>, hex20Edge<2, 0, 1, -1>, hex20Edge<2, 2, 1, -1>, hex20Edge<0, 2, 1, -1>,
+    hex20Edge<1, 0, 2, -1>, hex20Edge<2, 1, 2, -1>, hex20Edge<1, 2, 2, -1>, hex20Edge<0, 1, 2, -1>,
     hexBubble};
 const ElemShapeFunc kHex27[27] = {
-    hex27<0, 0, 0>, hex27<2, 0, 0>, hex27<2, 2, 0>, hex27<0, 2, 0>, hex27<0, 0, 2>, hex27<2, 0, 2>, hex27<2, 2, 2>,
-    hex27<0, 2, 2>, hex27<1, 0, 0>, hex27<2, 1, 0>, hex27<1, 2, 0>, hex27<0, 1, 0>, hex27<0, 0, 1>, hex27<2, 0, 1>,
-    hex27<2, 2, 1>, hex27<0, 2, 1>, hex27<1, 0, 2>, hex27<2, 1, 2>, hex27<1, 2, 2>, hex27<0, 1, 2>, hexBubble,
-    hex27<1, 1, 0>, hex27<1, 1, 2>, hex27<0, 1, 1>, hex27<2, 1, 1>, hex27<1, 0, 1>, hex27<1, 2, 1>};
+    hex27<0, 0, 0, 0>, hex27<2, 0, 0, 0>, hex27<2, 2, 0, 0>, hex27<0, 2, 0, 0>,
+    hex27<0, 0, 2, 0>, hex27<2, 0, 2, 0>, hex27<2, 2, 2, 0>, hex27<0, 2, 2, 0>,
+    hex27<1, 0, 0, 0>, hex27<2, 1, 0, 0>, hex27<1, 2, 0, 0>, hex27<0, 1, 0, 0>,
+    hex27<0, 0, 1, 0>, hex27<2, 0, 1, 0>, hex27<2, 2, 1, 0>, hex27<0, 2, 1, 0>,
+    hex27<1, 0, 2, 0>, hex27<2, 1, 2, 0>, hex27<1, 2, 2, 0>, hex27<0, 1, 2, 0>,
+    hexBubble,
+    hex27<1, 1, 0, 0>, hex27<1, 1, 2, 0>, hex27<0, 1, 1, 0>, hex27<2, 1, 1, 0>, hex27<1, 0, 1, 0>, hex27<1, 2, 1, 0>};
+// No centre node: its share goes to corners, mid-edges and face centres.
 const ElemShapeFunc kHex26[26] = {
-    hex26<0, 0, 0, -1>, hex26<2, 0, 0, -1>, hex26<2, 2, 0, -1>, hex26<0, 2, 0, -1>, hex26<0, 0, 2, -1>,
-    hex26<2, 0, 2, -1>, hex26<2, 2, 2, -1>, hex26<0, 2, 2, -1>, hex26<1, 0, 0, 1>,  hex26<2, 1, 0, 1>,
-    hex26<1, 2, 0, 1>,  hex26<0, 1, 0, 1>,  hex26<0, 0, 1, 1>,  hex26<2, 0, 1, 1>,  hex26<2, 2, 1, 1>,
-    hex26<0, 2, 1, 1>,  hex26<1, 0, 2, 1>,  hex26<2, 1, 2, 1>,  hex26<1, 2, 2, 1>,  hex26<0, 1, 2, 1>,
-    hex26<1, 1, 0, 2>,  hex26<1, 1, 2, 2>,  hex26<0, 1, 1, 2>,  hex26<2, 1, 1, 2>,  hex26<1, 0, 1, 2>,
-    hex26<1, 2, 1, 2>};
+    hex27<0, 0, 0, -1>, hex27<2, 0, 0, -1>, hex27<2, 2, 0, -1>, hex27<0, 2, 0, -1>,
+    hex27<0, 0, 2, -1>, hex27<2, 0, 2, -1>, hex27<2, 2, 2, -1>, hex27<0, 2, 2, -1>,
+    hex27<1, 0, 0, 1>, hex27<2, 1, 0, 1>, hex27<1, 2, 0, 1>, hex27<0, 1, 0, 1>,
+    hex27<0, 0, 1, 1>, hex27<2, 0, 1, 1>, hex27<2, 2, 1, 1>, hex27<0, 2, 1, 1>,
+    hex27<1, 0, 2, 1>, hex27<2, 1, 2, 1>, hex27<1, 2, 2, 1>, hex27<0, 1, 2, 1>,
+    hex27<1, 1, 0, 2>, hex27<1, 1, 2, 2>, hex27<0, 1, 1, 2>, hex27<2, 1, 1, 2>,
+    hex27<1, 0, 1, 2>, hex27<1, 2, 1, 2>};
 
 // Corners, the edges of the face zeta = 0 in a walk from corner 1, the
 // edges parallel to zeta at 1/3 and 2/3, the edges of the face zeta = 1, the
