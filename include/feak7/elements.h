@@ -1,0 +1,58 @@
+#pragma once
+/* Element shape functions: the node functions of every supported element
+ * topology, selected by shape code and node count or by topology name, and
+ * evaluated at one natural point.
+ *
+ * Natural coordinates lie in [0, 1]: xi for a bar; (xi, eta) for a triangle
+ * (corner 1 at (1, 0), 2 at (0, 1), 3 at (0, 0)) and on the unit square;
+ * (xi, eta, zeta) for a tetrahedron (corners (1,0,0), (0,1,0), (0,0,1),
+ * (0,0,0)), a wedge (the triangle times zeta) and on the unit cube.
+ *
+ * Shape codes: 2 bar, 3 triangle, 4 quadrilateral, 5 tetrahedron, 7 wedge,
+ * 8 hexahedron. Topology names are the shape's word and the node count,
+ * upper case: "BAR2" to "HEX64". */
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One node's shape function at (xi, eta, zeta). Every function takes all
+ * three coordinates and reads only those of its shape, so topologies of
+ * different dimensions share functions. */
+typedef float (*ElemShapeFunc)(float xi, float eta, float zeta);
+
+/* The caller's array of node functions, slot i (from 1) for node i, held at
+ * index i - 1; 64 is the largest node count ("HEX64"). */
+#define ELEM_SHAPE_FUNC_SLOTS 64
+typedef ElemShapeFunc ElemShapeFuncArray[ELEM_SHAPE_FUNC_SLOTS];
+
+/* Fills slots 1 to nodeCount with the topology's node functions and gives 0.
+ * Gives 1 for a pair that is no topology (nothing touched, nothing posted)
+ * and for a refused topology (slots 1 to nodeCount null, its message posted
+ * with severity 2). Slots after the node count keep what they held. */
+int32_t ElemShapeFuncsByShape(int32_t shape, int32_t nodeCount, ElemShapeFunc* functions);
+
+/* Selects by exact, case-sensitive topology name: stores the name's node
+ * count (also for a refused topology) and gives the selection's status; an
+ * unknown name gives node count 0 and 1, with the array untouched. */
+int32_t ElemShapeFuncsByName(const char* name, int32_t* nodeCount, ElemShapeFunc* functions);
+int32_t ElemShapeFuncsLookup(const char* name, int32_t* nodeCount, ElemShapeFunc* functions);
+
+/* The by-reference binding of ElemShapeFuncsLookup: a blank-padded name of
+ * nameLength characters, its trailing blanks ignored. */
+int32_t ELEM_SHAPE_FUNCS_LOOKUP(const char* name, int32_t* nodeCount, ElemShapeFunc* functions,
+                                int32_t nameLength);
+
+/* values[i - 1] = slot i at the point, for i = 1 to n; n <= 0 does nothing.
+ * Nothing is checked: evaluate only after a status of 0, with the entry of
+ * the shape's number of coordinates and n no larger than the node count. */
+void ElemShapeFuncsEval1(int32_t n, const ElemShapeFunc* functions, float xi, float* values);
+void ElemShapeFuncsEval2(int32_t n, const ElemShapeFunc* functions, float xi, float eta, float* values);
+void ElemShapeFuncsEval3(int32_t n, const ElemShapeFunc* functions, float xi, float eta, float zeta,
+                         float* values);
+
+#ifdef __cplusplus
+}
+#endif
