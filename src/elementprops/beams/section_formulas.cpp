@@ -52,37 +52,32 @@ void circlePoints(double* p, double r)
     setPoints(p, r, 0, 0, r, -r, 0, 0, -r);
 }
 
-int32_t rod(Dims d, bool, SectionValues& s)
+// Solid (inner radius 0) and hollow circles.
+void circular(double r1, double r2, double nsm, double k, SectionValues& s)
 {
-    const double r = d[1];
-    if (r <= 0)
-        return 5101;
-    const double r4 = fourth(r);
-    s.A = kPi * sq(r);
+    const double r4 = fourth(r1) - fourth(r2);
+    s.A = s.endArea = kPi * (sq(r1) - sq(r2));
     s.I1 = s.I2 = kPi * r4 / 4;
     s.J = kPi * r4 / 2;
-    s.NSM = d[2];
-    circlePoints(s.bar, r);
+    s.NSM = nsm;
+    circlePoints(s.bar, r1);
     sameBeamPoints(s);
-    s.K1 = s.K2 = 0.9;
-    s.endArea = s.A;
+    s.K1 = s.K2 = k;
+}
+
+int32_t rod(Dims d, bool, SectionValues& s)
+{
+    if (d[1] <= 0)
+        return 5101;
+    circular(d[1], 0, d[2], 0.9, s);
     return 0;
 }
 
 int32_t tube(Dims d, bool, SectionValues& s)
 {
-    const double r1 = d[1], r2 = d[2];
-    if (r2 >= r1)
+    if (d[2] >= d[1])
         return 5102;
-    const double r4 = fourth(r1) - fourth(r2);
-    s.A = kPi * (sq(r1) - sq(r2));
-    s.I1 = s.I2 = kPi * r4 / 4;
-    s.J = kPi * r4 / 2;
-    s.NSM = d[3];
-    circlePoints(s.bar, r1);
-    sameBeamPoints(s);
-    s.K1 = s.K2 = 0.5;
-    s.endArea = s.A;
+    circular(d[1], d[2], d[3], 0.5, s);
     return 0;
 }
 
