@@ -244,6 +244,10 @@ TEST(BeamTaperedForm, BoxStationsKeepTheBareAreaAndTheLastSlotIsFloored)
     const BeamResult thin = callBeam(BEAMLIB_BEAM_BOX, prismatic({4, 6, 0, 0}), 7);
     EXPECT_EQ(thin.slot(0, 7), 0.0);
     EXPECT_TRUE(std::isnan(callBar(BEAMLIB_BAR_BOX, {4, 6, 0, 0})(4)));
+    const BeamResult thin1 = callBeam(BEAMLIB_BEAM_BOX1, prismatic({4, 6, 0, 0, 0, 0}), 9);
+    EXPECT_EQ(thin1.status, 0);
+    EXPECT_EQ(thin1.slot(0, 7), 0.0);
+    EXPECT_TRUE(std::isnan(callBar(BEAMLIB_BAR_BOX1, {4, 6, 0, 0, 0, 0})(4)));
 }
 
 TEST(BeamTaperedForm, HexagonMakesOnlyItsRunCheck)
