@@ -4,3 +4,8 @@ unsigned int CfmSharedNoOp()
 {
     return 0;
 }
+
+int NoOpReturnZero(...)
+{
+    return static_cast<int>(CfmSharedNoOp());
+}
