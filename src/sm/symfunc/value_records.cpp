@@ -32,6 +32,51 @@ bool isVirtualArray(const SmValue* value)
     return value->bounds && value->bounds[0] >= SmVirtualDims;
 }
 
+// The argument record at the slot of the current call level, or null.
+SmValue* argumentRecord(const SmValue* value)
+{
+    const SmExecState& exec = smstate().exec;
+    if (exec.currentLevel < 0 || exec.currentLevel > SmMaxCallLevel)
+        return nullptr;
+    const SmCallFrame& frame = exec.levels[exec.currentLevel];
+    const int32_t slot = value->data.argumentSlot;
+    if (!frame.arguments || slot < 0 || slot >= frame.argumentCount)
+        return nullptr;
+    return &frame.arguments[slot];
+}
+
+// Follows references to the record that holds the value; the writable walk
+// stops with null at anything that may not be assigned.
+SmValue* walk(SmValue* value, bool writable)
+{
+    while (value) {
+        switch (value->storageClass) {
+        case SmClassConstant:
+        case SmClassLiteral:
+            if (writable)
+                return nullptr;
+            return value;
+        case SmClassGlobal:
+        case SmClassClasswide:
+        case SmClassStatic:
+        case SmClassReference:
+            value = value->data.value;
+            break;
+        case SmClassInput:
+            if (writable)
+                return nullptr;
+            value = argumentRecord(value);
+            break;
+        case SmClassArgument:
+            value = argumentRecord(value);
+            break;
+        default:
+            return value;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int32_t smtruncreal(double value)
@@ -310,65 +355,12 @@ void smsymsetvalue(int32_t level, SmValue* source, SmValue* target)
 
 SmValue* smsymderef(SmValue* value)
 {
-    SmState& s = smstate();
-    while (value) {
-        switch (value->storageClass) {
-        case SmClassGlobal:
-        case SmClassClasswide:
-        case SmClassStatic:
-        case SmClassReference:
-            value = value->data.value;
-            break;
-        case SmClassArgument:
-        case SmClassInput: {
-            const int32_t level = s.exec.currentLevel;
-            if (level < 0 || level > SmMaxCallLevel)
-                return nullptr;
-            const SmCallFrame& frame = s.exec.levels[level];
-            const int32_t slot = value->data.argumentSlot;
-            if (!frame.arguments || slot < 0 || slot >= frame.argumentCount)
-                return nullptr;
-            value = &frame.arguments[slot];
-            break;
-        }
-        default:
-            return value;
-        }
-    }
-    return nullptr;
+    return walk(value, false);
 }
 
 SmValue* smsymderefwritable(SmValue* value)
 {
-    SmState& s = smstate();
-    while (value) {
-        switch (value->storageClass) {
-        case SmClassConstant:
-        case SmClassLiteral:
-        case SmClassInput:
-            return nullptr;
-        case SmClassGlobal:
-        case SmClassClasswide:
-        case SmClassStatic:
-        case SmClassReference:
-            value = value->data.value;
-            break;
-        case SmClassArgument: {
-            const int32_t level = s.exec.currentLevel;
-            if (level < 0 || level > SmMaxCallLevel)
-                return nullptr;
-            const SmCallFrame& frame = s.exec.levels[level];
-            const int32_t slot = value->data.argumentSlot;
-            if (!frame.arguments || slot < 0 || slot >= frame.argumentCount)
-                return nullptr;
-            value = &frame.arguments[slot];
-            break;
-        }
-        default:
-            return value;
-        }
-    }
-    return nullptr;
+    return walk(value, true);
 }
 
 int32_t* smsymgetbounds(SmValue* value)
