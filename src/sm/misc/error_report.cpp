@@ -19,14 +19,6 @@ bool isWarning(int32_t severity)
     return severity == 1 || severity == 101 || severity == 201;
 }
 
-std::string upper(const char* text)
-{
-    std::string s = text ? text : "";
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 void setDetail(SmDetail kind, const char* text = nullptr, int32_t status = 0, int32_t a = 0, int32_t b = 0)
 {
     SmReportState& r = smstate().report;
@@ -47,7 +39,7 @@ bool tokenInLine(std::string& out)
         return true;
     }
     if (t.type == SmTokName || t.type == SmTokString) {
-        out = upper(t.value.text);
+        out = smuppercase(t.value.text);
         return true;
     }
     return false;
@@ -75,7 +67,7 @@ void detailLine(const SmReportState& r)
                                                                   : nullptr;
         if (!lead)
             return;
-        const std::string token = t.type == SmTokChar ? std::string(1, t.character) : upper(t.value.text);
+        const std::string token = t.type == SmTokChar ? std::string(1, t.character) : smuppercase(t.value.text);
         std::snprintf(text, sizeof text, "%s\"%s\"", lead, token.c_str());
         break;
     }
@@ -150,7 +142,7 @@ void smerrorreport(int32_t severity, int32_t code)
         bool shown = false;
         switch (r.detail) {
         case SmDetail::Token: shown = tokenInLine(detail); break;
-        case SmDetail::Name: shown = r.detailText != nullptr; detail = upper(r.detailText); break;
+        case SmDetail::Name: shown = r.detailText != nullptr; detail = smuppercase(r.detailText); break;
         case SmDetail::Text:
         case SmDetail::TextStatus: shown = r.detailText != nullptr; detail = r.detailText ? r.detailText : ""; break;
         case SmDetail::Integer:
@@ -273,7 +265,7 @@ void smcalltraceback(int32_t mode)
                 smerrorprint("Call traceback...");
             header = true;
         }
-        const std::string name = upper(std::string(f->name, strnlen(f->name, sizeof f->name)).c_str());
+        const std::string name = smuppercase(std::string(f->name, strnlen(f->name, sizeof f->name)).c_str());
         const int32_t w = f->lineWord;
         char text[128];
         if (w <= 255)

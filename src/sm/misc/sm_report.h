@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Reports of the interpreter, its output routines and its small string
 // helpers. A report is (severity, code): severity 1 compile warning, 2 to 99
@@ -53,3 +54,6 @@ int32_t stringtok(const char* text, char delimiter, int32_t index, int32_t colla
 // The lexer's next token; a stand-in until the lexer is built.
 void smtokenget(void);
 }
+
+// The text in upper case (an empty text for null).
+std::string smuppercase(const char* text);

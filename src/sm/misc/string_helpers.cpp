@@ -149,3 +149,11 @@ int32_t stringtok(const char* text, char delimiter, int32_t index, int32_t colla
 }
 
 } // extern "C"
+
+std::string smuppercase(const char* text)
+{
+    std::string s = text ? text : "";
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}

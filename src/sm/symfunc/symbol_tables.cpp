@@ -155,14 +155,6 @@ int32_t enterName(HashTable* table, SmValue* v)
     return 7000043;
 }
 
-std::string upper(const char* text)
-{
-    std::string s = text ? text : "";
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Removes the function table's symbols from the highest slot down to mark.
 void finish(int32_t mark, int32_t quiet, int32_t unusedCode, const char* label)
 {
@@ -487,7 +479,7 @@ void smstabdelete(void)
         if (v->storageClass != SmClassUnbound)
             continue;
         if (hasName(v))
-            smprintmessage(("Deleting definition " + upper(v->name)).c_str());
+            smprintmessage(("Deleting definition " + smuppercase(v->name)).c_str());
         smstabremovesym(v);
     }
 }
