@@ -122,13 +122,6 @@ std::string fillName(const char* format, const char* name)
 
 } // namespace
 
-[[gnu::weak]] void smsymbstrarray(void*, int32_t, int32_t* length, int32_t* count, char** data)
-{
-    *length = 0;
-    *count = 0;
-    *data = nullptr;
-}
-
 int32_t msgfmtstringfc(int32_t code, const int32_t* integers, const float* reals, const char* strings,
                        int32_t fieldWidth, int32_t length, char* output)
 {

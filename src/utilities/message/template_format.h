@@ -13,6 +13,5 @@ int32_t msgfmtstringfc(int32_t code, const int32_t* integers, const float* reals
 
 // Provided by the command-language interpreter: for a STRING variable the
 // maximum length, the number of elements from index on and the address of
-// the element's text; all zero for any other variable. Until the interpreter
-// is linked in, no variable has a text.
-void smsymbstrarray(void* variable, int32_t index, int32_t* length, int32_t* count, char** data);
+// the element's text; all zero for any other variable.
+extern "C" void smsymbstrarray(void* variable, int32_t index, int32_t* length, int32_t* count, char** data);

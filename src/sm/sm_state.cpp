@@ -1,0 +1,33 @@
+#include "sm/sm_state.h"
+
+#include "sm/execute/sm_temps.h"
+#include "sm/symfunc/sm_functions.h"
+#include "sm/symfunc/sm_symtab.h"
+
+namespace {
+
+SmState g_state;
+
+} // namespace
+
+SmState& smstate()
+{
+    return g_state;
+}
+
+void smstatereset()
+{
+    g_state.options = SmOptions{};
+    for (SmFunction& f : g_state.functions.records)
+        smfuncfree(&f);
+    for (SmCallFrame& level : g_state.exec.levels)
+        smexetempfree(&level.temps);
+    smexetempfree(&g_state.exec.globalTemps);
+    smstabfreeall();
+    g_state = SmState{};
+}
+
+extern "C" int32_t smstartup(void)
+{
+    return smstabcreatehashes() ? 0 : 7000065;
+}

@@ -1,0 +1,120 @@
+#pragma once
+#include "sm/sm_types.h"
+
+// All process-wide state of the command-language interpreter, in one object
+// so that tests can put it back to its load state. Each part of the
+// interpreter keeps its share in its own member.
+
+struct HashTable;
+
+constexpr int32_t SmFunctionTableSize = 100;
+constexpr int32_t SmScratchStringBytes = 256;
+
+// What the next report carries besides its code.
+enum class SmDetail { None, Token, Name, Text, TextStatus, Integer, Integer2 };
+
+struct SmReportState {
+    bool warningInProgress = false;
+    int32_t compileErrors = 0;
+    bool compileStop = false;
+    int32_t runErrors = 0;
+    bool runStop = false;
+    SmDetail detail = SmDetail::None;
+    const char* detailText = nullptr;
+    int32_t detailStatus = 0;
+    int32_t detailA = 0;
+    int32_t detailB = 0;
+    bool outputBusy = false; // an output hook is running
+};
+
+struct SmOptions {
+    bool warnings = false;       // warnings are shown
+    int32_t traceWord = 0;       // 0x20 trace to stdout, 0x80 to stderr
+    bool debugMemory = false;    // traces of temporaries
+    bool debugFtable = false;    // messages of the function table
+    bool debugPicketgen = false; // guard bytes around value data
+};
+
+struct SmSymbolState {
+    int32_t mode = 0;     // 0 function table, 1 global table
+    int32_t modeCopy = 0; // the compiler's copy
+    SmFunction compileRecord{}; // its variable table is the function table
+    SmFunction globalRecord{};
+    int32_t functionCapacity = 0;
+    SmValue** named = nullptr; // global slots 0 to 29999
+    int32_t namedCount = 0;
+    int32_t namedCapacity = 0;
+    SmValue** nameless = nullptr; // global slots from 30000
+    int32_t namelessCount = 0;
+    int32_t namelessCapacity = 0;
+    HashTable* functionHash = nullptr;
+    HashTable* globalHash = nullptr;
+    SmValue* lastSymbol = nullptr;
+    int32_t currentSlot = -1;
+    int32_t declarationClass = 0; // the parser's state word
+    int32_t classwideSize = 0;
+    int32_t functionMark = 0;
+    int32_t classwideMark = 0;
+    int32_t globalMark = 0;
+    int32_t classMark = 0;
+    bool deletionsPending = false;
+};
+
+struct SmFunctionTable {
+    SmFunction records[SmFunctionTableSize]{};
+    int32_t evictCounter = 0;
+};
+
+struct SmExecState {
+    int32_t currentLevel = -1; // -1 when nothing runs
+    SmCallFrame levels[SmMaxCallLevel + 1]{};
+    SmTempNode* globalTemps = nullptr;
+};
+
+// Handed back by accessors after an error so that execution can go on.
+struct SmScratch {
+    int32_t integer = 0;
+    float real = 0.0f;
+    SmWidget widget = 0;
+    char string[SmScratchStringBytes]{};
+};
+
+struct SmLexState {
+    SmToken token{};
+    int32_t level = 0;
+    SmInputLevel levels[SmInputLevels]{};
+    const char* currentLine = nullptr; // the source line being compiled
+};
+
+struct SmCompileState {
+    bool functionBody = false; // a FUNCTION body is being compiled
+};
+
+struct SmTokenizerState {
+    const char* text = nullptr;      // text of the last stringtok call
+    const char* lastStart = nullptr; // where the token found last begins
+    int32_t lastNumber = 0;
+};
+
+struct SmState {
+    SmReportState report;
+    SmOptions options;
+    SmSymbolState symbols;
+    SmFunctionTable functions;
+    SmExecState exec;
+    SmScratch scratch;
+    SmLexState lex;
+    SmCompileState compile;
+    SmTokenizerState tokenizer;
+};
+
+SmState& smstate();
+// Frees what the state owns and puts it back to its load state; the symbol
+// hash tables are gone until smstartup runs again.
+void smstatereset();
+
+extern "C" {
+// The interpreter's start-up: the two symbol hash tables (names compared
+// without regard to case). 0, or 7000065 when a table cannot be made.
+int32_t smstartup(void);
+}
