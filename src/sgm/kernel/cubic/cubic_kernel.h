@@ -100,7 +100,7 @@ void HERMITE_CRV_SOLVE(const float* seg, const int32_t* k, const float* value, i
 // Inverts the n x n matrix a in place (Gauss-Jordan, full pivoting, in double
 // precision). Status 0; 1 on an exact zero pivot (a then holds the partly
 // reduced matrix) or, with a valid inverse, when the smallest pivot magnitude
-// is at most tol.
+// is at most tol. An order below 1 gives status 1 and changes nothing.
 void MATRIX_INVERT(float* a, const int32_t* n, const float* tol, int32_t* status);
 void MATRIX_INVERT_D(double* a, const int32_t* n, const double* tol, int32_t* status);
 // r = x as MATH_DBL_TO_REAL stores it.
