@@ -38,6 +38,14 @@ void MathMatTranspose(const float* p, float* q, int32_t m, int32_t n)
     }
 }
 
+void MathMatIdentity(float* p, int32_t n)
+{
+    for (int32_t i = 0; i < n * n; ++i)
+        p[i] = 0;
+    for (int32_t i = 0; i < n; ++i)
+        p[i + n * i] = 1;
+}
+
 void MathMatTransposeSquare(float* p, int32_t n)
 {
     transposeSquare(p, n);

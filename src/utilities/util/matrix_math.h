@@ -4,6 +4,8 @@
 // Small column-major matrices: element (i, j) of an m x n matrix at
 // i + m x j (from 0). Floats unless named double.
 
+// All elements 0, then 1 on the diagonal.
+void MathMatIdentity(float* p, int32_t n);
 void MathMatTranspose(const float* p, float* q, int32_t m, int32_t n);
 void MathMatTransposeSquare(float* p, int32_t n);
 void MathMatTransposeSquareDbl(double* p, int32_t n);

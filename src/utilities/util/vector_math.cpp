@@ -35,6 +35,21 @@ void zapAll(T* values, int32_t n, T fraction)
     }
 }
 
+// Cleans v, then divides it by its length rounded to T; 1 without dividing
+// when the length is not above 0.
+template <class T>
+int32_t cleanNormalize(T tolerance, T* v)
+{
+    zapAll(v, 3, tolerance);
+    const double x = v[0], y = v[1], z = v[2];
+    const T length = static_cast<T>(std::sqrt(x * x + y * y + z * z));
+    if (!(length > 0))
+        return 1;
+    for (int i = 0; i < 3; ++i)
+        v[i] /= length;
+    return 0;
+}
+
 } // namespace
 
 float MathVecLength(const float* v)
@@ -91,13 +106,12 @@ void mathzap(float* values, int32_t n, float fraction)
 
 int32_t mathcleannormalize(float tolerance, float* v)
 {
-    zapAll(v, 3, tolerance);
-    const float length = MathVecLength(v);
-    if (!(length > 0))
-        return 1;
-    for (int i = 0; i < 3; ++i)
-        v[i] /= length;
-    return 0;
+    return cleanNormalize(tolerance, v);
+}
+
+int32_t mathcleannormalize(double tolerance, double* v)
+{
+    return cleanNormalize(tolerance, v);
 }
 
 extern "C" {

@@ -22,6 +22,7 @@ void mathzap(float* values, int32_t n, float fraction);
 // Cleans v as MATH_ZAP_REAL does, then divides it by its length; 1 without
 // dividing when the length is not above 0.
 int32_t mathcleannormalize(float tolerance, float* v);
+int32_t mathcleannormalize(double tolerance, double* v);
 
 extern "C" {
 

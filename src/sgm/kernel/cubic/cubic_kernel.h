@@ -5,17 +5,137 @@
 // argument by address, arrays by columns, status in an argument.
 #include <cstdint>
 
+// The basis matrix of a conversion kind (1 Hermite to power, 2 power to
+// Hermite, 3 Bezier to power, 4 power to Bezier, 5 four-point to power,
+// 6 power to four-point, 7 four-point to Hermite, 8 Hermite to four-point,
+// 9 four-point to Bezier, 10 Bezier to four-point, 11 Hermite to Bezier,
+// 12 Bezier to Hermite): 16 doubles by columns, entry (i, j) at i + 4 j (from
+// 0) the weight of input coefficient j in output coefficient i; null for any
+// other kind.
+const double* CubicBasisMatrix(int32_t kind);
+
 extern "C" {
+
+// ---- Cubic forms and basis conversion ----
+// A cubic block is 4 floats per coordinate: Hermite (P0, P1, T0, T1), Bezier
+// (B0..B3), power (a, b, c, d, highest first) or four-point (values at 0,
+// 1/3, 2/3, 1). Patch blocks are 16 values (u fastest), hyperpatch blocks 64.
+// Status 0, or -1 with nothing written for a kind outside 1..12.
+void GEO_BASIS_CONVERT_CURVE(const float* in, const int32_t* kind, const int32_t* n, float* out, int32_t* status);
+void GEO_BASIS_CONVERT_PATCH(const float* in, const int32_t* kind, const int32_t* n, float* out, int32_t* status);
+void GEO_BASIS_CONVERT_HYPERPATCH(const float* in, const int32_t* kind, const int32_t* n, float* out,
+                                  int32_t* status);
+// Fixed conversions of n 4-value blocks; out is never in.
+void CRV_HERMITE_TO_BEZIER(const float* in, float* out, const int32_t* n);
+void CRV_BEZIER_TO_HERMITE(const float* in, float* out, const int32_t* n);
+void CRV_PTS4_TO_HERMITE(const float* in, float* out, const int32_t* n);
+void CRV_PTS4_TO_POWER(const float* in, float* out, const int32_t* n);
+void CRV_HERMITE_TO_POWER(const float* in, float* out, const int32_t* n);
+void POWER_TO_HERMITE(const float* in, float* out, const int32_t* n);
+void HERMITE_TO_4POINTS(const float* in, float* out, const int32_t* n);
+
+// ---- Cubic bases and segment evaluation ----
+// Basis block: row r (from 1) the (r-1)-th derivatives of the four basis
+// functions; r rows for r in 1..4, all five (20 values) otherwise.
+void HERMITE_BASIS_DBL(const double* t, const int32_t* rows, double* basis);
+void BERNSTEIN_BASIS_DBL(const double* t, const int32_t* rows, double* basis);
+void POWER_BASIS_DBL(const double* t, const int32_t* rows, double* basis);
+// out[r * count + i] (from 0) is derivative r (0..min(order, 3)) of
+// coordinate i. The power entries read ascending coefficients (constant
+// first). The _CRV_ family clamps t to [0, 1], except HERMITE_CRV_EVAL_3.
+void HERMITE_EVAL(const int32_t* count, const float* c, const double* t, const int32_t* order, double* out);
+void HERMITE_EVAL_2(const float* c, const double* t, const int32_t* order, double* out);
+void HERMITE_EVAL_3(const float* c, const double* t, const int32_t* order, double* out);
+void HERMITE_EVAL_4(const float* c, const double* t, const int32_t* order, double* out);
+void HERMITE_CRV_EVAL(const float* c, const float* t, const int32_t* order, float* out);
+void HERMITE_CRV_EVAL_1(const int32_t* count, const float* c, const float* t, const int32_t* order, float* out);
+void HERMITE_CRV_EVAL_2(const float* c, const float* t, const int32_t* order, float* out);
+void HERMITE_CRV_EVAL_3(const float* c, const float* t, const int32_t* order, float* out);
+// Values of n Hermite (or power, highest first) blocks at t, unclamped.
+void GEO_HERMITE_EVAL(const float* c, const float* t, const int32_t* n, float* out);
+void GEO_CUBIC_EVAL(const float* c, const float* t, const int32_t* n, float* out);
+// Tangent of a spatial power-form segment (x, y, z blocks).
+void CUBIC_CRV_TANGENT(const float* c, const float* t, float* out);
+// A piecewise two-coordinate Hermite record: word 1 kind (2), word 3 the
+// segment count N, N + 1 breakpoints, then 8 values per segment. out holds
+// the point, then derivatives with respect to t up to order (0..3).
+// Status 1 with out untouched for another kind or no usable segment.
+void PW_CUBIC_EVAL_R(const void* record, const float* t, const int32_t* order, float* out, int32_t* status);
+
+// ---- Hermite segment construction ----
+// A spatial segment is 12 floats: x, y, z Hermite blocks.
+void GEO_LINE_HERMITE(const float* a, const float* b, float* seg, const int32_t* n);
+void GEO_HERMITE_REVERSE(float* seg, const int32_t* n);
+// From p0 to p1 with end directions (normalised in place when longer than
+// 1e-6) and circular-arc tangent lengths; zero tangents for a chord below
+// 1e-6.
+void GEO_HERMITE_FROM_ENDS(const float* p0, float* d0, const float* p1, float* d1, float* seg);
+// The same rule in single precision with unit directions taken as given.
+void GEO_ARC_HERMITE(const float* p0, const float* d0, const float* p1, const float* d1, float* seg);
+// The indices (from 1, first 1, last n) at which segments built by
+// GEO_HERMITE_FROM_ENDS keep every point in between within tol.
+void GEO_SPLINE_INDEX_LIST(const float* points, float* tangents, const int32_t* n, const float* tol, int32_t* idx,
+                           int32_t* nidx);
+
+// ---- Cubic roots and small linear solvers ----
+// Real roots of c1 x^3 + c2 x^2 + c3 x + c4 within [lo - tol, hi + tol],
+// moved onto the ends when outside [lo, hi], in the formula's order. Status 0
+// when the polynomial has a real root, -1 when it has none or is degenerate.
+void SOLVE_CUBIC(const float* c, const float* lo, const float* hi, const float* tol, int32_t* n, float* roots,
+                 int32_t* status);
+void CUBIC_REAL_ROOTS(const double* c, const double* lo, const double* hi, const double* tol, int32_t* n,
+                      double* roots, int32_t* status);
+// Roots of a x^2 + b x + c; status -1 only when every coefficient is below tol.
+void SOLVE_QUADRATIC(const float* a, const float* b, const float* c, const float* tol, int32_t* n, float* roots,
+                     int32_t* status);
+void SOLVE_QUADRATIC_D(const double* a, const double* b, const double* c, const double* tol, int32_t* n,
+                       double* roots, int32_t* status);
+// Parameters in [0, 1] at which coordinate k (1 or 2) of a two-coordinate
+// Hermite segment (8 values) takes the value, with the other coordinate there.
+void HERMITE_CRV_SOLVE(const float* seg, const int32_t* k, const float* value, int32_t* n, float* other,
+                       float* params);
 
 // ---- Small linear solvers ----
 
 // Inverts the n x n matrix a in place (Gauss-Jordan, full pivoting, in double
 // precision). Status 0; 1 on an exact zero pivot (a then holds the partly
 // reduced matrix) or, with a valid inverse, when the smallest pivot magnitude
-// is at most tol.
+// is at most tol. An order below 1 gives status 1 and changes nothing.
 void MATRIX_INVERT(float* a, const int32_t* n, const float* tol, int32_t* status);
 void MATRIX_INVERT_D(double* a, const int32_t* n, const double* tol, int32_t* status);
 // r = x as MATH_DBL_TO_REAL stores it.
 void STORE_DBL_AS_REAL(const double* x, float* r);
+
+// ---- Vectors, frames and arcs ----
+// Vector arrays (n, 3) by columns: vector i is (V(i), V(n + i), V(2n + i)).
+// w(i) = a(i) x b(i); w may be a or b.
+void VEC_CROSS_N(const int32_t* n, const float* a, const float* b, float* w);
+void VEC_CROSS_N_D(const int32_t* n, const double* a, const double* b, double* w);
+// Zeroes components below tol times the largest, then normalises: 0, or 1
+// for a zero or undefined length (v then keeps its cleaned components).
+int32_t VEC_CLEAN_NORMALIZE(const float* tol, float* v);
+int32_t VEC_CLEAN_NORMALIZE_D(const double* tol, double* v);
+// z (n x 4) = x (n x 4) y (rows and columns 1..4 of a matrix of leading
+// dimension ld).
+void MAT_MULT_N4(const float* x, const float* y, float* z, const int32_t* n, const int32_t* ld);
+// Maps count Hermite blocks of level k (1 point, 2 segment, 3 patch,
+// 4 hyperpatch) by the 4 x 4 placement m: corner values fully, derivative
+// coefficients by its linear part. Levels outside 1..4 change nothing.
+void PTS_BLOCK_XFORM(float* blocks, const int32_t* count, const int32_t* k, const float* m);
+void PTS_BLOCK_XFORM_D(double* blocks, const int32_t* count, const int32_t* k, const double* m);
+// The rotation frame whose third row is the unit direction from p to q;
+// status 1 (identity) when they are closer than 1e-6.
+void DIR_FRAME(const float* p, const float* q, float* f, int32_t* status);
+// plane (a, b, c, d) with a unit normal (a, b, c).
+void PT_PROJECT_TO_PLANE(const float* p, const float* plane, float* q);
+void PT_PROJECT_TO_LINE(const float* p, const float* q0, const float* d, float* f, float* dist);
+// The arc of radius r from p to q in the xy plane (ARC_FROM_POINTS) or in
+// the plane normal to d (GEO_ARC_CENTRE): centre, half angle alpha, half
+// chord h. Status 1 without a centre for coincident points, a chord or radius
+// below the geometric tolerance, or a radius below half the chord.
+void ARC_FROM_POINTS(const float* p, const float* q, const float* r, float* centre, float* alpha, float* h,
+                     int32_t* status);
+void GEO_ARC_CENTRE(const float* p, const float* q, const float* r, const float* d, float* centre, float* alpha,
+                    float* h, int32_t* status);
 
 } // extern "C"

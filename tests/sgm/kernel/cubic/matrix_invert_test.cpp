@@ -112,3 +112,17 @@ TEST(StoreDblAsReal, ClampsOutsideTheFloatRange) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MatrixInvert, OrderBelowOneIsAFailure) {
+  float a[1] = {5};
+  const int32_t n = 0;
+  const float tol = 0;
+  int32_t status = 0;
+  MATRIX_INVERT(a, &n, &tol, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(a[0], 5);
+}
+
+} // namespace

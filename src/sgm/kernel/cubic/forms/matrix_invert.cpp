@@ -103,6 +103,10 @@ int32_t InvertWith(int32_t n, double tol, double* direct, CopyIn copyIn, CopyOut
 extern "C" void STORE_DBL_AS_REAL(const double* x, float* r) { MATH_DBL_TO_REAL(*x, r); }
 
 extern "C" void MATRIX_INVERT(float* a, const int32_t* n, const float* tol, int32_t* status) {
+  if (*n < 1) {
+    *status = 1;
+    return;
+  }
   *status = InvertWith(
       *n, *tol, nullptr,
       [a](double* w, size_t cells) {
@@ -114,5 +118,9 @@ extern "C" void MATRIX_INVERT(float* a, const int32_t* n, const float* tol, int3
 }
 
 extern "C" void MATRIX_INVERT_D(double* a, const int32_t* n, const double* tol, int32_t* status) {
+  if (*n < 1) {
+    *status = 1;
+    return;
+  }
   *status = InvertWith(*n, *tol, a, [](double*, size_t) {}, [](const double*, size_t) {});
 }

@@ -1,0 +1,13 @@
+#pragma once
+// Services of the type evaluators that the cubic kernel calls and that are
+// not built yet. Each has a weak stand-in; the owning subsystem's definition
+// replaces it at link time.
+#include <cstdint>
+
+extern "C" {
+// Nearest point of the spatial Hermite segment seg (x, y, z blocks of P0, P1,
+// T0, T1) to q for parameters in [0, 1]: its distance, the point, the unit
+// tangent there and the parameter.
+void HERMITE_SEG_NEAREST_POINT(const float* q, const float* seg, float* dist, float* nearest, float* tangent,
+                               float* t);
+}
