@@ -166,7 +166,8 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
             EXPECT_EQ(model, 1);
         }
         const std::pair<int32_t, double> words[] = {
-            {2, m.hasElastic ? m.youngs : 0}, {5, m.hasElastic ? m.poisson : 0}, {16, m.hasDensity ? m.density : 0}};
+            {2, m.Value(deck::kWordYoungsModulus)}, {5, m.Value(deck::kWordPoissonRatio)},
+            {16, m.Value(deck::kWordDensity)}};
         for (const auto& [word, value] : words)
         {
             float real = 0;

@@ -105,7 +105,7 @@ TEST(K7importTest, DatabaseThatCannotBeMadeIsRefusedAndLeavesNothing)
     TempDir dir;
     std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
     std::string database = dir.file("no-such-dir/new.db");
-    ToolRun run = RunTool(dir, {deck, database});
+    ToolRun run = RunTool(dir, {deck, database, dir.file("new.log")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("could not be created"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(database));
