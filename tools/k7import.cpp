@@ -49,7 +49,8 @@ struct LogFailures
 LogFailures FindFailures(const std::string& log, std::streamoff from)
 {
     static const char* const kFailureTexts[] = {"failed with status", "failed with code",
-                                                "error in creating", "duplicat element id exists"};
+                                                "error in creating", "duplicat element id exists",
+                                                "duplicate node id exists"};
     LogFailures failures;
     std::ifstream in(log, std::ios::binary);
     in.seekg(from);

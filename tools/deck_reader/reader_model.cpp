@@ -3,6 +3,7 @@
 #include "deck_reader/text_copy.h"
 
 #include <filesystem>
+#include <set>
 #include <utility>
 
 namespace deck {
@@ -116,9 +117,11 @@ void ReaderModel::BuildMesh(const Deck& deck)
 
 void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
 {
+    std::set<std::string> fieldNames;
     for (size_t i = 0; i < deck.amplitudes.size(); ++i)
     {
         const Amplitude& amplitude = deck.amplitudes[i];
+        fieldNames.insert(amplitude.name);
         fields_.push_back(std::make_unique<ReaderAmplitude>(
             static_cast<int32_t>(i + 1), amplitude.name, amplitude.times, amplitude.values));
     }
@@ -140,8 +143,16 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
             // A table over temperature is a field of its own, after the
             // amplitudes, that the word names.
             int32_t fieldId = static_cast<int32_t>(fields_.size() + 1);
-            std::string fieldName = material.name.substr(0, kFieldNameLength - word.name.size() - 1) +
-                                    "." + word.name;
+            std::string tail = "." + word.name;
+            std::string fieldName = material.name.substr(0, kFieldNameLength - tail.size()) + tail;
+            if (!fieldNames.insert(fieldName).second)
+            {
+                // Names cut to the database's length may meet: the id
+                // tells them apart.
+                tail += "." + std::to_string(fieldId);
+                fieldName = material.name.substr(0, kFieldNameLength - tail.size()) + tail;
+                fieldNames.insert(fieldName);
+            }
             fields_.push_back(std::make_unique<ReaderAmplitude>(
                 fieldId, fieldName, word.temperatures, word.values, kTemperatureVariable));
             words.push_back(ReaderWord::Field(word.name, word.id, fieldId));
