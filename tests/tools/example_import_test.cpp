@@ -4,6 +4,7 @@
 // checked-in one.
 #include "deck_reader/deck.h"
 #include "support/file_text.h"
+#include "support/k7import_run.h"
 #include "support/temp_dir.h"
 
 #include "db/fa/ep/elem_props.h"
@@ -27,40 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
-
-int RunImport(const TempDir& dir, const std::string& deck, const std::string& database,
-              const std::string& log)
-{
-    std::string tool = std::string(F7_BUILD_DIR) + "/tools/k7import";
-    std::vector<std::string> args = {tool, deck, database, log};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::string output = dir.file("output.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    int code = -1;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status))
-            code = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return code;
-}
 
 // The log with the database path, which differs from run to run, as
 // "<database>".
@@ -84,7 +52,8 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
     TempDir dir;
     std::string database = dir.file(name + ".db");
     std::string log = dir.file(name + ".log");
-    ASSERT_EQ(RunImport(dir, deckPath, database, log), 0) << readFileText(dir.file("output.txt"));
+    K7importRun run = RunK7import(dir, {deckPath, database, log});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
     const std::string text = NormalisedLog(log, database);
     EXPECT_EQ(text, readFileText(std::string(F7_SOURCE_DIR) + "/examples/" + name + ".expected.log"));
