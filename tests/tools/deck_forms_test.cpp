@@ -222,4 +222,12 @@ TEST(DeckFormsTest, WhatIsSkippedOrReadInPartIsWarnedOnceAKindWithItsLine)
     EXPECT_EQ(warnings, expected);
 }
 
+TEST(DeckFormsTest, OptionsThatAreNotReadAreWarned)
+{
+    std::vector<std::string> warnings;
+    ParseDeckText("model.inp", "*NODE, SYSTEM=C\n1, 1., 90.\n*NODE, SYSTEM=C\n2, 1., 0.\n*NSET, NSET=A, UNSORTED\n1\n",
+                  &warnings);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"model.inp:1: *NODE: option SYSTEM is not read"}));
+}
+
 } // namespace

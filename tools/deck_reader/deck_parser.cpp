@@ -472,6 +472,7 @@ public:
             material_ = -1;
         if (kModelData.count(k) && step_ >= 0)
             throw DeckError(b.where, "*" + k + " is model data and cannot appear in a step");
+        WarnOptionsNotRead(b);
         (this->*handler->second)(b);
     }
 
@@ -507,6 +508,42 @@ private:
     {
         if (warned_.insert(message).second)
             warnings.push_back(where.Text() + ": " + message);
+    }
+
+    // Options of a keyword that the reader reads, or that change nothing
+    // of what it reads; any other is named in a warning.
+    void WarnOptionsNotRead(const Block& b)
+    {
+        static const std::map<std::string, std::set<std::string>> kRead = {
+            {"NODE", {"NSET"}},
+            {"ELEMENT", {"TYPE", "ELSET"}},
+            {"NSET", {"NSET", "GENERATE", "INTERNAL", "UNSORTED"}},
+            {"ELSET", {"ELSET", "GENERATE", "INTERNAL", "UNSORTED"}},
+            {"MATERIAL", {"NAME"}},
+            {"ELASTIC", {"TYPE"}},
+            {"DENSITY", {}},
+            {"SOLID SECTION", {"ELSET", "MATERIAL"}},
+            {"SHELL SECTION", {"ELSET", "MATERIAL", "COMPOSITE"}},
+            {"BEAM SECTION", {"ELSET", "MATERIAL", "SECTION"}},
+            {"BOUNDARY", {"AMPLITUDE"}},
+            {"CLOAD", {"AMPLITUDE"}},
+            {"DLOAD", {"AMPLITUDE"}},
+            {"EQUATION", {}},
+            {"AMPLITUDE", {"NAME", "DEFINITION"}},
+            {"SURFACE", {"NAME", "TYPE"}},
+            {"CONTACT PAIR", {"INTERACTION"}},
+            {"STEP", {"NAME", "NLGEOM", "INC"}},
+            {"STATIC", {}},
+            {"HEAT TRANSFER", {}},
+            {"END STEP", {}},
+        };
+        auto read = kRead.find(b.keyword);
+        if (read == kRead.end())
+            return;
+        for (const Param& param : b.params)
+            if (!read->second.count(param.name))
+                Warn(b.where, "*" + b.keyword + ": option " + KeywordShown(param.name).substr(1) +
+                                  " is not read");
     }
 
     // Analysis procedures of a step that the import has no step for.
