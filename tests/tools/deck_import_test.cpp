@@ -2,6 +2,7 @@
 // example caller: each lands in the database with its nodes and elements,
 // its materials, temperatures and steps, and the log says what the reader
 // left out before the import's own lines.
+#include "database_reads.h"
 #include "support/file_text.h"
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
@@ -232,13 +233,10 @@ TEST(DeckImportTest, OrthotropicConstantsMakeAnOrthotropicMaterial)
                       "140000., 10000., 10000., 0.3, 0.3, 0.45, 5000., 5000.\n3500.\n");
     ASSERT_TRUE(import.ok()) << import.run().err;
     const int32_t id = MaterialId("PLY");
-    char stored[32] = {}, description[64] = {};
-    int32_t category = 0, linearity = 0, directionality = 0, type = -1, hasValues = 0;
-    ASSERT_EQ(DbFGetMaterial(id, sizeof stored, stored, &category, &linearity, &directionality,
-                             sizeof description, description, &type, &hasValues),
-              0);
-    EXPECT_EQ(category, 2);
-    EXPECT_EQ(directionality, 2);
+    StoredMaterial stored = ReadStoredMaterial(id);
+    ASSERT_EQ(stored.status, 0);
+    EXPECT_EQ(stored.category, 2);
+    EXPECT_EQ(stored.directionality, 2);
     const std::vector<std::pair<int32_t, float>> words = {{2, 140000.f}, {3, 10000.f}, {13, 0.3f},
                                                           {6, 0.45f},    {10, 5000.f}, {9, 3500.f}};
     for (const auto& [word, expected] : words)
@@ -248,18 +246,6 @@ TEST(DeckImportTest, OrthotropicConstantsMakeAnOrthotropicMaterial)
         ASSERT_EQ(DbGetMatlPropValByPropWord(id, word, &value, &field), 0) << word;
         EXPECT_EQ(value, expected) << word;
     }
-}
-
-// The text of one parameter of a set, empty when it is not there.
-std::string ParameterText(int32_t setId, const char* name)
-{
-    KdbRef<ParamSet> row;
-    KeyStructure key(*ParamSetid::key);
-    ParamSetid(key).set_id(setId);
-    ParamSetid(key).set_name(name);
-    if (Db::m_current->lookup(key, &row) != KdbResult::Success)
-        return "";
-    return row.charVal().str();
 }
 
 TEST(DeckImportTest, TemperaturesAreFixedTemperaturesOfAHeatTransferStep)
@@ -282,13 +268,9 @@ TEST(DeckImportTest, TemperaturesAreFixedTemperaturesOfAHeatTransferStep)
               0);
     EXPECT_EQ(type, 15);  // fixed temperature
 
-    int32_t code = 0;
-    ASSERT_EQ(DbFGetAnalysisCodeId("Brevik.Quendal", &code), 0);
-    int32_t stepId = 0;
-    ASSERT_EQ(DbFGetAnalysisStepId(code, "Heat", &stepId), 0);
-    KdbRef<AnalysisStep> step;
-    ASSERT_EQ(AnalysisStep::lookup(step, stepId, Db::m_current), KdbResult::Success);
-    EXPECT_EQ(ParameterText(step.paramSetId(), "ANALYSIS PROCEDURE"), "HEAT TRANSFER");
+    const int32_t step = StepParameterSet("Heat");
+    ASSERT_NE(step, 0);
+    EXPECT_EQ(ParameterText(step, "ANALYSIS PROCEDURE"), "HEAT TRANSFER");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the database holds the deck's nodes, elements, sections, boundary
 // conditions and loads, read back through the library, and the log is the
 // checked-in one.
+#include "database_reads.h"
 #include "deck_reader/deck.h"
 #include "support/file_text.h"
 #include "support/k7import_run.h"
@@ -116,15 +117,12 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
         SCOPED_TRACE(m.name);
         int32_t id = 0;
         ASSERT_EQ(DbFGetMaterialIdFromName(m.name.c_str(), &id), 0);
-        char stored[32] = {}, description[64] = {};
-        int32_t category = 0, linearity = 0, directionality = 0, type = -1, hasValues = 0;
-        ASSERT_EQ(DbFGetMaterial(id, sizeof stored, stored, &category, &linearity, &directionality,
-                                 sizeof description, description, &type, &hasValues),
-                  0);
-        EXPECT_EQ(category, 1);
-        EXPECT_EQ(linearity, 1);
-        EXPECT_EQ(directionality, 1);
-        EXPECT_EQ(hasValues, 1);
+        StoredMaterial stored = ReadStoredMaterial(id);
+        ASSERT_EQ(stored.status, 0);
+        EXPECT_EQ(stored.category, 1);
+        EXPECT_EQ(stored.linearity, 1);
+        EXPECT_EQ(stored.directionality, 1);
+        EXPECT_EQ(stored.hasValues, 1);
         int32_t models = 0;
         ASSERT_EQ(DbCountMatlConstModelDefns(id, &models), 0);
         ASSERT_EQ(models, m.hasElastic ? 1 : 0);
