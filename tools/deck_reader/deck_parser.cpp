@@ -111,16 +111,21 @@ std::string Named(const Location& where, const std::string& text)
     return where.included ? "" : " " + Shown(where, text);
 }
 
-// A keyword's name as a message shows it: a name of letters, digits,
-// blanks, '-' and '_' of at most kMaxQuoted characters, even from an
-// included file; anything else is not shown.
-std::string KeywordShown(const std::string& keyword)
+// Keyword and option names are shown, even from an included file, when
+// they are names: letters, digits, blanks, '-' and '_', at most kMaxQuoted
+// characters. Anything else is not shown.
+bool IsPlainName(const std::string& name)
 {
-    bool plain = !keyword.empty() && keyword.size() <= kMaxQuoted;
-    for (char c : keyword)
+    bool plain = !name.empty() && name.size() <= kMaxQuoted;
+    for (char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '-' && c != '_')
             plain = false;
-    return plain ? "*" + keyword : "a keyword";
+    return plain;
+}
+
+std::string KeywordShown(const std::string& keyword)
+{
+    return IsPlainName(keyword) ? "*" + keyword : "a keyword";
 }
 
 // ---------------------------------------------------------------------------
@@ -542,8 +547,8 @@ private:
             return;
         for (const Param& param : b.params)
             if (!read->second.count(param.name))
-                Warn(b.where, "*" + b.keyword + ": option " + KeywordShown(param.name).substr(1) +
-                                  " is not read");
+                Warn(b.where, "*" + b.keyword + ": option" +
+                                  (IsPlainName(param.name) ? " " + param.name : "") + " is not read");
     }
 
     // Analysis procedures of a step that the import has no step for.
@@ -557,13 +562,14 @@ private:
         return kProcedures.count(k) > 0;
     }
 
+    // The title and output requests: nothing of the model, skipped without
+    // a warning.
     static bool Ignored(const std::string& k)
     {
         static const std::set<std::string> kIgnored = {
             "HEADING", "PREPRINT", "RESTART", "OUTPUT", "NODE OUTPUT", "ELEMENT OUTPUT",
             "CONTACT OUTPUT", "NODE PRINT", "EL PRINT", "NODE FILE", "EL FILE",
-            "CONTACT PRINT", "CONTACT FILE", "ENERGY PRINT", "SURFACE INTERACTION",
-            "SURFACE BEHAVIOR", "FRICTION"};
+            "CONTACT PRINT", "CONTACT FILE", "ENERGY PRINT"};
         return kIgnored.count(k) > 0;
     }
 
