@@ -416,6 +416,17 @@ int main(int argc, char** argv)
     }
     if (sizes.empty())
         sizes = {20, 50, 100};
+    if (!g_keepDir.empty())
+    {
+        std::error_code error;
+        std::filesystem::create_directories(g_keepDir, error);
+        if (error || !std::filesystem::is_directory(g_keepDir))
+        {
+            std::fprintf(stderr, "--keep %s: the folder cannot be made (%s)\n", g_keepDir.c_str(),
+                         error ? error.message().c_str() : "not a folder");
+            return 1;
+        }
+    }
 #ifndef F7_HAVE_EXODUS
     if (!importOnly)
         std::printf("Exodus II not found at build time: the Exodus writer is skipped.\n");

@@ -1,10 +1,13 @@
 // k7import DECK DATABASE [LOG]: reads a solver deck and imports its model
 // into a model database through the library's import entry. The import
-// log goes to LOG, or to DATABASE.log.
+// log goes to LOG, or to DATABASE.log; what the reader leaves out is
+// written there first, as "WARNING:" lines, and on standard error.
 //
-// Exit codes: 0 the import ran; 1 the database could not be had or the
-// import could not be started; 2 wrong arguments or a malformed deck (the
-// database is then not touched).
+// Exit codes: 0 the import ran and its log reports no failure; 1 the
+// database could not be had, the import could not be started, or the log
+// of the import reports a failure; 2 wrong arguments, a malformed or empty
+// deck, or a log that cannot be written (the database is then not
+// touched).
 #include "deck_reader/deck.h"
 #include "deck_reader/reader_model.h"
 #include "deck_reader/text_copy.h"
@@ -12,9 +15,11 @@
 #include "feak7/database_entry.h"
 #include "feak7/import_entry.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,52 @@ namespace {
 
 constexpr int kExitImportFailed = 1;
 constexpr int kExitBadInput = 2;
+// Longest part of a log line that the failure summary quotes.
+constexpr size_t kMaxSummary = 200;
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The import logs a failure and goes on; these lines of its log, and a log
+// without its closing line, mean that the database did not get the whole
+// model.
+struct LogFailures
+{
+    int count = 0;
+    std::string first;
+};
+
+LogFailures FindFailures(const std::string& log, std::streamoff from)
+{
+    static const char* const kFailureTexts[] = {"failed with status", "failed with code",
+                                                "error in creating", "duplicat element id exists",
+                                                "duplicate node id exists"};
+    LogFailures failures;
+    std::ifstream in(log, std::ios::binary);
+    in.seekg(from);
+    std::string line;
+    bool completed = false;
+    while (std::getline(in, line))
+    {
+        if (line.find("Translation Is Completed Successfully.") != std::string::npos)
+            completed = true;
+        std::string lower = Lower(line);
+        for (const char* text : kFailureTexts)
+            if (lower.find(text) != std::string::npos)
+            {
+                if (failures.count++ == 0)
+                    failures.first = line.substr(0, kMaxSummary);
+                break;
+            }
+    }
+    if (!completed && failures.count++ == 0)
+        failures.first = "the log does not say that the translation was completed";
+    return failures;
+}
 
 // A missing database is made from the template; anything else at the path
 // that is not a file is refused.
@@ -79,8 +130,37 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "k7import: %s\n", error.what());
         return kExitBadInput;
     }
-    for (const std::string& warning : warnings)
-        std::fprintf(stderr, "k7import: warning: %s\n", warning.c_str());
+    if (parsed.nodes.empty() && parsed.elements.empty())
+    {
+        std::fprintf(stderr, "k7import: %s: the deck has no nodes and no elements\n",
+                     deckPath.c_str());
+        return kExitBadInput;
+    }
+
+    // The reader's warnings open this run's part of the log, before the
+    // import's own lines, which it appends.
+    std::streamoff logStart = 0;
+    {
+        std::ofstream out(log, std::ios::out | std::ios::app | std::ios::binary);
+        if (!out)
+        {
+            std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
+            return kExitBadInput;
+        }
+        out.seekp(0, std::ios::end);
+        logStart = out.tellp();
+        for (const std::string& warning : warnings)
+        {
+            std::fprintf(stderr, "k7import: warning: %s\n", warning.c_str());
+            out << "WARNING: " << warning << "\n";
+        }
+        out.flush();
+        if (!out)
+        {
+            std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
+            return kExitBadInput;
+        }
+    }
 
     deck::ReaderModel model(parsed, database);
     if (!ensure_database(database))
@@ -96,6 +176,14 @@ int main(int argc, char** argv)
     if (entry.ReadFeaModel(&model, log.data()) != 0)
     {
         std::fprintf(stderr, "k7import: the import failed; see %s\n", log.c_str());
+        return kExitImportFailed;
+    }
+    LogFailures failures = FindFailures(log, logStart);
+    if (failures.count > 0)
+    {
+        std::fprintf(stderr, "k7import: the import reported %d failure%s, first: %s (see %s)\n",
+                     failures.count, failures.count == 1 ? "" : "s", failures.first.c_str(),
+                     log.c_str());
         return kExitImportFailed;
     }
     std::printf("k7import: %zu nodes, %zu elements, %zu groups, %zu materials, %zu properties, "

@@ -100,9 +100,9 @@ TEST(DeckParserTest, EachKeywordFillsItsPartOfTheDeck)
              ASSERT_EQ(d.materials.size(), 1u);
              EXPECT_EQ(d.materials[0].name, "Steel");
              EXPECT_TRUE(d.materials[0].hasElastic);
-             EXPECT_DOUBLE_EQ(d.materials[0].youngs, 210000.0);
-             EXPECT_DOUBLE_EQ(d.materials[0].poisson, 0.3);
-             EXPECT_DOUBLE_EQ(d.materials[0].density, 7.8e-9);
+             EXPECT_DOUBLE_EQ(d.materials[0].Value(deck::kWordYoungsModulus), 210000.0);
+             EXPECT_DOUBLE_EQ(d.materials[0].Value(deck::kWordPoissonRatio), 0.3);
+             EXPECT_DOUBLE_EQ(d.materials[0].Value(deck::kWordDensity), 7.8e-9);
          }},
         {"solid section",
          WithBricks("*MATERIAL, NAME=M\n*ELASTIC\n1, 0\n*SOLID SECTION, ELSET=EALL, MATERIAL=M\n"),
@@ -203,7 +203,7 @@ TEST(DeckParserTest, EachKeywordFillsItsPartOfTheDeck)
              EXPECT_EQ(d.steps[0].name, "Load");
              EXPECT_TRUE(d.steps[0].nlgeom);
              EXPECT_EQ(d.steps[0].maxIncrements, 50);
-             EXPECT_TRUE(d.steps[0].isStatic);
+             EXPECT_EQ(d.steps[0].procedure, "STATIC");
              EXPECT_EQ(d.steps[0].staticCount, 2);
              EXPECT_DOUBLE_EQ(d.steps[0].staticData[0], 0.1);
              EXPECT_EQ(d.steps[1].name, "Step-2");
@@ -228,7 +228,7 @@ TEST(DeckParserTest, EachKeywordFillsItsPartOfTheDeck)
          "*MATERIAL, NAME=M\n*ELASTIC\n1, 0.3\n*PLASTIC\n100, 0\n*DENSITY\n2.\n",
          [](const Deck& d) {
              EXPECT_TRUE(d.materials[0].hasElastic);
-             EXPECT_DOUBLE_EQ(d.materials[0].density, 2.0);
+             EXPECT_DOUBLE_EQ(d.materials[0].Value(deck::kWordDensity), 2.0);
          }},
         {"comments and blank lines",
          "** header\n\n*NODE\n** between\n1, 0, 0, 0\n   \n**\n2, 1, 0, 0\n",
@@ -316,8 +316,9 @@ TEST(DeckParserTest, ErrorsInAnIncludedFileNameThatFile)
     }
     catch (const DeckError& error)
     {
-        EXPECT_EQ(std::string(error.what()),
-                  dir.file("part.inp") + ":3: coordinate 'oops' is not a number");
+        // The line of the included file is named but not shown: the file
+        // may be any file of the machine.
+        EXPECT_EQ(std::string(error.what()), dir.file("part.inp") + ":3: coordinate is not a number");
     }
 }
 
@@ -372,19 +373,23 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
         {"*NODE\n-3, 0, 0, 0\n", "model.inp:2: node id -3 is not positive"},
         {"*NODE\n99999999999, 0, 0, 0\n", "model.inp:2: node id '99999999999' is out of range"},
         {"*NODE\n1.5, 0, 0, 0\n", "model.inp:2: node id '1.5' is not an integer"},
-        {"*NODE\n1, 0, 0, 0, 0\n", "model.inp:2: *NODE line needs a node id and one to three coordinates"},
+        {"*NODE\n1, 0, 0, 0, 0\n", "model.inp:2: *NODE line needs a node id and up to three coordinates"},
         {nodes + "*NSET, NSET=A, GENERATE\n1, 2, 0\n", "model.inp:5: GENERATE increment must be positive"},
         {nodes + "*NSET, NSET=A, GENERATE\n1, 2, -1\n", "model.inp:5: GENERATE increment must be positive"},
         {nodes + "*NSET, NSET=A, GENERATE\n2, 1\n", "model.inp:5: GENERATE last id is below the first"},
-        {nodes + "*NSET, NSET=A, GENERATE\n1, 2000000000\n", "model.inp:5: GENERATE range is too large"},
         {nodes + "*NSET, NSET=A\n1, 7\n", "model.inp:5: node 7 is not defined"},
         {nodes + "*NSET, NSET=A\nB\n", "model.inp:5: node set B is not defined"},
         {nodes + "*NSET\n1\n", "model.inp:4: *NSET needs NSET="},
         {"*ELASTIC\n1, 0.3\n", "model.inp:1: *ELASTIC must follow *MATERIAL"},
-        {"*MATERIAL, NAME=M\n*ELASTIC, TYPE=ORTHOTROPIC\n1, 2\n",
-         "model.inp:2: *ELASTIC, TYPE=ORTHOTROPIC is not supported"},
+        {"*MATERIAL, NAME=M\n*ELASTIC, TYPE=HYPERELASTIC\n1, 2\n",
+         "model.inp:2: *ELASTIC, TYPE=HYPERELASTIC is not supported"},
         {"*MATERIAL, NAME=M\n*ELASTIC\n1, 0.3\n2, 0.3\n",
-         "model.inp:4: *ELASTIC with more than one data line is not supported"},
+         "model.inp:3: *ELASTIC with more than one row needs a temperature in each"},
+        {"*MATERIAL, NAME=M\n*ELASTIC\n1, 0.3, 20\n2, 0.3, 10\n",
+         "model.inp:4: *ELASTIC temperatures must rise"},
+        {"*MATERIAL, NAME=M\n*ELASTIC\n1, 0.3, 20, 4\n",
+         "model.inp:3: *ELASTIC takes 2 values and a temperature a row"},
+        {"*MATERIAL, NAME=M\n*ELASTIC\nstiff, 0.3\n", "model.inp:3: Elastic Modulus 'stiff' is not a number"},
         {"*MATERIAL, NAME=M\n*MATERIAL, NAME=m\n", "model.inp:2: material m is defined twice"},
         {WithBricks("*SOLID SECTION, ELSET=EALL, MATERIAL=NONE\n"),
          "model.inp:17: material NONE is not defined"},
@@ -400,7 +405,7 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
          "model.inp:18: *CLOAD line needs a target, a degree of freedom and a magnitude"},
         {WithBricks("*CLOAD, AMPLITUDE=X\n1, 3, 1\n"), "model.inp:17: amplitude X is not defined"},
         {WithBricks("*DLOAD\nEALL, P, 1\n"), "model.inp:18: face pressure of solid elements takes P1 to P6"},
-        {WithBricks("*DLOAD\nEALL, GRAV, 1\n"), "model.inp:18: *DLOAD label GRAV is not supported"},
+        {WithBricks("*DLOAD\nEALL, VP, 1\n"), "model.inp:18: *DLOAD label VP is not supported"},
         {WithBricks("*DLOAD\n3, P1, 1\n"), "model.inp:18: element 3 is not defined"},
         {WithBricks("*EQUATION\n2\n1, 1, 0., 2, 1, 1.\n"),
          "model.inp:18: *EQUATION: the first coefficient must not be 0"},

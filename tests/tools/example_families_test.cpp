@@ -1,6 +1,7 @@
 // The shipped cantilever deck, with an amplitude table and an equation
 // added, imported by the deck reader through the library's import entry:
 // its sets, step, job, table and constraint are in the database afterwards.
+#include "database_reads.h"
 #include "deck_reader/deck.h"
 #include "deck_reader/reader_model.h"
 #include "support/file_text.h"
@@ -25,18 +26,6 @@
 #include <vector>
 
 namespace {
-
-// The text of one parameter of a set, empty when it is not there.
-std::string ParameterText(int32_t setId, const char* name)
-{
-    KdbRef<ParamSet> row;
-    KeyStructure key(*ParamSetid::key);
-    ParamSetid(key).set_id(setId);
-    ParamSetid(key).set_name(name);
-    if (Db::m_current->lookup(key, &row) != KdbResult::Success)
-        return "";
-    return row.charVal().str();
-}
 
 class ExampleFamiliesTest : public testing::Test
 {
@@ -95,14 +84,10 @@ TEST_F(ExampleFamiliesTest, StepIsALoadCaseAndALoadStepAndTheDeckAJob)
     int32_t loadCase = 0;
     EXPECT_EQ(DbGetLoadCaseId("Tip load", &loadCase), 0);
 
-    int32_t code = 0;
-    ASSERT_EQ(DbFGetAnalysisCodeId("Brevik.Quendal", &code), 0);
-    int32_t stepId = 0;
-    ASSERT_EQ(DbFGetAnalysisStepId(code, "Tip load", &stepId), 0);
-    KdbRef<AnalysisStep> step;
-    ASSERT_EQ(AnalysisStep::lookup(step, stepId, Db::m_current), KdbResult::Success);
-    EXPECT_EQ(ParameterText(step.paramSetId(), "LOAD CASE"), "Tip load");
-    EXPECT_EQ(ParameterText(step.paramSetId(), "ANALYSIS PROCEDURE"), "STATIC");
+    const int32_t step = StepParameterSet("Tip load");
+    ASSERT_NE(step, 0);
+    EXPECT_EQ(ParameterText(step, "LOAD CASE"), "Tip load");
+    EXPECT_EQ(ParameterText(step, "ANALYSIS PROCEDURE"), "STATIC");
 
     int32_t jobId = 0;
     ASSERT_EQ(DbGetIdGivenJobNameCode(0, "cantilever", &jobId), 0);

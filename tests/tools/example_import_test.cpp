@@ -2,8 +2,10 @@
 // the database holds the deck's nodes, elements, sections, boundary
 // conditions and loads, read back through the library, and the log is the
 // checked-in one.
+#include "database_reads.h"
 #include "deck_reader/deck.h"
 #include "support/file_text.h"
+#include "support/k7import_run.h"
 #include "support/temp_dir.h"
 
 #include "db/fa/ep/elem_props.h"
@@ -27,40 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
-
-int RunImport(const TempDir& dir, const std::string& deck, const std::string& database,
-              const std::string& log)
-{
-    std::string tool = std::string(F7_BUILD_DIR) + "/tools/k7import";
-    std::vector<std::string> args = {tool, deck, database, log};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::string output = dir.file("output.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    int code = -1;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status))
-            code = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return code;
-}
 
 // The log with the database path, which differs from run to run, as
 // "<database>".
@@ -84,7 +53,8 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
     TempDir dir;
     std::string database = dir.file(name + ".db");
     std::string log = dir.file(name + ".log");
-    ASSERT_EQ(RunImport(dir, deckPath, database, log), 0) << readFileText(dir.file("output.txt"));
+    K7importRun run = RunK7import(dir, {deckPath, database, log});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
     const std::string text = NormalisedLog(log, database);
     EXPECT_EQ(text, readFileText(std::string(F7_SOURCE_DIR) + "/examples/" + name + ".expected.log"));
@@ -147,15 +117,12 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
         SCOPED_TRACE(m.name);
         int32_t id = 0;
         ASSERT_EQ(DbFGetMaterialIdFromName(m.name.c_str(), &id), 0);
-        char stored[32] = {}, description[64] = {};
-        int32_t category = 0, linearity = 0, directionality = 0, type = -1, hasValues = 0;
-        ASSERT_EQ(DbFGetMaterial(id, sizeof stored, stored, &category, &linearity, &directionality,
-                                 sizeof description, description, &type, &hasValues),
-                  0);
-        EXPECT_EQ(category, 1);
-        EXPECT_EQ(linearity, 1);
-        EXPECT_EQ(directionality, 1);
-        EXPECT_EQ(hasValues, 1);
+        StoredMaterial stored = ReadStoredMaterial(id);
+        ASSERT_EQ(stored.status, 0);
+        EXPECT_EQ(stored.category, 1);
+        EXPECT_EQ(stored.linearity, 1);
+        EXPECT_EQ(stored.directionality, 1);
+        EXPECT_EQ(stored.hasValues, 1);
         int32_t models = 0;
         ASSERT_EQ(DbCountMatlConstModelDefns(id, &models), 0);
         ASSERT_EQ(models, m.hasElastic ? 1 : 0);
@@ -166,7 +133,8 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
             EXPECT_EQ(model, 1);
         }
         const std::pair<int32_t, double> words[] = {
-            {2, m.hasElastic ? m.youngs : 0}, {5, m.hasElastic ? m.poisson : 0}, {16, m.hasDensity ? m.density : 0}};
+            {2, m.Value(deck::kWordYoungsModulus)}, {5, m.Value(deck::kWordPoissonRatio)},
+            {16, m.Value(deck::kWordDensity)}};
         for (const auto& [word, value] : words)
         {
             float real = 0;

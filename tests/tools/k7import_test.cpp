@@ -1,6 +1,7 @@
 // The example caller as a program: what it refuses, with which exit code,
 // and that a refused run leaves no database behind.
 #include "support/file_text.h"
+#include "support/k7import_run.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,52 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
-
-struct ToolRun
-{
-    int exitCode = -1;
-    std::string err;
-};
-
-ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args)
-{
-    std::string tool = std::string(F7_BUILD_DIR) + "/tools/k7import";
-    std::vector<char*> argv;
-    argv.push_back(tool.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::string errPath = dir.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ToolRun run;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.err = readFileText(errPath);
-    return run;
-}
 
 TEST(K7importTest, WrongArgumentsShowTheUsage)
 {
     TempDir dir;
-    ToolRun run = RunTool(dir, {"only-one"});
+    K7importRun run = RunK7import(dir, {"only-one"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("usage: k7import DECK DATABASE [LOG]"), std::string::npos);
 }
@@ -64,7 +25,7 @@ TEST(K7importTest, MalformedDeckIsRefusedBeforeTheDatabaseIsTouched)
     TempDir dir;
     std::string deck = dir.write("model.inp", "*NODE\n1, 0, 0, 0\n*ELEMENT\n1, 1\n");
     std::string database = dir.file("model.db");
-    ToolRun run = RunTool(dir, {deck, database});
+    K7importRun run = RunK7import(dir, {deck, database});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(deck + ":3: *ELEMENT needs TYPE="), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(database));
@@ -72,7 +33,7 @@ TEST(K7importTest, MalformedDeckIsRefusedBeforeTheDatabaseIsTouched)
 
     // An existing database is left as it was.
     std::string existing = dir.write("existing.db", "contents");
-    run = RunTool(dir, {deck, existing, dir.file("run.log")});
+    run = RunK7import(dir, {deck, existing, dir.file("run.log")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(readFileText(existing), "contents");
     EXPECT_FALSE(std::filesystem::exists(dir.file("run.log")));
@@ -81,7 +42,7 @@ TEST(K7importTest, MalformedDeckIsRefusedBeforeTheDatabaseIsTouched)
 TEST(K7importTest, MissingDeckIsAnInputError)
 {
     TempDir dir;
-    ToolRun run = RunTool(dir, {dir.file("none.inp"), dir.file("model.db")});
+    K7importRun run = RunK7import(dir, {dir.file("none.inp"), dir.file("model.db")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("cannot open deck"), std::string::npos) << run.err;
 }
@@ -91,11 +52,11 @@ TEST(K7importTest, MissingDatabaseIsMadeFromTheTemplateAndOtherPathsAreRefused)
     TempDir dir;
     std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
     std::string database = dir.file("new.db");
-    ToolRun run = RunTool(dir, {deck, database});
+    K7importRun run = RunK7import(dir, {deck, database});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(std::filesystem::is_regular_file(database));
 
-    run = RunTool(dir, {deck, dir.path()});
+    run = RunK7import(dir, {deck, dir.path()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("not a database file"), std::string::npos) << run.err;
 }
@@ -105,7 +66,7 @@ TEST(K7importTest, DatabaseThatCannotBeMadeIsRefusedAndLeavesNothing)
     TempDir dir;
     std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
     std::string database = dir.file("no-such-dir/new.db");
-    ToolRun run = RunTool(dir, {deck, database});
+    K7importRun run = RunK7import(dir, {deck, database, dir.file("new.log")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("could not be created"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(database));
@@ -115,9 +76,61 @@ TEST(K7importTest, DatabaseNameTooLongForTheImportIsRefused)
 {
     TempDir dir;
     std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
-    ToolRun run = RunTool(dir, {deck, dir.path() + "/" + std::string(300, 'd')});
+    K7importRun run = RunK7import(dir, {deck, dir.path() + "/" + std::string(300, 'd')});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("database name"), std::string::npos) << run.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(K7importTest, FailureLinesOfTheImportsLogEndTheRunWithStatusOne)
+{
+    // The second deck's nodes and elements are in the database already.
+    TempDir dir;
+    std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
+    std::string again = dir.write("again.inp", readFileText(deck));
+    std::string database = dir.file("model.db");
+    ASSERT_EQ(RunK7import(dir, {deck, database, dir.file("first.log")}).exitCode, 0);
+    K7importRun run = RunK7import(dir, {again, database, dir.file("second.log")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("k7import: the import reported "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Dupli"), std::string::npos) << run.err;
+    // One line of summary.
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+TEST(K7importTest, ALogThatCannotBeWrittenIsRefusedBeforeTheDatabaseIsMade)
+{
+    TempDir dir;
+    std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
+    std::string database = dir.file("model.db");
+    for (const std::string& log : {dir.file("no-such-dir/model.log"), dir.path()})
+    {
+        K7importRun run = RunK7import(dir, {deck, database, log});
+        EXPECT_EQ(run.exitCode, 2) << log;
+        EXPECT_NE(run.err.find("the log cannot be written"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(database));
+    }
+}
+
+TEST(K7importTest, ADirectoryOrADeckWithoutNodesAndElementsIsRefused)
+{
+    TempDir dir;
+    std::string database = dir.file("model.db");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir.path(), "is a directory"},
+        {dir.write("empty.inp", "*HEADING\nnothing here\n"), "the deck has no nodes and no elements"},
+    };
+    for (const auto& [deck, message] : cases)
+    {
+        K7importRun run = RunK7import(dir, {deck, database});
+        EXPECT_EQ(run.exitCode, 2) << deck;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(database));
+        EXPECT_FALSE(std::filesystem::exists(database + ".log"));
+    }
 }
 
 } // namespace

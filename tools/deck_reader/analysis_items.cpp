@@ -9,9 +9,8 @@ namespace deck {
 
 namespace {
 
-// A table over time is a non-spatial field whose one variable is time.
+// A table over time or temperature is a non-spatial field.
 constexpr int kNonSpatialField = 1;
-constexpr int kTimeVariable = 13;
 
 template <typename T>
 void WriteArray(T** out, const std::vector<T>& values)
@@ -46,6 +45,13 @@ std::unique_ptr<ReaderWord> ReaderWord::Real(std::string name, int32_t wordId, d
 {
     std::unique_ptr<ReaderWord> word(new ReaderWord(std::move(name), wordId, kWordReal));
     word->value_.dval = value;
+    return word;
+}
+
+std::unique_ptr<ReaderWord> ReaderWord::Field(std::string name, int32_t wordId, int32_t fieldId)
+{
+    std::unique_ptr<ReaderWord> word(new ReaderWord(std::move(name), wordId, kWordField));
+    word->value_.ival = fieldId;
     return word;
 }
 
@@ -174,6 +180,59 @@ unsigned int ReaderSurfacePart::GetTheClassName(char* name)
     return 0;
 }
 
+unsigned int ReaderCurveSection::GetNumWords(int* count)
+{
+    WriteCount(count, words_.size());
+    return 0;
+}
+
+unsigned int ReaderCurveSection::EnumCurveSectionProperty(IFMWordAndValue** words)
+{
+    EnumWords(words_, words);
+    return 0;
+}
+
+unsigned int ReaderCurveInterval::GetNumCurveSections(int* count)
+{
+    WriteCount(count, 1);
+    return 0;
+}
+
+unsigned int ReaderCurveInterval::EnumCurveSections(IFMCurveSection** sections)
+{
+    if (sections)
+        *sections = &section_;
+    return 0;
+}
+
+unsigned int ReaderCurvePart::GetNumCurveIntervals(int* count)
+{
+    WriteCount(count, 1);
+    return 0;
+}
+
+unsigned int ReaderCurvePart::EnumCurveInterval(IFMCurveInterval** intervals)
+{
+    if (intervals)
+        *intervals = &interval_;
+    return 0;
+}
+
+// As for surfaces: the region name from the dimension and the id, element
+// members.
+unsigned int ReaderCurvePart::GetName(char* name)
+{
+    CopyText(name, "NoName", kNameBuffer);
+    return 0;
+}
+
+unsigned int ReaderCurvePart::GetCurveId(int* id)
+{
+    if (id)
+        *id = -1;
+    return 0;
+}
+
 unsigned int ReaderVolumePart::GetNumWords(int* count)
 {
     WriteCount(count, words_.size());
@@ -195,7 +254,9 @@ unsigned int ReaderVolumePart::GetTheClassName(char* name)
 ReaderProperty::ReaderProperty(int32_t id, int dimension, WordList words)
     : id_(id), dimension_(dimension)
 {
-    if (dimension == 2)
+    if (dimension == 1)
+        curve_ = std::make_unique<ReaderCurvePart>(std::move(words));
+    else if (dimension == 2)
         surface_ = std::make_unique<ReaderSurfacePart>(std::move(words));
     else
         volume_ = std::make_unique<ReaderVolumePart>(std::move(words));
@@ -206,7 +267,9 @@ unsigned int ReaderProperty::QueryInterface(int id, void** out)
     if (!out)
         return 0;
     *out = nullptr;
-    if (id == IFM_ID_SURFACE_PROPERTY && surface_)
+    if (id == IFM_ID_CURVE_PROPERTY && curve_)
+        *out = static_cast<IFMCurveProperty*>(curve_.get());
+    else if (id == IFM_ID_SURFACE_PROPERTY && surface_)
         *out = static_cast<IFMSurfaceProperty*>(surface_.get());
     else if (id == IFM_ID_VOLUME_PROPERTY && volume_)
         *out = static_cast<IFMVolumeProperty*>(volume_.get());
@@ -222,7 +285,7 @@ unsigned int ReaderProperty::GetId(int* id)
 
 unsigned int ReaderProperty::GetName(char* name)
 {
-    CopyText(name, dimension_ == 2 ? "2D" : "3D", kNameBuffer);
+    CopyText(name, dimension_ == 1 ? "1D" : (dimension_ == 2 ? "2D" : "3D"), kNameBuffer);
     return 0;
 }
 
@@ -313,8 +376,9 @@ unsigned int ReaderMpc::GetTheClassName(char* name)
 }
 
 ReaderAmplitude::ReaderAmplitude(int32_t id, std::string name, std::vector<double> times,
-                                 std::vector<double> values)
-    : id_(id), name_(std::move(name)), times_(std::move(times)), values_(std::move(values))
+                                 std::vector<double> values, int variable)
+    : id_(id), name_(std::move(name)), times_(std::move(times)), values_(std::move(values)),
+      variable_(variable)
 {
 }
 
@@ -341,7 +405,7 @@ unsigned int ReaderAmplitude::GetType(int* type)
 unsigned int ReaderAmplitude::GetActiveIndependentVariable(int* c1, int* c2, int* c3)
 {
     if (c1)
-        *c1 = kTimeVariable;
+        *c1 = variable_;
     if (c2)
         *c2 = 0;
     if (c3)

@@ -15,12 +15,14 @@ namespace deck {
 constexpr unsigned kWordInteger = 1;
 constexpr unsigned kWordReal = 3;
 constexpr unsigned kWordText = 4;
+constexpr unsigned kWordField = 5;   // a field id: the value varies by the field
 
 class ReaderWord : public CFMWordAndValue
 {
 public:
     static std::unique_ptr<ReaderWord> Integer(std::string name, int32_t wordId, int32_t value);
     static std::unique_ptr<ReaderWord> Real(std::string name, int32_t wordId, double value);
+    static std::unique_ptr<ReaderWord> Field(std::string name, int32_t wordId, int32_t fieldId);
     static std::unique_ptr<ReaderWord> Text(std::string name, int32_t wordId, const std::string& value);
 
     unsigned int GetWordId(int* id) override;
@@ -83,6 +85,43 @@ private:
     ReaderSurfaceSection section_;
 };
 
+// The curve part of a 1D property: one interval of one section, no
+// carrying curve.
+class ReaderCurveSection : public CFMCurveSection
+{
+public:
+    explicit ReaderCurveSection(WordList words) : words_(std::move(words)) {}
+    unsigned int GetNumWords(int* count) override;
+    unsigned int EnumCurveSectionProperty(IFMWordAndValue** words) override;
+
+private:
+    WordList words_;
+};
+
+class ReaderCurveInterval : public CFMCurveInterval
+{
+public:
+    explicit ReaderCurveInterval(WordList words) : section_(std::move(words)) {}
+    unsigned int GetNumCurveSections(int* count) override;
+    unsigned int EnumCurveSections(IFMCurveSection** sections) override;
+
+private:
+    ReaderCurveSection section_;
+};
+
+class ReaderCurvePart : public CFMCurveProperty
+{
+public:
+    explicit ReaderCurvePart(WordList words) : interval_(std::move(words)) {}
+    unsigned int GetNumCurveIntervals(int* count) override;
+    unsigned int EnumCurveInterval(IFMCurveInterval** intervals) override;
+    unsigned int GetName(char* name) override;
+    unsigned int GetCurveId(int* id) override;
+
+private:
+    ReaderCurveInterval interval_;
+};
+
 class ReaderVolumePart : public CFMVolumeProperty
 {
 public:
@@ -95,8 +134,9 @@ private:
     WordList words_;
 };
 
-// An element property of dimension 2 ("2D", a surface part) or 3 ("3D", a
-// volume part); the elements that use it point to it.
+// An element property of dimension 1 ("1D", a curve part), 2 ("2D", a
+// surface part) or 3 ("3D", a volume part); the elements that use it point
+// to it.
 class ReaderProperty : public CFMProperty
 {
 public:
@@ -109,6 +149,7 @@ public:
 private:
     int32_t id_;
     int dimension_;
+    std::unique_ptr<ReaderCurvePart> curve_;
     std::unique_ptr<ReaderSurfacePart> surface_;
     std::unique_ptr<ReaderVolumePart> volume_;
 };
@@ -139,12 +180,17 @@ private:
     std::vector<double> coefficients_;
 };
 
-// An amplitude: a table of values over time, the one independent variable.
+// Independent variables of a table: time, temperature.
+constexpr int kTimeVariable = 13;
+constexpr int kTemperatureVariable = 10;
+
+// A table of values over one independent variable: an amplitude over time,
+// or a material property over temperature.
 class ReaderAmplitude : public CFMTabularField
 {
 public:
     ReaderAmplitude(int32_t id, std::string name, std::vector<double> times,
-                    std::vector<double> values);
+                    std::vector<double> values, int variable = kTimeVariable);
     unsigned int GetId(int* id) override;
     unsigned int GetName(char* name) override;
     unsigned int GetType(int* type) override;
@@ -157,6 +203,7 @@ private:
     int32_t id_;
     std::string name_;
     std::vector<double> times_, values_;
+    int variable_;
 };
 
 } // namespace deck

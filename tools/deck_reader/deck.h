@@ -16,6 +16,7 @@ struct Location
 {
     std::shared_ptr<const std::string> file;
     int line = 0;
+    bool included = false;  // a file that the deck includes, not the deck itself
 
     std::string Text() const { return (file ? *file : std::string()) + ":" + std::to_string(line); }
 };
@@ -54,17 +55,52 @@ struct Set
     std::vector<int32_t> ids;
 };
 
+// Property word ids of the database's material numbering.
+constexpr int32_t kWordYoungsModulus = 2;   // E1, E2, E3: 2 to 4
+constexpr int32_t kWordPoissonRatio = 5;    // nu12, nu23, nu31: 5 to 7
+constexpr int32_t kWordShearModulus = 8;    // G12, G23, G31: 8 to 10
+constexpr int32_t kWordPoissonRatio13 = 13;
+constexpr int32_t kWordDensity = 16;
+constexpr int32_t kWordStiffness = 54;      // 21 packed 3D stiffness terms: 54 to 74
+
+// Material categories, which set the directionality.
+constexpr int32_t kIsotropic = 1;
+constexpr int32_t kOrthotropic = 2;
+constexpr int32_t kAnisotropic = 3;
+
+// One property of a material: a constant (one value), or a table over
+// temperature (one value per temperature, temperatures rising).
+struct MaterialWord
+{
+    int32_t id = 0;
+    std::string name;
+    std::vector<double> values;
+    std::vector<double> temperatures;
+};
+
 struct Material
 {
     std::string name;
+    int32_t category = kIsotropic;
     bool hasElastic = false;
-    double youngs = 0;
-    double poisson = 0;
-    bool hasDensity = false;
-    double density = 0;
+    std::vector<MaterialWord> words;
+
+    const MaterialWord* Word(int32_t id) const
+    {
+        for (const MaterialWord& word : words)
+            if (word.id == id)
+                return &word;
+        return nullptr;
+    }
+    // The value of a constant word, 0 when the material has none.
+    double Value(int32_t id) const
+    {
+        const MaterialWord* word = Word(id);
+        return word && !word->values.empty() ? word->values[0] : 0.0;
+    }
 };
 
-enum class SectionKind { Solid, Shell };
+enum class SectionKind { Solid, Shell, Beam };
 
 struct Section
 {
@@ -85,8 +121,9 @@ struct NodeTarget
     int32_t node = 0;
 };
 
-enum class NodalKind { Displacement, Force };
+enum class NodalKind { Displacement, Force, Temperature };
 
+// A temperature (degree of freedom 11) is the first value.
 struct NodalLoad
 {
     NodalKind kind = NodalKind::Displacement;
@@ -154,7 +191,9 @@ struct Step
     std::string name;
     bool nlgeom = false;
     int32_t maxIncrements = 100;
-    bool isStatic = false;
+    // "STATIC", "HEAT TRANSFER", or empty when the step names no procedure
+    // that the import carries.
+    std::string procedure;
     // Initial increment, period, minimum and maximum increment.
     double staticData[4] = {1.0, 1.0, 0.0, 0.0};
     int staticCount = 0;
@@ -185,13 +224,24 @@ struct Deck
     std::map<int32_t, int> nodeById, elementById;
 };
 
-// Reads the deck and every file it includes; throws DeckError. Keywords
-// that the reader skips are named in warnings, one line each.
-Deck ParseDeckFile(const std::string& path, std::vector<std::string>* warnings = nullptr);
+// What one deck may ask of the machine: included files, lines read over
+// all files, and members over all sets.
+struct ReadLimits
+{
+    int64_t includedFiles = 10'000;
+    int64_t lines = 200'000'000;
+    int64_t setMembers = 50'000'000;
+};
+
+// Reads the deck and every file it includes; throws DeckError. What the
+// reader skips or reads only in part is named in warnings, one line per
+// kind with the file and line where it first appears.
+Deck ParseDeckFile(const std::string& path, std::vector<std::string>* warnings = nullptr,
+                   const ReadLimits& limits = {});
 
 // Reads a deck given as text; includes are found relative to the directory
 // of name. Throws DeckError.
 Deck ParseDeckText(const std::string& name, const std::string& text,
-                   std::vector<std::string>* warnings = nullptr);
+                   std::vector<std::string>* warnings = nullptr, const ReadLimits& limits = {});
 
 } // namespace deck

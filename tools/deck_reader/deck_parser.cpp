@@ -3,6 +3,7 @@
 #include "deck_reader/deck.h"
 #include "deck_reader/element_types.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -21,8 +22,8 @@ namespace {
 
 // Deeper nesting than this is taken for an include cycle.
 constexpr int kMaxIncludeDepth = 16;
-// No set or generated range may grow beyond this many members.
-constexpr int64_t kMaxSetMembers = 50'000'000;
+// Longest part of a field that a message quotes.
+constexpr size_t kMaxQuoted = 80;
 // Longest names that the model interfaces can hand over.
 constexpr size_t kMaxNameLength = 127;
 constexpr size_t kMaxStepNameLength = 31;
@@ -88,6 +89,45 @@ bool EndsWithComma(const std::string& text)
     return !trimmed.empty() && trimmed.back() == ',';
 }
 
+// A field as a message shows it: at most kMaxQuoted characters, and
+// nothing of a line of an included file, which may be any file of the
+// machine. Quoted gives " 'text'", Named " text", both empty when hidden.
+std::string Shown(const Location& where, const std::string& text)
+{
+    if (where.included)
+        return "";
+    if (text.size() <= kMaxQuoted)
+        return text;
+    return text.substr(0, kMaxQuoted) + "...";
+}
+
+std::string Quoted(const Location& where, const std::string& text)
+{
+    return where.included ? "" : " '" + Shown(where, text) + "'";
+}
+
+std::string Named(const Location& where, const std::string& text)
+{
+    return where.included ? "" : " " + Shown(where, text);
+}
+
+// Keyword and option names are shown, even from an included file, when
+// they are names: letters, digits, blanks, '-' and '_', at most kMaxQuoted
+// characters. Anything else is not shown.
+bool IsPlainName(const std::string& name)
+{
+    bool plain = !name.empty() && name.size() <= kMaxQuoted;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '-' && c != '_')
+            plain = false;
+    return plain;
+}
+
+std::string KeywordShown(const std::string& keyword)
+{
+    return IsPlainName(keyword) ? "*" + keyword : "a keyword";
+}
+
 // ---------------------------------------------------------------------------
 // Keyword blocks.
 
@@ -149,7 +189,7 @@ struct Block
     {
         const Param* param = Find(name);
         if (!param || !param->hasValue || param->value.empty())
-            throw DeckError(where, "*" + keyword + " needs " + name + "=");
+            throw DeckError(where, KeywordShown(keyword) + " needs " + name + "=");
         return param->value;
     }
 
@@ -178,24 +218,18 @@ public:
         current_->where = where;
         current_->keyword = Upper(CollapseBlanks(fields[0]));
         current_->params = ParseParams(fields, 1);
-        joining_ = false;
     }
 
-    // A data line that ends in a comma goes on on the next data line.
+    // A comma that ends a data line closes its last field; it does not
+    // continue the line (element lines go on by their node count).
     void Data(const Location& where, const std::string& text)
     {
         if (!current_)
             throw DeckError(where, "data line before the first keyword");
         std::vector<std::string> fields = SplitFields(text);
-        bool continues = EndsWithComma(text);
-        if (continues)
+        if (EndsWithComma(text))
             fields.pop_back();
-        std::vector<Card>& cards = current_->cards;
-        if (joining_ && !cards.empty())
-            cards.back().fields.insert(cards.back().fields.end(), fields.begin(), fields.end());
-        else
-            cards.push_back({where, std::move(fields)});
-        joining_ = continues;
+        current_->cards.push_back({where, std::move(fields)});
     }
 
     void Flush()
@@ -209,7 +243,6 @@ public:
 private:
     std::function<void(Block&)> done_;
     std::optional<Block> current_;
-    bool joining_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -218,17 +251,27 @@ private:
 class LineReader
 {
 public:
-    explicit LineReader(BlockBuilder& blocks) : blocks_(blocks) {}
+    LineReader(BlockBuilder& blocks, const ReadLimits& limits) : blocks_(blocks), limits_(limits) {}
 
     void ReadFile(const std::string& path, const Location* includedFrom, int depth)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        std::error_code error;
+        bool directory = std::filesystem::is_directory(path, error);
+        std::ifstream in;
+        if (!directory)
+            in.open(path, std::ios::binary);
+        if (directory || !in)
         {
+            std::string problem = directory ? "' is a directory" : "'";
             if (includedFrom)
-                throw DeckError(*includedFrom, "cannot open include file '" + path + "'");
-            throw DeckError("cannot open deck '" + path + "'");
+                throw DeckError(*includedFrom, (directory ? "include file" : "cannot open include file") +
+                                                   Quoted(*includedFrom, path) +
+                                                   (directory ? " is a directory" : ""));
+            throw DeckError((directory ? "deck '" : "cannot open deck '") + Shown({}, path) + problem);
         }
+        if (includedFrom && ++files_ > limits_.includedFiles)
+            throw DeckError(*includedFrom, "the deck includes more than " +
+                                               std::to_string(limits_.includedFiles) + " files");
         ReadStream(path, in, depth);
     }
 
@@ -242,6 +285,10 @@ public:
         while (std::getline(in, raw))
         {
             ++number;
+            if (++lines_ > limits_.lines)
+                throw DeckError(Location{file, number, depth > 0},
+                                "the deck and its includes have more than " +
+                                    std::to_string(limits_.lines) + " lines");
             if (!raw.empty() && raw.back() == '\r')
                 raw.pop_back();
             std::string trimmed = Trim(raw);
@@ -257,7 +304,7 @@ public:
                 pendingKeyword.clear();
                 continue;
             }
-            Location where{file, number};
+            Location where{file, number, depth > 0};
             if (trimmed[0] == '*')
             {
                 if (EndsWithComma(trimmed))
@@ -277,6 +324,9 @@ public:
 
 private:
     BlockBuilder& blocks_;
+    const ReadLimits& limits_;
+    int64_t files_ = 0;
+    int64_t lines_ = 0;
 
     void Keyword(const Location& where, const std::string& text, const std::string& file,
                  int depth)
@@ -331,9 +381,9 @@ int32_t ToInt(const Location& where, const std::string& text, const std::string&
     int32_t value = 0;
     auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range)
-        throw DeckError(where, what + " '" + text + "' is out of range");
+        throw DeckError(where, what + Quoted(where, text) + " is out of range");
     if (error != std::errc() || end != text.data() + text.size())
-        throw DeckError(where, what + " '" + text + "' is not an integer");
+        throw DeckError(where, what + Quoted(where, text) + " is not an integer");
     return value;
 }
 
@@ -357,7 +407,7 @@ double ToReal(const Location& where, const std::string& text, const std::string&
     char* end = nullptr;
     double value = std::strtod(normal.c_str(), &end);
     if (end != normal.c_str() + normal.size() || !std::isfinite(value))
-        throw DeckError(where, what + " '" + text + "' is not a number");
+        throw DeckError(where, what + Quoted(where, text) + " is not a number");
     return value;
 }
 
@@ -379,7 +429,7 @@ struct NamedRef
 class Parser
 {
 public:
-    explicit Parser(Deck& deck) : deck_(deck) {}
+    Parser(Deck& deck, const ReadLimits& limits) : deck_(deck), limits_(limits) {}
 
     void Dispatch(const Block& b)
     {
@@ -394,6 +444,7 @@ public:
             {"DENSITY", &Parser::Density},
             {"SOLID SECTION", &Parser::SolidSection},
             {"SHELL SECTION", &Parser::ShellSection},
+            {"BEAM SECTION", &Parser::BeamSection},
             {"BOUNDARY", &Parser::Boundary},
             {"CLOAD", &Parser::Cload},
             {"DLOAD", &Parser::Dload},
@@ -403,25 +454,30 @@ public:
             {"CONTACT PAIR", &Parser::ContactPairBlock},
             {"STEP", &Parser::StepBlock},
             {"STATIC", &Parser::StaticBlock},
+            {"HEAT TRANSFER", &Parser::HeatTransferBlock},
             {"END STEP", &Parser::EndStep},
         };
         static const std::set<std::string> kModelData = {"NODE", "ELEMENT", "MATERIAL",
-                                                          "SOLID SECTION", "SHELL SECTION"};
+                                                          "SOLID SECTION", "SHELL SECTION",
+                                                          "BEAM SECTION"};
         const std::string& k = b.keyword;
         auto handler = kHandlers.find(k);
         if (handler == kHandlers.end())
         {
             // Material options that are not read keep the material open
             // for the ones that follow.
-            if (!Ignored(k))
-                warnings.push_back(b.where.Text() + ": *" + k +
-                                   " is not read; its data lines are skipped");
+            if (step_ >= 0 && IsProcedure(k))
+                Warn(b.where, "*" + k + " steps are not carried: the step keeps its loads "
+                              "and boundary conditions but no analysis procedure");
+            else if (!Ignored(k))
+                Warn(b.where, KeywordShown(k) + " is not read; its data lines are skipped");
             return;
         }
         if (k != "ELASTIC" && k != "DENSITY")
             material_ = -1;
         if (kModelData.count(k) && step_ >= 0)
             throw DeckError(b.where, "*" + k + " is model data and cannot appear in a step");
+        WarnOptionsNotRead(b);
         (this->*handler->second)(b);
     }
 
@@ -437,6 +493,9 @@ public:
 
 private:
     Deck& deck_;
+    const ReadLimits& limits_;
+    int64_t members_ = 0;                  // of all sets together
+    std::set<std::string> warned_;
     int step_ = -1;
     int material_ = -1;
     std::vector<PendingRef> nodeRefs_;     // node ids named before the check
@@ -449,21 +508,77 @@ private:
     std::vector<std::pair<NamedRef, NamedRef>> contactSurfaces_;
     std::vector<std::pair<Location, std::vector<std::pair<NamedRef, int>>>> surfaceRefs_;
 
+    // One warning per kind, at the place where it first appears.
+    void Warn(const Location& where, const std::string& message)
+    {
+        if (warned_.insert(message).second)
+            warnings.push_back(where.Text() + ": " + message);
+    }
+
+    // Options of a keyword that the reader reads, or that change nothing
+    // of what it reads; any other is named in a warning.
+    void WarnOptionsNotRead(const Block& b)
+    {
+        static const std::map<std::string, std::set<std::string>> kRead = {
+            {"NODE", {"NSET"}},
+            {"ELEMENT", {"TYPE", "ELSET"}},
+            {"NSET", {"NSET", "GENERATE", "INTERNAL", "UNSORTED"}},
+            {"ELSET", {"ELSET", "GENERATE", "INTERNAL", "UNSORTED"}},
+            {"MATERIAL", {"NAME"}},
+            {"ELASTIC", {"TYPE"}},
+            {"DENSITY", {}},
+            {"SOLID SECTION", {"ELSET", "MATERIAL"}},
+            {"SHELL SECTION", {"ELSET", "MATERIAL", "COMPOSITE"}},
+            {"BEAM SECTION", {"ELSET", "MATERIAL", "SECTION"}},
+            {"BOUNDARY", {"AMPLITUDE"}},
+            {"CLOAD", {"AMPLITUDE"}},
+            {"DLOAD", {"AMPLITUDE"}},
+            {"EQUATION", {}},
+            {"AMPLITUDE", {"NAME", "DEFINITION"}},
+            {"SURFACE", {"NAME", "TYPE"}},
+            {"CONTACT PAIR", {"INTERACTION"}},
+            {"STEP", {"NAME", "NLGEOM", "INC"}},
+            {"STATIC", {}},
+            {"HEAT TRANSFER", {}},
+            {"END STEP", {}},
+        };
+        auto read = kRead.find(b.keyword);
+        if (read == kRead.end())
+            return;
+        for (const Param& param : b.params)
+            if (!read->second.count(param.name))
+                Warn(b.where, "*" + b.keyword + ": option" +
+                                  (IsPlainName(param.name) ? " " + param.name : "") + " is not read");
+    }
+
+    // Analysis procedures of a step that the import has no step for.
+    static bool IsProcedure(const std::string& k)
+    {
+        static const std::set<std::string> kProcedures = {
+            "FREQUENCY", "BUCKLE", "DYNAMIC", "MODAL DYNAMIC", "STEADY STATE DYNAMICS",
+            "COUPLED TEMPERATURE-DISPLACEMENT", "UNCOUPLED TEMPERATURE-DISPLACEMENT",
+            "VISCO", "COMPLEX FREQUENCY", "SUBSTRUCTURE GENERATE", "GREEN", "SENSITIVITY",
+            "ELECTROMAGNETIC", "MASS DIFFUSION", "SOILS"};
+        return kProcedures.count(k) > 0;
+    }
+
+    // The title and output requests: nothing of the model, skipped without
+    // a warning.
     static bool Ignored(const std::string& k)
     {
         static const std::set<std::string> kIgnored = {
             "HEADING", "PREPRINT", "RESTART", "OUTPUT", "NODE OUTPUT", "ELEMENT OUTPUT",
             "CONTACT OUTPUT", "NODE PRINT", "EL PRINT", "NODE FILE", "EL FILE",
-            "CONTACT PRINT", "CONTACT FILE", "ENERGY PRINT", "SURFACE INTERACTION",
-            "SURFACE BEHAVIOR", "FRICTION"};
+            "CONTACT PRINT", "CONTACT FILE", "ENERGY PRINT"};
         return kIgnored.count(k) > 0;
     }
 
     static void CheckName(const Location& where, const std::string& name, const std::string& what)
     {
         if (name.size() > kMaxNameLength)
-            throw DeckError(where, what + " '" + name.substr(0, 20) + "...' is longer than " +
-                                       std::to_string(kMaxNameLength) + " characters");
+            throw DeckError(where, what + Quoted(where, name.substr(0, 20) + "...") +
+                                       " is longer than " + std::to_string(kMaxNameLength) +
+                                       " characters");
     }
 
     int SetIndex(bool nodes, const std::string& name, const Location& where, bool create)
@@ -485,14 +600,17 @@ private:
         return index;
     }
 
+    // All sets of the deck share one budget of members.
     void AddMember(bool nodes, int set, int32_t id, const Location& where)
     {
         auto& s = (nodes ? deck_.nsets : deck_.elsets)[set];
         auto& seen = (nodes ? nsetMembers_ : elsetMembers_)[set];
-        if (!seen.insert(id).second)
+        if (seen.count(id))
             return;
-        if (static_cast<int64_t>(s.ids.size()) >= kMaxSetMembers)
-            throw DeckError(where, "set " + s.name + " has too many members");
+        if (++members_ > limits_.setMembers)
+            throw DeckError(where, "the sets of the deck have more than " +
+                                       std::to_string(limits_.setMembers) + " members");
+        seen.insert(id);
         s.ids.push_back(id);
     }
 
@@ -503,8 +621,8 @@ private:
             set = SetIndex(true, b.Required("NSET"), b.where, true);
         for (const Card& card : b.cards)
         {
-            if (card.fields.size() < 2 || card.fields.size() > 4)
-                throw DeckError(card.where, "*NODE line needs a node id and one to three coordinates");
+            if (card.fields.empty() || card.fields.size() > 4)
+                throw DeckError(card.where, "*NODE line needs a node id and up to three coordinates");
             Node node;
             node.id = ToId(card.where, card.fields[0], "node id");
             for (size_t i = 1; i < card.fields.size(); ++i)
@@ -524,7 +642,7 @@ private:
         std::string type = Upper(b.Required("TYPE"));
         auto shape = ShapeOfElementType(type);
         if (!shape)
-            throw DeckError(b.where, "element type " + type + " is not supported");
+            throw DeckError(b.where, "element type" + Named(b.where, type) + " is not supported");
         int set = -1;
         if (b.Find("ELSET"))
             set = SetIndex(false, b.Required("ELSET"), b.where, true);
@@ -540,7 +658,7 @@ private:
                 fields.insert(fields.end(), more.begin(), more.end());
             }
             if (fields.size() != need)
-                throw DeckError(card.where, "element of type " + type + " needs " +
+                throw DeckError(card.where, "element of type" + Named(b.where, type) + " needs " +
                                                 std::to_string(shape->nodes) + " nodes, got " +
                                                 std::to_string(fields.size() - 1));
             Element element;
@@ -568,6 +686,7 @@ private:
     void ElementSetBlock(const Block& b) { SetBlock(b, false); }
     void SolidSection(const Block& b) { SectionBlock(b, SectionKind::Solid); }
     void ShellSection(const Block& b) { SectionBlock(b, SectionKind::Shell); }
+    void BeamSection(const Block& b) { SectionBlock(b, SectionKind::Beam); }
 
     void SetBlock(const Block& b, bool nodes)
     {
@@ -590,13 +709,13 @@ private:
                     throw DeckError(card.where, "GENERATE increment must be positive");
                 if (last < first)
                     throw DeckError(card.where, "GENERATE last id is below the first");
-                if ((static_cast<int64_t>(last) - first) / step + 1 > kMaxSetMembers)
-                    throw DeckError(card.where, "GENERATE range is too large");
-                for (int64_t id = first; id <= last; id += step)
-                {
-                    AddMember(nodes, set, static_cast<int32_t>(id), card.where);
-                    refs.push_back({static_cast<int32_t>(id), card.where});
-                }
+                // The ids of the range that the deck has defined so far, so
+                // that numbering with gaps is no error and a wide range
+                // costs no more than the model it walks.
+                const auto& byId = nodes ? deck_.nodeById : deck_.elementById;
+                for (auto it = byId.lower_bound(first); it != byId.end() && it->first <= last; ++it)
+                    if ((static_cast<int64_t>(it->first) - first) % step == 0)
+                        AddMember(nodes, set, it->first, card.where);
                 continue;
             }
             for (const std::string& field : card.fields)
@@ -612,8 +731,8 @@ private:
                 }
                 int other = SetIndex(nodes, field, card.where, false);
                 if (other < 0)
-                    throw DeckError(card.where, std::string(nodes ? "node set " : "element set ") +
-                                                    field + " is not defined");
+                    throw DeckError(card.where, std::string(nodes ? "node set" : "element set") +
+                                                    Named(card.where, field) + " is not defined");
                 std::vector<int32_t> ids = (nodes ? deck_.nsets : deck_.elsets)[other].ids;
                 for (int32_t id : ids)
                     AddMember(nodes, set, id, card.where);
@@ -626,7 +745,7 @@ private:
         std::string name = b.Required("NAME");
         CheckName(b.where, name, "material name");
         if (deck_.materialByName.count(Upper(name)))
-            throw DeckError(b.where, "material " + name + " is defined twice");
+            throw DeckError(b.where, "material" + Named(b.where, name) + " is defined twice");
         material_ = static_cast<int>(deck_.materials.size());
         deck_.materialByName[Upper(name)] = material_;
         Material material;
@@ -641,46 +760,160 @@ private:
         return deck_.materials[material_];
     }
 
-    // The one data line of a material option; temperature tables are not read.
-    static const Card& OneCard(const Block& b)
+    // The rows of a material option: each row holds `count` values and an
+    // optional temperature, written eight numbers a line, so that a row
+    // spans the same number of lines every time.
+    std::vector<Card> OptionRows(const Block& b, size_t count)
     {
         if (b.cards.empty())
             throw DeckError(b.where, "*" + b.keyword + " needs a data line");
-        if (b.cards.size() > 1)
-            throw DeckError(b.cards[1].where,
-                            "*" + b.keyword + " with more than one data line is not supported");
-        return b.cards[0];
+        size_t linesPerRow = (count + 1 + 7) / 8;
+        std::vector<Card> rows;
+        for (size_t c = 0; c < b.cards.size(); c += linesPerRow)
+        {
+            Card row{b.cards[c].where, {}};
+            for (size_t l = c; l < c + linesPerRow && l < b.cards.size(); ++l)
+                row.fields.insert(row.fields.end(), b.cards[l].fields.begin(), b.cards[l].fields.end());
+            while (row.fields.size() > count + 1 && row.fields.back().empty())
+                row.fields.pop_back();
+            if (row.fields.size() > count + 1)
+                throw DeckError(row.where, "*" + b.keyword + " takes " + std::to_string(count) +
+                                               " values and a temperature a row");
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    // The material's words from rows of an option: one word per column, a
+    // constant when the column does not change over the rows (a single row
+    // is constant whatever its temperature), else a table over temperature.
+    void AddWords(const Block& b, Material& material, const std::vector<Card>& rows,
+                  const std::vector<std::pair<int32_t, const char*>>& columns)
+    {
+        const size_t count = columns.size();
+        std::vector<double> temperatures;
+        if (rows.size() > 1)
+            for (const Card& row : rows)
+            {
+                if (row.fields.size() <= count || row.fields[count].empty())
+                    throw DeckError(row.where, "*" + b.keyword +
+                                                   " with more than one row needs a temperature in each");
+                double t = ToReal(row.where, row.fields[count], "temperature");
+                if (!temperatures.empty() && t <= temperatures.back())
+                    throw DeckError(row.where, "*" + b.keyword + " temperatures must rise");
+                temperatures.push_back(t);
+            }
+        for (size_t c = 0; c < count; ++c)
+        {
+            MaterialWord word;
+            word.id = columns[c].first;
+            word.name = columns[c].second;
+            for (const Card& row : rows)
+                word.values.push_back(c < row.fields.size() && !row.fields[c].empty()
+                                          ? ToReal(row.where, row.fields[c], word.name)
+                                          : 0.0);
+            bool constant = true;
+            for (double value : word.values)
+                constant = constant && value == word.values[0];
+            if (constant)
+                word.values.resize(1);
+            else
+                word.temperatures = temperatures;
+            std::erase_if(material.words, [&](const MaterialWord& w) { return w.id == word.id; });
+            material.words.push_back(std::move(word));
+        }
     }
 
     void Elastic(const Block& b)
     {
+        using Columns = std::vector<std::pair<int32_t, const char*>>;
+        static const Columns kIsotropicColumns = {{kWordYoungsModulus, "Elastic Modulus"},
+                                                  {kWordPoissonRatio, "Poisson Ratio"}};
+        // E1 E2 E3 nu12 nu13 nu23 G12 G13 G23; the database keeps nu13 apart
+        // from nu31 and orders the shear terms 12, 23, 31.
+        static const Columns kEngineeringColumns = {
+            {2, "E1"}, {3, "E2"}, {4, "E3"}, {5, "nu12"}, {kWordPoissonRatio13, "nu13"},
+            {6, "nu23"}, {8, "G12"}, {10, "G13"}, {9, "G23"}};
         Material& material = CurrentMaterial(b);
         std::string type = Upper(b.Optional("TYPE", "ISOTROPIC"));
-        if (type != "ISOTROPIC" && type != "ISO")
-            throw DeckError(b.where, "*ELASTIC, TYPE=" + type + " is not supported");
-        const Card& card = OneCard(b);
-        if (card.fields.size() < 2 || card.fields.size() > 3)
-            throw DeckError(card.where, "*ELASTIC needs Young's modulus and Poisson's ratio");
-        if (card.fields.size() == 3 && !card.fields[2].empty())
-            throw DeckError(card.where, "temperature-dependent *ELASTIC is not supported");
-        material.youngs = ToReal(card.where, card.fields[0], "Young's modulus");
-        material.poisson = ToReal(card.where, card.fields[1], "Poisson's ratio");
+        const Columns* columns = nullptr;
+        Columns stiffness;
+        if (type == "ISOTROPIC" || type == "ISO")
+        {
+            columns = &kIsotropicColumns;
+            material.category = kIsotropic;
+        }
+        else if (type == "ENGINEERING CONSTANTS")
+        {
+            columns = &kEngineeringColumns;
+            material.category = kOrthotropic;
+        }
+        else if (type == "ORTHOTROPIC" || type == "ORTHO")
+        {
+            static const char* const kTerms[] = {"D1111", "D1122", "D2222", "D1133", "D2233",
+                                                 "D3333", "D1212", "D1313", "D2323"};
+            for (const char* term : kTerms)
+                stiffness.push_back({StiffnessWord(term), term});
+            columns = &stiffness;
+            material.category = kOrthotropic;
+        }
+        else if (type == "ANISOTROPIC" || type == "ANISO")
+        {
+            static const char* const kTerms[] = {
+                "D1111", "D1122", "D2222", "D1133", "D2233", "D3333", "D1112",
+                "D2212", "D3312", "D1212", "D1113", "D2213", "D3313", "D1213",
+                "D1313", "D1123", "D2223", "D3323", "D1223", "D1323", "D2323"};
+            for (const char* term : kTerms)
+                stiffness.push_back({StiffnessWord(term), term});
+            columns = &stiffness;
+            material.category = kAnisotropic;
+        }
+        else
+            throw DeckError(b.where, "*ELASTIC, TYPE=" + Shown(b.where, type) + " is not supported");
+        // A new *ELASTIC replaces the elastic words of an earlier one.
+        std::erase_if(material.words, [](const MaterialWord& w) { return w.id != kWordDensity; });
+        AddWords(b, material, OptionRows(b, columns->size()), *columns);
         material.hasElastic = true;
+    }
+
+    // The stiffness term Dijkl as its word: the database packs the 6 x 6
+    // matrix over the strains 11, 22, 33, 12, 23, 31 (normal block, shear
+    // block, then the coupling rows).
+    static int32_t StiffnessWord(const char* term)
+    {
+        auto voigt = [](char i, char j) {
+            int a = i - '0', b = j - '0';
+            if (a == b)
+                return a;
+            int low = std::min(a, b), high = std::max(a, b);
+            return low == 1 && high == 2 ? 4 : (low == 2 && high == 3 ? 5 : 6);
+        };
+        int p = voigt(term[1], term[2]), q = voigt(term[3], term[4]);
+        int row = std::min(p, q), column = std::max(p, q);
+        int index = 0;
+        if (column <= 3)
+            index = (row == 1 ? 0 : (row == 2 ? 3 : 5)) + (column - row) + 1;
+        else if (row >= 4)
+            index = 6 + (row == 4 ? 0 : (row == 5 ? 3 : 5)) + (column - row) + 1;
+        else
+            index = 12 + (row - 1) * 3 + (column - 4) + 1;
+        return kWordStiffness + index - 1;
     }
 
     void Density(const Block& b)
     {
         Material& material = CurrentMaterial(b);
-        const Card& card = OneCard(b);
-        if (card.fields.empty() || card.fields.size() > 2 ||
-            (card.fields.size() == 2 && !card.fields[1].empty()))
-            throw DeckError(card.where, "*DENSITY needs one density value");
-        material.density = ToReal(card.where, card.fields[0], "density");
-        material.hasDensity = true;
+        AddWords(b, material, OptionRows(b, 1), {{kWordDensity, "Density"}});
     }
 
     void SectionBlock(const Block& b, SectionKind kind)
     {
+        if (kind == SectionKind::Shell && b.Find("COMPOSITE"))
+        {
+            Warn(b.where, "*SHELL SECTION, COMPOSITE is not read (laminates are not imported); "
+                          "its elements get no property");
+            return;
+        }
         Section section;
         section.kind = kind;
         section.where = b.where;
@@ -688,9 +921,12 @@ private:
         std::string material = b.Required("MATERIAL");
         auto it = deck_.materialByName.find(Upper(material));
         if (it == deck_.materialByName.end())
-            throw DeckError(b.where, "material " + material + " is not defined");
+            throw DeckError(b.where, "material" + Named(b.where, material) + " is not defined");
         section.materialIndex = it->second;
-        if (!b.cards.empty())
+        if (kind == SectionKind::Beam)
+            Warn(b.where, "*BEAM SECTION: the section's shape, dimensions and orientation are not "
+                          "carried; its elements get a line property and the material");
+        else if (!b.cards.empty())
         {
             const Card& card = b.cards[0];
             if (!card.fields.empty() && !card.fields[0].empty())
@@ -712,7 +948,7 @@ private:
         std::string name = b.Required("AMPLITUDE");
         auto it = deck_.amplitudeByName.find(Upper(name));
         if (it == deck_.amplitudeByName.end())
-            throw DeckError(b.where, "amplitude " + name + " is not defined");
+            throw DeckError(b.where, "amplitude" + Named(b.where, name) + " is not defined");
         return it->second;
     }
 
@@ -756,13 +992,28 @@ private:
 
     void Boundary(const Block& b)
     {
-        std::map<std::string, size_t> byTarget;
+        constexpr int32_t kTemperatureDof = 11;
+        std::map<std::string, size_t> byTarget, byTemperatureTarget;
         for (const Card& card : b.cards)
         {
             if (card.fields.size() < 2 || card.fields.size() > 4)
                 throw DeckError(card.where, "*BOUNDARY line needs a target and degrees of freedom");
-            NodalLoad& load = NodalFor(b, card, NodalKind::Displacement, byTarget);
             const std::string& second = card.fields[1];
+            // Degree of freedom 11 is the temperature: a boundary condition
+            // of its own.
+            if (IsInteger(second) && ToInt(card.where, second, "first degree of freedom") == kTemperatureDof)
+            {
+                if (card.fields.size() >= 3 && !card.fields[2].empty() &&
+                    ToInt(card.where, card.fields[2], "last degree of freedom") != kTemperatureDof)
+                    throw DeckError(card.where, "degree of freedom 11 (temperature) takes no range");
+                NodalLoad& load = NodalFor(b, card, NodalKind::Temperature, byTemperatureTarget);
+                load.given[0] = true;
+                load.values[0] = card.fields.size() == 4 && !card.fields[3].empty()
+                                     ? ToReal(card.where, card.fields[3], "temperature")
+                                     : 0.0;
+                continue;
+            }
+            NodalLoad& load = NodalFor(b, card, NodalKind::Displacement, byTarget);
             if (!IsInteger(second))
             {
                 static const std::map<std::string, std::vector<int>> kTypes = {
@@ -771,7 +1022,7 @@ private:
                     {"XASYMM", {2, 3, 4}}, {"YASYMM", {1, 3, 5}}, {"ZASYMM", {1, 2, 6}}};
                 auto it = kTypes.find(Upper(second));
                 if (it == kTypes.end() || card.fields.size() != 2)
-                    throw DeckError(card.where, "*BOUNDARY type '" + second + "' is not supported");
+                    throw DeckError(card.where, "*BOUNDARY type" + Quoted(card.where, second) + " is not supported");
                 for (int dof : it->second)
                 {
                     load.given[dof - 1] = true;
@@ -810,10 +1061,28 @@ private:
         }
     }
 
+    // Body loads that the import has no load for, by label.
+    static const char* BodyLoadKind(const std::string& label)
+    {
+        static const std::map<std::string, const char*> kKinds = {
+            {"GRAV", "gravity"}, {"CENTRIF", "centrifugal"}, {"CENTRIFMEM", "centrifugal"},
+            {"CORIO", "Coriolis"}, {"ROTA", "rotary acceleration"}, {"BX", "body force"},
+            {"BY", "body force"}, {"BZ", "body force"}};
+        auto it = kKinds.find(label);
+        return it == kKinds.end() ? nullptr : it->second;
+    }
+
     void Dload(const Block& b)
     {
         for (const Card& card : b.cards)
         {
+            if (card.fields.size() >= 2)
+                if (const char* kind = BodyLoadKind(Upper(card.fields[1])))
+                {
+                    Warn(b.where, std::string("*DLOAD ") + kind + " loads (" + Upper(card.fields[1]) +
+                                      ") are not read; their lines are skipped");
+                    continue;
+                }
             if (card.fields.size() != 3 || card.fields[0].empty())
                 throw DeckError(card.where, "*DLOAD line needs a target, a load label and a magnitude");
             Pressure pressure;
@@ -826,7 +1095,7 @@ private:
             else if (label.size() == 2 && label[0] == 'P' && label[1] >= '1' && label[1] <= '6')
                 pressure.face = label[1] - '0';
             else
-                throw DeckError(card.where, "*DLOAD label " + label + " is not supported");
+                throw DeckError(card.where, "*DLOAD label" + Named(card.where, label) + " is not supported");
             pressure.magnitude = ToReal(card.where, card.fields[2], "magnitude");
             const std::string& target = card.fields[0];
             if (IsInteger(target))
@@ -892,23 +1161,26 @@ private:
         CheckName(b.where, name, "amplitude name");
         std::string definition = Upper(b.Optional("DEFINITION", "TABULAR"));
         if (definition != "TABULAR")
-            throw DeckError(b.where, "*AMPLITUDE, DEFINITION=" + definition + " is not supported");
+            throw DeckError(b.where, "*AMPLITUDE, DEFINITION=" + Shown(b.where, definition) + " is not supported");
         if (deck_.amplitudeByName.count(Upper(name)))
-            throw DeckError(b.where, "amplitude " + name + " is defined twice");
+            throw DeckError(b.where, "amplitude" + Named(b.where, name) + " is defined twice");
         struct Amplitude amplitude;
         amplitude.name = name;
+        // Pairs may break across lines.
+        std::vector<std::pair<const std::string*, const Location*>> fields;
         for (const Card& card : b.cards)
+            for (const std::string& field : card.fields)
+                fields.push_back({&field, &card.where});
+        if (fields.size() % 2 != 0)
+            throw DeckError(*fields.back().second, "*AMPLITUDE values come in pairs of time and amplitude");
+        for (size_t i = 0; i < fields.size(); i += 2)
         {
-            if (card.fields.size() % 2 != 0)
-                throw DeckError(card.where, "*AMPLITUDE values come in pairs of time and amplitude");
-            for (size_t i = 0; i < card.fields.size(); i += 2)
-            {
-                double time = ToReal(card.where, card.fields[i], "time");
-                if (!amplitude.times.empty() && time < amplitude.times.back())
-                    throw DeckError(card.where, "*AMPLITUDE times must not decrease");
-                amplitude.times.push_back(time);
-                amplitude.values.push_back(ToReal(card.where, card.fields[i + 1], "amplitude"));
-            }
+            const Location& where = *fields[i].second;
+            double time = ToReal(where, *fields[i].first, "time");
+            if (!amplitude.times.empty() && time < amplitude.times.back())
+                throw DeckError(where, "*AMPLITUDE times must not decrease");
+            amplitude.times.push_back(time);
+            amplitude.values.push_back(ToReal(*fields[i + 1].second, *fields[i + 1].first, "amplitude"));
         }
         if (amplitude.times.empty())
             throw DeckError(b.where, "*AMPLITUDE needs at least one pair of values");
@@ -922,9 +1194,9 @@ private:
         CheckName(b.where, name, "surface name");
         std::string type = Upper(b.Optional("TYPE", "ELEMENT"));
         if (type != "ELEMENT")
-            throw DeckError(b.where, "*SURFACE, TYPE=" + type + " is not supported");
+            throw DeckError(b.where, "*SURFACE, TYPE=" + Shown(b.where, type) + " is not supported");
         if (deck_.surfaceByName.count(Upper(name)))
-            throw DeckError(b.where, "surface " + name + " is defined twice");
+            throw DeckError(b.where, "surface" + Named(b.where, name) + " is defined twice");
         std::vector<std::pair<NamedRef, int>> refs;
         for (const Card& card : b.cards)
         {
@@ -932,11 +1204,14 @@ private:
                 throw DeckError(card.where, "*SURFACE line needs an element or element set and a face");
             std::string face = Upper(card.fields[1]);
             if (face.size() != 2 || face[0] != 'S' || face[1] < '1' || face[1] > '6')
-                throw DeckError(card.where, "surface face " + face + " is not S1 to S6");
+                throw DeckError(card.where, "surface face" + Named(card.where, face) + " is not S1 to S6");
             refs.push_back({{card.fields[0], card.where}, face[1] - '0'});
         }
         if (refs.empty())
-            throw DeckError(b.where, "*SURFACE needs at least one data line");
+        {
+            Warn(b.where, "*SURFACE" + Named(b.where, name) + " has no data lines; it is skipped");
+            return;
+        }
         deck_.surfaceByName[Upper(name)] = static_cast<int>(deck_.surfaces.size());
         deck_.surfaces.push_back({name, {}, {}});
         surfaceRefs_.push_back({b.where, refs});
@@ -969,7 +1244,7 @@ private:
                                          std::to_string(kMaxStepNameLength) + " characters");
         for (const Step& other : deck_.steps)
             if (other.name == step.name)
-                throw DeckError(b.where, "step name " + step.name + " is used twice");
+                throw DeckError(b.where, "step name" + Named(b.where, step.name) + " is used twice");
         if (const Param* nlgeom = b.Find("NLGEOM"))
             step.nlgeom = !nlgeom->hasValue || Upper(nlgeom->value) == "YES";
         if (b.Find("INC"))
@@ -982,22 +1257,33 @@ private:
         deck_.steps.push_back(step);
     }
 
-    void StaticBlock(const Block& b)
+    void StaticBlock(const Block& b) { ProcedureBlock(b, "STATIC"); }
+    void HeatTransferBlock(const Block& b) { ProcedureBlock(b, "HEAT TRANSFER"); }
+
+    // The increments of a procedure: initial increment, time period,
+    // minimum and maximum increment.
+    void ProcedureBlock(const Block& b, const std::string& procedure)
     {
         if (step_ < 0)
-            throw DeckError(b.where, "*STATIC must be inside a step");
+            throw DeckError(b.where, "*" + procedure + " must be inside a step");
         Step& step = deck_.steps[step_];
-        step.isStatic = true;
+        step.procedure = procedure;
         if (b.cards.empty())
             return;
         const Card& card = b.cards[0];
-        if (card.fields.size() > 4)
+        size_t count = card.fields.size();
+        if (procedure == "STATIC" && count > 4)
             throw DeckError(card.where, "*STATIC takes at most four values");
-        for (size_t i = 0; i < card.fields.size(); ++i)
+        if (count > 4)
+        {
+            Warn(card.where, "*" + procedure + ": values after the fourth are not read");
+            count = 4;
+        }
+        for (size_t i = 0; i < count; ++i)
         {
             if (card.fields[i].empty())
                 continue;
-            step.staticData[i] = ToReal(card.where, card.fields[i], "*STATIC value");
+            step.staticData[i] = ToReal(card.where, card.fields[i], "*" + procedure + " value");
             step.staticCount = static_cast<int>(i) + 1;
         }
     }
@@ -1013,8 +1299,8 @@ private:
     {
         int set = SetIndex(nodes, ref.name, ref.where, false);
         if (set < 0)
-            throw DeckError(ref.where, std::string(nodes ? "node set " : "element set ") +
-                                           ref.name + " is not defined");
+            throw DeckError(ref.where, std::string(nodes ? "node set" : "element set") +
+                                           Named(ref.where, ref.name) + " is not defined");
         return set;
     }
 
@@ -1045,21 +1331,25 @@ private:
             section.elsetIndex = ResolveSet(false, sectionSets_[i]);
             const Set& set = deck_.elsets[section.elsetIndex];
             if (set.ids.empty())
-                throw DeckError(section.where, "element set " + set.name + " is empty");
+                throw DeckError(section.where, "element set" + Named(section.where, set.name) + " is empty");
             const Element& first = ElementOf(set.ids[0], section.where);
             for (int32_t id : set.ids)
             {
                 const Element& element = ElementOf(id, section.where);
                 if (element.dimension != first.dimension || element.shell != first.shell)
-                    throw DeckError(section.where, "element set " + set.name +
+                    throw DeckError(section.where, "element set" + Named(section.where, set.name) +
                                                        " mixes element kinds");
             }
             section.dimension = first.dimension;
             bool shellSection = section.kind == SectionKind::Shell;
-            if (shellSection != first.shell)
-                throw DeckError(section.where, std::string(shellSection ? "*SHELL SECTION" : "*SOLID SECTION") +
-                                                   " does not fit elements of type " + first.type);
-            if (section.dimension == 1)
+            bool beamSection = section.kind == SectionKind::Beam;
+            if (beamSection ? first.dimension != 1 : shellSection != first.shell)
+                throw DeckError(section.where,
+                                std::string(beamSection    ? "*BEAM SECTION"
+                                            : shellSection ? "*SHELL SECTION"
+                                                           : "*SOLID SECTION") +
+                                    " does not fit elements of type " + first.type);
+            if (section.dimension == 1 && !beamSection)
                 throw DeckError(section.where, "sections of line elements are not supported");
         }
         std::map<int32_t, int> sectionOfElement;
@@ -1137,14 +1427,15 @@ private:
                 }
             }
             if (surface.elements.empty())
-                throw DeckError(surfaceRefs_[s].first, "surface " + surface.name + " has no elements");
+                throw DeckError(surfaceRefs_[s].first,
+                                "surface" + Named(surfaceRefs_[s].first, surface.name) + " has no elements");
         }
         for (size_t i = 0; i < deck_.contactPairs.size(); ++i)
         {
             auto find = [&](const NamedRef& ref) {
                 auto it = deck_.surfaceByName.find(Upper(ref.name));
                 if (it == deck_.surfaceByName.end())
-                    throw DeckError(ref.where, "surface " + ref.name + " is not defined");
+                    throw DeckError(ref.where, "surface" + Named(ref.where, ref.name) + " is not defined");
                 return it->second;
             };
             deck_.contactPairs[i].slave = find(contactSurfaces_[i].first);
@@ -1153,13 +1444,14 @@ private:
     }
 };
 
-Deck Parse(const std::string& name, const std::string* text, std::vector<std::string>* warnings)
+Deck Parse(const std::string& name, const std::string* text, std::vector<std::string>* warnings,
+           const ReadLimits& limits)
 {
     Deck deck;
     deck.path = name;
-    Parser parser(deck);
+    Parser parser(deck, limits);
     BlockBuilder blocks([&parser](Block& block) { parser.Dispatch(block); });
-    LineReader reader(blocks);
+    LineReader reader(blocks, limits);
     if (text)
     {
         std::istringstream in(*text);
@@ -1176,15 +1468,16 @@ Deck Parse(const std::string& name, const std::string* text, std::vector<std::st
 
 } // namespace
 
-Deck ParseDeckFile(const std::string& path, std::vector<std::string>* warnings)
+Deck ParseDeckFile(const std::string& path, std::vector<std::string>* warnings,
+                   const ReadLimits& limits)
 {
-    return Parse(path, nullptr, warnings);
+    return Parse(path, nullptr, warnings, limits);
 }
 
 Deck ParseDeckText(const std::string& name, const std::string& text,
-                   std::vector<std::string>* warnings)
+                   std::vector<std::string>* warnings, const ReadLimits& limits)
 {
-    return Parse(name, &text, warnings);
+    return Parse(name, &text, warnings, limits);
 }
 
 } // namespace deck

@@ -3,16 +3,18 @@
 #include "deck_reader/text_copy.h"
 
 #include <filesystem>
+#include <set>
 #include <utility>
 
 namespace deck {
 
 namespace {
 
-// Material classification words: an isotropic (category 1), plain (type 0)
-// material with the linear elastic constitutive model (1).
-constexpr int32_t kIsotropicCategory = 1;
+// Material classification words: a plain (type 0) material with the
+// linear elastic constitutive model (1); its category comes from the deck.
 constexpr int32_t kPlainMaterial = 0;
+// Longest field name that the database keeps.
+constexpr size_t kFieldNameLength = 31;
 constexpr int32_t kLinearElasticModel = 1;
 // The top face of a shell.
 constexpr int kShellTop = 1;
@@ -54,6 +56,12 @@ ReaderModel::ReaderModel(const Deck& deck, const std::string& databaseName,
                          const ModelSettings& settings)
     : name_(databaseName), fileName_(deck.path), analysisType_(settings.analysisType)
 {
+    // A deck of heat-transfer steps only is a thermal model.
+    bool thermal = !deck.steps.empty();
+    for (const Step& step : deck.steps)
+        thermal = thermal && step.procedure == "HEAT TRANSFER";
+    if (thermal)
+        analysisType_ = "Thermal";
     const double origin[3] = {0, 0, 0};
     globalFrame_ = std::make_unique<ReaderFrame>(0, origin);
     BuildMesh(deck);
@@ -109,20 +117,46 @@ void ReaderModel::BuildMesh(const Deck& deck)
 
 void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
 {
+    std::set<std::string> fieldNames;
+    for (size_t i = 0; i < deck.amplitudes.size(); ++i)
+    {
+        const Amplitude& amplitude = deck.amplitudes[i];
+        fieldNames.insert(amplitude.name);
+        fields_.push_back(std::make_unique<ReaderAmplitude>(
+            static_cast<int32_t>(i + 1), amplitude.name, amplitude.times, amplitude.values));
+    }
     for (size_t i = 0; i < deck.materials.size(); ++i)
     {
         const Material& material = deck.materials[i];
         WordList words;
-        words.push_back(ReaderWord::Integer("MATERIALCATEGORY", 0, kIsotropicCategory));
+        words.push_back(ReaderWord::Integer("MATERIALCATEGORY", 0, material.category));
         words.push_back(ReaderWord::Integer("MATERIALTYPE", 0, kPlainMaterial));
         if (material.hasElastic)
-        {
             words.push_back(ReaderWord::Integer("MATERIALMODEL", 0, kLinearElasticModel));
-            words.push_back(ReaderWord::Real("Elastic Modulus", kWordYoungsModulus, material.youngs));
-            words.push_back(ReaderWord::Real("Poisson Ratio", kWordPoissonRatio, material.poisson));
+        for (const MaterialWord& word : material.words)
+        {
+            if (word.temperatures.empty())
+            {
+                words.push_back(ReaderWord::Real(word.name, word.id, word.values[0]));
+                continue;
+            }
+            // A table over temperature is a field of its own, after the
+            // amplitudes, that the word names.
+            int32_t fieldId = static_cast<int32_t>(fields_.size() + 1);
+            std::string tail = "." + word.name;
+            std::string fieldName = material.name.substr(0, kFieldNameLength - tail.size()) + tail;
+            if (!fieldNames.insert(fieldName).second)
+            {
+                // Names cut to the database's length may meet: the id
+                // tells them apart.
+                tail += "." + std::to_string(fieldId);
+                fieldName = material.name.substr(0, kFieldNameLength - tail.size()) + tail;
+                fieldNames.insert(fieldName);
+            }
+            fields_.push_back(std::make_unique<ReaderAmplitude>(
+                fieldId, fieldName, word.temperatures, word.values, kTemperatureVariable));
+            words.push_back(ReaderWord::Field(word.name, word.id, fieldId));
         }
-        if (material.hasDensity)
-            words.push_back(ReaderWord::Real("Density", kWordDensity, material.density));
         // The database numbers materials from 1 in the order they are made.
         materials_.push_back(std::make_unique<ReaderMaterial>(static_cast<int32_t>(i + 1),
                                                               material.name, std::move(words)));
@@ -144,12 +178,6 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
             element.SetMaterial(material);
         }
     }
-    for (size_t i = 0; i < deck.amplitudes.size(); ++i)
-    {
-        const Amplitude& amplitude = deck.amplitudes[i];
-        amplitudes_.push_back(std::make_unique<ReaderAmplitude>(
-            static_cast<int32_t>(i + 1), amplitude.name, amplitude.times, amplitude.values));
-    }
 }
 
 ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
@@ -165,7 +193,7 @@ ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
 void ReaderModel::BuildLoads(const Deck& deck)
 {
     int32_t lbcId = 0;
-    int displacements = 0, forces = 0, pressures = 0, contacts = 0;
+    int displacements = 0, forces = 0, temperatures = 0, pressures = 0, contacts = 0;
     auto fieldOf = [](int amplitude) { return amplitude >= 0 ? amplitude + 1 : 0; };
     auto add = [this](std::unique_ptr<IFMLoadsAndBoundaryConditions> lbc, int step) {
         lbcs_.push_back(lbc.get());
@@ -182,11 +210,15 @@ void ReaderModel::BuildLoads(const Deck& deck)
             load.target.setIndex >= 0
                 ? static_cast<IFMNodeOutput*>(nodeGroups_[load.target.setIndex].get())
                 : static_cast<IFMNodeOutput*>(nodes_[deck.nodeById.at(load.target.node)].get());
-        bool displacement = load.kind == NodalKind::Displacement;
-        std::string name = displacement ? "Displacement_" + std::to_string(++displacements)
-                                        : "Force_" + std::to_string(++forces);
-        add(ReaderLoad::Nodal(displacement ? "DISPLACEMENT" : "FORCE", name, ++lbcId, target,
-                              values, fieldOf(load.amplitudeIndex)),
+        const char* type = "FORCE";
+        std::string name;
+        if (load.kind == NodalKind::Displacement)
+            type = "DISPLACEMENT", name = "Displacement_" + std::to_string(++displacements);
+        else if (load.kind == NodalKind::Force)
+            name = "Force_" + std::to_string(++forces);
+        else
+            type = "FIXED TEMPERATURE", name = "Temperature_" + std::to_string(++temperatures);
+        add(ReaderLoad::Nodal(type, name, ++lbcId, target, values, fieldOf(load.amplitudeIndex)),
             load.step);
     }
 
@@ -239,7 +271,8 @@ void ReaderModel::BuildSteps(const Deck& deck, const ModelSettings& settings)
 
         WordList parameters;
         parameters.push_back(ReaderWord::Text("LOAD CASE", 0, step.name));
-        parameters.push_back(ReaderWord::Text("ANALYSIS PROCEDURE", 0, step.isStatic ? "STATIC" : "NONE"));
+        parameters.push_back(ReaderWord::Text("ANALYSIS PROCEDURE", 0,
+                                              step.procedure.empty() ? "NONE" : step.procedure));
         parameters.push_back(ReaderWord::Text("NLGEOM", 0, step.nlgeom ? "ON" : "OFF"));
         parameters.push_back(ReaderWord::Integer("MAXIMUM INCREMENTS", 0, step.maxIncrements));
         static const char* const kStaticNames[4] = {"INITIAL TIME INCREMENT", "TIME PERIOD",
@@ -275,8 +308,8 @@ unsigned int ReaderModel::EnumMaterials(IFMMaterial** materials) { Fill(material
 unsigned int ReaderModel::GetNumMaterials(int* count) { Count(count, materials_); return 0; }
 unsigned int ReaderModel::EnumProperties(IFMProperty** properties) { Fill(properties, properties_); return 0; }
 unsigned int ReaderModel::GetNumProperties(int* count) { Count(count, properties_); return 0; }
-unsigned int ReaderModel::EnumTabularFields(IFMTabularField** fields) { Fill(fields, amplitudes_); return 0; }
-unsigned int ReaderModel::GetNumTabularFields(int* count) { Count(count, amplitudes_); return 0; }
+unsigned int ReaderModel::EnumTabularFields(IFMTabularField** fields) { Fill(fields, fields_); return 0; }
+unsigned int ReaderModel::GetNumTabularFields(int* count) { Count(count, fields_); return 0; }
 unsigned int ReaderModel::EnumMPCs(IFMMultiPointConstraint** mpcs) { Fill(mpcs, mpcs_); return 0; }
 unsigned int ReaderModel::GetNumMPCs(int* count) { Count(count, mpcs_); return 0; }
 unsigned int ReaderModel::LoadsAndBoundaryCondtions(IFMLoadsAndBoundaryConditions** lbcs) { Fill(lbcs, lbcs_); return 0; }

@@ -15,7 +15,8 @@
 
 namespace deck {
 
-// What the deck does not say: the analysis type of the model and the
+// What the deck does not say: the analysis type of the model (a deck of
+// heat-transfer steps only is "Thermal" whatever this says) and the
 // analysis code of its job.
 struct ModelSettings
 {
@@ -23,10 +24,8 @@ struct ModelSettings
     unsigned analysisCode = 0;     // no analysis code
 };
 
-// Property word ids of the database's numbering.
-constexpr int32_t kWordYoungsModulus = 2;
-constexpr int32_t kWordPoissonRatio = 5;
-constexpr int32_t kWordDensity = 16;
+// Element property word id of a shell's thickness (the material words are
+// in deck.h).
 constexpr int32_t kWordThickness = 36;
 
 class ReaderModel : public IFMFeaModel
@@ -135,7 +134,8 @@ private:
     std::vector<std::unique_ptr<ReaderMaterial>> materials_;
     std::vector<std::unique_ptr<ReaderProperty>> properties_;
     std::vector<std::unique_ptr<ReaderMpc>> mpcs_;
-    std::vector<std::unique_ptr<ReaderAmplitude>> amplitudes_;
+    // Amplitudes, then the tables of material properties over temperature.
+    std::vector<std::unique_ptr<ReaderAmplitude>> fields_;
     std::vector<std::unique_ptr<IFMLoadsAndBoundaryConditions>> lbcObjects_;
     std::vector<IFMLoadsAndBoundaryConditions*> lbcs_;
     std::vector<int> lbcSteps_;   // the step of each LBC, -1 for every step

@@ -1,0 +1,39 @@
+#include "support/k7import_run.h"
+
+#include "support/file_text.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+K7importRun RunK7import(const TempDir& dir, const std::vector<std::string>& args)
+{
+    std::string tool = std::string(F7_BUILD_DIR) + "/tools/k7import";
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv;
+    argv.push_back(tool.data());
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::string errPath = dir.file("k7import.err");
+    std::string outPath = dir.file("k7import.out");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    K7importRun run;
+    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status))
+            run.exitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.err = readFileText(errPath);
+    run.out = readFileText(outPath);
+    return run;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Runs the example caller k7import as a separate process.
+#include "support/temp_dir.h"
+
+#include <string>
+#include <vector>
+
+struct K7importRun
+{
+    int exitCode = -1;   // -1 when it did not end normally
+    std::string err;     // its standard error
+    std::string out;     // its standard output
+};
+
+// Runs build/tools/k7import with args; its output goes to files in dir.
+K7importRun RunK7import(const TempDir& dir, const std::vector<std::string>& args);

@@ -1,0 +1,276 @@
+// Small decks of forms the keyword-format solvers accept, imported by the
+// example caller: each lands in the database with its nodes and elements,
+// its materials, temperatures and steps, and the log says what the reader
+// left out before the import's own lines.
+#include "database_reads.h"
+#include "support/file_text.h"
+#include "support/k7import_run.h"
+#include "support/temp_dir.h"
+
+#include "db/fa/ep/elem_props.h"
+#include "db/fa/field/field_lookup.h"
+#include "db/fa/lbc/lbc.h"
+#include "db/fa/lc/jobs_steps.h"
+#include "db/fa/mp/material.h"
+#include "db/fa/mp/material_prop_values.h"
+#include "db/fem/element_table.h"
+#include "db/fem/node_table.h"
+#include "db/graphics/groups.h"
+#include "db/pref/analysis_codes.h"
+#include "db/util/database_session.h"
+#include "platform/schema/tables.h"
+#include "utilities/product/product_identity.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kBrick =
+    "*NODE, NSET=NALL\n"
+    "1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n"
+    "5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n8, 0, 1, 1\n"
+    "*ELEMENT, TYPE=C3D8, ELSET=EALL\n"
+    "1, 1, 2, 3, 4, 5, 6, 7, 8\n"
+    "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n"
+    "*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n";
+
+// One import of a deck into a new database, opened for reading afterwards.
+class DeckImport
+{
+public:
+    explicit DeckImport(const std::string& text)
+    {
+        deck_ = dir_.write("model.inp", text);
+        database_ = dir_.file("model.db");
+        log_ = dir_.file("model.log");
+        run_ = RunK7import(dir_, {deck_, database_, log_});
+        logText_ = readFileText(log_);
+        DbInitProductIdentity();
+        opened_ = run_.exitCode == 0 && DbOpenDatabase(database_.c_str()) == 0;
+    }
+    ~DeckImport()
+    {
+        if (DbIsOpen())
+            DbCloseDatabase();
+    }
+
+    bool ok() const { return opened_; }
+    const std::string& deck() const { return deck_; }
+    const K7importRun& run() const { return run_; }
+    const std::string& log() const { return logText_; }
+
+private:
+    TempDir dir_;
+    std::string deck_, database_, log_;
+    K7importRun run_;
+    std::string logText_;
+    bool opened_ = false;
+};
+
+size_t NodeCount()
+{
+    size_t nodes = 0;
+    DbNodeIterator walk;
+    if (mDbInitNodes(&walk) == 0)
+        while (mDbNextNode(&walk))
+            ++nodes;
+    return nodes;
+}
+
+int32_t ElementCount()
+{
+    int32_t elements = -1;
+    mDbGetElementCount(&elements);
+    return elements;
+}
+
+struct FormDeck
+{
+    const char* what;
+    std::string text;
+    size_t nodes;
+    int32_t elements;
+};
+
+TEST(DeckImportTest, DecksOfTheFormsTheSolversAcceptImportWithAllTheirNodesAndElements)
+{
+    const std::vector<FormDeck> decks = {
+        {"empty fields and trailing commas",
+         "*NODE\n1, 5., ,7.\n2, 1., 0., 0.,\n3, 1., 1., 0.\n4, 0., 1., 0.\n"
+         "*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4,\n*MATERIAL, NAME=M\n*ELASTIC\n1e5, 0.3,\n"
+         "*SHELL SECTION, ELSET=P, MATERIAL=M\n1.,\n*BOUNDARY\n2, 1, ,\n",
+         4, 1},
+        {"a node with only an id", "*NODE\n1\n2, 1.\n3, 1., 1.\n*ELEMENT, TYPE=CPS3\n1, 1, 2, 3\n", 3, 1},
+        {"a generated set over gaps in the numbering",
+         "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n5, 2, 0, 0\n6, 3, 0, 0\n8, 4, 0, 0\n10, 5, 0, 0\n"
+         "*ELEMENT, TYPE=T3D2\n1, 1, 2\n*NSET, NSET=G, GENERATE\n1, 10\n",
+         6, 1},
+        {"an empty surface", std::string(kBrick) + "*SURFACE, NAME=S\n", 8, 1},
+        {"a gravity load",
+         std::string(kBrick) + "*STEP\n*STATIC\n*DLOAD\nEALL, GRAV, 9.81, 0., 0., -1.\n*END STEP\n", 8, 1},
+    };
+    for (const FormDeck& d : decks)
+    {
+        SCOPED_TRACE(d.what);
+        DeckImport import(d.text);
+        ASSERT_TRUE(import.ok()) << import.run().err;
+        EXPECT_EQ(NodeCount(), d.nodes);
+        EXPECT_EQ(ElementCount(), d.elements);
+    }
+
+    {
+        // The empty coordinate is 0, the others as given.
+        DeckImport empty(decks[0].text);
+        ASSERT_TRUE(empty.ok());
+        DbNodeRecord* node = nullptr;
+        ASSERT_EQ(mDbGetNode(1, &node), 0);
+        EXPECT_EQ(node->x, 5.0f);
+        EXPECT_EQ(node->y, 0.0f);
+        EXPECT_EQ(node->z, 7.0f);
+    }
+    {
+        // The generated set holds the six nodes of 1 to 10 that exist.
+        DeckImport generated(decks[2].text);
+        ASSERT_TRUE(generated.ok());
+        int32_t group = 0;
+        ASSERT_EQ(DbFGetGroupIdFromName("G", &group), 0);
+        for (int32_t id : {1, 2, 5, 6, 8, 10})
+        {
+            const int32_t entity[3] = {123, id, 1};
+            EXPECT_EQ(DbAddNodeToGroup(entity, group), 13000004) << id;  // already a member
+        }
+    }
+}
+
+TEST(DeckImportTest, TheLogSaysWhatTheReaderLeftOutBeforeTheImportsLines)
+{
+    DeckImport import(std::string(kBrick) +
+                      "*NODE\n9, 0, 0, 2\n10, 1, 0, 2\n*ELEMENT, TYPE=B31, ELSET=BEAMS\n2, 9, 10\n"
+                      "*BEAM SECTION, ELSET=BEAMS, MATERIAL=STEEL, SECTION=CIRC\n0.1\n0., 0., -1.\n"
+                      "*STEP\n*FREQUENCY\n10\n*END STEP\n");
+    ASSERT_TRUE(import.ok()) << import.run().err;
+    const std::string& log = import.log();
+    const std::string beamLine = "WARNING: " + import.deck() + ":21: *BEAM SECTION: ";
+    const std::string frequencyLine = "WARNING: " + import.deck() + ":25: *FREQUENCY steps are not carried";
+    size_t beam = log.find(beamLine);
+    size_t frequency = log.find(frequencyLine);
+    size_t opening = log.find("Opening Corvala database...");
+    size_t done = log.find("Translation Is Completed Successfully.");
+    ASSERT_NE(beam, std::string::npos) << log;
+    ASSERT_NE(frequency, std::string::npos) << log;
+    EXPECT_LT(frequency, opening);
+    EXPECT_LT(opening, done);
+    EXPECT_NE(import.run().err.find("k7import: warning: " + import.deck() + ":21: *BEAM SECTION"),
+              std::string::npos);
+
+    // The beam elements are in a region of their own that names the
+    // material.
+    int32_t region = 0;
+    ASSERT_EQ(DbGetPhysPropRegionOfElem(2, &region), 0);
+    int32_t material = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
+    float reals[3] = {};
+    char text[32] = {};
+    ASSERT_EQ(DbGetPhysPropValue(region, 13, &material, &valueType, &field, reals, text, &first, &node, &second), 0);
+    EXPECT_EQ(material, 1);
+    int32_t brickRegion = 0;
+    ASSERT_EQ(DbGetPhysPropRegionOfElem(1, &brickRegion), 0);
+    EXPECT_NE(region, brickRegion);
+}
+
+int32_t MaterialId(const char* name)
+{
+    int32_t id = 0;
+    EXPECT_EQ(DbFGetMaterialIdFromName(name, &id), 0) << name;
+    return id;
+}
+
+TEST(DeckImportTest, ElasticTablesOverTemperatureAreConstantsOrFields)
+{
+    const std::string material = "*NODE\n1\n*MATERIAL, NAME=M\n*ELASTIC\n";
+    DeckImport one(material + "200000., 0.3, 20.\n");
+    ASSERT_TRUE(one.ok()) << one.run().err;
+    EXPECT_NE(one.log().find("Total 0 Field(s) To Be Exported."), std::string::npos);
+    float value = 0;
+    int32_t field = -1;
+    ASSERT_EQ(DbGetMatlPropValByPropWord(MaterialId("M"), 2, &value, &field), 0);
+    EXPECT_EQ(value, 200000.0f);
+    EXPECT_EQ(field, 0);
+    DbCloseDatabase();
+
+    DeckImport two(material + "200000., 0.3, 20.\n180000., 0.3, 400.\n");
+    ASSERT_TRUE(two.ok()) << two.run().err;
+    EXPECT_NE(two.log().find("Total 1 Field(s) To Be Exported."), std::string::npos);
+    const int32_t id = MaterialId("M");
+    ASSERT_EQ(DbGetMatlPropValByPropWord(id, 2, &value, &field), 0);
+    ASSERT_GT(field, 0);
+    char name[kFieldNameBuffer] = {};
+    int32_t object = 0, type = 0, entityType = 0, entityId = 0, extrapolation = 0, cidType = 0, cid = 0,
+            defn = 0, nvar = 0, c1 = 0, c2 = 0, c3 = 0, s1 = 0, s2 = 0, s3 = 0, linear = 0, nx = 0, ny = 0,
+            nz = 0;
+    ASSERT_EQ(DbFGetField(field, name, &object, &type, &entityType, &entityId, &extrapolation, &cidType, &cid,
+                          &defn, &nvar, &c1, &c2, &c3, &s1, &s2, &s3, &linear, &nx, &ny, &nz),
+              0);
+    EXPECT_EQ(nvar, 1);
+    EXPECT_EQ(c1, 10);  // temperature
+    ASSERT_EQ(nx, 2);
+    std::vector<float> temperatures(2), y(1), z(1), values(2);
+    ASSERT_EQ(DbGetFieldTableData(field, 0, nx, ny, nz, temperatures.data(), y.data(), z.data(), values.data()),
+              0);
+    EXPECT_EQ(temperatures, (std::vector<float>{20.0f, 400.0f}));
+    EXPECT_EQ(values, (std::vector<float>{200000.0f, 180000.0f}));
+    // Poisson's ratio does not change and stays a constant.
+    ASSERT_EQ(DbGetMatlPropValByPropWord(id, 5, &value, &field), 0);
+    EXPECT_EQ(value, 0.3f);
+    EXPECT_EQ(field, 0);
+}
+
+TEST(DeckImportTest, OrthotropicConstantsMakeAnOrthotropicMaterial)
+{
+    DeckImport import("*NODE\n1\n*MATERIAL, NAME=PLY\n*ELASTIC, TYPE=ENGINEERING CONSTANTS\n"
+                      "140000., 10000., 10000., 0.3, 0.3, 0.45, 5000., 5000.\n3500.\n");
+    ASSERT_TRUE(import.ok()) << import.run().err;
+    const int32_t id = MaterialId("PLY");
+    StoredMaterial stored = ReadStoredMaterial(id);
+    ASSERT_EQ(stored.status, 0);
+    EXPECT_EQ(stored.category, 2);
+    EXPECT_EQ(stored.directionality, 2);
+    const std::vector<std::pair<int32_t, float>> words = {{2, 140000.f}, {3, 10000.f}, {13, 0.3f},
+                                                          {6, 0.45f},    {10, 5000.f}, {9, 3500.f}};
+    for (const auto& [word, expected] : words)
+    {
+        float value = 0;
+        int32_t field = -1;
+        ASSERT_EQ(DbGetMatlPropValByPropWord(id, word, &value, &field), 0) << word;
+        EXPECT_EQ(value, expected) << word;
+    }
+}
+
+TEST(DeckImportTest, TemperaturesAreFixedTemperaturesOfAHeatTransferStep)
+{
+    DeckImport import(std::string(kBrick) +
+                      "*STEP, NAME=Heat\n*HEAT TRANSFER, STEADY STATE\n1., 1.\n"
+                      "*BOUNDARY\nNALL, 11, 11, 300.\n*END STEP\n");
+    ASSERT_TRUE(import.ok()) << import.run().err;
+    int32_t lbcs = 0;
+    ASSERT_EQ(DbCountLbcs(&lbcs), 0);
+    ASSERT_EQ(lbcs, 1);
+    int32_t lbcId = 0;
+    ASSERT_EQ(DbGetLbcIds(1, &lbcId), 0);
+    char lbcName[kDbLbcNameLength + 1] = {};
+    int32_t category = 0, type = 0, dims[3] = {}, dynamic = 0, frame = 0, allFem[3] = {}, couple = 0,
+            order = 0, equiv = 0, modAcid = 0;
+    float scale = 0;
+    ASSERT_EQ(DbGetLbc_New(lbcId, lbcName, &category, &type, dims, &dynamic, &frame, &scale, allFem, &couple,
+                           &order, &equiv, &modAcid),
+              0);
+    EXPECT_EQ(type, 15);  // fixed temperature
+
+    const int32_t step = StepParameterSet("Heat");
+    ASSERT_NE(step, 0);
+    EXPECT_EQ(ParameterText(step, "ANALYSIS PROCEDURE"), "HEAT TRANSFER");
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// Decks that would exhaust the machine end with a clear error: include
+// trees, too many lines, sets that grow without end; and messages quote
+// little of what they name.
+#include "deck_reader/deck.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using deck::Deck;
+using deck::DeckError;
+using deck::ParseDeckFile;
+using deck::ParseDeckText;
+
+std::string ErrorOf(const std::function<void()>& parse)
+{
+    try
+    {
+        parse();
+    }
+    catch (const DeckError& error)
+    {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST(DeckLimitsTest, AnIncludeTreeEndsAtTheLimitOfIncludedFiles)
+{
+    // Sixteen files, each including the next ten times: far more reads
+    // than any machine could make.
+    TempDir dir;
+    for (int level = 0; level < 16; ++level)
+    {
+        std::string text = "** level " + std::to_string(level) + "\n";
+        if (level < 15)
+            for (int i = 0; i < 10; ++i)
+                text += "*INCLUDE, INPUT=f" + std::to_string(level + 1) + ".inp\n";
+        dir.write("f" + std::to_string(level) + ".inp", text);
+    }
+    std::string message = ErrorOf([&] { ParseDeckFile(dir.file("f0.inp")); });
+    EXPECT_NE(message.find(": the deck includes more than 10000 files"), std::string::npos) << message;
+}
+
+TEST(DeckLimitsTest, LinesOverAllFilesAreCounted)
+{
+    TempDir dir;
+    // Ten lines in all, comments included.
+    dir.write("part.inp", "** one\n** two\n** three\n");
+    dir.write("main.inp", "*NODE\n1, 0, 0, 0\n*INCLUDE, INPUT=part.inp\n*INCLUDE, INPUT=part.inp\n");
+    deck::ReadLimits limits;
+    limits.lines = 7;
+    EXPECT_EQ(ErrorOf([&] { ParseDeckFile(dir.file("main.inp"), nullptr, limits); }),
+              dir.file("part.inp") + ":1: the deck and its includes have more than 7 lines");
+    limits.lines = 10;
+    EXPECT_EQ(ErrorOf([&] { ParseDeckFile(dir.file("main.inp"), nullptr, limits); }), "(no error)");
+}
+
+TEST(DeckLimitsTest, AWideGeneratedRangeCostsOnlyTheModelItWalks)
+{
+    // A 36-byte line whose range would make two thousand million members.
+    Deck d = ParseDeckText("model.inp", "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n"
+                                        "*NSET,NSET=A,GENERATE\n1,2147483647\n");
+    EXPECT_EQ(d.nsets[0].ids, (std::vector<int32_t>{1, 2}));
+}
+
+TEST(DeckLimitsTest, AllSetsShareOneBudgetOfMembers)
+{
+    const std::string text = "*NODE, NSET=A\n1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n"
+                             "*NSET, NSET=B\nA\n*NSET, NSET=C\nA, B\n";
+    deck::ReadLimits limits;
+    limits.setMembers = 9;
+    EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", text, nullptr, limits); }), "(no error)");
+    limits.setMembers = 8;
+    EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", text, nullptr, limits); }),
+              "model.inp:8: the sets of the deck have more than 8 members");
+}
+
+TEST(DeckLimitsTest, MessagesQuoteAtMostEightyCharactersAndNothingOfAnIncludedFile)
+{
+    const std::string huge(1'000'000, 'x');
+    std::string message = ErrorOf([&] { ParseDeckText("model.inp", "*NODE\n" + huge + ", 0, 0, 0\n"); });
+    EXPECT_EQ(message, "model.inp:2: node id '" + std::string(80, 'x') + "...' is not an integer");
+
+    message = ErrorOf([&] { ParseDeckText("model.inp", "*NODE\n1, 0, 0, 0\n*NSET, NSET=A\n" + huge + "\n"); });
+    EXPECT_EQ(message, "model.inp:4: node set " + std::string(80, 'x') + "... is not defined");
+
+    TempDir dir;
+    dir.write("secret.txt", "*NODE\nuser:password-hash:1000\n");
+    dir.write("main.inp", "*NSET, NSET=A\n*INCLUDE, INPUT=secret.txt\n");
+    message = ErrorOf([&] { ParseDeckFile(dir.file("main.inp")); });
+    EXPECT_EQ(message, dir.file("secret.txt") + ":2: node id is not an integer");
+}
+
+TEST(DeckLimitsTest, ADirectoryIsNoDeck)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("sub"));
+    EXPECT_EQ(ErrorOf([&] { ParseDeckFile(dir.file("sub")); }), "deck '" + dir.file("sub") + "' is a directory");
+    dir.write("main.inp", "*NODE\n1, 0, 0, 0\n*INCLUDE, INPUT=sub\n");
+    EXPECT_EQ(ErrorOf([&] { ParseDeckFile(dir.file("main.inp")); }),
+              dir.file("main.inp") + ":3: include file '" + dir.file("sub") + "' is a directory");
+}
+
+} // namespace
