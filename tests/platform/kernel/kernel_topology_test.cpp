@@ -6,9 +6,9 @@
 namespace kt {
 namespace {
 
-using Topology = KernelTest;
+using KernelTopology = KernelTest;
 
-TEST_F(Topology, BlockHasSixFacesTwelveEdgesEightVertices)
+TEST_F(KernelTopology, BlockHasSixFacesTwelveEdgesEightVertices)
 {
     const PK_TAG_t body = KsMakeBlock(2, 3, 4);
     ASSERT_GT(body, 0);
@@ -22,7 +22,7 @@ TEST_F(Topology, BlockHasSixFacesTwelveEdgesEightVertices)
     EXPECT_NE(type, PK_BODY_type_sheet);
 }
 
-TEST_F(Topology, EachBlockFaceHasOneOuterLoopOfFourConnectedFins)
+TEST_F(KernelTopology, EachBlockFaceHasOneOuterLoopOfFourConnectedFins)
 {
     const PK_TAG_t body = KsMakeBlock(2, 3, 4);
     for (PK_TAG_t face : faces(body)) {
@@ -68,7 +68,7 @@ TEST_F(Topology, EachBlockFaceHasOneOuterLoopOfFourConnectedFins)
     }
 }
 
-TEST_F(Topology, EachBlockEdgeHasOnePositiveAndOneNegativeFin)
+TEST_F(KernelTopology, EachBlockEdgeHasOnePositiveAndOneNegativeFin)
 {
     const PK_TAG_t body = KsMakeBlock(2, 3, 4);
     for (PK_TAG_t edge : edges(body)) {
@@ -87,7 +87,7 @@ TEST_F(Topology, EachBlockEdgeHasOnePositiveAndOneNegativeFin)
     }
 }
 
-TEST_F(Topology, CylinderSideFaceHoldsBothFinsOfItsSeam)
+TEST_F(KernelTopology, CylinderSideFaceHoldsBothFinsOfItsSeam)
 {
     const PK_TAG_t body = KsMakeCylinder(1, 2);
     ASSERT_GT(body, 0);
@@ -113,7 +113,7 @@ TEST_F(Topology, CylinderSideFaceHoldsBothFinsOfItsSeam)
     EXPECT_EQ(seams, 1);
 }
 
-TEST_F(Topology, EnentyGivesEntityAndClass)
+TEST_F(KernelTopology, EnentyGivesEntityAndClass)
 {
     const PK_TAG_t body = KsMakeBlock(2, 3, 4);
     const struct {
@@ -134,7 +134,7 @@ TEST_F(Topology, EnentyGivesEntityAndClass)
     }
 }
 
-TEST_F(Topology, IdcoenListsLoopFinsAndEdgesInLoopOrder)
+TEST_F(KernelTopology, IdcoenListsLoopFinsAndEdgesInLoopOrder)
 {
     const PK_TAG_t body = KsMakeBlock(2, 3, 4);
     const PK_TAG_t loop = loops(faces(body)[2])[0];
@@ -167,7 +167,7 @@ TEST_F(Topology, IdcoenListsLoopFinsAndEdgesInLoopOrder)
     listTags(list, 0);
 }
 
-TEST_F(Topology, EveryEntityKnowsItsBody)
+TEST_F(KernelTopology, EveryEntityKnowsItsBody)
 {
     const PK_TAG_t body = KsMakeBlock(1, 1, 1);
     const PK_TAG_t face = faces(body)[0];
@@ -198,7 +198,7 @@ TEST_F(Topology, EveryEntityKnowsItsBody)
     EXPECT_EQ(PK_BODY_ask_faces(face, &n, &vs), F7K_ERR_NO_ENTITY);
 }
 
-TEST_F(Topology, SphereIsOneFaceWithItsSeamUsedTwice)
+TEST_F(KernelTopology, SphereIsOneFaceWithItsSeamUsedTwice)
 {
     const PK_TAG_t body = KsMakeSphere(1);
     ASSERT_GT(body, 0);
@@ -218,7 +218,7 @@ TEST_F(Topology, SphereIsOneFaceWithItsSeamUsedTwice)
     EXPECT_EQ(twice, 1);
 }
 
-TEST_F(Topology, BadMakerArgumentsGiveNoBody)
+TEST_F(KernelTopology, BadMakerArgumentsGiveNoBody)
 {
     EXPECT_EQ(KsMakeBlock(0, 1, 1), 0);
     EXPECT_EQ(KsMakeCylinder(-1, 1), 0);
