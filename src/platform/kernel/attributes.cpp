@@ -46,6 +46,23 @@ Field* fieldOf(Session& s, PK_TAG_t attrib, int32_t field, int32_t type, PK_ERRO
     return &a.fields[field];
 }
 
+// The live entity of an attribute call, with its definition alive too.
+PK_ERROR_code_t entityAndDef(Session& s, PK_TAG_t entity, PK_TAG_t def, const void* out, Entity*& e)
+{
+    if (!out)
+        return F7K_ERR_BAD_ARG;
+    e = s.find(entity);
+    return e && s.find(def, {PK_CLASS_attdef}) ? 0 : F7K_ERR_NO_ENTITY;
+}
+
+PK_TAG_t firstOf(Session& s, const Entity& e, PK_TAG_t def)
+{
+    for (PK_TAG_t a : e.attribs)
+        if (s.attribs[a].def == def)
+            return a;
+    return 0;
+}
+
 } // namespace
 } // namespace f7k
 
@@ -103,17 +120,14 @@ PK_ERROR_code_t PK_ATTDEF_create(const PK_ATTDEF_sf_t* sf, PK_TAG_t* attdef)
 PK_ERROR_code_t PK_ATTRIB_create_empty(PK_TAG_t entity, PK_TAG_t attdef, PK_TAG_t* attrib)
 {
     return pkCall("PK_ATTRIB_create_empty", [&](Session& s) -> PK_ERROR_code_t {
-        if (!attrib)
-            return F7K_ERR_BAD_ARG;
-        Entity* e = s.find(entity);
-        if (!e || !s.find(attdef, {PK_CLASS_attdef}))
-            return F7K_ERR_NO_ENTITY;
+        Entity* e = nullptr;
+        if (PK_ERROR_code_t rc = entityAndDef(s, entity, attdef, attrib, e))
+            return rc;
         const AttDef& d = s.defs[attdef];
         if (std::find(d.owners.begin(), d.owners.end(), genericClass(e->cls)) == d.owners.end())
             return F7K_ERR_OWNER_CLASS;
-        for (PK_TAG_t a : e->attribs)
-            if (s.attribs[a].def == attdef)
-                return PK_ERROR_attrib_exists;
+        if (firstOf(s, *e, attdef))
+            return PK_ERROR_attrib_exists;
         Attrib a;
         a.def = attdef;
         a.owner = entity;
@@ -193,17 +207,10 @@ PK_ERROR_code_t PK_ATTRIB_ask_string(PK_TAG_t attrib, int32_t field, char** stri
 PK_ERROR_code_t PK_ENTITY_ask_first_attrib(PK_TAG_t entity, PK_TAG_t attdef, PK_TAG_t* attrib)
 {
     return pkCall("PK_ENTITY_ask_first_attrib", [&](Session& s) -> PK_ERROR_code_t {
-        if (!attrib)
-            return F7K_ERR_BAD_ARG;
-        Entity* e = s.find(entity);
-        if (!e || !s.find(attdef, {PK_CLASS_attdef}))
-            return F7K_ERR_NO_ENTITY;
-        *attrib = 0;
-        for (PK_TAG_t a : e->attribs)
-            if (s.attribs[a].def == attdef) {
-                *attrib = a;
-                break;
-            }
+        Entity* e = nullptr;
+        if (PK_ERROR_code_t rc = entityAndDef(s, entity, attdef, attrib, e))
+            return rc;
+        *attrib = firstOf(s, *e, attdef);
         return 0;
     });
 }

@@ -58,6 +58,19 @@ bool connected(Session& s, PK_TAG_t tag, const Entity& e, int32_t cls, std::vect
 }
 
 template <class T>
+int32_t appendList(Session& s, int* list, int* count, const T* values, int32_t type,
+                   std::vector<T> KiList::*into)
+{
+    if (!list || !count || *count < 0 || (*count > 0 && !values))
+        return F7K_ERR_BAD_ARG;
+    KiList* l = findList(s, *list, type);
+    if (!l)
+        return F7K_ERR_NO_ENTITY;
+    (l->*into).insert((l->*into).end(), values, values + *count);
+    return 0;
+}
+
+template <class T>
 int32_t readList(const std::vector<T>& from, int* first, int* count, T* values)
 {
     if (!first || !count || *first < 1 || *count < 0 || (*count > 0 && !values) ||
@@ -65,6 +78,21 @@ int32_t readList(const std::vector<T>& from, int* first, int* count, T* values)
         return F7K_ERR_BAD_ARG;
     std::copy_n(from.begin() + (*first - 1), *count, values);
     return 0;
+}
+
+// An enquiry of any live entity that gives one integer.
+template <class F>
+PK_ERROR_code_t askEntity(const char* routine, PK_TAG_t tag, int32_t* out, F&& get)
+{
+    return pkCall(routine, [&](Session& s) -> PK_ERROR_code_t {
+        if (!out)
+            return F7K_ERR_BAD_ARG;
+        Entity* e = s.find(tag);
+        if (!e)
+            return F7K_ERR_NO_ENTITY;
+        *out = get(*e);
+        return 0;
+    });
 }
 
 } // namespace
@@ -76,41 +104,19 @@ extern "C" {
 
 PK_ERROR_code_t PK_ENTITY_ask_class(PK_TAG_t entity, int32_t* cls)
 {
-    return pkCall("PK_ENTITY_ask_class", [&](Session& s) -> PK_ERROR_code_t {
-        if (!cls)
-            return F7K_ERR_BAD_ARG;
-        Entity* e = s.find(entity);
-        if (!e)
-            return F7K_ERR_NO_ENTITY;
-        *cls = e->cls;
-        return 0;
-    });
+    return askEntity("PK_ENTITY_ask_class", entity, cls, [](const Entity& e) { return e.cls; });
 }
 
 PK_ERROR_code_t PK_ENTITY_is_curve(PK_TAG_t entity, PK_LOGICAL_t* is_curve)
 {
-    return pkCall("PK_ENTITY_is_curve", [&](Session& s) -> PK_ERROR_code_t {
-        if (!is_curve)
-            return F7K_ERR_BAD_ARG;
-        Entity* e = s.find(entity);
-        if (!e)
-            return F7K_ERR_NO_ENTITY;
-        *is_curve = isCurveClass(e->cls) ? 1 : 0;
-        return 0;
-    });
+    return askEntity("PK_ENTITY_is_curve", entity, is_curve,
+                     [](const Entity& e) { return isCurveClass(e.cls) ? 1 : 0; });
 }
 
 PK_ERROR_code_t PK_ENTITY_is_surf(PK_TAG_t entity, PK_LOGICAL_t* is_surf)
 {
-    return pkCall("PK_ENTITY_is_surf", [&](Session& s) -> PK_ERROR_code_t {
-        if (!is_surf)
-            return F7K_ERR_BAD_ARG;
-        Entity* e = s.find(entity);
-        if (!e)
-            return F7K_ERR_NO_ENTITY;
-        *is_surf = isSurfClass(e->cls) ? 1 : 0;
-        return 0;
-    });
+    return askEntity("PK_ENTITY_is_surf", entity, is_surf,
+                     [](const Entity& e) { return isSurfClass(e.cls) ? 1 : 0; });
 }
 
 PK_ERROR_code_t PK_ENTITY_ask_identifier(PK_TAG_t entity, int32_t* identifier)
@@ -198,27 +204,15 @@ void CRLIST(int* type, int* list, int* ifail)
 
 void PTTGLI(int* list, int* count, int* values, int* ifail)
 {
-    kiCall("PTTGLI", ifail, [&](Session& s) -> int32_t {
-        if (!list || !count || *count < 0 || (*count > 0 && !values))
-            return F7K_ERR_BAD_ARG;
-        KiList* l = findList(s, *list, KI_LIST_tag);
-        if (!l)
-            return F7K_ERR_NO_ENTITY;
-        l->tags.insert(l->tags.end(), values, values + *count);
-        return 0;
+    kiCall("PTTGLI", ifail, [&](Session& s) {
+        return appendList(s, list, count, values, KI_LIST_tag, &KiList::tags);
     });
 }
 
 void PTRLLI(int* list, int* count, double* values, int* ifail)
 {
-    kiCall("PTRLLI", ifail, [&](Session& s) -> int32_t {
-        if (!list || !count || *count < 0 || (*count > 0 && !values))
-            return F7K_ERR_BAD_ARG;
-        KiList* l = findList(s, *list, KI_LIST_real);
-        if (!l)
-            return F7K_ERR_NO_ENTITY;
-        l->reals.insert(l->reals.end(), values, values + *count);
-        return 0;
+    kiCall("PTRLLI", ifail, [&](Session& s) {
+        return appendList(s, list, count, values, KI_LIST_real, &KiList::reals);
     });
 }
 

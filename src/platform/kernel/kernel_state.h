@@ -8,12 +8,10 @@
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS_Shape.hxx>
 #include <NCollection_DataMap.hxx>
-#include <Standard_Failure.hxx>
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -125,50 +123,39 @@ Kernel& kernel();
 int32_t callStart(const char* routine);
 void recordError(const char* routine, PK_ERROR_code_t code);
 
-// Runs the body of a PK_ call: counts it, takes an injected failure, needs
-// a session, keeps engine exceptions inside, records a failure.
+// Runs a call's body: counts the call, takes an injected failure, needs a
+// session, and keeps engine exceptions inside.
+template <class F>
+int32_t guarded(const char* routine, F&& body)
+{
+    int32_t rc = callStart(routine);
+    if (rc != 0)
+        return rc;
+    Kernel& k = kernel();
+    if (!k.session)
+        return F7K_ERR_NO_SESSION;
+    try {
+        return body(*k.session);
+    } catch (...) {
+        return F7K_ERR_GEOMETRY;
+    }
+}
+
+// A PK_ call: a failure is recorded for PK_ERROR_ask_last.
 template <class F>
 PK_ERROR_code_t pkCall(const char* routine, F&& body)
 {
-    PK_ERROR_code_t rc = callStart(routine);
-    if (rc == 0) {
-        Kernel& k = kernel();
-        if (!k.session) {
-            rc = F7K_ERR_NO_SESSION;
-        } else {
-            try {
-                rc = body(*k.session);
-            } catch (const Standard_Failure&) {
-                rc = F7K_ERR_GEOMETRY;
-            } catch (const std::bad_alloc&) {
-                rc = F7K_ERR_GEOMETRY;
-            } catch (...) {
-                rc = F7K_ERR_GEOMETRY;
-            }
-        }
-    }
+    const PK_ERROR_code_t rc = guarded(routine, body);
     if (rc != 0)
         recordError(routine, rc);
     return rc;
 }
 
-// The same for a KI routine: the code goes to `ifail`.
+// A KI routine: the code goes to `ifail`.
 template <class F>
 void kiCall(const char* routine, int* ifail, F&& body)
 {
-    int32_t rc = callStart(routine);
-    if (rc == 0) {
-        Kernel& k = kernel();
-        if (!k.session) {
-            rc = F7K_ERR_NO_SESSION;
-        } else {
-            try {
-                rc = body(*k.session);
-            } catch (...) {
-                rc = F7K_ERR_GEOMETRY;
-            }
-        }
-    }
+    const int32_t rc = guarded(routine, body);
     if (ifail)
         *ifail = rc;
 }

@@ -160,6 +160,22 @@ void endSession(bool stopFrustrum, int* ifail)
     }
 }
 
+// Keeps a callback table; registration needs no session.
+template <class T>
+PK_ERROR_code_t registerTable(const char* routine, const T* table, T& into, bool& registered)
+{
+    PK_ERROR_code_t rc = callStart(routine);
+    if (rc == 0 && !table)
+        rc = F7K_ERR_BAD_ARG;
+    if (rc != 0) {
+        recordError(routine, rc);
+        return rc;
+    }
+    into = *table;
+    registered = true;
+    return 0;
+}
+
 } // namespace
 
 } // namespace f7k
@@ -170,30 +186,14 @@ extern "C" {
 
 PK_ERROR_code_t PK_SESSION_register_frustrum(const PK_SESSION_frustrum_t* frustrum)
 {
-    PK_ERROR_code_t rc = callStart("PK_SESSION_register_frustrum");
-    if (rc == 0 && !frustrum)
-        rc = F7K_ERR_BAD_ARG;
-    if (rc == 0) {
-        kernel().fru = *frustrum;
-        kernel().fruRegistered = true;
-    } else {
-        recordError("PK_SESSION_register_frustrum", rc);
-    }
-    return rc;
+    return registerTable("PK_SESSION_register_frustrum", frustrum, kernel().fru,
+                         kernel().fruRegistered);
 }
 
 PK_ERROR_code_t PK_DELTA_register_callbacks(const PK_DELTA_frustrum_t* callbacks)
 {
-    PK_ERROR_code_t rc = callStart("PK_DELTA_register_callbacks");
-    if (rc == 0 && !callbacks)
-        rc = F7K_ERR_BAD_ARG;
-    if (rc == 0) {
-        kernel().delta = *callbacks;
-        kernel().deltaRegistered = true;
-    } else {
-        recordError("PK_DELTA_register_callbacks", rc);
-    }
-    return rc;
+    return registerTable("PK_DELTA_register_callbacks", callbacks, kernel().delta,
+                         kernel().deltaRegistered);
 }
 
 PK_ERROR_code_t PK_ERROR_ask_last(PK_ERROR_code_t* code, const char** function)

@@ -240,32 +240,33 @@ std::vector<int32_t> KernelTest::take(int32_t n, int32_t* array)
     return out;
 }
 
-std::vector<int32_t> KernelTest::faces(PK_TAG_t body)
+namespace {
+
+std::vector<int32_t> ask(PK_ERROR_code_t (*call)(PK_TAG_t, int32_t*, PK_TAG_t**), PK_TAG_t tag)
 {
     int32_t n = 0, *a = nullptr;
-    EXPECT_EQ(PK_BODY_ask_faces(body, &n, &a), 0);
-    return take(n, a);
+    EXPECT_EQ(call(tag, &n, &a), 0);
+    return KernelTest::take(n, a);
 }
 
-std::vector<int32_t> KernelTest::edges(PK_TAG_t body)
-{
-    int32_t n = 0, *a = nullptr;
-    EXPECT_EQ(PK_BODY_ask_edges(body, &n, &a), 0);
-    return take(n, a);
-}
+} // namespace
 
-std::vector<int32_t> KernelTest::fins(PK_TAG_t loop)
-{
-    int32_t n = 0, *a = nullptr;
-    EXPECT_EQ(PK_LOOP_ask_fins(loop, &n, &a), 0);
-    return take(n, a);
-}
+std::vector<int32_t> KernelTest::faces(PK_TAG_t body) { return ask(PK_BODY_ask_faces, body); }
+std::vector<int32_t> KernelTest::edges(PK_TAG_t body) { return ask(PK_BODY_ask_edges, body); }
+std::vector<int32_t> KernelTest::fins(PK_TAG_t loop) { return ask(PK_LOOP_ask_fins, loop); }
+std::vector<int32_t> KernelTest::loops(PK_TAG_t face) { return ask(PK_FACE_ask_loops, face); }
 
-std::vector<int32_t> KernelTest::loops(PK_TAG_t face)
+std::vector<int32_t> KernelTest::finIds(PK_TAG_t body)
 {
-    int32_t n = 0, *a = nullptr;
-    EXPECT_EQ(PK_FACE_ask_loops(face, &n, &a), 0);
-    return take(n, a);
+    std::vector<int32_t> ids;
+    for (PK_TAG_t f : faces(body))
+        for (PK_TAG_t l : loops(f))
+            for (PK_TAG_t fin : fins(l)) {
+                int32_t id = 0;
+                EXPECT_EQ(PK_ENTITY_ask_identifier(fin, &id), 0);
+                ids.push_back(id);
+            }
+    return ids;
 }
 
 std::vector<int32_t> KernelTest::listTags(int list, int count)

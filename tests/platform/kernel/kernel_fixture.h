@@ -37,17 +37,21 @@ void registerAll();
 // Starts a session in a fresh temporary directory; ends it and resets the
 // kernel after the test.
 class KernelTest : public ::testing::Test {
+public:
+    // Copies a kernel array out and frees it.
+    static std::vector<int32_t> take(int32_t n, int32_t* array);
+
 protected:
     void SetUp() override;
     void TearDown() override;
     void restart();  // STOMOD then STAMOD
 
-    // Copies a kernel array out and frees it.
-    static std::vector<int32_t> take(int32_t n, int32_t* array);
     std::vector<int32_t> faces(PK_TAG_t body);
     std::vector<int32_t> edges(PK_TAG_t body);
     std::vector<int32_t> fins(PK_TAG_t loop);
     std::vector<int32_t> loops(PK_TAG_t face);
+    // The identifiers of a body's fins, face by face in loop order.
+    std::vector<int32_t> finIds(PK_TAG_t body);
     std::vector<int32_t> listTags(int list, int count);
     PK_TAG_t tagDef();   // "CORVALA_TAG_V10"
     PK_TAG_t nameDef();  // "CORVALA_XMT_NAME"

@@ -67,26 +67,12 @@ TEST_F(KernelTransmit, IntsAndNameSurviveANewSession)
 TEST_F(KernelTransmit, IdentifiersOfEveryEntityStayAcrossReload)
 {
     const PK_TAG_t body = KsMakeCylinder(1, 2);
-    std::vector<int32_t> before;
-    for (PK_TAG_t f : faces(body))
-        for (PK_TAG_t l : loops(f))
-            for (PK_TAG_t fin : fins(l)) {
-                int32_t id = 0;
-                PK_ENTITY_ask_identifier(fin, &id);
-                before.push_back(id);
-            }
+    const auto before = finIds(body);
     ASSERT_EQ(KsPartTransmit(body, "cyl"), 0);
     restart();
     PK_TAG_t part = 0;
     ASSERT_EQ(getmod("cyl", part), 0);
-    std::vector<int32_t> after;
-    for (PK_TAG_t f : faces(part))
-        for (PK_TAG_t l : loops(f))
-            for (PK_TAG_t fin : fins(l)) {
-                int32_t id = 0;
-                PK_ENTITY_ask_identifier(fin, &id);
-                after.push_back(id);
-            }
+    const auto after = finIds(part);
     EXPECT_EQ(after, before);
 }
 
