@@ -2,11 +2,16 @@
 
 set(F7_SUBSYSTEMS "" CACHE INTERNAL "")
 
-# f7_subsystem(<target> <dir>): an object library of every .cpp/.c under <dir>.
+# f7_subsystem(<target> <dir> [EXCLUDE <subdir>...]): an object library of
+# every .cpp/.c under <dir>, less those under the excluded subdirectories.
 # A directory with no sources yet gives no target.
 function(f7_subsystem target dir)
+  cmake_parse_arguments(F7 "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  foreach(x ${F7_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${x}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
@@ -28,6 +33,9 @@ function(f7_shared_library target)
   add_library(${target} SHARED ${objs})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC SQLite::SQLite3)
+  foreach(s ${F7_SUBSYSTEMS})
+    target_link_libraries(${target} PRIVATE $<TARGET_PROPERTY:${s},INTERFACE_LINK_LIBRARIES>)
+  endforeach()
 endfunction()
 
 # f7_link_subsystems(<target> <subsystem>...): link the objects of the named
@@ -38,6 +46,7 @@ function(f7_link_subsystems target)
       target_sources(${target} PRIVATE $<TARGET_OBJECTS:${s}>)
       target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:${s},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_link_libraries(${target} PRIVATE $<TARGET_PROPERTY:${s},INTERFACE_LINK_LIBRARIES>)
     endif()
   endforeach()
   target_link_libraries(${target} PRIVATE SQLite::SQLite3)

@@ -1,0 +1,198 @@
+#pragma once
+// The kernel's session inside: one tag table mapping tags to entities (and
+// topological shapes back to tags), the parts, attributes, marks and KI
+// lists, and the guard every entry point goes through. Only the kernel's own
+// sources include this header.
+#include "platform/kernel/kernel.h"
+
+#include <TopTools_ShapeMapHasher.hxx>
+#include <TopoDS_Shape.hxx>
+#include <NCollection_DataMap.hxx>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace f7k {
+
+// One entity of the tag table. `cls` 0 means the tag is dead.
+struct Entity {
+    int32_t cls = 0;
+    PK_TAG_t part = 0;        // owning body or assembly (itself for a part)
+    int32_t identifier = 0;   // persistent within its part
+    TopoDS_Shape shape;       // topology: its shape as the part holds it
+    PK_TAG_t owner = 0;       // loop: face; fin: loop; point: vertex
+    PK_TAG_t edge = 0;        // fin: its edge
+    bool positive = false;    // fin: runs with its edge's curve
+    std::vector<PK_TAG_t> sub;      // face: loops; loop: fins; edge: fins
+    std::vector<PK_TAG_t> attribs;  // attributes on the entity, oldest first
+};
+
+// The parts (bodies and assemblies) and what each holds.
+struct Part {
+    uint64_t identity = 0;
+    bool assembly = false;
+    int32_t bodyType = PK_BODY_type_solid;
+    TopoDS_Shape shape;
+    std::vector<PK_TAG_t> shells, regions, faces, edges, vertices, loops, fins, points;
+    int32_t nextIdentifier = 1;
+};
+
+struct Field {
+    int32_t type = PK_ATTRIB_FIELD_integer;
+    std::vector<int32_t> ints;
+    std::string text;
+};
+
+struct AttDef {
+    std::string name;
+    int32_t cls = PK_ATTRIB_CLASS_01;
+    std::vector<int32_t> owners;
+    std::vector<int32_t> fields;
+};
+
+struct Attrib {
+    PK_TAG_t def = 0;
+    PK_TAG_t owner = 0;
+    std::vector<Field> fields;
+};
+
+struct KiList {
+    int32_t type = KI_LIST_tag;
+    std::vector<int32_t> tags;
+    std::vector<double> reals;
+};
+
+// A mark and the deltas written since it, until the next mark.
+struct Delta {
+    int number = 0;
+    uint32_t bytes = 0;
+};
+struct Mark {
+    PK_TAG_t tag = 0;
+    std::vector<Delta> deltas;
+    bool open = false;  // the last delta is still open for writing
+};
+
+using ShapeTags = NCollection_DataMap<TopoDS_Shape, PK_TAG_t, TopTools_ShapeMapHasher>;
+
+struct Session {
+    std::vector<Entity> ents{1};  // index = tag; tag 0 is "none"
+    ShapeTags shapeTags;
+    std::map<PK_TAG_t, Part> parts;
+    std::map<PK_TAG_t, AttDef> defs;
+    std::map<PK_TAG_t, Attrib> attribs;
+    std::map<PK_TAG_t, KiList> lists;
+    std::map<PK_TAG_t, PK_INSTANCE_sf_t> instances;
+    std::vector<Mark> marks;
+    int32_t interfaceParams[8] = {};
+
+    PK_TAG_t newTag(int32_t cls, PK_TAG_t part = 0);
+    // The live entity of a tag, or null.
+    Entity* find(PK_TAG_t tag);
+    // The live entity of a tag when its class is one of `classes`.
+    Entity* find(PK_TAG_t tag, std::initializer_list<int32_t> classes);
+    void kill(PK_TAG_t tag);
+    PK_TAG_t tagOf(const TopoDS_Shape& s) const;
+};
+
+// The process-wide state: registrations, the session, the last error,
+// injections and counts, and the kernel arrays handed out.
+struct Kernel {
+    PK_SESSION_frustrum_t fru{};
+    bool fruRegistered = false;
+    PK_DELTA_frustrum_t delta{};
+    bool deltaRegistered = false;
+    std::unique_ptr<Session> session;
+    PK_ERROR_code_t lastCode = 0;
+    std::string lastFunction;
+    struct Injection {
+        int32_t code = 0;
+        int32_t count = 0;
+    };
+    std::map<std::string, Injection> injections;
+    std::map<std::string, int32_t> counts;
+    std::map<void*, int> arrays;  // kernel array -> bytes; negative: from the heap
+};
+
+Kernel& kernel();
+
+// Counts the call and gives an injected code, or 0.
+int32_t callStart(const char* routine);
+void recordError(const char* routine, PK_ERROR_code_t code);
+
+// Runs a call's body: counts the call, takes an injected failure, needs a
+// session, and keeps engine exceptions inside.
+template <class F>
+int32_t guarded(const char* routine, F&& body)
+{
+    int32_t rc = callStart(routine);
+    if (rc != 0)
+        return rc;
+    Kernel& k = kernel();
+    if (!k.session)
+        return F7K_ERR_NO_SESSION;
+    try {
+        return body(*k.session);
+    } catch (...) {
+        return F7K_ERR_GEOMETRY;
+    }
+}
+
+// A PK_ call: a failure is recorded for PK_ERROR_ask_last.
+template <class F>
+PK_ERROR_code_t pkCall(const char* routine, F&& body)
+{
+    const PK_ERROR_code_t rc = guarded(routine, body);
+    if (rc != 0)
+        recordError(routine, rc);
+    return rc;
+}
+
+// A KI routine: the code goes to `ifail`.
+template <class F>
+void kiCall(const char* routine, int* ifail, F&& body)
+{
+    const int32_t rc = guarded(routine, body);
+    if (ifail)
+        *ifail = rc;
+}
+
+// Kernel arrays: through frustrum slot 4 while a session runs over a
+// registered frustrum, else from the heap; null when that fails.
+void* allocArray(size_t bytes);
+// Copies `values` into a new kernel array (null for none); false when the
+// allocation failed.
+bool handOut(const std::vector<int32_t>& values, int32_t* n, int32_t** out);
+bool handOut(const std::string& text, char** out);
+
+// The classes geometry entities report as owners and in ENENTY.
+int32_t genericClass(int32_t cls);
+bool isCurveClass(int32_t cls);
+bool isSurfClass(int32_t cls);
+
+// Builds the tag table entries of a body shape. `ids`, when given, holds the
+// persistent identifiers in the order identifiersOf gives them.
+PK_TAG_t buildBody(Session& s, const TopoDS_Shape& shape, int32_t bodyType, uint64_t identity,
+                   const std::vector<int32_t>* ids, int32_t nextIdentifier);
+// The part's entities in one fixed order (the part first).
+std::vector<PK_TAG_t> entitiesOf(const Session& s, PK_TAG_t part);
+// Kills every entity of a part and the attributes on them.
+void killPart(Session& s, PK_TAG_t part);
+uint64_t freshIdentity();
+
+// Undo records of changes made after a mark; each returns 0, or 1104 when
+// a delta callback failed (then the caller makes no change).
+enum class Undo : uint8_t { PartMade = 1, DefMade, AttribMade, AttribField, AttribDeleted };
+PK_ERROR_code_t recordPartMade(Session& s, PK_TAG_t part);
+PK_ERROR_code_t recordDefMade(Session& s, PK_TAG_t def);
+PK_ERROR_code_t recordAttribMade(Session& s, PK_TAG_t attrib);
+PK_ERROR_code_t recordAttribField(Session& s, PK_TAG_t attrib, int32_t field);
+PK_ERROR_code_t recordAttribDeleted(Session& s, PK_TAG_t attrib);
+
+// Attribute helpers shared by the transmit reader.
+void removeAttrib(Session& s, PK_TAG_t attrib);
+
+} // namespace f7k
