@@ -8,11 +8,6 @@
 
 namespace {
 
-void CopyWords(double* to, const double* from, int32_t count)
-{
-    std::memcpy(to, from, sizeof(double) * count);
-}
-
 // Words per span of a B-spline, in points: the value set and the three
 // derivative sets, a set of negative degree keeping one zero point.
 int32_t BsplineWordsPerSpan(int32_t k)

@@ -9,11 +9,6 @@
 
 namespace {
 
-void CopyWords(double* to, const double* from, int32_t count)
-{
-    std::memcpy(to, from, sizeof(double) * count);
-}
-
 // Everything a surface build has taken so far, so that a failure can give it
 // all back in the order it was taken.
 class TakenBlocks {
