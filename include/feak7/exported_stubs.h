@@ -210,6 +210,10 @@ int cpya4str(void);
 int cpystra4(void);
 int Check_DBset(void);
 
+// The working allocator of the native geometry code: a block of size bytes,
+// or null; the tag names the call site and changes nothing.
+void* utaloc(int32_t size, const char* tag);
+
 // Fixed answers.
 int SgmCaddsIsActive(void);                   // 52000001
 int SgmCaddsDbOpen(void);                     // 52000001
