@@ -76,16 +76,12 @@ bool edgeLists(const int32_t* blob, std::vector<std::vector<int32_t>>& loops)
 int32_t kernelFaceEdges(const int32_t* blob, int32_t loopNumber)
 {
     int32_t id = 0;
-    if (SgmBlobGetCadModelId(blob, &id) != 0) {
+    int32_t loops = 0;
+    if (sgmKernelFaceLoops(blob, &id, &loops) != 0 || loopNumber < 1 || loopNumber > loops) {
         return 0;
     }
-    int32_t loops = 0;
     int32_t edges = 0;
     int32_t status = 0;
-    SgmDbGetNumLoopsFace(id, 0, &loops, &edges, nullptr, &status);
-    if (status != 0 || loopNumber < 1 || loopNumber > loops) {
-        return 0;
-    }
     std::vector<int32_t> perLoop(static_cast<size_t>(loops));
     SgmDbGetNumLoopsFace(id, 1, &loops, &edges, perLoop.data(), &status);
     return status == 0 ? perLoop[static_cast<size_t>(loopNumber - 1)] : 0;

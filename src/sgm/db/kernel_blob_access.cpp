@@ -176,6 +176,17 @@ int32_t SgmBlobGetLoopDataIndex(const int32_t* blob, int32_t* index)
     return 0;
 }
 
+int32_t sgmKernelFaceLoops(const int32_t* blob, int32_t* surfaceId, int32_t* loops)
+{
+    if (const int32_t st = SgmBlobGetCadModelId(blob, surfaceId); st != 0) {
+        return st;
+    }
+    int32_t edges = 0;
+    int32_t status = 0;
+    SgmDbGetNumLoopsFace(*surfaceId, 0, loops, &edges, nullptr, &status);
+    return status;
+}
+
 int32_t SgmBlobGetNumLoops(const int32_t* blob)
 {
     if (blob == nullptr) {
@@ -183,14 +194,8 @@ int32_t SgmBlobGetNumLoops(const int32_t* blob)
     }
     if (blob[0] == kMdcSurface) {
         int32_t id = 0;
-        if (SgmBlobGetCadModelId(blob, &id) != 0) {
-            return 0;
-        }
         int32_t loops = 0;
-        int32_t edges = 0;
-        int32_t status = 0;
-        SgmDbGetNumLoopsFace(id, 0, &loops, &edges, nullptr, &status);
-        return status == 0 ? loops : 0;
+        return sgmKernelFaceLoops(blob, &id, &loops) == 0 ? loops : 0;
     }
     const int32_t* stored = nullptr;
     int32_t word = 0;

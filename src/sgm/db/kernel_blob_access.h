@@ -27,5 +27,7 @@ int32_t SgmBlobGetNumLoops(const int32_t* blob);
 void SgmDbGetNumLoopsFace(int32_t surfaceId, int32_t check, int32_t* loops, int32_t* edges, int32_t* perLoop,
                           int32_t* status);
 
+// The stored surface of a kernel face and its loop count.
+int32_t sgmKernelFaceLoops(const int32_t* blob, int32_t* surfaceId, int32_t* loops);
 // The stored blob behind a face blob and the 0-based word of its loop count.
 int32_t sgmLoopData(const int32_t* blob, const int32_t** stored, int32_t* word);
