@@ -39,7 +39,8 @@ int32_t GeometryStore::make(int32_t classNumber, int32_t lbl, int32_t blobWords,
     if (xyz != nullptr) {
         std::memcpy(static_cast<uint8_t*>(b) + kPointBlobXyz, xyz, 12);
     } else {
-        setWord(b, 0, 100);  // a blob type that refers to nothing
+        // Blob types without members.
+        setWord(b, 0, classNumber == 1 ? 106 : classNumber == 2 ? 1013 : 2002);
         setWord(b, 20, 6);
     }
     if (!items.empty()) {

@@ -228,7 +228,7 @@ TEST_F(GeometryModify, ACurveSetOnASurfaceCarriesAReferenceToIt)
     for (int i = 0; i < 24; ++i) {
         blob[i] = 1000 + i;
     }
-    blob[0] = 100;
+    blob[0] = 110;  // a curve on the surface: its member follows the tail words
     blob[1] = 24;
     blob[5] = 22;
     blob[22] = 3;  // the tail: 3 - 1 words from index 21

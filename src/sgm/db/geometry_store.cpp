@@ -12,14 +12,8 @@ namespace {
 
 using namespace geomrec;
 
-constexpr int32_t kSurfaceRefType = 1031;
-constexpr int32_t kSurfaceRefWords = 31;
 // A solid without face topology reports the twelve edges of its parameter box.
 constexpr int32_t kParametricSolidEdges = 12;
-
-struct WalkState {
-    int32_t depth = 0;
-} g_walk;
 
 // Distinct ids in order of first occurrence.
 void distinct(std::vector<int32_t>& ids)
@@ -78,21 +72,6 @@ int32_t solidEdges(int32_t solidId, std::vector<int32_t>& edges, bool& parametri
 
 } // namespace
 
-int32_t& SgmDbWalkDepth()
-{
-    return g_walk.depth;
-}
-
-int32_t SgmDbWalkGeometry(int32_t* blob, SgmWalkCallback callback)
-{
-    // Member blobs belong to the blob formats of the geometry store; until
-    // those exist a blob is walked as its first record alone.
-    ++g_walk.depth;
-    const int32_t st = callback(blob);
-    --g_walk.depth;
-    return st;
-}
-
 int32_t DbDeleteAllCadModels()
 {
     for (;;) {
@@ -108,37 +87,6 @@ int32_t DbDeleteAllCadModels()
             return st;
         }
     }
-}
-
-int32_t SgmBuildSurfaceRef(int32_t surfaceId, int32_t* blob)
-{
-    DbPersistentPtr p{};
-    if (const int32_t st = mDbLookupSurfaceKeyId(surfaceId, &p); st != 0) {
-        return st;
-    }
-    void* record = nullptr;
-    if (const int32_t st = dbAddressForRead(p, &record); st != 0) {
-        return st;
-    }
-    void* surfaceBlob = nullptr;
-    if (const int32_t st = dbAddressForRead(pointerAt(record, kSurfaceBlob), &surfaceBlob); st != 0) {
-        return st;
-    }
-    const auto* header = static_cast<const int32_t*>(surfaceBlob);
-    std::fill(blob, blob + kSurfaceRefWords, 0);
-    for (int32_t i = 2; i <= 26; ++i) {
-        if (i != 5) {
-            blob[i] = header[i];
-        }
-    }
-    blob[0] = kSurfaceRefType;
-    blob[1] = kSurfaceRefWords;
-    blob[5] = 28;
-    blob[27] = header[0];
-    blob[28] = surfaceId;
-    blob[29] = p.segment;
-    blob[30] = p.offset;
-    return 0;
 }
 
 int32_t DbGetNumberEdgesOnSolid(int32_t solidId, int32_t* count)

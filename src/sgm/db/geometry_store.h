@@ -4,15 +4,16 @@
 // points, curves, surfaces and solids read as id sets.
 #include <cstdint>
 
-// Called for every record of a blob; a non-zero result ends the walk.
-using SgmWalkCallback = int32_t (*)(int32_t* record);
+#include "sgm/db/blob_queries.h"
+
+// Called for a blob and then, depth first, for every blob embedded in it;
+// the first non-zero result ends the walk and is returned.
+using SgmWalkCallback = int32_t (*)(int32_t* blob);
 int32_t SgmDbWalkGeometry(int32_t* blob, SgmWalkCallback callback);
-// The nesting depth of the running walk: above 1 inside a member blob.
+// The nesting depth of the running walk: 1 for the blob given, more for members.
 int32_t& SgmDbWalkDepth();
 
 int32_t DbDeleteAllCadModels();
-// A 31-word reference to a surface (type 1031) at blob.
-int32_t SgmBuildSurfaceRef(int32_t surfaceId, int32_t* blob);
 
 int32_t DbGetNumberEdgesOnSolid(int32_t solidId, int32_t* count);
 struct DbBodyEdgeRecord {

@@ -1,0 +1,22 @@
+#pragma once
+// A store with geometry records whose blobs the tests write, run outside
+// production mode so that failure traces print.
+#include <string>
+#include <vector>
+
+#include "db/geometry_fixture.h"
+
+class SgmStore : public GeometryStore {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Replaces the stored blob of a curve (kind 2), surface (3) or solid (4).
+    void setBlob(int32_t kind, int32_t id, const std::vector<int32_t>& words);
+    const int32_t* storedBlob(int32_t kind, int32_t id);
+};
+
+// A zeroed blob with its type, length and tail index.
+std::vector<int32_t> blobOf(int32_t type, int32_t length, int32_t tail);
+// Appends a member blob's words at the end of a blob and fixes word 1.
+void append(std::vector<int32_t>& blob, const std::vector<int32_t>& member);
