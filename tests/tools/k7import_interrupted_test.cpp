@@ -1,0 +1,183 @@
+// The example caller stopped part way: by a file-size limit that makes the
+// save fail, and by being ended at chosen moments of an import into a new
+// database. Neither may leave a database that later imports refuse, nor
+// report a lost import as a success.
+#include "support/file_text.h"
+#include "support/temp_dir.h"
+
+#include "db/fem/node_table.h"
+#include "db/util/database_session.h"
+#include "utilities/product/product_identity.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A square grid of side x side nodes and its quadrilateral shells, ids
+// starting after first.
+std::string GridDeck(int side, int first)
+{
+    std::string deck = "*NODE\n";
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            deck += std::to_string(first + j * side + i + 1) + ", " + std::to_string(i) + ".0, " +
+                    std::to_string(j) + ".0, 0.0\n";
+    deck += "*ELEMENT, TYPE=S4, ELSET=GRID\n";
+    int element = first;
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i)
+        {
+            const int a = first + j * side + i + 1;
+            deck += std::to_string(++element) + ", " + std::to_string(a) + ", " +
+                    std::to_string(a + 1) + ", " + std::to_string(a + side + 1) + ", " +
+                    std::to_string(a + side) + "\n";
+        }
+    return deck;
+}
+
+enum class OverLimit
+{
+    Ends,      // SIGXFSZ ends the program at the write that crosses the limit
+    FailsWrite // SIGXFSZ ignored: the write fails and the program goes on
+};
+
+struct ToolExit
+{
+    bool exited = false;
+    int code = -1;
+    int signal = 0;
+};
+
+// k7import DECK DATABASE LOG with no file allowed to grow past limit bytes
+// (0: no limit).
+ToolExit Import(const TempDir& dir, const std::string& deck, const std::string& database,
+           const std::string& log, rlim_t limit = 0, OverLimit over = OverLimit::Ends)
+{
+    std::string tool = std::string(F7_BUILD_DIR) + "/tools/k7import";
+    std::vector<std::string> args = {tool, deck, database, log};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string output = dir.file("output.txt");
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+        {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        rlimit none = {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        if (limit != 0)
+        {
+            rlimit size = {limit, limit};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
+        std::signal(SIGXFSZ, over == OverLimit::Ends ? SIG_DFL : SIG_IGN);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    ToolExit run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+    {
+        run.exited = WIFEXITED(status);
+        run.code = run.exited ? WEXITSTATUS(status) : -1;
+        run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return run;
+}
+
+// The node ids of the database at path, read through the library.
+std::vector<int32_t> StoredNodes(const std::string& path)
+{
+    std::vector<int32_t> ids;
+    DbInitProductIdentity();
+    EXPECT_EQ(DbOpenDatabase(path.c_str()), 0) << path;
+    if (DbIsOpen() == 0)
+        return ids;
+    DbNodeIterator walk;
+    EXPECT_EQ(mDbInitNodes(&walk), 0);
+    while (DbNodeRecord* node = mDbNextNode(&walk))
+        ids.push_back(node->id);
+    EXPECT_EQ(DbCloseDatabase(), 0);
+    return ids;
+}
+
+TEST(K7importInterruptedTest, SaveStoppedByTheFileSizeLimitFailsAndKeepsThePreviousCommit)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    const std::string first = dir.write("first.inp", GridDeck(3, 0));
+    ASSERT_EQ(Import(dir, first, database, dir.file("first.log")).code, 0)
+        << readFileText(dir.file("output.txt"));
+    const auto committed = std::filesystem::file_size(database);
+
+    // The second deck needs far more room than the limit leaves.
+    const std::string second = dir.write("second.inp", GridDeck(60, 100000));
+    const std::string log = dir.file("second.log");
+    ToolExit run = Import(dir, second, database, log, committed + 4096, OverLimit::FailsWrite);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.code, 1) << readFileText(dir.file("output.txt"));
+    const std::string text = readFileText(log);
+    EXPECT_EQ(text.find("Translation Is Completed Successfully."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Is Successfully Closed."), std::string::npos) << text;
+    EXPECT_NE(text.find("Translation Failed"), std::string::npos) << text;
+
+    EXPECT_EQ(StoredNodes(database).size(), 9u);
+}
+
+// Each run is ended when one of its files first grows past a limit drawn
+// from the sizes a whole import writes, from the template's first pages to
+// the final commit.
+TEST(K7importInterruptedTest, ImportEndedAtAnyMomentLeavesNoFileOrADatabaseTheNextImportOpens)
+{
+    TempDir dir;
+    const std::string deck = dir.write("grid.inp", GridDeck(20, 0));
+    const std::string next = dir.write("next.inp", GridDeck(2, 500000));
+    const std::string whole = dir.file("whole.db");
+    ASSERT_EQ(Import(dir, deck, whole, dir.file("whole.log")).code, 0)
+        << readFileText(dir.file("output.txt"));
+    const auto size = std::filesystem::file_size(whole);
+
+    std::mt19937 draw(30);
+    std::uniform_int_distribution<rlim_t> limits(1024, size);
+    int ended = 0;
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        const rlim_t limit = limits(draw);
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const std::string database = dir.file("run" + std::to_string(attempt) + ".db");
+        const std::string log = database + ".log";
+        ToolExit run = Import(dir, deck, database, log, limit);
+        if (!run.exited)
+        {
+            EXPECT_EQ(run.signal, SIGXFSZ);
+            ++ended;
+        }
+        if (!std::filesystem::exists(database))
+            continue;
+        ToolExit after = Import(dir, next, database, log);
+        ASSERT_EQ(after.code, 0) << readFileText(dir.file("output.txt"));
+        const std::vector<int32_t> ids = StoredNodes(database);
+        // The next import's nodes, after all or none of the ended one's.
+        EXPECT_TRUE(ids.size() == 4u || ids.size() == 404u) << ids.size();
+    }
+    EXPECT_GE(ended, 5);
+}
+
+} // namespace
