@@ -309,7 +309,8 @@ int32_t DbOpenEngineFile(const char* path)
     dbEngineOpenSwitches(false);
     DbLastSqlCode = r.SQLCode();
 
-    if (r == KdbResult::NotEngineFile || r == KdbResult::DamagedFile || r == KdbResult::CannotOpen) {
+    if (r == KdbResult::NotEngineFile || r == KdbResult::DamagedFile || r == KdbResult::CannotOpen ||
+        r == KdbResult::ReadOnly) {
         return openFailure(kCannotOpen);
     }
     const bool otherPlatformResult = r == KdbResult::OtherPlatform;

@@ -288,6 +288,13 @@ KdbResult openResult(int rc) {
   }
 }
 
+bool writableFileAndFolder(const char* path) {
+  std::string folder = path;
+  const size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  return ::access(path, W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+}
+
 struct Opener {
   explicit Opener(Database::Impl& impl) : d(impl) {}
   Database::Impl& d;
@@ -579,6 +586,9 @@ struct Opener {
     bool exists = ::stat(path, &sb) == 0;
     if (mode == KdfOpenCreate ? (exists || !schema) : !exists) return KdbResult::CannotOpen;
     if (exists && !S_ISREG(sb.st_mode)) return KdbResult::CannotOpen;
+    // An update needs the file and its folder (for the journal) writable;
+    // finding out at the first write would look like a damaged database.
+    if (mode == KdfOpenUpdate && !writableFileAndFolder(path)) return KdbResult::ReadOnly;
     int flags = d.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == KdfOpenCreate) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
@@ -673,6 +683,7 @@ KdbResult KdbSession::openDb(Database* db, const char* path, KdfOpen_t mode, con
     if (r == KdbResult::NotEngineFile) message(std::string(path) + " is probably not a kdf file", 2);
     else if (r == KdbResult::OtherPlatform) message(std::string(path) + " doesn't match requested version", 2);
     else if (r == KdbResult::DamagedFile) message(std::string(path) + " is damaged or truncated", 2);
+    else if (r == KdbResult::ReadOnly) message(std::string(path) + " cannot be written: the file or its folder is read-only", 2);
     else if (r == KdbResult::CannotOpen) message(std::string(path) + " cannot be opened, or another process writes it", 2);
     return r;
   }

@@ -1,7 +1,7 @@
-// The example caller stopped part way: by a file-size limit that makes the
-// save fail, and by being ended at chosen moments of an import into a new
-// database. Neither may leave a database that later imports refuse, nor
-// report a lost import as a success.
+// The example caller against faults of its files: a file-size limit that
+// makes the save fail, being ended at chosen moments of an import into a new
+// database, a database it may not write. None may leave a database that later
+// imports refuse, nor report a lost import as a success.
 #include "support/file_text.h"
 #include "support/temp_dir.h"
 
@@ -60,9 +60,10 @@ struct ToolExit
 };
 
 // k7import DECK DATABASE LOG with no file allowed to grow past limit bytes
-// (0: no limit).
+// (0: no limit), as user uid when given.
 ToolExit Import(const TempDir& dir, const std::string& deck, const std::string& database,
-           const std::string& log, rlim_t limit = 0, OverLimit over = OverLimit::Ends)
+                const std::string& log, rlim_t limit = 0, OverLimit over = OverLimit::Ends,
+                uid_t uid = 0)
 {
     std::string tool = std::string(F7_BUILD_DIR) + "/tools/k7import";
     std::vector<std::string> args = {tool, deck, database, log};
@@ -88,6 +89,8 @@ ToolExit Import(const TempDir& dir, const std::string& deck, const std::string& 
             setrlimit(RLIMIT_FSIZE, &size);
         }
         std::signal(SIGXFSZ, over == OverLimit::Ends ? SIG_DFL : SIG_IGN);
+        if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0))
+            _exit(126);
         execv(tool.c_str(), argv.data());
         _exit(127);
     }
@@ -118,7 +121,7 @@ std::vector<int32_t> StoredNodes(const std::string& path)
     return ids;
 }
 
-TEST(K7importInterruptedTest, SaveStoppedByTheFileSizeLimitFailsAndKeepsThePreviousCommit)
+TEST(K7importFileFaultsTest, SaveStoppedByTheFileSizeLimitFailsAndKeepsThePreviousCommit)
 {
     TempDir dir;
     const std::string database = dir.file("model.db");
@@ -144,7 +147,7 @@ TEST(K7importInterruptedTest, SaveStoppedByTheFileSizeLimitFailsAndKeepsThePrevi
 // Each run is ended when one of its files first grows past a limit drawn
 // from the sizes a whole import writes, from the template's first pages to
 // the final commit.
-TEST(K7importInterruptedTest, ImportEndedAtAnyMomentLeavesNoFileOrADatabaseTheNextImportOpens)
+TEST(K7importFileFaultsTest, ImportEndedAtAnyMomentLeavesNoFileOrADatabaseTheNextImportOpens)
 {
     TempDir dir;
     const std::string deck = dir.write("grid.inp", GridDeck(20, 0));
@@ -178,6 +181,29 @@ TEST(K7importInterruptedTest, ImportEndedAtAnyMomentLeavesNoFileOrADatabaseTheNe
         EXPECT_TRUE(ids.size() == 4u || ids.size() == 404u) << ids.size();
     }
     EXPECT_GE(ended, 5);
+}
+
+// A file the user may not write is said to be so, before anything is
+// imported, rather than found out at the first write.
+TEST(K7importFileFaultsTest, ADatabaseThatCannotBeWrittenIsRefusedSayingSo)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    const std::string deck = dir.write("grid.inp", GridDeck(2, 0));
+    ASSERT_EQ(Import(dir, deck, database, dir.file("first.log")).code, 0);
+    const auto before = readFileText(database);
+    // The superuser writes whatever the mode says: the import then runs as
+    // an ordinary user, who may read the folder but not the file.
+    const uid_t user = geteuid() == 0 ? 65534 : 0;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(database, std::filesystem::perms(0444));
+
+    ToolExit run = Import(dir, deck, database, "/dev/null", 0, OverLimit::Ends, user);
+    const std::string output = readFileText(dir.file("output.txt"));
+    EXPECT_EQ(run.code, 1) << output;
+    EXPECT_NE(output.find(database + " cannot be written"), std::string::npos) << output;
+    EXPECT_EQ(output.find("integrity is in doubt"), std::string::npos) << output;
+    EXPECT_EQ(readFileText(database), before);
 }
 
 } // namespace
