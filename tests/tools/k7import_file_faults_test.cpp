@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -103,6 +105,17 @@ ToolExit Import(const TempDir& dir, const std::string& deck, const std::string& 
         run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     return run;
+}
+
+// Runs sql on the closed database file behind the library's back.
+void EditFile(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
 }
 
 // The node ids of the database at path, read through the library.
@@ -204,6 +217,85 @@ TEST(K7importFileFaultsTest, ADatabaseThatCannotBeWrittenIsRefusedSayingSo)
     EXPECT_NE(output.find(database + " cannot be written"), std::string::npos) << output;
     EXPECT_EQ(output.find("integrity is in doubt"), std::string::npos) << output;
     EXPECT_EQ(readFileText(database), before);
+}
+
+// Pages of the record store other than its root information (the one
+// large page), as a condition on kdb_page.
+constexpr const char* kStorePages = "capacity < 100000 AND cur_size > 16";
+
+// Damaged page bytes: the next import refuses the database, naming the file
+// and the page, and the file is left as it was.
+TEST(K7importFileFaultsTest, ADamagedPageRefusesTheDatabaseNamingThePage)
+{
+    const struct
+    {
+        const char* what;
+        const char* data;
+    } cases[] = {
+        {"random bytes", "randomblob(length(data))"},
+        {"zeroed", "zeroblob(length(data))"},
+        {"null", "NULL"},
+        {"cut to 16 bytes", "substr(data, 1, 16)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string database = dir.file("model.db");
+        ASSERT_EQ(Import(dir, dir.write("a.inp", GridDeck(6, 0)), database, dir.file("a.log")).code, 0);
+        EditFile(database, std::string("UPDATE kdb_page SET data = ") + c.data +
+                               " WHERE id = (SELECT min(id) FROM kdb_page WHERE " + kStorePages + ")");
+        const std::string before = readFileText(database);
+
+        ToolExit run = Import(dir, dir.write("b.inp", GridDeck(2, 1000)), database, dir.file("b.log"));
+        const std::string output = readFileText(dir.file("output.txt"));
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.code, 1) << output;
+        EXPECT_NE(output.find(database + ": page "), std::string::npos) << output;
+        EXPECT_NE(output.find("is damaged"), std::string::npos) << output;
+        EXPECT_EQ(readFileText(database), before);
+    }
+}
+
+// Pages of a file that carry no checksum (as files made before checksums)
+// and are shorter than their segments: the store hands out no address past
+// a page's end, it says the database is damaged.
+TEST(K7importFileFaultsTest, APageShorterThanItsSegmentIsDamagedNeverWrittenPast)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    ASSERT_EQ(Import(dir, dir.write("a.inp", GridDeck(6, 0)), database, dir.file("a.log")).code, 0);
+    EditFile(database, std::string("UPDATE kdb_page SET data = substr(data, 1, 16), capacity = 16, cur_size = 16,"
+                                   " checksum = NULL WHERE ") +
+                           kStorePages);
+
+    ToolExit run = Import(dir, dir.write("b.inp", GridDeck(20, 1000)), database, dir.file("b.log"));
+    const std::string output = readFileText(dir.file("output.txt"));
+    EXPECT_TRUE(run.exited) << "ended by signal " << run.signal << "\n" << output;
+    EXPECT_NE(output.find("The database is damaged: page "), std::string::npos) << output;
+}
+
+// A file made before pages carried checksums opens as before; once written,
+// its pages carry them.
+TEST(K7importFileFaultsTest, AFileWithoutPageChecksumsOpensAndGetsThem)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    ASSERT_EQ(Import(dir, dir.write("a.inp", GridDeck(3, 0)), database, dir.file("a.log")).code, 0);
+    EditFile(database, "ALTER TABLE kdb_page DROP COLUMN checksum");
+    EXPECT_EQ(StoredNodes(database).size(), 9u);
+    ASSERT_EQ(Import(dir, dir.write("b.inp", GridDeck(2, 1000)), database, dir.file("b.log")).code, 0)
+        << readFileText(dir.file("output.txt"));
+    EXPECT_EQ(StoredNodes(database).size(), 13u);
+    EditFile(database, "CREATE TABLE seen AS SELECT count(*) AS n FROM kdb_page WHERE checksum IS NOT NULL");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT n FROM seen", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_GT(sqlite3_column_int(st, 0), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 } // namespace
