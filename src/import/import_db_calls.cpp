@@ -5,12 +5,22 @@
 #include "db/geometry/coord/coordinate_frames.h"
 #include "db/pref/analysis_codes.h"
 #include "db/util/database_session.h"
+#include "db/util/sql_error_report.h"
 
 namespace {
 
 int32_t Open(const char* name)
 {
     return DbOpenDatabase(name);
+}
+
+// Work undone at close for a serious error is lost as surely as work whose
+// commit fails: the import hears of both.
+int32_t Close()
+{
+    const bool undone = DbIsOpen() != 0 && DbErrorFlagIsSet() != 0;
+    const int32_t status = DbCloseDatabase();
+    return status != 0 ? status : undone ? kImportWorkUndone : 0;
 }
 
 // The creation takes the reference frames first.
@@ -22,7 +32,7 @@ int32_t CreateNodes(int32_t count, const int32_t* analysisFrames, const int32_t*
 
 const ImportDbCalls kDefaults = {
     Open,
-    DbCloseDatabase,
+    Close,
     DbFGetDefaultAnalysisType,
     DbFGetDefaultAnalysisCode,
     DbFSetAnalysisTypeForACode,

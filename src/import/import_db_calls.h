@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The close status of an import whose work was undone at close: it was not
+// committed.
+inline constexpr int32_t kImportWorkUndone = 13000083;
+
 struct ImportDbCalls
 {
     int32_t (*openDatabase)(const char* name);

@@ -123,7 +123,8 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
         log << "in calling Export()." << std::endl;
     }
 
-    if (ImportDb().closeDatabase() == 0)
+    const int32_t closed = ImportDb().closeDatabase();
+    if (closed == 0)
     {
         log << "Database " << name << " Is Successfully Closed." << std::endl;
         log << "" << std::endl;
@@ -132,8 +133,16 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     {
         log << "ERROR - " << kDriver << " - : " << std::endl;
         log << "Database " << name << " Is Not Successfully Closed." << std::endl;
+        log << "status = DbCloseDatabase() = " << closed << std::endl;
     }
     log << "" << std::endl;
+    // A close that did not save the work is no success: the database holds
+    // its previous commit.
+    if (closed != 0)
+    {
+        log << "Translation Failed: the database was not saved." << std::endl;
+        return 1;
+    }
     log << "Translation Is Completed Successfully." << std::endl;
     return 0;
 }

@@ -76,9 +76,9 @@ int CK7fea::ReadFeaModel(IFMFeaModel* source, char* logFile)
     CMessage log;
     if (logFile)
         log.open(logFile, std::ios::out | std::ios::app);
-    model->ReadFromFeaModel(source, log);
+    const unsigned int status = model->ReadFromFeaModel(source, log);
     log.close();
-    return 0;
+    return status == 0 ? 0 : 1;
 }
 
 int CK7fea::WriteFeaModel(char* first, char* second, char* logFile, int option)

@@ -49,7 +49,7 @@ protected:
 
 int32_t insertInt(DbIndexDescriptor* d, int32_t key)
 {
-    const Payload p{key, -key};
+    const Payload p{key, ~key};
     return dbIndexInsert(d, &key, &p);
 }
 
@@ -77,7 +77,7 @@ TEST_P(BTreeIndex, AscendingFillLeavesFullNodesAndLastNeedsNoDescent)
     ASSERT_EQ(dbIndexLast(d, &key, &p), 0);
     d->root = root;
     EXPECT_EQ(key, 10000);
-    EXPECT_EQ(p.b, -10000);
+    EXPECT_EQ(p.b, ~10000);
     for (int32_t k = 1; k <= 10000; k += 97) {
         ASSERT_EQ(dbIndexLookup(d, &k, &p), 0) << k;
         EXPECT_EQ(p.a, k);
@@ -334,7 +334,7 @@ TEST_P(BTreeIndex, LookupsInAFewLeavesStayRightWhileKeysMoveBetweenLeaves)
     std::map<int32_t, int32_t> ref;
     for (int32_t k = 0; k < 60000; k += 2) {
         ASSERT_EQ(insertInt(d, k), 0);
-        ref.emplace(k, -k);
+        ref.emplace(k, ~k);
     }
     const int32_t layer = 10000;
     for (int32_t step = 0; step < 6000; ++step) {
@@ -356,7 +356,7 @@ TEST_P(BTreeIndex, LookupsInAFewLeavesStayRightWhileKeysMoveBetweenLeaves)
         for (int32_t k = from; k < from + length; ++k) {
             if (add) {
                 const int32_t st = insertInt(d, k);
-                ASSERT_EQ(st, ref.emplace(k, -k).second ? 0 : kDbDuplicateKey) << step;
+                ASSERT_EQ(st, ref.emplace(k, ~k).second ? 0 : kDbDuplicateKey) << step;
             } else {
                 ASSERT_EQ(dbIndexDelete(d, &k), ref.erase(k) ? 0 : kDbNotFound) << step;
             }
@@ -396,7 +396,7 @@ TEST_P(BTreeIndex, LeavesFreedAndReusedByAnotherIndexAnswerNoLookup)
     for (int32_t k : {9501, 15000, 20000}) {
         p = Payload{};
         ASSERT_EQ(dbIndexLookup(a, &k, &p), 0) << k;
-        EXPECT_EQ(p.b, -k);
+        EXPECT_EQ(p.b, ~k);
     }
     EXPECT_EQ(checkIndex(*a).error, "");
     EXPECT_EQ(checkIndex(*b).error, "");

@@ -10,6 +10,7 @@
 #include "db/fem/element_table.h"
 #include "db/fem/fem_create.h"
 #include "db/fem/node_element_links.h"
+#include "db/fem/mesh_status.h"
 #include "db/fem/node_table.h"
 #include "db/util/float_narrowing.h"
 #include "db/util/store_status.h"
@@ -311,6 +312,31 @@ TEST_F(FemCreateTest, ElementIdsAreAssignedOrRefusedWhenTaken) {
   ASSERT_EQ(DbFCreateElems(2, 4, topologies, kinds, geometry, nodes.data(), kGroup, ids.data(), &failing), 0);
   EXPECT_EQ(ids, (std::vector<int32_t>{9, 10}));
   EXPECT_EQ(element(0), nullptr);
+}
+
+// The largest id leaves no next one: refused, for nodes and elements, given
+// or assigned after it.
+TEST_F(FemCreateTest, TheLargestIdIsRefusedWithTheIdRangeError) {
+  constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+  std::vector<float> xyz(6, 0.0f);
+  int32_t frames[2] = {0, 0}, failing = 0;
+  std::vector<int32_t> ids{kLargest};
+  EXPECT_EQ(DbFCreateNodes(1, frames, frames, xyz.data(), kGroup, ids.data(), &failing), kDbNodeIdsExhausted);
+  EXPECT_EQ(failing, kLargest);
+  EXPECT_FALSE(nodeExists(kLargest));
+
+  ids = {kLargest - 1, 0};
+  EXPECT_EQ(DbFCreateNodes(2, frames, frames, xyz.data(), kGroup, ids.data(), &failing), kDbNodeIdsExhausted);
+  EXPECT_TRUE(nodeExists(kLargest - 1));
+  EXPECT_FALSE(nodeExists(kLargest));
+  EXPECT_EQ(largestNodeId(), kLargest - 1);
+
+  std::vector<int32_t> nodes{kLargest - 1, kLargest - 1, kLargest - 1, kLargest - 1};
+  int32_t topologies[1] = {kQuad4}, kinds[1] = {0}, geometry[1] = {0};
+  ids = {kLargest};
+  EXPECT_EQ(DbFCreateElems(1, 4, topologies, kinds, geometry, nodes.data(), kGroup, ids.data(), &failing),
+            kDbElementIdsExhausted);
+  EXPECT_EQ(element(kLargest), nullptr);
 }
 
 TEST_F(FemCreateTest, GroupZeroJoinsTheActiveGroupOfTheCurrentViewport) {

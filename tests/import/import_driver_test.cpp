@@ -169,19 +169,23 @@ TEST(ImportDriverTest, DatabaseWithoutDefaultTypeTakesTheDecksType)
     EXPECT_EQ(db.analysisType, "Structural");
 }
 
-TEST(ImportDriverTest, FailedCloseIsLoggedAndTheImportCompletes)
+// A close that did not commit lost the import: the translation failed.
+TEST(ImportDriverTest, FailedCloseIsLoggedAndTheTranslationFails)
 {
     FakeImportDb db;
-    db.closeStatus = 13000007;
+    db.closeStatus = 13000083;
     fake::Model source;
     TestLog out;
-    Import(source, out);
+    CFMFeaModel target;
+    EXPECT_NE(target.ReadFromFeaModel(&source, out.log), 0u);
     std::vector<std::string> lines = out.lines();
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
               (std::vector<std::string>{"ERROR - CFMFeaModel::ReadFromFeaModel() - : ",
-                                        "Database model.db Is Not Successfully Closed.", "",
-                                        "Translation Is Completed Successfully."}));
+                                        "Database model.db Is Not Successfully Closed.",
+                                        "status = DbCloseDatabase() = 13000083", "",
+                                        "Translation Failed: the database was not saved."}));
+    EXPECT_EQ(out.text().find("Completed Successfully"), std::string::npos);
 }
 
 TEST(ImportDriverTest, ThrowingReaderFailsTheExportAndTheDatabaseIsClosed)

@@ -383,6 +383,9 @@ TEST_F(TrackedAllocDeathTest, RegistryThatCannotBeMadeAborts)
 
 TEST_F(TrackedAllocDeathTest, BlockHandedOutTwiceAborts)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer never hands a freed block back at once";
+#endif
     // A block given back to the heap behind the allocator's back comes back
     // from the heap at the same address while its record is still there.
     EXPECT_DEATH(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "db/fem/creation_group.h"
 #include "db/fem/elem_topo_cache.h"
@@ -69,15 +70,17 @@ bool interrupted(int32_t i)
     return i % kPollEvery == kPollAt && NoOpReturnOne() == 0;
 }
 
-// The id of item i: the given one, the next free one, or 13000004 for a
-// given id that exists. next moves past every id used.
+// The id of item i: the given one, the next free one, 13000004 for a given
+// id that exists, or exhausted for an id past the range (the largest id
+// leaves no next one). next moves past every id used.
 template <class Exists>
-int32_t takeId(int32_t i, bool given, int32_t* ids, int32_t* next, Exists exists, int32_t* id)
+int32_t takeId(int32_t i, bool given, int32_t* ids, int32_t* next, Exists exists, int32_t exhausted, int32_t* id)
 {
     // A 0 after the first given id is no id: it takes the next free one
     // rather than making item 0.
     if (given && ids[i] != 0) {
         *id = ids[i];
+        if (*id == std::numeric_limits<int32_t>::max()) return exhausted;
         if (*id >= 1 && *id < *next) {
             if (exists(*id)) return kDbStatusDuplicateKey;
         } else if (*id >= *next) {
@@ -86,6 +89,7 @@ int32_t takeId(int32_t i, bool given, int32_t* ids, int32_t* next, Exists exists
         return 0;
     }
     *id = *next;
+    if (*next < 1 || *next == std::numeric_limits<int32_t>::max()) return exhausted;
     ids[i] = *next;
     *next = *next + 1;
     return 0;
@@ -222,12 +226,11 @@ int32_t createNodes(int32_t count, const int32_t* referenceFrames, const int32_t
             return kDbCreationInterrupted;
         }
         int32_t id = 0;
-        if (takeId(i, given, ids, &next, exists, &id) != 0) {
+        if (const int32_t st = takeId(i, given, ids, &next, exists, kDbNodeIdsExhausted, &id); st != 0) {
             cls.largestId = next - 1;
             *failingId = id;
-            return kDbStatusDuplicateKey;
+            return st;
         }
-        if (id < 0) return kDbNodeIdsExhausted;
         DbPersistentPtr pointer{};
         DbNodeRecord* node = mDbCreateNode(id, &pointer);
         if (node == nullptr) return kDbNoMemory;
@@ -279,12 +282,11 @@ int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologie
             return kDbCreationInterrupted;
         }
         int32_t id = 0;
-        if (takeId(i, given, ids, &next, exists, &id) != 0) {
+        if (const int32_t st = takeId(i, given, ids, &next, exists, kDbElementIdsExhausted, &id); st != 0) {
             cls.largestId = next - 1;
             *failingId = id;
-            return kDbStatusDuplicateKey;
+            return st;
         }
-        if (id < 0) return kDbElementIdsExhausted;
         LastTopology t;
         if (const int32_t st = readTopology(topologies[i], &t); st != 0) return st;
         if (t.nodeCount > maxNodes) return kDbTooFewNodeSlots;

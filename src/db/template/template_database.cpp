@@ -1,8 +1,11 @@
 #include "db/template/template_database.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "db/template/template_description.h"
@@ -13,6 +16,19 @@
 namespace {
 
 constexpr int32_t kSessionBase = 13000000;
+
+// The new name lasts once the folder that holds it is on disk.
+void syncFolderOf(const char* path)
+{
+    std::string folder = path;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 int32_t show(int32_t code, const char* first, const char* second = "")
 {
@@ -35,6 +51,35 @@ KdbResult writeRows(const TemplateDescription& description, Database& db, const 
     return db.commit();
 }
 
+std::string temporaryName(const char* path)
+{
+    return std::string(path) + ".new-" + std::to_string(::getpid());
+}
+
+// The finished file takes the name at path, never over a file that appeared
+// there meanwhile: a hard link fails when the name is taken.
+int32_t putInPlace(const std::string& temporary, const char* path)
+{
+    int rc = ::link(temporary.c_str(), path);
+    int error = rc == 0 ? 0 : errno;
+    if (rc != 0 && error != EEXIST) {
+        // A file system without hard links: the name is checked, then taken.
+        struct stat st {};
+        if (::lstat(path, &st) == 0) {
+            error = EEXIST;
+        } else {
+            rc = ::rename(temporary.c_str(), path);
+            error = rc == 0 ? 0 : errno;
+        }
+    }
+    ::unlink(temporary.c_str());
+    if (rc != 0) {
+        return error == EEXIST ? show(kTemplateFileExists, path) : show(kTemplateNotWritten, path, std::strerror(error));
+    }
+    syncFolderOf(path);
+    return 0;
+}
+
 } // namespace
 
 int32_t DbCreateFromDescription(const char* path, const TemplateDescription& description)
@@ -49,9 +94,14 @@ int32_t DbCreateFromDescription(const char* path, const TemplateDescription& des
     if (KdbResult r = Db::SchemaInit(); r != KdbResult::Success) {
         return show(kTemplateNotWritten, path, r.whatIsError());
     }
+    // Written under a name of its own beside the target and put in place
+    // only when complete: a process ended half way never leaves a partial
+    // database at path.
+    const std::string temporary = temporaryName(path);
+    ::unlink(temporary.c_str());
     // A plain engine database: the session's current database stays as it is.
     Database db;
-    KdbResult r = KdbSession::openDb(&db, path, KdfOpenCreate, Db::schema);
+    KdbResult r = KdbSession::openDb(&db, temporary.c_str(), KdfOpenCreate, Db::schema);
     if (r != KdbResult::Success) {
         return show(kTemplateNotWritten, path, r.whatIsError());
     }
@@ -64,11 +114,11 @@ int32_t DbCreateFromDescription(const char* path, const TemplateDescription& des
     KdbSession::close(&db);
     if (r != KdbResult::Success) {
         // Nothing half-written stays behind.
-        ::unlink(path);
+        ::unlink(temporary.c_str());
         const std::string what = std::string(family) + ": " + r.whatIsError();
         return show(kTemplateNotWritten, path, what.c_str());
     }
-    return 0;
+    return putInPlace(temporary, path);
 }
 
 int32_t DbCreateFromTemplate(const char* path)

@@ -42,6 +42,9 @@ constexpr int32_t kLittleEndian32 = 13000274;
 constexpr int32_t kStillOldSchema = 13100005;
 constexpr int32_t kConverterUnusable = 13100004;
 constexpr int32_t kDeclined = 13100009;
+constexpr int32_t kCommitFailedNegative = 13000080;
+constexpr int32_t kCommitFailed = 13000083;
+constexpr int32_t kCloseCommitLine = 210;
 
 struct Session {
     std::unique_ptr<Db> db;
@@ -306,7 +309,8 @@ int32_t DbOpenEngineFile(const char* path)
     dbEngineOpenSwitches(false);
     DbLastSqlCode = r.SQLCode();
 
-    if (r == KdbResult::NotEngineFile || r == KdbResult::DamagedFile || r == KdbResult::CannotOpen) {
+    if (r == KdbResult::NotEngineFile || r == KdbResult::DamagedFile || r == KdbResult::CannotOpen ||
+        r == KdbResult::ReadOnly) {
         return openFailure(kCannotOpen);
     }
     const bool otherPlatformResult = r == KdbResult::OtherPlatform;
@@ -439,16 +443,28 @@ int32_t DbOpenControlInfo()
     return 0;
 }
 
-void DbCloseSession()
+int32_t DbCloseSession()
 {
+    int32_t result = 0;
     if (DbErrorFlagIsSet()) {
         dbSeriousErrorLines();
         DbUndoLastOperation();
         DbClearErrorFlag();
     } else if (Db* db = DbSessionDatabase()) {
+        // A commit that does not go through (a full disk, a file-size limit)
+        // leaves the file at its previous commit; the caller must hear of it.
+        KdbResult r = KdbResult::EngineError;
         try {
-            db->commit();
-        } catch (const KdbException&) {
+            r = db->commit();
+        } catch (const KdbException& e) {
+            r = e.result().value() != 0 ? e.result() : KdbResult(KdbResult::EngineError);
+        }
+        if (r != KdbResult::Success) {
+            DbLastSqlCode = r.SQLCode();
+            DbSqlErrorReport("db/util/memDbClose", kCloseCommitLine, "Error during commit transaction",
+                             DbLastSqlCode);
+            DbClearErrorFlag();
+            result = DbLastSqlCode < 0 ? kCommitFailedNegative : kCommitFailed;
         }
     }
     int32_t size = 0;
@@ -462,6 +478,7 @@ void DbCloseSession()
     g_session.fileName[0] = '\0';
     g_session.db.reset();
     dbStoreSetDatabase(nullptr);
+    return result;
 }
 
 int32_t DbCloseResultCaches()
@@ -497,6 +514,6 @@ int32_t DbCloseDatabase()
         DbStoreClose();
         DbCloseResultCaches();
     }
-    DbCloseSession();
-    return result;
+    const int32_t closed = DbCloseSession();
+    return result != 0 ? result : closed;
 }

@@ -37,7 +37,8 @@ int32_t DbReadDatabaseVersion(const char* path, char* out, int32_t length);
 // (product - database) x 100 from the leading integers; 1 when either has none.
 int32_t DbCompareVersions(const char* product, const char* database);
 int32_t DbOpenControlInfo();
-void DbCloseSession();
+// Commits (or undoes flagged work) and closes; nonzero when the commit failed.
+int32_t DbCloseSession();
 int32_t DbCloseResultCaches();
 
 // Conversion programs, each given the database path as its one argument.

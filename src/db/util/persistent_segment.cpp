@@ -53,7 +53,7 @@ int32_t roundUp512(int32_t n)
 
 int32_t engineStatus(KdfResult r)
 {
-    return cacheResult(dbStoreCache(), r).value();
+    return r == KdfDamaged ? kDbDamaged : cacheResult(dbStoreCache(), r).value();
 }
 
 // ---- PersistentMemory rows (engine calls may throw; nothing escapes here) ----
@@ -311,6 +311,17 @@ int32_t dbAddressFor(int32_t segment, int32_t offset, int32_t write, void** addr
         void* mapped = nullptr;
         if (const KdfResult r = cache->addrForRead(s.page, &mapped, 0); r != KdfSuccess) {
             return engineStatus(r);
+        }
+        // A page that holds less than its segment says is damaged: no
+        // address past its end is ever handed out.
+        int32_t loaded = 0;
+        if (const KdfResult r = cache->getPageCapacity(s.page, &loaded); r != KdfSuccess) {
+            return engineStatus(r);
+        }
+        if (loaded < s.capacity || s.used < 0 || s.used > s.capacity) {
+            std::fprintf(stderr, "The database is damaged: page %d of segment %d holds %d bytes, the segment %d.\n",
+                         s.page, segment, loaded, s.capacity);
+            return kDbDamaged;
         }
         if (const KdfResult r = cache->lockPageInMemory(s.page); r != KdfSuccess) {
             return engineStatus(r);

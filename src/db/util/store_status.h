@@ -8,3 +8,4 @@ constexpr int32_t kDbBadSegment = 13000215;
 constexpr int32_t kDbNoMemory = 13000211;      // no memory for store structures, root page unreadable
 constexpr int32_t kDbRootRowMissing = 13000212;
 constexpr int32_t kDbCorruptHeap = 13000002;   // corrupt heap header or node
+constexpr int32_t kDbDamaged = 13000276;       // a page does not hold what the store recorded for it

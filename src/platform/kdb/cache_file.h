@@ -5,6 +5,8 @@
 // out stays valid while the page lives (locking a page promises exactly that
 // to the caller). Only pages marked dirty through addrForWrite are written
 // back at commit; a rollback brings every page back to its committed state.
+// Each stored page carries a checksum of its sizes and bytes, written with
+// it and checked whenever it is read: a damaged page is refused, never used.
 // The cache of the open file is Database::getCacheFile() (database.h).
 #include <cstdint>
 #include <memory>
@@ -21,6 +23,7 @@ enum KdfResult : int32_t {
   KdfIoError = 4,       // SQLite failed to read or write the page table
   KdfReadOnly = 5,      // the file was opened for inspection only
   KdfNotOpen = 6,       // the file behind the cache is closed
+  KdfDamaged = 7,       // the stored page does not match its checksum or its sizes
 };
 
 class CacheFile {
@@ -45,6 +48,8 @@ class CacheFile {
   // The current size is the part of the page that is stored (0 to capacity).
   KdfResult getPageCurrentSize(int32_t page, int32_t* size);
   KdfResult setPageCurrentSize(int32_t page, int32_t size);
+  // The number of bytes addrForRead hands out for the page.
+  KdfResult getPageCapacity(int32_t page, int32_t* capacity);
 
   // Used by the database that owns the cache.
   struct Impl;

@@ -288,6 +288,13 @@ KdbResult openResult(int rc) {
   }
 }
 
+bool writableFileAndFolder(const char* path) {
+  std::string folder = path;
+  const size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  return ::access(path, W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+}
+
 struct Opener {
   explicit Opener(Database::Impl& impl) : d(impl) {}
   Database::Impl& d;
@@ -309,7 +316,7 @@ struct Opener {
         "CREATE TABLE kdb_key(entity INTEGER, num INTEGER, name TEXT, fields TEXT, is_unique INTEGER,"
         " PRIMARY KEY(entity, num));"
         "CREATE TABLE kdb_page(id INTEGER PRIMARY KEY, kind INTEGER, owner INTEGER, flag INTEGER,"
-        " capacity INTEGER, cur_size INTEGER, data BLOB);";
+        " capacity INTEGER, cur_size INTEGER, data BLOB, checksum INTEGER);";
     if (d.exec(ddl) != KdbResult::Success) return KdbResult::CannotOpen;
     sqlite3_stmt* st = d.prepare("INSERT INTO kdb_meta VALUES(?,?)");
     const std::pair<const char*, std::string> rows[] = {
@@ -398,6 +405,7 @@ struct Opener {
     while (step(st, &rc) == KdbResult::Success && rc == SQLITE_ROW) tables.insert(columnText(st, 0));
     if (rc != SQLITE_DONE) return openResult(rc);
     if (!tables.count("kdb_page")) return KdbResult::DamagedFile;
+    if (KdbResult r = pageChecksumColumn(); r != 0) return r;
     for (const auto& [name, fe] : files) {
       if (!tables.count("e_" + name)) return KdbResult::DamagedFile;
       for (const auto& fa : fe.attrs) {
@@ -405,6 +413,22 @@ struct Opener {
         if (child && !tables.count("s_" + name + "_" + fa.desc.name)) return KdbResult::DamagedFile;
       }
     }
+    return KdbResult::Success;
+  }
+
+  // Files made before pages carried checksums get the column on their
+  // first open for update; their pages are checked once written again.
+  KdbResult pageChecksumColumn() {
+    sqlite3_stmt* st = d.prepare("SELECT count(*) FROM pragma_table_info('kdb_page') WHERE name='checksum'");
+    int rc;
+    if (!st) return KdbResult::DamagedFile;
+    if (KdbResult r = step(st, &rc); r != 0 || rc != SQLITE_ROW) return r != 0 ? r : KdbResult::DamagedFile;
+    d.pageChecksums = sqlite3_column_int(st, 0) > 0;
+    sqlite3_reset(st);
+    if (d.pageChecksums || d.readOnly) return KdbResult::Success;
+    if (d.exec("ALTER TABLE kdb_page ADD COLUMN checksum INTEGER") != KdbResult::Success) return KdbResult::CannotOpen;
+    d.pageChecksums = true;
+    changed = true;
     return KdbResult::Success;
   }
 
@@ -579,6 +603,9 @@ struct Opener {
     bool exists = ::stat(path, &sb) == 0;
     if (mode == KdfOpenCreate ? (exists || !schema) : !exists) return KdbResult::CannotOpen;
     if (exists && !S_ISREG(sb.st_mode)) return KdbResult::CannotOpen;
+    // An update needs the file and its folder (for the journal) writable;
+    // finding out at the first write would look like a damaged database.
+    if (mode == KdfOpenUpdate && !writableFileAndFolder(path)) return KdbResult::ReadOnly;
     int flags = d.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == KdfOpenCreate) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
@@ -627,6 +654,11 @@ struct Opener {
       if (KdbResult r = d.beginTxn(); r != 0) return r;
     }
     d.cache = kdbMakeCache(&d);
+    // A damaged page refuses the file before any of it is used.
+    if (mode == KdfOpenUpdate) {
+      if (KdfResult pr = kdbCacheVerifyAll(*d.cache); pr != KdfSuccess)
+        return pr == KdfDamaged ? KdbResult::DamagedFile : KdbResult::CannotOpen;
+    }
     // Opening never waits for another writer; once open, a commit waits a
     // little for readers of other processes to finish.
     sqlite3_busy_timeout(d.db, 1000);
@@ -651,6 +683,7 @@ void closeImpl(Database::Impl& d) {
   d.serial = 0;
   d.rollbacks = 0;
   d.productDirty = false;
+  d.pageChecksums = false;
   d.txn = DbFileTransaction();
 }
 
@@ -673,6 +706,7 @@ KdbResult KdbSession::openDb(Database* db, const char* path, KdfOpen_t mode, con
     if (r == KdbResult::NotEngineFile) message(std::string(path) + " is probably not a kdf file", 2);
     else if (r == KdbResult::OtherPlatform) message(std::string(path) + " doesn't match requested version", 2);
     else if (r == KdbResult::DamagedFile) message(std::string(path) + " is damaged or truncated", 2);
+    else if (r == KdbResult::ReadOnly) message(std::string(path) + " cannot be written: the file or its folder is read-only", 2);
     else if (r == KdbResult::CannotOpen) message(std::string(path) + " cannot be opened, or another process writes it", 2);
     return r;
   }

@@ -50,6 +50,8 @@ struct Database::Impl {
   DbFileTransaction txn;
   std::unordered_map<std::string, KdbStmt> stmtCache;
   int64_t changesAtBegin = 0;
+  // Whether kdb_page has its checksum column (files made before it lack it).
+  bool pageChecksums = false;
 
   // A cached statement, reset and unbound; null when it cannot be prepared.
   sqlite3_stmt* prepare(const std::string& sql);
@@ -101,6 +103,9 @@ std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db);
 KdfResult kdbCacheWriteBack(CacheFile& cache);
 void kdbCacheAfterRollback(CacheFile& cache);
 bool kdbCacheDirty(const CacheFile& cache);
+// Every stored page against its checksum; KdfDamaged (and a message naming
+// the file and the page) at the first that does not match.
+KdfResult kdbCacheVerifyAll(CacheFile& cache);
 
 template <class Bind>
 KdbResult Database::Impl::insertRows(const std::string& table, const std::string& columns, int32_t cols,

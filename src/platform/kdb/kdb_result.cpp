@@ -44,6 +44,7 @@ KdbResult cacheResult(CacheFile*, KdfResult result) {
     case KdfNoMemory: return KdbResult::NoMemory;
     case KdfReadOnly: return KdbResult::ReadOnly;
     case KdfNotOpen: return KdbResult::NotOpen;
+    case KdfDamaged: return KdbResult::DamagedFile;
     default: return KdbResult::PageError;
   }
 }

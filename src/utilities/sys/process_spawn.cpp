@@ -63,11 +63,23 @@ struct ProcessModule {
 };
 ProcessModule g_process;
 
+// Registered after the table is made, so it runs before the handle
+// registry that holds the table goes away.
+void childTableDestroy()
+{
+    if (g_process.children != 0)
+        hashuniquedestroy(g_process.children);
+    g_process.children = 0;
+}
+
 int32_t childTableEnsure()
 {
     if (g_process.children != 0)
         return 0;
-    return hashuniquecreatehandle(kTupleLength, kKeyLength, kChildBuckets, &g_process.children);
+    const int32_t st = hashuniquecreatehandle(kTupleLength, kKeyLength, kChildBuckets, &g_process.children);
+    static const bool registered = st == 0 && std::atexit(childTableDestroy) == 0;
+    (void)registered;
+    return st;
 }
 
 // A tuple already stored for the handle stays as it is.
