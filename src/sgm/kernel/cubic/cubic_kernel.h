@@ -14,6 +14,18 @@
 // other kind.
 const double* CubicBasisMatrix(int32_t kind);
 
+// The cached basis tables of the patch evaluators (PATCH_EVAL_HERMITE and
+// its entries): one per parameter, the parameters and form code they were
+// computed for, and how often each was computed.
+struct PatchEvalTables {
+  double u[20] = {}, v[20] = {};
+  double lastU = -100.0, lastV = -100.0;
+  double kind = 0;
+  long uComputed = 0, vComputed = 0;
+};
+PatchEvalTables& PatchEvalTablesState();
+void PatchEvalTablesReset();
+
 extern "C" {
 
 // ---- Cubic forms and basis conversion ----
@@ -137,5 +149,56 @@ void ARC_FROM_POINTS(const float* p, const float* q, const float* r, float* cent
                      int32_t* status);
 void GEO_ARC_CENTRE(const float* p, const float* q, const float* r, const float* d, float* centre, float* alpha,
                     float* h, int32_t* status);
+
+// ---- Bicubic patches and tricubic hyperpatches ----
+// Single-precision Hermite evaluation of count blocks; nothing is clamped.
+void PATCH_EVAL(const float* g, const float* u, const float* v, const int32_t* count, float* out);
+void HYPERPATCH_EVAL(const float* g, const float* u, const float* v, const float* w, const int32_t* count,
+                     float* out);
+// Iso-curves S(u, .) and S(., v) of n blocks in Hermite form.
+void PATCH_ISO_U_HERMITE(const float* g, const float* u, float* out, const int32_t* n);
+void PATCH_ISO_V_HERMITE(const float* g, const float* v, float* out, const int32_t* n);
+// Edge e (1 u = 0, 2 v = 1, 3 u = 1, 4 v = 0) of patch blocks; hyperpatch
+// edges 1..12 (v, u, v, u at w = 0, the same at w = 1, then the w edges).
+void PATCH_EDGE_CURVE(const float* g, const int32_t* e, const int32_t* n, float* out);
+void HPATCH_EDGE_CURVE(const float* g, const int32_t* e, const int32_t* n, float* out);
+// Patch P(s, t) = H(q, s, t), H(s, q, t), H(s, t, q).
+void HPATCH_FACE_TO_PATCH(const float* h, const float* q, float* out, const int32_t* n);
+void HPATCH_FACE_TO_PATCH_2(const float* h, const float* q, float* out, const int32_t* n);
+void HPATCH_FACE_TO_PATCH_3(const float* h, const float* q, float* out, const int32_t* n);
+void PATCH_HERMITE_TO_POWER(const float* in, float* out, const int32_t* n);
+void PATCH_BEZIER_TO_HERMITE(const float* in, float* out, const int32_t* n);
+void PATCH_HERMITE_TO_BEZIER(const float* in, float* out, const int32_t* n);
+void PATCH_PTS16_TO_HERMITE(const float* in, float* out, const int32_t* n);
+void PATCH_TRANSPOSE(float* g, const int32_t* n);
+void HERMITE_SEG3_SCALE_ABOUT_MID(float* seg, const float* w);
+void PATCH_SCALE_ABOUT_CENTRE(float* patch, const float* w);
+int32_t PATCH_ISO_IS_STRAIGHT(const float* patch, const int32_t* dir, const float* t);
+int32_t HERMITE_SEG3_IS_POINT(const float* seg, const float* tol);
+void PATCH_DEGENERATE_EDGES(const float* patch, const float* tol, int32_t* count, int32_t* edges);
+int32_t REAL_EQUAL_DIGITS(const float* a, const float* b, const int32_t* k);
+
+// ---- Patch evaluation with normals ----
+// out (doubles): blocks of 3 (n for _N) in the order P, N, Pu, Pv, Puu, Pvv,
+// Puv up to request r; N = Pu x Pv, or a substitute of length 1e-4 when
+// |N|^2 <= tol; status 0, or 2 with N = 0 when none can be made.
+void PATCH_EVAL_HERMITE(const float* patch, const double* u, const double* v, const int32_t* r, const float* tol,
+                        double* out, int32_t* status);
+void PATCH_EVAL_POWER(const float* patch, const double* u, const double* v, const int32_t* r, const float* tol,
+                      double* out, int32_t* status);
+void PATCH_EVAL_HERMITE_N(const int32_t* n, const float* patch, const double* u, const double* v, const int32_t* r,
+                          const float* tol, double* out, int32_t* status);
+void PATCH_EVAL_BEZIER(const float* patch, const double* u, const double* v, const int32_t* r, const float* tol,
+                       double* out, int32_t* status);
+// Bezier hyperpatch at clamped (u, v, w): P, Pu, Pv, Pw, Puv, Puw, Pvw, Puu,
+// Pvv, Pww (3 floats each) up to 1 + 3 level groups; status 0.
+void HYPERPATCH_EVAL_BEZIER(const float* h, const float* u, const float* v, const float* w, const int32_t* level,
+                            float* result, int32_t* status);
+
+// ---- Patch and plane intersection ----
+// plane (n, d): n . X = d. found 1 with the space cubic (and, when pflag is
+// non-zero, the parameter cubic) when the plane crosses the boundary twice.
+void PATCH_PLANE_INTERSECT(const float* plane, const float* patch, const int32_t* pflag, float* space,
+                           float* param, int32_t* found);
 
 } // extern "C"
