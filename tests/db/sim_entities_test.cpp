@@ -69,6 +69,23 @@ TEST_F(SimEntitiesTest, ArrayGrowsToThePositionAndClearingKeepsItsSize) {
   EXPECT_EQ(rows(SimEntity::entity), 0) << "an entity nothing holds is deleted";
 }
 
+TEST_F(SimEntitiesTest, ArrayPositionGivesItsEntityNullForAGapAndFailsBeyondTheEnd) {
+  KdbResult r;
+  DbSimEntitiesArr(owner_, 0, 1).create(&r);
+  DbSimEntitiesArr(owner_, 0, 2).add(&r, entity(9));
+  ASSERT_EQ(r, KdbResult::Success);
+  KdbRefVarArray<SimEntity> members;
+  DbSimEntitiesGetArray(&r, &members, owner_, 0);
+  KdbRef<SimEntity> e;
+  EXPECT_EQ(DbAggregateGetSimEntity(members, &e, 2), KdbResult::Success);
+  EXPECT_EQ(e.entityId(), 9);
+  EXPECT_EQ(DbAggregateGetSimEntity(members, &e, 1), KdbResult::Success);
+  EXPECT_TRUE(e.isNull());
+  e = members.get(2);
+  EXPECT_EQ(DbAggregateGetSimEntity(members, &e, 3), KdbResult::IndexOutOfRange);
+  EXPECT_TRUE(e.isNull());
+}
+
 TEST_F(SimEntitiesTest, SetHoldsAMemberOnceAndRemovingTheLastDeletesIt) {
   KdbResult r;
   DbSimEntitiesSet(owner_, 0, 1).create(&r);

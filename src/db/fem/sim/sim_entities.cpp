@@ -173,6 +173,17 @@ void DbSimEntitiesGetArray(KdbResult* result, KdbRefVarArray<SimEntity>* array, 
   if (isKind(c, SimEntitiesArr::entity)) *array = KdbRef<SimEntitiesArr>(c).entities();
 }
 
+KdbResult DbAggregateGetSimEntity(const KdbRefVarArray<SimEntity>& array, KdbRef<SimEntity>* entity, int32_t index) {
+  if (index < 0 || index >= array.getCount()) {
+    entity->clear();
+    return KdbResult::IndexOutOfRange;
+  }
+  InstanceHandle row;
+  KdbResult r = array.getRef(index, &row);
+  *entity = row;
+  return r == KdbResult::NullReference ? KdbResult(KdbResult::Success) : r;
+}
+
 KdbResult DbSimEntitiesArrResize(const KdbRef<SimBase>& object, int32_t slot, int32_t size) {
   KdbRef<SimEntities> c;
   if (KdbResult r = slotContainer(object, slot, &c); r != KdbResult::Success) return r;

@@ -50,6 +50,9 @@ void DbSimEntitiesGetSet(KdbResult* result, KdbSet<SimEntity>* set, const KdbRef
 // A slot that holds another kind leaves array untouched and succeeds.
 void DbSimEntitiesGetArray(KdbResult* result, KdbRefVarArray<SimEntity>* array, const KdbRef<SimBase>& object,
                            int32_t slot);
+// The entity at index of an entity array: a null reference and success for
+// a null position, 8 beyond the array's end.
+KdbResult DbAggregateGetSimEntity(const KdbRefVarArray<SimEntity>& array, KdbRef<SimEntity>* entity, int32_t index);
 KdbResult DbSimEntitiesArrResize(const KdbRef<SimBase>& object, int32_t slot, int32_t size);
 KdbResult DbSimEntitiesClear(const KdbRef<SimEntities>& container);
 KdbResult DbSimEntitiesClearAll(const KdbRef<SimBase>& object);
