@@ -1,6 +1,8 @@
 #pragma once
 #include "sm/sm_types.h"
 
+#include <cstddef>
+
 // The value operations of the executor: assignment, concatenation,
 // comparison, indexing, and text converted into a typed variable. Errors are
 // reported with severity 103 unless noted.
@@ -30,3 +32,7 @@ const char* smparseint(const char* text, int32_t* out);
 const char* smparselogical(const char* text, int32_t* out);
 const char* smparsereal(const char* text, float* out);
 }
+
+// Stores n characters of text into a STRING holder, cut to its maximum (a
+// virtual string grows first); false when the holder has no storage.
+bool smstorestring(SmValue* holder, const char* text, size_t n);

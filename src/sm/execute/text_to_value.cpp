@@ -91,6 +91,19 @@ int32_t readValues(int32_t type, const char* p, int32_t count, char* data, const
 
 } // namespace
 
+bool smstorestring(SmValue* holder, const char* text, size_t n)
+{
+    if ((holder->flags & SmFlagVirtualString) && static_cast<size_t>(holder->stringMax) < n)
+        smvirtstr(holder, n > SmVirtualLengthMax ? SmVirtualLengthMax : static_cast<int32_t>(n), 1);
+    if (!holder->data.text)
+        return false;
+    const size_t room = holder->stringMax > 0 ? static_cast<size_t>(holder->stringMax) : 0;
+    const size_t m = n < room ? n : room;
+    std::memmove(holder->data.text, text, m);
+    holder->data.text[m] = '\0';
+    return true;
+}
+
 extern "C" {
 
 const char* smparseint(const char* text, int32_t* out)
@@ -175,17 +188,8 @@ void smexeassstring(SmValue* target, const char* text)
         return;
     const int32_t type = holder->dataType & SmTypeMask;
     if (type == SmTypeString) {
-        const size_t n = std::strlen(text);
-        if ((holder->flags & SmFlagVirtualString) && static_cast<size_t>(holder->stringMax) < n)
-            smvirtstr(holder, n > SmVirtualLengthMax ? SmVirtualLengthMax : static_cast<int32_t>(n), 1);
-        if (!holder->data.text) {
+        if (!smstorestring(holder, text, std::strlen(text)))
             smerrortext(103, kCannotAssign, text);
-            return;
-        }
-        const size_t room = holder->stringMax > 0 ? static_cast<size_t>(holder->stringMax) : 0;
-        const size_t m = n < room ? n : room;
-        std::memmove(holder->data.text, text, m);
-        holder->data.text[m] = '\0';
         return;
     }
     const int32_t count = holder->bounds ? smsymarrayelems(holder) : 1;

@@ -163,18 +163,8 @@ void smexeassign(SmValue* target, SmValue* source)
     const int32_t fromType = typeOf(from);
 
     if (scalarString(to) && scalarString(from)) {
-        const char* text = from->data.text ? from->data.text : "";
-        const size_t n = textLength(from);
-        if ((to->flags & SmFlagVirtualString) && static_cast<size_t>(to->stringMax) < n)
-            smvirtstr(to, static_cast<int32_t>(n), 1);
-        if (!to->data.text) {
+        if (!smstorestring(to, from->data.text ? from->data.text : "", textLength(from)))
             refuse(target);
-            return;
-        }
-        const size_t room = to->stringMax > 0 ? static_cast<size_t>(to->stringMax) : 0;
-        const size_t m = n < room ? n : room;
-        std::memmove(to->data.text, text, m);
-        to->data.text[m] = '\0';
         return;
     }
 
