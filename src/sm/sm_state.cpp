@@ -1,6 +1,7 @@
 #include "sm/sm_state.h"
 
 #include "sm/execute/sm_temps.h"
+#include "sm/misc/sm_dynstr.h"
 #include "sm/symfunc/sm_functions.h"
 #include "sm/symfunc/sm_symtab.h"
 
@@ -23,6 +24,7 @@ void smstatereset()
     for (SmCallFrame& level : g_state.exec.levels)
         smexetempfree(&level.temps);
     smexetempfree(&g_state.exec.globalTemps);
+    smdynstrreset(&g_state.expansion);
     smstabfreeall();
     g_state = SmState{};
 }

@@ -79,6 +79,13 @@ struct SmScratch {
     char string[SmScratchStringBytes]{};
 };
 
+struct SmStackState {
+    SmStackEntry entries[SmStackSize]{};
+    int32_t depth = 0;
+    bool needsReset = true;             // set at load
+    const SmStackEntry* last = nullptr; // pushed or popped last, for reports
+};
+
 struct SmLexState {
     SmToken token{};
     int32_t level = 0;
@@ -102,6 +109,8 @@ struct SmState {
     SmSymbolState symbols;
     SmFunctionTable functions;
     SmExecState exec;
+    SmStackState stack;
+    SmDynString expansion{}; // results of the backquote expansion under way
     SmScratch scratch;
     SmLexState lex;
     SmCompileState compile;

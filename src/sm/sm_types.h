@@ -135,6 +135,32 @@ struct SmCallFrame {
 };
 constexpr int32_t SmMaxCallLevel = 200;
 
+// One entry of the expression stack.
+enum SmStackKind : int32_t {
+    SmStackInteger = 1,    // value inline in the data word
+    SmStackReal = 2,
+    SmStackLogical = 3,
+    SmStackWidget = 5,
+    SmStackReference = 101, // copy of a variable's record, class 18, data -> the variable
+    SmStackCopy = 102,      // a value as the push made it
+};
+
+struct SmStackEntry {
+    int32_t kind;
+    SmValue value;
+};
+constexpr int32_t SmStackSize = 100;
+
+// A growable text: length without the terminator, buffer size, 0 or 7000065
+// once an allocation failed (later appends are ignored), the text (null
+// while empty).
+struct SmDynString {
+    int32_t length;
+    int32_t capacity;
+    int32_t failure;
+    char* buffer;
+};
+
 // The lexer's current token.
 enum SmTokenType : int32_t {
     SmTokKeyword = 0,

@@ -14,4 +14,8 @@ void smexetempadd(int32_t level, int32_t kind, void* block);
 void smexetempfix(void* old, void* replacement);
 // Frees every node, and the block of a kind that owns it; the list is left empty.
 void smexetempfree(SmTempNode** list);
+// The list of the current call level (the process-wide one when nothing
+// runs), and the process-wide list.
+void smexetempfreelevel(void);
+void smexetempfreeglobal(void);
 }

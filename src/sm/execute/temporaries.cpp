@@ -90,4 +90,18 @@ void smexetempfree(SmTempNode** list)
     }
 }
 
+void smexetempfreelevel(void)
+{
+    SmExecState& exec = smstate().exec;
+    if (exec.currentLevel < 0 || exec.currentLevel > SmMaxCallLevel)
+        smexetempfree(&exec.globalTemps);
+    else
+        smexetempfree(&exec.levels[exec.currentLevel].temps);
+}
+
+void smexetempfreeglobal(void)
+{
+    smexetempfree(&smstate().exec.globalTemps);
+}
+
 } // extern "C"

@@ -60,18 +60,36 @@ char* smsymgetstringptr(SmValue* value);
 void smsymbstrarray(void* value, int32_t first, int32_t* elementLength, int32_t* count, char** data);
 SmValue* smsymbinfo(SmValue* value, int32_t* type, int32_t* writable, int32_t* dimensions);
 
-// Unevaluated strings.
+// Unevaluated strings: a STRING whose text holds a backquoted expression is
+// kept as text and evaluated each time it is read.
+// The holder itself, or (when it is unevaluated) a fresh record holding the
+// text's expansion, a temporary of the process-wide list.
 SmValue* smunevalget(SmValue* value);
+// Evaluates the holder once in place; it is an ordinary string afterwards.
 void smunevalexpand(SmValue* value);
+// Text with a backquote is kept unevaluated (an array element is expanded at
+// once); other text is converted into the holder's type.
 void smunevalassign(SmValue* target, const char* text);
+void smunevalcopy(SmValue* target, SmValue* source);
+// Drops the unevaluated form when the record itself is marked unevaluated.
 void smunevaldrop(SmValue* value);
 }
+
+// Back to the data the holder had before its text was given.
+void smunevaldropform(SmValue* holder);
 
 // True when the data word points at the data instead of holding it.
 inline bool smsymdataoutside(const SmValue* value)
 {
     return value->storageClass == SmClassElement || value->bounds != nullptr ||
            (value->dataType & SmTypeMask) == SmTypeString;
+}
+
+// Where the value's data lies; null for data outside the record that was
+// never allocated.
+inline void* smsymdataat(SmValue* value)
+{
+    return smsymdataoutside(value) ? value->data.pointer : static_cast<void*>(&value->data);
 }
 
 // Dimension count without the virtual offset (0 for a scalar).

@@ -26,13 +26,6 @@ int32_t typeOf(const SmValue* value)
     return value->dataType & SmTypeMask;
 }
 
-// Where the value's data lies; null for data outside the record that was
-// never allocated.
-void* dataAddress(SmValue* value)
-{
-    return smsymdataoutside(value) ? value->data.pointer : static_cast<void*>(&value->data);
-}
-
 bool isNumber(int32_t type)
 {
     return type == SmTypeInteger || type == SmTypeReal || type == SmTypeLogical;
@@ -54,7 +47,7 @@ SmValue* numericScalar(SmValue* value)
         report(kWrongType, value);
         return nullptr;
     }
-    return dataAddress(holder) ? holder : nullptr;
+    return smsymdataat(holder) ? holder : nullptr;
 }
 
 // The readable holder of a scalar of one type (type checked first).
@@ -94,7 +87,7 @@ SmValue* writable(SmValue* value, bool array, int32_t typeA, int32_t typeB)
         report(kWrongType, value);
         return nullptr;
     }
-    return dataAddress(holder) ? holder : nullptr;
+    return smsymdataat(holder) ? holder : nullptr;
 }
 
 } // namespace
@@ -106,7 +99,7 @@ void* smsymgetdataptr(SmValue* value)
     SmValue* holder = smunevalget(value);
     if (!holder)
         return &scratch().widget;
-    return dataAddress(holder);
+    return smsymdataat(holder);
 }
 
 void* smsymgetdataptrw(SmValue* value)
@@ -117,7 +110,7 @@ void* smsymgetdataptrw(SmValue* value)
         report(kNotWritable, value);
         return &scratch().widget;
     }
-    return dataAddress(holder);
+    return smsymdataat(holder);
 }
 
 int32_t smsymgetint(SmValue* value)
@@ -125,7 +118,7 @@ int32_t smsymgetint(SmValue* value)
     SmValue* holder = numericScalar(value);
     if (!holder)
         return scratch().integer;
-    const void* data = dataAddress(holder);
+    const void* data = smsymdataat(holder);
     if (typeOf(holder) == SmTypeReal)
         return smtruncreal(*static_cast<const float*>(data));
     return *static_cast<const int32_t*>(data);
@@ -136,7 +129,7 @@ float smsymgetreal(SmValue* value)
     SmValue* holder = numericScalar(value);
     if (!holder)
         return scratch().real;
-    const void* data = dataAddress(holder);
+    const void* data = smsymdataat(holder);
     if (typeOf(holder) == SmTypeReal)
         return *static_cast<const float*>(data);
     return static_cast<float>(*static_cast<const int32_t*>(data));
@@ -145,45 +138,45 @@ float smsymgetreal(SmValue* value)
 SmWidget smsymgetwidget(SmValue* value)
 {
     SmValue* holder = typedScalar(value, SmTypeWidget);
-    const void* data = holder ? dataAddress(holder) : nullptr;
+    const void* data = holder ? smsymdataat(holder) : nullptr;
     return data ? *static_cast<const SmWidget*>(data) : scratch().widget;
 }
 
 char* smsymgetstring(SmValue* value)
 {
     SmValue* holder = typedScalar(value, SmTypeString);
-    char* data = holder ? static_cast<char*>(dataAddress(holder)) : nullptr;
+    char* data = holder ? static_cast<char*>(smsymdataat(holder)) : nullptr;
     return data ? data : scratch().string;
 }
 
 int32_t* smsymgetintptr(SmValue* value)
 {
     SmValue* holder = writable(value, false, SmTypeInteger, SmTypeLogical);
-    return holder ? static_cast<int32_t*>(dataAddress(holder)) : &scratch().integer;
+    return holder ? static_cast<int32_t*>(smsymdataat(holder)) : &scratch().integer;
 }
 
 int32_t* smsymgetintarray(SmValue* value)
 {
     SmValue* holder = writable(value, true, SmTypeInteger, SmTypeLogical);
-    return holder ? static_cast<int32_t*>(dataAddress(holder)) : &scratch().integer;
+    return holder ? static_cast<int32_t*>(smsymdataat(holder)) : &scratch().integer;
 }
 
 float* smsymgetrealptr(SmValue* value)
 {
     SmValue* holder = writable(value, false, SmTypeReal, SmTypeReal);
-    return holder ? static_cast<float*>(dataAddress(holder)) : &scratch().real;
+    return holder ? static_cast<float*>(smsymdataat(holder)) : &scratch().real;
 }
 
 float* smsymgetrealarray(SmValue* value)
 {
     SmValue* holder = writable(value, true, SmTypeReal, SmTypeReal);
-    return holder ? static_cast<float*>(dataAddress(holder)) : &scratch().real;
+    return holder ? static_cast<float*>(smsymdataat(holder)) : &scratch().real;
 }
 
 char* smsymgetstringptr(SmValue* value)
 {
     SmValue* holder = writable(value, false, SmTypeString, SmTypeString);
-    return holder ? static_cast<char*>(dataAddress(holder)) : scratch().string;
+    return holder ? static_cast<char*>(smsymdataat(holder)) : scratch().string;
 }
 
 void smsymbstrarray(void* variable, int32_t first, int32_t* elementLength, int32_t* count, char** data)
