@@ -15,7 +15,7 @@
 #include "db/geometry/geometry_table.h"
 #include "db/geometry/geometry_triggers.h"
 #include "db/geometry/model_rows.h"
-#include "db/geometry/neighbour_seams.h"
+#include "pgm/kernel_session.h"
 #include "db/util/int_list.h"
 #include "db/util/record_heap.h"
 #include "db/util/store_status.h"

@@ -2,7 +2,7 @@
 
 #include "db/geometry/geometry_table.h"
 #include "db/geometry/index_pair.h"
-#include "db/geometry/neighbour_seams.h"
+#include "db/fem/connector_access.h"
 #include "db/util/store_status.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "db/fa/lbc/lbc_data.h"
 
-#include "db/fa/lbc/lbc_seams.h"
+#include "db/graphics/groups.h"
 #include "db/fa/lbc/region_results.h"
 #include "platform/schema/tables.h"
 #include "utilities/strings/padded_text.h"
