@@ -8,7 +8,7 @@
 #include "db/fa/mp/laminate.h"
 #include "db/fa/mp/material_prop_values.h"
 #include "material_fixture.h"
-#include "materials/composite_constituents.h"
+#include "materials/util/comp/composite_update.h"
 
 namespace {
 
@@ -149,11 +149,11 @@ TEST_F(PropValuesTest, ModifyingACompositeTrimsItsOtherWordsBelow99) {
 }
 
 std::vector<int32_t> g_synthesised;
-int32_t recordSynthesis(int32_t id) {
+int32_t recordSynthesis(int32_t id, int32_t, float*) {
   g_synthesised.push_back(id);
   return 0;
 }
-int32_t failSynthesis(int32_t) { return 28003303; }
+int32_t failSynthesis(int32_t, int32_t, float*) { return 28003303; }
 
 TEST_F(PropValuesTest, ModifyingAPlyMaterialUpdatesTheLaminatesThatUseIt) {
   g_synthesised.clear();

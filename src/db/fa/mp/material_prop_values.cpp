@@ -6,7 +6,7 @@
 #include "db/fa/mp/material.h"
 #include "db/util/access_frame.h"
 #include "db/util/sql_error_report.h"
-#include "materials/composite_constituents.h"
+#include "materials/util/comp/composite_update.h"
 #include "platform/schema/tables.h"
 #include "utilities/memory/tracked_alloc.h"
 

@@ -92,13 +92,6 @@ int32_t checkWords(const char* name, int32_t nameLength, int32_t directionality,
     return 0;
 }
 
-bool actionIs(const char* action, int32_t length, std::string_view word)
-{
-    std::string_view text(action, static_cast<std::size_t>(std::max(length, 0)));
-    const std::size_t end = text.find_last_not_of(' ');
-    return text.substr(0, end == std::string_view::npos ? 0 : end + 1) == word;
-}
-
 void releaseWork(int32_t number, int32_t* status)
 {
     if (!matpool::releaseWords(number))
@@ -143,13 +136,9 @@ int32_t MAT_WRITE_PROP_VALUES(const int32_t* materialId, const float* record, co
                               const char* action, const int32_t* actionLength)
 {
     int32_t status = 0;
-    const bool create = actionIs(action, *actionLength, "Create");
-    if (!create && !actionIs(action, *actionLength, "Modify")) {
-        char fields[2 * kMatNameLength];
-        std::memset(fields, ' ', sizeof fields);
-        std::memcpy(fields, "Create", 6);
-        std::memcpy(fields + kMatNameLength, "Modify", 6);
-        msgtoformfc(kMsgBadAction, kSevError, kMatMessageBase, nullptr, nullptr, fields, kMatNameLength);
+    const bool create = matActionIs(action, *actionLength, "Create");
+    if (!create && !matActionIs(action, *actionLength, "Modify")) {
+        matShowBadAction();
         releaseWork(*workNumber, &status);
         return 1;
     }
