@@ -48,10 +48,15 @@ protected:
         EXPECT_EQ(DbFGetMaterialIdFromName(name, &id), 0) << name;
         return id;
     }
-    // Q11 + Q22 of the lamina of laminaValues with the given E1.
+    // Q11 and Q11 + Q22 of the lamina of the given E1.
+    static double q11(double e1)
+    {
+        const double e2 = 10300.0, nu12 = 0.28;
+        return e1 / (1.0 - nu12 * nu12 * e2 / e1);
+    }
     static double q11PlusQ22(double e1)
     {
-        const double e2 = 10300.0, nu12 = 0.28, d = 1.0 - nu12 * nu12 * e2 / e1;
-        return e1 / d + e2 / d;
+        const double e2 = 10300.0, nu12 = 0.28;
+        return q11(e1) + e2 / (1.0 - nu12 * nu12 * e2 / e1);
     }
 };
