@@ -1,7 +1,6 @@
 #pragma once
 // The families whose imports have not joined the library yet (spline
-// curves, NURBS surfaces, composite materials) store nothing; the driver
-// says so once per family. Each import drops its family's note when it lands.
+// curves, NURBS surfaces) store nothing; the driver says so once per family. Each import drops its family's note when it lands.
 #include "feak7/import_log.h"
 
 #include <cstdint>

@@ -320,7 +320,7 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
         compositeItems, log, " Composite Material(s) To Be Exported.",
         "Export of Composite Materials Complete.",
         [&](CFMLamPlySeq* laminate) { return laminate->ExportComposites(log); }, kExportError,
-        "Export of composite material No. ", " failed.", "Composite Materials");
+        "Export of composite material No. ", " failed.");
 
     Report(property->ExportProperties(source, log), log, "Export of Properties Complete.",
            "Export of Properties failed.");

@@ -246,11 +246,12 @@ TEST(ImportDriverTest, FamiliesNotImportedYetSayTheirItemsWereNotExported)
           "Total 1 Nurb Surface(s) To Be Exported. \n"
           "Nurb Surfaces not exported: this version does not import them (1 in the model).\n"
           "Export of Nurb Surfaces Complete.\n",
+          // A laminate without plies is defined and fails.
           "Total 1 Composite Material(s) To Be Exported.\n"
-          "Composite Materials not exported: this version does not import them (1 in the model).\n"
+          "ERROR - CFMFeaModel::Export() - : Export of composite material No. 1 failed.\n"
           "Export of Composite Materials Complete.\n"})
         EXPECT_NE(text.find(block), std::string::npos) << block;
-    EXPECT_EQ(text.find("failed."), std::string::npos);
+    EXPECT_EQ(text.find("Composite Materials not exported"), std::string::npos);
 }
 
 using ImportDriverDeathTest = testing::Test;

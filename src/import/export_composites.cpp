@@ -1,0 +1,78 @@
+// Laminates of the reader's model into the database: each ply sequence,
+// with its plies' materials found by name, defined as a laminate composite
+// whose properties the materials code synthesises and stores.
+#include "feak7/model_item_classes.h"
+
+#include "db/fa/mp/material.h"
+#include "import/export_log.h"
+#include "materials/lam/laminate_definition.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kComposites = "CFMLamPlySeq::ExportComposites()";
+constexpr const char* kDescription = "Composite Material Created by QIFRDR";
+constexpr size_t kReaderName = 128;
+
+} // namespace
+
+unsigned int CFMLamPlySeq::ExportComposites(CMessage& log)
+{
+    const std::string name = ReadReaderText(kReaderName, [&](char* out) { GetName(out); });
+    int count = 0;
+    GetNumPlies(&count);
+    const int32_t n = ImportCount(count, kComposites, "Plies", log);
+    std::vector<IFMLamPly*> plies(static_cast<size_t>(n), nullptr);
+    if (n > 0)
+        EnumPlies(plies.data());
+
+    std::vector<int32_t> callerIds(static_cast<size_t>(n), 0), dbIds(static_cast<size_t>(n), 0);
+    std::vector<float> thicknesses(static_cast<size_t>(n), 0.0f), angles(static_cast<size_t>(n), 0.0f);
+    bool allFound = true;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        IFMLamPly* ply = plies[static_cast<size_t>(i)];
+        std::string material;
+        if (ply)
+        {
+            int id = 0;
+            double angle = 0.0, thickness = 0.0;
+            ply->GetMatId(&id);
+            ply->GetOrientation(&angle);
+            ply->GetThickness(&thickness);
+            int position = i;
+            material = ReadReaderText(kReaderName, [&](char* out) { ply->GetLayerName(&position, out); });
+            callerIds[static_cast<size_t>(i)] = id;
+            angles[static_cast<size_t>(i)] = static_cast<float>(angle);
+            thicknesses[static_cast<size_t>(i)] = static_cast<float>(thickness);
+        }
+        material.resize(std::min(material.size(), static_cast<size_t>(kMaterialNameBuffer - 1)));
+        if (DbFGetMaterialIdFromName(material.c_str(), &dbIds[static_cast<size_t>(i)]) != 0)
+        {
+            log << "Error: Material Id couldn't be retreived from the Material Database." << std::endl;
+            log << "If old translator is running, composite material export may not be successful."
+                << std::endl;
+            allFound = false;
+        }
+    }
+    const std::vector<int32_t>& ids = allFound ? dbIds : callerIds;
+
+    double offset = 0.0;
+    GetOffSet(&offset);
+    char offsetText[64];
+    std::snprintf(offsetText, sizeof offsetText, "%f", static_cast<double>(static_cast<float>(offset)));
+
+    const int32_t nameLength = static_cast<int32_t>(name.size());
+    const int32_t descriptionLength = static_cast<int32_t>(std::strlen(kDescription));
+    const int32_t offsetLength = static_cast<int32_t>(std::strlen(offsetText));
+    const int32_t actionLength = 6;
+    const int32_t code = 1;
+    return static_cast<unsigned int>(MAT_LAM_CREATE(name.c_str(), &nameLength, kDescription, &descriptionLength,
+                                                    &code, ids.data(), thicknesses.data(), angles.data(), &n,
+                                                    offsetText, &offsetLength, "Create", &actionLength));
+}
