@@ -192,7 +192,7 @@ TEST(DeckFormsTest, WhatIsSkippedOrReadInPartIsWarnedOnceAKindWithItsLine)
             "*NODE\n9, 0, 0, 2\n10, 1, 0, 2\n*ELEMENT, TYPE=B31, ELSET=BEAMS\n2, 9, 10\n"  // 12 to 16
             "*MATERIAL, NAME=M\n*ELASTIC\n1., 0.3\n"                                      // 17 to 19
             "*BEAM SECTION, ELSET=BEAMS, MATERIAL=M, SECTION=RECT\n1., 2.\n0., 0., -1.\n"  // 20 to 22
-            "*SHELL SECTION, ELSET=EALL, MATERIAL=M, COMPOSITE\n1., 3, M\n"               // 23, 24
+            "*ORIENTATION, NAME=O\n1., 0., 0., 0., 1., 0.\n"                             // 23, 24
             "*SURFACE, NAME=EMPTY\n"                                                      // 25
             "*STEP\n*FREQUENCY\n10\n*DLOAD\nEALL, GRAV, 9.81, 0., 0., -1.\n"              // 26 to 30
             "EALL, GRAV, 9.81, 0., 0., -1.\n*DLOAD\nEALL, CENTRIF, 100., 0., 0., 0., 0., 0., 1.\n"
@@ -211,8 +211,7 @@ TEST(DeckFormsTest, WhatIsSkippedOrReadInPartIsWarnedOnceAKindWithItsLine)
     const std::vector<std::string> expected = {
         "model.inp:20: *BEAM SECTION: the section's shape, dimensions and orientation are not "
         "carried; its elements get a line property and the material",
-        "model.inp:23: *SHELL SECTION, COMPOSITE is not read (laminates are not imported); "
-        "its elements get no property",
+        "model.inp:23: *ORIENTATION is not read; its data lines are skipped",
         "model.inp:25: *SURFACE EMPTY has no data lines; it is skipped",
         "model.inp:27: *FREQUENCY steps are not carried: the step keeps its loads and boundary "
         "conditions but no analysis procedure",

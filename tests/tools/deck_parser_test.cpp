@@ -264,7 +264,7 @@ std::string TwentyNodeNodes()
 
 TEST(DeckParserTest, ExampleDecksParseWithoutWarnings)
 {
-    for (const char* name : {"cantilever.inp", "shell_plate.inp"})
+    for (const char* name : {"cantilever.inp", "shell_plate.inp", "laminate_plate.inp"})
     {
         std::vector<std::string> warnings;
         Deck d = ParseDeckFile(std::string(F7_SOURCE_DIR) + "/examples/" + name, &warnings);

@@ -140,6 +140,78 @@ unsigned int ReaderMaterial::GetTheClassName(char* name)
     return 0;
 }
 
+ReaderLamPly::ReaderLamPly(int32_t materialId, std::string material, double thickness, double angle)
+    : materialId_(materialId), material_(std::move(material)), thickness_(thickness), angle_(angle)
+{
+}
+
+unsigned int ReaderLamPly::GetMatId(int* id)
+{
+    if (id)
+        *id = materialId_;
+    return 0;
+}
+
+unsigned int ReaderLamPly::GetOrientation(double* angle)
+{
+    if (angle)
+        *angle = angle_;
+    return 0;
+}
+
+unsigned int ReaderLamPly::GetThickness(double* thickness)
+{
+    if (thickness)
+        *thickness = thickness_;
+    return 0;
+}
+
+unsigned int ReaderLamPly::GetLayerName(int*, char* name)
+{
+    CopyText(name, material_, kNameBuffer);
+    return 0;
+}
+
+ReaderLamPlySeq::ReaderLamPlySeq(int32_t id, std::string name, std::vector<std::unique_ptr<ReaderLamPly>> plies,
+                                 double offset)
+    : id_(id), name_(std::move(name)), plies_(std::move(plies)), offset_(offset)
+{
+}
+
+unsigned int ReaderLamPlySeq::EnumPlies(IFMLamPly** plies)
+{
+    if (plies)
+        for (size_t i = 0; i < plies_.size(); ++i)
+            plies[i] = plies_[i].get();
+    return 0;
+}
+
+unsigned int ReaderLamPlySeq::GetName(char* name)
+{
+    CopyText(name, name_, kNameBuffer);
+    return 0;
+}
+
+unsigned int ReaderLamPlySeq::GetNumPlies(int* count)
+{
+    WriteCount(count, plies_.size());
+    return 0;
+}
+
+unsigned int ReaderLamPlySeq::GetId(int* id)
+{
+    if (id)
+        *id = id_;
+    return 0;
+}
+
+unsigned int ReaderLamPlySeq::GetOffSet(double* offset)
+{
+    if (offset)
+        *offset = offset_;
+    return 0;
+}
+
 unsigned int ReaderSurfaceSection::GetNumWords(int* count)
 {
     WriteCount(count, words_.size());

@@ -60,6 +60,42 @@ private:
     WordList words_;
 };
 
+// One ply of a laminate: its material (the reader's id and name), thickness
+// and angle.
+class ReaderLamPly : public CFMLamPly
+{
+public:
+    ReaderLamPly(int32_t materialId, std::string material, double thickness, double angle);
+    unsigned int GetMatId(int* id) override;
+    unsigned int GetOrientation(double* angle) override;
+    unsigned int GetThickness(double* thickness) override;
+    unsigned int GetLayerName(int* ply, char* name) override;
+
+private:
+    int32_t materialId_;
+    std::string material_;
+    double thickness_, angle_;
+};
+
+// A laminate: a composite shell section's plies, bottom first, and the
+// bottom's position from the reference surface.
+class ReaderLamPlySeq : public CFMLamPlySeq
+{
+public:
+    ReaderLamPlySeq(int32_t id, std::string name, std::vector<std::unique_ptr<ReaderLamPly>> plies, double offset);
+    unsigned int EnumPlies(IFMLamPly** plies) override;
+    unsigned int GetName(char* name) override;
+    unsigned int GetNumPlies(int* count) override;
+    unsigned int GetId(int* id) override;
+    unsigned int GetOffSet(double* offset) override;
+
+private:
+    int32_t id_;
+    std::string name_;
+    std::vector<std::unique_ptr<ReaderLamPly>> plies_;
+    double offset_;
+};
+
 class ReaderSurfaceSection : public CFMSurfaceSection
 {
 public:

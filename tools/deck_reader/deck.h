@@ -67,6 +67,7 @@ constexpr int32_t kWordStiffness = 54;      // 21 packed 3D stiffness terms: 54 
 constexpr int32_t kIsotropic = 1;
 constexpr int32_t kOrthotropic = 2;
 constexpr int32_t kAnisotropic = 3;
+constexpr int32_t kLamina = 5;              // 2D orthotropic (plane stress)
 
 // One property of a material: a constant (one value), or a table over
 // temperature (one value per temperature, temperatures rising).
@@ -102,12 +103,27 @@ struct Material
 
 enum class SectionKind { Solid, Shell, Beam };
 
+// One layer of a composite shell section, bottom first.
+struct Ply
+{
+    double thickness = 0;
+    int materialIndex = -1;
+    double angle = 0;       // degrees
+};
+
 struct Section
 {
     SectionKind kind = SectionKind::Solid;
     std::string elset;      // the set's name as the deck spells it
     int elsetIndex = -1;
-    int materialIndex = -1;
+    int materialIndex = -1; // -1 for a composite shell section
+    // A composite shell section: its layers, its name (LAYUP=, else the
+    // set's) and the reference surface's distance from the mid-surface as
+    // a fraction of the thickness (OFFSET=; SPOS 0.5, SNEG -0.5).
+    bool composite = false;
+    std::vector<Ply> plies;
+    std::string layup;
+    double offset = 0;
     bool hasThickness = false;
     double thickness = 0;
     int dimension = 0;      // of the elements it covers

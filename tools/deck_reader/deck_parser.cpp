@@ -528,7 +528,7 @@ private:
             {"ELASTIC", {"TYPE"}},
             {"DENSITY", {}},
             {"SOLID SECTION", {"ELSET", "MATERIAL"}},
-            {"SHELL SECTION", {"ELSET", "MATERIAL", "COMPOSITE"}},
+            {"SHELL SECTION", {"ELSET", "MATERIAL", "COMPOSITE", "OFFSET", "LAYUP"}},
             {"BEAM SECTION", {"ELSET", "MATERIAL", "SECTION"}},
             {"BOUNDARY", {"AMPLITUDE"}},
             {"CLOAD", {"AMPLITUDE"}},
@@ -834,6 +834,9 @@ private:
         static const Columns kEngineeringColumns = {
             {2, "E1"}, {3, "E2"}, {4, "E3"}, {5, "nu12"}, {kWordPoissonRatio13, "nu13"},
             {6, "nu23"}, {8, "G12"}, {10, "G13"}, {9, "G23"}};
+        // E1 E2 nu12 G12 G13 G23 of a ply in plane stress.
+        static const Columns kLaminaColumns = {{2, "E1"}, {3, "E2"}, {5, "nu12"},
+                                               {8, "G12"}, {10, "G13"}, {9, "G23"}};
         Material& material = CurrentMaterial(b);
         std::string type = Upper(b.Optional("TYPE", "ISOTROPIC"));
         const Columns* columns = nullptr;
@@ -842,6 +845,11 @@ private:
         {
             columns = &kIsotropicColumns;
             material.category = kIsotropic;
+        }
+        else if (type == "LAMINA")
+        {
+            columns = &kLaminaColumns;
+            material.category = kLamina;
         }
         else if (type == "ENGINEERING CONSTANTS")
         {
@@ -906,23 +914,62 @@ private:
         AddWords(b, material, OptionRows(b, 1), {{kWordDensity, "Density"}});
     }
 
+    int MaterialNamed(const Location& where, const std::string& name)
+    {
+        auto it = deck_.materialByName.find(Upper(name));
+        if (it == deck_.materialByName.end())
+            throw DeckError(where, "material" + Named(where, name) + " is not defined");
+        return it->second;
+    }
+
+    // A layered shell: one ply a line (thickness, integration points,
+    // material, angle in degrees; a ply name after them is not read).
+    void CompositeSection(const Block& b)
+    {
+        Section section;
+        section.kind = SectionKind::Shell;
+        section.composite = true;
+        section.where = b.where;
+        section.elset = b.Required("ELSET");
+        section.layup = b.Optional("LAYUP", section.elset);
+        if (b.Find("MATERIAL"))
+            Warn(b.where, "*SHELL SECTION, COMPOSITE: MATERIAL= is not read; each ply names its own");
+        std::string offset = Upper(b.Optional("OFFSET", "0"));
+        section.offset = offset == "SPOS" ? 0.5 : offset == "SNEG" ? -0.5 : ToReal(b.where, offset, "offset");
+        for (const Card& card : b.cards)
+        {
+            if (card.fields.size() < 3 || card.fields[0].empty() || card.fields[2].empty())
+                throw DeckError(card.where, "*SHELL SECTION, COMPOSITE: a ply needs a thickness and a material");
+            Ply ply;
+            ply.thickness = ToReal(card.where, card.fields[0], "ply thickness");
+            if (!(ply.thickness > 0))
+                throw DeckError(card.where, "*SHELL SECTION, COMPOSITE: a ply's thickness must be greater than 0");
+            ply.materialIndex = MaterialNamed(card.where, card.fields[2]);
+            if (card.fields.size() > 3 && !card.fields[3].empty())
+                ply.angle = ToReal(card.where, card.fields[3], "ply angle (an orientation name is not supported)");
+            section.plies.push_back(ply);
+        }
+        if (section.plies.empty())
+            throw DeckError(b.where, "*SHELL SECTION, COMPOSITE needs a ply line");
+        for (const Section& other : deck_.sections)
+            if (other.composite && Upper(other.layup) == Upper(section.layup))
+                throw DeckError(b.where, "composite section" + Named(b.where, section.layup) + " is defined twice");
+        sectionSets_.push_back({section.elset, b.where});
+        deck_.sections.push_back(section);
+    }
+
     void SectionBlock(const Block& b, SectionKind kind)
     {
         if (kind == SectionKind::Shell && b.Find("COMPOSITE"))
         {
-            Warn(b.where, "*SHELL SECTION, COMPOSITE is not read (laminates are not imported); "
-                          "its elements get no property");
+            CompositeSection(b);
             return;
         }
         Section section;
         section.kind = kind;
         section.where = b.where;
         section.elset = b.Required("ELSET");
-        std::string material = b.Required("MATERIAL");
-        auto it = deck_.materialByName.find(Upper(material));
-        if (it == deck_.materialByName.end())
-            throw DeckError(b.where, "material" + Named(b.where, material) + " is not defined");
-        section.materialIndex = it->second;
+        section.materialIndex = MaterialNamed(b.where, b.Required("MATERIAL"));
         if (kind == SectionKind::Beam)
             Warn(b.where, "*BEAM SECTION: the section's shape, dimensions and orientation are not "
                           "carried; its elements get a line property and the material");

@@ -174,7 +174,7 @@ unsigned int ReaderElement::SetMaterial(IFMMaterial* material)
 unsigned int ReaderElement::GetMaterial(IFMLamPlySeq** laminate)
 {
     if (laminate)
-        *laminate = nullptr;
+        *laminate = laminate_;
     return 0;
 }
 

@@ -77,6 +77,7 @@ public:
     unsigned int GetMaterial(IFMMaterial** material) override;
     unsigned int SetMaterial(IFMMaterial* material) override;
     unsigned int GetMaterial(IFMLamPlySeq** laminate) override;
+    void SetLaminate(IFMLamPlySeq* laminate) { laminate_ = laminate; }
     unsigned int GetTheClassName(char* name) override;
     int id() override;
 
@@ -89,6 +90,7 @@ private:
     ReaderTopology topology_;
     IFMProperty* property_ = nullptr;
     IFMMaterial* material_ = nullptr;
+    IFMLamPlySeq* laminate_ = nullptr;
 };
 
 class ReaderNodeGroup : public CFMNodeGroup

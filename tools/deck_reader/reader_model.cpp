@@ -170,14 +170,36 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
         properties_.push_back(std::make_unique<ReaderProperty>(
             static_cast<int32_t>(i + 1), section.dimension, std::move(words)));
         IFMProperty* property = properties_.back().get();
-        IFMMaterial* material = materials_[section.materialIndex].get();
+        IFMMaterial* material = section.composite ? nullptr : materials_[section.materialIndex].get();
+        IFMLamPlySeq* laminate = section.composite ? Laminate(deck, section) : nullptr;
         for (int32_t id : deck.elsets[section.elsetIndex].ids)
         {
             ReaderElement& element = *elements_[deck.elementById.at(id)];
             element.SetProperty(property);
             element.SetMaterial(material);
+            element.SetLaminate(laminate);
         }
     }
+}
+
+IFMLamPlySeq* ReaderModel::Laminate(const Deck& deck, const Section& section)
+{
+    std::vector<std::unique_ptr<ReaderLamPly>> plies;
+    double h = 0;
+    for (const Ply& ply : section.plies)
+    {
+        const Material& material = deck.materials[ply.materialIndex];
+        plies.push_back(std::make_unique<ReaderLamPly>(ply.materialIndex + 1, material.name, ply.thickness,
+                                                       ply.angle));
+        h += ply.thickness;
+    }
+    // Laminates are made after the materials, and numbered on from them.
+    const auto id = static_cast<int32_t>(deck.materials.size() + laminates_.size() + 1);
+    // The bottom's position from the reference surface, which lies
+    // section.offset thicknesses above the mid-surface.
+    laminates_.push_back(
+        std::make_unique<ReaderLamPlySeq>(id, section.layup, std::move(plies), -h * (0.5 + section.offset)));
+    return laminates_.back().get();
 }
 
 ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
@@ -329,8 +351,8 @@ unsigned int ReaderModel::EnumSplineCurves(IFMSplineCurve**) { return 0; }
 unsigned int ReaderModel::GetNumSplines(int* count) { Zero(count); return 0; }
 unsigned int ReaderModel::EnumNurbSurfaces(IFMNurbSurface**) { return 0; }
 unsigned int ReaderModel::GetNumNurbSurfaces(int* count) { Zero(count); return 0; }
-unsigned int ReaderModel::EnumCompositeMats(IFMLamPlySeq**) { return 0; }
-unsigned int ReaderModel::GetNumCompositeMats(int* count) { Zero(count); return 0; }
+unsigned int ReaderModel::EnumCompositeMats(IFMLamPlySeq** laminates) { Fill(laminates, laminates_); return 0; }
+unsigned int ReaderModel::GetNumCompositeMats(int* count) { Count(count, laminates_); return 0; }
 unsigned int ReaderModel::GetNumLoadsets(int* count) { Zero(count); return 0; }
 unsigned int ReaderModel::GetLoadCaseType(int* type) { Zero(type); return 0; }
 

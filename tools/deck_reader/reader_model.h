@@ -121,6 +121,7 @@ private:
     void BuildMaterialsAndProperties(const Deck& deck);
     void BuildLoads(const Deck& deck);
     void BuildSteps(const Deck& deck, const ModelSettings& settings);
+    IFMLamPlySeq* Laminate(const Deck& deck, const Section& section);
     ReaderElementGroup* InternalElementGroup(const Deck& deck, const std::vector<int32_t>& ids);
 
     std::string name_, fileName_, analysisType_;
@@ -132,6 +133,7 @@ private:
     std::vector<std::unique_ptr<ReaderElementGroup>> internalGroups_;
     std::vector<IFMGroup*> groups_;
     std::vector<std::unique_ptr<ReaderMaterial>> materials_;
+    std::vector<std::unique_ptr<ReaderLamPlySeq>> laminates_;
     std::vector<std::unique_ptr<ReaderProperty>> properties_;
     std::vector<std::unique_ptr<ReaderMpc>> mpcs_;
     // Amplitudes, then the tables of material properties over temperature.
