@@ -48,12 +48,13 @@ PK_TAG_t newSpCurve(Session& s, PK_TAG_t surf, PK_TAG_t bcurve)
 }
 
 // The face's loops, outer loop first, each as its fins' B-curves in loop
-// order and direction.
-std::vector<TrimCurve> faceOutput(Session& s, const Entity& face)
+// order and direction. New tags move entities, so nothing here holds one.
+std::vector<TrimCurve> faceOutput(Session& s, PK_TAG_t face)
 {
-    const TopoDS_Face f = TopoDS::Face(face.shape);
+    const TopoDS_Face f = TopoDS::Face(s.ents[face].shape);
+    const PK_TAG_t surf = s.ents[face].geom;
     const TopoDS_Wire outer = BRepTools::OuterWire(f);
-    std::vector<PK_TAG_t> loops = face.sub;
+    std::vector<PK_TAG_t> loops = s.ents[face].sub;
     std::stable_partition(loops.begin(), loops.end(),
                           [&](PK_TAG_t l) { return outer.IsSame(s.ents[l].shape); });
     std::vector<TrimCurve> out;
@@ -69,7 +70,7 @@ std::vector<TrimCurve> faceOutput(Session& s, const Entity& face)
             if (e.Orientation() == TopAbs_REVERSED)
                 bs->Reverse();
             const PK_TAG_t b = newBCurve2d(s, bs);
-            out.push_back(TrimCurve{newSpCurve(s, face.geom, b), static_cast<int32_t>(k), 0});
+            out.push_back(TrimCurve{newSpCurve(s, surf, b), static_cast<int32_t>(k), 0});
         }
     return out;
 }
@@ -126,9 +127,11 @@ PK_ERROR_code_t PK_FACE_output_surf_trimmed(PK_TAG_t face, const PK_FACE_output_
             return F7K_ERR_NO_ENTITY;
         if (!f->geom)
             return F7K_ERR_GEOMETRY;
+        const PK_TAG_t faceSurf = f->geom;
+        const PK_LOGICAL_t faceSense = f->shape.Orientation() == TopAbs_REVERSED ? 0 : 1;
         auto given = s.trimOutputs.find(face);
         const std::vector<TrimCurve> curves =
-            given != s.trimOutputs.end() ? given->second : faceOutput(s, *f);
+            given != s.trimOutputs.end() ? given->second : faceOutput(s, face);
         std::vector<PK_TAG_t> tags;
         std::vector<double> intervals;
         std::vector<int32_t> loops, sets;
@@ -149,8 +152,8 @@ PK_ERROR_code_t PK_FACE_output_surf_trimmed(PK_TAG_t face, const PK_FACE_output_
                 PK_MEMORY_free(p);
             return F7K_ERR_FILE;
         }
-        *surf = f->geom;
-        *sense = f->shape.Orientation() == TopAbs_REVERSED ? 0 : 1;
+        *surf = faceSurf;
+        *sense = faceSense;
         *trim_data = td;
         if (geoms)
             *geoms = nullptr;
