@@ -45,6 +45,8 @@ bool nearestOn(Session& s, PK_TAG_t tag, const gp_Pnt& p, const double* hint, Ne
         params.push_back(lo);
     if (!isInfinite(hi))
         params.push_back(hi);
+    if (hint && *hint >= lo && *hint <= hi)
+        params.push_back(*hint);
     Extrema_ExtPC ext(p, a);
     if (ext.IsDone())
         for (int i = 1; i <= ext.NbExt(); ++i)
