@@ -196,6 +196,15 @@ void closeQuietly(int id)
     dropStream(it);
 }
 
+// Every open starts with no stream; it needs a started frustrum and a
+// free stream number.
+bool mayOpen(int* strid, int* ifail)
+{
+    *strid = -1;
+    *ifail = g_fru.starts <= 0 ? kFruFailed : g_fru.open >= kMaxStreams ? kFruNoStream : 0;
+    return *ifail == 0;
+}
+
 // The stream of a read or write call when it is of the kind and access.
 Stream* ioStream(const int* kind, const int* strid, int access)
 {
@@ -349,14 +358,8 @@ void FrustrumMemFree(int*, char** pointer, int* ifail)
 void FrustrumOpenRead(int* kind, int* format, const char* name, int* namelen, int* skipheader,
                       int* strid, int* ifail)
 {
-    *strid = -1;
-    *ifail = kFruFailed;
-    if (g_fru.starts <= 0)
+    if (!mayOpen(strid, ifail))
         return;
-    if (g_fru.open >= kMaxStreams) {
-        *ifail = kFruNoStream;
-        return;
-    }
     std::string key, file;
     if ((*ifail = makeName(*kind, *format, name, *namelen, false, key, file)) != 0)
         return;
@@ -374,14 +377,8 @@ void FrustrumOpenRead(int* kind, int* format, const char* name, int* namelen, in
 void FrustrumOpenWrite(int* kind, int* format, const char* name, int* namelen,
                        const char* headerdata, int* headerlen, int* strid, int* ifail)
 {
-    *strid = -1;
-    *ifail = kFruFailed;
-    if (g_fru.starts <= 0)
+    if (!mayOpen(strid, ifail))
         return;
-    if (g_fru.open >= kMaxStreams) {
-        *ifail = kFruNoStream;
-        return;
-    }
     std::string key, file;
     if ((*ifail = makeName(*kind, *format, name, *namelen, true, key, file)) != 0)
         return;
@@ -397,16 +394,12 @@ void FrustrumOpenWrite(int* kind, int* format, const char* name, int* namelen,
 
 void FrustrumOpenRollback(int* kind, int*, int* maxsize, int* actualsize, int* strid, int* ifail)
 {
-    *strid = -1;
-    *ifail = kFruFailed;
-    if (g_fru.starts <= 0)
+    if (!mayOpen(strid, ifail))
         return;
-    if (g_fru.open >= kMaxStreams) {
-        *ifail = kFruNoStream;
+    if (*kind != kFruRollback) {
+        *ifail = kFruFailed;
         return;
     }
-    if (*kind != kFruRollback)
-        return;
     const int id = openStream(kFruRollback, kFruBinary, kRollbackAccess, "rollback", kRollbackFile,
                               "wb+", kFruNoStream, *ifail);
     if (!id)

@@ -145,7 +145,11 @@ TEST_F(FrustrumFiles, ClosingRemovesWhenAskedAndAlwaysForRollback)
     EXPECT_TRUE(exists("keep.xmt_txt"));
     EXPECT_FALSE(exists("gone.xmt_txt"));
 
-    int kind = kFruRollback, minsize = 10, maxsize = 100, actual = 0, strid = 0, ifail = -1;
+    int kind = kFruTransmit, minsize = 10, maxsize = 100, actual = 0, strid = 0, ifail = -1;
+    FrustrumOpenRollback(&kind, &minsize, &maxsize, &actual, &strid, &ifail);
+    EXPECT_EQ(ifail, kFruFailed);
+    EXPECT_EQ(strid, -1);
+    kind = kFruRollback;
     FrustrumOpenRollback(&kind, &minsize, &maxsize, &actual, &strid, &ifail);
     ASSERT_EQ(ifail, 0);
     EXPECT_EQ(actual, 100);

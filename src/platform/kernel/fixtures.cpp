@@ -31,6 +31,17 @@
 namespace f7k {
 namespace {
 
+// Records a part just made for rollback; when that fails the part goes.
+PK_ERROR_code_t keepMade(Session& s, PK_TAG_t part, PK_TAG_t& made)
+{
+    if (PK_ERROR_code_t rc = recordPartMade(s, part)) {
+        killPart(s, part);
+        return rc;
+    }
+    made = part;
+    return 0;
+}
+
 template <class Make>
 PK_TAG_t makeSolid(const char* routine, bool valid, Make&& make,
                    int32_t bodyType = PK_BODY_type_solid)
@@ -42,13 +53,7 @@ PK_TAG_t makeSolid(const char* routine, bool valid, Make&& make,
         const TopoDS_Shape shape = make();
         if (shape.IsNull())
             return F7K_ERR_GEOMETRY;
-        const PK_TAG_t t = buildBody(s, shape, bodyType, freshIdentity(), nullptr, 0);
-        if (PK_ERROR_code_t rc = recordPartMade(s, t)) {
-            killPart(s, t);
-            return rc;
-        }
-        body = t;
-        return 0;
+        return keepMade(s, buildBody(s, shape, bodyType, freshIdentity(), nullptr, 0), body);
     });
     return body;
 }
@@ -204,13 +209,7 @@ PK_TAG_t KsMakeAssembly(int32_t count, const PK_TAG_t* parts, const double* tran
             std::copy(transforms + 12 * i, transforms + 12 * (i + 1), sf.transform);
             instances.push_back(sf);
         }
-        const PK_TAG_t a = buildAssembly(s, instances, freshIdentity(), nullptr, 0);
-        if (PK_ERROR_code_t rc = recordPartMade(s, a)) {
-            killPart(s, a);
-            return rc;
-        }
-        made = a;
-        return 0;
+        return keepMade(s, buildAssembly(s, instances, freshIdentity(), nullptr, 0), made);
     });
     return made;
 }

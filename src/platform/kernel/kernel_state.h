@@ -12,6 +12,7 @@
 #include <TopoDS_Shape.hxx>
 #include <NCollection_DataMap.hxx>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -190,6 +191,20 @@ void* allocArray(size_t bytes);
 // allocation failed.
 bool handOut(const std::vector<int32_t>& values, int32_t* n, int32_t** out);
 bool handOut(const std::string& text, char** out);
+// Copies values into a new kernel array, null for none.
+template <class T>
+bool handOutArray(const std::vector<T>& values, T** out)
+{
+    *out = nullptr;
+    if (values.empty())
+        return true;
+    auto* p = static_cast<T*>(allocArray(values.size() * sizeof(T)));
+    if (!p)
+        return false;
+    std::copy(values.begin(), values.end(), p);
+    *out = p;
+    return true;
+}
 
 // The classes geometry entities report as owners and in ENENTY.
 int32_t genericClass(int32_t cls);

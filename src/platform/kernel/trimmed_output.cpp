@@ -25,20 +25,6 @@
 namespace f7k {
 namespace {
 
-template <class T>
-bool handOutArray(const std::vector<T>& values, T** out)
-{
-    *out = nullptr;
-    if (values.empty())
-        return true;
-    auto* p = static_cast<T*>(allocArray(values.size() * sizeof(T)));
-    if (!p)
-        return false;
-    std::memcpy(p, values.data(), values.size() * sizeof(T));
-    *out = p;
-    return true;
-}
-
 PK_TAG_t newSpCurve(Session& s, PK_TAG_t surf, PK_TAG_t bcurve)
 {
     const PK_TAG_t t = s.newTag(PK_CLASS_spcurve);
