@@ -196,8 +196,7 @@ PK_ERROR_code_t PK_SPHERE_ask(PK_TAG_t sphere, PK_SPHERE_sf_t* sf)
         Entity* e = s.find(sphere, {PK_CLASS_sphere});
         if (!e)
             return F7K_ERR_NO_ENTITY;
-        Handle(Geom_Surface) b = e->surf;
-        auto sp = Handle(Geom_SphericalSurface)::DownCast(b);
+        auto sp = Handle(Geom_SphericalSurface)::DownCast(basisSurface(e->surf));
         if (sp.IsNull())
             return F7K_ERR_GEOMETRY;
         const gp_Ax3& ax = sp->Position();

@@ -37,13 +37,6 @@ namespace {
 
 constexpr double kBoundSlack = 1e-9;
 
-Handle(Geom_Surface) basisSurface(Handle(Geom_Surface) s)
-{
-    while (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s))
-        s = t->BasisSurface();
-    return s;
-}
-
 Handle(Geom_Curve) basisCurve(Handle(Geom_Curve) c)
 {
     while (auto t = Handle(Geom_TrimmedCurve)::DownCast(c))
@@ -163,6 +156,13 @@ PK_TAG_t makeForeign(const char* routine, const char* key, int32_t nInts, const 
 }
 
 } // namespace
+
+Handle(Geom_Surface) basisSurface(Handle(Geom_Surface) s)
+{
+    while (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s))
+        s = t->BasisSurface();
+    return s;
+}
 
 bool isInfinite(double x)
 {

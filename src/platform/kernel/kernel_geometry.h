@@ -11,6 +11,8 @@
 namespace f7k {
 
 int32_t surfaceClass(const Handle(Geom_Surface)& s);
+// The surface a trimmed surface cuts down.
+Handle(Geom_Surface) basisSurface(Handle(Geom_Surface) s);
 int32_t curveClass(const Handle(Geom_Curve)& c);
 
 // Where an unbounded end lies in the engine's terms.

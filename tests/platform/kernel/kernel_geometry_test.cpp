@@ -273,6 +273,37 @@ TEST_F(KernelGeometry, BilinearSheetEvaluatesInClosedForm)
     EXPECT_EQ(PK_SURF_parameterise_vector(surf, off, uv), PK_ERROR_not_on_surface);
 }
 
+TEST_F(KernelGeometry, LooplessSheetSpansItsBox)
+{
+    // Half a sphere without loops: its surface is cut to the box, u no
+    // longer periodic, and still a sphere.
+    KsSurface_t k{};
+    k.kind = KS_SURF_sphere;
+    k.radius = 3;
+    const double box[] = {0, kPi, -kPi / 2, kPi / 2};
+    const PK_TAG_t sheet = KsMakeSheet(&k, box, KS_BOUNDARY_none);
+    ASSERT_GT(sheet, 0);
+    const PK_TAG_t surf = surfOf(faces(sheet).front());
+    PK_SPHERE_sf_t sf;
+    ASSERT_EQ(PK_SPHERE_ask(surf, &sf), 0);
+    EXPECT_DOUBLE_EQ(sf.radius, 3);
+    PK_PARAM_sf_t params[2];
+    ASSERT_EQ(PK_SURF_ask_params(surf, params), 0);
+    EXPECT_EQ(params[0].periodic, PK_PARAM_periodic_no);
+    EXPECT_NEAR(params[0].range[1], kPi, 1e-15);
+    EXPECT_EQ(params[1].bound[1], PK_PARAM_bound_degenerate);
+    double p[3];
+    EXPECT_EQ(PK_SURF_eval(surf, 1.5 * kPi, 0, 0, p), PK_ERROR_bad_parameter);
+    int f = faces(sheet).front(), r[3], ifail = -1;
+    ENFAPR(&f, r, &ifail);
+    EXPECT_EQ(r[0], 0);
+
+    const KsSurface_t bad{};
+    EXPECT_EQ(KsMakeSheet(&bad, box, KS_BOUNDARY_none), 0);
+    k.kind = KS_SURF_plane;
+    EXPECT_EQ(KsMakeSheet(&k, box, KS_BOUNDARY_two_loops), 0);  // needs a periodic u
+}
+
 TEST_F(KernelGeometry, DeadOrWrongTagsAreRefused)
 {
     const PK_TAG_t body = KsMakeBlock(1, 1, 1);
