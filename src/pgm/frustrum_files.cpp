@@ -139,10 +139,15 @@ bool putText(FILE* fp, const std::string& text)
     return std::fputs(text.c_str(), fp) >= 0;
 }
 
-int writeHeader(Stream& s, const char* data, int datalen)
+int FrustrumWriteXmlHeader(Stream& s)
+{
+    return putText(s.fp, "<?xml version=\"1.0\" ?>") ? 0 : kFruWriteFailed;
+}
+
+int FrustrumWriteHeader(Stream& s, const char* data, int datalen)
 {
     if (s.kind == kFruDebugReport)
-        return putText(s.fp, "<?xml version=\"1.0\" ?>") ? 0 : kFruWriteFailed;
+        return FrustrumWriteXmlHeader(s);
     const char* format = s.format == kFruBinary ? "binary" : s.format == kFruText ? "text" : "unknown";
     std::string text = g_fru.header[0] + "\n" + g_fru.header[1] + "\n**PART1;\n";
     for (const char* l : {"MC=unknown;", "MC_MODEL=unknown;", "MC_ID=unknown;", "OS=unknown;",
@@ -162,7 +167,7 @@ int writeHeader(Stream& s, const char* data, int datalen)
     return putText(s.fp, text) ? 0 : kFruWriteFailed;
 }
 
-int skipHeader(Stream& s)
+int FrustrumSkipHeader(Stream& s)
 {
     char buf[kHeaderLine + 1];
     bool first = true;
@@ -185,6 +190,24 @@ void dropStream(std::list<Stream>::iterator it)
     g_fru.ids[it->id - 1] = 0;
     g_fru.streams.erase(it);
     --g_fru.open;
+}
+
+// Text streams write one byte as a character and longer runs as text
+// (up to a zero byte); binary streams every byte.
+int FrustrumWriteBytes(Stream& s, int n, const char* buffer)
+{
+    bool ok = true;
+    if (s.format != kFruText) {
+        ok = std::fwrite(buffer, 1, static_cast<size_t>(n), s.fp) == static_cast<size_t>(n);
+    } else if (n == 1) {
+        ok = std::fputc(buffer[0], s.fp) != EOF;
+    } else if (n > 1) {
+        g_fru.line.assign(buffer, static_cast<size_t>(n));
+        ok = std::fputs(g_fru.line.c_str(), s.fp) >= 0;
+    }
+    if (ok && (s.kind == kFruJournal || s.kind == kFruDebugReport))
+        ok = std::fflush(s.fp) == 0;
+    return ok ? 0 : kFruWriteFailed;
 }
 
 // A stream whose header failed: the kernel gets the code and no stream.
@@ -367,7 +390,7 @@ void FrustrumOpenRead(int* kind, int* format, const char* name, int* namelen, in
                               kFruCannotRead, *ifail);
     if (!id)
         return;
-    if (skipheader && *skipheader == 1 && (*ifail = skipHeader(*streamOf(id))) != 0) {
+    if (skipheader && *skipheader == 1 && (*ifail = FrustrumSkipHeader(*streamOf(id))) != 0) {
         closeQuietly(id);
         return;
     }
@@ -385,7 +408,7 @@ void FrustrumOpenWrite(int* kind, int* format, const char* name, int* namelen,
     const int id = openStream(*kind, *format, kWrite, key, file, "wb", kFruCannotWrite, *ifail);
     if (!id)
         return;
-    if ((*ifail = writeHeader(*streamOf(id), headerdata, headerlen ? *headerlen : 0)) != 0) {
+    if ((*ifail = FrustrumWriteHeader(*streamOf(id), headerdata, headerlen ? *headerlen : 0)) != 0) {
         closeQuietly(id);
         return;
     }
@@ -465,18 +488,7 @@ void FrustrumWrite(int* kind, int* strid, int* n, const char* buffer, int* ifail
         *ifail = kFruFailed;
         return;
     }
-    bool ok = true;
-    if (s->format != kFruText) {
-        ok = std::fwrite(buffer, 1, static_cast<size_t>(*n), s->fp) == static_cast<size_t>(*n);
-    } else if (*n == 1) {
-        ok = std::fputc(buffer[0], s->fp) != EOF;
-    } else if (*n > 1) {
-        g_fru.line.assign(buffer, static_cast<size_t>(*n));
-        ok = std::fputs(g_fru.line.c_str(), s->fp) >= 0;
-    }
-    if (ok && (s->kind == kFruJournal || s->kind == kFruDebugReport))
-        ok = std::fflush(s->fp) == 0;
-    *ifail = ok ? 0 : kFruWriteFailed;
+    *ifail = FrustrumWriteBytes(*s, *n, buffer);
 }
 
 void FrustrumSeek(int* kind, int* strid, int* position, int* ifail)

@@ -87,6 +87,17 @@ TEST_F(FrustrumFiles, TransmitFileGetsItsNameAndHeader)
     EXPECT_EQ(ls[ls.size() - 2], "**PART3;");
 }
 
+TEST_F(FrustrumFiles, DebugReportGetsAnXmlLineAndNoHeaderData)
+{
+    const int r = openWrite("Report", "A;", kFruDebugReport);
+    write(r, "<r/>", kFruDebugReport);
+    close(r, 1, kFruDebugReport);
+    std::ifstream in("report.xml");
+    std::stringstream all;
+    all << in.rdbuf();
+    EXPECT_EQ(all.str(), "<?xml version=\"1.0\" ?><r/>");
+}
+
 TEST_F(FrustrumFiles, OnlyTheBaseNameIsFolded)
 {
     ASSERT_EQ(mkdir("Dir", 0700), 0);
