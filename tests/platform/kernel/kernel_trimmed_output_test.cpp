@@ -123,6 +123,26 @@ TEST_F(KernelTrimmedOutput, CylinderSideIsOneLoopOfFourChainedLines)
     EXPECT_EQ(onSeam2pi, 1);
 }
 
+TEST_F(KernelTrimmedOutput, EveryBlockFaceChainsEndToStartInItsBox)
+{
+    // Faces of both orientations.
+    for (PK_TAG_t face : faces(KsMakeBlock(2, 3, 4))) {
+        const auto cs = output(face);
+        ASSERT_EQ(cs.size(), 4u);
+        double box[4];
+        ASSERT_EQ(PK_FACE_find_uvbox(face, box), 0);
+        for (size_t i = 0; i < cs.size(); ++i) {
+            const Curve& next = cs[(i + 1) % cs.size()];
+            EXPECT_NEAR(cs[i].end[0], next.start[0], 1e-10);
+            EXPECT_NEAR(cs[i].end[1], next.start[1], 1e-10);
+            EXPECT_GE(cs[i].start[0], box[0] - 1e-12);
+            EXPECT_LE(cs[i].start[0], box[2] + 1e-12);
+            EXPECT_GE(cs[i].start[1], box[1] - 1e-12);
+            EXPECT_LE(cs[i].start[1], box[3] + 1e-12);
+        }
+    }
+}
+
 TEST_F(KernelTrimmedOutput, CircularCapIsOneRationalCurve)
 {
     const PK_TAG_t cap = faceOn(KsMakeCylinder(1, 2), PK_CLASS_plane);
