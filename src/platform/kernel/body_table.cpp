@@ -1,11 +1,13 @@
 // The tag table entries of a body: its shells, regions, faces, edges,
 // vertices, loops, fins and points, with persistent identifiers.
-#include "platform/kernel/kernel_state.h"
+#include "platform/kernel/kernel_geometry.h"
 
+#include <BRep_Tool.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Wire.hxx>
@@ -30,6 +32,70 @@ std::vector<TopoDS_Shape> loopEdges(const TopoDS_Wire& wire, const TopoDS_Face& 
     return walked.size() == inWire.size() ? walked : inWire;
 }
 
+// Surface tags of the faces (faces on one engine surface share one) and
+// curve tags of the edges; degenerate edges have no curve.
+void addGeometry(Session& s, PK_TAG_t body)
+{
+    Part& p = s.parts[body];
+    struct Seen {
+        const void* surface;
+        TopLoc_Location loc;
+        PK_TAG_t tag;
+    };
+    std::vector<Seen> seen;
+    for (PK_TAG_t face : p.faces) {
+        const TopoDS_Face f = TopoDS::Face(s.ents[face].shape);
+        TopLoc_Location loc;
+        const Handle(Geom_Surface)& raw = BRep_Tool::Surface(f, loc);
+        if (raw.IsNull())
+            continue;
+        PK_TAG_t tag = 0;
+        for (const Seen& x : seen)
+            if (x.surface == raw.get() && x.loc.IsEqual(loc))
+                tag = x.tag;
+        if (!tag) {
+            const Handle(Geom_Surface) located = BRep_Tool::Surface(f);
+            tag = s.newTag(surfaceClass(located), body);
+            s.ents[tag].surf = located;
+            p.surfs.push_back(tag);
+            seen.push_back(Seen{raw.get(), loc, tag});
+        }
+        s.ents[face].geom = tag;
+    }
+    for (PK_TAG_t edge : p.edges) {
+        const TopoDS_Edge e = TopoDS::Edge(s.ents[edge].shape);
+        if (BRep_Tool::Degenerated(e))
+            continue;
+        double first = 0, last = 0;
+        TopLoc_Location loc;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, loc, first, last);
+        if (c.IsNull())
+            continue;
+        if (!loc.IsIdentity())
+            c = Handle(Geom_Curve)::DownCast(c->Transformed(loc.Transformation()));
+        const PK_TAG_t tag = s.newTag(curveClass(c), body);
+        s.ents[tag].curve = c;
+        s.ents[edge].geom = tag;
+        p.curves.push_back(tag);
+    }
+}
+
+// Persistent identifiers in entitiesOf order: given, or 1, 2, ... for a
+// new part. A count that does not fit drops the part.
+PK_TAG_t assignIdentifiers(Session& s, PK_TAG_t part, const std::vector<int32_t>* ids,
+                           int32_t nextIdentifier)
+{
+    const std::vector<PK_TAG_t> order = entitiesOf(s, part);
+    if (ids && ids->size() != order.size()) {
+        killPart(s, part);
+        return 0;
+    }
+    for (size_t i = 0; i < order.size(); ++i)
+        s.ents[order[i]].identifier = ids ? (*ids)[i] : static_cast<int32_t>(i + 1);
+    s.parts[part].nextIdentifier = ids ? nextIdentifier : static_cast<int32_t>(order.size() + 1);
+    return part;
+}
+
 } // namespace
 
 std::vector<PK_TAG_t> entitiesOf(const Session& s, PK_TAG_t part)
@@ -40,7 +106,7 @@ std::vector<PK_TAG_t> entitiesOf(const Session& s, PK_TAG_t part)
         return out;
     const Part& p = it->second;
     for (const auto* v : {&p.shells, &p.regions, &p.faces, &p.edges, &p.vertices, &p.loops,
-                          &p.fins, &p.points})
+                          &p.fins, &p.points, &p.surfs, &p.curves, &p.instances})
         out.insert(out.end(), v->begin(), v->end());
     return out;
 }
@@ -104,19 +170,33 @@ PK_TAG_t buildBody(Session& s, const TopoDS_Shape& shape, int32_t bodyType, uint
         p.points.push_back(pt);
     }
 
-    const std::vector<PK_TAG_t> order = entitiesOf(s, body);
-    if (ids && ids->size() != order.size()) {
-        killPart(s, body);
-        return 0;
+    addGeometry(s, body);
+
+    return assignIdentifiers(s, body, ids, nextIdentifier);
+}
+
+PK_TAG_t buildAssembly(Session& s, const std::vector<PK_INSTANCE_sf_t>& instances,
+                       uint64_t identity, const std::vector<int32_t>* ids, int32_t nextIdentifier)
+{
+    const PK_TAG_t a = s.newTag(PK_CLASS_assembly);
+    s.ents[a].part = a;
+    Part& p = s.parts[a];
+    p.identity = identity;
+    p.assembly = true;
+    for (PK_INSTANCE_sf_t sf : instances) {
+        const PK_TAG_t t = s.newTag(PK_CLASS_instance, a);
+        sf.assembly = a;
+        s.instances[t] = sf;
+        p.instances.push_back(t);
     }
-    for (size_t i = 0; i < order.size(); ++i)
-        s.ents[order[i]].identifier = ids ? (*ids)[i] : static_cast<int32_t>(i + 1);
-    p.nextIdentifier = ids ? nextIdentifier : static_cast<int32_t>(order.size() + 1);
-    return body;
+    return assignIdentifiers(s, a, ids, nextIdentifier);
 }
 
 void killPart(Session& s, PK_TAG_t part)
 {
+    if (auto it = s.parts.find(part); it != s.parts.end())
+        for (PK_TAG_t inst : it->second.instances)
+            s.instances.erase(inst);
     for (PK_TAG_t t : entitiesOf(s, part)) {
         if (Entity* e = s.find(t))
             for (PK_TAG_t a : std::vector<PK_TAG_t>(e->attribs))

@@ -47,6 +47,7 @@ enum {
     PK_CLASS_torus = 4005,
     PK_CLASS_bsurf = 4006,
     PK_CLASS_fsurf = 4007,
+    PK_CLASS_swept = 4008,     // revolution, extrusion and offset surfaces
     // The stand-in's own classes of non-geometric entities.
     PK_CLASS_attrib = 7001,
     PK_CLASS_attdef = 7002,
@@ -70,6 +71,30 @@ enum {
     // KI list types.
     KI_LIST_real = 10002,
     KI_LIST_tag = 10003,
+
+    // Parameter descriptions of curves and surfaces.
+    PK_PARAM_periodic_no = 18020,
+    PK_PARAM_periodic_yes = 18021,
+    PK_PARAM_bound_finite = 18001,
+    PK_PARAM_bound_infinite = 18002,
+    PK_PARAM_bound_degenerate = 18004,  // the surface shrinks to a point there
+
+    // Curve forms (ENCUPA).
+    KI_FORM_closed_conic = 13701,
+    KI_FORM_periodic_bcurve = 13736,
+    KI_FORM_open = 13702,
+
+    // Point in face (ENPIFA).
+    KI_PIFA_inside = 5701,
+    KI_PIFA_outside = 5702,
+    KI_PIFA_boundary = 5703,
+
+    // CLPTEN: a real list of one hint parameter comes with the call.
+    KI_CLPT_hint = 14708,
+
+    // PK_TOPOL_range_vector results.
+    PK_range_result_found = 18270,
+    PK_range_result_none = 18271,
 };
 
 // Codes of faults the callers do not react to by name.
@@ -84,6 +109,9 @@ enum {
     // Codes the callers react to.
     PK_ERROR_attrib_exists = 5020,  // the entity carries one of the definition
     KI_part_loaded = 528,           // a part of the same identity is in the session
+    PK_ERROR_bad_parameter = 120,   // parameter outside a bounded curve or surface
+    PK_ERROR_not_on_surface = 915,
+    PK_ERROR_cant_get_derivs = 1010,
 };
 
 // ---- Registration ---------------------------------------------------------
@@ -103,6 +131,18 @@ typedef void (*PK_FRU_read_f)(int* kind, int* strid, int* nmax, char* buffer, in
                               int* ifail);
 typedef void (*PK_FRU_write_f)(int* kind, int* strid, int* n, const char* buffer, int* ifail);
 typedef void (*PK_FRU_position_f)(int* kind, int* strid, int* position, int* ifail);
+// Foreign geometry: the key callback chooses an evaluator and gives its
+// handle; the others get the geometry's parameters and that handle back.
+typedef void (*PK_FRU_fg_key_f)(const char* key, int* keylen, int* nints, int* ints, int* nreals,
+                                double* reals, int* unused, int* handle, int* ifail);
+typedef void (*PK_FRU_fg_eval_curve_f)(int* ints, double* reals, int* handle, double* t,
+                                       int* nderiv, double* result, int* ifail);
+typedef void (*PK_FRU_fg_eval_surf_f)(int* ints, double* reals, int* handle, double* u, double* v,
+                                      int* nu, int* nv, int* layout, double* result, int* ifail);
+// Curve range: range[2], flag 1 bounded. Surface range: range[4] (u low,
+// u high, v low, v high), flags[2].
+typedef void (*PK_FRU_fg_range_f)(int* ints, double* reals, int* handle, double* range, int* flags,
+                                  int* ifail);
 
 typedef struct PK_SESSION_frustrum_s {
     PK_FRU_control_f fstart;        // 1
@@ -124,12 +164,12 @@ typedef struct PK_SESSION_frustrum_s {
     PK_FRU_open_rollback_f ffoprb;  // 17
     PK_FRU_position_f ffseek;       // 18
     PK_FRU_position_f fftell;       // 19
-    PK_FRU_any_f fgcrcu;            // 20..25 foreign geometry
-    PK_FRU_any_f fgcrsu;
-    PK_FRU_any_f fgevcu;
-    PK_FRU_any_f fgevsu;
-    PK_FRU_any_f fgprcu;
-    PK_FRU_any_f fgprsu;
+    PK_FRU_fg_key_f fgcrcu;         // 20..25 foreign geometry
+    PK_FRU_fg_key_f fgcrsu;
+    PK_FRU_fg_eval_curve_f fgevcu;
+    PK_FRU_fg_eval_surf_f fgevsu;
+    PK_FRU_fg_range_f fgprcu;
+    PK_FRU_fg_range_f fgprsu;
     PK_FRU_any_f spare26;           // 26, 27
     PK_FRU_any_f spare27;
 } PK_SESSION_frustrum_t;
@@ -247,6 +287,155 @@ F7K_API PK_ERROR_code_t PK_ATTRIB_set_string(PK_TAG_t attrib, int32_t field, con
 F7K_API PK_ERROR_code_t PK_ATTRIB_ask_string(PK_TAG_t attrib, int32_t field, char** string);
 F7K_API PK_ERROR_code_t PK_ENTITY_ask_first_attrib(PK_TAG_t entity, PK_TAG_t attdef, PK_TAG_t* attrib);
 F7K_API PK_ERROR_code_t PK_ENTITY_delete_attribs(PK_TAG_t entity, PK_TAG_t attdef, int32_t* n_deleted);
+
+
+// ---- Geometry enquiries and evaluation -------------------------------------
+// A parameter direction: its range, periodicity and what lies at each end.
+typedef struct PK_PARAM_sf_s {
+    double range[2];
+    int32_t periodic;     // 18020 non-periodic, 18021 periodic
+    int32_t bound[2];     // 18001 finite, 18002 infinite, 18004 degenerate
+} PK_PARAM_sf_t;
+
+typedef struct PK_SPHERE_sf_s {
+    double location[3];
+    double axis[3];
+    double ref_direction[3];
+    double radius;
+} PK_SPHERE_sf_t;
+
+// Faces sharing a surface share its tag. A face's orientation is 1 when
+// its normal runs with the surface's.
+F7K_API PK_ERROR_code_t PK_FACE_ask_surf(PK_TAG_t face, PK_TAG_t* surf);
+F7K_API PK_ERROR_code_t PK_FACE_ask_oriented_surf(PK_TAG_t face, PK_TAG_t* surf,
+                                                  PK_LOGICAL_t* orientation);
+// box: low u, low v, high u, high v.
+F7K_API PK_ERROR_code_t PK_FACE_find_uvbox(PK_TAG_t face, double box[4]);
+F7K_API PK_ERROR_code_t PK_SURF_ask_faces(PK_TAG_t surf, int32_t* n, PK_TAG_t** faces);
+F7K_API void IDSOFF(int* face, int* surf, int* ifail);
+F7K_API PK_ERROR_code_t PK_SURF_ask_params(PK_TAG_t surf, PK_PARAM_sf_t params[2]);
+// p: (m+1)^2 points of 3 doubles; position i + (m+1) j holds the derivative
+// of order i in u and j in v. 120 outside a bounded direction, 1010 for m > 2.
+F7K_API PK_ERROR_code_t PK_SURF_eval(PK_TAG_t surf, double u, double v, int32_t m, double* p);
+F7K_API PK_ERROR_code_t PK_SURF_eval_with_normal(PK_TAG_t surf, double u, double v, int32_t m,
+                                                 double* p, double normal[3]);
+// 915 when the point lies farther than 1e-5 from the surface.
+F7K_API PK_ERROR_code_t PK_SURF_parameterise_vector(PK_TAG_t surf, const double point[3],
+                                                    double uv[2]);
+F7K_API PK_ERROR_code_t PK_SPHERE_ask(PK_TAG_t sphere, PK_SPHERE_sf_t* sf);
+
+// An unbounded curve gives -1e5 and 1e5.
+F7K_API PK_ERROR_code_t PK_CURVE_ask_interval(PK_TAG_t curve, double interval[2]);
+F7K_API PK_ERROR_code_t PK_CURVE_ask_param(PK_TAG_t curve, PK_PARAM_sf_t* param);
+F7K_API PK_ERROR_code_t PK_CURVE_ask_parm_different(PK_TAG_t curve, PK_LOGICAL_t* different);
+F7K_API PK_ERROR_code_t PK_CURVE_convert_parm_to_pk(PK_TAG_t curve, double t, double* pk_t);
+// Enquiry 0 on an edge or fin: its curve, the sense (1 along the curve) and
+// the edge's bounds. Enquiry 1 on a curve or edge: the bounds (an unbounded
+// curve +-1e20).
+F7K_API void OUGEEF(int* entity, int* enquiry, int* tag, int* sense, double bounds[2], int* ifail);
+// result: the point and n derivatives, 3 doubles each; 120 outside a
+// bounded curve, 1010 for n > 3.
+F7K_API void ENPOPC(int* curve, double* t, int* n, double* result, int* ifail);
+F7K_API void ENCUPA(int* curve, double interval[2], int* form, int* ifail);
+// A real list of points in threes along the curve between the bounds,
+// chord error within the tolerance.
+F7K_API void OUCOCU(int* curve, double bounds[2], double* tolerance, int* list, int* count,
+                    int* ifail);
+F7K_API PK_ERROR_code_t PK_FIN_ask_geometry(PK_TAG_t fin, PK_TAG_t* curve);
+F7K_API PK_ERROR_code_t PK_FIN_find_surf_parameters(PK_TAG_t fin, double t, double uv[2]);
+
+// ---- Trimmed output of a face -------------------------------------------------
+typedef struct PK_FACE_output_surf_trimmed_o_s {
+    int32_t o_t_version;          // 1
+    int32_t trim_surf;            // 18370
+    PK_LOGICAL_t want_geoms;
+    PK_LOGICAL_t want_topols;
+    double curve_tolerance;       // 1e-5
+    PK_LOGICAL_t use_spcurves;
+    int32_t curve_form;           // 13908
+    double spcurve_tolerance;     // 2.5e-5
+    int32_t spcurve_form;         // 13910
+    PK_LOGICAL_t reparameterise;
+    PK_LOGICAL_t split;
+} PK_FACE_output_surf_trimmed_o_t;
+
+// Per curve an SP-curve, its interval (two doubles), loop and set number.
+// Outer loop first, each loop's curves in loop order and direction.
+typedef struct PK_TRIM_DATA_s {
+    int32_t n_spcurves;
+    PK_TAG_t* spcurves;
+    double* intervals;
+    int32_t* trim_loop;
+    int32_t* trim_set;
+} PK_TRIM_DATA_t;
+
+// All arrays handed out go back by PK_MEMORY_free; the three further
+// arrays (geometries, their intervals, topologies) are always empty here.
+F7K_API PK_ERROR_code_t PK_FACE_output_surf_trimmed(PK_TAG_t face,
+                                                    const PK_FACE_output_surf_trimmed_o_t* options,
+                                                    PK_TAG_t* surf, PK_LOGICAL_t* sense,
+                                                    PK_TRIM_DATA_t* trim_data, PK_TAG_t** geoms,
+                                                    double** geom_intervals, PK_TAG_t** topols);
+
+typedef struct PK_SPCURVE_sf_s {
+    PK_TAG_t surf;
+    PK_TAG_t curve;   // a two-dimensional B-curve
+} PK_SPCURVE_sf_t;
+
+// Vertices of dimension 2 (u, v), or 3 for rational curves in homogeneous
+// form (u w, v w, w); a three-dimensional B-curve has 3 or 4. Distinct
+// knots with multiplicities summing to vertex count + degree + 1; a
+// periodic curve is given in that clamped form.
+typedef struct PK_BCURVE_sf_s {
+    int32_t degree;
+    int32_t n_vertices;
+    int32_t vertex_dim;
+    PK_LOGICAL_t is_rational;
+    double* vertex;
+    int32_t n_knots;
+    double* knot;
+    int32_t* knot_mult;
+    PK_LOGICAL_t is_periodic;
+} PK_BCURVE_sf_t;
+
+F7K_API PK_ERROR_code_t PK_SPCURVE_ask(PK_TAG_t spcurve, PK_SPCURVE_sf_t* sf);
+F7K_API PK_ERROR_code_t PK_BCURVE_ask(PK_TAG_t bcurve, PK_BCURVE_sf_t* sf);
+
+// ---- Points, classification and measures ----------------------------------------
+// answers: 5701 inside, 5702 outside, 5703 on the boundary, per (u, v).
+F7K_API void ENPIFA(int* face, int* count, double* uv, int* answers, int* ifail);
+// results[3]: periodic in u or v, periodic in u, periodic in v (1 or 0).
+F7K_API void ENFAPR(int* face, int* results, int* ifail);
+// The nearest of one curve or edge, or of a tag list of them, to a point;
+// option 14708 passes a real list of one hint parameter.
+F7K_API void CLPTEN(double point[3], int* entity, int* option, int* hints, int* found,
+                    double* param, double closest[3], double* distance, int* ifail);
+
+typedef struct PK_TOPOL_range_vector_o_s {
+    int32_t bound;      // 18260
+    int32_t opt;        // 23760
+} PK_TOPOL_range_vector_o_t;
+
+// result: 18270 with the nearest point (and a face's parameters), else 18271.
+F7K_API PK_ERROR_code_t PK_TOPOL_range_vector(PK_TAG_t topol, const double point[3],
+                                              const PK_TOPOL_range_vector_o_t* options,
+                                              int32_t* result, double* distance,
+                                              double closest[3], double uv[2]);
+
+typedef struct PK_TOPOL_eval_mass_props_o_s {
+    int32_t o_t_version;  // 2
+    int32_t mass;         // 14002
+    int32_t periphery;    // 14005
+    int32_t bound;        // 14007
+} PK_TOPOL_eval_mass_props_o_t;
+
+// amount: area of faces and sheets, volume of solid bodies, length of
+// edges, never negative; mass at density 1, centre, inertia about it (3x3).
+F7K_API PK_ERROR_code_t PK_TOPOL_eval_mass_props(int32_t n, const PK_TAG_t* topols,
+                                                 double accuracy,
+                                                 const PK_TOPOL_eval_mass_props_o_t* options,
+                                                 double* amount, double* mass, double centre[3],
+                                                 double inertia[9]);
 
 #ifdef __cplusplus
 }

@@ -5,10 +5,14 @@
 // sources include this header.
 #include "platform/kernel/kernel.h"
 
+#include <Geom2d_Curve.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_Surface.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS_Shape.hxx>
 #include <NCollection_DataMap.hxx>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,6 +31,10 @@ struct Entity {
     PK_TAG_t edge = 0;        // fin: its edge
     bool positive = false;    // fin: runs with its edge's curve
     std::vector<PK_TAG_t> sub;      // face: loops; loop: fins; edge: fins
+    PK_TAG_t geom = 0;        // face: surface; edge: curve; SP-curve: B-curve
+    Handle(Geom_Surface) surf;      // surfaces, located
+    Handle(Geom_Curve) curve;       // three-dimensional curves, located
+    Handle(Geom2d_Curve) curve2d;   // two-dimensional B-curves
     std::vector<PK_TAG_t> attribs;  // attributes on the entity, oldest first
 };
 
@@ -37,6 +45,7 @@ struct Part {
     int32_t bodyType = PK_BODY_type_solid;
     TopoDS_Shape shape;
     std::vector<PK_TAG_t> shells, regions, faces, edges, vertices, loops, fins, points;
+    std::vector<PK_TAG_t> surfs, curves, instances;
     int32_t nextIdentifier = 1;
 };
 
@@ -76,6 +85,19 @@ struct Mark {
     bool open = false;  // the last delta is still open for writing
 };
 
+// Foreign geometry: what the key callback was given and the handle it chose.
+struct Foreign {
+    std::vector<int32_t> ints;
+    std::vector<double> reals;
+    int handle = 0;
+};
+
+// One curve of a face's trimmed output.
+struct TrimCurve {
+    PK_TAG_t spcurve = 0;
+    int32_t loop = 0, set = 0;
+};
+
 using ShapeTags = NCollection_DataMap<TopoDS_Shape, PK_TAG_t, TopTools_ShapeMapHasher>;
 
 struct Session {
@@ -86,6 +108,8 @@ struct Session {
     std::map<PK_TAG_t, Attrib> attribs;
     std::map<PK_TAG_t, KiList> lists;
     std::map<PK_TAG_t, PK_INSTANCE_sf_t> instances;
+    std::map<PK_TAG_t, Foreign> foreign;
+    std::map<PK_TAG_t, std::vector<TrimCurve>> trimOutputs;  // set by tests
     std::vector<Mark> marks;
     int32_t interfaceParams[8] = {};
 
@@ -167,6 +191,20 @@ void* allocArray(size_t bytes);
 // allocation failed.
 bool handOut(const std::vector<int32_t>& values, int32_t* n, int32_t** out);
 bool handOut(const std::string& text, char** out);
+// Copies values into a new kernel array, null for none.
+template <class T>
+bool handOutArray(const std::vector<T>& values, T** out)
+{
+    *out = nullptr;
+    if (values.empty())
+        return true;
+    auto* p = static_cast<T*>(allocArray(values.size() * sizeof(T)));
+    if (!p)
+        return false;
+    std::copy(values.begin(), values.end(), p);
+    *out = p;
+    return true;
+}
 
 // The classes geometry entities report as owners and in ENENTY.
 int32_t genericClass(int32_t cls);
@@ -177,6 +215,9 @@ bool isSurfClass(int32_t cls);
 // persistent identifiers in the order identifiersOf gives them.
 PK_TAG_t buildBody(Session& s, const TopoDS_Shape& shape, int32_t bodyType, uint64_t identity,
                    const std::vector<int32_t>* ids, int32_t nextIdentifier);
+// An assembly of instances (their assembly field is set here).
+PK_TAG_t buildAssembly(Session& s, const std::vector<PK_INSTANCE_sf_t>& instances,
+                       uint64_t identity, const std::vector<int32_t>* ids, int32_t nextIdentifier);
 // The part's entities in one fixed order (the part first).
 std::vector<PK_TAG_t> entitiesOf(const Session& s, PK_TAG_t part);
 // Kills every entity of a part and the attributes on them.

@@ -103,17 +103,7 @@ void* allocArray(size_t bytes)
 bool handOut(const std::vector<int32_t>& values, int32_t* n, int32_t** out)
 {
     *n = static_cast<int32_t>(values.size());
-    if (!out)
-        return true;
-    *out = nullptr;
-    if (values.empty())
-        return true;
-    auto* p = static_cast<int32_t*>(allocArray(values.size() * sizeof(int32_t)));
-    if (!p)
-        return false;
-    std::memcpy(p, values.data(), values.size() * sizeof(int32_t));
-    *out = p;
-    return true;
+    return !out || handOutArray(values, out);
 }
 
 bool handOut(const std::string& text, char** out)

@@ -42,32 +42,9 @@ bool unhex(const std::string& h, std::string& out)
     return true;
 }
 
-std::vector<std::string> writePart(Session& s, PK_TAG_t part)
+// The attribute definitions and attributes on a part's entities.
+void writeAttribs(Session& s, const std::vector<PK_TAG_t>& ents, std::vector<std::string>& lines)
 {
-    const Part& p = s.parts.at(part);
-    std::vector<std::string> lines{kMagic};
-    char id[32];
-    std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(p.identity));
-    lines.push_back(std::string("identity ") + id);
-    lines.push_back("kind body");
-    lines.push_back("type " + std::to_string(p.bodyType));
-    lines.push_back("next " + std::to_string(p.nextIdentifier));
-
-    std::ostringstream brep;
-    BRepTools::Write(p.shape, brep);
-    std::vector<std::string> brepLines;
-    std::istringstream in(brep.str());
-    for (std::string l; std::getline(in, l);)
-        brepLines.push_back(l);
-    lines.push_back("brep " + std::to_string(brepLines.size()));
-    lines.insert(lines.end(), brepLines.begin(), brepLines.end());
-
-    const std::vector<PK_TAG_t> ents = entitiesOf(s, part);
-    std::string ids = "ids " + std::to_string(ents.size());
-    for (PK_TAG_t t : ents)
-        ids += " " + std::to_string(s.ents[t].identifier);
-    lines.push_back(ids);
-
     std::vector<PK_TAG_t> defs;
     std::vector<std::string> attribs;
     for (PK_TAG_t t : ents)
@@ -106,7 +83,65 @@ std::vector<std::string> writePart(Session& s, PK_TAG_t part)
     }
     lines.push_back("attribs " + std::to_string(attribs.size()));
     lines.insert(lines.end(), attribs.begin(), attribs.end());
+}
+
+// One block per part: an assembly's instanced parts come before it, each
+// once; `written` gives each part's block number.
+void writePart(Session& s, PK_TAG_t part, std::vector<std::string>& lines,
+               std::map<PK_TAG_t, size_t>& written)
+{
+    const Part& p = s.parts.at(part);
+    if (p.assembly)
+        for (PK_TAG_t inst : p.instances) {
+            const PK_TAG_t sub = s.instances[inst].part;
+            if (!written.count(sub))
+                writePart(s, sub, lines, written);
+        }
+    char id[32];
+    std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(p.identity));
+    lines.push_back(std::string("identity ") + id);
+    lines.push_back(p.assembly ? "kind assembly" : "kind body");
+    lines.push_back("type " + std::to_string(p.bodyType));
+    lines.push_back("next " + std::to_string(p.nextIdentifier));
+    if (p.assembly) {
+        lines.push_back("instances " + std::to_string(p.instances.size()));
+        for (PK_TAG_t inst : p.instances) {
+            const PK_INSTANCE_sf_t& sf = s.instances[inst];
+            std::string l = std::to_string(written.at(sf.part));
+            char num[32];
+            for (double x : sf.transform) {
+                std::snprintf(num, sizeof num, " %.17g", x);
+                l += num;
+            }
+            lines.push_back(l);
+        }
+    } else {
+        std::ostringstream brep;
+        BRepTools::Write(p.shape, brep);
+        std::vector<std::string> brepLines;
+        std::istringstream in(brep.str());
+        for (std::string l; std::getline(in, l);)
+            brepLines.push_back(l);
+        lines.push_back("brep " + std::to_string(brepLines.size()));
+        lines.insert(lines.end(), brepLines.begin(), brepLines.end());
+    }
+
+    const std::vector<PK_TAG_t> ents = entitiesOf(s, part);
+    std::string ids = "ids " + std::to_string(ents.size());
+    for (PK_TAG_t t : ents)
+        ids += " " + std::to_string(s.ents[t].identifier);
+    lines.push_back(ids);
+    writeAttribs(s, ents, lines);
     lines.push_back("end");
+    const size_t n = written.size();
+    written[part] = n;
+}
+
+std::vector<std::string> writeParts(Session& s, PK_TAG_t part)
+{
+    std::vector<std::string> lines{kMagic};
+    std::map<PK_TAG_t, size_t> written;
+    writePart(s, part, lines, written);
     return lines;
 }
 
@@ -181,18 +216,25 @@ struct ParsedAttrib {
     std::vector<Field> fields;
 };
 
+struct ParsedInstance {
+    size_t block = 0;
+    double transform[12] = {};
+};
+
 struct ParsedPart {
     uint64_t identity = 0;
+    bool assembly = false;
     int32_t bodyType = 0, next = 0;
     std::string brep;
+    std::vector<ParsedInstance> instances;
     std::vector<int32_t> ids;
     std::vector<AttDef> defs;
     std::vector<ParsedAttrib> attribs;
 };
 
-bool parse(const std::vector<std::string>& lines, ParsedPart& p)
+// One part block from `at`; instances refer to the `done` blocks before it.
+bool parseBlock(const std::vector<std::string>& lines, size_t& at, size_t done, ParsedPart& p)
 {
-    size_t at = 0;
     auto next = [&](std::istringstream& ss, const char* word) {
         if (at >= lines.size())
             return false;
@@ -201,23 +243,35 @@ bool parse(const std::vector<std::string>& lines, ParsedPart& p)
         return static_cast<bool>(ss >> w) && w == word;
     };
     std::istringstream ss;
-    if (lines.empty() || lines[0] != kMagic)
-        return false;
-    at = 1;
     std::string word;
     unsigned long long identity = 0;
     if (!next(ss, "identity") || !(ss >> word) || std::sscanf(word.c_str(), "%llx", &identity) != 1)
         return false;
     p.identity = identity;
-    if (!next(ss, "kind") || !(ss >> word) || word != "body")
+    if (!next(ss, "kind") || !(ss >> word) || (word != "body" && word != "assembly"))
         return false;
+    p.assembly = word == "assembly";
     if (!next(ss, "type") || !(ss >> p.bodyType) || !next(ss, "next") || !(ss >> p.next))
         return false;
     size_t n = 0;
-    if (!next(ss, "brep") || !(ss >> n) || at + n > lines.size())
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        p.brep += lines[at++] + "\n";
+    if (p.assembly) {
+        if (!next(ss, "instances") || !(ss >> n) || at + n > lines.size())
+            return false;
+        p.instances.resize(n);
+        for (ParsedInstance& inst : p.instances) {
+            std::istringstream l(lines[at++]);
+            if (!(l >> inst.block) || inst.block >= done)
+                return false;
+            for (double& x : inst.transform)
+                if (!(l >> x))
+                    return false;
+        }
+    } else {
+        if (!next(ss, "brep") || !(ss >> n) || at + n > lines.size())
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            p.brep += lines[at++] + "\n";
+    }
     if (!next(ss, "ids") || !(ss >> n))
         return false;
     p.ids.resize(n);
@@ -283,19 +337,51 @@ bool parse(const std::vector<std::string>& lines, ParsedPart& p)
     return next(ss, "end");
 }
 
+// The blocks of a file; the last is the part the file holds.
+bool parse(const std::vector<std::string>& lines, std::vector<ParsedPart>& blocks)
+{
+    if (lines.empty() || lines[0] != kMagic)
+        return false;
+    size_t at = 1;
+    while (at < lines.size()) {
+        ParsedPart p;
+        if (!parseBlock(lines, at, blocks.size(), p))
+            return false;
+        blocks.push_back(std::move(p));
+    }
+    return !blocks.empty();
+}
+
 // Makes the part of a parsed file, with its attribute definitions as far as
 // the session lacks them, and records it for rollback.
-PK_ERROR_code_t makePart(Session& s, const ParsedPart& pp, PK_TAG_t& part)
+PK_TAG_t loadedPart(const Session& s, uint64_t identity)
 {
     for (const auto& [tag, p] : s.parts)
-        if (p.identity == pp.identity)
-            return KI_part_loaded;
+        if (p.identity == identity)
+            return tag;
+    return 0;
+}
+
+// Makes the part of one block; `blocks` holds the parts of the blocks
+// before it.
+PK_ERROR_code_t makePart(Session& s, const ParsedPart& pp, const std::vector<PK_TAG_t>& blocks,
+                         PK_TAG_t& part)
+{
     TopoDS_Shape shape;
-    BRep_Builder builder;
-    std::istringstream in(pp.brep);
-    BRepTools::Read(shape, in, builder);
-    if (shape.IsNull())
-        return F7K_ERR_FILE;
+    std::vector<PK_INSTANCE_sf_t> instances;
+    if (pp.assembly) {
+        for (const ParsedInstance& pi : pp.instances) {
+            PK_INSTANCE_sf_t sf{0, blocks[pi.block], {}};
+            std::copy(pi.transform, pi.transform + 12, sf.transform);
+            instances.push_back(sf);
+        }
+    } else {
+        BRep_Builder builder;
+        std::istringstream in(pp.brep);
+        BRepTools::Read(shape, in, builder);
+        if (shape.IsNull())
+            return F7K_ERR_FILE;
+    }
 
     std::vector<PK_TAG_t> defTags, madeDefs;
     for (const AttDef& d : pp.defs) {
@@ -316,7 +402,8 @@ PK_ERROR_code_t makePart(Session& s, const ParsedPart& pp, PK_TAG_t& part)
             s.kill(t);
         }
     };
-    part = buildBody(s, shape, pp.bodyType, pp.identity, &pp.ids, pp.next);
+    part = pp.assembly ? buildAssembly(s, instances, pp.identity, &pp.ids, pp.next)
+                       : buildBody(s, shape, pp.bodyType, pp.identity, &pp.ids, pp.next);
     if (!part) {
         dropDefs();
         return F7K_ERR_FILE;
@@ -354,10 +441,27 @@ PK_ERROR_code_t receive(Session& s, const std::string& key, PK_TAG_t& part)
     std::vector<std::string> lines;
     if (PK_ERROR_code_t rc = readFile(key, lines))
         return rc;
-    ParsedPart pp;
-    if (!parse(lines, pp))
+    std::vector<ParsedPart> pps;
+    if (!parse(lines, pps))
         return F7K_ERR_FILE;
-    return makePart(s, pp, part);
+    if (loadedPart(s, pps.back().identity))
+        return KI_part_loaded;
+    // Instanced parts already in the session are used as they are.
+    std::vector<PK_TAG_t> blocks, made;
+    for (const ParsedPart& pp : pps) {
+        PK_TAG_t t = loadedPart(s, pp.identity);
+        if (!t) {
+            if (PK_ERROR_code_t rc = makePart(s, pp, blocks, t)) {
+                for (PK_TAG_t m : made)
+                    killPart(s, m);
+                return rc;
+            }
+            made.push_back(t);
+        }
+        blocks.push_back(t);
+    }
+    part = blocks.back();
+    return 0;
 }
 
 } // namespace
@@ -402,9 +506,9 @@ PK_ERROR_code_t KsPartTransmit(PK_TAG_t part, const char* key)
     return pkCall("KsPartTransmit", [&](Session& s) -> PK_ERROR_code_t {
         if (!key || !*key)
             return F7K_ERR_BAD_ARG;
-        if (!s.find(part, {PK_CLASS_body}))
+        if (!s.find(part, {PK_CLASS_body, PK_CLASS_assembly}))
             return F7K_ERR_NO_ENTITY;
-        return writeFile(key, writePart(s, part));
+        return writeFile(key, writeParts(s, part));
     });
 }
 

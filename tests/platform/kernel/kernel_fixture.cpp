@@ -1,5 +1,7 @@
 #include "platform/kernel/kernel_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +181,82 @@ void writeFile(int*, int* strid, int* n, const char* buffer, int* ifail)
     *ifail = f && std::fwrite(buffer, 1, *n, f) == static_cast<size_t>(*n) ? 0 : 12;
 }
 
+// Foreign geometry of the test's own: a sine curve (handle 41) and a
+// corrugated surface (handle 43).
+constexpr double kTwoPi = 6.283185307179586;
+
+void fgKey(const char* key, int* keylen, int*, int*, int* nreals, double* reals, int*, int* handle,
+           int* ifail, bool surface)
+{
+    const std::string k(key, *keylen);
+    *ifail = 0;
+    if (!surface && k == "SDL/sine" && *nreals == 2 && reals[1] > 0)
+        *handle = 41;
+    else if (surface && k == "SDL/corrugated" && *nreals == 3)
+        *handle = 43;
+    else
+        *ifail = 4;
+}
+
+void fgCurveKey(const char* key, int* keylen, int* ni, int* ints, int* nr, double* reals, int* u,
+                int* handle, int* ifail)
+{
+    fgKey(key, keylen, ni, ints, nr, reals, u, handle, ifail, false);
+}
+
+void fgSurfKey(const char* key, int* keylen, int* ni, int* ints, int* nr, double* reals, int* u,
+               int* handle, int* ifail)
+{
+    fgKey(key, keylen, ni, ints, nr, reals, u, handle, ifail, true);
+}
+
+void fgEvalCurve(int*, double* reals, int* handle, double* t, int* nderiv, double* r, int* ifail)
+{
+    frustrum().foreignHandles.push_back(*handle);
+    const double a = reals[0], w = kTwoPi * *t;
+    const double all[9] = {*t, a * std::sin(w), 0, 1, kTwoPi * a * std::cos(w), 0,
+                           0, -kTwoPi * kTwoPi * a * std::sin(w), 0};
+    std::memcpy(r, all, sizeof(double) * 3 * (std::min(*nderiv, 2) + 1));
+    *ifail = *nderiv >= 3 ? 2 : 0;
+}
+
+void fgEvalSurf(int*, double* reals, int* handle, double* u, double*, int* nu, int* nv, int* layout,
+                double* r, int* ifail)
+{
+    frustrum().foreignHandles.push_back(*handle);
+    if (*layout != 2 || *nu + *nv > 2) {
+        *ifail = 2;
+        return;
+    }
+    const double a = reals[0], w = kTwoPi * *u;
+    const int n = *nu + 1;
+    for (int j = 0; j <= *nv; ++j)
+        for (int i = 0; i <= *nu; ++i) {
+            double* p = r + 3 * (i + n * j);
+            const double f[3] = {a * std::sin(w), kTwoPi * a * std::cos(w),
+                                 -kTwoPi * kTwoPi * a * std::sin(w)};
+            p[0] = i == 0 && j == 0 ? *u : (i == 1 && j == 0 ? 1 : 0);
+            p[1] = i == 0 && j == 0 ? 0 : (i == 0 && j == 1 ? 1 : 0);
+            p[2] = j == 0 ? f[i] : 0;
+        }
+    *ifail = 0;
+}
+
+void fgCurveRange(int*, double* reals, int* handle, double* range, int* flags, int* ifail)
+{
+    frustrum().foreignHandles.push_back(*handle);
+    range[0] = 0;
+    range[1] = reals[1];
+    flags[0] = 1;
+    *ifail = 0;
+}
+
+void fgSurfRange(int*, double*, int* handle, double*, int*, int* ifail)
+{
+    frustrum().foreignHandles.push_back(*handle);
+    *ifail = 3;  // no range: the kernel takes the unit square
+}
+
 } // namespace
 
 void registerAll()
@@ -194,6 +272,12 @@ void registerAll()
     fru.ffclos = closeFile;
     fru.ffread = readFile;
     fru.ffwrit = writeFile;
+    fru.fgcrcu = fgCurveKey;
+    fru.fgcrsu = fgSurfKey;
+    fru.fgevcu = fgEvalCurve;
+    fru.fgevsu = fgEvalSurf;
+    fru.fgprcu = fgCurveRange;
+    fru.fgprsu = fgSurfRange;
     ASSERT_EQ(PK_SESSION_register_frustrum(&fru), 0);
     const PK_DELTA_frustrum_t d{openWrite, openRead, closeDelta, writeDelta, readDelta, deleteDelta};
     ASSERT_EQ(PK_DELTA_register_callbacks(&d), 0);

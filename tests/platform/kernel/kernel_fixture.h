@@ -27,6 +27,8 @@ struct TestFrustrum {
     std::map<int, FILE*> streams;
     int next = 1;
     int starts = 0, stops = 0, allocs = 0, frees = 0;
+    // Foreign geometry: handles the evaluate and range slots were given.
+    std::vector<int> foreignHandles;
 };
 
 TestDeltas& deltas();

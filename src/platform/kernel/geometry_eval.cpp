@@ -1,0 +1,413 @@
+// Evaluation and parameter descriptions of curves and surfaces: engine
+// geometry through its own derivatives, foreign geometry through the
+// frustrum's slots 20 to 25, and the foreign-geometry makers.
+#include "platform/kernel/kernel_fixtures.h"
+#include "platform/kernel/kernel_geometry.h"
+
+#include <Adaptor3d_CurveOnSurface.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Ellipse.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Precision.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Iterator.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace f7k {
+namespace {
+
+constexpr double kBoundSlack = 1e-9;
+
+Handle(Geom_Curve) basisCurve(Handle(Geom_Curve) c)
+{
+    while (auto t = Handle(Geom_TrimmedCurve)::DownCast(c))
+        c = t->BasisCurve();
+    return c;
+}
+
+void put(double* at, const gp_XYZ& v)
+{
+    at[0] = v.X();
+    at[1] = v.Y();
+    at[2] = v.Z();
+}
+
+// The ends of one direction of an engine surface: degenerate where the
+// surface shrinks to a point along the other direction.
+void describe(const Handle(Geom_Surface)& surf, bool inU, double lo, double hi, bool periodic,
+              double otherLo, double otherHi, PK_PARAM_sf_t& p)
+{
+    p.range[0] = lo;
+    p.range[1] = hi;
+    p.periodic = periodic ? PK_PARAM_periodic_yes : PK_PARAM_periodic_no;
+    if (isInfinite(otherLo))
+        otherLo = -1;
+    if (isInfinite(otherHi))
+        otherHi = 1;
+    for (int end = 0; end < 2; ++end) {
+        const double at = end ? hi : lo;
+        if (isInfinite(at)) {
+            p.bound[end] = PK_PARAM_bound_infinite;
+            continue;
+        }
+        gp_Pnt pts[3];
+        for (int k = 0; k < 3; ++k) {
+            const double o = otherLo + (otherHi - otherLo) * k / 2.0;
+            pts[k] = inU ? surf->Value(at, o) : surf->Value(o, at);
+        }
+        const bool point = pts[0].Distance(pts[1]) < 1e-9 && pts[0].Distance(pts[2]) < 1e-9;
+        p.bound[end] = point ? PK_PARAM_bound_degenerate : PK_PARAM_bound_finite;
+    }
+}
+
+void finite(PK_PARAM_sf_t& p, double lo, double hi)
+{
+    p.range[0] = lo;
+    p.range[1] = hi;
+    p.periodic = PK_PARAM_periodic_no;
+    p.bound[0] = p.bound[1] = PK_PARAM_bound_finite;
+}
+
+bool outside(const PK_PARAM_sf_t& p, double x, double slack)
+{
+    if (p.periodic == PK_PARAM_periodic_yes)
+        return false;
+    return (p.bound[0] != PK_PARAM_bound_infinite && x < p.range[0] - slack) ||
+           (p.bound[1] != PK_PARAM_bound_infinite && x > p.range[1] + slack);
+}
+
+int* intsOf(Foreign& f)
+{
+    static int none = 0;
+    return f.ints.empty() ? &none : f.ints.data();
+}
+
+double* realsOf(Foreign& f)
+{
+    static double none = 0;
+    return f.reals.empty() ? &none : f.reals.data();
+}
+
+// A foreign range through slot 24 or 25; [0, 1] where the slot answers 3.
+PK_ERROR_code_t foreignRange(Foreign& f, PK_FRU_fg_range_f slot, double* range, int n)
+{
+    for (int i = 0; i < n; i += 2) {
+        range[i] = 0;
+        range[i + 1] = 1;
+    }
+    if (!slot)
+        return 0;
+    int flags[2] = {0, 0}, ifail = 0;
+    double got[4] = {0, 1, 0, 1};
+    slot(intsOf(f), realsOf(f), &f.handle, got, flags, &ifail);
+    if (ifail == 3)
+        return 0;
+    if (ifail != 0)
+        return F7K_ERR_GEOMETRY;
+    std::copy(got, got + n, range);
+    return 0;
+}
+
+PK_TAG_t makeForeign(const char* routine, const char* key, int32_t nInts, const int32_t* ints,
+                     int32_t nReals, const double* reals, bool surface)
+{
+    PK_TAG_t made = 0;
+    pkCall(routine, [&](Session& s) -> PK_ERROR_code_t {
+        if (!key || nInts < 0 || nReals < 0 || (nInts && !ints) || (nReals && !reals))
+            return F7K_ERR_BAD_ARG;
+        Kernel& k = kernel();
+        const PK_FRU_fg_key_f slot = !k.fruRegistered ? nullptr
+                                     : surface        ? k.fru.fgcrsu
+                                                      : k.fru.fgcrcu;
+        if (!slot)
+            return F7K_ERR_GEOMETRY;
+        Foreign f;
+        f.ints.assign(ints, ints + nInts);
+        f.reals.assign(reals, reals + nReals);
+        int keylen = static_cast<int>(std::strlen(key)), ni = nInts, nr = nReals, unused = 0;
+        int ifail = 0;
+        slot(key, &keylen, &ni, intsOf(f), &nr, realsOf(f), &unused, &f.handle, &ifail);
+        if (ifail != 0)
+            return F7K_ERR_GEOMETRY;
+        made = s.newTag(surface ? PK_CLASS_fsurf : PK_CLASS_fcurve);
+        s.foreign[made] = std::move(f);
+        return 0;
+    });
+    return made;
+}
+
+} // namespace
+
+Handle(Geom_Surface) basisSurface(Handle(Geom_Surface) s)
+{
+    while (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s))
+        s = t->BasisSurface();
+    return s;
+}
+
+bool isInfinite(double x)
+{
+    return Precision::IsInfinite(x);
+}
+
+int32_t surfaceClass(const Handle(Geom_Surface)& surf)
+{
+    const Handle(Geom_Surface) s = basisSurface(surf);
+    if (s->IsKind(STANDARD_TYPE(Geom_Plane)))
+        return PK_CLASS_plane;
+    if (s->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)))
+        return PK_CLASS_cyl;
+    if (s->IsKind(STANDARD_TYPE(Geom_ConicalSurface)))
+        return PK_CLASS_cone;
+    if (s->IsKind(STANDARD_TYPE(Geom_SphericalSurface)))
+        return PK_CLASS_sphere;
+    if (s->IsKind(STANDARD_TYPE(Geom_ToroidalSurface)))
+        return PK_CLASS_torus;
+    if (s->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) ||
+        s->IsKind(STANDARD_TYPE(Geom_BezierSurface)))
+        return PK_CLASS_bsurf;
+    return PK_CLASS_swept;
+}
+
+int32_t curveClass(const Handle(Geom_Curve)& curve)
+{
+    const Handle(Geom_Curve) c = basisCurve(curve);
+    if (c->IsKind(STANDARD_TYPE(Geom_Line)))
+        return PK_CLASS_line;
+    if (c->IsKind(STANDARD_TYPE(Geom_Circle)))
+        return PK_CLASS_circle;
+    if (c->IsKind(STANDARD_TYPE(Geom_Ellipse)))
+        return PK_CLASS_ellipse;
+    return PK_CLASS_bcurve;
+}
+
+PK_ERROR_code_t surfParams(Session& s, PK_TAG_t surf, PK_PARAM_sf_t params[2])
+{
+    Entity* e = s.find(surf, {PK_CLASS_surf});
+    if (!e)
+        return F7K_ERR_NO_ENTITY;
+    if (e->cls == PK_CLASS_fsurf) {
+        double r[4];
+        if (PK_ERROR_code_t rc = foreignRange(s.foreign[surf], kernel().fru.fgprsu, r, 4))
+            return rc;
+        finite(params[0], r[0], r[1]);
+        finite(params[1], r[2], r[3]);
+        return 0;
+    }
+    double u0, u1, v0, v1;
+    e->surf->Bounds(u0, u1, v0, v1);
+    describe(e->surf, true, u0, u1, e->surf->IsUPeriodic(), v0, v1, params[0]);
+    describe(e->surf, false, v0, v1, e->surf->IsVPeriodic(), u0, u1, params[1]);
+    return 0;
+}
+
+Entity* curveEntity(Session& s, PK_TAG_t tag, PK_TAG_t* curve)
+{
+    Entity* e = s.find(tag, {PK_CLASS_curve, PK_CLASS_edge});
+    if (e && e->cls == PK_CLASS_edge) {
+        tag = e->geom;
+        e = s.find(tag, {PK_CLASS_curve});
+    }
+    if (curve)
+        *curve = e ? tag : 0;
+    return e;
+}
+
+PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
+{
+    Entity* e = s.find(curve, {PK_CLASS_curve});
+    if (!e)
+        return F7K_ERR_NO_ENTITY;
+    if (e->cls == PK_CLASS_fcurve) {
+        double r[2];
+        if (PK_ERROR_code_t rc = foreignRange(s.foreign[curve], kernel().fru.fgprcu, r, 2))
+            return rc;
+        finite(p, r[0], r[1]);
+        return 0;
+    }
+    double lo = 0, hi = 0;
+    bool periodic = false;
+    if (!e->curve.IsNull()) {
+        lo = e->curve->FirstParameter();
+        hi = e->curve->LastParameter();
+        periodic = e->curve->IsPeriodic();
+    } else if (!e->curve2d.IsNull()) {
+        lo = e->curve2d->FirstParameter();
+        hi = e->curve2d->LastParameter();
+        periodic = e->curve2d->IsPeriodic();
+    } else if (Entity* b = s.find(e->geom, {PK_CLASS_bcurve})) {  // SP-curve
+        lo = b->curve2d->FirstParameter();
+        hi = b->curve2d->LastParameter();
+    } else {
+        return F7K_ERR_NO_ENTITY;
+    }
+    p.range[0] = lo;
+    p.range[1] = hi;
+    p.periodic = periodic ? PK_PARAM_periodic_yes : PK_PARAM_periodic_no;
+    p.bound[0] = isInfinite(lo) ? PK_PARAM_bound_infinite : PK_PARAM_bound_finite;
+    p.bound[1] = isInfinite(hi) ? PK_PARAM_bound_infinite : PK_PARAM_bound_finite;
+    return 0;
+}
+
+PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p)
+{
+    if (m < 0 || !p)
+        return F7K_ERR_BAD_ARG;
+    if (m > 2)
+        return PK_ERROR_cant_get_derivs;
+    PK_PARAM_sf_t params[2];
+    if (PK_ERROR_code_t rc = surfParams(s, surf, params))
+        return rc;
+    if (outside(params[0], u, kBoundSlack) || outside(params[1], v, kBoundSlack))
+        return PK_ERROR_bad_parameter;
+    Entity& e = s.ents[surf];
+    const int n = m + 1;
+    if (e.cls == PK_CLASS_fsurf) {
+        Foreign& f = s.foreign[surf];
+        const PK_FRU_fg_eval_surf_f slot = kernel().fru.fgevsu;
+        if (!slot)
+            return F7K_ERR_GEOMETRY;
+        std::vector<double> out(3 * n * n, 0.0);
+        int nu = m, nv = m, layout = 2, ifail = 0;
+        slot(intsOf(f), realsOf(f), &f.handle, &u, &v, &nu, &nv, &layout, out.data(), &ifail);
+        if (ifail == 2)
+            return PK_ERROR_cant_get_derivs;
+        if (ifail != 0)
+            return F7K_ERR_GEOMETRY;
+        std::copy(out.begin(), out.end(), p);
+        return 0;
+    }
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const gp_XYZ d = i == 0 && j == 0 ? e.surf->Value(u, v).XYZ()
+                                              : e.surf->DN(u, v, i, j).XYZ();
+            put(p + 3 * (i + n * j), d);
+        }
+    return 0;
+}
+
+PK_ERROR_code_t evalCurve(Session& s, PK_TAG_t curve, double t, int32_t n, double* out)
+{
+    if (n < 0 || !out)
+        return F7K_ERR_BAD_ARG;
+    if (n > 3)
+        return PK_ERROR_cant_get_derivs;
+    PK_PARAM_sf_t p;
+    if (PK_ERROR_code_t rc = curveParam(s, curve, p))
+        return rc;
+    const bool bounded = p.bound[0] == PK_PARAM_bound_finite && p.bound[1] == PK_PARAM_bound_finite;
+    if (bounded && outside(p, t, kBoundSlack * std::max(p.range[1] - p.range[0], 0.0)))
+        return PK_ERROR_bad_parameter;
+    Entity& e = s.ents[curve];
+    if (e.cls == PK_CLASS_fcurve) {
+        Foreign& f = s.foreign[curve];
+        const PK_FRU_fg_eval_curve_f slot = kernel().fru.fgevcu;
+        if (!slot)
+            return F7K_ERR_GEOMETRY;
+        std::vector<double> r(3 * (n + 1), 0.0);
+        int nd = n, ifail = 0;
+        slot(intsOf(f), realsOf(f), &f.handle, &t, &nd, r.data(), &ifail);
+        if (ifail == 2)
+            return PK_ERROR_cant_get_derivs;
+        if (ifail != 0)
+            return F7K_ERR_GEOMETRY;
+        std::copy(r.begin(), r.end(), out);
+        return 0;
+    }
+    if (!e.curve.IsNull()) {
+        put(out, e.curve->Value(t).XYZ());
+        for (int k = 1; k <= n; ++k)
+            put(out + 3 * k, e.curve->DN(t, k).XYZ());
+        return 0;
+    }
+    if (!e.curve2d.IsNull()) {
+        const gp_Pnt2d q = e.curve2d->Value(t);
+        put(out, gp_XYZ(q.X(), q.Y(), 0));
+        for (int k = 1; k <= n; ++k) {
+            const gp_Vec2d d = e.curve2d->DN(t, k);
+            put(out + 3 * k, gp_XYZ(d.X(), d.Y(), 0));
+        }
+        return 0;
+    }
+    // An SP-curve: its B-curve on its surface.
+    Entity* b = s.find(e.geom, {PK_CLASS_bcurve});
+    Entity* sf = s.find(e.owner, {PK_CLASS_surf});
+    if (!b || !sf || sf->surf.IsNull())
+        return F7K_ERR_GEOMETRY;
+    Adaptor3d_CurveOnSurface cos(new Geom2dAdaptor_Curve(b->curve2d),
+                                 new GeomAdaptor_Surface(sf->surf));
+    gp_Pnt q;
+    gp_Vec d1, d2, d3;
+    cos.D3(t, q, d1, d2, d3);
+    const gp_XYZ all[4] = {q.XYZ(), d1.XYZ(), d2.XYZ(), d3.XYZ()};
+    for (int k = 0; k <= n; ++k)
+        put(out + 3 * k, all[k]);
+    return 0;
+}
+
+void edgeBounds(const Entity& edge, double& first, double& last)
+{
+    first = last = 0;
+    BRep_Tool::Range(TopoDS::Edge(edge.shape), first, last);
+}
+
+void faceBox(const TopoDS_Face& face, double box[4])
+{
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    TopoDS_Iterator it(face);
+    if (it.More()) {
+        BRepTools::UVBounds(face, u0, u1, v0, v1);
+    } else {
+        BRep_Tool::Surface(face)->Bounds(u0, u1, v0, v1);
+    }
+    box[0] = u0;
+    box[1] = v0;
+    box[2] = u1;
+    box[3] = v1;
+}
+
+PK_TAG_t newBCurve2d(Session& s, const Handle(Geom2d_BSplineCurve)& c)
+{
+    const PK_TAG_t t = s.newTag(PK_CLASS_bcurve);
+    s.ents[t].curve2d = c;
+    return t;
+}
+
+} // namespace f7k
+
+using namespace f7k;
+
+extern "C" {
+
+PK_TAG_t KsForeignCurve(const char* key, int32_t n_ints, const int32_t* ints, int32_t n_reals,
+                        const double* reals)
+{
+    return makeForeign("KsForeignCurve", key, n_ints, ints, n_reals, reals, false);
+}
+
+PK_TAG_t KsForeignSurface(const char* key, int32_t n_ints, const int32_t* ints, int32_t n_reals,
+                          const double* reals)
+{
+    return makeForeign("KsForeignSurface", key, n_ints, ints, n_reals, reals, true);
+}
+
+} // extern "C"

@@ -1,0 +1,323 @@
+// Surfaces and curves of the fixture bodies: boxes, parameter descriptions,
+// evaluation with derivatives, and the curves of edges and fins.
+#include "platform/kernel/kernel_fixture.h"
+
+#include <cmath>
+
+namespace kt {
+namespace {
+
+using KernelGeometry = KernelTest;
+
+constexpr double kPi = 3.14159265358979323846;
+
+int32_t classOf(PK_TAG_t t)
+{
+    int32_t c = 0;
+    EXPECT_EQ(PK_ENTITY_ask_class(t, &c), 0);
+    return c;
+}
+
+PK_TAG_t surfOf(PK_TAG_t face)
+{
+    PK_TAG_t surf = 0;
+    EXPECT_EQ(PK_FACE_ask_surf(face, &surf), 0);
+    return surf;
+}
+
+// The face of a body on a surface of the class.
+PK_TAG_t faceOn(const std::vector<int32_t>& faces, int32_t cls)
+{
+    for (PK_TAG_t f : faces)
+        if (classOf(surfOf(f)) == cls)
+            return f;
+    return 0;
+}
+
+void expectVec(const double* v, double x, double y, double z, double tol = 1e-12)
+{
+    EXPECT_NEAR(v[0], x, tol);
+    EXPECT_NEAR(v[1], y, tol);
+    EXPECT_NEAR(v[2], z, tol);
+}
+
+TEST_F(KernelGeometry, CylinderSideFaceBoxParamsAndDerivatives)
+{
+    const PK_TAG_t body = KsMakeCylinder(1, 2);
+    const PK_TAG_t side = faceOn(faces(body), PK_CLASS_cyl);
+    ASSERT_GT(side, 0);
+    double box[4];
+    ASSERT_EQ(PK_FACE_find_uvbox(side, box), 0);
+    EXPECT_NEAR(box[0], 0, 1e-12);
+    EXPECT_NEAR(box[1], 0, 1e-12);
+    EXPECT_NEAR(box[2], 2 * kPi, 1e-12);
+    EXPECT_NEAR(box[3], 2, 1e-12);
+
+    const PK_TAG_t surf = surfOf(side);
+    PK_PARAM_sf_t params[2];
+    ASSERT_EQ(PK_SURF_ask_params(surf, params), 0);
+    EXPECT_NE(params[0].periodic, PK_PARAM_periodic_no);
+    EXPECT_EQ(params[1].periodic, PK_PARAM_periodic_no);
+
+    double p[3 * 4];
+    ASSERT_EQ(PK_SURF_eval(surf, kPi / 2, 1, 1, p), 0);
+    expectVec(p, 0, 1, 1);
+    expectVec(p + 3, -1, 0, 0);
+    expectVec(p + 6, 0, 0, 1);
+    expectVec(p + 9, 0, 0, 0);
+    double big[3 * 16];
+    EXPECT_EQ(PK_SURF_eval(surf, kPi / 2, 1, 3, big), PK_ERROR_cant_get_derivs);
+
+    // m = 2: Puu at i = 2, j = 0 is -P's radial part.
+    double q[3 * 9], n[3];
+    ASSERT_EQ(PK_SURF_eval_with_normal(surf, 0, 0.5, 2, q, n), 0);
+    expectVec(q + 6, -1, 0, 0);
+    expectVec(n, 1, 0, 0);
+}
+
+TEST_F(KernelGeometry, SpherePolesAreDegenerateBoundsAndLimitEvaluation)
+{
+    const PK_TAG_t body = KsMakeSphere(2);
+    const PK_TAG_t face = faces(body).front();
+    const PK_TAG_t surf = surfOf(face);
+    EXPECT_EQ(classOf(surf), PK_CLASS_sphere);
+    PK_PARAM_sf_t params[2];
+    ASSERT_EQ(PK_SURF_ask_params(surf, params), 0);
+    EXPECT_EQ(params[1].bound[0], PK_PARAM_bound_degenerate);
+    EXPECT_EQ(params[1].bound[1], PK_PARAM_bound_degenerate);
+    EXPECT_NE(params[0].bound[0], PK_PARAM_bound_degenerate);
+    EXPECT_NEAR(params[1].range[1], kPi / 2, 1e-15);
+
+    double p[3];
+    EXPECT_EQ(PK_SURF_eval(surf, 1, kPi / 2 + 1e-3, 0, p), PK_ERROR_bad_parameter);
+    ASSERT_EQ(PK_SURF_eval(surf, 1, kPi / 2 + 1e-10, 0, p), 0);
+    expectVec(p, 0, 0, 2, 1e-9);
+    // u is periodic: any u evaluates.
+    ASSERT_EQ(PK_SURF_eval(surf, 9 * kPi, 0, 0, p), 0);
+    expectVec(p, -2, 0, 0, 1e-12);
+
+    PK_SPHERE_sf_t sf;
+    ASSERT_EQ(PK_SPHERE_ask(surf, &sf), 0);
+    EXPECT_DOUBLE_EQ(sf.radius, 2);
+    expectVec(sf.location, 0, 0, 0);
+    expectVec(sf.axis, 0, 0, 1);
+    PK_LOGICAL_t orientation = -1;
+    PK_TAG_t oriented = 0;
+    ASSERT_EQ(PK_FACE_ask_oriented_surf(face, &oriented, &orientation), 0);
+    EXPECT_EQ(oriented, surf);
+    EXPECT_EQ(orientation, 1);
+}
+
+TEST_F(KernelGeometry, BlockFacesOnOneSurfaceShareItsTag)
+{
+    const PK_TAG_t body = KsMakeBlock(2, 3, 4);
+    std::vector<PK_TAG_t> surfs;
+    for (PK_TAG_t f : faces(body)) {
+        const PK_TAG_t s = surfOf(f);
+        EXPECT_EQ(classOf(s), PK_CLASS_plane);
+        int32_t n = 0, *back = nullptr;
+        ASSERT_EQ(PK_SURF_ask_faces(s, &n, &back), 0);
+        const auto fs = take(n, back);
+        EXPECT_NE(std::find(fs.begin(), fs.end(), f), fs.end());
+        int face = f, viaKi = 0, ifail = -1;
+        IDSOFF(&face, &viaKi, &ifail);
+        EXPECT_EQ(ifail, 0);
+        EXPECT_EQ(viaKi, s);
+        PK_TAG_t part = 0;
+        ASSERT_EQ(PK_SURF_ask_part(s, &part), 0);
+        EXPECT_EQ(part, body);
+        surfs.push_back(s);
+    }
+    EXPECT_EQ(surfs.size(), 6u);
+}
+
+TEST_F(KernelGeometry, EdgeCurveSenseBoundsAndMidpoint)
+{
+    const PK_TAG_t body = KsMakeBlock(2, 3, 4);
+    for (PK_TAG_t edge : edges(body)) {
+        int e = edge, enquiry = 0, curve = 0, sense = -1, ifail = -1;
+        double bounds[2];
+        OUGEEF(&e, &enquiry, &curve, &sense, bounds, &ifail);
+        ASSERT_EQ(ifail, 0);
+        EXPECT_EQ(classOf(curve), PK_CLASS_line);
+        EXPECT_EQ(sense, 1);
+        // Both ends evaluate to the edge's vertices, the middle between them.
+        double a[6], b[6], mid[9];
+        int zero = 0, two = 2;
+        double t0 = bounds[0], t1 = bounds[1], tm = (bounds[0] + bounds[1]) / 2;
+        ENPOPC(&curve, &t0, &zero, a, &ifail);
+        ASSERT_EQ(ifail, 0);
+        ENPOPC(&curve, &t1, &zero, b, &ifail);
+        ASSERT_EQ(ifail, 0);
+        ENPOPC(&curve, &tm, &two, mid, &ifail);
+        ASSERT_EQ(ifail, 0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(mid[k], (a[k] + b[k]) / 2, 1e-12);
+            EXPECT_NEAR(mid[3 + k] * (t1 - t0), b[k] - a[k], 1e-12);
+            EXPECT_NEAR(mid[6 + k], 0, 1e-12);
+        }
+        // The curve itself is an unbounded line.
+        int c = curve, one = 1, self = 0;
+        double cb[2], interval[2];
+        OUGEEF(&c, &one, &self, &sense, cb, &ifail);
+        ASSERT_EQ(ifail, 0);
+        EXPECT_EQ(cb[0], -1e20);
+        EXPECT_EQ(cb[1], 1e20);
+        ASSERT_EQ(PK_CURVE_ask_interval(curve, interval), 0);
+        EXPECT_EQ(interval[0], -1e5);
+        EXPECT_EQ(interval[1], 1e5);
+        int four = 4;
+        ENPOPC(&curve, &tm, &four, mid, &ifail);
+        EXPECT_EQ(ifail, PK_ERROR_cant_get_derivs);
+    }
+}
+
+TEST_F(KernelGeometry, FinsGiveTheirSenseAndTheirSideOfASeam)
+{
+    const PK_TAG_t body = KsMakeCylinder(1, 2);
+    const PK_TAG_t side = faceOn(faces(body), PK_CLASS_cyl);
+    std::vector<double> seamU;
+    for (PK_TAG_t fin : fins(loops(side).front())) {
+        PK_TAG_t edge = 0, curve = 0;
+        ASSERT_EQ(PK_FIN_ask_edge(fin, &edge), 0);
+        ASSERT_EQ(PK_FIN_ask_geometry(fin, &curve), 0);
+        int f = fin, zero = 0, c = 0, sense = -1, ifail = -1;
+        double bounds[2];
+        OUGEEF(&f, &zero, &c, &sense, bounds, &ifail);
+        ASSERT_EQ(ifail, 0);
+        EXPECT_EQ(c, curve);
+        PK_LOGICAL_t positive = 0;
+        ASSERT_EQ(PK_FIN_is_positive(fin, &positive), 0);
+        EXPECT_EQ(sense, positive ? 1 : 0);
+        if (classOf(curve) != PK_CLASS_line)
+            continue;
+        double uv[2];
+        ASSERT_EQ(PK_FIN_find_surf_parameters(fin, (bounds[0] + bounds[1]) / 2, uv), 0);
+        EXPECT_NEAR(uv[1], 1, 1e-12);
+        seamU.push_back(uv[0]);
+    }
+    ASSERT_EQ(seamU.size(), 2u);
+    std::sort(seamU.begin(), seamU.end());
+    EXPECT_NEAR(seamU[0], 0, 1e-12);
+    EXPECT_NEAR(seamU[1], 2 * kPi, 1e-12);
+}
+
+TEST_F(KernelGeometry, CircleEdgesArePeriodicConics)
+{
+    const PK_TAG_t body = KsMakeCylinder(1, 2);
+    int circles = 0;
+    for (PK_TAG_t edge : edges(body)) {
+        int e = edge, zero = 0, curve = 0, sense = 0, ifail = -1, form = 0;
+        double bounds[2], interval[2];
+        OUGEEF(&e, &zero, &curve, &sense, bounds, &ifail);
+        ASSERT_EQ(ifail, 0);
+        ENCUPA(&curve, interval, &form, &ifail);
+        ASSERT_EQ(ifail, 0);
+        if (classOf(curve) == PK_CLASS_circle) {
+            ++circles;
+            EXPECT_EQ(form, KI_FORM_closed_conic);
+            EXPECT_NEAR(interval[1] - interval[0], 2 * kPi, 1e-12);
+            PK_PARAM_sf_t p;
+            ASSERT_EQ(PK_CURVE_ask_param(curve, &p), 0);
+            EXPECT_NE(p.periodic, PK_PARAM_periodic_no);
+            // Periodic: no parameter is outside.
+            double r[3], t = 7 * kPi;
+            ENPOPC(&curve, &t, &zero, r, &ifail);
+            EXPECT_EQ(ifail, 0);
+        } else {
+            EXPECT_NE(form, KI_FORM_closed_conic);
+        }
+    }
+    EXPECT_EQ(circles, 2);
+}
+
+TEST_F(KernelGeometry, BilinearSheetEvaluatesInClosedForm)
+{
+    // Corners (0,0,0), (2,0,0), (0,3,0), (2,3,6): P = (2u, 3v, 6uv).
+    const double vertices[] = {0, 0, 0, 2, 0, 0, 0, 3, 0, 2, 3, 6};
+    const double knots[] = {0, 1};
+    const int32_t mults[] = {2, 2};
+    KsSurface_t k{};
+    k.kind = KS_SURF_bsurf;
+    k.u_degree = k.v_degree = 1;
+    k.n_u_vertices = k.n_v_vertices = 2;
+    k.vertices = vertices;
+    k.n_u_knots = k.n_v_knots = 2;
+    k.u_knots = k.v_knots = knots;
+    k.u_mults = k.v_mults = mults;
+    const double box[] = {0, 1, 0, 1};
+    const PK_TAG_t sheet = KsMakeSheet(&k, box, KS_BOUNDARY_natural);
+    ASSERT_GT(sheet, 0);
+    int32_t type = 0;
+    ASSERT_EQ(PK_BODY_ask_type(sheet, &type), 0);
+    EXPECT_EQ(type, PK_BODY_type_sheet);
+    const auto fs = faces(sheet);
+    ASSERT_EQ(fs.size(), 1u);
+    const PK_TAG_t surf = surfOf(fs[0]);
+    EXPECT_EQ(classOf(surf), PK_CLASS_bsurf);
+    double p[3 * 9];
+    ASSERT_EQ(PK_SURF_eval(surf, 0.25, 0.5, 2, p), 0);
+    expectVec(p, 0.5, 1.5, 0.75);
+    expectVec(p + 3, 2, 0, 3);        // Pu
+    expectVec(p + 9, 0, 3, 1.5);      // Pv
+    expectVec(p + 12, 0, 0, 6);       // Puv
+    expectVec(p + 6, 0, 0, 0);        // Puu
+    EXPECT_EQ(PK_SURF_eval(surf, 1.1, 0.5, 0, p), PK_ERROR_bad_parameter);
+
+    double uv[2];
+    const double on[] = {1, 1.5, 1.5};  // u = 0.5, v = 0.5
+    ASSERT_EQ(PK_SURF_parameterise_vector(surf, on, uv), 0);
+    EXPECT_NEAR(uv[0], 0.5, 1e-9);
+    EXPECT_NEAR(uv[1], 0.5, 1e-9);
+    const double off[] = {1, 1.5, 1.6};
+    EXPECT_EQ(PK_SURF_parameterise_vector(surf, off, uv), PK_ERROR_not_on_surface);
+}
+
+TEST_F(KernelGeometry, LooplessSheetSpansItsBox)
+{
+    // Half a sphere without loops: its surface is cut to the box, u no
+    // longer periodic, and still a sphere.
+    KsSurface_t k{};
+    k.kind = KS_SURF_sphere;
+    k.radius = 3;
+    const double box[] = {0, kPi, -kPi / 2, kPi / 2};
+    const PK_TAG_t sheet = KsMakeSheet(&k, box, KS_BOUNDARY_none);
+    ASSERT_GT(sheet, 0);
+    const PK_TAG_t surf = surfOf(faces(sheet).front());
+    PK_SPHERE_sf_t sf;
+    ASSERT_EQ(PK_SPHERE_ask(surf, &sf), 0);
+    EXPECT_DOUBLE_EQ(sf.radius, 3);
+    PK_PARAM_sf_t params[2];
+    ASSERT_EQ(PK_SURF_ask_params(surf, params), 0);
+    EXPECT_EQ(params[0].periodic, PK_PARAM_periodic_no);
+    EXPECT_NEAR(params[0].range[1], kPi, 1e-15);
+    EXPECT_EQ(params[1].bound[1], PK_PARAM_bound_degenerate);
+    double p[3];
+    EXPECT_EQ(PK_SURF_eval(surf, 1.5 * kPi, 0, 0, p), PK_ERROR_bad_parameter);
+    int f = faces(sheet).front(), r[3], ifail = -1;
+    ENFAPR(&f, r, &ifail);
+    EXPECT_EQ(r[0], 0);
+
+    const KsSurface_t bad{};
+    EXPECT_EQ(KsMakeSheet(&bad, box, KS_BOUNDARY_none), 0);
+    k.kind = KS_SURF_plane;
+    EXPECT_EQ(KsMakeSheet(&k, box, KS_BOUNDARY_two_loops), 0);  // needs a periodic u
+}
+
+TEST_F(KernelGeometry, DeadOrWrongTagsAreRefused)
+{
+    const PK_TAG_t body = KsMakeBlock(1, 1, 1);
+    const PK_TAG_t face = faces(body).front();
+    double p[3], box[4];
+    EXPECT_EQ(PK_SURF_eval(face, 0, 0, 0, p), F7K_ERR_NO_ENTITY);
+    EXPECT_EQ(PK_FACE_find_uvbox(body, box), F7K_ERR_NO_ENTITY);
+    PK_SPHERE_sf_t sf;
+    EXPECT_EQ(PK_SPHERE_ask(surfOf(face), &sf), F7K_ERR_NO_ENTITY);
+    int curve = 99999, n = 0, ifail = 0;
+    double t = 0;
+    ENPOPC(&curve, &t, &n, p, &ifail);
+    EXPECT_EQ(ifail, F7K_ERR_NO_ENTITY);
+}
+
+} // namespace
+} // namespace kt
