@@ -105,6 +105,16 @@ int32_t DbConnector::RemoveFromGroup(int32_t groupId, DbSimEntities& groupSlot) 
   });
 }
 
+int32_t DbConnector::AddToGroupSlot(int32_t groupId) {
+  DbSimEntitiesSet groups(connector, kConnectorGroupSlot, 0);
+  return AddToGroup(groupId, groups);
+}
+
+int32_t DbConnector::RemoveFromGroupSlot(int32_t groupId) {
+  DbSimEntitiesSet groups(connector, kConnectorGroupSlot, 0);
+  return RemoveFromGroup(groupId, groups);
+}
+
 int32_t DbConnector::GetGroupIds(int32_t slot, int32_t capacity, int32_t* count, int32_t* ids) {
   *count = 0;
   return DbConnectorGuard([&] {
@@ -200,17 +210,15 @@ int32_t DbConnector::AddNodes(int32_t slot, const int32_t* ids, int32_t first, i
   return st;
 }
 
-int32_t DbConnector::LoadPatchFields(int32_t* gs, double xyz[3], int32_t* sideA, int32_t* sideB, int32_t room,
-                                     int32_t* countA, int32_t* countB) {
-  if (status != 0) return DbConnectorResult(status);
-  int32_t st = DbConnectorGuard([&] {
+int32_t DbConnectorReadPointSlot(const KdbRef<Connector>& connector, int32_t* pid, int32_t* gs, double xyz[3]) {
+  return DbConnectorGuard([&] {
     KdbRefVarArray<SimEntity> array;
     KdbResult r;
     DbSimEntitiesGetArray(&r, &array, connector, 0);
     if (r != KdbResult::Success) return DbConnectorResult(r);
     KdbRef<SimEntity> e;
     KdbRef<SimPid> region = DbAggregateGetSimEntity(array, &e, 0) == KdbResult::Success ? e : KdbRef<SimEntity>();
-    pid = region.isNull() ? 0 : region.propReg().id();
+    *pid = region.isNull() ? 0 : region.propReg().id();
     if (array.getCount() > 1 && DbAggregateGetSimEntity(array, &e, 1) == KdbResult::Success) {
       if (KdbRef<SimNode> node = e; !node.isNull()) {
         *gs = node.id();
@@ -222,7 +230,4 @@ int32_t DbConnector::LoadPatchFields(int32_t* gs, double xyz[3], int32_t* sideA,
     }
     return 0;
   });
-  if (st == 0) st = GetSlotIds(1, sideA, room, countA);
-  if (st == 0) st = GetSlotIds(2, sideB, room, countB);
-  return st;
 }

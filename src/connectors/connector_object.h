@@ -57,6 +57,9 @@ class DbConnector : public DbBaseEntity {
   int32_t GetSlotIds(int32_t slot, int32_t* ids, int32_t room, int32_t* count);
   int32_t AddToGroup(int32_t groupId, DbSimEntities& groupSlot);
   int32_t RemoveFromGroup(int32_t groupId, DbSimEntities& groupSlot);
+  // The same through the group slot 3, as every connector class joins and leaves.
+  int32_t AddToGroupSlot(int32_t groupId);
+  int32_t RemoveFromGroupSlot(int32_t groupId);
   // 13000242 and no ids when the connector is in more groups than capacity.
   int32_t GetGroupIds(int32_t slot, int32_t capacity, int32_t* count, int32_t* ids);
   int32_t Erase(int32_t groupSlot);
@@ -88,9 +91,45 @@ class DbConnector : public DbBaseEntity {
   int32_t ClearSideSlots();
   // The patch-connector read: pid, GS or the location from slot 0, then the
   // two sides.
-  int32_t LoadPatchFields(int32_t* gs, double xyz[3], int32_t* sideA, int32_t* sideB, int32_t room, int32_t* countA,
-                          int32_t* countB);
+  template <class Patch>
+  int32_t LoadPatchFields(Patch& p, int32_t room);
 };
 
 // out[j] = side[start + j] for j below n, 0 for positions at or beyond count.
 void DbConnectorCopyPositions(const int32_t* side, int32_t count, int32_t start, int32_t n, int32_t* out);
+
+// Reads slot 0 of a patch connector: pid, and GS or the location.
+int32_t DbConnectorReadPointSlot(const KdbRef<Connector>& connector, int32_t* pid, int32_t* gs, double xyz[3]);
+
+template <class Patch>
+int32_t DbConnector::LoadPatchFields(Patch& p, int32_t room) {
+  if (status != 0) return DbConnectorResult(status);
+  double xyz[3] = {p.x, p.y, p.z};
+  int32_t st = DbConnectorReadPointSlot(connector, &pid, &p.GS, xyz);
+  p.x = xyz[0];
+  p.y = xyz[1];
+  p.z = xyz[2];
+  if (st == 0) st = GetSlotIds(1, p.sideA, room, &p.countA);
+  return st != 0 ? st : GetSlotIds(2, p.sideB, room, &p.countB);
+}
+
+// The patch connectors' data after loading: the sides' first entities and
+// GA, GB only when above 0, then further grids after GA and GB.
+template <class Patch>
+void DbConnectorHandOutPatch(const Patch& p, int32_t further, int32_t* regionId, int32_t* gs, double* location,
+                             int32_t* ga, int32_t* gb, int32_t* listA, int32_t* listB) {
+  auto putIfPositive = [](int32_t* out, int32_t v) {
+    if (v > 0) *out = v;
+  };
+  *regionId = p.pid;
+  *gs = p.GS;
+  putIfPositive(&listA[0], p.sideA[0]);
+  putIfPositive(&listB[0], p.sideB[0]);
+  putIfPositive(ga, p.sideA[1]);
+  putIfPositive(gb, p.sideB[1]);
+  DbConnectorCopyPositions(p.sideA, p.countA, 2, further, listA + 1);
+  DbConnectorCopyPositions(p.sideB, p.countB, 2, further, listB + 1);
+  location[0] = p.x;
+  location[1] = p.y;
+  location[2] = p.z;
+}

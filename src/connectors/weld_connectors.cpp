@@ -55,15 +55,8 @@ const char* patchWord(int32_t kind) {
 
 // ---- shared by every weld
 
-int32_t TarvexCWELD::JoinGroup(int32_t groupId) {
-  DbSimEntitiesSet groups(connector, kConnectorGroupSlot, 0);
-  return AddToGroup(groupId, groups);
-}
-
-int32_t TarvexCWELD::LeaveGroup(int32_t groupId) {
-  DbSimEntitiesSet groups(connector, kConnectorGroupSlot, 0);
-  return RemoveFromGroup(groupId, groups);
-}
+int32_t TarvexCWELD::JoinGroup(int32_t groupId) { return AddToGroupSlot(groupId); }
+int32_t TarvexCWELD::LeaveGroup(int32_t groupId) { return RemoveFromGroupSlot(groupId); }
 
 int32_t TarvexCWELD::CreateRow(int32_t state, int32_t size0, int32_t size1, int32_t size2) {
   if (status != 0) return DbConnectorResult(status);
@@ -72,6 +65,18 @@ int32_t TarvexCWELD::CreateRow(int32_t state, int32_t size0, int32_t size1, int3
 }
 
 int32_t TarvexCWELD::ClearForRewrite() { return status != 0 ? DbConnectorResult(status) : ClearSideSlots(); }
+
+int32_t TarvexCWELD::ReadSides(int32_t* gs, int32_t* sideA, int32_t* sideB, int32_t room, int32_t* countA,
+                               int32_t* countB) {
+  if (status != 0) return status;
+  int32_t point[3] = {};
+  int32_t st = GetSlotIds(0, point, 3, nullptr);
+  if (st != 0) return st;
+  pid = point[0];
+  if (gs != nullptr) *gs = point[1];
+  st = GetSlotIds(1, sideA, room, countA);
+  return st != 0 ? st : GetSlotIds(2, sideB, room, countB);
+}
 
 int32_t DbConnector::PrintHeader(std::ostream& out) {
   if (status == 0) out << "CWELD " << id << " " << pid;
@@ -108,20 +113,9 @@ int32_t TarvexCWELD_GRIDID::WriteEntities() {
   return st;
 }
 
-int32_t TarvexCWELD_GRIDID::ReadFields() {
-  if (status != 0) return status;
-  int32_t point[3] = {};
-  int32_t st = GetSlotIds(0, point, 3, nullptr);
-  if (st != 0) return st;
-  pid = point[0];
-  GS = point[1];
-  st = GetSlotIds(1, sideA, kGridIdSide, &countA);
-  return st != 0 ? st : GetSlotIds(2, sideB, kGridIdSide, &countB);
-}
-
 int32_t TarvexCWELD_GRIDID::Print(std::ostream& out) {
   if (pid == 0)
-    if (int32_t st = ReadFields(); st != 0) return st;
+    if (int32_t st = ReadSides(&GS, sideA, sideB, kGridIdSide, &countA, &countB); st != 0) return st;
   const int32_t r = PrintHeader(out);
   out << " ";
   idOrWord(out, GS, " noGS ");
@@ -136,7 +130,7 @@ int32_t TarvexCWELD_GRIDID::Print(std::ostream& out) {
 
 int32_t TarvexCWELD_GRIDID::GetData(int32_t* regionId, int32_t* gs, int32_t* ga, int32_t* gb, int32_t* patchA,
                                     int32_t* patchB) {
-  if (int32_t st = ReadFields(); st != 0) return st;
+  if (int32_t st = ReadSides(&GS, sideA, sideB, kGridIdSide, &countA, &countB); st != 0) return st;
   *regionId = pid;
   *gs = GS;
   *ga = sideA[0];
@@ -177,20 +171,9 @@ int32_t TarvexCWELD_ELEMID::WriteEntities() {
   return st;
 }
 
-int32_t TarvexCWELD_ELEMID::ReadFields() {
-  if (status != 0) return status;
-  int32_t point[3] = {};
-  int32_t st = GetSlotIds(0, point, 3, nullptr);
-  if (st != 0) return st;
-  pid = point[0];
-  GS = point[1];
-  st = GetSlotIds(1, sideA, kElemIdSide, &countA);
-  return st != 0 ? st : GetSlotIds(2, sideB, kElemIdSide, &countB);
-}
-
 int32_t TarvexCWELD_ELEMID::Print(std::ostream& out) {
   if (pid == 0)
-    if (int32_t st = ReadFields(); st != 0) return st;
+    if (int32_t st = ReadSides(&GS, sideA, sideB, kElemIdSide, &countA, &countB); st != 0) return st;
   const int32_t r = PrintHeader(out);
   out << " ";
   idOrWord(out, GS, " noGS ");
@@ -205,7 +188,7 @@ int32_t TarvexCWELD_ELEMID::Print(std::ostream& out) {
 
 int32_t TarvexCWELD_ELEMID::GetData(int32_t* regionId, int32_t* gs, int32_t* ga, int32_t* gb, int32_t* listA,
                                     int32_t* listB) {
-  if (int32_t st = ReadFields(); st != 0) return st;
+  if (int32_t st = ReadSides(&GS, sideA, sideB, kElemIdSide, &countA, &countB); st != 0) return st;
   *regionId = pid;
   *gs = GS;
   *ga = sideA[1];
@@ -245,19 +228,9 @@ int32_t TarvexCWELD_ALIGN::WriteEntities() {
   return st;
 }
 
-int32_t TarvexCWELD_ALIGN::ReadFields() {
-  if (status != 0) return status;
-  int32_t point[3] = {};
-  int32_t st = GetSlotIds(0, point, 3, nullptr);
-  if (st != 0) return st;
-  pid = point[0];
-  st = GetSlotIds(1, &GA, 1, &countA);
-  return st != 0 ? st : GetSlotIds(2, &GB, 1, &countB);
-}
-
 int32_t TarvexCWELD_ALIGN::Print(std::ostream& out) {
   if (pid == 0)
-    if (int32_t st = ReadFields(); st != 0) return st;
+    if (int32_t st = ReadSides(nullptr, &GA, &GB, 1, &countA, &countB); st != 0) return st;
   const int32_t r = PrintHeader(out);
   out << " " << " noGS " << " ALIGN ";
   if (r != 0) return r;
@@ -267,7 +240,7 @@ int32_t TarvexCWELD_ALIGN::Print(std::ostream& out) {
 }
 
 int32_t TarvexCWELD_ALIGN::GetData(int32_t* regionId, int32_t* ga, int32_t* gb) {
-  if (int32_t st = ReadFields(); st != 0) return st;
+  if (int32_t st = ReadSides(nullptr, &GA, &GB, 1, &countA, &countB); st != 0) return st;
   *regionId = pid;
   putIfPositive(ga, GA);
   putIfPositive(gb, GB);
@@ -315,11 +288,7 @@ int32_t TarvexCWELD_ELPAT::WriteEntities() {
 }
 
 int32_t TarvexCWELD_ELPAT::Load() {
-  double location[3] = {x, y, z};
-  int32_t st = LoadPatchFields(&GS, location, sideA, sideB, kPatchSide, &countA, &countB);
-  x = location[0];
-  y = location[1];
-  z = location[2];
+  const int32_t st = LoadPatchFields(*this, kPatchSide);
   if (st != 0) return st;
   const int32_t variant = DbConnectorGuard([&] { return VariantCode(); });
   if (((kPatchVariants >> variant) & 1u) == 0) return kConnectorKindUnknown;
@@ -348,16 +317,6 @@ int32_t TarvexCWELD_ELPAT::Print(std::ostream& out) {
 int32_t TarvexCWELD_ELPAT::GetData(int32_t* regionId, int32_t* gs, double* location, int32_t* ga, int32_t* gb,
                                    int32_t* listA, int32_t* listB) {
   if (int32_t st = Load(); st != 0) return st;
-  *regionId = pid;
-  *gs = GS;
-  putIfPositive(&listA[0], sideA[0]);
-  putIfPositive(&listB[0], sideB[0]);
-  putIfPositive(ga, sideA[1]);
-  putIfPositive(gb, sideB[1]);
-  DbConnectorCopyPositions(sideA, countA, 2, 32, listA + 1);
-  DbConnectorCopyPositions(sideB, countB, 2, 32, listB + 1);
-  location[0] = x;
-  location[1] = y;
-  location[2] = z;
+  DbConnectorHandOutPatch(*this, 32, regionId, gs, location, ga, gb, listA, listB);
   return 0;
 }

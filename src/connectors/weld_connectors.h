@@ -20,6 +20,9 @@ class TarvexCWELD : public DbConnector {
   int32_t CreateRow(int32_t state, int32_t size0, int32_t size1, int32_t size2);
   // Rewrite up to the fields: slots 0 to 2 emptied.
   int32_t ClearForRewrite();
+  // The fields of the grid, element and aligned welds: pid and GS (when gs
+  // is not null) from slot 0, then room positions of each side.
+  int32_t ReadSides(int32_t* gs, int32_t* sideA, int32_t* sideB, int32_t room, int32_t* countA, int32_t* countB);
 };
 
 class TarvexCWELD_GRIDID : public TarvexCWELD {
@@ -39,9 +42,6 @@ class TarvexCWELD_GRIDID : public TarvexCWELD {
   int32_t sideB[9] = {};
   int32_t countA = 0;
   int32_t countB = 0;
-
- private:
-  int32_t ReadFields();
 };
 
 class TarvexCWELD_ELEMID : public TarvexCWELD {
@@ -61,9 +61,6 @@ class TarvexCWELD_ELEMID : public TarvexCWELD {
   int32_t sideB[10] = {};
   int32_t countA = 0;
   int32_t countB = 0;
-
- private:
-  int32_t ReadFields();
 };
 
 class TarvexCWELD_ALIGN : public TarvexCWELD {
@@ -82,9 +79,6 @@ class TarvexCWELD_ALIGN : public TarvexCWELD {
   int32_t GB = 0;
   int32_t countA = 0;
   int32_t countB = 0;
-
- private:
-  int32_t ReadFields();
 };
 
 // kind 1 PARTPAT, 2 ELPAT, 6 PARTPATA, 7 SEARCHRAD.

@@ -73,6 +73,14 @@ TEST_F(ConnectorEntitiesTest, FailingDefaultPartIsSaidTwiceAndReportedByTheInser
   EXPECT_EQ(rows(Connector::entity), 0);
 }
 
+TEST_F(ConnectorEntitiesTest, EngineExceptionIsReportedLikeItsResult) {
+  KdbFaultInjector::throwNext(KdbResult::EngineError, "lookupMax");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(conntest::gridWeld(7, 3, 0, {}, {}), KdbResult::EngineError);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Connector Error: database file error\n");
+  EXPECT_EQ(rows(Connector::entity), 0);
+}
+
 TEST_F(ConnectorEntitiesTest, SharedEntitiesAreFoundOrInsertedOncePerId) {
   ASSERT_EQ(conntest::gridWeld(1, 3, 0, {11, 12}, {11}), 0);
   ASSERT_EQ(conntest::gridWeld(2, 3, 0, {12}, {}), 0);

@@ -24,10 +24,10 @@ void fill(int32_t (&side)[N], const std::vector<int32_t>& ids) {
   std::copy_n(ids.begin(), std::min(ids.size(), N), side);
 }
 
-// GA first, then the patch grids.
-inline int32_t gridWeld(int32_t id, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
-                        const std::vector<int32_t>& b) {
-  TarvexCWELD_GRIDID w;
+// A grid or element weld made through its Create.
+template <class Weld>
+int32_t sidedWeld(int32_t id, int32_t pid, int32_t gs, const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+  Weld w;
   w.id = id;
   w.pid = pid;
   w.GS = gs;
@@ -36,16 +36,16 @@ inline int32_t gridWeld(int32_t id, int32_t pid, int32_t gs, const std::vector<i
   return w.Create();
 }
 
+// GA first, then the patch grids.
+inline int32_t gridWeld(int32_t id, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
+                        const std::vector<int32_t>& b) {
+  return sidedWeld<TarvexCWELD_GRIDID>(id, pid, gs, a, b);
+}
+
 // SHIDA, GA, then the patch grids.
 inline int32_t elementWeld(int32_t id, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
                            const std::vector<int32_t>& b) {
-  TarvexCWELD_ELEMID w;
-  w.id = id;
-  w.pid = pid;
-  w.GS = gs;
-  fill(w.sideA, a);
-  fill(w.sideB, b);
-  return w.Create();
+  return sidedWeld<TarvexCWELD_ELEMID>(id, pid, gs, a, b);
 }
 
 // The side's element or property region, GA, then the further grids.
