@@ -1,6 +1,7 @@
 // Binding an object to its row, group membership held by the group and by
 // the connector's group slot, and deleting a connector.
 #include <string>
+#include <vector>
 
 #include "connector_fixture.h"
 #include "db/model_db_fixture.h"
@@ -97,6 +98,22 @@ TEST_F(ConnectorGroupsTest, DeleteLeavesEveryGroupAndKeepsSharedNodes) {
   EXPECT_EQ(other.ListGroups(2, &count, ids), 0);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(ids[0], 2);
+}
+
+TEST_F(ConnectorGroupsTest, RewriteOfAWeldThatListedAGridTwiceEmptiesBothPositions) {
+  ASSERT_EQ(conntest::gridWeld(6, 3, 0, {11, 11}, {}), 0);
+  TarvexCWELD_GRIDID weld;
+  weld.InitFromId(KdbRef<Connector>(), 6);
+  int32_t pid = 0, gs = 0, ga = 0, gb = 0, a[8] = {}, b[8] = {};
+  ASSERT_EQ(weld.GetData(&pid, &gs, &ga, &gb, a, b), 0);
+  ASSERT_EQ(a[0], 11);
+  weld.sideA[1] = 0;
+  ASSERT_EQ(weld.Rewrite(), 0);
+  int32_t ids[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(weld.GetSlotIds(1, ids, 4, nullptr), 0);
+  EXPECT_EQ((std::vector<int32_t>(ids, ids + 4)), (std::vector<int32_t>{11, 0, 0, 0}));
+  EXPECT_EQ(weld.Delete(), 0);
+  EXPECT_EQ(rows(SimNode::entity), 0);
 }
 
 TEST_F(ConnectorGroupsTest, DeleteOfARowWithoutEntitySlotsFails) {
