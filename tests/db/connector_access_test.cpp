@@ -1,9 +1,12 @@
 // Connector access: the scan, the variants' data, node pointers, loading
 // the end points, the shared ids, counting and the existence test.
+#include "db/fem/connector_access.h"
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "db/fem/connector_access.h"
+#include "connectors/connector_fixture.h"
 #include "db/fem/phys_prop_values.h"
 #include "mesh_fixture.h"
 #include "sgm/db/event_notify.h"
@@ -17,27 +20,37 @@ struct ConnectorRow {
   std::vector<int32_t> a = {}, b = {};
 };
 
-void addConnector(const ConnectorRow& c) {
-  KdbRef<Connector> row;
-  ASSERT_EQ(Connector::insert(row, c.id, Db::m_current), KdbResult::Success);
-  row.set_type_id(c.type);
-  row.set_state(c.state);
-  row.set_propRegion(c.region);
-  row.set_gs(c.gs);
-  row.set_ga(c.ga);
-  row.set_gb(c.gb);
-  KdbVarArray<int32_t> a = row.patternA(), b = row.patternB();
-  a.setSize(static_cast<int32_t>(c.a.size()));
-  b.setSize(static_cast<int32_t>(c.b.size()));
-  for (size_t i = 0; i < c.a.size(); ++i) a.set(static_cast<int32_t>(i), c.a[i]);
-  for (size_t i = 0; i < c.b.size(); ++i) b.set(static_cast<int32_t>(i), c.b[i]);
+// A side as the connector's entity slot holds it: the grid weld's GA before
+// its patch grids, the other kinds' GA after the list's first entry.
+std::vector<int32_t> side(int32_t variant, int32_t g, const std::vector<int32_t>& list) {
+  std::vector<int32_t> s = {g};
+  if (variant != 4) s.insert(s.begin(), list.empty() ? 0 : list[0]);
+  s.insert(s.end(), list.begin() + (variant != 4 && !list.empty() ? 1 : 0), list.end());
+  return s;
 }
 
-void addRegion(int32_t id, const char* name) {
-  KdbRef<PhysPropRegion> r;
-  ASSERT_EQ(PhysPropRegion::insert(r, id, Db::m_current), KdbResult::Success);
-  r.set_name(name);
+// Made through the connector classes; a row state other than theirs is set
+// on the row afterwards.
+void addConnector(const ConnectorRow& c) {
+  KdbRef<PhysPropRegion> region;
+  if (PhysPropRegion::lookup(region, c.region, Db::m_current) == KdbResult::NoRow) conntest::addRegion(c.region);
+  const int32_t variant = c.state & 15;
+  const std::vector<int32_t> a = side(variant, c.ga, c.a), b = side(variant, c.gb, c.b);
+  if (c.type == 20) {
+    conntest::fastener(c.id, variant, c.region, c.gs, a, b);
+  } else if (variant == 3) {
+    ASSERT_EQ(conntest::elementWeld(c.id, c.region, c.gs, a, b), 0);
+  } else if (variant == 1 || variant == 2 || variant == 6 || variant == 7) {
+    ASSERT_EQ(conntest::patchWeld(c.id, variant, c.region, c.gs, a, b), 0);
+  } else {
+    ASSERT_EQ(conntest::gridWeld(c.id, c.region, c.gs, a, b), 0);
+  }
+  KdbRef<Connector> row;
+  ASSERT_EQ(Connector::lookup(row, c.id, Db::m_current), KdbResult::Success);
+  if (row.state() != c.state) row.set_state(c.state);
 }
+
+void addRegion(int32_t id, const char* name) { conntest::addRegion(id, name); }
 
 using ConnectorScanTest = ModelDbTest;
 
@@ -160,6 +173,8 @@ TEST_F(ConnectorMeshTest, NodePointersHoldEveryPatternNodeOfTwoFullLists) {
   }
   meshtest::makeNode(12);
   meshtest::makeNode(13);
+  conntest::addRegion(500);  // the sides' property regions
+  conntest::addRegion(600);
   addConnector({1, 10, 6, 5, 0, 12, 13, a, b});
   int32_t count = 0;
   DbPersistentPtr* pointers = nullptr;
@@ -220,7 +235,7 @@ TEST_F(ConnectorMeshTest, SharedIdsAndGroupJoinWithItsEvent) {
   KdbRef<Group> group;
   ASSERT_EQ(Group::insert(group, 3, "welds", Db::m_current), KdbResult::Success);
   EXPECT_EQ(DbConnectorAddToGroup(40, 3), 0);
-  EXPECT_EQ(DbConnectorAddToGroup(40, 3), 0) << "already a member";
+  EXPECT_EQ(DbConnectorAddToGroup(40, 3), 13000004) << "already a member";
   EXPECT_EQ(group.connectors().count(), 1);
   EXPECT_EQ(posted, (std::vector<int32_t>{179, 9, 40, 3}));
   posted.clear();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "connectors/connector_fixture.h"
 #include "db/fem/fem_create.h"
 #include "db/results/fem_connect.h"
 #include "db/results/fem_index.h"
@@ -126,14 +127,8 @@ TEST_F(ResultsMeshTest, ModelWithoutNodesGivesNoNodesOnEveryCall) {
 TEST_F(ResultsMeshTest, ConnectorLandsAmongTheElementsByItsId) {
   nodes(1, 9);
   for (int32_t id : {1, 2, 3, 4, 6, 7, 8}) element(id, kQuad4, {1, 2, 3, 4});
-  KdbRef<Connector> c;
-  ASSERT_EQ(Connector::insert(c, 5, Db::m_current), KdbResult::Success);
-  c.set_type_id(20);
-  c.set_state(1);
-  c.set_ga(8);
-  c.set_gb(9);
-  KdbRef<PhysPropRegion> region;
-  ASSERT_EQ(PhysPropRegion::insert(region, 0, Db::m_current), KdbResult::Success);
+  conntest::addRegion(0);
+  conntest::fastener(5, 1, 0, 0, {0, 8}, {0, 9});
   ASSERT_EQ(FEMIndexBuild(), 0);
   const FEMIndex* x = FEMIndexGet();
   ASSERT_EQ(x->elementCount, 8);
@@ -159,9 +154,7 @@ TEST_F(ResultsMeshTest, ConnectorThatCannotBeReadEndsThePseudoElements) {
   nodes(1, 4);
   for (int32_t id : {1, 2, 3}) element(id, kQuad4, {1, 2, 3, 4});
   KdbRef<Connector> c;
-  ASSERT_EQ(Connector::insert(c, 10, Db::m_current), KdbResult::Success);
-  c.set_type_id(10);
-  c.set_state(9);  // no variant
+  ASSERT_EQ(Connector::insert(c, 10, 10, 9, 1, KdbRef<Connection>(), Db::m_current), KdbResult::Success);  // no variant
   ASSERT_EQ(FEMIndexBuild(), 0);
   const FEMIndex* x = FEMIndexGet();
   EXPECT_EQ(x->elementCount, 3);

@@ -86,6 +86,22 @@ TEST_F(SimEntitiesTest, ArrayPositionGivesItsEntityNullForAGapAndFailsBeyondTheE
   EXPECT_TRUE(e.isNull());
 }
 
+TEST_F(SimEntitiesTest, EntityAtTwoPositionsOfOneArrayIsDeletedOnceWhenCleared) {
+  KdbResult r;
+  DbSimEntitiesArr(owner_, 0, 1).create(&r);
+  KdbRef<SimEntity> e = entity(4);
+  for (int32_t position : {0, 2}) {
+    DbSimEntitiesArr(owner_, 0, position).add(&r, e);
+    ASSERT_EQ(r, KdbResult::Success);
+  }
+  EXPECT_EQ(DbSimEntitiesClearAll(owner_), KdbResult::Success);
+  EXPECT_EQ(rows(SimEntity::entity), 0);
+  KdbRefVarArray<SimEntity> members;
+  DbSimEntitiesGetArray(&r, &members, owner_, 0);
+  EXPECT_TRUE(members.get(0).isNull());
+  EXPECT_TRUE(members.get(2).isNull());
+}
+
 TEST_F(SimEntitiesTest, SetHoldsAMemberOnceAndRemovingTheLastDeletesIt) {
   KdbResult r;
   DbSimEntitiesSet(owner_, 0, 1).create(&r);

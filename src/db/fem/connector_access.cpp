@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "connectors/weld_fastener_classes.h"
+#include "connectors/connector_entities.h"
+#include "connectors/fastener_connectors.h"
+#include "connectors/weld_connectors.h"
 #include "db/fem/element_table.h"
 #include "db/fem/mpc_tables.h"
 #include "db/fem/node_queries.h"
@@ -138,7 +140,9 @@ int32_t DbConnectorGetFastenerData(int32_t id, int32_t* gs, int32_t* ga, int32_t
       st = DbConnectorMakeObject(id, name, &kind, gs, point, ga, gb, listA, listB);
       if (kind == 4) first = 0;
     } else if (row.type_id() == kTypeFastener && ((row.state() & 15) == 1 || (row.state() & 15) == 2)) {
-      TarvexCFAST fastener(row);
+      TarvexCFAST_PROP prop(row);
+      TarvexCFAST_ELEM elem(row);
+      TarvexCFAST& fastener = (row.state() & 15) == 1 ? static_cast<TarvexCFAST&>(prop) : elem;
       int32_t region = 0;
       double point[3] = {};
       st = fastener.GetData(&region, gs, point, ga, gb, listA, listB);
@@ -215,30 +219,23 @@ int32_t DbConnectorAddToGroup(int32_t id, int32_t groupId) {
   int32_t st = 0;
   try {
     const int32_t type = row.type_id(), state = row.state() & 15;
+    // The group operations work on the row whatever the binding's status.
+    auto join = [&](auto object) {
+      object.InitFromId(row, id);
+      return object.JoinGroup(groupId);
+    };
     if (type == kTypeWeld && state == 4) {
-      TarvexCWELD_GRIDID o;
-      st = TarvexCWELD_GRIDID::InitFromId(&o, row, id);
-      if (st == 0) st = o.JoinGroup(groupId);
+      st = join(TarvexCWELD_GRIDID());
     } else if (type == kTypeWeld && state == 3) {
-      TarvexCWELD_ELEMID o;
-      st = TarvexCWELD_ELEMID::InitFromId(&o, row, id);
-      if (st == 0) st = o.JoinGroup(groupId);
+      st = join(TarvexCWELD_ELEMID());
     } else if (type == kTypeWeld && state == 5) {
-      TarvexCWELD_ALIGN o;
-      st = TarvexCWELD_ALIGN::InitFromId(&o, row, id);
-      if (st == 0) st = o.JoinGroup(groupId);
+      st = join(TarvexCWELD_ALIGN());
     } else if (type == kTypeWeld && (state == 1 || state == 2 || state == 6 || state == 7)) {
-      TarvexCWELD_ELPAT o;
-      st = TarvexCWELD_ELPAT::InitFromId(&o, row, id);
-      if (st == 0) st = o.JoinGroup(groupId);
+      st = join(TarvexCWELD_ELPAT());
     } else if (type == kTypeFastener && state == 1) {
-      TarvexCFAST_PROP o;
-      st = TarvexCFAST_PROP::InitFromId(&o, row, id);
-      if (st == 0) st = o.JoinGroup(groupId);
+      st = join(TarvexCFAST_PROP());
     } else if (type == kTypeFastener && state == 2) {
-      TarvexCFAST_ELEM o;
-      st = TarvexCFAST_ELEM::InitFromId(&o, row, id);
-      if (st == 0) st = o.JoinGroup(groupId);
+      st = join(TarvexCFAST_ELEM());
     } else {
       return kDbConnectorVariantUnknown;
     }

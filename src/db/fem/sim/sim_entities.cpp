@@ -1,5 +1,8 @@
 #include "db/fem/sim/sim_entities.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "db/util/access_frame.h"
 
 namespace {
@@ -53,15 +56,20 @@ void createSlots(KdbResult* result, const KdbRef<SimBase>& owner, int32_t first,
   }
 }
 
+// An entity may sit at several positions: every position is emptied before
+// the entities are released, each once.
 KdbResult clearArray(const KdbRef<SimEntitiesArr>& container) {
   KdbRefVarArray<SimEntity> members = container.entities();
+  std::vector<KdbRef<SimEntity>> held;
   for (int32_t i = 0; i < members.getCount(); ++i) {
     KdbRef<SimEntity> e = members.get(i);
     if (e.isNull()) continue;
-    KdbResult r = members.setRef(i, ObjectHandle());
-    if (r == KdbResult::Success) r = releaseMember(e, container);
-    if (r != KdbResult::Success) return r;
+    if (KdbResult r = members.setRef(i, ObjectHandle()); r != KdbResult::Success) return r;
+    auto same = [&](const KdbRef<SimEntity>& h) { return h.getPageReference() == e.getPageReference(); };
+    if (std::none_of(held.begin(), held.end(), same)) held.push_back(e);
   }
+  for (const KdbRef<SimEntity>& e : held)
+    if (KdbResult r = releaseMember(e, container); r != KdbResult::Success) return r;
   return KdbResult::Success;
 }
 

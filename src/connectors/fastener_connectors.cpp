@@ -1,0 +1,43 @@
+#include "connectors/fastener_connectors.h"
+
+#include "connectors/connector_entities.h"
+
+namespace {
+
+constexpr int32_t kPropState = 1;
+constexpr int32_t kElemState = 2;
+constexpr int32_t kFastenerSide = 32;
+
+}  // namespace
+
+TarvexCFAST::~TarvexCFAST() = default;
+TarvexCFAST_ELEM::~TarvexCFAST_ELEM() = default;
+TarvexCFAST_PROP::~TarvexCFAST_PROP() = default;
+
+int32_t TarvexCFAST::JoinGroup(int32_t groupId) { return AddToGroupSlot(groupId); }
+int32_t TarvexCFAST::LeaveGroup(int32_t groupId) { return RemoveFromGroupSlot(groupId); }
+
+int32_t TarvexCFAST::ListGroups(int32_t capacity, int32_t* count, int32_t* ids) {
+  return GetGroupIds(kConnectorGroupSlot, capacity, count, ids);
+}
+
+int32_t TarvexCFAST::InsertConnector(int32_t typeId, int32_t state) { return DbConnectorInsert(*this, typeId, state); }
+
+int32_t TarvexCFAST::Load() { return LoadPatchFields(*this, kFastenerSide); }
+
+int32_t TarvexCFAST::GetData(int32_t* regionId, int32_t* gs, double* location, int32_t* ga, int32_t* gb,
+                             int32_t* listA, int32_t* listB) {
+  if (int32_t st = Load(); st != 0) return st;
+  DbConnectorHandOutPatch(*this, 30, regionId, gs, location, ga, gb, listA, listB);
+  return 0;
+}
+
+int32_t TarvexCFAST_ELEM::InitFromId(const KdbRef<Connector>& row, int32_t connectorId) {
+  *this = TarvexCFAST_ELEM();
+  return BindRow(row, connectorId, kConnectorTypeFastener, 1u << kElemState);
+}
+
+int32_t TarvexCFAST_PROP::InitFromId(const KdbRef<Connector>& row, int32_t connectorId) {
+  *this = TarvexCFAST_PROP();
+  return BindRow(row, connectorId, kConnectorTypeFastener, 1u << kPropState);
+}
