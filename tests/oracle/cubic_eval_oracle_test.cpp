@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/seams/geometry_eval_seams.h"
-#include "support/geometry_blobs.h"
+#include "oracle/bezier_cubics.h"
 
 namespace {
 
@@ -86,14 +86,8 @@ TEST(CubicEvalOracle, BicubicSurfaceMatchesBezierSurfaceD1) {
 
 TEST(CubicEvalOracle, ParametricCubicMatchesBezierCurveD2) {
   const double pts[4][3] = {{0, 0, 0}, {1.5, 2.25, -0.5}, {3.125, -1, 0.75}, {4, 0.5, 2}};
-  std::vector<float> seg(12);
-  TColgp_Array1OfPnt poles(1, 4);
-  for (int k = 0; k < 4; ++k) {
-    for (int c = 0; c < 3; ++c) seg[4 * c + k] = static_cast<float>(pts[k][c]);
-    poles.SetValue(k + 1, gp_Pnt(pts[k][0], pts[k][1], pts[k][2]));
-  }
-  Handle(Geom_BezierCurve) curve = new Geom_BezierCurve(poles);
-  auto blob = GeometryBlob::Curve(111, seg).Range(0, 0.25f, 0.75f).Orientation(1);
+  auto [blob, curve] = f7test::MakeBezierCubic(pts);
+  blob.Range(0, 0.25f, 0.75f).Orientation(1);
   gp_Trsf t = SamplePlacement();
   PlaceBoth(blob, t);
   curve->Transform(t);

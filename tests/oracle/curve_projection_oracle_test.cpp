@@ -3,28 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <GeomAPI_ProjectPointOnCurve.hxx>
-#include <Geom_BezierCurve.hxx>
-#include <TColgp_Array1OfPnt.hxx>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "support/geometry_blobs.h"
+#include "oracle/bezier_cubics.h"
 
 namespace {
 
 TEST(CurveProjectionOracle, FeetAgreeWithProjectPointOnCurve) {
   const double pts[4][3] = {{0, 0, 0}, {1, 2, 0.5}, {3, 2, -0.5}, {4, 0, 1}};
-  std::vector<float> seg(12);
-  TColgp_Array1OfPnt poles(1, 4);
-  for (int k = 0; k < 4; ++k) {
-    for (int c = 0; c < 3; ++c) seg[4 * c + k] = static_cast<float>(pts[k][c]);
-    poles.SetValue(k + 1, gp_Pnt(pts[k][0], pts[k][1], pts[k][2]));
-  }
-  Handle(Geom_BezierCurve) curve = new Geom_BezierCurve(poles);
-  const auto blob = f7test::GeometryBlob::Curve(111, seg);
+  const auto [blob, curve] = f7test::MakeBezierCubic(pts);
   const double size = 4.2; // about the curve's extent
   std::mt19937 rng(37);
   std::uniform_real_distribution<double> along(0.05, 0.95), off(-0.1 * size / std::sqrt(3.0), 0.1 * size / std::sqrt(3.0));
