@@ -195,4 +195,22 @@ TEST_F(WordPool, IndexForEightByteValuesStepsOnlyForHighAddresses)
     EXPECT_EQ(memwordindexfor8(highIndex, mempoolbase()), highIndex + 1);
 }
 
+TEST_F(WordPool, TestSwitchRefusesTheNextRequests)
+{
+    const int32_t n = 4, zero = 0;
+    int64_t a = 7, b = 7, c = 0;
+    MemWordPoolRefuseNext(2);
+    EXPECT_EQ(MEM_ALLOC_WORDS(&n, &zero, &a), 1);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(MEM_ALLOC_DOUBLES(&n, &zero, &b), 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(MEM_ALLOC_WORDS(&n, &zero, &c), 0);
+    EXPECT_NE(c, 0);
+    MEM_FREE_WORDS(&c);
+    MemWordPoolRefuseNext(5);
+    MemWordPoolRefuseNext(0);
+    EXPECT_EQ(MEM_ALLOC_WORDS(&n, &zero, &c), 0);
+    MEM_FREE_WORDS(&c);
+}
+
 } // namespace

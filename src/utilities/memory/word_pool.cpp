@@ -15,6 +15,8 @@ constexpr int64_t kInt32Max = 2147483647;
 struct WordPoolState {
     // Only the address matters: every index is relative to it.
     alignas(16) int32_t base[4] = {};
+    // Requests still to be refused (tests of the refusal paths).
+    int32_t refuse = 0;
 };
 
 WordPoolState state;
@@ -61,6 +63,10 @@ int32_t allocateInto(int32_t n, int64_t elementBytes, int32_t zero, int64_t* ind
     int32_t bytes = byteCount(n, elementBytes);
     if (bytes == 0)
         return 1;
+    if (state.refuse > 0) {
+        --state.refuse;
+        return 1;
+    }
     int64_t i = allocate(bytes, state.base);
     if (i == -1)
         return 1;
@@ -186,6 +192,11 @@ int64_t MEM_WORD_INDEX(const void* address)
     if (!address)
         return -1;
     return offsetFrom(state.base, reinterpret_cast<uintptr_t>(address)) / 4 + 1;
+}
+
+void MemWordPoolRefuseNext(int32_t n)
+{
+    state.refuse = n > 0 ? n : 0;
 }
 
 void* mempoolbase()

@@ -18,6 +18,10 @@ void MEM_FREE_WORDS(int64_t* index);
 void MEM_FREE_DOUBLES(int64_t* index);
 void MEM_FREE_ALIGNED_DOUBLES(int64_t* index);
 
+// Tests: the next n allocations of the by-reference entries are refused
+// (status 1, index 0); 0 ends the refusals.
+void MemWordPoolRefuseNext(int32_t n);
+
 // Word index of a 4-byte value, -1 for a null address.
 int64_t MEM_WORD_INDEX(const void* address);
 // Start of the common work area; 16-byte aligned.

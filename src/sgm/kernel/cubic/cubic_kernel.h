@@ -5,6 +5,8 @@
 // argument by address, arrays by columns, status in an argument.
 #include <cstdint>
 
+#include "utilities/memory/word_pool.h"
+
 // The basis matrix of a conversion kind (1 Hermite to power, 2 power to
 // Hermite, 3 Bezier to power, 4 power to Bezier, 5 four-point to power,
 // 6 power to four-point, 7 four-point to Hermite, 8 Hermite to four-point,
@@ -25,6 +27,27 @@ struct PatchEvalTables {
 };
 PatchEvalTables& PatchEvalTablesState();
 void PatchEvalTablesReset();
+
+// The floats of a word-pool array by its word index.
+inline float* PoolFloats(int64_t index) { return static_cast<float*>(mempoolbase()) + (index - 1); }
+
+// The Gauss-Legendre rules of 2 to 10 points on [-1, 1]: slot k (0..4) of
+// order N at 5 (N - 2) + k, the (N + 1) / 2 non-negative abscissae ascending
+// (0 first for odd N) with their weights, the other slots 0.
+struct GaussLegendreTable {
+  float x[45];
+  float w[45];
+};
+const GaussLegendreTable& GaussLegendre();
+
+// Callbacks of the sampler and the minimiser: f(t) and df/dt, with two
+// contexts handed through unchanged.
+using MinCallback = void (*)(const float* t, const void* a, const void* b, float* f, float* slope);
+// Curve integrands: n values of one sample (mode 0: point, dP/dt, ...) or the
+// exact integrals over the segment from sample's point to other (mode 1).
+using CurveIntegrand = void (*)(const float* sample, const float* other, const int32_t* mode, float* values);
+// Integrands of a parameter-space Hermite segment: (u, v, du/dt, dv/dt).
+using SegmentIntegrand = void (*)(const float* sample, const void* user, float* values);
 
 extern "C" {
 
@@ -200,5 +223,89 @@ void HYPERPATCH_EVAL_BEZIER(const float* h, const float* u, const float* v, cons
 // non-zero, the parameter cubic) when the plane crosses the boundary twice.
 void PATCH_PLANE_INTERSECT(const float* plane, const float* patch, const int32_t* pflag, float* space,
                            float* param, int32_t* found);
+
+// ---- Parameter lists ----
+// Sort ascending and drop near-duplicates (|difference| <= 0.0001, or tol):
+// up to 1000 values each is compared with its predecessor, longer lists with
+// the last value kept. _A only sorts; _B first drops flagged values that lie
+// near any other value, then drops only near-duplicates whose sorted position
+// is flagged 1.
+void PARAMS_SORT_UNIQUE(float* list, int32_t* n);
+void PARAMS_SORT_UNIQUE_A(float* list, int32_t* n);
+void PARAMS_SORT_UNIQUE_B(float* list, int32_t* n, const int32_t* flags);
+void PARAMS_SORT_UNIQUE_C(const float* tol, float* list, int32_t* n);
+// The values of the sub-range a..b mapped onto [0, 1] (0 and 1 standing for
+// the last value before and the first after it), reversed when asked.
+void PARAM_RESCALE(int32_t* n, float* list, const float* a, const float* b, const int32_t* reverse);
+
+// ---- Point projection onto curves ----
+// values(i), slopes(i) of the callback at parameters(i); index the smallest
+// value below 1e10 (the earlier on ties; between two equal ends the one whose
+// slope points into the curve), 0 when none.
+void SAMPLE_MIN(const void* a, const void* b, MinCallback f, const int32_t* n, const float* params, float* values,
+                float* slopes, int32_t* index);
+// The same with sample record i (6 floats) as the second context of i.
+void SAMPLE_MIN_X(const void* a, const int32_t* n, const float* params, const float* samples, MinCallback f,
+                  float* values, float* slopes, int32_t* index);
+// Brent's minimisation with derivatives on the bracket (ax, bx, cx); status 1
+// after 100 iterations without convergence (the best point is returned).
+void BRENT_MIN(const void* a, const void* b, const float* ax, const float* bx, const float* cx, MinCallback f,
+               const float* tol, float* xmin, float* fmin, int32_t* status);
+// Distance from the curve point at t to the point, and its slope along t.
+void CB_CRV_POINT_DIST(const float* t, const void* point, const void* curve, float* f, float* slope);
+void CB_CRV_POINT_DIST_X(const float* t, const void* point, const void* sample, float* f, float* slope);
+// t in [0, 1] of the curve point Q nearest to p. _B takes the curve's 101
+// sample records (point, derivative) at the parameters (i - 1) 0.01; _C
+// refines at an end even when no probe there is lower.
+void CRV_PROJECT_POINT(const float* p, const int32_t* curve, float* t, float* q);
+void CRV_PROJECT_POINT_B(const float* p, const int32_t* curve, const int32_t* n, const float* params,
+                         const float* samples, float* t, float* q);
+void CRV_PROJECT_POINT_C(const float* p, const int32_t* curve, float* t, float* q);
+
+// ---- Piecewise-linear curve spans ----
+// The rows of the span [t0, t1] of a PieceWiseLinear curve: its end points
+// and every vertex inside, as points, direction vectors, point and direction
+// rows (6 floats) and normalised parameters; count rows, at most m. Rows run
+// from t0 to t1.
+void CRV_SPAN_EVAL(const float* t0, const float* t1, const int32_t* curve, const int32_t* m, float* points,
+                   int32_t* count);
+void CRV_SPAN_EVAL_2(const float* t0, const float* t1, const int32_t* curve, const int32_t* m, float* points,
+                     float* directions, int32_t* count);
+void CRV_SPAN_EVAL_3(const float* t0, const float* t1, const int32_t* curve, const int32_t* m, float* rows,
+                     float* params, int32_t* count);
+void CRV_SPAN_EVAL_4(const float* t0, const float* t1, const int32_t* curve, const int32_t* m, float* params,
+                     int32_t* count);
+void CRV_SPAN_EVAL_6(const float* t0, const float* t1, const int32_t* curve, const int32_t* m, float* points,
+                     float* params, int32_t* count);
+void CRV_SPAN_EVAL_7(const float* t0, const float* t1, const int32_t* curve, const int32_t* m, float* rows,
+                     int32_t* count);
+// The stored parameter interval of segment k; count 2.
+void CRV_SPAN_EVAL_5(const float* unused1, const float* unused2, const int32_t* curve, const int32_t* k,
+                     const float* unused3, float* interval, int32_t* count);
+// n points at equal parameter steps from t0 to t1.
+void CRV_EVAL_EQUAL_STEPS(const float* t0, const float* t1, const int32_t* curve, const int32_t* n, float* points);
+
+// ---- Curve integration ----
+// One N-point rule (N clamped into 2..10) over [a, b] of the curve blob, or
+// of a two-coordinate Hermite segment (8 floats).
+void CRV_GAUSS_SPAN(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* n, const float* a,
+                    const float* b, float* result);
+void CRV_GAUSS_SPAN_X(const float* segment, SegmentIntegrand f, const int32_t* order, const int32_t* n,
+                      const float* a, const float* b, const void* user, float* result);
+// Integrals over the curve cut at its breakpoints, each span in m pieces,
+// plus the closing chord when asked; nothing is written when the word pool
+// refuses the breakpoint array. _X: over [a, b] with the caller's breakpoints
+// (breaks holds 2 count + 2 values; the list is built after them).
+void CRV_INTEGRATE(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* m,
+                   const int32_t* close, const int32_t* n, float* result);
+void CRV_INTEGRATE_X(const int32_t* curve, CurveIntegrand f, const float* a, const float* b, const int32_t* order,
+                     const int32_t* m, const int32_t* close, const int32_t* n, const int32_t* count, float* breaks,
+                     float* result);
+void INTEGRAND_ACCUMULATE(const float* p0, const float* p1, CurveIntegrand f, const int32_t* n, float* result);
+// Capacity of a curve's breakpoint array; of a CompositeCurve's from its tail.
+void CRV_WORK_SIZE(const int32_t* curve, int32_t* size);
+void CRV_COMPOSITE_WORK_SIZE(const int32_t* tail, int32_t* size);
+// |dP/dt| in mode 0; otherwise the distance from sample's point to other.
+void CB_SEGMENT_LENGTH(const float* sample, const float* other, const int32_t* mode, float* value);
 
 } // extern "C"

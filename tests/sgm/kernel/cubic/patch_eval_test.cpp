@@ -122,6 +122,140 @@ TEST(PatchRoutines, DegenerateEdgesFindsCollapsedEdge) {
   EXPECT_EQ(edges[0], 1);
 }
 
+// The unit square with z = 4 u (1 - u): a bulge along u, straight along v.
+std::vector<float> BulgeAlongU() {
+  auto p = UnitSquare();
+  float* z = p.data() + 32;
+  z[2] = 4, z[3] = -4, z[6] = 4, z[7] = -4; // T0, T1 in u on both v edges
+  return p;
+}
+
+TEST(PatchRoutines, IsoIsStraight) {
+  struct Case {
+    bool bulge;
+    int32_t dir;
+    float t;
+    int32_t want;
+  } cases[] = {{false, 1, 0.3f, 1}, {false, 2, 0.7f, 1}, {true, 1, 0.5f, 1}, {true, 1, 0.2f, 1},
+               {true, 2, 0.5f, 0},  {true, 2, 0.0f, 0},  {true, 3, 0.5f, 0}};
+  for (const auto& c : cases) {
+    auto p = c.bulge ? BulgeAlongU() : UnitSquare();
+    EXPECT_EQ(PATCH_ISO_IS_STRAIGHT(p.data(), &c.dir, &c.t), c.want) << c.bulge << " " << c.dir << " " << c.t;
+  }
+}
+
+TEST(PatchRoutines, SegmentScalesAboutItsMidpoint) {
+  // x = t, y = t^2, z = 1 as Hermite blocks.
+  const std::vector<float> seg = {0, 1, 1, 1, 0, 1, 0, 2, 1, 1, 0, 0};
+  const float half = 0.5f;
+  const int32_t three = 3;
+  float mid[3];
+  GEO_HERMITE_EVAL(seg.data(), &half, &three, mid);
+  for (float w : {0.0f, 0.25f, 1.0f}) {
+    auto s = seg;
+    HERMITE_SEG3_SCALE_ABOUT_MID(s.data(), &w);
+    for (float t : {0.0f, 0.3f, 1.0f}) {
+      float a[3], b[3];
+      GEO_HERMITE_EVAL(seg.data(), &t, &three, a);
+      GEO_HERMITE_EVAL(s.data(), &t, &three, b);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(b[c], mid[c] + (1 - w) * (a[c] - mid[c]), 1e-6) << w << " " << t;
+    }
+    if (w == 1)
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(s[4 * c + 2], 0);
+        EXPECT_EQ(s[4 * c + 3], 0);
+      }
+  }
+}
+
+TEST(PatchRoutines, PatchScalesAboutItsCentre) {
+  const auto patch = BulgeAlongU();
+  const float half = 0.5f;
+  const int32_t three = 3;
+  float centre[3];
+  PATCH_EVAL(patch.data(), &half, &half, &three, centre);
+  for (float w : {0.0f, 0.6f, 1.0f}) {
+    auto p = patch;
+    PATCH_SCALE_ABOUT_CENTRE(p.data(), &w);
+    for (float u : {0.0f, 0.25f, 1.0f})
+      for (float v : {0.1f, 0.9f}) {
+        float a[3], b[3];
+        PATCH_EVAL(patch.data(), &u, &v, &three, a);
+        PATCH_EVAL(p.data(), &u, &v, &three, b);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(b[c], centre[c] + (1 - w) * (a[c] - centre[c]), 1e-6);
+      }
+  }
+}
+
+TEST(PatchRoutines, HyperpatchEdgesFollowTheHyperpatch) {
+  // Edge, running axis, then the fixed values of the other two axes in
+  // u, v, w order.
+  struct Edge {
+    int32_t e;
+    int axis;
+    float fixed[2];
+  } edges[] = {{1, 1, {0, 0}}, {2, 0, {1, 0}},  {3, 1, {1, 0}},  {4, 0, {0, 0}},
+               {5, 1, {0, 1}}, {6, 0, {1, 1}},  {7, 1, {1, 1}},  {8, 0, {0, 1}},
+               {9, 2, {0, 0}}, {10, 2, {0, 1}}, {11, 2, {1, 1}}, {12, 2, {1, 0}}};
+  const auto h = SampleHyperpatch();
+  const int32_t three = 3;
+  for (const auto& e : edges) {
+    float curve[12];
+    HPATCH_EDGE_CURVE(h.data(), &e.e, &three, curve);
+    for (float s : {0.0f, 0.4f, 1.0f}) {
+      float at[3];
+      for (int a = 0, f = 0; a < 3; ++a) at[a] = a == e.axis ? s : e.fixed[f++];
+      float want[3], got[3];
+      HYPERPATCH_EVAL(h.data(), &at[0], &at[1], &at[2], &three, want);
+      GEO_HERMITE_EVAL(curve, &s, &three, got);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 1e-6) << "edge " << e.e << " at " << s;
+    }
+  }
+  float untouched[4] = {7, 7, 7, 7};
+  const int32_t bad = 13, one = 1;
+  HPATCH_EDGE_CURVE(h.data(), &bad, &one, untouched);
+  for (float x : untouched) EXPECT_EQ(x, 7);
+}
+
+TEST(PatchRoutines, ConversionEntriesRoundTrip) {
+  const auto hermite = BulgeAlongU();
+  const int32_t three = 3;
+  // Hermite to power in place, back with the general conversion.
+  auto power = hermite;
+  PATCH_HERMITE_TO_POWER(power.data(), power.data(), &three);
+  std::vector<float> back(48);
+  const int32_t toHermite = 2;
+  int32_t status = -1;
+  GEO_BASIS_CONVERT_PATCH(power.data(), &toHermite, &three, back.data(), &status);
+  ASSERT_EQ(status, 0);
+  for (int i = 0; i < 48; ++i) EXPECT_NEAR(back[i], hermite[i], 1e-5) << i;
+  // Hermite to Bezier: the same surface through the Bezier evaluator, and back.
+  std::vector<float> bezier(48), again(48);
+  PATCH_HERMITE_TO_BEZIER(hermite.data(), bezier.data(), &three);
+  PATCH_BEZIER_TO_HERMITE(bezier.data(), again.data(), &three);
+  for (int i = 0; i < 48; ++i) EXPECT_NEAR(again[i], hermite[i], 1e-5) << i;
+  for (float u : {0.2f, 0.7f})
+    for (float v : {0.0f, 0.5f}) {
+      float want[3];
+      PATCH_EVAL(hermite.data(), &u, &v, &three, want);
+      const double du = u, dv = v;
+      const int32_t r = 0;
+      const float tol = 0;
+      double got[3];
+      PATCH_EVAL_BEZIER(bezier.data(), &du, &dv, &r, &tol, got, &status);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 1e-6);
+    }
+  // Values at the thirds grid back to the Hermite blocks.
+  const float g[4] = {0.0f, 0.33333334f, 0.6666667f, 1.0f};
+  std::vector<float> grid(48), fromGrid(48);
+  const int32_t one = 1;
+  for (int c = 0; c < 3; ++c)
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) PATCH_EVAL(hermite.data() + 16 * c, &g[i], &g[j], &one, &grid[16 * c + i + 4 * j]);
+  PATCH_PTS16_TO_HERMITE(grid.data(), fromGrid.data(), &three);
+  for (int i = 0; i < 48; ++i) EXPECT_NEAR(fromGrid[i], hermite[i], 1e-5) << i;
+}
+
 class PatchNormals : public ::testing::Test {
  protected:
   void SetUp() override { PatchEvalTablesReset(); }

@@ -22,27 +22,23 @@ void FillRows(const double (&rows4)[4][4], int rows, double* basis) {
 
 enum class Basis { Hermite, Bernstein, Power };
 
-void FillBasis(Basis kind, double t, int32_t r, double* basis) {
-  switch (kind) {
-  case Basis::Hermite:
+template <Basis kind>
+void FillBasis(double t, int32_t r, double* basis) {
+  if constexpr (kind == Basis::Hermite)
     HERMITE_BASIS_DBL(&t, &r, basis);
-    break;
-  case Basis::Bernstein:
+  else if constexpr (kind == Basis::Bernstein)
     BERNSTEIN_BASIS_DBL(&t, &r, basis);
-    break;
-  case Basis::Power:
+  else
     POWER_BASIS_DBL(&t, &r, basis);
-    break;
-  }
 }
 
 // The shared body of both evaluator families: count coordinates, one 4-value
 // block each, values and derivatives up to min(order, 3) into out.
-template <class Out>
-void EvalSegment(Basis kind, int32_t count, const float* c, double t, int32_t order, Out* out) {
+template <Basis kind, class Out>
+void EvalSegment(int32_t count, const float* c, double t, int32_t order, Out* out) {
   const int32_t rows = std::clamp(order + 1, 2, 4);
   double basis[16];
-  FillBasis(kind, t, rows, basis);
+  FillBasis<kind>(t, rows, basis);
   const int32_t top = std::clamp(order, 0, 3);
   for (int32_t i = 0; i < count; ++i)
     for (int32_t r = 0; r <= top; ++r) {
@@ -53,10 +49,11 @@ void EvalSegment(Basis kind, int32_t count, const float* c, double t, int32_t or
 }
 
 // The clamped single-precision family; NaN passes unchanged.
-void EvalClamped(Basis kind, int32_t count, const float* c, float t, int32_t order, float* out) {
+template <Basis kind>
+void EvalClamped(int32_t count, const float* c, float t, int32_t order, float* out) {
   if (t > 1) t = 1;
   if (t < 0) t = 0;
-  EvalSegment(kind, count, c, t, order, out);
+  EvalSegment<kind>(count, c, t, order, out);
 }
 
 } // namespace
@@ -89,29 +86,29 @@ void POWER_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
 }
 
 void HERMITE_EVAL(const int32_t* count, const float* c, const double* t, const int32_t* order, double* out) {
-  EvalSegment(Basis::Hermite, *count, c, *t, *order, out);
+  EvalSegment<Basis::Hermite>(*count, c, *t, *order, out);
 }
 void HERMITE_EVAL_2(const float* c, const double* t, const int32_t* order, double* out) {
-  EvalSegment(Basis::Bernstein, 3, c, *t, *order, out);
+  EvalSegment<Basis::Bernstein>(3, c, *t, *order, out);
 }
 void HERMITE_EVAL_3(const float* c, const double* t, const int32_t* order, double* out) {
-  EvalSegment(Basis::Power, 3, c, *t, *order, out);
+  EvalSegment<Basis::Power>(3, c, *t, *order, out);
 }
 void HERMITE_EVAL_4(const float* c, const double* t, const int32_t* order, double* out) {
-  EvalSegment(Basis::Hermite, 3, c, *t, *order, out);
+  EvalSegment<Basis::Hermite>(3, c, *t, *order, out);
 }
 
 void HERMITE_CRV_EVAL(const float* c, const float* t, const int32_t* order, float* out) {
-  EvalClamped(Basis::Hermite, 3, c, *t, *order, out);
+  EvalClamped<Basis::Hermite>(3, c, *t, *order, out);
 }
 void HERMITE_CRV_EVAL_1(const int32_t* count, const float* c, const float* t, const int32_t* order, float* out) {
-  EvalClamped(Basis::Hermite, *count, c, *t, *order, out);
+  EvalClamped<Basis::Hermite>(*count, c, *t, *order, out);
 }
 void HERMITE_CRV_EVAL_2(const float* c, const float* t, const int32_t* order, float* out) {
-  EvalClamped(Basis::Bernstein, 3, c, *t, *order, out);
+  EvalClamped<Basis::Bernstein>(3, c, *t, *order, out);
 }
 void HERMITE_CRV_EVAL_3(const float* c, const float* t, const int32_t* order, float* out) {
-  EvalSegment(Basis::Power, 3, c, *t, *order, out);
+  EvalSegment<Basis::Power>(3, c, *t, *order, out);
 }
 
 void GEO_HERMITE_EVAL(const float* c, const float* tp, const int32_t* n, float* out) {

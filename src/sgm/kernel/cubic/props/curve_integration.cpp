@@ -1,0 +1,200 @@
+// The Gauss-Legendre rules of the kernel's quadratures and the integration
+// of curve integrands over a curve cut at its breakpoints.
+#include <algorithm>
+#include <cmath>
+
+#include "sgm/builders/geo_tolerance.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/cubic/seams/geometry_eval_seams.h"
+#include "sgm/kernel/cubic/seams/tessellation_seams.h"
+
+namespace {
+
+constexpr GaussLegendreTable kGauss = {
+    {
+        0.5773502692f, 0, 0, 0, 0,                                                  // 2
+        0, 0.7745966692f, 0, 0, 0,                                                  // 3
+        0.3399810436f, 0.8611363116f, 0, 0, 0,                                      // 4
+        0, 0.5384693101f, 0.9061798459f, 0, 0,                                      // 5
+        0.2386191861f, 0.6612093865f, 0.9324695142f, 0, 0,                          // 6
+        0, 0.4058451514f, 0.7415311856f, 0.9491079123f, 0,                          // 7
+        0.1834346425f, 0.5255324099f, 0.7966664774f, 0.9602898565f, 0,              // 8
+        0, 0.3242534234f, 0.6133714327f, 0.8360311073f, 0.9681602395f,              // 9
+        0.1488743390f, 0.4333953941f, 0.6794095683f, 0.8650633667f, 0.9739065285f, // 10
+    },
+    {
+        1, 0, 0, 0, 0,                                                              // 2
+        0.8888888889f, 0.5555555556f, 0, 0, 0,                                      // 3
+        0.6521451549f, 0.3478548451f, 0, 0, 0,                                      // 4
+        0.5688888889f, 0.4786286705f, 0.2369268851f, 0, 0,                          // 5
+        0.4679139346f, 0.3607615730f, 0.1713244924f, 0, 0,                          // 6
+        0.4179591837f, 0.3818300505f, 0.2797053915f, 0.1294849662f, 0,              // 7
+        0.3626837834f, 0.3137066459f, 0.2223810345f, 0.1012285363f, 0,              // 8
+        0.3302393550f, 0.3123470770f, 0.2606106964f, 0.1806481607f, 0.0812743884f, // 9
+        0.2955242247f, 0.2692667193f, 0.2190863625f, 0.1494513492f, 0.0666713443f, // 10
+    }};
+
+constexpr int kMaxValues = 50;
+
+// One N-point rule over [a, b]; sample(t, values) gives the integrand there.
+// Orders outside the table are clamped into it.
+template <class SampleAt>
+void GaussSpan(int32_t order, int32_t n, float a, float b, float* result, SampleAt sample) {
+  const int32_t N = std::clamp(order, 2, 10);
+  const float mid = 0.5f * (a + b), half = 0.5f * (b - a);
+  const int32_t K = (N + 1) / 2;
+  const int32_t count = std::clamp(n, 0, kMaxValues);
+  std::fill(result, result + count, 0.0f);
+  float values[kMaxValues];
+  for (float s : {-1.0f, 1.0f})
+    for (int32_t k = 1; k <= K; ++k) {
+      if (s > 0 && k == 1 && N % 2 == 1) continue;
+      const int slot = 5 * (N - 2) + k - 1;
+      const float t = mid + s * half * kGauss.x[slot];
+      sample(t, values);
+      for (int32_t j = 0; j < count; ++j) result[j] += kGauss.w[slot] * values[j];
+    }
+  for (int32_t j = 0; j < count; ++j) result[j] *= half;
+}
+
+// Steps 3 to 5 of the integration over a ready breakpoint list.
+void IntegrateSpans(const int32_t* curve, CurveIntegrand f, int32_t order, int32_t m, int32_t close, int32_t n,
+                    const float* breaks, int32_t count, float* result) {
+  const int32_t values = std::clamp(n, 0, kMaxValues);
+  std::fill(result, result + values, 0.0f);
+  float span[kMaxValues];
+  for (int32_t i = 0; i + 1 < count && m > 0; ++i) {
+    const float t0 = breaks[i], t1 = breaks[i + 1];
+    const float h = (t1 - t0) / static_cast<float>(m);
+    for (int32_t j = 0; j < m; ++j) {
+      const float a = t0 + static_cast<float>(j) * h, b = a + h;
+      CRV_GAUSS_SPAN(curve, f, &order, &n, &a, &b, span);
+      for (int32_t k = 0; k < values; ++k) result[k] += span[k];
+    }
+  }
+  if (close == 0) return;
+  float p0[12] = {}, p1[12] = {};
+  const float zero = 0, one = 1;
+  const int32_t level = 1;
+  int32_t status = 0;
+  SgmEvalCurveFloat(curve, &zero, &level, p0, &status);
+  SgmEvalCurveFloat(curve, &one, &level, p1, &status);
+  const float gap = std::fabs(p0[0] - p1[0]) + std::fabs(p0[1] - p1[1]) + std::fabs(p0[2] - p1[2]);
+  if (gap > 1e-5f) INTEGRAND_ACCUMULATE(p0, p1, f, &n, result);
+}
+
+// The breakpoint capacity a member or curve of the given type adds, from its
+// tail; wide is the size of the types without a bounded list.
+int32_t TypeWorkSize(int32_t type, const int32_t* tail, int32_t wide) {
+  if (type > 117) return wide;
+  switch (type) {
+  case 102:
+    return tail[0] + tail[1];
+  case 104:
+  case 107:
+  case 110:
+  case 112:
+  case 113:
+  case 115:
+    return wide;
+  case 106:
+  case 111:
+    return 2;
+  case 108:
+  case 116:
+    return tail[1];
+  case 109:
+    return tail[1] + 1;
+  default: // below 101, 101, 103, 114, 117 (and a nested composite)
+    return tail[0] + 1;
+  }
+}
+
+} // namespace
+
+const GaussLegendreTable& GaussLegendre() { return kGauss; }
+
+extern "C" {
+
+void CRV_GAUSS_SPAN(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* n, const float* a,
+                    const float* b, float* result) {
+  GaussSpan(*order, *n, *a, *b, result, [&](float t, float* values) {
+    float sample[12] = {}, other[3] = {};
+    const int32_t level = 1, mode = 0;
+    int32_t status = 0;
+    SgmEvalCurveFloat(curve, &t, &level, sample, &status);
+    f(sample, other, &mode, values);
+  });
+}
+
+void CRV_GAUSS_SPAN_X(const float* segment, SegmentIntegrand f, const int32_t* order, const int32_t* n,
+                      const float* a, const float* b, const void* user, float* result) {
+  GaussSpan(*order, *n, *a, *b, result, [&](float t, float* values) {
+    float eval[4];
+    const int32_t two = 2, level = 1;
+    HERMITE_CRV_EVAL_1(&two, segment, &t, &level, eval);
+    f(eval, user, values);
+  });
+}
+
+void INTEGRAND_ACCUMULATE(const float* p0, const float* p1, CurveIntegrand f, const int32_t* n, float* result) {
+  float values[kMaxValues];
+  const int32_t mode = 1;
+  f(p0, p1, &mode, values);
+  for (int32_t j = 0; j < std::clamp(*n, 0, kMaxValues); ++j) result[j] += values[j];
+}
+
+void CRV_INTEGRATE(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* m,
+                   const int32_t* close, const int32_t* n, float* result) {
+  int32_t size = 0;
+  CRV_WORK_SIZE(curve, &size);
+  int64_t index = 0;
+  const int32_t zero = 1;
+  if (MEM_ALLOC_WORDS(&size, &zero, &index) != 0) return;
+  const float tol = 2 * GeoToleranceOrDefault(1);
+  int32_t count = 0;
+  CRV_BREAKPOINTS(curve, &tol, &count, PoolFloats(index));
+  IntegrateSpans(curve, f, *order, *m, *close, *n, PoolFloats(index), count, result);
+  MEM_FREE_WORDS(&index);
+}
+
+void CRV_INTEGRATE_X(const int32_t* curve, CurveIntegrand f, const float* a, const float* b, const int32_t* order,
+                     const int32_t* m, const int32_t* close, const int32_t* n, const int32_t* count, float* breaks,
+                     float* result) {
+  const int32_t given = std::max(*count, 0);
+  float* list = breaks + given;
+  int32_t q = 0;
+  list[q++] = *a;
+  for (int32_t i = 0; i < given; ++i)
+    if (*a < breaks[i] && breaks[i] < *b) list[q++] = breaks[i];
+  list[q++] = *b;
+  IntegrateSpans(curve, f, *order, *m, *close, *n, list, q, result);
+}
+
+void CRV_WORK_SIZE(const int32_t* curve, int32_t* size) {
+  const int32_t* tail = curve + curve[5] - 1;
+  if (curve[0] == 105)
+    CRV_COMPOSITE_WORK_SIZE(tail, size);
+  else
+    *size = TypeWorkSize(curve[0], tail, 20000);
+}
+
+void CRV_COMPOSITE_WORK_SIZE(const int32_t* tail, int32_t* size) {
+  const int32_t members = tail[0];
+  *size = 0;
+  for (int32_t k = 0; k < members; ++k) {
+    const int32_t* member = tail + tail[members + 2 + k] - 1;
+    *size += TypeWorkSize(member[0], member + member[5] - 1, 10000);
+  }
+}
+
+void CB_SEGMENT_LENGTH(const float* sample, const float* other, const int32_t* mode, float* value) {
+  if (*mode == 0) {
+    *value = std::sqrt(sample[3] * sample[3] + sample[4] * sample[4] + sample[5] * sample[5]);
+    return;
+  }
+  const float d[3] = {other[0] - sample[0], other[1] - sample[1], other[2] - sample[2]};
+  *value = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+} // extern "C"
