@@ -1,0 +1,250 @@
+// Closed-form surfaces in their own parameters and coordinates: sphere,
+// ellipsoid, cylinder, cone, torus and the placed cone, sphere and torus.
+// Each computes every vector into a local result and copies what the request
+// asks for.
+#include <cmath>
+#include <cstring>
+
+#include "sgm/db/blob_words.h"
+#include "sgm/eval/geometry_eval.h"
+#include "sgm/eval/normal_repair.h"
+#include "sgm/eval/type_evaluators.h"
+#include "sgm/eval/vector_routines.h"
+
+namespace {
+
+constexpr double kApexNormal = 1e-4 / 1.4142135623730951;
+
+struct Local {
+    double r[kSurfaceEvalDoubles] = {};
+    void set(int32_t at, double x, double y, double z)
+    {
+        r[at] = x;
+        r[at + 1] = y;
+        r[at + 2] = z;
+    }
+    // at = sum of c_i * v_i (up to three 3-vectors).
+    void combo(int32_t at, double c1, const double* v1, double c2 = 0, const double* v2 = nullptr, double c3 = 0,
+               const double* v3 = nullptr)
+    {
+        for (int x = 0; x < 3; ++x) {
+            r[at + x] = c1 * v1[x] + (v2 ? c2 * v2[x] : 0) + (v3 ? c3 * v3[x] : 0);
+        }
+    }
+    void normal() { sgmCross(r + kSrfPu, r + kSrfPv, r + kSrfN); }
+    double normal2() const { return sgmDot(r + kSrfN, r + kSrfN); }
+};
+
+void copyOut(const Local& l, int32_t request, double* result, int32_t vectors = 0)
+{
+    const int32_t n = vectors > 0 ? vectors : sgmSurfaceVectorsAt(request);
+    std::memcpy(result, l.r, sizeof(double) * 3 * static_cast<size_t>(n));
+}
+
+double word(const int32_t* tail, int32_t k)
+{
+    return sgmWordFloat(tail, k - 1); // 1-based tail words
+}
+
+void vec(const int32_t* tail, int32_t k, double out[3])
+{
+    for (int x = 0; x < 3; ++x) {
+        out[x] = word(tail, k + x);
+    }
+}
+
+} // namespace
+
+void SgmEvalSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                      int32_t* status)
+{
+    *status = 0;
+    const double r = word(tail, 1);
+    const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
+    Local l;
+    l.set(kSrfP, r * cv * cu, r * cv * su, r * sv);
+    l.set(kSrfPu, -r * cv * su, r * cv * cu, 0);
+    l.set(kSrfPv, -r * sv * cu, -r * sv * su, r * cv);
+    l.set(kSrfPuu, -r * cv * cu, -r * cv * su, 0);
+    l.set(kSrfPvv, -r * cv * cu, -r * cv * su, -r * sv);
+    l.set(kSrfPuv, r * sv * su, -r * sv * cu, 0);
+    l.normal();
+    if (request >= 1 && l.normal2() <= tol) {
+        l.set(kSrfN, 0, 0, v < 0 ? -1 : 1);
+    }
+    copyOut(l, request, result);
+}
+
+void SgmEvalEllipsoidDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                         int32_t* status)
+{
+    *status = 0;
+    const double a = word(tail, 1), b = word(tail, 2), c = word(tail, 3);
+    const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
+    Local l;
+    l.set(kSrfP, a * cv * cu, b * cv * su, c * sv);
+    l.set(kSrfPu, -a * cv * su, b * cv * cu, 0);
+    l.set(kSrfPv, -a * sv * cu, -b * sv * su, c * cv);
+    l.set(kSrfPuu, -a * cv * cu, -b * cv * su, 0);
+    l.set(kSrfPvv, -a * cv * cu, -b * cv * su, -c * sv);
+    l.set(kSrfPuv, a * sv * su, -b * sv * cu, 0);
+    l.normal();
+    if (request >= 1 && l.normal2() <= tol) {
+        l.set(kSrfN, 0, 0, v < 0 ? -a * b : a * b);
+    }
+    copyOut(l, request, result);
+}
+
+void SgmEvalCylinderDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                        int32_t* status)
+{
+    *status = 0;
+    const double r = word(tail, 1);
+    const double cu = std::cos(u), su = std::sin(u);
+    Local l;
+    l.set(kSrfP, r * cu, r * su, v);
+    l.set(kSrfPu, -r * su, r * cu, 0);
+    l.set(kSrfPv, 0, 0, 1);
+    l.set(kSrfN, r * cu, r * su, 0);
+    l.set(kSrfPuu, -r * cu, -r * su, 0);
+    if (request >= 1 && l.normal2() <= tol) {
+        *status = 2; // the second derivatives stay unwritten
+        copyOut(l, request, result, 4);
+        return;
+    }
+    copyOut(l, request, result);
+}
+
+void SgmEvalConeDbl(const int32_t* tail, double u, double v, int32_t request, double* result, int32_t* status)
+{
+    *status = 0;
+    const double k = word(tail, 1);
+    const double cu = std::cos(u), su = std::sin(u);
+    Local l;
+    l.set(kSrfP, k * v * cu, k * v * su, v);
+    l.set(kSrfPu, -k * v * su, k * v * cu, 0);
+    l.set(kSrfPv, k * cu, k * su, 1);
+    l.set(kSrfN, k * v * cu, k * v * su, -k * k * v);
+    l.set(kSrfPuu, -k * v * cu, -k * v * su, 0);
+    l.set(kSrfPuv, -k * su, k * cu, 0);
+    if (v == 0) {
+        l.set(kSrfN, kApexNormal * cu, kApexNormal * su, -kApexNormal);
+    }
+    copyOut(l, request, result);
+}
+
+void SgmEvalTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                     int32_t* status)
+{
+    *status = 0;
+    const double R = word(tail, 1), r = word(tail, 2);
+    const double dtheta = sgmWordFloat(tail, 3) - sgmWordFloat(tail, 2);
+    const double dphi = sgmWordFloat(tail, 5) - sgmWordFloat(tail, 4);
+    const double theta = word(tail, 3) + dtheta * u;
+    const double phi = word(tail, 5) + dphi * v;
+    const double ct = std::cos(theta), st = std::sin(theta), cp = std::cos(phi), sp = std::sin(phi);
+    const double w = R + r * cp;
+    Local l;
+    l.set(kSrfP, w * ct, w * st, r * sp);
+    l.set(kSrfPu, -dtheta * w * st, dtheta * w * ct, 0);
+    l.set(kSrfPv, -dphi * r * sp * ct, -dphi * r * sp * st, dphi * r * cp);
+    l.set(kSrfPuu, -dtheta * dtheta * w * ct, -dtheta * dtheta * w * st, 0);
+    l.set(kSrfPvv, -dphi * dphi * r * cp * ct, -dphi * dphi * r * cp * st, -dphi * dphi * r * sp);
+    l.set(kSrfPuv, dtheta * dphi * r * sp * st, -dtheta * dphi * r * sp * ct, 0);
+    l.normal();
+    if (request >= 1) {
+        sgmRepairNormal(SgmNormalRepairForm::A, l.r, u, v, tol, status);
+    }
+    copyOut(l, request, result);
+}
+
+void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
+                            double* result, int32_t* status)
+{
+    *status = 0;
+    const double r = word(tail, 1);
+    double O[3], X[3], Y[3], Z[3];
+    vec(tail, 2, O);
+    vec(tail, 5, X);
+    vec(tail, 8, Y);
+    vec(tail, 11, Z);
+    const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
+    double E[3], F[3];
+    for (int x = 0; x < 3; ++x) {
+        E[x] = X[x] * cu + Y[x] * su;
+        F[x] = Y[x] * cu - X[x] * su;
+    }
+    Local l;
+    l.combo(kSrfP, 1, O, r * cv, E, r * sv, Z);
+    l.combo(kSrfPu, r * cv, F);
+    l.combo(kSrfPv, r * cv, Z, -r * sv, E);
+    l.combo(kSrfPuu, -r * cv, E);
+    l.combo(kSrfPvv, -r * cv, E, -r * sv, Z);
+    l.combo(kSrfPuv, -r * sv, F);
+    l.normal();
+    if (request >= 1 && l.normal2() <= tol) {
+        l.set(kSrfN, 0, 0, v < 0 ? -0.002 : 0.002);
+    }
+    copyOut(l, request, result);
+}
+
+void SgmEvalPlacedConeDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                          int32_t* status)
+{
+    *status = 0;
+    const double k = word(tail, 1), r0 = word(tail, 2);
+    double O[3], X[3], Y[3], Z[3];
+    vec(tail, 3, O);
+    vec(tail, 6, X);
+    vec(tail, 9, Y);
+    vec(tail, 12, Z);
+    const double cu = std::cos(u), su = std::sin(u);
+    double E[3], F[3];
+    for (int x = 0; x < 3; ++x) {
+        E[x] = X[x] * cu + Y[x] * su;
+        F[x] = Y[x] * cu - X[x] * su;
+    }
+    const double rho = r0 + k * v;
+    Local l;
+    l.combo(kSrfP, 1, O, rho, E, v, Z);
+    l.combo(kSrfPu, rho, F);
+    l.combo(kSrfPv, k, E, 1, Z);
+    l.combo(kSrfPuu, -rho, E);
+    l.combo(kSrfPuv, k, F);
+    l.normal();
+    if (request >= 1 && l.normal2() <= tol) {
+        l.set(kSrfN, kApexNormal * cu, kApexNormal * su, -kApexNormal);
+    }
+    copyOut(l, request, result);
+}
+
+void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                           int32_t* status)
+{
+    *status = 0;
+    const double R = word(tail, 1), r = word(tail, 2);
+    double O[3], X[3], Y[3], Z[3];
+    vec(tail, 3, O);
+    vec(tail, 6, X);
+    vec(tail, 9, Y);
+    vec(tail, 12, Z);
+    const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
+    double G[3], H[3];
+    for (int x = 0; x < 3; ++x) {
+        G[x] = X[x] * cv - Y[x] * sv;
+        H[x] = X[x] * sv + Y[x] * cv;
+    }
+    const double w = R + r * cu;
+    Local l;
+    l.combo(kSrfP, 1, O, w, G, r * su, Z);
+    l.combo(kSrfPu, r * cu, Z, -r * su, G);
+    l.combo(kSrfPv, -w, H);
+    l.combo(kSrfPuu, -r * cu, G, -r * su, Z);
+    l.combo(kSrfPvv, -w, G);
+    l.combo(kSrfPuv, r * su, H);
+    l.normal();
+    if (request >= 1 && l.normal2() <= tol) {
+        l.set(kSrfN, kApexNormal * cv, kApexNormal * sv, -kApexNormal);
+    }
+    copyOut(l, request, result);
+}

@@ -1,0 +1,33 @@
+// Whether the running evaluation is inside a stored blob that a reference
+// resolved to: such a blob is the record store's read address.
+#include "sgm/eval/geometry_eval.h"
+
+namespace {
+struct EvalState {
+    int32_t storedDepth = 0;
+};
+EvalState& state()
+{
+    static EvalState s;
+    return s;
+}
+} // namespace
+
+int32_t SgmEvalInStoredBlob()
+{
+    return state().storedDepth > 0 ? 1 : 0;
+}
+
+SgmStoredBlobScope::SgmStoredBlobScope(bool stored) : stored_(stored)
+{
+    if (stored_) {
+        ++state().storedDepth;
+    }
+}
+
+SgmStoredBlobScope::~SgmStoredBlobScope()
+{
+    if (stored_) {
+        --state().storedDepth;
+    }
+}
