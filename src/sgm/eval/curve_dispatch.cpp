@@ -82,11 +82,15 @@ void SgmEvalCurveD(const int32_t* blob, double t, int32_t request, double* resul
     if (blob[3] == 0) {
         return;
     }
-    const SgmPlacement place(blob);
+    const SgmPlacement place(blob + 6);
     for (int32_t k = 0; k < sets; ++k) {
         double* set = result + kCurveEvalDoubles * k;
         for (int32_t j = 0; j <= d && j <= 3; ++j) {
-            place.apply(set + 3 * j, k == 0 && j == 0);
+            if (k == 0 && j == 0) {
+                place.applyPoint(set);
+            } else {
+                place.apply(set + 3 * j);
+            }
         }
     }
 }

@@ -63,12 +63,24 @@ int32_t SgmEvalInStoredBlob();
 // Marks the evaluations made during its lifetime as inside a stored blob.
 class SgmStoredBlobScope {
 public:
-    explicit SgmStoredBlobScope(bool stored);
-    ~SgmStoredBlobScope();
+    explicit SgmStoredBlobScope(bool stored) : stored_(stored)
+    {
+        if (stored_) {
+            enter();
+        }
+    }
+    ~SgmStoredBlobScope()
+    {
+        if (stored_) {
+            leave();
+        }
+    }
     SgmStoredBlobScope(const SgmStoredBlobScope&) = delete;
     SgmStoredBlobScope& operator=(const SgmStoredBlobScope&) = delete;
 
 private:
+    static void enter();
+    static void leave();
     bool stored_;
 };
 

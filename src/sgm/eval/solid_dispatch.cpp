@@ -142,9 +142,10 @@ void SgmEvalSolidD(const int32_t* blob, double u, double v, double w, int32_t re
     if (blob[3] == 0) {
         return;
     }
-    const SgmPlacement place(blob);
+    const SgmPlacement place(blob + 6);
     const int32_t n = sgmSolidVectorsAt(request);
-    for (int32_t i = 0; i < n; ++i) {
-        place.apply(result + 3 * i, i == 0);
+    place.applyPoint(result);
+    for (int32_t i = 1; i < n; ++i) {
+        place.apply(result + 3 * i);
     }
 }

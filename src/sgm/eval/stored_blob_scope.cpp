@@ -18,16 +18,12 @@ int32_t SgmEvalInStoredBlob()
     return state().storedDepth > 0 ? 1 : 0;
 }
 
-SgmStoredBlobScope::SgmStoredBlobScope(bool stored) : stored_(stored)
+void SgmStoredBlobScope::enter()
 {
-    if (stored_) {
-        ++state().storedDepth;
-    }
+    ++state().storedDepth;
 }
 
-SgmStoredBlobScope::~SgmStoredBlobScope()
+void SgmStoredBlobScope::leave()
 {
-    if (stored_) {
-        --state().storedDepth;
-    }
+    --state().storedDepth;
 }

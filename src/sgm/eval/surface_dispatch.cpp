@@ -161,44 +161,45 @@ void evaluate(const int32_t* blob, double u, double v, int32_t request, double* 
     }
 
     const int32_t n = sgmSurfaceVectorsAt(request);
-    for (int x = 0; x < 3; ++x) {
-        result[kSrfP + x] = w[kSrfP + x];
-    }
+    auto put = [&](int32_t to, int32_t from, double f) {
+        result[to] = f * w[from];
+        result[to + 1] = f * w[from + 1];
+        result[to + 2] = f * w[from + 2];
+    };
+    put(kSrfP, kSrfP, 1);
     if (n >= 4) {
-        const double su = o.su;
-        const double sv = o.sv;
-        for (int x = 0; x < 3; ++x) {
-            if (st == 0) {
-                result[kSrfN + x] = Lu * Lv * su * sv * w[kSrfN + x] * (o.swap ? -1 : 1);
-            }
-            result[kSrfPu + x] = o.swap ? Lv * su * w[kSrfPv + x] : Lu * su * w[kSrfPu + x];
-            result[kSrfPv + x] = o.swap ? Lu * sv * w[kSrfPu + x] : Lv * sv * w[kSrfPv + x];
-        }
-        if (n >= 6) {
-            for (int x = 0; x < 3; ++x) {
-                result[kSrfPuu + x] = o.swap ? Lv * Lv * w[kSrfPvv + x] : Lu * Lu * w[kSrfPuu + x];
-                result[kSrfPvv + x] = o.swap ? Lu * Lu * w[kSrfPuu + x] : Lv * Lv * w[kSrfPvv + x];
-            }
-        }
-        if (n >= 7) {
-            for (int x = 0; x < 3; ++x) {
-                result[kSrfPuv + x] = Lu * Lv * su * sv * w[kSrfPuv + x];
-            }
-        }
-        if (st == 2) {
+        const double su = o.su * Lu, sv = o.sv * Lv;
+        const double uv = su * sv;
+        if (st == 0) {
+            put(kSrfN, kSrfN, o.swap ? -uv : uv);
+        } else if (st == 2) { // the per-type evaluator's degenerate normal, never placed
             result[kSrfN] = 0;
             result[kSrfN + 1] = 0;
             result[kSrfN + 2] = 0.001;
         }
+        if (o.swap) {
+            put(kSrfPu, kSrfPv, o.su * Lv);
+            put(kSrfPv, kSrfPu, o.sv * Lu);
+        } else {
+            put(kSrfPu, kSrfPu, su);
+            put(kSrfPv, kSrfPv, sv);
+        }
+        if (n >= 6) {
+            put(kSrfPuu, o.swap ? kSrfPvv : kSrfPuu, o.swap ? Lv * Lv : Lu * Lu);
+            put(kSrfPvv, o.swap ? kSrfPuu : kSrfPvv, o.swap ? Lu * Lu : Lv * Lv);
+        }
+        if (n >= 7) {
+            put(kSrfPuv, kSrfPuv, uv);
+        }
     }
     if (blob[3] != 0) {
-        const SgmPlacement place(blob);
-        place.apply(result + kSrfP, true);
+        const SgmPlacement place(blob + 6);
+        place.applyPoint(result + kSrfP);
         for (int32_t k = 2; k < n; ++k) {
-            place.apply(result + 3 * k, false);
+            place.apply(result + 3 * k);
         }
         if (n >= 4 && st == 0) {
-            SgmEvalSrfAdjustDbl(blob + 6, result + kSrfN);
+            place.applyCofactor(result + kSrfN);
         }
     }
     if (n >= 4 && st == 0) {
@@ -218,19 +219,8 @@ const int32_t* SgmBlockTypeData(const int32_t* blob)
 
 int32_t SgmEvalSrfAdjustDbl(const int32_t* matrix, double* normal)
 {
-    double r[3][3];
-    for (int32_t i = 0; i < 3; ++i) {
-        for (int32_t j = 0; j < 3; ++j) {
-            r[i][j] = sgmWordFloat(matrix, 4 * i + j);
-        }
-    }
-    double c[3][3];
-    int32_t st = GenCrossPrd(0, r[1], r[2], c[0]);
-    st += GenCrossPrd(0, r[2], r[0], c[1]);
-    st += GenCrossPrd(0, r[0], r[1], c[2]);
-    const double n[3] = {sgmDot(c[0], normal), sgmDot(c[1], normal), sgmDot(c[2], normal)};
-    std::memcpy(normal, n, sizeof n);
-    return st;
+    SgmPlacement(matrix).applyCofactor(normal);
+    return 0;
 }
 
 int32_t SgmEvalPrimitiveSurface(const int32_t*, double, double, int32_t, double, double*)

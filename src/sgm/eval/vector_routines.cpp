@@ -62,6 +62,12 @@ int32_t GenCrossPrd(int32_t k, const double* a, const double* b, double* out)
     if (badOrder(k)) {
         return 1;
     }
+    if (k == 0) { // the placed-normal adjustment's case, once per evaluation
+        double c[3];
+        sgmCross(a, b, c);
+        std::copy(c, c + 3, out);
+        return 0;
+    }
     double r[12] = {};
     for (int32_t j = 0; j <= k; ++j) {
         for (int32_t i = 0; i <= j; ++i) {
