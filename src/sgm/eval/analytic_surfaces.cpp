@@ -15,30 +15,46 @@ namespace {
 
 constexpr double kApexNormal = 1e-4 / 1.4142135623730951;
 
+// The vectors of a result: written straight into the caller's result up to
+// its request level, or, for an evaluator that needs every vector whatever
+// the request, into a buffer of its own.
 struct Local {
-    double r[kSurfaceEvalDoubles] = {};
+    double own[kSurfaceEvalDoubles]; // every vector is set when used
+    double* r;
+    int32_t limit;
+    Local() : r(own), limit(kSurfaceEvalDoubles) {}
+    Local(double* result, int32_t request) : r(result), limit(3 * sgmSurfaceVectorsAt(request)) {}
     void set(int32_t at, double x, double y, double z)
     {
-        r[at] = x;
-        r[at + 1] = y;
-        r[at + 2] = z;
+        if (at < limit) {
+            r[at] = x;
+            r[at + 1] = y;
+            r[at + 2] = z;
+        }
     }
     // at = sum of c_i * v_i (up to three 3-vectors).
     void combo(int32_t at, double c1, const double* v1, double c2 = 0, const double* v2 = nullptr, double c3 = 0,
                const double* v3 = nullptr)
     {
+        if (at >= limit) {
+            return;
+        }
         for (int x = 0; x < 3; ++x) {
             r[at + x] = c1 * v1[x] + (v2 ? c2 * v2[x] : 0) + (v3 ? c3 * v3[x] : 0);
         }
     }
-    void normal() { sgmCross(r + kSrfPu, r + kSrfPv, r + kSrfN); }
+    void normal()
+    {
+        if (limit > kSrfN) {
+            sgmCross(r + kSrfPu, r + kSrfPv, r + kSrfN);
+        }
+    }
     double normal2() const { return sgmDot(r + kSrfN, r + kSrfN); }
 };
 
-void copyOut(const Local& l, int32_t request, double* result, int32_t vectors = 0)
+void copyOut(const Local& l, int32_t request, double* result)
 {
-    const int32_t n = vectors > 0 ? vectors : sgmSurfaceVectorsAt(request);
-    std::memcpy(result, l.r, sizeof(double) * 3 * static_cast<size_t>(n));
+    std::memcpy(result, l.r, sizeof(double) * 3 * static_cast<size_t>(sgmSurfaceVectorsAt(request)));
 }
 
 double word(const int32_t* tail, int32_t k)
@@ -61,7 +77,7 @@ void SgmEvalSphereDbl(const int32_t* tail, double u, double v, int32_t request, 
     *status = 0;
     const double r = word(tail, 1);
     const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
-    Local l;
+    Local l(result, request);
     l.set(kSrfP, r * cv * cu, r * cv * su, r * sv);
     l.set(kSrfPu, -r * cv * su, r * cv * cu, 0);
     l.set(kSrfPv, -r * sv * cu, -r * sv * su, r * cv);
@@ -72,7 +88,6 @@ void SgmEvalSphereDbl(const int32_t* tail, double u, double v, int32_t request, 
     if (request >= 1 && l.normal2() <= tol) {
         l.set(kSrfN, 0, 0, v < 0 ? -1 : 1);
     }
-    copyOut(l, request, result);
 }
 
 void SgmEvalEllipsoidDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
@@ -81,7 +96,7 @@ void SgmEvalEllipsoidDbl(const int32_t* tail, double u, double v, int32_t reques
     *status = 0;
     const double a = word(tail, 1), b = word(tail, 2), c = word(tail, 3);
     const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
-    Local l;
+    Local l(result, request);
     l.set(kSrfP, a * cv * cu, b * cv * su, c * sv);
     l.set(kSrfPu, -a * cv * su, b * cv * cu, 0);
     l.set(kSrfPv, -a * sv * cu, -b * sv * su, c * cv);
@@ -92,7 +107,6 @@ void SgmEvalEllipsoidDbl(const int32_t* tail, double u, double v, int32_t reques
     if (request >= 1 && l.normal2() <= tol) {
         l.set(kSrfN, 0, 0, v < 0 ? -a * b : a * b);
     }
-    copyOut(l, request, result);
 }
 
 void SgmEvalCylinderDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
@@ -101,18 +115,18 @@ void SgmEvalCylinderDbl(const int32_t* tail, double u, double v, int32_t request
     *status = 0;
     const double r = word(tail, 1);
     const double cu = std::cos(u), su = std::sin(u);
-    Local l;
+    Local l(result, request);
     l.set(kSrfP, r * cu, r * su, v);
     l.set(kSrfPu, -r * su, r * cu, 0);
     l.set(kSrfPv, 0, 0, 1);
     l.set(kSrfN, r * cu, r * su, 0);
-    l.set(kSrfPuu, -r * cu, -r * su, 0);
-    if (request >= 1 && l.normal2() <= tol) {
+    if (request >= 1 && r * r <= tol) {
         *status = 2; // the second derivatives stay unwritten
-        copyOut(l, request, result, 4);
         return;
     }
-    copyOut(l, request, result);
+    l.set(kSrfPuu, -r * cu, -r * su, 0);
+    l.set(kSrfPvv, 0, 0, 0);
+    l.set(kSrfPuv, 0, 0, 0);
 }
 
 void SgmEvalConeDbl(const int32_t* tail, double u, double v, int32_t request, double* result, int32_t* status)
@@ -120,17 +134,17 @@ void SgmEvalConeDbl(const int32_t* tail, double u, double v, int32_t request, do
     *status = 0;
     const double k = word(tail, 1);
     const double cu = std::cos(u), su = std::sin(u);
-    Local l;
+    Local l(result, request);
     l.set(kSrfP, k * v * cu, k * v * su, v);
     l.set(kSrfPu, -k * v * su, k * v * cu, 0);
     l.set(kSrfPv, k * cu, k * su, 1);
     l.set(kSrfN, k * v * cu, k * v * su, -k * k * v);
     l.set(kSrfPuu, -k * v * cu, -k * v * su, 0);
+    l.set(kSrfPvv, 0, 0, 0);
     l.set(kSrfPuv, -k * su, k * cu, 0);
     if (v == 0) {
         l.set(kSrfN, kApexNormal * cu, kApexNormal * su, -kApexNormal);
     }
-    copyOut(l, request, result);
 }
 
 void SgmEvalTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
@@ -152,7 +166,7 @@ void SgmEvalTorusDbl(const int32_t* tail, double u, double v, int32_t request, f
     l.set(kSrfPvv, -dphi * dphi * r * cp * ct, -dphi * dphi * r * cp * st, -dphi * dphi * r * sp);
     l.set(kSrfPuv, dtheta * dphi * r * sp * st, -dtheta * dphi * r * sp * ct, 0);
     l.normal();
-    if (request >= 1) {
+    if (request >= 1 && l.normal2() <= tol) {
         sgmRepairNormal(SgmNormalRepairForm::A, l.r, u, v, tol, status);
     }
     copyOut(l, request, result);
@@ -174,7 +188,7 @@ void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t req
         E[x] = X[x] * cu + Y[x] * su;
         F[x] = Y[x] * cu - X[x] * su;
     }
-    Local l;
+    Local l(result, request);
     l.combo(kSrfP, 1, O, r * cv, E, r * sv, Z);
     l.combo(kSrfPu, r * cv, F);
     l.combo(kSrfPv, r * cv, Z, -r * sv, E);
@@ -185,7 +199,6 @@ void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t req
     if (request >= 1 && l.normal2() <= tol) {
         l.set(kSrfN, 0, 0, v < 0 ? -0.002 : 0.002);
     }
-    copyOut(l, request, result);
 }
 
 void SgmEvalPlacedConeDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
@@ -205,17 +218,17 @@ void SgmEvalPlacedConeDbl(const int32_t* tail, double u, double v, int32_t reque
         F[x] = Y[x] * cu - X[x] * su;
     }
     const double rho = r0 + k * v;
-    Local l;
+    Local l(result, request);
     l.combo(kSrfP, 1, O, rho, E, v, Z);
     l.combo(kSrfPu, rho, F);
     l.combo(kSrfPv, k, E, 1, Z);
     l.combo(kSrfPuu, -rho, E);
+    l.set(kSrfPvv, 0, 0, 0);
     l.combo(kSrfPuv, k, F);
     l.normal();
     if (request >= 1 && l.normal2() <= tol) {
         l.set(kSrfN, kApexNormal * cu, kApexNormal * su, -kApexNormal);
     }
-    copyOut(l, request, result);
 }
 
 void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
@@ -235,7 +248,7 @@ void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t requ
         H[x] = X[x] * sv + Y[x] * cv;
     }
     const double w = R + r * cu;
-    Local l;
+    Local l(result, request);
     l.combo(kSrfP, 1, O, w, G, r * su, Z);
     l.combo(kSrfPu, r * cu, Z, -r * su, G);
     l.combo(kSrfPv, -w, H);
@@ -246,5 +259,4 @@ void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t requ
     if (request >= 1 && l.normal2() <= tol) {
         l.set(kSrfN, kApexNormal * cv, kApexNormal * sv, -kApexNormal);
     }
-    copyOut(l, request, result);
 }
