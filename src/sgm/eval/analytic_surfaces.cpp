@@ -71,30 +71,13 @@ void vec(const int32_t* tail, int32_t k, double out[3])
 
 } // namespace
 
-void SgmEvalSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
-                      int32_t* status)
-{
-    *status = 0;
-    const double r = word(tail, 1);
-    const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
-    Local l(result, request);
-    l.set(kSrfP, r * cv * cu, r * cv * su, r * sv);
-    l.set(kSrfPu, -r * cv * su, r * cv * cu, 0);
-    l.set(kSrfPv, -r * sv * cu, -r * sv * su, r * cv);
-    l.set(kSrfPuu, -r * cv * cu, -r * cv * su, 0);
-    l.set(kSrfPvv, -r * cv * cu, -r * cv * su, -r * sv);
-    l.set(kSrfPuv, r * sv * su, -r * sv * cu, 0);
-    l.normal();
-    if (request >= 1 && l.normal2() <= tol) {
-        l.set(kSrfN, 0, 0, v < 0 ? -1 : 1);
-    }
-}
+namespace {
 
-void SgmEvalEllipsoidDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
-                         int32_t* status)
+// The ellipsoid with semi-axes a, b, c (a sphere when they agree); at a pole
+// (|N|^2 at most tol) N becomes (0, 0, pole), negated below the equator.
+void axisEllipsoid(double a, double b, double c, double u, double v, int32_t request, float tol, double pole,
+                   double* result)
 {
-    *status = 0;
-    const double a = word(tail, 1), b = word(tail, 2), c = word(tail, 3);
     const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
     Local l(result, request);
     l.set(kSrfP, a * cv * cu, b * cv * su, c * sv);
@@ -105,8 +88,26 @@ void SgmEvalEllipsoidDbl(const int32_t* tail, double u, double v, int32_t reques
     l.set(kSrfPuv, a * sv * su, -b * sv * cu, 0);
     l.normal();
     if (request >= 1 && l.normal2() <= tol) {
-        l.set(kSrfN, 0, 0, v < 0 ? -a * b : a * b);
+        l.set(kSrfN, 0, 0, v < 0 ? -pole : pole);
     }
+}
+
+} // namespace
+
+void SgmEvalSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                      int32_t* status)
+{
+    *status = 0;
+    const double r = word(tail, 1);
+    axisEllipsoid(r, r, r, u, v, request, tol, 1, result);
+}
+
+void SgmEvalEllipsoidDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                         int32_t* status)
+{
+    *status = 0;
+    const double a = word(tail, 1), b = word(tail, 2), c = word(tail, 3);
+    axisEllipsoid(a, b, c, u, v, request, tol, a * b, result);
 }
 
 void SgmEvalCylinderDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
