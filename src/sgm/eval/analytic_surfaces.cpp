@@ -62,12 +62,19 @@ double word(const int32_t* tail, int32_t k)
     return sgmWordFloat(tail, k - 1); // 1-based tail words
 }
 
-void vec(const int32_t* tail, int32_t k, double out[3])
-{
-    for (int x = 0; x < 3; ++x) {
-        out[x] = word(tail, k + x);
+// The origin and axes of a placed type, from tail word k on.
+struct Axes {
+    double O[3], X[3], Y[3], Z[3];
+    Axes(const int32_t* tail, int32_t k)
+    {
+        for (int x = 0; x < 3; ++x) {
+            O[x] = word(tail, k + x);
+            X[x] = word(tail, k + 3 + x);
+            Y[x] = word(tail, k + 6 + x);
+            Z[x] = word(tail, k + 9 + x);
+        }
     }
-}
+};
 
 } // namespace
 
@@ -178,11 +185,8 @@ void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t req
 {
     *status = 0;
     const double r = word(tail, 1);
-    double O[3], X[3], Y[3], Z[3];
-    vec(tail, 2, O);
-    vec(tail, 5, X);
-    vec(tail, 8, Y);
-    vec(tail, 11, Z);
+    const Axes ax(tail, 2);
+    const double *O = ax.O, *X = ax.X, *Y = ax.Y, *Z = ax.Z;
     const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
     double E[3], F[3];
     for (int x = 0; x < 3; ++x) {
@@ -207,11 +211,8 @@ void SgmEvalPlacedConeDbl(const int32_t* tail, double u, double v, int32_t reque
 {
     *status = 0;
     const double k = word(tail, 1), r0 = word(tail, 2);
-    double O[3], X[3], Y[3], Z[3];
-    vec(tail, 3, O);
-    vec(tail, 6, X);
-    vec(tail, 9, Y);
-    vec(tail, 12, Z);
+    const Axes ax(tail, 3);
+    const double *O = ax.O, *X = ax.X, *Y = ax.Y, *Z = ax.Z;
     const double cu = std::cos(u), su = std::sin(u);
     double E[3], F[3];
     for (int x = 0; x < 3; ++x) {
@@ -237,11 +238,8 @@ void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t requ
 {
     *status = 0;
     const double R = word(tail, 1), r = word(tail, 2);
-    double O[3], X[3], Y[3], Z[3];
-    vec(tail, 3, O);
-    vec(tail, 6, X);
-    vec(tail, 9, Y);
-    vec(tail, 12, Z);
+    const Axes ax(tail, 3);
+    const double *O = ax.O, *X = ax.X, *Y = ax.Y, *Z = ax.Z;
     const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
     double G[3], H[3];
     for (int x = 0; x < 3; ++x) {
