@@ -1,6 +1,7 @@
 // Surface evaluation at request 2 (point, normal, first and pure second
-// derivatives) of a placed sphere and a placed torus blob over a 100 x 100
-// parameter grid, beside Open CASCADE's D2 of the same surfaces.
+// derivatives) of a PlacedSphere and a PlacedTorus blob (their frame in the
+// type data) over a 100 x 100 parameter grid, beside Open CASCADE's D2 of the
+// same surfaces in the same frame at the same points.
 #include <benchmark/benchmark.h>
 
 #include <Geom_SphericalSurface.hxx>
@@ -27,25 +28,28 @@ struct Frame {
     gp_Ax3 ax3() const { return gp_Ax3(gp_Pnt(o[0], o[1], o[2]), gp_Dir(z[0], z[1], z[2]), gp_Dir(x[0], x[1], x[2])); }
 };
 
-std::vector<int32_t> blob(int32_t type, std::initializer_list<float> tail, float uEnd, float vStart, float vEnd)
+// A blob of the type with its own parameter ranges; the tail's values
+// before the frame, then the frame.
+std::vector<int32_t> blob(int32_t type, std::initializer_list<float> values, float uEnd, float vStart, float vEnd)
 {
     std::vector<int32_t> b(27, 0);
     b[0] = type;
-    b[3] = 1;
     b[5] = 28;
-    const Frame f;
     for (int r = 0; r < 3; ++r) {
-        sgmSetWordFloat(b.data(), 6 + 4 * r, float(f.x[r]));
-        sgmSetWordFloat(b.data(), 7 + 4 * r, float(f.y[r]));
-        sgmSetWordFloat(b.data(), 8 + 4 * r, float(f.z[r]));
-        sgmSetWordFloat(b.data(), 9 + 4 * r, float(f.o[r]));
+        sgmSetWordFloat(b.data(), 6 + 5 * r, 1.0f);
     }
     sgmSetWordFloat(b.data(), 19, uEnd);
     sgmSetWordFloat(b.data(), 20, vStart);
     sgmSetWordFloat(b.data(), 21, vEnd);
     sgmSetWordFloat(b.data(), 26, -1);
-    for (const float t : tail) {
+    for (const float t : values) {
         b.push_back(sgmFloatBits(t));
+    }
+    const Frame f;
+    for (const double* v : {f.o, f.x, f.y, f.z}) {
+        for (int k = 0; k < 3; ++k) {
+            b.push_back(sgmFloatBits(float(v[k])));
+        }
     }
     b[1] = static_cast<int32_t>(b.size());
     return b;
@@ -66,14 +70,18 @@ void runBlob(benchmark::State& state, const std::vector<int32_t>& b)
     state.SetItemsProcessed(state.iterations() * kGrid * kGrid);
 }
 
-void runPeer(benchmark::State& state, const Handle(Geom_Surface) & s, double u0, double lu, double v0, double lv)
+// The peer at (u0 + lu a, v0 + lv b), or at (v0 + lv b, u0 + lu a) when
+// exchanged, for the grid's (a, b).
+void runPeer(benchmark::State& state, const Handle(Geom_Surface) & s, double u0, double lu, double v0, double lv,
+             bool exchanged = false)
 {
     gp_Pnt p;
     gp_Vec du, dv, duu, dvv, duv;
     for (auto _ : state) {
         for (int i = 0; i < kGrid; ++i) {
             for (int j = 0; j < kGrid; ++j) {
-                s->D2(u0 + lu * (i / (kGrid - 1.0)), v0 + lv * (j / (kGrid - 1.0)), p, du, dv, duu, dvv, duv);
+                const double a = u0 + lu * (i / (kGrid - 1.0)), b = v0 + lv * (j / (kGrid - 1.0));
+                s->D2(exchanged ? b : a, exchanged ? a : b, p, du, dv, duu, dvv, duv);
                 benchmark::DoNotOptimize(p);
                 benchmark::DoNotOptimize(duv);
             }
@@ -84,7 +92,7 @@ void runPeer(benchmark::State& state, const Handle(Geom_Surface) & s, double u0,
 
 void BM_SphereBlob(benchmark::State& state)
 {
-    runBlob(state, blob(1032, {2.0f}, float(kTwoPi), float(-kTwoPi / 4), float(kTwoPi / 4)));
+    runBlob(state, blob(1040, {2.0f}, float(kTwoPi), float(-kTwoPi / 4), float(kTwoPi / 4)));
 }
 
 void BM_SpherePeer(benchmark::State& state)
@@ -95,13 +103,14 @@ void BM_SpherePeer(benchmark::State& state)
 
 void BM_TorusBlob(benchmark::State& state)
 {
-    runBlob(state, blob(1016, {3.0f, 1.0f, 0, float(kTwoPi), 0, float(kTwoPi)}, 1, 0, 1));
+    runBlob(state, blob(1041, {3.0f, 1.0f}, float(kTwoPi), 0, float(kTwoPi)));
 }
 
 void BM_TorusPeer(benchmark::State& state)
 {
     Handle(Geom_Surface) s = new Geom_ToroidalSurface(Frame().ax3(), 3.0, 1.0);
-    runPeer(state, s, 0, kTwoPi, 0, kTwoPi);
+    // The blob's u runs around the tube and its v backwards around the axis.
+    runPeer(state, s, 0, kTwoPi, 0, -kTwoPi, true);
 }
 
 BENCHMARK(BM_SphereBlob);

@@ -186,23 +186,33 @@ void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t req
     *status = 0;
     const double r = word(tail, 1);
     const Axes ax(tail, 2);
-    const double *O = ax.O, *X = ax.X, *Y = ax.Y, *Z = ax.Z;
     const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
-    double E[3], F[3];
+    const double rc = r * cv, rs = r * sv;
+    const int32_t n = sgmSurfaceVectorsAt(request);
+    double* R = result;
     for (int x = 0; x < 3; ++x) {
-        E[x] = X[x] * cu + Y[x] * su;
-        F[x] = Y[x] * cu - X[x] * su;
+        const double E = ax.X[x] * cu + ax.Y[x] * su;
+        const double F = ax.Y[x] * cu - ax.X[x] * su;
+        R[kSrfP + x] = ax.O[x] + rc * E + rs * ax.Z[x];
+        if (n >= 4) {
+            R[kSrfPu + x] = rc * F;
+            R[kSrfPv + x] = rc * ax.Z[x] - rs * E;
+        }
+        if (n >= 6) {
+            R[kSrfPuu + x] = -rc * E;
+            R[kSrfPvv + x] = -rc * E - rs * ax.Z[x];
+        }
+        if (n >= 7) {
+            R[kSrfPuv + x] = -rs * F;
+        }
     }
-    Local l(result, request);
-    l.combo(kSrfP, 1, O, r * cv, E, r * sv, Z);
-    l.combo(kSrfPu, r * cv, F);
-    l.combo(kSrfPv, r * cv, Z, -r * sv, E);
-    l.combo(kSrfPuu, -r * cv, E);
-    l.combo(kSrfPvv, -r * cv, E, -r * sv, Z);
-    l.combo(kSrfPuv, -r * sv, F);
-    l.normal();
-    if (request >= 1 && l.normal2() <= tol) {
-        l.set(kSrfN, 0, 0, v < 0 ? -0.002 : 0.002);
+    if (n >= 4) {
+        sgmCross(R + kSrfPu, R + kSrfPv, R + kSrfN);
+        if (sgmDot(R + kSrfN, R + kSrfN) <= tol) {
+            R[kSrfN] = 0;
+            R[kSrfN + 1] = 0;
+            R[kSrfN + 2] = v < 0 ? -0.002 : 0.002;
+        }
     }
 }
 
@@ -237,25 +247,34 @@ void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t requ
                            int32_t* status)
 {
     *status = 0;
-    const double R = word(tail, 1), r = word(tail, 2);
+    const double Rm = word(tail, 1), r = word(tail, 2);
     const Axes ax(tail, 3);
-    const double *O = ax.O, *X = ax.X, *Y = ax.Y, *Z = ax.Z;
     const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
-    double G[3], H[3];
+    const double w = Rm + r * cu, rc = r * cu, rs = r * su;
+    const int32_t n = sgmSurfaceVectorsAt(request);
+    double* R = result;
     for (int x = 0; x < 3; ++x) {
-        G[x] = X[x] * cv - Y[x] * sv;
-        H[x] = X[x] * sv + Y[x] * cv;
+        const double G = ax.X[x] * cv - ax.Y[x] * sv;
+        const double H = ax.X[x] * sv + ax.Y[x] * cv;
+        R[kSrfP + x] = ax.O[x] + w * G + rs * ax.Z[x];
+        if (n >= 4) {
+            R[kSrfPu + x] = rc * ax.Z[x] - rs * G;
+            R[kSrfPv + x] = -w * H;
+        }
+        if (n >= 6) {
+            R[kSrfPuu + x] = -rc * G - rs * ax.Z[x];
+            R[kSrfPvv + x] = -w * G;
+        }
+        if (n >= 7) {
+            R[kSrfPuv + x] = rs * H;
+        }
     }
-    const double w = R + r * cu;
-    Local l(result, request);
-    l.combo(kSrfP, 1, O, w, G, r * su, Z);
-    l.combo(kSrfPu, r * cu, Z, -r * su, G);
-    l.combo(kSrfPv, -w, H);
-    l.combo(kSrfPuu, -r * cu, G, -r * su, Z);
-    l.combo(kSrfPvv, -w, G);
-    l.combo(kSrfPuv, r * su, H);
-    l.normal();
-    if (request >= 1 && l.normal2() <= tol) {
-        l.set(kSrfN, kApexNormal * cv, kApexNormal * sv, -kApexNormal);
+    if (n >= 4) {
+        sgmCross(R + kSrfPu, R + kSrfPv, R + kSrfN);
+        if (sgmDot(R + kSrfN, R + kSrfN) <= tol) {
+            R[kSrfN] = kApexNormal * cv;
+            R[kSrfN + 1] = kApexNormal * sv;
+            R[kSrfN + 2] = -kApexNormal;
+        }
     }
 }
