@@ -70,7 +70,7 @@ TEST(CubicEvalOracle, BicubicSurfaceMatchesBezierSurfaceD1) {
       const double u = a / 4.0, v = b / 4.0;
       double r[21];
       int32_t status = -1;
-      SgmEvalSurfaceD(blob.data(), &u, &v, &level, r, &status);
+      SgmEvalSurfaceD(blob.data(), u, v, level, r, &status);
       ASSERT_EQ(status, 0);
       gp_Pnt p;
       gp_Vec du, dv;

@@ -1,4 +1,5 @@
-// Blob evaluation of the parametric cubic types and trimmed faces: header
+// Blob evaluation of the parametric cubic types and trimmed faces through the
+// dispatchers and the float front ends: header
 // orientation, clamping, ranges and placement, the float front ends' copies
 // and the failures.
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ struct SurfaceEval {
 SurfaceEval EvalD(const GeometryBlob& b, double u, double v, int32_t level) {
   SurfaceEval e;
   for (double& x : e.v) x = 99;
-  SgmEvalSurfaceD(b.data(), &u, &v, &level, e.v, &e.status);
+  SgmEvalSurfaceD(b.data(), u, v, level, e.v, &e.status);
   return e;
 }
 
@@ -171,7 +172,7 @@ TEST(SurfaceEvalSeam, FaceRangesScaleTheParentsDerivatives) {
 TEST(SurfaceEvalSeam, UnservedTypesAndCodesFailWithoutWriting) {
   struct Case {
     int32_t type, code;
-  } cases[] = {{1000, 0}, {1051, 0}, {1009, 8}, {1009, -1}, {1013, 0}, {1031, 0}};
+  } cases[] = {{1000, 0}, {1051, 0}, {1009, 8}, {1009, -1}, {1033, 0}, {1031, 0}};
   for (const auto& c : cases) {
     auto blob = GeometryBlob::Surface(c.type, PlanePatch()).Orientation(c.code);
     auto e = EvalD(blob, 0.5, 0.5, 3);

@@ -213,3 +213,10 @@ void HYPERPATCH_EVAL_BEZIER(const float* h, const float* u, const float* v, cons
 }
 
 } // extern "C"
+
+// The surface dispatcher's entry for a ParametricBiCubic (1009): its type
+// data is one patch in Bezier form.
+extern "C" void HERMITE_PATCH_INVERT_4(const float* data, const double* u, const double* v, const int32_t* level,
+                                       const float* tol, double* result, int32_t* status) {
+  PATCH_EVAL_BEZIER(data, u, v, level, tol, result, status);
+}

@@ -1,0 +1,82 @@
+#include "sgm/eval/normal_repair.h"
+
+#include <cmath>
+
+#include "sgm/eval/geometry_eval.h"
+#include "sgm/eval/vector_routines.h"
+
+void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double b, float tolerance,
+                     int32_t* status)
+{
+    const bool formA = form == SgmNormalRepairForm::A;
+    const double T = tolerance;
+    const double t = static_cast<float>(T * 0.01);
+    double* N = result + kSrfN;
+    const double* Pu = result + kSrfPu;
+    const double* Pv = result + kSrfPv;
+    const double* Puu = result + kSrfPuu;
+    const double* Pvv = result + kSrfPvv;
+    const double* Puv = result + kSrfPuv;
+    const double n2 = sgmDot(N, N);
+    if (formA ? n2 > T : n2 >= T) {
+        return;
+    }
+    auto giveUp = [&] {
+        N[0] = N[1] = N[2] = 0;
+        *status = 2;
+    };
+    double n[3];
+    bool general = false;
+    const double pu2 = sgmDot(Pu, Pu);
+    const double pv2 = sgmDot(Pv, Pv);
+    if (pu2 < t) {
+        if (b <= 1e-6) {
+            sgmCross(Puv, Pv, n);
+        } else if (1 - b <= 1e-6) {
+            sgmCross(Pv, Puv, n);
+        } else if (formA) {
+            general = true;
+        } else {
+            giveUp();
+            return;
+        }
+    } else if (formA ? pv2 < t : pv2 <= t) {
+        if (a <= 1e-6) {
+            sgmCross(Pu, Puv, n);
+        } else if (1 - a <= 1e-6) {
+            sgmCross(Puv, Pu, n);
+        } else if (formA) {
+            general = true;
+        } else {
+            giveUp();
+            return;
+        }
+    } else {
+        general = true;
+    }
+    if (general) {
+        // First-order change of Pu x Pv over a step of 0.01 towards the middle.
+        const double sa = a < 0.5 ? 0.01 : -0.01;
+        const double sb = b < 0.5 ? 0.01 : -0.01;
+        double c1[3], c2[3], c3[3], c4[3];
+        sgmCross(Puv, Pv, c1);
+        sgmCross(Pu, Pvv, c2);
+        sgmCross(Puu, Pv, c3);
+        sgmCross(Pu, Puv, c4);
+        for (int x = 0; x < 3; ++x) {
+            n[x] = sb * (c1[x] + c2[x]) + sa * (c3[x] + c4[x]);
+        }
+    }
+    const double len2 = sgmDot(n, n);
+    if (formA ? len2 > T : len2 != 0) {
+        const double s = 1e-4 / std::sqrt(len2);
+        for (int x = 0; x < 3; ++x) {
+            N[x] = n[x] * s;
+        }
+    } else {
+        for (int x = 0; x < 3; ++x) {
+            N[x] = n[x];
+        }
+        *status = 2;
+    }
+}

@@ -1,0 +1,245 @@
+// Surface evaluation by type code: orientation, clamping and range mapping
+// before the per-type evaluator, scaling, placement and the degenerate-normal
+// test after it. Nothing is allocated: the dispatcher runs once per sample.
+#include <cstdio>
+#include <cstring>
+
+#include "db/geometry/geometry_queries.h"
+#include "sgm/db/blob_words.h"
+#include "sgm/eval/blob_placement.h"
+#include "sgm/eval/geometry_eval.h"
+#include "sgm/eval/type_evaluators.h"
+#include "sgm/eval/vector_routines.h"
+
+namespace {
+
+// Per orientation code: caller's u feeds the blob's v (swap), and the signs
+// of the blob's parameters fed by the caller's u and v.
+struct Orientation {
+    bool swap;
+    bool flipA;
+    bool flipB;
+    double su;
+    double sv;
+};
+constexpr Orientation kOrientations[8] = {
+    {false, false, false, 1, 1}, {true, false, false, 1, 1},  {false, false, true, 1, -1},
+    {true, false, true, -1, 1},  {false, true, true, -1, -1}, {true, true, true, -1, -1},
+    {true, true, false, 1, -1},  {false, true, false, -1, 1},
+};
+
+double clampUnit(double x)
+{
+    return x < 0 ? 0 : x > 1 ? 1 : x;
+}
+
+// The per-type call on the resolved blob; the working result is cleared.
+int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V, int32_t request, float tol,
+                 double* w)
+{
+    const int32_t* tail = SgmBlockTypeData(blob);
+    const int32_t closedU = caller[22];
+    const int32_t closedV = caller[23];
+    const int32_t noClamp = caller[24];
+    int32_t st = 0;
+    switch (blob[0]) {
+    case 1001: SRF_EVAL_NURB(tail, &U, &V, &request, &tol, w, &st); break;
+    case 1002: SgmEvalTrimmedDbl(tail, U, V, request, closedU, closedV, w, &st); break;
+    case 1003:
+        if (tail[1] == 5) {
+            SgmEvalBicubicGridDbl(blob, U, V, request, tol, w, &st);
+        } else {
+            BICUBIC_NET_EVAL(tail, &U, &V, &request, &tol, w, &st);
+        }
+        break;
+    case 1004: SgmEvalRevolutionDbl(tail, U, V, request, noClamp, tol, w, &st); break;
+    case 1005: SgmEvalRuledDbl(tail, U, V, request, noClamp, tol, w, &st); break;
+    case 1006: SgmEvalTabCylDbl(tail, U, V, request, tol, w, &st); break;
+    case 1007: SRF_EVAL_RATIONAL_BEZIER_NET(tail, &U, &V, &request, &tol, w, &st); break;
+    case 1008:
+    case 1037: SgmEvalSimplyTrimmedDbl(tail, U, V, request, closedU, closedV, tol, w, &st); break;
+    case 1009:
+        HERMITE_PATCH_INVERT_4(reinterpret_cast<const float*>(tail), &U, &V, &request, &tol, w, &st);
+        break;
+    case 1010:
+    case 1035: st = SgmEvalKernelSurfaceDbl(blob, request, U, V, w); break;
+    case 1011: SRF_EVAL_BILINEAR_COONS(tail, &U, &V, &request, w, &st); break;
+    case 1012: SgmEvalOffsetSurfaceDbl(tail, U, V, request, tol, w, &st); break;
+    case 1013:
+        w[kSrfP] = U;
+        w[kSrfP + 1] = V;
+        w[kSrfN + 2] = 1;
+        w[kSrfPu] = 1;
+        w[kSrfPv + 1] = 1;
+        break;
+    case 1014: SgmEvalCylinderDbl(tail, U, V, request, tol, w, &st); break;
+    case 1015: SgmEvalConeDbl(tail, U, V, request, w, &st); break;
+    case 1016: SgmEvalTorusDbl(tail, U, V, request, tol, w, &st); break;
+    case 1017: SgmEvalFilletDbl(tail, U, V, request, tol, w, &st); break;
+    case 1018: SgmEvalGenCoonsDbl(tail, U, V, request, tol, w, &st); break;
+    case 1019: SgmEvalCylSplineDbl(tail, U, V, request, tol, w, &st); break;
+    case 1020: SRF_EVAL_CATIA(tail, &U, &V, &request, &noClamp, &tol, w, &st); break;
+    case 1021: break;
+    case 1022: SRF_EVAL_PW_RATIONAL(tail, &U, &V, &request, &tol, w, &st); break;
+    case 1023: SgmEvalFenceDbl(tail, U, V, request, tol, w, &st); break;
+    case 1024: SgmEvalSurfaceOnSolidDbl(tail, U, V, request, tol, w, &st); break;
+    case 1025: SgmEvalCurveInterpolatingDbl(tail, U, V, request, tol, w, &st); break;
+    case 1026: SgmEvalExtrudedDbl(tail, U, V, request, tol, w, &st); break;
+    case 1027: SgmEvalGlideDbl(tail, U, V, request, tol, w, &st); break;
+    case 1028: SgmEvalSweepNormalDbl(tail, U, V, request, tol, w, &st); break;
+    case 1029: SgmEvalMdcV9SurfaceDbl(tail, U, V, request, tol, w, &st); break;
+    case 1030:
+    case 1034:
+        SgmEvalCompositeTrimDbl(blob, U, V, request, w, &st);
+        if (st > 0 && st != 2) {
+            st = 1;
+        }
+        break;
+    case 1032: SgmEvalSphereDbl(tail, U, V, request, tol, w, &st); break;
+    case 1036: SgmEvalTessellatedDbl(tail, U, V, request, tol, w, &st); break;
+    case 1038: SgmEvalEllipsoidDbl(tail, U, V, request, tol, w, &st); break;
+    case 1039: SgmEvalPlacedConeDbl(tail, U, V, request, tol, w, &st); break;
+    case 1040: SgmEvalPlacedSphereDbl(tail, U, V, request, tol, w, &st); break;
+    case 1041: SgmEvalPlacedTorusDbl(tail, U, V, request, tol, w, &st); break;
+    case 1042: SgmEvalTessellatedV2Dbl(tail, U, V, request, tol, w, &st); break;
+    case 1043: case 1044: case 1045: case 1046: case 1047: case 1048: case 1049: case 1050:
+        st = SgmEvalPrimitiveSurface(blob, U, V, request, static_cast<double>(tol), w);
+        break;
+    default: st = 1; break; // 1031 left after resolution, 1033, or outside the surface codes
+    }
+    return st;
+}
+
+void evaluate(const int32_t* blob, double u, double v, int32_t request, double* result, int32_t* status,
+              bool forceUnclamped)
+{
+    *status = 0;
+    const int32_t type = blob[0];
+    const int32_t code = blob[4];
+    if (type < 1001 || type > 1050 || code < 0 || code > 7) {
+        *status = 1;
+        return;
+    }
+    const Orientation& o = kOrientations[code];
+    double a = o.swap ? v : u;
+    double b = o.swap ? u : v;
+    if (o.flipA) {
+        a = 1 - a;
+    }
+    if (o.flipB) {
+        b = 1 - b;
+    }
+    if (blob[24] == 0 && !forceUnclamped) {
+        if (blob[22] == 0) {
+            a = clampUnit(a);
+        }
+        if (blob[23] == 0) {
+            b = clampUnit(b);
+        }
+    }
+    const double Lu = sgmWordFloat(blob, 19) - sgmWordFloat(blob, 18);
+    const double Lv = sgmWordFloat(blob, 21) - sgmWordFloat(blob, 20);
+    const double U = sgmWordFloat(blob, 18) + Lu * a;
+    const double V = sgmWordFloat(blob, 20) + Lv * b;
+    const float area = sgmWordFloat(blob, 26);
+    const float tol = area < 0 ? 1e-10f : static_cast<float>(area * 1e-10);
+
+    const int32_t* resolved = blob;
+    if (type == 1031 && mDbResolveSurfaceRef(blob, &resolved) != 0) {
+        *status = 1;
+        return;
+    }
+    double w[kSurfaceEvalDoubles] = {};
+    int32_t st = 0;
+    {
+        const SgmStoredBlobScope scope(resolved != blob);
+        st = dispatch(blob, resolved, U, V, request, tol, w);
+    }
+    *status = st;
+    if (st == 1) {
+        return;
+    }
+
+    const int32_t n = sgmSurfaceVectorsAt(request);
+    auto put = [&](int32_t to, int32_t from, double f) {
+        result[to] = f * w[from];
+        result[to + 1] = f * w[from + 1];
+        result[to + 2] = f * w[from + 2];
+    };
+    put(kSrfP, kSrfP, 1);
+    if (n >= 4) {
+        const double su = o.su * Lu, sv = o.sv * Lv;
+        const double uv = su * sv;
+        if (st == 0) {
+            put(kSrfN, kSrfN, o.swap ? -uv : uv);
+        } else if (st == 2) { // the per-type evaluator's degenerate normal, never placed
+            result[kSrfN] = 0;
+            result[kSrfN + 1] = 0;
+            result[kSrfN + 2] = 0.001;
+        }
+        if (o.swap) {
+            put(kSrfPu, kSrfPv, o.su * Lv);
+            put(kSrfPv, kSrfPu, o.sv * Lu);
+        } else {
+            put(kSrfPu, kSrfPu, su);
+            put(kSrfPv, kSrfPv, sv);
+        }
+        if (n >= 6) {
+            put(kSrfPuu, o.swap ? kSrfPvv : kSrfPuu, o.swap ? Lv * Lv : Lu * Lu);
+            put(kSrfPvv, o.swap ? kSrfPuu : kSrfPvv, o.swap ? Lu * Lu : Lv * Lv);
+        }
+        if (n >= 7) {
+            put(kSrfPuv, kSrfPuv, uv);
+        }
+    }
+    if (blob[3] != 0) {
+        const SgmPlacement place(blob + 6);
+        place.applyPoint(result + kSrfP);
+        for (int32_t k = 2; k < n; ++k) {
+            place.apply(result + 3 * k);
+        }
+        if (n >= 4 && st == 0) {
+            place.applyCofactor(result + kSrfN);
+        }
+    }
+    if (n >= 4 && st == 0) {
+        const float tol2 = tol * tol;
+        if (static_cast<double>(tol2) > sgmDot(result + kSrfN, result + kSrfN)) {
+            *status = 2;
+        }
+    }
+}
+
+} // namespace
+
+const int32_t* SgmBlockTypeData(const int32_t* blob)
+{
+    return blob + blob[5] - 1;
+}
+
+int32_t SgmEvalSrfAdjustDbl(const int32_t* matrix, double* normal)
+{
+    SgmPlacement(matrix).applyCofactor(normal);
+    return 0;
+}
+
+int32_t SgmEvalPrimitiveSurface(const int32_t*, double, double, int32_t, double, double*)
+{
+    return std::printf("!!!SgmEvalPrimitiveSurface stub:  Stub should never be executed!!!\n");
+}
+
+int32_t SgmEvalPrimitiveSolid(const int32_t*, double, double, double, int32_t, double, double*)
+{
+    return std::printf("!!!SgmEvalPrimitiveSolid stub:  Stub should never be executed!!!\n");
+}
+
+void SgmEvalSurfaceD(const int32_t* blob, double u, double v, int32_t request, double* result, int32_t* status)
+{
+    evaluate(blob, u, v, request, result, status, false);
+}
+
+void sgmEvalSurfaceUnclamped(const int32_t* blob, double u, double v, int32_t request, double* result,
+                             int32_t* status)
+{
+    evaluate(blob, u, v, request, result, status, true);
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The per-type evaluators the dispatchers reach. Those of this module take
+// their scalars by value; those of the type evaluators (subsystem 10) and the
+// cubic kernel take every argument by address. Every one fills its result in
+// the blob's own parameters and coordinates.
+#include <cstdint>
+
+struct NativeCurveRecord;
+
+extern "C" {
+
+// ---- Surfaces: (type data, u, v, request[, ...], result, status) ----
+void SgmEvalCylinderDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                        int32_t* status);
+void SgmEvalConeDbl(const int32_t* tail, double u, double v, int32_t request, double* result, int32_t* status);
+void SgmEvalTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                     int32_t* status);
+void SgmEvalSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                      int32_t* status);
+void SgmEvalEllipsoidDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                         int32_t* status);
+void SgmEvalPlacedConeDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                          int32_t* status);
+void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
+                            double* result, int32_t* status);
+void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                           int32_t* status);
+
+void SgmEvalTrimmedDbl(const int32_t* tail, double u, double v, int32_t request, int32_t closedU,
+                       int32_t closedV, double* result, int32_t* status);
+void SgmEvalBicubicGridDbl(const int32_t* blob, double u, double v, int32_t request, float tol, double* result,
+                           int32_t* status);
+void SgmEvalRevolutionDbl(const int32_t* tail, double u, double v, int32_t request, int32_t noClamp, float tol,
+                          double* result, int32_t* status);
+void SgmEvalRuledDbl(const int32_t* tail, double u, double v, int32_t request, int32_t noClamp, float tol,
+                     double* result, int32_t* status);
+void SgmEvalTabCylDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                      int32_t* status);
+void SgmEvalSimplyTrimmedDbl(const int32_t* tail, double u, double v, int32_t request, int32_t closedU,
+                             int32_t closedV, float tol, double* result, int32_t* status);
+// Returns 0 or 1; its N is a unit normal.
+int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, double v, double* result);
+void SgmEvalOffsetSurfaceDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
+                             double* result, int32_t* status);
+void SgmEvalFilletDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                      int32_t* status);
+void SgmEvalGenCoonsDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                        int32_t* status);
+void SgmEvalCylSplineDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                         int32_t* status);
+void SgmEvalFenceDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                     int32_t* status);
+void SgmEvalSurfaceOnSolidDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
+                              double* result, int32_t* status);
+void SgmEvalCurveInterpolatingDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
+                                  double* result, int32_t* status);
+void SgmEvalExtrudedDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                        int32_t* status);
+void SgmEvalGlideDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                     int32_t* status);
+void SgmEvalSweepNormalDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                           int32_t* status);
+void SgmEvalMdcV9SurfaceDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
+                            double* result, int32_t* status);
+void SgmEvalCompositeTrimDbl(const int32_t* blob, double u, double v, int32_t request, double* result,
+                             int32_t* status);
+void SgmEvalTessellatedDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                           int32_t* status);
+void SgmEvalTessellatedV2Dbl(const int32_t* tail, double u, double v, int32_t request, float tol,
+                             double* result, int32_t* status);
+
+void SRF_EVAL_NURB(const int32_t* data, const double* u, const double* v, const int32_t* level, const float* tol,
+                   double* result, int32_t* status);
+void BICUBIC_NET_EVAL(const int32_t* data, const double* u, const double* v, const int32_t* level,
+                      const float* tol, double* result, int32_t* status);
+void SRF_EVAL_RATIONAL_BEZIER_NET(const int32_t* data, const double* u, const double* v, const int32_t* level,
+                                  const float* tol, double* result, int32_t* status);
+void SRF_EVAL_BILINEAR_COONS(const int32_t* data, const double* u, const double* v, const int32_t* level,
+                             double* result, int32_t* status);
+void SRF_EVAL_CATIA(const int32_t* data, const double* u, const double* v, const int32_t* level,
+                    const int32_t* noClamp, const float* tol, double* result, int32_t* status);
+void SRF_EVAL_PW_RATIONAL(const int32_t* data, const double* u, const double* v, const int32_t* level,
+                          const float* tol, double* result, int32_t* status);
+// The cubic kernel's bicubic Hermite patch of a ParametricBiCubic.
+void HERMITE_PATCH_INVERT_4(const float* data, const double* u, const double* v, const int32_t* level,
+                            const float* tol, double* result, int32_t* status);
+
+// ---- Curves: (type data, t, request, result, status) ----
+void C102evDbl(const int32_t* data, double t, int32_t request, double* result, int32_t* status);
+void CosevlDbl(const int32_t* data, double t, int32_t request, double* result, int32_t* status);
+void OfcvevDbl(const int32_t* data, double t, int32_t request, double* result, int32_t* status);
+void MdcV9crvDbl(const int32_t* data, double t, int32_t request, double* result, int32_t* status);
+void PrCvEvDbl(const int32_t* data, double t, int32_t request, double* result, int32_t* status);
+void SgmEvalInvoluteDbl(const int32_t* data, double t, int32_t request, double* result, int32_t* status);
+// The native-curve wrapper: status 10001 on success; 1 no record, 2 no second
+// word, 3 no data, 6 no point output, 8 no derivative output for codes
+// 30007 to 30009 (first, up to second, up to third derivative).
+void SgmUGCurveStructureEvaluator(NativeCurveRecord* record, const int32_t* second, const int32_t* data,
+                                  double t, int32_t code, double* point, double* derivatives, int32_t* status);
+
+void CRV_EVAL_PW_CUBIC(const int32_t* data, const double* t, const int32_t* order, double* result,
+                       int32_t* status);
+void CRV_EVAL_NURB(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
+void CRV_EVAL_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* order, double* result,
+                           int32_t* status);
+void CRV_EVAL_ARC(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
+void CRV_EVAL_STRAIGHT_LINE(const int32_t* data, const double* t, const int32_t* order, double* result,
+                            int32_t* status);
+void CRV_EVAL_CONIC(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
+void CRV_EVAL_PW_LINEAR(const int32_t* data, const double* t, const int32_t* order, double* result,
+                        int32_t* status);
+void CRV_EVAL_RATIONAL_BEZIER(const int32_t* data, const double* t, const int32_t* order, double* result,
+                              int32_t* status);
+void CRV_EVAL_CATIA(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
+void CRV_EVAL_PW_RATIONAL(const int32_t* data, const double* t, const int32_t* order, double* result,
+                          int32_t* status);
+void CRV_EVAL_ND_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* order, double* result,
+                              int32_t* status);
+// The offset curve from its base curve's set (one derivative more than asked).
+void CRV_EVAL_OFFSET_SEG(const int32_t* data, const double* t, const double* base, const int32_t* order,
+                         double* result, int32_t* status);
+// The parameter-plane curve of a CurveOnSurface: u, v, u', v', u'', v'',
+// u''', v'''.
+void CRV_EVAL_COS_UV(const int32_t* data, const double* t, const int32_t* order, double* result,
+                     int32_t* status);
+// The kernel-backed curve (type 112): 0, or 1 or the kernel's failure code.
+int32_t EdsPsEvalCurveEntry(const int32_t* curve, double t, const int32_t* header, int32_t request,
+                            double tMapped, double* result);
+
+// ---- Solids: (type data, a, b, c, request, result, status) ----
+void sisevldbl(const int32_t* data, double a, double b, double c, int32_t request, double* result,
+               int32_t* status);
+void solrevevldbl(const int32_t* data, double a, double b, double c, int32_t request, double* result,
+                  int32_t* status);
+void sol6fevdbl(const int32_t* data, double a, double b, double c, int32_t request, double* result,
+                int32_t* status);
+void solextrevldbl(const int32_t* data, double a, double b, double c, int32_t request, double* result,
+                   int32_t* status);
+void solglidevldbl(const int32_t* data, double a, double b, double c, int32_t request, double* result,
+                   int32_t* status);
+void solnormevldbl(const int32_t* data, double a, double b, double c, int32_t request, double* result,
+                   int32_t* status);
+void SgmEvalParamBrepSolidDbl(const int32_t* data, double a, double b, double c, int32_t request,
+                              double* result, int32_t* status);
+void HypevlDbl(const int32_t* data, double a, double b, double c, int32_t request, double* result,
+               int32_t* status);
+void SOL_EVAL_TRILINEAR(const int32_t* data, const double* a, const double* b, const double* c,
+                        const int32_t* request, double* result, int32_t* status);
+void SOL_EVAL_TRICUBIC_NET(const int32_t* data, const double* a, const double* b, const double* c,
+                           const int32_t* request, double* result, int32_t* status);
+
+// ---- Services of other modules ----
+// The surface under a trimmed, simply trimmed or over-parametrised surface,
+// references followed; else the blob itself.
+int32_t SgmUnderlyingSurfaceBlob(const int32_t* blob, const int32_t** result);
+// The surface's area: the cached word 26, or its computation.
+int32_t SgmBlobGetSurfaceArea(const int32_t* blob, float* area);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Double-precision vector routines of the evaluators. A vector function of
+// order k is k + 1 consecutive groups of n doubles: the value and its first k
+// derivatives.
+#include <cstdint>
+
+extern "C" {
+double MathVecLengthDbl(const double* v);
+double MathVecLength3Dbl(double x, double y, double z);
+double MathVecDotDbl(const double* a, const double* b);
+// Divides v by its length and returns the length used, at least 1e-20.
+double MathVecNormalizeDbl(double* v);
+// q[i] = a[i] x b[i] for n 3-vectors.
+void MathVecCrossNDbl(const double* a, const double* b, double* q, int32_t n);
+double DotPrd(const double* a, const double* b, int32_t n);
+// a x b and its derivatives up to order k (3-vectors); 1 with nothing
+// written when k is outside 0 to 3.
+int32_t GenCrossPrd(int32_t k, const double* a, const double* b, double* out);
+// v / |v| and its derivatives up to order k; 1 with nothing written when k is
+// outside 0 to 3 or |v| < 1e-9.
+int32_t GenVecNorm(const double* v, int32_t n, int32_t k, double* e);
+// r = p - q at every level; 1 with nothing written when k is outside 0 to 3.
+int32_t GenVecDiff(const double* p, const double* q, double* r, int32_t n, int32_t k);
+void Sng2Dbl(const float* in, double* out, int32_t n);
+}
+
+// a x b into out (which may not alias a or b).
+inline void sgmCross(const double* a, const double* b, double* out)
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+inline double sgmDot(const double* a, const double* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
