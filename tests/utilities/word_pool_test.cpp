@@ -195,4 +195,19 @@ TEST_F(WordPool, IndexForEightByteValuesStepsOnlyForHighAddresses)
     EXPECT_EQ(memwordindexfor8(highIndex, mempoolbase()), highIndex + 1);
 }
 
+TEST(WordPool, AlignDoubleMovesAnOddWordOnToTheNextEightByteBoundary)
+{
+    int32_t n = 6, zero = 0;
+    int64_t index = 0;
+    ASSERT_EQ(MEM_ALLOC_WORDS(&n, &zero, &index), 0);
+    auto address = [](int64_t i) { return base() + static_cast<uintptr_t>(i - 1) * 4; };
+    for (int64_t start : {index, index + 1}) {
+        int64_t i = start;
+        memaligndouble(mempoolbase(), &i);
+        EXPECT_EQ(address(i) % 8, 0u);
+        EXPECT_EQ(i, address(start) % 8 == 0 ? start : start + 1);
+    }
+    MEM_FREE_WORDS(&index);
+}
+
 } // namespace

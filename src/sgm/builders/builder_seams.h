@@ -1,0 +1,16 @@
+#pragma once
+// Services of other subsystems that the builders call and that are not built
+// yet. Each has a weak stand-in in builder_seams.cpp; the owner's definition
+// replaces it at link time.
+#include <cstdint>
+
+extern "C" {
+// The surface's area: word 26 when not negative, else computed and cached
+// there; -1 when it cannot be computed.
+float SRF_AREA(int32_t* blob);
+}
+
+// The surface at normalised (u, v): 3 floats for request 0, 12 for 1 (P, N,
+// Pu, Pv), 18 for 2, 21 for 3 or more; status 1 with nothing written when it
+// cannot be evaluated.
+void SgmEvalSurfaceFloat(const int32_t* blob, float u, float v, int32_t request, float* result, int32_t* status);
