@@ -195,7 +195,7 @@ TEST_F(WordPool, IndexForEightByteValuesStepsOnlyForHighAddresses)
     EXPECT_EQ(memwordindexfor8(highIndex, mempoolbase()), highIndex + 1);
 }
 
-TEST(WordPool, AlignDoubleMovesAnOddWordOnToTheNextEightByteBoundary)
+TEST_F(WordPool, AlignDoubleMovesAnOddWordOnToTheNextEightByteBoundary)
 {
     int32_t n = 6, zero = 0;
     int64_t index = 0;
