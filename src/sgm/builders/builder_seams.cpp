@@ -13,6 +13,17 @@
   return area >= 0 ? area : -1.0f;
 }
 
+// Owner: the tessellation kernel's parameter helpers. The whole rule is this
+// small, so the stand-in is exact.
+[[gnu::weak]] void GEO_PARAMS_IN_RANGE(const int32_t* n, const float* list, const float* lo, const float* hi,
+                                       int32_t* count, float* result) {
+  int32_t taken = 1;
+  result[0] = *lo;
+  for (int32_t i = 0; i < *n; ++i)
+    if (list[i] > result[taken - 1] && list[i] <= *hi) result[taken++] = list[i];
+  *count = taken;
+}
+
 // Owner: the geometry store's single-precision front end. Serves a
 // ParametricBiCubic (1009) as built, over its stored ranges; a placement only
 // for the point; anything else is an evaluation error.

@@ -8,6 +8,10 @@ extern "C" {
 // The surface's area: word 26 when not negative, else computed and cached
 // there; -1 when it cannot be computed.
 float SRF_AREA(int32_t* blob);
+// result(1) = lo, then each of the n listed values above the last one taken
+// and not above hi; count the number taken.
+void GEO_PARAMS_IN_RANGE(const int32_t* n, const float* list, const float* lo, const float* hi, int32_t* count,
+                         float* result);
 }
 
 // The surface at normalised (u, v): 3 floats for request 0, 12 for 1 (P, N,

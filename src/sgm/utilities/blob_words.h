@@ -20,3 +20,7 @@ inline double BlobDouble(const int32_t* blob, int64_t i) {
   return d;
 }
 inline void SetBlobDouble(int32_t* blob, int64_t i, double d) { std::memcpy(blob + i, &d, sizeof d); }
+
+// The reals that start at word i, for kernels that take real arrays; the words
+// are only read through it.
+inline const float* BlobReals(const int32_t* blob, int64_t i) { return reinterpret_cast<const float*>(blob + i); }
