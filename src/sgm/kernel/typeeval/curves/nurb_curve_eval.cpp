@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
@@ -39,12 +40,21 @@ void NurbCurveScratchReset() {
   scratch = NurbCurveScratch{};
 }
 
-extern "C" {
+namespace {
 
-void NURB_CRV_KERNEL(const int32_t* np, const int32_t* kp, const float* knots, const double* tp, double* T,
-                     const int32_t* dp, const float* points, const float* weights, double* X, double* Y,
-                     const int32_t* rationalp, double* A, double* V, const int32_t* orderp, double* result) {
-  const int32_t n = *np, k = *kp, d = *dp, order = *orderp;
+// One body for every order; the usual orders get it with k fixed at compile
+// time, so that its small loops unroll.
+template <int32_t K>
+void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const double* tp, double* T0,
+                     const int32_t* dp, const float* points, const float* weights, double* X0, double* Y0,
+                     const int32_t* rationalp, double* A0, double* V0, const int32_t* orderp, double* result) {
+  // The tables never overlap each other or the result.
+  double* __restrict T = T0;
+  double* __restrict X = X0;
+  double* __restrict Y = Y0;
+  double* __restrict A = A0;
+  double* __restrict V = V0;
+  const int32_t n = *np, k = K > 0 ? K : *kp, d = *dp, order = *orderp;
   const bool rational = *rationalp == 1;
   const double t = *tp;
   const float tf = static_cast<float>(t);
@@ -58,17 +68,19 @@ void NURB_CRV_KERNEL(const int32_t* np, const int32_t* kp, const float* knots, c
   if (n + k < 2 || n == 1 || knot(1) > tf) {
     s = 1;
   } else {
-    for (int32_t i = 1; i <= n - 1; ++i) {
-      if (knot(i) == knot(i + 1)) continue;
-      if (knot(i) <= tf && tf < knot(i + 1)) {
-        s = i;
-        break;
-      }
-    }
+    // The first non-empty interval i < n with knot(i) <= t < knot(i + 1) ends
+    // at the first of knots 2..n above t: a binary search finds it.
+    const float* above = std::upper_bound(knots + 1, knots + n, tf);
+    if (above != knots + n) s = static_cast<int32_t>(above - knots);
   }
   const int32_t D = std::max(s - k, 0);
   t_(k, 1) = 1;
   const int32_t levels = std::min(k, order + 1);
+  // Factors of the derivative differences: on the stack for the usual orders.
+  double stackFactors[K > 0 ? K * K : 1] = {};
+  std::vector<double> heapFactors(K > 0 ? 0 : size_t(k) * k);
+  double* factors = K > 0 ? stackFactors : heapFactors.data();
+  auto factor = [factors, k](int32_t j, int32_t i) -> double& { return factors[(j - 1) + k * (i - 1)]; };
 
   for (int32_t G = 1; G <= d; ++G) {
     const bool first = G == 1;
@@ -96,21 +108,26 @@ void NURB_CRV_KERNEL(const int32_t* np, const int32_t* kp, const float* knots, c
       x_(j, 1) = points[p * d + G - 1] * w;
       if (first && rational) y_(j, 1) = w;
     }
+    if (first) {
+      // The difference factors depend on the knots alone: once for every
+      // coordinate. Over a knot interval of no length the basis below is
+      // zero, and the factor 0 leaves no term over from an earlier call.
+      for (int32_t i = 2; i <= levels; ++i)
+        for (int32_t j = i; j <= k; ++j) {
+          const double delta = double(knot(s + j - i + 1)) - knot(D + j);
+          factor(j, i) = std::fabs(delta) > 1e-6 ? (k - i + 1) / delta : 0.0;
+        }
+    }
     for (int32_t i = 2; i <= levels; ++i)
       for (int32_t j = 1; j <= k; ++j) {
-        double xv = 0, yv = 0;
-        if (j >= i) {
-          const double delta = double(knot(s + j - i + 1)) - knot(D + j);
-          // Over a knot interval of no length the basis below is zero: no
-          // term is left over from an earlier call.
-          if (std::fabs(delta) > 1e-6) {
-            const double f = (k - i + 1) / delta;
-            xv = f * (x_(j, i - 1) - x_(j - 1, i - 1));
-            if (first && rational) yv = f * (y_(j, i - 1) - y_(j - 1, i - 1));
-          }
+        if (j < i) {
+          x_(j, i) = 0;
+          if (first && rational) y_(j, i) = 0;
+          continue;
         }
-        x_(j, i) = xv;
-        if (first && rational) y_(j, i) = yv;
+        const double f = factor(j, i);
+        x_(j, i) = f * (x_(j, i - 1) - x_(j - 1, i - 1));
+        if (first && rational) y_(j, i) = f * (y_(j, i - 1) - y_(j - 1, i - 1));
       }
     for (int32_t i = 1; i <= order + 1; ++i) {
       double a = 0, v = 0;
@@ -129,19 +146,35 @@ void NURB_CRV_KERNEL(const int32_t* np, const int32_t* kp, const float* knots, c
     }
     if (std::fabs(V[0]) <= 1e-20) continue;
     double C[5] = {};
+    const double inv = 1 / V[0];
     for (int32_t r = 0; r <= order; ++r) {
       double c;
       switch (r) {
-      case 0: c = A[0] / V[0]; break;
-      case 1: c = (A[1] - C[0] * V[1]) / V[0]; break;
-      case 2: c = (A[2] - 2 * C[1] * V[1] - C[0] * V[2]) / V[0]; break;
-      case 3: c = (A[3] - 3 * C[2] * V[1] - 3 * C[1] * V[2] - C[0] * V[3]) / V[0]; break;
-      case 4: c = (A[4] - 4 * C[3] * V[1] - 6 * C[2] * V[2] - 4 * C[1] * V[3] - C[0] * V[4]) / V[0]; break;
+      case 0: c = A[0] * inv; break;
+      case 1: c = (A[1] - C[0] * V[1]) * inv; break;
+      case 2: c = (A[2] - 2 * C[1] * V[1] - C[0] * V[2]) * inv; break;
+      case 3: c = (A[3] - 3 * C[2] * V[1] - 3 * C[1] * V[2] - C[0] * V[3]) * inv; break;
+      case 4: c = (A[4] - 4 * C[3] * V[1] - 6 * C[2] * V[2] - 4 * C[1] * V[3] - C[0] * V[4]) * inv; break;
       default: c = A[r] / V[r]; break;
       }
       if (r < 5) C[r] = c;
       out[r * d] = c;
     }
+  }
+}
+
+} // namespace
+
+extern "C" {
+
+void NURB_CRV_KERNEL(const int32_t* np, const int32_t* kp, const float* knots, const double* tp, double* T0,
+                     const int32_t* dp, const float* points, const float* weights, double* X0, double* Y0,
+                     const int32_t* rationalp, double* A0, double* V0, const int32_t* orderp, double* result) {
+  switch (*kp) {
+  case 2: NurbKernel<2>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  case 3: NurbKernel<3>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  case 4: NurbKernel<4>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  default: NurbKernel<0>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result);
   }
 }
 
