@@ -126,6 +126,26 @@ TEST(PwRationalEval, BreaksStartTheirSpansAndAConstantWeightDivides) {
   EXPECT_DOUBLE_EQ(Eval(blob, 0.25)[0], 0.25);
 }
 
+TEST(PwRationalEval, ConstantWeightTwoHalvesThePointAndEveryDerivative) {
+  // One cubic span over [0, 1]: x = 1 + 2u + 3u^2 + 4u^3, y = u^3, z = 5.
+  auto blob = [](bool rational, float w) {
+    std::vector<int32_t> b(21 + 3 + 2 + 16, 0);
+    b[0] = 116;
+    b[21] = 4;
+    b[22] = 2;
+    b[23] = rational ? 1 : 0;
+    const float words[] = {0, 1, 1, 2, 3, 4, 0, 0, 0, 1, 5, 0, 0, 0, w, 0, 0, 0};
+    std::memcpy(b.data() + 24, words, sizeof words);
+    return b;
+  };
+  const auto plain = blob(false, 0), halved = blob(true, 2);
+  for (double t : {0.0, 0.3, 1.0}) {
+    const Result a = Eval(plain, t), b = Eval(halved, t);
+    for (int i = 0; i < 12; ++i) EXPECT_DOUBLE_EQ(b[i], a[i] / 2) << t << " " << i;
+  }
+  EXPECT_DOUBLE_EQ(Eval(plain, 0.5)[9], 24);
+}
+
 TEST(RationalBezierEval, WeightsScaleEachPointOnce) {
   // The quadratic through (0,0,0), (1,1,0), (2,0,0) with weights 1, 2, 1.
   const int32_t n = 3, k = 3, d = 4, s = 1, none = 0, company = 0;
