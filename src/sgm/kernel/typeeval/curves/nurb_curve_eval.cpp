@@ -131,11 +131,12 @@ void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const 
       }
     for (int32_t i = 1; i <= order + 1; ++i) {
       double a = 0, v = 0;
-      if (i <= k)
-        for (int32_t j = 1; j <= k; ++j) {
-          a += x_(j, i) * t_(j, k - i + 1);
-          if (first && rational) v += y_(j, i) * t_(j, k - i + 1);
-        }
+      // Rows above i hold zeros in both tables.
+      if (i <= k) {
+        for (int32_t j = i; j <= k; ++j) a += x_(j, i) * t_(j, k - i + 1);
+        if (first && rational)
+          for (int32_t j = i; j <= k; ++j) v += y_(j, i) * t_(j, k - i + 1);
+      }
       A[i - 1] = a;
       if (first && rational) V[i - 1] = v;
     }
