@@ -91,6 +91,14 @@ TEST(MatByReference, RectangularProductAndTransposeKeepTheirShapes)
     EXPECT_EQ(out, 0.0f);
 }
 
+TEST(MatByReference, IdentityOverwritesEveryElement)
+{
+    float m[9] = {5, 5, 5, 5, 5, 5, 5, 5, 5};
+    const int32_t three = 3;
+    MATRIX_IDENTITY_F(m, &three);
+    expectMatrix(m, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+}
+
 TEST(Frame3Pt, RowsAreTheUnitAxes)
 {
     const float p[3] = {1, 1, 1}, q[3] = {1, 3, 1}, r[3] = {0, 1, 1};

@@ -213,4 +213,19 @@ TEST_F(WordPool, TestSwitchRefusesTheNextRequests)
     MEM_FREE_WORDS(&c);
 }
 
+TEST_F(WordPool, AlignDoubleMovesAnOddWordOnToTheNextEightByteBoundary)
+{
+    int32_t n = 6, zero = 0;
+    int64_t index = 0;
+    ASSERT_EQ(MEM_ALLOC_WORDS(&n, &zero, &index), 0);
+    auto address = [](int64_t i) { return base() + static_cast<uintptr_t>(i - 1) * 4; };
+    for (int64_t start : {index, index + 1}) {
+        int64_t i = start;
+        memaligndouble(mempoolbase(), &i);
+        EXPECT_EQ(address(i) % 8, 0u);
+        EXPECT_EQ(i, address(start) % 8 == 0 ? start : start + 1);
+    }
+    MEM_FREE_WORDS(&index);
+}
+
 } // namespace

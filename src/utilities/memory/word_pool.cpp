@@ -215,4 +215,10 @@ int64_t memwordindexfor8(int64_t index, const void* base)
     return (at(base, index, 4) & topThreeBits) != 0 ? index + 1 : index;
 }
 
+void memaligndouble(const void* base, int64_t* index)
+{
+    if (at(base, *index, 4) % 8 != 0)
+        ++*index;
+}
+
 } // extern "C"

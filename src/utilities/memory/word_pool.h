@@ -41,5 +41,8 @@ void memfreechars(int32_t elementSize, int64_t index, const void* base);
 // three bits set, else unchanged (never changed for a real address). Called
 // before a word index is used as the start of 8-byte values.
 int64_t memwordindexfor8(int64_t index, const void* base);
+// The word index moved on one word when base + (index - 1) * 4 is not on an
+// 8-byte boundary, so that doubles can be carved from the array it names.
+void memaligndouble(const void* base, int64_t* index);
 
 } // extern "C"

@@ -79,6 +79,11 @@ void MATRIX_TRANSPOSE_F(float* p, const int32_t* n)
     MathMatTransposeSquare(p, *n);
 }
 
+void MATRIX_IDENTITY_F(float* p, const int32_t* n)
+{
+    MathMatIdentity(p, *n);
+}
+
 void utlmattranspose(const float* p, float* q, const int32_t* m, const int32_t* n)
 {
     MathMatTranspose(p, q, *m, *n);

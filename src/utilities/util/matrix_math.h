@@ -20,6 +20,8 @@ extern "C" {
 void MATRIX_PRODUCT_F(const float* p, const float* q, float* r, const int32_t* m, const int32_t* k,
                       const int32_t* n);
 void MATRIX_TRANSPOSE_F(float* p, const int32_t* n);
+// The n x n identity, as MathMatIdentity.
+void MATRIX_IDENTITY_F(float* p, const int32_t* n);
 // q (n x m) = the transpose of p (m x n).
 void utlmattranspose(const float* p, float* q, const int32_t* m, const int32_t* n);
 // r (m x n) = p (m x k) q (k x n), as MathMatMultiply.

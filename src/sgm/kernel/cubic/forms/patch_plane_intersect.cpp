@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/type_eval_seams.h"
+#include "sgm/kernel/typeeval/type_eval.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ extern "C" void PATCH_PLANE_INTERSECT(const float* plane, const float* patch, co
     const int32_t request = 1;
     float val[12];
     int32_t est = 0;
-    CUBIC_SEG_BASIS_EVAL(patch, &u, &v, &request, val, &est);
+    CUBIC_PATCH_SRF_EVAL_R(patch, &u, &v, &request, val, &est);
     if (est == 1) return;
     const float *P = val, *N = val + 3, *Pu = val + 6, *Pv = val + 9;
     if (edge >= 3) {

@@ -61,18 +61,3 @@ double SquaredDistance(const float* q, const float* seg, double t) {
   *dist = static_cast<float>(std::sqrt(s));
   *tp = static_cast<float>(t);
 }
-
-// Owner: the type evaluators' patch evaluator. Evaluates through the kernel's
-// own Hermite patch evaluator.
-[[gnu::weak]] void CUBIC_SEG_BASIS_EVAL(const float* patch, const float* u, const float* v, const int32_t* request,
-                                        float* values, int32_t* status) {
-  const double du = *u, dv = *v;
-  const int32_t r = std::clamp(*request, 1, 3);
-  const float tol = 1e-10f;
-  double out[21] = {};
-  int32_t st = 0;
-  PATCH_EVAL_HERMITE(patch, &du, &dv, &r, &tol, out, &st);
-  const int vectors = r == 1 ? 4 : r == 2 ? 6 : 7;
-  for (int i = 0; i < 3 * vectors; ++i) values[i] = static_cast<float>(out[i]);
-  *status = st == 2 ? 1 : 0;
-}

@@ -11,11 +11,3 @@ extern "C" {
 void HERMITE_SEG_NEAREST_POINT(const float* q, const float* seg, float* dist, float* nearest, float* tangent,
                                float* t);
 }
-
-extern "C" {
-// The bicubic Hermite patch (x, y, z blocks of 16) at (u, v): P, N, Pu, Pv,
-// then second derivatives by request, 3 floats each; status 0, or 1 when no
-// normal can be found.
-void CUBIC_SEG_BASIS_EVAL(const float* patch, const float* u, const float* v, const int32_t* request, float* values,
-                          int32_t* status);
-}

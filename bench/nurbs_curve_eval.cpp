@@ -1,0 +1,223 @@
+// NURBS curve evaluation on a clamped cubic of 50 control points, rational
+// and not, at 10^4 parameters: CRV_EVAL_NURB at orders 0, 1 and 3, the span
+// form of the same curve through CRV_EVAL_PW_RATIONAL, and Open CASCADE's
+// Geom_BSplineCurve D0, D1 and D3 on the same knots, poles and weights in the
+// same run. Prints our time over its time and the largest relative
+// difference of each pairing.
+#include <benchmark/benchmark.h>
+
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sgm/builders/builders.h"
+#include "sgm/kernel/typeeval/type_eval.h"
+#include "sgm/utilities/blob_words.h"
+
+namespace {
+
+constexpr int32_t kPoles = 50, kOrder = 4;
+constexpr size_t kParams = 10000;
+
+struct Curve {
+  std::vector<int32_t> nurb, spans;
+  Handle(Geom_BSplineCurve) outside;
+};
+
+std::vector<int32_t> Build(const std::vector<float>& knots, const std::vector<float>& points,
+                           const std::vector<float>& weights, int32_t convert) {
+  const int32_t n = kPoles, k = kOrder, rational = weights.empty() ? 0 : 1, mode = 1, count = n + k, d = 3,
+                none = 0, company = 0;
+  const float start = 0, end = 1;
+  std::vector<float> kn = knots;
+  std::vector<int32_t> blob(GeoNurbCurveWords(n, k, d, rational, convert));
+  int32_t status = 0;
+  GEO_BUILD_NURB_CURVE(&n, &k, &rational, &mode, &count, &d, points.data(), weights.data(), kn.data(), &none,
+                       nullptr, &start, &end, &company, &convert, blob.data(), &status);
+  return blob;
+}
+
+Curve MakeCurve(bool rational) {
+  std::mt19937 random(50);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::vector<float> knots, points, weights;
+  for (int32_t i = 0; i < kPoles + kOrder; ++i)
+    knots.push_back(float(std::clamp(i - (kOrder - 1), 0, kPoles - kOrder + 1)));
+  for (int32_t i = 0; i < kPoles; ++i) {
+    points.insert(points.end(), {float(i) + 0.3f * unit(random), 5 * unit(random), 5 * unit(random)});
+    if (rational) weights.push_back(1.25f + unit(random));
+  }
+  Curve c{Build(knots, points, weights, 0), Build(knots, points, weights, 1), {}};
+  // The outside curve takes the stored, normalised data.
+  const int32_t* b = c.nurb.data();
+  std::vector<double> distinct;
+  std::vector<int> mults;
+  for (int32_t i = 0; i < kPoles + kOrder; ++i) {
+    const double u = BlobReal(b, 25 + i);
+    if (!distinct.empty() && distinct.back() == u)
+      ++mults.back();
+    else {
+      distinct.push_back(u);
+      mults.push_back(1);
+    }
+  }
+  TColStd_Array1OfReal kv(1, int(distinct.size()));
+  TColStd_Array1OfInteger mv(1, int(distinct.size()));
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    kv.SetValue(int(i) + 1, distinct[i]);
+    mv.SetValue(int(i) + 1, mults[i]);
+  }
+  const int32_t weightsAt = 25 + kPoles + kOrder, pointsAt = weightsAt + (rational ? kPoles : 0);
+  TColgp_Array1OfPnt poles(1, kPoles);
+  TColStd_Array1OfReal wv(1, kPoles);
+  for (int32_t i = 0; i < kPoles; ++i) {
+    poles.SetValue(i + 1, gp_Pnt(BlobReal(b, pointsAt + 3 * i), BlobReal(b, pointsAt + 3 * i + 1),
+                                 BlobReal(b, pointsAt + 3 * i + 2)));
+    wv.SetValue(i + 1, rational ? BlobReal(b, weightsAt + i) : 1.0);
+  }
+  c.outside = rational ? new Geom_BSplineCurve(poles, wv, kv, mv, kOrder - 1) : new Geom_BSplineCurve(poles, kv, mv, kOrder - 1);
+  return c;
+}
+
+const std::array<Curve, 2>& Curves() {
+  static const std::array<Curve, 2> curves = {MakeCurve(false), MakeCurve(true)};
+  return curves;
+}
+
+const std::vector<double>& Params() {
+  static const std::vector<double> params = [] {
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> p(kParams);
+    for (double& t : p) t = unit(random);
+    return p;
+  }();
+  return params;
+}
+
+using Result = std::array<double, 12>;
+
+// Seconds per run of all parameters (the fastest repetition), and every
+// result of the last run.
+std::map<std::string, double> seconds;
+std::map<std::string, std::vector<Result>> results;
+
+std::string Key(const char* who, bool rational, int order) {
+  return std::string(who) + (rational ? " rational" : " polynomial") + " order " + std::to_string(order);
+}
+
+template <typename Eval>
+void Run(benchmark::State& state, const std::string& key, Eval eval) {
+  std::vector<Result> out(kParams);
+  const auto& params = Params();
+  const auto from = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (size_t i = 0; i < kParams; ++i) eval(params[i], out[i]);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  // The fastest repetition: the machine may be shared.
+  const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count() /
+                     double(state.iterations());
+  seconds[key] = seconds.count(key) ? std::min(seconds[key], run) : run;
+  results[key] = out;
+  state.SetItemsProcessed(state.iterations() * int64_t(kParams));
+}
+
+constexpr int kOrders[] = {0, 1, 3};
+
+void BM_CrvEvalNurb(benchmark::State& state) {
+  const bool rational = state.range(0) != 0;
+  const int32_t order = kOrders[state.range(1)];
+  const int32_t* data = Curves()[rational].nurb.data() + 21;
+  Run(state, Key("nurb", rational, order), [&](double t, Result& r) {
+    int32_t status = 0;
+    CRV_EVAL_NURB(data, &t, &order, r.data(), &status);
+  });
+}
+BENCHMARK(BM_CrvEvalNurb)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+
+void BM_CrvEvalPwRational(benchmark::State& state) {
+  const bool rational = state.range(0) != 0;
+  const int32_t order = kOrders[state.range(1)];
+  const int32_t* data = Curves()[rational].spans.data() + 21;
+  Run(state, Key("spans", rational, order), [&](double t, Result& r) {
+    int32_t status = 0;
+    CRV_EVAL_PW_RATIONAL(data, &t, &order, r.data(), &status);
+  });
+}
+BENCHMARK(BM_CrvEvalPwRational)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+
+void BM_GeomBSplineCurve(benchmark::State& state) {
+  const bool rational = state.range(0) != 0;
+  const int order = kOrders[state.range(1)];
+  const Handle(Geom_BSplineCurve)& c = Curves()[rational].outside;
+  Run(state, Key("outside", rational, order), [&](double t, Result& r) {
+    gp_Pnt p;
+    gp_Vec d1, d2, d3;
+    if (order == 0) {
+      c->D0(t, p);
+    } else if (order == 1) {
+      c->D1(t, p, d1);
+    } else {
+      c->D3(t, p, d1, d2, d3);
+    }
+    r = {p.X(), p.Y(), p.Z(), d1.X(), d1.Y(), d1.Z(), d2.X(), d2.Y(), d2.Z(), d3.X(), d3.Y(), d3.Z()};
+  });
+}
+BENCHMARK(BM_GeomBSplineCurve)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+
+// The largest difference of each derivative relative to its largest size;
+// with away set, only at parameters 2 % of a span or more from the knots,
+// beyond the reach of the basis flush.
+double Worst(const std::vector<Result>& a, const std::vector<Result>& b, int order, bool away) {
+  constexpr int32_t kSpans = kPoles - kOrder + 1;
+  double worst = 0;
+  for (int r = 0; r <= order; ++r) {
+    double diff = 0, size = 1;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const double f = Params()[i] * kSpans - std::floor(Params()[i] * kSpans);
+      for (int q = 0; q < 3; ++q) size = std::max(size, std::fabs(b[i][3 * r + q]));
+      if (away && (f < 0.02 || f > 0.98)) continue;
+      for (int q = 0; q < 3; ++q) {
+        diff = std::max(diff, std::fabs(a[i][3 * r + q] - b[i][3 * r + q]));
+      }
+    }
+    worst = std::max(worst, diff / size);
+  }
+  return worst;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (bool rational : {false, true})
+    for (int order : kOrders) {
+      const std::string peer = Key("outside", rational, order);
+      if (!seconds.count(peer)) continue;
+      for (const char* who : {"nurb", "spans"}) {
+        const std::string key = Key(who, rational, order);
+        if (!seconds.count(key)) continue;
+        std::printf("%s: %.2fx Open CASCADE's time, largest relative difference %.3g (%.3g away from the knots)\n",
+                    key.c_str(), seconds[key] / seconds[peer], Worst(results[key], results[peer], order, false),
+                    Worst(results[key], results[peer], order, true));
+      }
+    }
+  return 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Services of other subsystems that the builders call and that are not built
+// yet. Each has a weak stand-in in builder_seams.cpp; the owner's definition
+// replaces it at link time.
+#include <cstdint>
+
+extern "C" {
+// The surface's area: word 26 when not negative, else computed and cached
+// there; -1 when it cannot be computed.
+float SRF_AREA(int32_t* blob);
+// result(1) = lo, then each of the n listed values above the last one taken
+// and not above hi; count the number taken.
+void GEO_PARAMS_IN_RANGE(const int32_t* n, const float* list, const float* lo, const float* hi, int32_t* count,
+                         float* result);
+}

@@ -1,0 +1,132 @@
+#pragma once
+// Geometry blob builders: blob headers and the closure test, frames from
+// axes, unit-box rescaling, curve-on-surface and CATIA blobs. By-reference
+// routines: every argument by address, blobs as 4-byte word arrays with
+// 0-based word numbers below.
+#include <cstdint>
+
+extern "C" {
+
+// ---- Blob headers ----
+// Words 0..20 (curve), 0..26 (surface) or 0..27 (solid): type code in word 0,
+// company code in word 2, data start (22, 28, 29; also returned) in word 5,
+// the placement (rows of 3x4) in words 6..17 or the identity when xform is 0,
+// unit parameter ranges, cached measure -1. Word 3 is 1 with a placement; for
+// a surface -1 when the 3x3 part's determinant is negative. The type data
+// area is not touched.
+void CRV_BLOCK_HEADER(const int32_t* type, const int32_t* company, const int32_t* xform, const float* matrix,
+                      int32_t* dataStart, int32_t* blob);
+void SRF_BLOCK_HEADER(const int32_t* type, const int32_t* company, const int32_t* xform, const float* matrix,
+                      int32_t* dataStart, int32_t* blob);
+void SOL_BLOCK_HEADER(const int32_t* type, const int32_t* company, const int32_t* xform, const float* matrix,
+                      int32_t* dataStart, int32_t* blob);
+// Closed in u (v) when the points at u = 0 and 1 (v = 0 and 1) halfway along
+// the other parameter lie within the geometric tolerance, scaled by the area
+// when that is below 1, or when either cannot be evaluated. The area may be
+// computed and cached in word 26.
+void SRF_CHECK_CLOSED(int32_t* blob, int32_t* closedU, int32_t* closedV);
+
+// ---- Frames ----
+// The 3x4 placement (rows; columns x, y, z axis and origin). Axes whose length
+// is off 1 by more than 1e-4 are normalised in place; a zero axis stays as it
+// is. Status 1 when an axis is zero or two axes are not at right angles
+// (|dot| > 1e-4), else 0; the matrix is written either way.
+void GEO_FRAME_FROM_AXES(const float* origin, float* x, float* y, float* z, float* matrix, int32_t* status);
+
+// ---- Unit-box rescaling (box: u_min, u_max, v_min, v_max) ----
+// Points (u, v, w) and their tangents of n triples into the unit square.
+void UV_PTS_TO_UNIT_BOX(const float* box, const int32_t* n, float* points, float* tangents);
+// n 12-word trimming segments into the unit square.
+void TRIM_SEGS_TO_UNIT_BOX(const int32_t* n, float* segments, const float* box);
+void UV_BOX_SET_UNIT(const void* ignored, float* box);
+
+// ---- Curve on surface (type 110) ----
+// Form 2: n Hermite (u, v) segments taken from records stride * 4 words apart
+// (u0, u1, du0, du1, v0, v1, dv0, dv1 first), breaks by tangent lengths, then
+// the surface copied on an even word. The blob holds 26 + 9 n + the
+// surface's length words.
+void GEO_BUILD_CURVE_ON_SURFACE(const int32_t* n, const int32_t* stride, const float* segments,
+                                const int32_t* surface, const int32_t* company, const int32_t* xform,
+                                const float* matrix, int32_t* blob);
+// Form 1: the iso-line of the surface with u (direction 1) or v held at
+// value; the surface from word 26.
+void GEO_BUILD_CURVE_ON_SURFACE_X(const int32_t* direction, const float* value, const int32_t* surface,
+                                  const int32_t* company, const int32_t* xform, const float* matrix,
+                                  int32_t* blob);
+
+// ---- CATIA polynomial curves (114) and surfaces (1020) ----
+// m segments of counts[k] coefficients per coordinate (x block, y, z), kept
+// as 8-byte reals; the range runs from local parameter start of segment
+// ends[0] to local parameter end of segment ends[1].
+void GEO_BUILD_CATIA_CURVE(const int32_t* company, const int32_t* xform, const float* matrix, const int32_t* m,
+                           const int32_t* counts, const double* coefficients, const int32_t* ends,
+                           const float* params, int32_t* blob);
+// a x b patches (row along u, column along v), counts as (nu, nv) pairs in
+// patch order; the area is cached in word 26 and the closure flags set.
+void GEO_BUILD_CATIA_SURFACE(const int32_t* company, const int32_t* xform, const float* matrix, const int32_t* a,
+                             const int32_t* b, const int32_t* counts, const double* coefficients,
+                             const double* area, int32_t* blob);
+
+// ---- NURBS curves (102) and their polynomial spans (116) ----
+// n control points of dimension d and order k, weights when rational is 1;
+// knots given (knotCount = n + k, normalised in place to [knot k, knot n + 1]
+// = [0, 1]) or computed from the control polygon by mode into the knot
+// array. The range is in the caller's knot parameter (normalised when knots
+// are computed); the plain entry clamps it into [0, 1], the _X entry shifts it
+// by one domain length when it lies before or after the domain. A non-zero
+// convert asks for the 116 form (orders up to 15, three coordinates). Status
+// 1 for fewer points than the order, n or k below 1, a knot count other than
+// n + k or a domain of no length. Size the blob with GeoNurbCurveWords.
+void GEO_BUILD_NURB_CURVE(const int32_t* n, const int32_t* k, const int32_t* rational, const int32_t* mode,
+                          const int32_t* knotCount, const int32_t* d, const float* points, const float* weights,
+                          float* knots, const int32_t* xform, const float* matrix, const float* start,
+                          const float* end, const int32_t* company, const int32_t* convert, int32_t* blob,
+                          int32_t* status);
+void GEO_BUILD_NURB_CURVE_X(const int32_t* n, const int32_t* k, const int32_t* rational, const int32_t* mode,
+                            const int32_t* knotCount, const int32_t* d, const float* points, const float* weights,
+                            float* knots, const int32_t* xform, const float* matrix, const float* start,
+                            const float* end, const int32_t* company, const int32_t* convert, int32_t* blob,
+                            int32_t* status);
+// The k Taylor-scaled coefficients per coordinate (d blocks) and of the
+// weight of the span that starts at uc: derivative l - 1 divided by
+// (k - 1) ... (k - l + 1). B, D, E are k x k work tables.
+void NURB_CRV_SPAN_TO_POLY(const int32_t* n, const int32_t* k, const float* knots, const float* uc, double* B,
+                           const int32_t* d, const float* points, const float* weights, double* D, double* E,
+                           const int32_t* rational, double* coefficients, double* weightCoefficients);
+// The 116 blob from m breakpoints and, per span, 3 k coefficients (and k of
+// the weight when rational) as NURB_CRV_SPAN_TO_POLY gives them; the
+// coefficients are rescaled in place to the span's local parameter.
+void GEO_BUILD_PW_RATIONAL_CURVE(const int32_t* k, const int32_t* m, const float* breaks, double* coefficients,
+                                 const int32_t* rational, double* weightCoefficients, const int32_t* company,
+                                 const int32_t* xform, const float* matrix, int32_t* blob);
+// Parameters 0..1 of N points (stride words apart, c coordinates used) by
+// chord length (mode 1), chord length stretched by turning angles (2) or
+// uniformly (3), and the end-tangent magnitudes of a curve through them.
+void GEO_POLYLINE_ANGLES(const int32_t* n, const int32_t* stride, const int32_t* c, const float* points,
+                         const float* startDir, const float* endDir, const int32_t* mode, float* params,
+                         float* magnitudes);
+
+// ---- Rational Bezier curves (109) and networks (1007) ----
+// n points of d values (2: x, y; 3: x, y, z; 4: with the weight) in s
+// segments of k points sharing their ends; breakpoints normalised in place.
+// Status 1, nothing written, when s (k - 1) + 1 != n, s or k is below 1 or d
+// lies outside 2..4.
+void GEO_BUILD_RATIONAL_BEZIER(const int32_t* n, const int32_t* k, const int32_t* d, const int32_t* s,
+                               float* breaks, const float* points, const int32_t* xform, const float* matrix,
+                               const float* start, const float* end, const int32_t* company, int32_t* blob,
+                               int32_t* status);
+// A net of su x sv patches of ku x kv points (u fastest, d = 3 or 4 values
+// each); the four arguments after the matrix are not read.
+void GEO_BUILD_RATIONAL_BEZIER_NET(const int32_t* n, const int32_t* ku, const int32_t* kv, const int32_t* d,
+                                   const int32_t* su, const int32_t* sv, float* uBreaks, float* vBreaks,
+                                   const float* points, const int32_t* xform, const float* matrix, const void*,
+                                   const void*, const void*, const void*, const int32_t* company, int32_t* blob,
+                                   int32_t* status);
+// row and work both end as the k binomial coefficients (k - 1 over j).
+void GEO_BINOMIAL_ROW(const int32_t* k, float* row, float* work);
+
+} // extern "C"
+
+// Words a NURBS curve build needs: the 102 form, or the larger 116 form when
+// conversion is asked and possible (at most n - k + 2 breakpoints).
+int64_t GeoNurbCurveWords(int32_t n, int32_t k, int32_t d, int32_t rational, int32_t convert);

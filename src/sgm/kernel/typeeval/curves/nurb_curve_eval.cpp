@@ -1,0 +1,211 @@
+// NurbCurve (102) evaluation: span search, the triangular basis table,
+// derivative control values and the quotient rule for rational curves, in a
+// scratch array of the word pool kept between calls.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "sgm/kernel/typeeval/type_eval.h"
+#include "sgm/utilities/blob_words.h"
+#include "utilities/memory/word_pool.h"
+
+namespace {
+
+NurbCurveScratch scratch;
+
+double* PoolDoubles(int64_t index) {
+  return reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(mempoolbase()) +
+                                   static_cast<uintptr_t>(index - 1) * 4);
+}
+
+bool Allocate() {
+  if (scratch.capacity > INT32_MAX) return false;
+  const int32_t words = static_cast<int32_t>(scratch.capacity), noClear = 0;
+  int64_t index = 0;
+  if (MEM_ALLOC_WORDS(&words, &noClear, &index) != 0) return false;
+  scratch.index = index;
+  memaligndouble(mempoolbase(), &index);
+  scratch.aligned = index;
+  scratch.allocated = true;
+  return true;
+}
+
+} // namespace
+
+const NurbCurveScratch& NurbCurveScratchState() { return scratch; }
+
+void NurbCurveScratchReset() {
+  if (scratch.allocated) MEM_FREE_WORDS(&scratch.index);
+  scratch = NurbCurveScratch{};
+}
+
+namespace {
+
+// One body for every order; the usual orders get it with k fixed at compile
+// time, so that its small loops unroll.
+template <int32_t K>
+void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const double* tp, double* T0,
+                     const int32_t* dp, const float* points, const float* weights, double* X0, double* Y0,
+                     const int32_t* rationalp, double* A0, double* V0, const int32_t* orderp, double* result) {
+  // The tables never overlap each other or the result.
+  double* __restrict T = T0;
+  double* __restrict X = X0;
+  double* __restrict Y = Y0;
+  double* __restrict A = A0;
+  double* __restrict V = V0;
+  const int32_t n = *np, k = K > 0 ? K : *kp, d = *dp, order = *orderp;
+  const bool rational = *rationalp == 1;
+  const double t = *tp;
+  const float tf = static_cast<float>(t);
+  auto knot = [knots](int32_t i) { return knots[i - 1]; };
+  auto t_ = [T, k](int32_t L, int32_t i) -> double& { return T[(L - 1) + k * (i - 1)]; };
+  auto x_ = [X, k](int32_t j, int32_t i) -> double& { return X[(j - 1) + k * (i - 1)]; };
+  auto y_ = [Y, k](int32_t j, int32_t i) -> double& { return Y[(j - 1) + k * (i - 1)]; };
+  std::fill(T, T + k * k, 0.0);
+
+  int32_t s = n;
+  if (n + k < 2 || n == 1 || knot(1) > tf) {
+    s = 1;
+  } else {
+    // The first non-empty interval i < n with knot(i) <= t < knot(i + 1) ends
+    // at the first of knots 2..n above t: a binary search finds it.
+    const float* above = std::upper_bound(knots + 1, knots + n, tf);
+    if (above != knots + n) s = static_cast<int32_t>(above - knots);
+  }
+  const int32_t D = std::max(s - k, 0);
+  t_(k, 1) = 1;
+  const int32_t levels = std::min(k, order + 1);
+  // Factors of the derivative differences: on the stack for the usual orders.
+  double stackFactors[K > 0 ? K * K : 1] = {};
+  std::vector<double> heapFactors(K > 0 ? 0 : size_t(k) * k);
+  double* factors = K > 0 ? stackFactors : heapFactors.data();
+  auto factor = [factors, k](int32_t j, int32_t i) -> double& { return factors[(j - 1) + k * (i - 1)]; };
+
+  for (int32_t G = 1; G <= d; ++G) {
+    const bool first = G == 1;
+    if (first) {
+      for (int32_t i = 2; i <= k; ++i) {
+        double carry = 0;
+        for (int32_t L = k; L >= k - i + 1; --L) {
+          if (L == k - i + 1) {
+            t_(L, i) = carry;
+          } else {
+            const double delta = double(knot(D + L + i - 1)) - knot(D + L);
+            if (std::fabs(delta) <= 1e-6) continue;
+            const double alpha = (t - knot(D + L)) / delta;
+            const double N = alpha * t_(L, i - 1);
+            t_(L, i) = L < k ? N + carry : N;
+            carry = t_(L, i - 1) - N;
+          }
+          if (std::fabs(t_(L, i)) < 1e-6) t_(L, i) = 0;
+        }
+      }
+    }
+    for (int32_t j = 1; j <= k; ++j) {
+      const int32_t p = D + j - 1;
+      const double w = rational ? weights[p] : 1.0;
+      x_(j, 1) = points[p * d + G - 1] * w;
+      if (first && rational) y_(j, 1) = w;
+    }
+    if (first) {
+      // The difference factors depend on the knots alone: once for every
+      // coordinate. Over a knot interval of no length the basis below is
+      // zero, and the factor 0 leaves no term over from an earlier call.
+      for (int32_t i = 2; i <= levels; ++i)
+        for (int32_t j = i; j <= k; ++j) {
+          const double delta = double(knot(s + j - i + 1)) - knot(D + j);
+          factor(j, i) = std::fabs(delta) > 1e-6 ? (k - i + 1) / delta : 0.0;
+        }
+    }
+    for (int32_t i = 2; i <= levels; ++i)
+      for (int32_t j = 1; j <= k; ++j) {
+        if (j < i) {
+          x_(j, i) = 0;
+          if (first && rational) y_(j, i) = 0;
+          continue;
+        }
+        const double f = factor(j, i);
+        x_(j, i) = f * (x_(j, i - 1) - x_(j - 1, i - 1));
+        if (first && rational) y_(j, i) = f * (y_(j, i - 1) - y_(j - 1, i - 1));
+      }
+    for (int32_t i = 1; i <= order + 1; ++i) {
+      double a = 0, v = 0;
+      // Rows above i hold zeros in both tables.
+      if (i <= k) {
+        for (int32_t j = i; j <= k; ++j) a += x_(j, i) * t_(j, k - i + 1);
+        if (first && rational)
+          for (int32_t j = i; j <= k; ++j) v += y_(j, i) * t_(j, k - i + 1);
+      }
+      A[i - 1] = a;
+      if (first && rational) V[i - 1] = v;
+    }
+    double* out = result + G - 1;
+    if (!rational) {
+      for (int32_t r = 0; r <= order; ++r) out[r * d] = A[r];
+      continue;
+    }
+    if (std::fabs(V[0]) <= 1e-20) continue;
+    double C[5] = {};
+    const double inv = 1 / V[0];
+    for (int32_t r = 0; r <= order; ++r) {
+      double c;
+      switch (r) {
+      case 0: c = A[0] * inv; break;
+      case 1: c = (A[1] - C[0] * V[1]) * inv; break;
+      case 2: c = (A[2] - 2 * C[1] * V[1] - C[0] * V[2]) * inv; break;
+      case 3: c = (A[3] - 3 * C[2] * V[1] - 3 * C[1] * V[2] - C[0] * V[3]) * inv; break;
+      case 4: c = (A[4] - 4 * C[3] * V[1] - 6 * C[2] * V[2] - 4 * C[1] * V[3] - C[0] * V[4]) * inv; break;
+      default: c = A[r] / V[r]; break;
+      }
+      if (r < 5) C[r] = c;
+      out[r * d] = c;
+    }
+  }
+}
+
+} // namespace
+
+extern "C" {
+
+void NURB_CRV_KERNEL(const int32_t* np, const int32_t* kp, const float* knots, const double* tp, double* T0,
+                     const int32_t* dp, const float* points, const float* weights, double* X0, double* Y0,
+                     const int32_t* rationalp, double* A0, double* V0, const int32_t* orderp, double* result) {
+  switch (*kp) {
+  case 2: NurbKernel<2>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  case 3: NurbKernel<3>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  case 4: NurbKernel<4>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  default: NurbKernel<0>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result);
+  }
+}
+
+void CRV_EVAL_NURB(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status) {
+  *status = 0;
+  const int32_t n = data[0], k = data[1], flag = data[3];
+  const int64_t m = std::max<int64_t>(k, *order + 1);
+  const int64_t need = 6 * int64_t(k) * k + 4 * m + 1;
+  if (!scratch.allocated && !Allocate()) {
+    *status = 1;
+    return;
+  }
+  if (need > scratch.capacity) {
+    MEM_FREE_WORDS(&scratch.index);
+    scratch.allocated = false;
+    scratch.capacity = need + 10;
+    if (!Allocate()) {
+      *status = 1;
+      return;
+    }
+  }
+  double* T = PoolDoubles(scratch.aligned);
+  double* X = T + k * k;
+  double* Y = X + k * k;
+  double* A = Y + k * k;
+  double* V = A + m;
+  const float* knots = BlobReals(data, 4);
+  const float* weights = BlobReals(data, n + k + 4);
+  const float* points = BlobReals(data, n + k + 4 + int64_t(n) * flag);
+  NURB_CRV_KERNEL(&n, &k, knots, t, T, data + 2, points, weights, X, Y, data + 3, A, V, order, result);
+}
+
+} // extern "C"

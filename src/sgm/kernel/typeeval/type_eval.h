@@ -1,0 +1,78 @@
+#pragma once
+// Type evaluators and their shared kernels. By-reference routines: every
+// argument by address, 1-based arrays in the descriptions.
+#include <cstdint>
+
+extern "C" {
+
+// ---- Basis, interval and zero-fill kernels ----
+// The interval i (1..n-1) of the non-decreasing breaks x that holds t: the
+// first non-empty one with t < x(i + 1), else n - 1. Compared in single
+// precision; 0 for fewer than two breaks.
+int32_t PARAM_INTERVAL_FIND(const int32_t* n, const float* x, const float* t);
+// table[L * n + i - 1] = the L-th derivative of t^(i - 1), L = 0..min(g, 3).
+void POWER_BASIS_N_DBL(const int32_t* n, const double* t, const int32_t* g, double* table);
+// The first n doubles set to 0; nothing for a null array or n <= 0.
+void ZERO_DBL_ARRAY(double* a, const int32_t* n);
+void zero_dbl_array(double* a, int32_t n);
+
+// ---- Bicubic patch of 16 floats per coordinate, (j, k) at 4 (j - 1) + k - 1,
+// k along u ----
+// result: P, N, Pu, Pv, Puu, Pvv, Puv (3 floats each) up to the level (0 P,
+// 1 N Pu Pv, 2 Puu Pvv, 3 Puv). N = Pu x Pv, or where that vanishes a repaired
+// normal of length 1e-4; status 1 when none can be made.
+// Hermite coefficients (P(0), P(1), T(0), T(1) along each direction).
+void CUBIC_PATCH_SRF_EVAL_R(const float* patch, const float* u, const float* v, const int32_t* level,
+                            float* result, int32_t* status);
+// Power coefficients (s^3, s^2, s, 1).
+void CUBIC_PATCH_SRF_EVAL_R_2(const float* patch, const float* u, const float* v, const int32_t* level,
+                              float* result, int32_t* status);
+// n coordinates in Hermite form, no normal: blocks of n at P 0, Pu 2n, Pv 3n,
+// Puu 4n, Pvv 5n, Puv 6n (block n is not written).
+void CUBIC_PATCH_SRF_EVAL_R_3(const int32_t* n, const float* patch, const float* u, const float* v,
+                              const int32_t* level, float* result, int32_t* status);
+// Bernstein coefficients.
+void CUBIC_PATCH_SRF_EVAL_R_4(const float* patch, const float* u, const float* v, const int32_t* level,
+                              float* result, int32_t* status);
+
+// ---- Curve kernels ----
+// The polynomial curve of n ascending coefficients per coordinate (x, y, z
+// blocks) at t: result[3 r + c] for r = 0..order (at most 3). n (order + 1)
+// must not exceed 100.
+void POLY_CRV_EVAL_DBL(const int32_t* n, const double* coefficients, const double* t, const int32_t* order,
+                       double* result);
+// The n Bernstein functions at u scaled by the stored binomials:
+// table[L n + j] the L-th derivative of function j, L below levels (1..4).
+void RATIONAL_BEZIER_KERNEL(const double* u, const int32_t* n, const int32_t* levels, const float* binomials,
+                            double* table);
+
+// ---- Per-type curve evaluators: (type data, t in the stored range, order
+// 0..3, SgmCurveEvalResult out, status 0 or 1) ----
+void CRV_EVAL_NURB(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
+void CRV_EVAL_RATIONAL_BEZIER(const int32_t* data, const double* t, const int32_t* order, double* result,
+                              int32_t* status);
+void CRV_EVAL_PW_RATIONAL(const int32_t* data, const double* t, const int32_t* order, double* result,
+                          int32_t* status);
+// A B-spline of n control points of dimension d and order k at t: result[r d
+// + c] for r = 0..order. T, X, Y are k x k doubles, A and V max(k, order + 1).
+void NURB_CRV_KERNEL(const int32_t* n, const int32_t* k, const float* knots, const double* t, double* T,
+                     const int32_t* d, const float* points, const float* weights, double* X, double* Y,
+                     const int32_t* rational, double* A, double* V, const int32_t* order, double* result);
+// One span of k ascending coefficients per component (x, y, z, then w when
+// rational) at local u: point and derivatives with respect to u, 12 doubles.
+void PW_RATIONAL_CRV_KERNEL(const int32_t* k, const int32_t* rational, const float* coefficients, const double* u,
+                            const int32_t* order, double* result);
+
+} // extern "C"
+
+// The NURBS evaluator's scratch array in the word pool, kept between calls:
+// its allocation index, the index moved onto an 8-byte boundary, and its
+// size in words.
+struct NurbCurveScratch {
+  bool allocated = false;
+  int64_t index = 0, aligned = 0;
+  int64_t capacity = 2000;
+};
+const NurbCurveScratch& NurbCurveScratchState();
+// Releases the array and starts again at 2000 words.
+void NurbCurveScratchReset();
