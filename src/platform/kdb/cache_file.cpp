@@ -357,9 +357,14 @@ std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db) {
 
 KdfResult kdbCacheWriteBack(CacheFile& cache) {
   CacheFile::Impl& c = cache.impl();
+  // In page order: rows land where the table's B-tree already stands.
+  std::vector<int32_t> dirty;
+  for (const auto& [id, p] : c.pages)
+    if (p.dirty) dirty.push_back(id);
+  std::sort(dirty.begin(), dirty.end());
   sqlite3_stmt* st = nullptr;
-  for (auto& [id, p] : c.pages) {
-    if (!p.dirty) continue;
+  for (int32_t id : dirty) {
+    const Page& p = c.pages.at(id);
     if (!st)
       st = c.db->prepare(c.db->pageChecksums ? "UPDATE kdb_page SET cur_size=?, data=?, checksum=? WHERE id=?"
                                              : "UPDATE kdb_page SET cur_size=?1, data=?2 WHERE id=?4");
@@ -380,7 +385,7 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
     sqlite3_clear_bindings(st);
   }
   // Only once every write went through: a failed commit keeps them dirty.
-  for (auto& [id, p] : c.pages) p.dirty = false;
+  for (int32_t id : dirty) c.pages.at(id).dirty = false;
   return KdfSuccess;
 }
 
