@@ -445,9 +445,10 @@ int main(int argc, char** argv)
         results.push_back(r);
     }
 
-    // Targets: linear cost (n = 100 at most 12 times n = 50), peak memory
-    // of the million-element import below 2 GiB, and that import within 3
-    // times the plain SQLite rows of the same mesh.
+    // Targets: linear cost (n = 100 at most 9.6 times n = 50, for 8 times
+    // the elements), peak memory of the million-element import below 1 GiB,
+    // that import within the plain SQLite rows of the same mesh and within 5
+    // times Exodus II, and its file within 2.5 times the Exodus II file.
     const Result* mid = nullptr;
     const Result* large = nullptr;
     for (const Result& r : results)
@@ -458,16 +459,26 @@ int main(int argc, char** argv)
             large = &r;
     }
     if (mid && large)
-        std::printf("scaling: import(n=100) / import(n=50) = %.2f (target <= 12, %.1f x the "
+        std::printf("scaling: import(n=100) / import(n=50) = %.2f (target <= 9.6, %.1f x the "
                     "elements)\n",
                     large->importSeconds / mid->importSeconds,
                     static_cast<double>(large->elements) / mid->elements);
     if (large)
     {
-        std::printf("peak memory of the n=100 import: %.1f MB (target < 2048)\n", large->importPeakMb);
+        std::printf("peak memory of the n=100 import: %.1f MB (target < 1024)\n", large->importPeakMb);
         if (!importOnly)
-            std::printf("n=100 import / sqlite rows = %.2f (target <= 3)\n",
+        {
+            std::printf("n=100 import / sqlite rows = %.2f (target <= 1.0)\n",
                         large->importSeconds / large->sqliteSeconds);
+            std::printf("n=100 file / sqlite rows file = %.2f\n", large->importFileMb / large->sqliteFileMb);
+            if (large->exodusRan)
+            {
+                std::printf("n=100 import / exodus = %.2f (target <= 5)\n",
+                            large->importSeconds / large->exodusSeconds);
+                std::printf("n=100 file / exodus file = %.2f (target <= 2.5)\n",
+                            large->importFileMb / large->exodusFileMb);
+            }
+        }
     }
     return 0;
 }

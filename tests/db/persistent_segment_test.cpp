@@ -9,6 +9,7 @@
 #include "db/util/record_heap.h"
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
+#include "engine_file_edit.h"
 #include "index_check.h"
 #include "platform/schema/tables.h"
 #include "store_fixture.h"
@@ -75,6 +76,72 @@ TEST_F(PersistentSegments, SegmentWithoutAPageGetsOneOnFirstAccess)
     ASSERT_EQ(dbAddressFor(g, 100, 1, &address), 0);
     EXPECT_EQ(dbSegmentTable().entries[g].dirty, 1);
     EXPECT_EQ(dbAddressFor(g, 4096, 0, &address), kDbBadSegment);
+}
+
+// Damage made to a committed file behind the store's back: every address
+// handed out must lie inside the page loaded, with all the bytes it names;
+// anything else is "database damaged", never a read or write past the page.
+TEST_F(PersistentSegments, AddressesRunningPastTheLoadedPageAreDamaged)
+{
+    struct Case {
+        const char* what;
+        // Edits the closed file, given the page and the record's offset.
+        std::string (*edit)(int32_t page, int32_t offset);
+        int32_t wanted;  // bytes the reader asks the record to hold
+    };
+    const Case cases[] = {
+        {"page shorter than its recorded segment",
+         [](int32_t page, int32_t) {
+             return "UPDATE kdb_page SET data = substr(data, 1, 16), capacity = 16, cur_size = 16, checksum = NULL "
+                    "WHERE id = " + std::to_string(page);
+         },
+         0},
+        {"record header running past the page",
+         [](int32_t page, int32_t offset) {
+             // The header's length word, little-endian 0x7fff0000.
+             return "UPDATE kdb_page SET data = substr(data, 1, " + std::to_string(offset - 8) +
+                    ") || x'0000ff7f' || substr(data, " + std::to_string(offset - 3) +
+                    "), checksum = NULL WHERE id = " + std::to_string(page);
+         },
+         0},
+        {"reader wanting more than the record holds", [](int32_t, int32_t) { return std::string(); },
+         kDbRecordSegmentSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file_.reset();  // the store names one file at a time
+        file_ = std::make_unique<StoreFile>();
+        DbPersistentPtr first{};
+        DbPersistentPtr last{};
+        ASSERT_EQ(dbMalloc(0, 64, &first), 0);
+        // The last record of the segment ends at the page's end.
+        ASSERT_EQ(dbMalloc(0, kDbRecordSegmentSize - 72 - 8, &last), 0);
+        ASSERT_EQ(last.segment, first.segment);
+        void* address = nullptr;
+        ASSERT_EQ(dbAddressForWrite(last, &address), 0);
+        std::memset(address, 0x5a, kDbRecordSegmentSize - 80);
+        const int32_t page = dbSegmentTable().entries[last.segment].page;
+        ASSERT_EQ(file_->commit(), 0);
+        file_->close();
+        if (const std::string sql = c.edit(page, last.offset); !sql.empty()) {
+            editEngineFile(file_->path(), sql);
+        }
+        // Rolling in touches the last segment: that may find the damage first.
+        const int32_t opened = file_->reopen();
+        ASSERT_TRUE(opened == 0 || opened == kDbDamaged) << opened;
+
+        address = nullptr;
+        EXPECT_EQ(dbRecordAddress(last, c.wanted, 1, &address), kDbDamaged);
+        EXPECT_EQ(address, nullptr);
+    }
+    // A span of one segment checks its length too.
+    DbPersistentPtr p{};
+    ASSERT_EQ(dbMalloc(0, 64, &p), 0);
+    void* address = nullptr;
+    const int32_t g = p.segment;
+    EXPECT_EQ(dbAddressSpan(g, 0, kDbRecordSegmentSize, 0, &address), 0);
+    EXPECT_EQ(dbAddressSpan(g, 8, kDbRecordSegmentSize, 0, &address), kDbDamaged);
+    EXPECT_EQ(dbAddressSpan(g, 8, -1, 0, &address), kDbDamaged);
 }
 
 TEST_F(PersistentSegments, RootPageGrowsWithTheSegmentCount)

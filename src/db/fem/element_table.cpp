@@ -195,7 +195,7 @@ int32_t mDbUnlinkElementNodes(int32_t id)
 int32_t mDbGetElement(int32_t id, DbElementRecord** address)
 {
     void* a = nullptr;
-    const int32_t st = dbRecordById(index(kId), id, &a);
+    const int32_t st = dbRecordById(index(kId), id, sizeof(DbElementRecord), &a);
     *address = st == 0 ? static_cast<DbElementRecord*>(a) : nullptr;
     return st;
 }
@@ -250,7 +250,7 @@ int32_t mDbGetNextElementId(int32_t* next)
 
 int32_t mDbInitElements(DbElementIterator* iterator)
 {
-    return dbRecordWalkInit(index(kId), iterator);
+    return dbRecordWalkInit(index(kId), sizeof(DbElementRecord), iterator);
 }
 
 DbElementRecord* mDbNextElement(DbElementIterator* iterator)

@@ -5,9 +5,10 @@
 #include "db/fem/lbc_usage_cache.h"
 #include "db/util/store_status.h"
 
-int32_t dbRecordWalkInit(DbIndexDescriptor* ids, DbRecordIterator* iterator)
+int32_t dbRecordWalkInit(DbIndexDescriptor* ids, int32_t length, DbRecordIterator* iterator)
 {
     iterator->current = nullptr;
+    iterator->length = length;
     iterator->cursor = DbIndexPosition{-1, 0};
     DbPersistentPtr pointer{};
     const int32_t st = dbIndexFirst(ids, nullptr, &pointer);
@@ -18,17 +19,17 @@ int32_t dbRecordWalkInit(DbIndexDescriptor* ids, DbRecordIterator* iterator)
         return st;
     }
     iterator->cursor = *dbIndexLastPosition(ids);
-    return dbAddressForRead(pointer, &iterator->current);
+    return dbRecordAddress(pointer, length, 0, &iterator->current);
 }
 
-int32_t dbRecordById(DbIndexDescriptor* ids, int32_t id, void** address)
+int32_t dbRecordById(DbIndexDescriptor* ids, int32_t id, int32_t length, void** address)
 {
     *address = nullptr;
     DbPersistentPtr pointer{};
     if (const int32_t st = dbIndexLookup(ids, &id, &pointer); st != 0) {
         return st;
     }
-    return dbAddressForRead(pointer, address);
+    return dbRecordAddress(pointer, length, 0, address);
 }
 
 void* dbRecordWalkNext(DbIndexDescriptor* ids, DbRecordIterator* iterator)
@@ -40,7 +41,8 @@ void* dbRecordWalkNext(DbIndexDescriptor* ids, DbRecordIterator* iterator)
     iterator->current = nullptr;
     DbPersistentPtr pointer{};
     void* next = nullptr;
-    if (dbIndexNext(ids, &iterator->cursor, nullptr, &pointer) == 0 && dbAddressForRead(pointer, &next) == 0) {
+    if (dbIndexNext(ids, &iterator->cursor, nullptr, &pointer) == 0 &&
+        dbRecordAddress(pointer, iterator->length, 0, &next) == 0) {
         iterator->current = next;
     }
     return current;

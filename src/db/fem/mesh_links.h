@@ -10,11 +10,13 @@
 struct DbRecordIterator {
     DbIndexPosition cursor;
     void* current;
+    int32_t length;  // bytes each record must hold
 };
-int32_t dbRecordWalkInit(DbIndexDescriptor* ids, DbRecordIterator* iterator);
-// The address of the record with this id in an "id" index, for reading;
-// null with the lookup's status when there is none.
-int32_t dbRecordById(DbIndexDescriptor* ids, int32_t id, void** address);
+int32_t dbRecordWalkInit(DbIndexDescriptor* ids, int32_t length, DbRecordIterator* iterator);
+// The address of the record with this id in an "id" index, for reading,
+// holding at least length bytes; null with the lookup's status when there
+// is none.
+int32_t dbRecordById(DbIndexDescriptor* ids, int32_t id, int32_t length, void** address);
 void* dbRecordWalkNext(DbIndexDescriptor* ids, DbRecordIterator* iterator);
 
 // Walk of a "geometry" index (kind, geometry id, record id) -> pointer.

@@ -55,7 +55,7 @@ int32_t startIteration(Iteration& it, int32_t classNumber, int32_t indexNumber, 
     if (it.status == 0) {
         // The first record's address is checked now, so that a bad pointer fails the start.
         void* address = nullptr;
-        return dbAddressFor(it.data.segment, it.data.offset, forWrite != 0 ? 1 : 0, &address);
+        return dbRecordAddress(it.data, 0, forWrite != 0 ? 1 : 0, &address);
     }
     return 0;
 }
@@ -72,7 +72,7 @@ void* stepIteration(Iteration& it)
         }
     }
     void* address = nullptr;
-    if (dbAddressFor(it.data.segment, it.data.offset, it.forWrite != 0 ? 1 : 0, &address) != 0) {
+    if (dbRecordAddress(it.data, 0, it.forWrite != 0 ? 1 : 0, &address) != 0) {
         it.status = kDbNotFound;
         return nullptr;
     }
@@ -236,7 +236,7 @@ int32_t mDbGetMpc(int32_t id, DbMpcRecord** address, int32_t forWrite)
         return st;
     }
     void* a = nullptr;
-    if (const int32_t st = dbAddressFor(pointer.segment, pointer.offset, forWrite != 0 ? 1 : 0, &a); st != 0) {
+    if (const int32_t st = dbRecordAddress(pointer, sizeof(DbMpcRecord), forWrite != 0 ? 1 : 0, &a); st != 0) {
         return st;
     }
     *address = static_cast<DbMpcRecord*>(a);
@@ -261,7 +261,7 @@ int32_t mDbGetSubMpc(int32_t subId, int32_t mpcId, DbSubMpcRecord** address, int
         return st;
     }
     void* a = nullptr;
-    if (const int32_t st = dbAddressFor(pointer.segment, pointer.offset, forWrite != 0 ? 1 : 0, &a); st != 0) {
+    if (const int32_t st = dbRecordAddress(pointer, sizeof(DbSubMpcRecord), forWrite != 0 ? 1 : 0, &a); st != 0) {
         return st;
     }
     *address = static_cast<DbSubMpcRecord*>(a);

@@ -94,7 +94,7 @@ int32_t mDbDeleteNode(int32_t id)
 int32_t mDbGetNode(int32_t id, DbNodeRecord** address)
 {
     void* a = nullptr;
-    const int32_t st = dbRecordById(index(kId), id, &a);
+    const int32_t st = dbRecordById(index(kId), id, sizeof(DbNodeRecord), &a);
     *address = st == 0 ? static_cast<DbNodeRecord*>(a) : nullptr;
     return st;
 }
@@ -127,7 +127,7 @@ int32_t mDbGetNextNodeId(int32_t* next)
 
 int32_t mDbInitNodes(DbNodeIterator* iterator)
 {
-    return dbRecordWalkInit(index(kId), iterator);
+    return dbRecordWalkInit(index(kId), sizeof(DbNodeRecord), iterator);
 }
 
 DbNodeRecord* mDbNextNode(DbNodeIterator* iterator)

@@ -275,7 +275,85 @@ CacheFile* dbStoreCache()
     return g_store.db != nullptr && g_store.db->isOpen() ? g_store.db->getCacheFile() : nullptr;
 }
 
-int32_t dbAddressFor(int32_t segment, int32_t offset, int32_t write, void** address)
+namespace {
+
+[[nodiscard]] int32_t damagedSpan(int32_t segment, int32_t offset, int64_t length)
+{
+    const DbSegment& s = g_store.table.entries[segment];
+    std::fprintf(stderr,
+                 "The database is damaged: %lld bytes at offset %d of segment %d run past its page %d of %d bytes.\n",
+                 static_cast<long long>(length), offset, segment, s.page, s.capacity);
+    return kDbDamaged;
+}
+
+// The segment's page mapped into s.address: loaded, locked, and at least as
+// large as the segment says, else the database is damaged.
+int32_t mapSegment(int32_t segment)
+{
+    DbSegment& s = g_store.table.entries[segment];
+    CacheFile* cache = dbStoreCache();
+    if (cache == nullptr) {
+        return kDbBadSegment;
+    }
+    if (s.state == 0) {
+        if (s.capacity <= 0) {
+            return kDbBadSegment;
+        }
+        int32_t page = 0;
+        if (const KdfResult r = cache->allocPage(&page, s.capacity, kPageKind, kPageOwner, 0); r != KdfSuccess) {
+            return engineStatus(r);
+        }
+        s.page = page;
+    } else if (s.page == 0) {
+        return kDbBadSegment;
+    }
+    void* mapped = nullptr;
+    if (const KdfResult r = cache->addrForRead(s.page, &mapped, 0); r != KdfSuccess) {
+        return engineStatus(r);
+    }
+    // A page that holds less than its segment says is damaged: no address
+    // past its end is ever handed out.
+    int32_t loaded = 0;
+    if (const KdfResult r = cache->getPageCapacity(s.page, &loaded); r != KdfSuccess) {
+        return engineStatus(r);
+    }
+    if (loaded < s.capacity || s.used < 0 || s.used > s.capacity) {
+        std::fprintf(stderr, "The database is damaged: page %d of segment %d holds %d bytes, the segment %d.\n",
+                     s.page, segment, loaded, s.capacity);
+        return kDbDamaged;
+    }
+    if (const KdfResult r = cache->lockPageInMemory(s.page); r != KdfSuccess) {
+        return engineStatus(r);
+    }
+    s.state = 0;
+    s.address = static_cast<uint8_t*>(mapped);
+    return 0;
+}
+
+// A record pointer of heap 0 names the byte after its header; the span is
+// the block the header gives, and both must lie inside the page. Offset 0
+// names a whole segment (an index node).
+int32_t pointerSpan(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address)
+{
+    if (pointer.segment == -1 || pointer.offset == 0) {
+        const int32_t length = pointer.segment == -1 ? 0 : std::max(wanted, 1);
+        return dbAddressSpan(pointer.segment, pointer.offset, length, write, address);
+    }
+    void* header = nullptr;
+    if (const int32_t st = dbAddressSpan(pointer.segment, pointer.offset - 8, 8, 0, &header); st != 0) {
+        return st;
+    }
+    int32_t length = 0;
+    std::memcpy(&length, header, 4);
+    if (length < 0 || length < wanted) {
+        return damagedSpan(pointer.segment, pointer.offset, std::max(length, wanted));
+    }
+    return dbAddressSpan(pointer.segment, pointer.offset, length, write, address);
+}
+
+} // namespace
+
+int32_t dbAddressSpan(int32_t segment, int32_t offset, int32_t length, int32_t write, void** address)
 {
     DbSegmentTable& t = g_store.table;
     if (segment < -1 || segment >= t.count) {
@@ -292,45 +370,15 @@ int32_t dbAddressFor(int32_t segment, int32_t offset, int32_t write, void** addr
     }
     DbSegment& s = t.entries[segment];
     if (s.address == nullptr) {
-        CacheFile* cache = dbStoreCache();
-        if (cache == nullptr) {
-            return kDbBadSegment;
+        if (const int32_t st = mapSegment(segment); st != 0) {
+            return st;
         }
-        if (s.state == 0) {
-            if (s.capacity <= 0) {
-                return kDbBadSegment;
-            }
-            int32_t page = 0;
-            if (const KdfResult r = cache->allocPage(&page, s.capacity, kPageKind, kPageOwner, 0); r != KdfSuccess) {
-                return engineStatus(r);
-            }
-            s.page = page;
-        } else if (s.page == 0) {
-            return kDbBadSegment;
-        }
-        void* mapped = nullptr;
-        if (const KdfResult r = cache->addrForRead(s.page, &mapped, 0); r != KdfSuccess) {
-            return engineStatus(r);
-        }
-        // A page that holds less than its segment says is damaged: no
-        // address past its end is ever handed out.
-        int32_t loaded = 0;
-        if (const KdfResult r = cache->getPageCapacity(s.page, &loaded); r != KdfSuccess) {
-            return engineStatus(r);
-        }
-        if (loaded < s.capacity || s.used < 0 || s.used > s.capacity) {
-            std::fprintf(stderr, "The database is damaged: page %d of segment %d holds %d bytes, the segment %d.\n",
-                         s.page, segment, loaded, s.capacity);
-            return kDbDamaged;
-        }
-        if (const KdfResult r = cache->lockPageInMemory(s.page); r != KdfSuccess) {
-            return engineStatus(r);
-        }
-        s.state = 0;
-        s.address = static_cast<uint8_t*>(mapped);
     }
     if (offset < 0 || offset >= s.capacity) {
         return kDbBadSegment;
+    }
+    if (length < 0 || static_cast<int64_t>(offset) + length > s.capacity) {
+        return damagedSpan(segment, offset, length);
     }
     *address = s.address + offset;
     if (write == 1) {
@@ -339,24 +387,36 @@ int32_t dbAddressFor(int32_t segment, int32_t offset, int32_t write, void** addr
     return 0;
 }
 
+int32_t dbAddressFor(int32_t segment, int32_t offset, int32_t write, void** address)
+{
+    return dbAddressSpan(segment, offset, 1, write, address);
+}
+
 int32_t dbAddressForRead(DbPersistentPtr pointer, void** address)
 {
-    return dbAddressFor(pointer.segment, pointer.offset, 0, address);
+    return pointerSpan(pointer, 0, 0, address);
 }
 
 int32_t dbAddressForWrite(DbPersistentPtr pointer, void** address)
 {
-    return dbAddressFor(pointer.segment, pointer.offset, 1, address);
+    return pointerSpan(pointer, 0, 1, address);
+}
+
+int32_t dbRecordAddress(DbPersistentPtr pointer, int32_t length, int32_t write, void** address)
+{
+    return pointerSpan(pointer, length, write, address);
 }
 
 int32_t dbSegmentAddressForRead(int32_t segment, void** address)
 {
-    return dbAddressFor(segment, 0, 0, address);
+    const int32_t length = segment > 0 && segment < g_store.table.count ? g_store.table.entries[segment].capacity : 1;
+    return dbAddressSpan(segment, 0, length, 0, address);
 }
 
 int32_t dbSegmentAddressForWrite(int32_t segment, void** address)
 {
-    return dbAddressFor(segment, 0, 1, address);
+    const int32_t length = segment > 0 && segment < g_store.table.count ? g_store.table.entries[segment].capacity : 1;
+    return dbAddressSpan(segment, 0, length, 1, address);
 }
 
 int32_t dbSegmentAppend(int32_t* segment)

@@ -45,9 +45,19 @@ void dbStoreSetDatabase(Database* db);
 Database* dbStoreDatabase();
 CacheFile* dbStoreCache();
 
+// Every address handed out lies inside the page actually loaded, with the
+// bytes it names: a page or record that would run past it is damaged
+// (kDbDamaged), never read or written beyond.
+// length bytes at offset of the segment.
+int32_t dbAddressSpan(int32_t segment, int32_t offset, int32_t length, int32_t write, void** address);
+// One byte at offset (callers that check their own extent).
 int32_t dbAddressFor(int32_t segment, int32_t offset, int32_t write, void** address);
+// A record: its whole block, as its header gives it; offset 0 is a whole
+// segment (an index node).
 int32_t dbAddressForRead(DbPersistentPtr pointer, void** address);
 int32_t dbAddressForWrite(DbPersistentPtr pointer, void** address);
+// As above, and the record holds at least length bytes.
+int32_t dbRecordAddress(DbPersistentPtr pointer, int32_t length, int32_t write, void** address);
 int32_t dbSegmentAddressForRead(int32_t segment, void** address);
 int32_t dbSegmentAddressForWrite(int32_t segment, void** address);
 

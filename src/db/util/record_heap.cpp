@@ -43,7 +43,7 @@ DbSegment& segment(int32_t g)
 int32_t writeHeader(int32_t g, int32_t start, int32_t length)
 {
     void* address = nullptr;
-    if (const int32_t st = dbAddressFor(g, start, 1, &address); st != 0) {
+    if (const int32_t st = dbAddressSpan(g, start, length, 1, &address); st != 0) {
         return st;
     }
     const DbRecordHeader h{length - 8, dbSegmentTable().mark};
@@ -310,7 +310,7 @@ int32_t dbRelease(DbPersistentPtr pointer)
         return kDbCorruptHeap;
     }
     void* address = nullptr;
-    if (const int32_t st = dbAddressFor(g, p - 8, 0, &address); st != 0) {
+    if (const int32_t st = dbAddressSpan(g, p - 8, 8, 0, &address); st != 0) {
         return st;
     }
     DbRecordHeader h;

@@ -1,8 +1,12 @@
 #include "platform/kdb/cache_file.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/kdb/database.h"
 #include "platform/kdb/database_impl.h"
@@ -14,9 +18,71 @@ constexpr int32_t kMaxPageSize = 1 << 30;
 struct Page {
   int32_t kind = 0, owner = 0, flag = 0;
   int32_t capacity = 0, curSize = 0;
-  std::unique_ptr<char[]> data;
+  char* data = nullptr;  // capacity bytes of the cache's page memory
   bool dirty = false;
   bool locked = false;
+};
+
+// The bytes of the pages in memory. A large store holds hundreds of
+// megabytes of pages: they are carved out of big zero-filled mappings, so
+// that a new page needs no clearing and no mapping of its own, and the
+// close gives everything back in a few unmaps. A page given back is kept
+// for the next page of its size.
+class PageMemory {
+ public:
+  PageMemory() = default;
+  PageMemory(const PageMemory&) = delete;
+  PageMemory& operator=(const PageMemory&) = delete;
+  ~PageMemory() {
+    for (const Block& b : blocks_) munmap(b.base, b.size);
+  }
+
+  // size zero bytes; null when there is no memory.
+  char* take(int32_t size) {
+    const size_t n = rounded(size);
+    if (auto it = free_.find(n); it != free_.end() && !it->second.empty()) {
+      char* p = it->second.back();
+      it->second.pop_back();
+      std::memset(p, 0, n);
+      return p;
+    }
+    if (n > kBlock / 4) return map(n);
+    if (n > left_) {
+      next_ = map(kBlock);
+      left_ = next_ ? kBlock : 0;
+      if (!next_) return nullptr;
+    }
+    char* p = next_;
+    next_ += n;
+    left_ -= n;
+    return p;
+  }
+
+  void give(char* p, int32_t size) {
+    if (p) free_[rounded(size)].push_back(p);
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t(32) << 20;
+  struct Block {
+    char* base;
+    size_t size;
+  };
+
+  static size_t rounded(int32_t size) { return (size_t(size) + 63) & ~size_t(63); }
+
+  char* map(size_t n) {
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    if (n >= kBlock) madvise(p, n, MADV_HUGEPAGE);
+    blocks_.push_back(Block{static_cast<char*>(p), n});
+    return static_cast<char*>(p);
+  }
+
+  std::vector<Block> blocks_;
+  char* next_ = nullptr;
+  size_t left_ = 0;
+  std::unordered_map<size_t, std::vector<char*>> free_;
 };
 
 KdfResult fault(const char* op) {
@@ -31,19 +97,20 @@ uint64_t mix(uint64_t h) {
 }
 
 // The checksum of a stored page: its number, sizes and the size bytes it
-// stores. Any change of one of them changes it, barring chance.
+// stores (zeros when data is null). Any change of one of them changes it,
+// barring chance.
 int64_t pageChecksum(int32_t id, int32_t capacity, int32_t size, const char* data) {
   uint64_t h = mix(0x243F6A8885A308D3ull ^ (uint64_t(uint32_t(id)) << 32 | uint32_t(capacity)));
   h = mix(h ^ uint32_t(size));
   int32_t i = 0;
   for (; i + 8 <= size; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, data + i, 8);
+    uint64_t word = 0;
+    if (data) std::memcpy(&word, data + i, 8);
     h = (h ^ word) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, data + i, size - i);
+  if (data) std::memcpy(&tail, data + i, size - i);
   h = mix(h ^ tail ^ uint64_t(size - i) << 56);
   int64_t stored;
   std::memcpy(&stored, &h, 8);
@@ -56,23 +123,27 @@ KdfResult damaged(Database::Impl* db, int32_t id, const char* what) {
 }
 
 // Checks a page row whose sizes and bytes the statement gives from column
-// first on (capacity, current size, data, checksum); the bytes, zero-filled
-// to the capacity, go to *out when it is given.
-KdfResult checkRow(Database::Impl* db, sqlite3_stmt* st, int first, int32_t id, std::unique_ptr<char[]>* out) {
+// first on (capacity, current size, data, checksum). The bytes, zero-filled
+// to the capacity, are checked in data (capacity bytes the caller gives),
+// or in a buffer of the check's own when data is null.
+KdfResult checkRow(Database::Impl* db, sqlite3_stmt* st, int first, int32_t id, char* data) {
   const int32_t cap = sqlite3_column_int(st, first);
   const int32_t cur = sqlite3_column_int(st, first + 1);
   const void* bytes = sqlite3_column_blob(st, first + 2);
   const int n = sqlite3_column_bytes(st, first + 2);
   if (cap <= 0 || cap > kMaxPageSize || cur < 0 || cur > cap || n > cap)
     return damaged(db, id, "its sizes do not fit together");
-  std::unique_ptr<char[]> data(new (std::nothrow) char[cap]);
-  if (!data) return KdfNoMemory;
-  if (n > 0) std::memcpy(data.get(), bytes, n);
-  std::memset(data.get() + n, 0, cap - n);
+  std::unique_ptr<char[]> own;
+  if (!data) {
+    own.reset(new (std::nothrow) char[cap]);
+    if (!own) return KdfNoMemory;
+    data = own.get();
+  }
+  if (n > 0) std::memcpy(data, bytes, n);
+  std::memset(data + n, 0, cap - n);
   if (db->pageChecksums && sqlite3_column_type(st, first + 3) != SQLITE_NULL &&
-      sqlite3_column_int64(st, first + 3) != pageChecksum(id, cap, cur, data.get()))
+      sqlite3_column_int64(st, first + 3) != pageChecksum(id, cap, cur, data))
     return damaged(db, id, "its bytes do not match their checksum");
-  if (out) *out = std::move(data);
   return KdfSuccess;
 }
 
@@ -84,7 +155,13 @@ const char* rowColumns(const Database::Impl* db) {
 
 struct CacheFile::Impl {
   Database::Impl* db;
+  PageMemory memory;  // outlives the pages that point into it
   std::unordered_map<int32_t, Page> pages;
+
+  void forget(std::unordered_map<int32_t, Page>::iterator it) {
+    memory.give(it->second.data, it->second.capacity);
+    pages.erase(it);
+  }
 
   // Reads the stored row of a page into p (a fresh buffer unless p has one
   // of the right capacity). KdfNoSuchPage when the row is gone.
@@ -98,15 +175,22 @@ struct CacheFile::Impl {
       sqlite3_reset(st);
       return rc == SQLITE_DONE ? KdfNoSuchPage : KdfIoError;
     }
-    std::unique_ptr<char[]> data;
-    if (KdfResult r = checkRow(db, st, 3, id, &data); r != KdfSuccess) {
+    const int32_t cap = sqlite3_column_int(st, 3);
+    char* data = cap > 0 && cap <= kMaxPageSize ? memory.take(cap) : nullptr;
+    KdfResult r = cap > 0 && cap <= kMaxPageSize && !data ? KdfNoMemory : checkRow(db, st, 3, id, data);
+    if (r != KdfSuccess) {
+      memory.give(data, cap);
       sqlite3_reset(st);
       return r;
     }
-    const int32_t cap = sqlite3_column_int(st, 3);
     // Addresses of a page that keeps its capacity stay where they were.
-    if (p->data && p->capacity == cap) std::memcpy(p->data.get(), data.get(), cap);
-    else p->data = std::move(data);
+    if (p->data && p->capacity == cap) {
+      std::memcpy(p->data, data, cap);
+      memory.give(data, cap);
+    } else {
+      memory.give(p->data, p->capacity);
+      p->data = data;
+    }
     p->kind = sqlite3_column_int(st, 0);
     p->owner = sqlite3_column_int(st, 1);
     p->flag = sqlite3_column_int(st, 2);
@@ -143,32 +227,39 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   if (!c.db->db) return KdfNotOpen;
   if (size <= 0 || size > kMaxPageSize) return KdfBadSize;
   if (c.db->ensureWritable() != KdbResult::Success) return c.db->readOnly ? KdfReadOnly : KdfIoError;
-  Page p;
-  p.data.reset(new (std::nothrow) char[size]);
-  if (!p.data) return KdfNoMemory;
-  std::memset(p.data.get(), 0, size);
-  sqlite3_stmt* st = c.db->prepare(
-      "INSERT INTO kdb_page(kind, owner, flag, capacity, cur_size, data) VALUES(?,?,?,?,?,x'')");
-  if (!st) return KdfIoError;
-  sqlite3_bind_int(st, 1, kind);
-  sqlite3_bind_int(st, 2, owner);
-  sqlite3_bind_int(st, 3, flag);
-  sqlite3_bind_int(st, 4, size);
-  sqlite3_bind_int(st, 5, size);
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return KdfIoError;
-  int64_t id = sqlite3_last_insert_rowid(c.db->db);
+  // The row's number is the next rowid, as SQLite would give it, so that
+  // the row goes in whole, checksum and all, in one statement.
+  sqlite3_stmt* last = c.db->prepare("SELECT coalesce(max(id), 0) FROM kdb_page");
+  if (!last) return KdfIoError;
+  int rc = sqlite3_step(last);
+  const int64_t id = rc == SQLITE_ROW ? sqlite3_column_int64(last, 0) + 1 : 0;
+  sqlite3_reset(last);
   if (id <= 0 || id > INT32_MAX) return KdfIoError;
-  if (c.db->pageChecksums) {
-    // The row says size bytes of zeros, and its checksum says so too.
-    sqlite3_stmt* sum = c.db->prepare("UPDATE kdb_page SET checksum=? WHERE id=?");
-    if (!sum) return KdfIoError;
-    sqlite3_bind_int64(sum, 1, pageChecksum(static_cast<int32_t>(id), size, size, p.data.get()));
-    sqlite3_bind_int64(sum, 2, id);
-    rc = sqlite3_step(sum);
-    sqlite3_reset(sum);
-    if (rc != SQLITE_DONE) return KdfIoError;
+  Page p;
+  p.data = c.memory.take(size);
+  if (!p.data) return KdfNoMemory;
+  // The row says size bytes of zeros, and its checksum says so too.
+  sqlite3_stmt* st = c.db->prepare(
+      c.db->pageChecksums
+          ? "INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data, checksum) VALUES(?,?,?,?,?,?,x'',?)"
+          : "INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data) VALUES(?1,?2,?3,?4,?5,?6,x'')");
+  if (!st) {
+    c.memory.give(p.data, size);
+    return KdfIoError;
+  }
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int(st, 2, kind);
+  sqlite3_bind_int(st, 3, owner);
+  sqlite3_bind_int(st, 4, flag);
+  sqlite3_bind_int(st, 5, size);
+  sqlite3_bind_int(st, 6, size);
+  // Null data: the new page's memory is not touched before it is used.
+  if (c.db->pageChecksums) sqlite3_bind_int64(st, 7, pageChecksum(static_cast<int32_t>(id), size, size, nullptr));
+  rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) {
+    c.memory.give(p.data, size);
+    return KdfIoError;
   }
   p.kind = kind;
   p.owner = owner;
@@ -185,7 +276,7 @@ KdfResult CacheFile::addrForRead(int32_t page, void** address, int32_t) {
   if (KdfResult f = fault("addrForRead"); f != KdfSuccess) return f;
   Page* p = nullptr;
   if (KdfResult r = impl_->get(page, &p); r != KdfSuccess) return r;
-  if (address) *address = p->data.get();
+  if (address) *address = p->data;
   return KdfSuccess;
 }
 
@@ -195,7 +286,7 @@ KdfResult CacheFile::addrForWrite(int32_t page, void** address) {
   Page* p = nullptr;
   if (KdfResult r = impl_->get(page, &p); r != KdfSuccess) return r;
   p->dirty = true;
-  if (address) *address = p->data.get();
+  if (address) *address = p->data;
   return KdfSuccess;
 }
 
@@ -228,7 +319,7 @@ KdfResult CacheFile::deletePage(int32_t page) {
   sqlite3_reset(st);
   if (rc != SQLITE_DONE) return KdfIoError;
   bool existed = sqlite3_changes(c.db->db) > 0;
-  c.pages.erase(page);
+  if (auto it = c.pages.find(page); it != c.pages.end()) c.forget(it);
   return existed ? KdfSuccess : KdfNoSuchPage;
 }
 
@@ -266,17 +357,22 @@ std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db) {
 
 KdfResult kdbCacheWriteBack(CacheFile& cache) {
   CacheFile::Impl& c = cache.impl();
+  // In page order: rows land where the table's B-tree already stands.
+  std::vector<int32_t> dirty;
+  for (const auto& [id, p] : c.pages)
+    if (p.dirty) dirty.push_back(id);
+  std::sort(dirty.begin(), dirty.end());
   sqlite3_stmt* st = nullptr;
-  for (auto& [id, p] : c.pages) {
-    if (!p.dirty) continue;
+  for (int32_t id : dirty) {
+    const Page& p = c.pages.at(id);
     if (!st)
       st = c.db->prepare(c.db->pageChecksums ? "UPDATE kdb_page SET cur_size=?, data=?, checksum=? WHERE id=?"
                                              : "UPDATE kdb_page SET cur_size=?1, data=?2 WHERE id=?4");
     else sqlite3_reset(st);
     if (!st) return KdfIoError;
     sqlite3_bind_int(st, 1, p.curSize);
-    sqlite3_bind_blob(st, 2, p.data.get(), p.curSize, SQLITE_STATIC);
-    sqlite3_bind_int64(st, 3, pageChecksum(id, p.capacity, p.curSize, p.data.get()));
+    sqlite3_bind_blob(st, 2, p.data, p.curSize, SQLITE_STATIC);
+    sqlite3_bind_int64(st, 3, pageChecksum(id, p.capacity, p.curSize, p.data));
     sqlite3_bind_int(st, 4, id);
     int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
@@ -289,7 +385,7 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
     sqlite3_clear_bindings(st);
   }
   // Only once every write went through: a failed commit keeps them dirty.
-  for (auto& [id, p] : c.pages) p.dirty = false;
+  for (int32_t id : dirty) c.pages.at(id).dirty = false;
   return KdfSuccess;
 }
 
@@ -298,8 +394,8 @@ void kdbCacheAfterRollback(CacheFile& cache) {
   // Every page in memory goes back to its committed bytes, in place where
   // its capacity allows, so locked addresses of surviving pages stay valid.
   for (auto it = c.pages.begin(); it != c.pages.end();) {
-    if (c.read(it->first, &it->second) != KdfSuccess) it = c.pages.erase(it);
-    else ++it;
+    auto here = it++;
+    if (c.read(here->first, &here->second) != KdfSuccess) c.forget(here);
   }
 }
 
