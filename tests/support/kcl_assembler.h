@@ -160,6 +160,7 @@ public:
         proto.code = code_.data();
         proto.controlBlocks = blocks_;
         for (const SmValue& v : values_) {
+            proto.extraSize += smroundup(static_cast<int32_t>(std::strlen(v.name)) + 1);
             int32_t allocated = 0;
             const int32_t size = smroundup(smsymdatasize(&v, &allocated));
             if (v.storageClass == SmClassLocal && allocated)
