@@ -247,17 +247,18 @@ void bindClasswide(SmFunction* f)
 }
 
 // Clears the resolved flag of every table function with a variable of cls
-// whose record lies in [from, to).
+// whose record lies in [from, to), and unbinds those variables.
 void unresolveBound(uint8_t cls, const void* from, const void* to)
 {
     for (SmFunction& f : st().functions.records) {
         if (!f.code || !f.variables || (f.flags & SmFuncGlobal))
             continue;
         for (int32_t k = 0; k < f.varCount; ++k) {
-            const SmValue* v = f.variables[k];
+            SmValue* v = f.variables[k];
             if (v && v->storageClass == cls && v->data.pointer >= from && v->data.pointer < to) {
+                // Bound afresh at the next call, from a clean declaration.
+                v->data = SmData{};
                 f.flags &= ~SmFuncResolved;
-                break;
             }
         }
     }
