@@ -1,5 +1,6 @@
 #include "sm/sm_state.h"
 
+#include "sm/execute/sm_exec.h"
 #include "sm/execute/sm_temps.h"
 #include "sm/misc/sm_dynstr.h"
 #include "sm/symfunc/sm_functions.h"
@@ -19,6 +20,10 @@ SmState& smstate()
 void smstatereset()
 {
     g_state.options = SmOptions{};
+    for (SmFunction& f : g_state.functions.records)
+        f.flags &= ~SmFuncRunning;
+    smexecfreeall();
+    smstoragefreeall();
     for (SmFunction& f : g_state.functions.records)
         smfuncfree(&f);
     for (SmCallFrame& level : g_state.exec.levels)

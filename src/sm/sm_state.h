@@ -1,6 +1,10 @@
 #pragma once
 #include "sm/sm_types.h"
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 // All process-wide state of the command-language interpreter, in one object
 // so that tests can put it back to its load state. Each part of the
 // interpreter keeps its share in its own member.
@@ -63,12 +67,41 @@ struct SmSymbolState {
 struct SmFunctionTable {
     SmFunction records[SmFunctionTableSize]{};
     int32_t evictCounter = 0;
+    uint32_t version = 0; // moves whenever a record gains or loses its code
 };
+
+struct SmExecFrame;
+struct SmStaticBlock;
+struct SmClassBlock;
 
 struct SmExecState {
     int32_t currentLevel = -1; // -1 when nothing runs
     SmCallFrame levels[SmMaxCallLevel + 1]{};
     SmTempNode* globalTemps = nullptr;
+    // Argument records of each level, kept for the next call at that level.
+    SmValue* argumentStore[SmMaxCallLevel + 1]{};
+    int32_t argumentCapacity[SmMaxCallLevel + 1]{};
+    SmExecFrame* frame = nullptr;     // the running frame
+    SmExecFrame* freeFrames = nullptr; // frames kept for reuse
+    int32_t runNesting = 0;
+    int32_t traceIndent = 0;
+    int32_t journalLevel = 9999999;
+    int32_t argumentMarks[64]{};
+    int32_t statementCounters[2]{};
+    SmTempNode* resultTemps = nullptr; // the last outermost result's storage
+    SmDynString uiCommand{};
+    char debugLine[200]{};
+    // Lower-case name to the function-table records holding it, rebuilt when
+    // the table's version moves.
+    std::unordered_map<std::string, std::vector<int32_t>> index;
+    uint32_t indexVersion = ~0u;
+    std::string nameBuffer; // a called name with its class text
+    std::string lookupKey;
+};
+
+struct SmStorageState {
+    SmStaticBlock* statics = nullptr;
+    SmClassBlock* classes = nullptr;
 };
 
 // Handed back by accessors after an error so that execution can go on.
@@ -109,6 +142,7 @@ struct SmState {
     SmSymbolState symbols;
     SmFunctionTable functions;
     SmExecState exec;
+    SmStorageState storage;
     SmStackState stack;
     SmDynString expansion{}; // results of the backquote expansion under way
     SmScratch scratch;

@@ -103,6 +103,7 @@ int32_t smfuncallocate(SmFunction* f)
     }
     const int32_t codeBytes = smroundup(f->codeSize) > 4 ? smroundup(f->codeSize) : 4;
     f->code = static_cast<uint8_t*>(MemAlloc(kApplication, static_cast<uint64_t>(codeBytes), __FILE__, __LINE__));
+    ++smstate().functions.version;
     if (!f->code) {
         smerrorvoid(204, 7000065);
         return -1;
@@ -118,6 +119,8 @@ void smfuncfree(SmFunction* f)
     MemFree(kApplication, f->code, __FILE__, __LINE__);
     MemFree(kApplication, f->variables, __FILE__, __LINE__);
     f->dynamicStorage = nullptr;
+    if (f->code)
+        ++smstate().functions.version;
     f->code = nullptr;
     f->variables = nullptr;
     f->extraArea = nullptr;

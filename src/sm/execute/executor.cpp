@@ -1,0 +1,1144 @@
+#include "sm/execute/sm_exec.h"
+
+#include "sm/execute/sm_opcodes.h"
+#include "sm/execute/sm_stack.h"
+#include "sm/execute/sm_temps.h"
+#include "sm/execute/sm_valops.h"
+#include "sm/misc/sm_dynstr.h"
+#include "sm/misc/sm_report.h"
+#include "sm/misc/sm_valtext.h"
+#include "sm/sm_state.h"
+#include "sm/symfunc/sm_symtab.h"
+#include "sm/symfunc/sm_values.h"
+#include "utilities/memory/tracked_alloc.h"
+#include "utilities/output/output_hooks.h"
+#include "utilities/time/date_time.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// The run loop. A call from KCL code to a KCL function pushes a frame and
+// goes on in the same loop; only a run started from native code nests.
+
+namespace {
+
+constexpr int32_t kApplication = 16;
+
+SmExecState& ex()
+{
+    return smstate().exec;
+}
+
+// Integer arithmetic wraps in 32 bits.
+int32_t wrap(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+SmExecFrame* takeFrame(int32_t blocks)
+{
+    for (SmExecFrame** link = &ex().freeFrames; *link; link = &(*link)->previous) {
+        SmExecFrame* f = *link;
+        if (f->blockCapacity >= blocks) {
+            *link = f->previous;
+            return f;
+        }
+    }
+    const int32_t capacity = blocks < 4 ? 4 : blocks;
+    const size_t bytes = sizeof(SmExecFrame) + sizeof(SmControlBlock) * static_cast<size_t>(capacity);
+    auto* f = static_cast<SmExecFrame*>(MemAlloc(kApplication, bytes, __FILE__, __LINE__));
+    if (!f)
+        return nullptr;
+    std::memset(static_cast<void*>(f), 0, bytes);
+    f->blockCapacity = capacity;
+    f->blocks = reinterpret_cast<SmControlBlock*>(f + 1);
+    return f;
+}
+
+void freeSwitchStrings(SmExecFrame* f)
+{
+    for (int32_t k = 0; k < f->blockCapacity; ++k) {
+        SmControlBlock& b = f->blocks[k];
+        if (b.kind == SmBlockSwitch && b.valueType == SmTypeString && b.value.text) {
+            MemFree(kApplication, b.value.text, __FILE__, __LINE__);
+            b.value.text = nullptr;
+        }
+    }
+}
+
+void releaseFrame(SmExecFrame* f)
+{
+    freeSwitchStrings(f);
+    f->previous = ex().freeFrames;
+    ex().freeFrames = f;
+}
+
+// Step 4 of starting a run: the frame of a function entering the current level.
+SmExecFrame* startFrame(SmFunction* fn)
+{
+    SmExecFrame* f = takeFrame(fn->controlBlocks);
+    if (!f) {
+        smerrorvoid(204, 7000065);
+        return nullptr;
+    }
+    f->previous = ex().frame;
+    f->function = fn;
+    f->level = ex().currentLevel;
+    f->runOwner = 0;
+    f->pendingCount = 0;
+    f->rangeCount = 0;
+    f->callArgumentCount = 0;
+    f->lineWord = 0;
+    fn->flags |= SmFuncRunning;
+    smfuncdynamic(fn);
+    smfuncresolve(fn);
+    for (int32_t k = 0; k < f->blockCapacity; ++k)
+        f->blocks[k].kind = SmBlockFree;
+    smvalinit(&f->scratch1);
+    smvalinit(&f->scratch2);
+    smvalinit(&f->scratch3);
+    smexestackreset();
+    f->start = fn->code;
+    f->position = fn->code;
+    f->end = fn->code + (fn->codeSize > 0 ? fn->codeSize : 0);
+    ex().frame = f;
+    return f;
+}
+
+int32_t offsetOf(const SmExecFrame* f)
+{
+    return static_cast<int32_t>(f->position - f->start);
+}
+
+void jumpTo(SmExecFrame* f, int32_t offset)
+{
+    // A jump out of the code ends the function rather than reading elsewhere.
+    f->position = offset < 0 || f->start + offset > f->end ? f->end : f->start + offset;
+}
+
+// False (and the position at the end) when fewer than n operand bytes remain.
+bool need(SmExecFrame* f, int32_t n)
+{
+    if (f->end - f->position >= n)
+        return true;
+    f->position = f->end;
+    return false;
+}
+
+int32_t readInt16(SmExecFrame* f)
+{
+    const int32_t v = smreadint16(f->position);
+    f->position += 2;
+    return v;
+}
+
+int32_t readInt32(SmExecFrame* f)
+{
+    const int32_t v = smreadint32(f->position);
+    f->position += 4;
+    return v;
+}
+
+// A short (long) string operand in place; false when it runs past the code.
+bool readString(SmExecFrame* f, bool isLong, int32_t* length, const char** text)
+{
+    const int32_t word = isLong ? 4 : 2;
+    if (!need(f, word))
+        return false;
+    const int32_t n = isLong ? readInt32(f) : readInt16(f);
+    if (n < 0 || !need(f, n))
+        return false;
+    *length = n;
+    *text = reinterpret_cast<const char*>(f->position);
+    f->position += n;
+    return true;
+}
+
+int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out)
+{
+    const int32_t at = offsetOf(f);
+    SmControlBlock* best = nullptr;
+    if (open) {
+        SmControlBlock* freeBlock = nullptr;
+        const int32_t count = f->function->controlBlocks > 0 ? f->function->controlBlocks : 0;
+        for (int32_t k = 0; k < count && k < f->blockCapacity; ++k) {
+            SmControlBlock& b = f->blocks[k];
+            if (b.kind == kind && b.start == at) {
+                best = &b;
+                break;
+            }
+            if (b.kind == SmBlockFree && !freeBlock)
+                freeBlock = &b;
+        }
+        if (!best && freeBlock) {
+            best = freeBlock;
+            std::memset(static_cast<void*>(best), 0, sizeof *best);
+            best->kind = kind;
+            best->start = at;
+            best->end = SmBlockEndUnknown;
+        }
+        if (!best) {
+            smerrorvoid(104, 7000025);
+            *out = nullptr;
+            return 0;
+        }
+        *out = best;
+        return 1;
+    }
+    for (int32_t k = 0; k < f->blockCapacity; ++k) {
+        SmControlBlock& b = f->blocks[k];
+        if (b.kind == kind && b.start <= at && b.end >= at && (!best || b.start > best->start))
+            best = &b;
+    }
+    *out = best;
+    return best ? 1 : 0;
+}
+
+SmValue* variable(SmExecFrame* f, int32_t slot, int32_t severity)
+{
+    SmValue* v = smfuncgetvar(f->function, slot);
+    if (!v)
+        smerrorint(severity, 7000067, slot);
+    return v;
+}
+
+bool isIntegerVariable(SmValue* v)
+{
+    const SmValue* h = smsymderef(v);
+    return h && (h->dataType & SmTypeMask) == SmTypeInteger;
+}
+
+// A reference record to a variable, as an assignment target.
+SmValue referenceTo(SmValue* v)
+{
+    SmValue r = *v;
+    r.storageClass = SmClassReference;
+    r.data.value = v;
+    return r;
+}
+
+// Whether the top two stack entries are both INTEGER scalars.
+bool topTwoIntegers()
+{
+    const SmStackState& s = smstate().stack;
+    if (smexestackdepth() < 2)
+        return false;
+    for (int32_t i = s.depth - 2; i < s.depth; ++i) {
+        const SmStackEntry& e = s.entries[i];
+        if (e.kind == SmStackInteger)
+            continue;
+        if ((e.kind == SmStackReference || e.kind == SmStackCopy) &&
+            (e.value.dataType & SmTypeMask) == SmTypeInteger && !e.value.bounds)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+void compare(SmExecFrame* f, uint8_t op)
+{
+    int32_t c;
+    if (topTwoIntegers()) {
+        const int32_t right = smexepopint();
+        const int32_t left = smexepopint();
+        c = left < right ? -1 : (left > right ? 1 : 0);
+    } else {
+        smexepopany(&f->scratch2);
+        smexepopany(&f->scratch1);
+        c = smexecmpvalue(&f->scratch1, &f->scratch2);
+    }
+    bool r = false;
+    switch (op) {
+    case SmOprEquality: r = c == 0; break;
+    case SmOprInequality: r = c != 0; break;
+    case SmOprLessThan: r = c < 0; break;
+    case SmOprLessEqual: r = c <= 0; break;
+    case SmOprGreaterThan: r = c > 0; break;
+    default: r = c >= 0; break;
+    }
+    smexepushlogical(r ? 1 : 0);
+}
+
+int32_t integerPower(int32_t a, int32_t b)
+{
+    const double p = std::trunc(std::pow(static_cast<double>(a), static_cast<double>(b)));
+    if (std::isnan(p))
+        return 0;
+    if (p >= 2147483647.0)
+        return INT_MAX;
+    if (p <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int32_t>(p);
+}
+
+void arithmetic(uint8_t op)
+{
+    const int32_t kind = smexetopkind(2);
+    if (kind == 1) {
+        const int64_t b = smexepopint();
+        const int64_t a = smexepopint();
+        int32_t r = 0;
+        switch (op) {
+        case SmOprPlus: r = wrap(a + b); break;
+        case SmOprMinus: r = wrap(a - b); break;
+        case SmOprTimes: r = wrap(a * b); break;
+        case SmOprDivide:
+            if (b == 0)
+                smerrorvoid(103, 7000033);
+            else
+                r = wrap(a / b); // -2147483648 / -1 wraps to itself
+            break;
+        default: r = integerPower(static_cast<int32_t>(a), static_cast<int32_t>(b)); break;
+        }
+        smexepushint(r);
+    } else if (kind == 2) {
+        const float b = smexepopreal();
+        const float a = smexepopreal();
+        float r = 0.0f;
+        switch (op) {
+        case SmOprPlus: r = a + b; break;
+        case SmOprMinus: r = a - b; break;
+        case SmOprTimes: r = a * b; break;
+        case SmOprDivide:
+            if (b == 0.0f)
+                smerrorvoid(103, 7000033);
+            else
+                r = a / b;
+            break;
+        default:
+            if (a < 0.0f && std::trunc(b) != b)
+                smerrorvoid(103, 7000071);
+            else
+                r = static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)));
+            break;
+        }
+        smexepushreal(r);
+    }
+}
+
+void sign(bool negate)
+{
+    const int32_t kind = smexetopkind(1);
+    if (kind == 1) {
+        const int32_t v = smexepopint();
+        smexepushint(negate ? wrap(-static_cast<int64_t>(v)) : v);
+    } else if (kind == 2) {
+        const float v = smexepopreal();
+        smexepushreal(negate ? -v : v);
+    }
+}
+
+void updateAssign(SmExecFrame* f, bool plus)
+{
+    if (smexetopkind(2) == 1) {
+        const int64_t v = smexepopint();
+        smexepopref(&f->scratch1);
+        int32_t* target = smsymgetintptr(&f->scratch1);
+        *target = wrap(plus ? *target + v : *target - v);
+        smexepushint(*target);
+        return;
+    }
+    const float v = smexepopreal();
+    smexepopref(&f->scratch1);
+    if (isIntegerVariable(&f->scratch1)) {
+        int32_t* target = smsymgetintptr(&f->scratch1);
+        const float r = plus ? static_cast<float>(*target) + v : static_cast<float>(*target) - v;
+        *target = smtruncreal(r);
+        smexepushreal(r);
+    } else {
+        float* target = smsymgetrealptr(&f->scratch1);
+        *target = plus ? *target + v : *target - v;
+        smexepushreal(*target);
+    }
+}
+
+void assign(SmExecFrame* f, bool pushTarget)
+{
+    smexepopany(&f->scratch2);
+    smexepopref(&f->scratch1);
+    smexeassign(&f->scratch1, &f->scratch2);
+    if (pushTarget)
+        smexepushcopy(&f->scratch1);
+}
+
+void pushString(SmExecFrame* f, bool isLong)
+{
+    int32_t n = 0;
+    const char* text = nullptr;
+    if (!readString(f, isLong, &n, &text))
+        return;
+    SmValue v;
+    smvalinit(&v);
+    v.storageClass = SmClassLiteral;
+    v.dataType = SmTypeString;
+    if (n > 0 && text[n - 1] == '\0') {
+        // The compiler ends a pushed text with its zero byte: use it in place.
+        v.stringMax = n - 1;
+        v.data.text = const_cast<char*>(text);
+    } else {
+        auto* copy = static_cast<char*>(MemAlloc(kApplication, static_cast<uint64_t>(n) + 1, __FILE__, __LINE__));
+        if (!copy) {
+            smerrorvoid(204, 7000065);
+            return;
+        }
+        std::memcpy(copy, text, static_cast<size_t>(n));
+        copy[n] = '\0';
+        smexetempadd(0, SmTempData, copy);
+        v.stringMax = n;
+        v.data.text = copy;
+    }
+    smexepushcopy(&v);
+}
+
+// Trailing blanks off.
+size_t trimmedLength(const char* s)
+{
+    size_t n = s ? std::strlen(s) : 0;
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    return n;
+}
+
+// Pops a value of the switch's type; strings come back as an owned copy.
+bool popSwitchValue(SmExecFrame* f, uint8_t type, SmData* out)
+{
+    switch (type) {
+    case SmTypeInteger: out->integer = smexepopint(); return true;
+    case SmTypeReal: out->real = smexepopreal(); return true;
+    case SmTypeLogical: out->logical = smexepoplogical(); return true;
+    case SmTypeWidget: out->widget = smexepopwidget(); return true;
+    case SmTypeString: {
+        smexepopvalue(&f->scratch1);
+        const char* text = smsymgetstring(&f->scratch1);
+        const size_t n = trimmedLength(text);
+        auto* copy = static_cast<char*>(MemAlloc(kApplication, n + 1, __FILE__, __LINE__));
+        if (!copy) {
+            smerrorvoid(204, 7000065);
+            return false;
+        }
+        std::memcpy(copy, text, n);
+        copy[n] = '\0';
+        out->text = copy;
+        return true;
+    }
+    default:
+        smerrorvoid(104, 7000113);
+        return false;
+    }
+}
+
+void doSwitch(SmExecFrame* f)
+{
+    SmControlBlock* b = nullptr;
+    if (!findBlock(f, SmBlockSwitch, 1, &b))
+        return;
+    if (b->valueType == SmTypeString && b->value.text)
+        MemFree(kApplication, b->value.text, __FILE__, __LINE__);
+    b->value.text = nullptr;
+    b->valueType = static_cast<uint8_t>(smexetoptype());
+    b->matched = 0;
+    if (!popSwitchValue(f, b->valueType, &b->value))
+        b->valueType = 0;
+}
+
+void doCaseExpr(SmExecFrame* f)
+{
+    SmControlBlock* b = nullptr;
+    if (!findBlock(f, SmBlockSwitch, 0, &b) || b->valueType == 0)
+        return;
+    SmData v{};
+    if (!popSwitchValue(f, b->valueType, &v))
+        return;
+    bool equal = false;
+    switch (b->valueType) {
+    case SmTypeInteger: equal = v.integer == b->value.integer; break;
+    case SmTypeReal: equal = v.real == b->value.real; break;
+    case SmTypeLogical: equal = (v.logical != 0) == (b->value.logical != 0); break;
+    case SmTypeWidget: equal = v.widget == b->value.widget; break;
+    default:
+        equal = stringcmpnocase(v.text, b->value.text) == 0;
+        MemFree(kApplication, v.text, __FILE__, __LINE__);
+        break;
+    }
+    if (equal)
+        b->matched = 1;
+}
+
+void forPart(SmExecFrame* f, uint8_t op)
+{
+    SmControlBlock* b = nullptr;
+    if (!findBlock(f, SmBlockFor, 0, &b))
+        return;
+    SmValue* v = variable(f, b->slot, 104);
+    if (!v)
+        return;
+    const bool integer = isIntegerVariable(v);
+    switch (op) {
+    case SmOprForInit: {
+        smexepopany(&f->scratch2);
+        SmValue target = referenceTo(v);
+        smexeassign(&target, &f->scratch2);
+        if (integer)
+            b->step.integer = 1;
+        else
+            b->step.real = 1.0f;
+        break;
+    }
+    case SmOprForTo:
+        if (integer)
+            b->limit.integer = smexepopint();
+        else
+            b->limit.real = smexepopreal();
+        break;
+    case SmOprForBy:
+        if (integer)
+            b->step.integer = smexepopint();
+        else
+            b->step.real = smexepopreal();
+        break;
+    default: break;
+    }
+}
+
+void forTest(SmExecFrame* f, int32_t operand)
+{
+    SmControlBlock* b = nullptr;
+    if (!findBlock(f, SmBlockFor, 0, &b))
+        return;
+    b->end = operand + 5;
+    SmValue* v = variable(f, b->slot, 104);
+    if (!v)
+        return;
+    bool more;
+    if (isIntegerVariable(v)) {
+        int64_t d = static_cast<int64_t>(*smsymgetintptr(v)) - b->limit.integer;
+        if (b->step.integer < 0)
+            d = -d;
+        more = d <= 0;
+    } else {
+        float d = *smsymgetrealptr(v) - b->limit.real;
+        if (b->step.real < 0.0f)
+            d = -d;
+        more = d <= 0.0f;
+    }
+    if (!more)
+        jumpTo(f, operand + 5);
+}
+
+void forStep(SmExecFrame* f, int32_t operand)
+{
+    SmControlBlock* b = nullptr;
+    if (findBlock(f, SmBlockFor, 0, &b)) {
+        if (SmValue* v = variable(f, b->slot, 104)) {
+            if (isIntegerVariable(v)) {
+                int32_t* p = smsymgetintptr(v);
+                *p = wrap(static_cast<int64_t>(*p) + b->step.integer);
+            } else {
+                *smsymgetrealptr(v) += b->step.real;
+            }
+        }
+    }
+    jumpTo(f, operand);
+}
+
+void listEqual(SmExecFrame* f)
+{
+    SmControlBlock* b = nullptr;
+    if (!findBlock(f, SmBlockList, 0, &b))
+        return;
+    const uint8_t* p = f->position;
+    for (int32_t i = 0; i <= b->counter; ++i) {
+        if (f->end - p < 5) {
+            f->position = f->end;
+            return;
+        }
+        const int32_t operand = smreadint32(p + 1);
+        if (p[0] == SmOprList) {
+            b->end = operand + 5;
+            jumpTo(f, operand + 5);
+            return;
+        }
+        if (i == b->counter) {
+            f->position = p + 5;
+            return;
+        }
+        if (operand < 0 || f->start + operand > f->end) {
+            f->position = f->end;
+            return;
+        }
+        p = f->start + operand;
+    }
+}
+
+void listAssign(SmExecFrame* f)
+{
+    SmControlBlock* b = nullptr;
+    if (!findBlock(f, SmBlockList, 0, &b))
+        return;
+    smexepopany(&f->scratch2);
+    if (SmValue* v = variable(f, b->slot, 104)) {
+        SmValue target = referenceTo(v);
+        smexeassign(&target, &f->scratch2);
+    }
+}
+
+void doBreak(SmExecFrame* f, int32_t operand)
+{
+    jumpTo(f, operand);
+    if (f->position >= f->end)
+        return;
+    const uint8_t op = *f->position;
+    if (op == SmOprEndRepeat && f->end - f->position >= 5) {
+        jumpTo(f, smreadint32(f->position + 1));
+    } else if (op == SmOprEndSwitch) {
+        f->position += 1;
+    } else {
+        f->position = f->end - f->position >= 5 ? f->position + 5 : f->end;
+    }
+}
+
+void statement(SmExecFrame* f, int32_t word)
+{
+    SmExecState& e = ex();
+    f->lineWord = word;
+    f->function->lineWord = word;
+    smexestackrestore();
+    if ((smstate().options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
+        char text[240];
+        std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
+        smtraceoutput(text);
+        e.debugLine[0] = '\0';
+    }
+    smexetempfreelevel();
+    xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
+                reinterpret_cast<intptr_t>(&e.statementCounters[1]));
+}
+
+void arrayIndex(SmExecFrame* f, int32_t count)
+{
+    int32_t values = count;
+    if (f->rangeCount > 0) {
+        values = 0;
+        for (int32_t k = 0; k < f->rangeCount; ++k)
+            values += ((f->rangeFlags[k] & 1) ? 1 : 0) + ((f->rangeFlags[k] & 2) ? 1 : 0);
+    }
+    int32_t subscripts[32] = {};
+    if (values < 0 || values > 32) {
+        smerrorint(103, 7000122, SmOprArray);
+        f->rangeCount = 0;
+        return;
+    }
+    for (int32_t k = values - 1; k >= 0; --k)
+        subscripts[k] = smexepopint();
+    smexepopoperand(&f->scratch1);
+    smexearray(&f->scratch1, count, subscripts, f->rangeCount, f->rangeFlags, &f->scratch2);
+    f->rangeCount = 0;
+    smexepushcopy(&f->scratch2);
+}
+
+void arrayOffset(SmExecFrame* f, int32_t offset)
+{
+    smexepopoperand(&f->scratch1);
+    smexearrayoffset(&f->scratch1, offset, &f->scratch2);
+    smexepushcopy(&f->scratch2);
+}
+
+void dump(SmExecFrame* f)
+{
+    smexepopoperand(&f->scratch1);
+    SmDynString text;
+    smdynstrinit(&text);
+    smbuilddcl(&f->scratch1, nullptr, &text);
+    smdynstrappendcstr(&text, " = ");
+    smsymvalueexpand(&f->scratch1, 0, &text);
+    smprintmessage(text.buffer ? text.buffer : "");
+    smdynstrreset(&text);
+}
+
+void uiCommand(SmExecFrame* f, uint8_t op)
+{
+    SmDynString& ui = ex().uiCommand;
+    int32_t n = 0;
+    const char* text = nullptr;
+    switch (op) {
+    case SmOprUiCommand:
+    case SmOprUiCmdSs:
+    case SmOprUiCmdAs:
+        if (!readString(f, false, &n, &text))
+            return;
+        if (op != SmOprUiCmdAs)
+            smdynstrreset(&ui);
+        smdynstrappend(&ui, n, text);
+        if (op == SmOprUiCommand)
+            smuicommandsend(ui.buffer ? ui.buffer : "");
+        return;
+    case SmOprUiCmdSns: smdynstrreset(&ui); return;
+    case SmOprUiCmdExp:
+        smexepopany(&f->scratch1);
+        smsymvalueexpand(&f->scratch1, 1, &ui);
+        return;
+    default: smuicommandsend(ui.buffer ? ui.buffer : ""); return;
+    }
+}
+
+// The class text of SmOprClsFunc waits with the stack depth of its call's
+// name, so that calls inside the argument expressions leave it alone.
+void keepClass(SmExecFrame* f, int32_t n, const char* text)
+{
+    if (f->pendingCount >= SmPendingClasses) {
+        std::memmove(f->pending, f->pending + 1, sizeof(SmPendingClass) * (SmPendingClasses - 1));
+        --f->pendingCount;
+    }
+    SmPendingClass& p = f->pending[f->pendingCount++];
+    p.depth = smstate().stack.depth;
+    const int32_t k = n < 31 ? n : 31;
+    std::memcpy(p.text, text, static_cast<size_t>(k));
+    p.text[k] = '\0';
+}
+
+void exitTrace(SmFunction* fn)
+{
+    SmExecState& e = ex();
+    if (e.traceIndent > 0)
+        --e.traceIndent;
+    const int32_t word = smstate().options.traceWord;
+    const bool named = fn->name[0] != '\0';
+    if (!(word & 0x8) && !(word & 0x40))
+        return;
+    const std::string indent(static_cast<size_t>(e.traceIndent), ' ');
+    char text[200];
+    if ((word & 0x8) && named && (word & 0x40))
+        std::snprintf(text, sizeof text, "%s[Exit from %s]; Timestamp: %ld", indent.c_str(), fn->name,
+                      static_cast<long>(utltimeofdayms()));
+    else if ((word & 0x8) && named)
+        std::snprintf(text, sizeof text, "%s[Exit from %s]", indent.c_str(), fn->name);
+    else if (word & 0x40)
+        std::snprintf(text, sizeof text, "Exit Timestamp: %ld", static_cast<long>(utltimeofdayms()));
+    else
+        return;
+    smtraceoutput(text);
+}
+
+// Returns from the running frame; true when the run that owns it has ended.
+bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
+{
+    SmExecState& e = ex();
+    SmFunction* fn = f->function;
+    const int32_t level = e.currentLevel;
+    const int32_t up = level > 0 ? 1 : -1;
+    if (withValue || smexestackdepth() > 0)
+        smexepopassign(up, &f->scratch2);
+    else
+        smvalinit(&f->scratch2);
+    fn->flags &= ~SmFuncRunning;
+    smexetempfreelevel();
+    if (e.journalLevel >= level - 1)
+        e.journalLevel = SmNoJournalLevel;
+    exitTrace(fn);
+    smfuncdynamicfree(fn);
+    SmExecFrame* caller = f->previous;
+    if (f->runOwner) {
+        smsymsetvalue(caller ? 1 : -1, &f->scratch2, result);
+        e.frame = caller;
+        releaseFrame(f);
+        --e.currentLevel;
+        return true;
+    }
+    smsymsetvalue(1, &f->scratch2, &caller->scratch2);
+    e.frame = caller;
+    releaseFrame(f);
+    if (level >= 0 && level <= SmMaxCallLevel) {
+        e.levels[level].arguments = nullptr;
+        e.levels[level].argumentCount = 0;
+        e.levels[level].function = nullptr;
+    }
+    smexestackrestore();
+    --e.currentLevel;
+    smexepushresult(&caller->scratch2);
+    smvalinit(&caller->scratch2);
+    return false;
+}
+
+void call(SmExecFrame* f, bool special)
+{
+    if (!need(f, 2))
+        return;
+    const int32_t count = readInt16(f);
+    f->callArgumentCount = count;
+    if (count > SmMaxCallArguments || count < 0) {
+        smerrorvoid(104, 7000003);
+        return;
+    }
+    for (int32_t k = count - 1; k >= 0; --k)
+        smexepopoperand(&f->arguments[k]);
+    smexepopref(&f->scratch1);
+    const char* name = f->scratch1.name ? f->scratch1.name : "";
+    std::string& called = ex().nameBuffer;
+    if (f->pendingCount > 0 && f->pending[f->pendingCount - 1].depth - 1 == smstate().stack.depth) {
+        called.assign(name);
+        called += '.';
+        called += f->pending[--f->pendingCount].text;
+        name = called.c_str();
+    }
+    SmFunction* callee = nullptr;
+    smvalinit(&f->scratch2);
+    if (special)
+        smexefuncspecial(name, count, f->arguments, &f->scratch2, &callee, ex().journalLevel);
+    else
+        smexefunction(name, count, f->arguments, &f->scratch2, &callee);
+    if (callee) {
+        if (!startFrame(callee)) {
+            --ex().currentLevel;
+            smstate().report.runStop = true;
+        }
+        return;
+    }
+    smexepushresult(&f->scratch2);
+    smvalinit(&f->scratch2);
+}
+
+void run(SmValue* result)
+{
+    SmState& s = smstate();
+    SmExecState& e = s.exec;
+    for (;;) {
+        SmExecFrame* f = e.frame;
+        SmFunction* fn = f->function;
+        fn->codeOffset = offsetOf(f);
+        uint8_t op = SmOprReturnVoid;
+        if (!s.report.runStop && f->position < f->end)
+            op = *f->position++;
+        switch (op) {
+        case SmOprPushId:
+        case SmOprPushIdByte: {
+            const bool wide = op == SmOprPushId;
+            if (!need(f, wide ? 2 : 1))
+                break;
+            const int32_t slot = wide ? readInt16(f) : *f->position++;
+            if (SmValue* v = variable(f, slot, 103))
+                smexepushref(v);
+            break;
+        }
+        case SmOprPushInt:
+            if (need(f, 4))
+                smexepushint(readInt32(f));
+            break;
+        case SmOprPushReal:
+            if (need(f, 4)) {
+                smexepushreal(smreadfloat32(f->position));
+                f->position += 4;
+            }
+            break;
+        case SmOprPushLog:
+            if (need(f, 4))
+                smexepushlogical(readInt32(f));
+            break;
+        case SmOprPushWid:
+            if (need(f, 8)) {
+                SmWidget w;
+                std::memcpy(&w, f->position, sizeof w);
+                f->position += 8;
+                smexepushwidget(w);
+            }
+            break;
+        case SmOprPushString: pushString(f, false); break;
+        case SmOprPushLongString: pushString(f, true); break;
+        case SmOprPushIntByte:
+            if (need(f, 1))
+                smexepushint(*f->position++);
+            break;
+        case SmOprPushTrue: smexepushlogical(1); break;
+        case SmOprPushFalse: smexepushlogical(0); break;
+        case SmOprEquality:
+        case SmOprInequality:
+        case SmOprLessThan:
+        case SmOprLessEqual:
+        case SmOprGreaterThan:
+        case SmOprGreaterEqual: compare(f, op); break;
+        case SmOprPlus:
+        case SmOprMinus:
+        case SmOprTimes:
+        case SmOprDivide:
+        case SmOprPower: arithmetic(op); break;
+        case SmOprConcatonate:
+            smexepopvalue(&f->scratch2);
+            smexepopvalue(&f->scratch1);
+            smexeconcatonate(&f->scratch1, &f->scratch2, &f->scratch3);
+            smexepushcopy(&f->scratch3);
+            break;
+        case SmOprLogicalAnd:
+        case SmOprLogicalOr: {
+            const int32_t right = smexepoplogical();
+            const int32_t left = smexepoplogical();
+            smexepushlogical(op == SmOprLogicalAnd ? (left && right) : (left || right));
+            break;
+        }
+        case SmOprUminus: sign(true); break;
+        case SmOprUplus: sign(false); break;
+        case SmOprNot: smexepushlogical(!smexepoplogical()); break;
+        case SmOprEqual: assign(f, true); break;
+        case SmOprAssign: assign(f, false); break;
+        case SmOprPlusEqual: updateAssign(f, true); break;
+        case SmOprMinusEqual: updateAssign(f, false); break;
+        case SmOprBreak:
+            if (need(f, 4))
+                doBreak(f, readInt32(f));
+            break;
+        case SmOprContinue:
+        case SmOprEndThen:
+        case SmOprListNext:
+        case SmOprEndWhile:
+            if (need(f, 4))
+                jumpTo(f, readInt32(f));
+            break;
+        case SmOprCase:
+            if (need(f, 4)) {
+                const int32_t operand = readInt32(f);
+                SmControlBlock* b = nullptr;
+                if (findBlock(f, SmBlockSwitch, 0, &b) && !b->matched)
+                    jumpTo(f, operand);
+            }
+            break;
+        case SmOprCaseExpr: doCaseExpr(f); break;
+        case SmOprEndCase:
+            if (need(f, 4)) {
+                const int32_t operand = readInt32(f);
+                SmControlBlock* b = nullptr;
+                if (findBlock(f, SmBlockSwitch, 0, &b))
+                    b->end = operand + 1;
+                jumpTo(f, operand);
+            }
+            break;
+        case SmOprEndSwitch: {
+            SmControlBlock* b = nullptr;
+            if (findBlock(f, SmBlockSwitch, 0, &b)) {
+                b->end = offsetOf(f) + 1;
+                if (b->valueType == SmTypeString && b->value.text) {
+                    MemFree(kApplication, b->value.text, __FILE__, __LINE__);
+                    b->value.text = nullptr;
+                }
+            }
+            break;
+        }
+        case SmOprSwitch: doSwitch(f); break;
+        case SmOprIfThen:
+        case SmOprElseIfThen:
+        case SmOprUntil:
+            if (need(f, 4)) {
+                const int32_t operand = readInt32(f);
+                if (!smexepoplogical())
+                    jumpTo(f, operand);
+            }
+            break;
+        case SmOprWhile:
+            if (need(f, 4)) {
+                const int32_t operand = readInt32(f);
+                if (!smexepoplogical())
+                    jumpTo(f, operand + 5);
+            }
+            break;
+        case SmOprEndRepeat:
+            if (need(f, 4))
+                f->position += 4;
+            break;
+        case SmOprElse:
+        case SmOprEndIf:
+        case SmOprDefault:
+        case SmOprRepeat:
+        case SmOprEndFunction: break;
+        case SmOprForEqual:
+            if (need(f, 2)) {
+                const int32_t slot = readInt16(f);
+                SmControlBlock* b = nullptr;
+                if (findBlock(f, SmBlockFor, 1, &b))
+                    b->slot = static_cast<int16_t>(slot);
+            }
+            break;
+        case SmOprForInit:
+        case SmOprForTo:
+        case SmOprForBy: forPart(f, op); break;
+        case SmOprFor:
+            if (need(f, 4))
+                forTest(f, readInt32(f));
+            break;
+        case SmOprEndFor:
+            if (need(f, 4))
+                forStep(f, readInt32(f));
+            break;
+        case SmOprListInit:
+            if (need(f, 2)) {
+                const int32_t slot = readInt16(f);
+                SmControlBlock* b = nullptr;
+                if (findBlock(f, SmBlockList, 1, &b)) {
+                    b->slot = static_cast<int16_t>(slot);
+                    b->counter = 0;
+                }
+            }
+            break;
+        case SmOprListEqual: listEqual(f); break;
+        case SmOprListExpr: listAssign(f); break;
+        case SmOprList:
+            if (need(f, 4)) {
+                const int32_t operand = readInt32(f);
+                SmControlBlock* b = nullptr;
+                if (findBlock(f, SmBlockList, 0, &b))
+                    b->end = operand + 5;
+            }
+            break;
+        case SmOprEndList:
+            if (need(f, 4)) {
+                const int32_t operand = readInt32(f);
+                SmControlBlock* b = nullptr;
+                if (findBlock(f, SmBlockList, 0, &b))
+                    ++b->counter;
+                jumpTo(f, operand);
+            }
+            break;
+        case SmOprStmtNumber:
+            if (need(f, 4))
+                statement(f, readInt32(f));
+            break;
+        case SmOprFuncCall: call(f, false); break;
+        case SmOprFuncSpecial: call(f, true); break;
+        case SmOprClsFunc: {
+            int32_t n = 0;
+            const char* text = nullptr;
+            if (readString(f, false, &n, &text))
+                keepClass(f, n, text);
+            break;
+        }
+        case SmOprReturnExpr:
+        case SmOprReturnVoid:
+            if (doReturn(f, op == SmOprReturnExpr, result))
+                return;
+            break;
+        case SmOprOn:
+            if (need(f, 2)) {
+                const int32_t operand = readInt16(f);
+                smexepopvalue(&f->scratch1);
+                smexeseton(&f->scratch1, operand);
+            }
+            break;
+        case SmOprFuncSFArg:
+            if (need(f, 2))
+                smsetsfarg(readInt16(f));
+            break;
+        case SmOprArray:
+            if (need(f, 2))
+                arrayIndex(f, readInt16(f));
+            break;
+        case SmOprArrayRange:
+            if (need(f, 2)) {
+                const int32_t flags = readInt16(f);
+                if (f->rangeCount < 16)
+                    f->rangeFlags[f->rangeCount++] = flags;
+            }
+            break;
+        case SmOprAryOff:
+            if (need(f, 2))
+                arrayOffset(f, readInt16(f));
+            break;
+        case SmOprAryLongOff:
+            if (need(f, 4))
+                arrayOffset(f, readInt32(f));
+            break;
+        case SmOprUiCommand:
+        case SmOprUiCmdSs:
+        case SmOprUiCmdAs:
+        case SmOprUiCmdSns:
+        case SmOprUiCmdExp:
+        case SmOprUiCmdExe: uiCommand(f, op); break;
+        case SmOprDump: dump(f); break;
+        case SmOprDebugLine: {
+            int32_t n = 0;
+            const char* text = nullptr;
+            if (readString(f, false, &n, &text)) {
+                const int32_t k = n < 199 ? n : 199;
+                std::memcpy(e.debugLine, text, static_cast<size_t>(k));
+                e.debugLine[k] = '\0';
+            }
+            break;
+        }
+        default: smerrorint(103, 7000122, op); break;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* result)
+{
+    SmExecState& e = ex();
+    ++e.runNesting;
+    smdynstrreset(&e.uiCommand);
+    if (e.currentLevel < 0)
+        e.currentLevel = 0;
+    if (e.currentLevel == 0) {
+        smabortend();
+        e.levels[0].argumentCount = 0;
+        e.levels[0].arguments = nullptr;
+        smexetempfree(&e.levels[0].temps);
+    }
+    SmCallFrame& level = e.levels[e.currentLevel];
+    level.argumentCount = count;
+    level.arguments = arguments;
+    level.function = fn;
+    smexetempfree(&level.temps);
+    smvalinit(result);
+    SmExecFrame* f = startFrame(fn);
+    if (f) {
+        f->runOwner = 1;
+        run(result);
+    } else {
+        e.currentLevel = -1;
+    }
+    if (--e.runNesting == 0) {
+        // The outermost result lives on until the next outermost run ends.
+        smexetempfree(&e.resultTemps);
+        e.resultTemps = e.globalTemps;
+        e.globalTemps = nullptr;
+    }
+}
+
+int32_t smexefindforblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
+{
+    return findBlock(frame, SmBlockFor, open, block);
+}
+
+int32_t smexefindlistblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
+{
+    return findBlock(frame, SmBlockList, open, block);
+}
+
+int32_t smexefindswitchblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
+{
+    return findBlock(frame, SmBlockSwitch, open, block);
+}
+
+} // extern "C"
+
+void smexecfreeall()
+{
+    SmExecState& e = ex();
+    while (SmExecFrame* f = e.frame) {
+        e.frame = f->previous;
+        freeSwitchStrings(f);
+        MemFree(kApplication, f, __FILE__, __LINE__);
+    }
+    while (SmExecFrame* f = e.freeFrames) {
+        e.freeFrames = f->previous;
+        MemFree(kApplication, f, __FILE__, __LINE__);
+    }
+    for (int32_t k = 0; k <= SmMaxCallLevel; ++k) {
+        MemFree(kApplication, e.argumentStore[k], __FILE__, __LINE__);
+        e.argumentStore[k] = nullptr;
+        e.argumentCapacity[k] = 0;
+    }
+    smexetempfree(&e.resultTemps);
+    smdynstrreset(&e.uiCommand);
+}
