@@ -20,6 +20,8 @@ constexpr size_t kNameBuffer = 256;
 constexpr size_t kTextMember = 32;
 constexpr const char* kProperties = "CFMProperty::ExportProperties()";
 constexpr int32_t kMaterialWord = 13;
+constexpr int32_t kDuplicateRegion = 13000004;
+constexpr int kRegionNameTries = 100;
 
 // Word types of property words.
 constexpr unsigned kReal = 3;
@@ -96,6 +98,26 @@ bool TakeSectionName(const std::string& sectionName, std::string& regionName)
         return false;
     regionName = sectionName;
     return true;
+}
+
+// Every deck numbers its properties from 1, so a second import into the
+// same database meets the first one's names: a name that is taken gets the
+// region's id, which is free, and a count when even that is taken.
+int32_t CreateRegion(const ImportLoadDbCalls& db, int32_t regionId, const std::string& name,
+                     const Options& options)
+{
+    std::string candidate = name;
+    int32_t st = kDuplicateRegion;
+    for (int k = 1; st == kDuplicateRegion && k <= kRegionNameTries; ++k)
+    {
+        st = db.createPhysPropRegion(regionId, candidate.c_str(), options.elementType,
+                                     options.geometric, options.condense, options.formulation,
+                                     options.laminate, options.dofSet);
+        candidate = name + "_" + std::to_string(regionId);
+        if (k > 1)
+            candidate += "_" + std::to_string(k);
+    }
+    return st;
 }
 
 PropertyWords ReachWords(IFMProperty* property, const std::string& dimension,
@@ -349,10 +371,7 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
                 isOption[w] = true;
             }
         }
-        int32_t st = db.createPhysPropRegion(regionId, regionName.c_str(), options.elementType,
-                                             options.geometric, options.condense,
-                                             options.formulation, options.laminate,
-                                             options.dofSet);
+        int32_t st = CreateRegion(db, regionId, regionName, options);
         if (st != 0)
             log << " DbFCreatePhysPropRegion failed with status " << st << std::endl;
 

@@ -54,6 +54,8 @@ protected:
         EXPECT_EQ(material.ExportMaterials(&model_, out_.log), 0u);
         int32_t id = 0;
         EXPECT_EQ(DbFGetMaterialIdFromName(name.c_str(), &id), 0) << out_.text();
+        // The caller's material learns the id that its properties name.
+        EXPECT_EQ(material.givenId, id);
         return id;
     }
     static Stored Read(int32_t id)
@@ -215,6 +217,7 @@ TEST_F(MaterialExportTest, FailedCreationIsLoggedAndTheImportGoesOn)
     EXPECT_EQ(again.ExportMaterials(&model_, out_.log), 0u);
     ASSERT_FALSE(out_.lines().empty());
     EXPECT_EQ(out_.lines()[0], " DbFCreateMaterial Failed with Code \t13000004");
+    EXPECT_EQ(again.givenId, 0);
 }
 
 } // namespace

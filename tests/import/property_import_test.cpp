@@ -213,6 +213,21 @@ TEST_F(PropertyImportTest, RegionsAreNumberedAfterTheHighestAndNamedByDimensionA
     EXPECT_EQ(db.propRegions[1].name, "3D_3");
 }
 
+TEST_F(PropertyImportTest, ANameTakenByAnEarlierImportGetsTheRegionsIdAndThenACount)
+{
+    db.maxProperty = 4;
+    db.regionNames = {"2D_14", "3D_3", "3D_3_6"};
+    Add(14, "2D");
+    Add(3, "3D");
+    ASSERT_EQ(Export(), 0u);
+    ASSERT_EQ(db.propRegions.size(), 2u);
+    EXPECT_EQ(db.propRegions[0].id, 5);
+    EXPECT_EQ(db.propRegions[0].name, "2D_14_5");
+    EXPECT_EQ(db.propRegions[1].id, 6);
+    EXPECT_EQ(db.propRegions[1].name, "3D_3_6_2");
+    EXPECT_FALSE(out.has(" DbFCreatePhysPropRegion failed with status 13000004"));
+}
+
 TEST_F(PropertyImportTest, NoPropertyLogsTheTotalOnly)
 {
     ASSERT_EQ(Export(), 0u);
