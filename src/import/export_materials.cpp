@@ -156,6 +156,11 @@ unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage& log)
         float real = 0.0f;
         if (type == kRealWord)
         {
+            if (!FitsFloat(value.dval))
+            {
+                LogValueBeyondFloat(log, "material " + name + " word " + std::to_string(wordId), value.dval);
+                continue;
+            }
             real = static_cast<float>(value.dval);
             if (real == 0.0f)
                 continue;

@@ -223,12 +223,16 @@ bool KeepsZero(int32_t wordId)
     return wordId == 20 || wordId == 3026 || wordId == 3028;
 }
 
-void StoreValues(int32_t regionId, const std::vector<IFMWordAndValue*>& words,
-                 const std::vector<bool>& isOption, char text[kTextMember + 1], CMessage& log)
+// A real that the database cannot keep as a float refuses its word, and
+// a vector component refuses its vector.
+void StoreValues(int32_t regionId, const std::string& regionName,
+                 const std::vector<IFMWordAndValue*>& words, const std::vector<bool>& isOption,
+                 char text[kTextMember + 1], CMessage& log)
 {
     const ImportLoadDbCalls& db = ImportLoadDb();
     float reals[3] = {0.0f, 0.0f, 0.0f};
     int32_t valueType = 0;
+    bool refused = false;
     for (size_t i = 0; i < words.size(); ++i)
     {
         IFMWordAndValue* word = words[i];
@@ -241,7 +245,18 @@ void StoreValues(int32_t regionId, const std::vector<IFMWordAndValue*>& words,
         word->GetWordType(&wordType);
         word->GetValue(&value);
         if (wordType != kVectorY && wordType != kVectorZ)
+        {
             reals[0] = reals[1] = reals[2] = 0.0f;
+            refused = false;
+        }
+        const bool real = wordType == kReal || wordType == kVectorX || wordType == kVectorY ||
+                          wordType == kVectorZ;
+        if (real && !FitsFloat(value.dval))
+        {
+            LogValueBeyondFloat(log, "property " + regionName + " word " + std::to_string(wordId),
+                                value.dval);
+            refused = true;
+        }
         int32_t node = 0, integer1 = 0, integer2 = 0;
         bool store = true;
         switch (wordType)
@@ -287,7 +302,7 @@ void StoreValues(int32_t regionId, const std::vector<IFMWordAndValue*>& words,
             // no value.
             break;
         }
-        if (!store)
+        if (!store || refused)
             continue;
         int32_t st = db.createPhysPropValue(regionId, wordId, 0, valueType, 0, reals, text, node,
                                             integer1, integer2);
@@ -376,7 +391,7 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
             log << " DbFCreatePhysPropRegion failed with status " << st << std::endl;
 
         char text[kTextMember + 1] = "0";
-        StoreValues(regionId, words.words, isOption, text, log);
+        StoreValues(regionId, regionName, words.words, isOption, text, log);
 
         if (geometryBased)
         {

@@ -208,6 +208,21 @@ TEST_F(MaterialExportTest, RealWordsOfZeroAreNotStoredAndOtherWordsAlwaysAre)
     EXPECT_EQ(Values(id), (std::vector<Value>{{2, 0, 210000.3f}, {16, field, 0.0f}, {30, 0, 0.0f}}));
 }
 
+TEST_F(MaterialExportTest, ARealWordBeyondSinglePrecisionIsRefusedAndTheOthersAreStored)
+{
+    fake::Words words;
+    words.push_back(fake::Word::Real("Elastic Modulus", 1.7e308, 2));
+    words.push_back(fake::Word::Real("Poisson Ratio", 0.3, 5));
+    words.push_back(fake::Word::Real("Density", -3.5e38, 16));
+    int32_t id = Export("steel", std::move(words));
+    EXPECT_EQ(Values(id), (std::vector<Value>{{5, 0, 0.3f}}));
+    EXPECT_EQ(out_.lines(), (std::vector<std::string>{
+                                "Error in creating material steel word 2: the value 1.7e+308 does not fit single "
+                                "precision",
+                                "Error in creating material steel word 16: the value -3.5e+38 does not fit single "
+                                "precision"}));
+}
+
 TEST_F(MaterialExportTest, FailedCreationIsLoggedAndTheImportGoesOn)
 {
     Export("steel", {});

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,50 @@ TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions
     }
     EXPECT_NE(regions[0], regions[1]);
     DbCloseDatabase();
+}
+
+// A value that the database would keep as a float and that does not fit
+// is an error naming its item, and nothing infinite is stored.
+TEST(DeckImportTest, ValuesBeyondSinglePrecisionAreErrorsThatNameTheirItem)
+{
+    const std::string brick = kBrick;
+    struct Case
+    {
+        std::string from, to, line;
+    } cases[] = {
+        {"8, 0, 1, 1\n", "8, 0, 1.7e308, 1\n", "Error in creating node 8: the value 1.7e+308"},
+        {"210000., 0.3\n", "1.7e308, 0.3\n", "Error in creating material STEEL word 2: the value 1.7e+308"},
+        {"*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n",
+         "*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n*STEP\n*STATIC\n*CLOAD\n8, 3, -1.7e308\n*END STEP\n",
+         "Error in creating load Force_1: the value -1.7e+308"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        std::string deck = brick;
+        deck.replace(deck.find(c.from), c.from.size(), c.to);
+        TempDir dir;
+        const std::string database = dir.file("model.db");
+        K7importRun run = RunK7import(dir, {dir.write("model.inp", deck), database, dir.file("model.log")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.line + " does not fit single precision"), std::string::npos) << run.err;
+
+        DbInitProductIdentity();
+        ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
+        DbNodeIterator walk;
+        ASSERT_EQ(mDbInitNodes(&walk), 0);
+        while (const DbNodeRecord* node = mDbNextNode(&walk))
+            EXPECT_TRUE(std::isfinite(node->x) && std::isfinite(node->y) && std::isfinite(node->z)) << node->id;
+        float value = 0;
+        int32_t field = 0;
+        EXPECT_EQ(DbGetMatlPropValByPropWord(MaterialId("STEEL"), 5, &value, &field), 0);
+        EXPECT_EQ(value, 0.3f);
+        if (DbGetMatlPropValByPropWord(MaterialId("STEEL"), 2, &value, &field) == 0)
+        {
+            EXPECT_TRUE(std::isfinite(value));
+        }
+        DbCloseDatabase();
+    }
 }
 
 TEST(DeckImportTest, ElasticTablesOverTemperatureAreConstantsOrFields)
