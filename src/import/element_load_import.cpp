@@ -67,8 +67,13 @@ struct Region
     }
 };
 
-void ReadValues(IFMSinglePointConstraintLoad* load, int32_t type, float a[3], CMessage& log)
+void ReadValues(IFMSinglePointConstraintLoad* load, int32_t type, float a[3],
+                FloatRangeCheck& range, CMessage& log)
 {
+    auto take = [&](double value) {
+        range.See(value);
+        return LbcValue(value);
+    };
     a[0] = a[1] = a[2] = 0.0f;
     if (ReadsPerComponentValues(type))
     {
@@ -87,7 +92,7 @@ void ReadValues(IFMSinglePointConstraintLoad* load, int32_t type, float a[3], CM
             dof->GetDegreeOfFreedom(&component);
             dof->GetCoefficient(&value);
             if (component >= 0 && component < 3)
-                a[component] = LbcValue(value);
+                a[component] = take(value);
         }
     }
     else if (type == kPressure || type == kChangeState)
@@ -96,7 +101,7 @@ void ReadValues(IFMSinglePointConstraintLoad* load, int32_t type, float a[3], CM
         {
             double value = 0.0;
             load->GetValueComponent(component, &value);
-            a[component] = LbcValue(value);
+            a[component] = take(value);
         }
     }
 }
@@ -208,10 +213,31 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
     }
 
     float a[3];
-    ReadValues(load, type, a, log);
+    FloatRangeCheck range;
+    ReadValues(load, type, a, range, log);
     int kind = 0;
     Region region;
     BuildRegion(load, type, a, &kind, region, log);
+    const bool rotation = (type == kDistributed || type == kInertial) && kind == kRotation;
+    double axis[3] = {0.0, 0.0, 0.0};
+    if (rotation)
+    {
+        double direction[3] = {0.0, 0.0, 0.0};
+        double unused[6] = {};
+        load->GetRotationAxis(direction, &unused[0], &unused[1], &unused[2], &unused[3],
+                              &unused[4], &unused[5]);
+        double scale = std::sqrt(static_cast<double>(a[0]));
+        for (int k = 0; k < 3; ++k)
+        {
+            axis[k] = direction[k] * scale;
+            range.See(axis[k]);
+        }
+    }
+    if (!range.fits)
+    {
+        LogValueBeyondFloat(log, "load " + name, range.beyond);
+        return kImportValueBeyondFloat;
+    }
     const int dimension = region.dimension >= 1 && region.dimension <= 3 ? region.dimension : 0;
     const int side = region.side;
 
@@ -239,16 +265,10 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
         row(variable, vectorFlag, reals, field);
     };
 
-    if ((type == kDistributed || type == kInertial) && kind == kRotation)
+    if (rotation)
     {
-        double direction[3] = {0.0, 0.0, 0.0};
-        double unused[6] = {};
-        load->GetRotationAxis(direction, &unused[0], &unused[1], &unused[2], &unused[3],
-                              &unused[4], &unused[5]);
-        double scale = std::sqrt(static_cast<double>(a[0]));
-        const float reals[3] = {static_cast<float>(direction[0] * scale),
-                                static_cast<float>(direction[1] * scale),
-                                static_cast<float>(direction[2] * scale)};
+        const float reals[3] = {static_cast<float>(axis[0]), static_cast<float>(axis[1]),
+                                static_cast<float>(axis[2])};
         row(2, 1, reals, field1);
     }
     else if ((type == kDistributed || type == kInertial) && (kind == 0 || kind == 4))

@@ -18,6 +18,36 @@ int32_t ImportCount(int32_t count, const char* where, const char* what, CMessage
 // " Failed with Code", a tab and the status; nothing for status 0.
 void LogCallFailure(CMessage& log, const char* call, int32_t status);
 
+// Values that the database keeps as floats: one beyond the largest float
+// would be stored as infinity, so its item is refused. FitsFloat is false
+// for such a value (and a NaN); LogValueBeyondFloat writes the error line
+// that names the item ("node 12") and gives message 13100033.
+inline constexpr int32_t kImportValueBeyondFloat = 13100033;
+bool FitsFloat(double value);
+void LogValueBeyondFloat(CMessage& log, const std::string& item, double value);
+
+// Doubles of one item narrowed for the database: the first that does not
+// fit is remembered.
+struct FloatRangeCheck
+{
+    bool fits = true;
+    double beyond = 0.0;
+
+    void See(double value)
+    {
+        if (fits && !FitsFloat(value))
+        {
+            fits = false;
+            beyond = value;
+        }
+    }
+    float Narrow(double value)
+    {
+        See(value);
+        return static_cast<float>(value);
+    }
+};
+
 // A text that the reader writes into a buffer of the import's: the buffer
 // has room to spare, and the text is cut to the length the import reads
 // (terminator included).

@@ -120,9 +120,13 @@ unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage& log)
     }
 
     int32_t materialId = id;
-    LogCallFailure(log, "DbFCreateMaterial",
-               DbFCreateMaterial(name.c_str(), name.c_str(), c.category, c.linearity, c.directionality, c.type,
-                                 &materialId));
+    const int32_t created =
+        DbFCreateMaterial(name.c_str(), name.c_str(), c.category, c.linearity, c.directionality, c.type, &materialId);
+    LogCallFailure(log, "DbFCreateMaterial", created);
+    // The properties name their material by its database id, which is not
+    // the caller's when the database held materials before.
+    if (created == 0 && materialId != id)
+        SetId(&materialId);
     int32_t modelCount = static_cast<int32_t>(c.models.size());
     LogCallFailure(log, "DbCreateMatlConstModelDefn",
                DbCreateMatlConstModelDefn(materialId, c.models.data(), modelCount));
@@ -152,6 +156,11 @@ unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage& log)
         float real = 0.0f;
         if (type == kRealWord)
         {
+            if (!FitsFloat(value.dval))
+            {
+                LogValueBeyondFloat(log, "material " + name + " word " + std::to_string(wordId), value.dval);
+                continue;
+            }
             real = static_cast<float>(value.dval);
             if (real == 0.0f)
                 continue;

@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kField = "CFMTabularField::Export()";
 
 // The values of independent variable k (1 to 3) at positions 0 to n - 1.
-std::vector<float> ReadTable(IFMTabularField* field, int variable, int32_t n)
+std::vector<float> ReadTable(IFMTabularField* field, int variable, int32_t n,
+                             FloatRangeCheck& range)
 {
     std::vector<float> table(static_cast<size_t>(n), 0.0f);
     for (int i = 0; i < n; ++i)
@@ -25,7 +26,7 @@ std::vector<float> ReadTable(IFMTabularField* field, int variable, int32_t n)
         int position = i;
         double value = 0.0;
         field->GetIndependentsAtPosition(&v, &position, &value);
-        table[static_cast<size_t>(i)] = static_cast<float>(value);
+        table[static_cast<size_t>(i)] = range.Narrow(value);
     }
     return table;
 }
@@ -61,9 +62,10 @@ unsigned int CFMTabularField::Export(IFMFeaModel*, CMessage& log)
         return 0;
     }
 
-    std::vector<float> t1 = ReadTable(this, 1, s1);
-    std::vector<float> t2 = s2 < 1 ? std::vector<float>{0.0f} : ReadTable(this, 2, s2);
-    std::vector<float> t3 = s3 < 1 ? std::vector<float>{0.0f} : ReadTable(this, 3, s3);
+    FloatRangeCheck range;
+    std::vector<float> t1 = ReadTable(this, 1, s1, range);
+    std::vector<float> t2 = s2 < 1 ? std::vector<float>{0.0f} : ReadTable(this, 2, s2, range);
+    std::vector<float> t3 = s3 < 1 ? std::vector<float>{0.0f} : ReadTable(this, 3, s3, range);
     if (s2 < 1)
         s2 = 1;
     if (s3 < 1)
@@ -88,8 +90,13 @@ unsigned int CFMTabularField::Export(IFMFeaModel*, CMessage& log)
                 double value = 0.0;
                 GetDependentsAtPosition(&position, &value);
                 dependents[static_cast<size_t>((int64_t{i} * s2 + j) * s3 + k)] =
-                    static_cast<float>(value);
+                    range.Narrow(value);
             }
+    if (!range.fits)
+    {
+        LogValueBeyondFloat(log, "field " + name, range.beyond);
+        return 0;
+    }
 
     int32_t fieldId = id;
     int32_t status =

@@ -56,6 +56,13 @@ struct NodalValues
 {
     float values[6];
     bool blank[2] = {false, false};
+    FloatRangeCheck range;
+
+    float Take(double value, bool* isBlank = nullptr)
+    {
+        range.See(value);
+        return LbcValue(value, isBlank);
+    }
 };
 
 NodalValues ReadNodalValues(IFMSinglePointConstraintLoad* load, CMessage& log)
@@ -72,7 +79,7 @@ NodalValues ReadNodalValues(IFMSinglePointConstraintLoad* load, CMessage& log)
         std::vector<double> whole(static_cast<size_t>(n > 0 ? n : 0) + 1, 0.0);
         load->GetComponents(whole.data());
         for (size_t k = 0; k < 3 && k < whole.size(); ++k)
-            out.values[k] = LbcValue(whole[k]);
+            out.values[k] = out.Take(whole[k]);
         return out;
     }
     std::vector<IFMDegreeOfFreedomAndCoefficient*> dofs(static_cast<size_t>(count), nullptr);
@@ -88,7 +95,7 @@ NodalValues ReadNodalValues(IFMSinglePointConstraintLoad* load, CMessage& log)
         dofs[i]->GetDegreeOfFreedom(&dof);
         dofs[i]->GetCoefficient(&value);
         bool blank = false;
-        float stored = LbcValue(value, &blank);
+        float stored = out.Take(value, &blank);
         dofIds[i] = dof;
         dofBlank[i] = blank;
         // Components outside 0 to 5 have no slot.
@@ -213,6 +220,13 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
         load->GetVariableDynamicFieldId(2, &field2);
     bool dynamic = field1 != 0 || field2 != 0;
 
+    NodalValues values = ReadNodalValues(load, log);
+    if (!values.range.fits)
+    {
+        LogValueBeyondFloat(log, "load " + name, values.range.beyond);
+        return kImportValueBeyondFloat;
+    }
+
     const int32_t dims[3] = {0, 0, 0};
     int32_t lbcId = 0;
     int32_t st = db.createLbc(name.c_str(), 1, lbcType, dims, dynamic ? 1 : 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0,
@@ -225,7 +239,6 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
     else
         log << " DbCreateLbc_New Failed with status" << st << std::endl;
 
-    NodalValues values = ReadNodalValues(load, log);
     std::vector<int32_t> ids = NodalTargetIds(load, log);
     if (ids.empty())
     {

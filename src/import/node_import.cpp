@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <ostream>
 #include <unordered_map>
@@ -90,7 +91,7 @@ private:
 
 // A node point (r, theta in degrees, z) of a cylindrical frame in global
 // coordinates; other frame kinds leave the point as it is.
-void ConvertNodePoint(FrameLookup& frames, int32_t frameId, const double local[3], float* xyz,
+void ConvertNodePoint(FrameLookup& frames, int32_t frameId, const double local[3], double* xyz,
                       CMessage& log)
 {
     IFMCoordinateFrame* frame = frames.Find(frameId);
@@ -114,7 +115,7 @@ void ConvertNodePoint(FrameLookup& frames, int32_t frameId, const double local[3
     double c = local[0] * std::cos(a);
     double s = local[0] * std::sin(a);
     for (int j = 0; j < 3; ++j)
-        xyz[j] = static_cast<float>(c * m[j] + s * m[3 + j] + local[2] * m[6 + j] + origin[j]);
+        xyz[j] = c * m[j] + s * m[3 + j] + local[2] * m[6 + j] + origin[j];
 }
 
 } // namespace
@@ -125,12 +126,18 @@ unsigned int CFMCoordinateFrame::ExportCoordinateFrames(IFMFeaModel*, CMessage& 
     double matrix[9] = {};
     ReadFrameGeometry(this, origin, matrix);
     int32_t id = FrameId(this, -9999);
+    FloatRangeCheck range;
     float originF[3];
     float matrixF[9];
     for (int i = 0; i < 3; ++i)
-        originF[i] = static_cast<float>(origin[i]);
+        originF[i] = range.Narrow(origin[i]);
     for (int i = 0; i < 9; ++i)
-        matrixF[i] = static_cast<float>(matrix[i]);
+        matrixF[i] = range.Narrow(matrix[i]);
+    if (!range.fits)
+    {
+        LogValueBeyondFloat(log, "coordinate frame " + std::to_string(id), range.beyond);
+        return 0;
+    }
     unsigned type = 0;
     GetType(&type);
     int32_t nextId = 0;
@@ -158,6 +165,7 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
     std::vector<int32_t> ids(size, 0), referenceFrames(size, 0), analysisFrames(size, 0),
         results(size, 0);
     std::vector<float> xyz(3 * size, 0.0f);
+    std::vector<bool> refused(size, false);
     FrameLookup frames(model, log);
     // The items of the node at hand; its room is kept for the next node.
     std::vector<IFMItem*> items;
@@ -202,8 +210,6 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
                 item->QueryInterface(IFM_ID_POINT, &point);
                 if (point)
                     static_cast<IFMPoint*>(point)->GetPoint(local);
-                for (int j = 0; j < 3; ++j)
-                    xyz[3 * i + j] = static_cast<float>(local[j]);
             }
             else if (std::strcmp(className, "IFMCoordinateFrame") == 0)
             {
@@ -223,9 +229,33 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
                 log << "Node " << id << " has no point; it is placed at the origin."
                     << std::endl;
         }
+        double global[3] = {local[0], local[1], local[2]};
         if (option == 2 && referenceFrames[i] != 0 && points > 0 && hasFrame)
-            ConvertNodePoint(frames, referenceFrames[i], local, &xyz[3 * i], log);
+            ConvertNodePoint(frames, referenceFrames[i], local, global, log);
+        FloatRangeCheck range;
+        for (int j = 0; j < 3; ++j)
+            xyz[3 * i + j] = range.Narrow(global[j]);
+        if (!range.fits)
+        {
+            LogValueBeyondFloat(log, "node " + std::to_string(id), range.beyond);
+            refused[i] = true;
+        }
     }
+
+    // Refused nodes are left out; the rest keep their order.
+    size_t kept = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (refused[i])
+            continue;
+        ids[kept] = ids[i];
+        referenceFrames[kept] = referenceFrames[i];
+        analysisFrames[kept] = analysisFrames[i];
+        for (size_t j = 0; j < 3; ++j)
+            xyz[3 * kept + j] = xyz[3 * i + j];
+        ++kept;
+    }
+    n = static_cast<int32_t>(kept);
 
     int32_t status = ImportDb().createNodes(n, analysisFrames.data(), referenceFrames.data(),
                                             xyz.data(), 0, ids.data(), results.data());

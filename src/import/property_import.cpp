@@ -20,6 +20,8 @@ constexpr size_t kNameBuffer = 256;
 constexpr size_t kTextMember = 32;
 constexpr const char* kProperties = "CFMProperty::ExportProperties()";
 constexpr int32_t kMaterialWord = 13;
+constexpr int32_t kDuplicateRegion = 13000004;
+constexpr int kRegionNameTries = 100;
 
 // Word types of property words.
 constexpr unsigned kReal = 3;
@@ -96,6 +98,26 @@ bool TakeSectionName(const std::string& sectionName, std::string& regionName)
         return false;
     regionName = sectionName;
     return true;
+}
+
+// Every deck numbers its properties from 1, so a second import into the
+// same database meets the first one's names: a name that is taken gets the
+// region's id, which is free, and a count when even that is taken.
+int32_t CreateRegion(const ImportLoadDbCalls& db, int32_t regionId, const std::string& name,
+                     const Options& options)
+{
+    std::string candidate = name;
+    int32_t st = kDuplicateRegion;
+    for (int k = 1; st == kDuplicateRegion && k <= kRegionNameTries; ++k)
+    {
+        st = db.createPhysPropRegion(regionId, candidate.c_str(), options.elementType,
+                                     options.geometric, options.condense, options.formulation,
+                                     options.laminate, options.dofSet);
+        candidate = name + "_" + std::to_string(regionId);
+        if (k > 1)
+            candidate += "_" + std::to_string(k);
+    }
+    return st;
 }
 
 PropertyWords ReachWords(IFMProperty* property, const std::string& dimension,
@@ -201,12 +223,16 @@ bool KeepsZero(int32_t wordId)
     return wordId == 20 || wordId == 3026 || wordId == 3028;
 }
 
-void StoreValues(int32_t regionId, const std::vector<IFMWordAndValue*>& words,
-                 const std::vector<bool>& isOption, char text[kTextMember + 1], CMessage& log)
+// A real that the database cannot keep as a float refuses its word, and
+// a vector component refuses its vector.
+void StoreValues(int32_t regionId, const std::string& regionName,
+                 const std::vector<IFMWordAndValue*>& words, const std::vector<bool>& isOption,
+                 char text[kTextMember + 1], CMessage& log)
 {
     const ImportLoadDbCalls& db = ImportLoadDb();
     float reals[3] = {0.0f, 0.0f, 0.0f};
     int32_t valueType = 0;
+    bool refused = false;
     for (size_t i = 0; i < words.size(); ++i)
     {
         IFMWordAndValue* word = words[i];
@@ -219,7 +245,18 @@ void StoreValues(int32_t regionId, const std::vector<IFMWordAndValue*>& words,
         word->GetWordType(&wordType);
         word->GetValue(&value);
         if (wordType != kVectorY && wordType != kVectorZ)
+        {
             reals[0] = reals[1] = reals[2] = 0.0f;
+            refused = false;
+        }
+        const bool real = wordType == kReal || wordType == kVectorX || wordType == kVectorY ||
+                          wordType == kVectorZ;
+        if (real && !FitsFloat(value.dval))
+        {
+            LogValueBeyondFloat(log, "property " + regionName + " word " + std::to_string(wordId),
+                                value.dval);
+            refused = true;
+        }
         int32_t node = 0, integer1 = 0, integer2 = 0;
         bool store = true;
         switch (wordType)
@@ -265,7 +302,7 @@ void StoreValues(int32_t regionId, const std::vector<IFMWordAndValue*>& words,
             // no value.
             break;
         }
-        if (!store)
+        if (!store || refused)
             continue;
         int32_t st = db.createPhysPropValue(regionId, wordId, 0, valueType, 0, reals, text, node,
                                             integer1, integer2);
@@ -349,15 +386,12 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
                 isOption[w] = true;
             }
         }
-        int32_t st = db.createPhysPropRegion(regionId, regionName.c_str(), options.elementType,
-                                             options.geometric, options.condense,
-                                             options.formulation, options.laminate,
-                                             options.dofSet);
+        int32_t st = CreateRegion(db, regionId, regionName, options);
         if (st != 0)
             log << " DbFCreatePhysPropRegion failed with status " << st << std::endl;
 
         char text[kTextMember + 1] = "0";
-        StoreValues(regionId, words.words, isOption, text, log);
+        StoreValues(regionId, regionName, words.words, isOption, text, log);
 
         if (geometryBased)
         {

@@ -24,26 +24,31 @@ using namespace femtest;
 TEST(FloatNarrowing, DoublesBeyondTheFloatRangeAreHeldAndTinyOnesBecomeZero) {
   const double largest = 3.4028234663852886e38;
   const double smallest = 1.1754943508222875e-38;
+  // fits: kept as a float without becoming infinite, what the import asks.
   struct Case {
     double in;
     float out;
+    bool fits;
   } cases[] = {
-      {1e-40, 0.0f},
-      {-1e-40, 0.0f},
-      {smallest, float(smallest)},
-      {1e39, float(largest)},
-      {-1e39, float(-largest)},
-      {largest, float(largest)},
-      {std::numeric_limits<double>::infinity(), float(largest)},
-      {std::numeric_limits<double>::quiet_NaN(), float(largest)},
-      {1.5, 1.5f},
-      {-2.25e10, -2.25e10f},
+      {1e-40, 0.0f, true},
+      {-1e-40, 0.0f, true},
+      {smallest, float(smallest), true},
+      {1e39, float(largest), false},
+      {-1e39, float(-largest), false},
+      {largest, float(largest), true},
+      {-largest, float(-largest), true},
+      {1.7e308, float(largest), false},
+      {std::numeric_limits<double>::infinity(), float(largest), false},
+      {std::numeric_limits<double>::quiet_NaN(), float(largest), false},
+      {1.5, 1.5f, true},
+      {-2.25e10, -2.25e10f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     const float f = dbNarrowToFloat(c.in);
     EXPECT_EQ(f, c.out);
     EXPECT_TRUE(std::isfinite(f));
+    EXPECT_EQ(dbFitsFloat(c.in), c.fits);
   }
 }
 

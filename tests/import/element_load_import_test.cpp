@@ -108,6 +108,45 @@ TEST_F(ElementLoadTest, InertialLoadAboutAnAxisStoresTheScaledDirection)
     EXPECT_EQ(db.regions[0].entries, (std::vector<FakeRegionEntry>{{124, 1, 0}, {124, 2, 0}}));
 }
 
+// A value beyond single precision, given or the scaled axis, refuses the
+// whole load.
+TEST_F(ElementLoadTest, AValueBeyondSinglePrecisionRefusesTheLoad)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        int kind;
+        double value;
+        std::array<double, 3> axis;
+        const char* line;
+    } cases[] = {
+        {"pressure", 8, 1, 1.7e308, {0, 0, 0},
+         "Error in creating load load: the value 1.7e+308 does not fit single precision"},
+        {"axis", 10, 5, 4.0, {0, 0, 1e300},
+         "Error in creating load load: the value 2e+300 does not fit single precision"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        load.dofs.clear();
+        db.lbcs.clear();
+        db.rows.clear();
+        db.regions.clear();
+        Load(2, 3, 1, c.kind);
+        if (c.type == 8)
+            load.valueComponents = {c.value, 0, 0};
+        else
+            load.AddDof(0, c.value);
+        load.axis = c.axis;
+        EXPECT_NE(Export(c.type), 0u);
+        EXPECT_TRUE(db.lbcs.empty());
+        EXPECT_TRUE(db.rows.empty());
+        EXPECT_TRUE(db.regions.empty());
+        EXPECT_TRUE(out.has(c.line)) << out.text();
+    }
+}
+
 TEST_F(ElementLoadTest, PlainInertialLoadStoresItsComponentsAsVariableOne)
 {
     Load(1, 3, 0, 0);

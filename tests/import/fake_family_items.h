@@ -266,6 +266,8 @@ class Material : public CFMMaterial
 public:
     Material(int id, std::string name, Words words) : id_(id), name_(std::move(name)), words_(std::move(words)) {}
     unsigned int GetId(int* id) override { *id = id_; return 0; }
+    // The id the import gives the material; 0 until then.
+    unsigned int SetId(int* id) override { givenId = *id; return 0; }
     unsigned int GetName(char* name) override { CopyName(name, name_.c_str()); return 0; }
     unsigned int GetNumWords(int* n) override { *n = static_cast<int>(words_.size()); return 0; }
     unsigned int EnumMaterialProperty(IFMWordAndValue** out) override
@@ -273,6 +275,7 @@ public:
         FillWords(words_, out);
         return 0;
     }
+    int givenId = 0;
 
 private:
     int id_;

@@ -148,6 +148,10 @@ int32_t MaxProperty(int32_t* id)
 int32_t CreatePropRegion(int32_t id, const char* name, int32_t elementType, int32_t geometric,
                          int32_t condense, int32_t formulation, int32_t laminate, int32_t dofSet)
 {
+    std::vector<std::string>& taken = Db().regionNames;
+    if (std::find(taken.begin(), taken.end(), name) != taken.end())
+        return 13000004;
+    taken.push_back(name);
     Db().propRegions.push_back(
         {id, name, elementType, geometric, condense, formulation, laminate, dofSet});
     return 0;

@@ -82,6 +82,7 @@ public:
     int32_t maxProperty = 0;
     std::map<int32_t, std::string> fieldNames;  // fields that exist already
     std::map<int32_t, int32_t> curveIds, surfaceIds;  // by label
+    std::vector<std::string> regionNames;             // property-region names taken already
 
     // What the import did.
     std::vector<FakeLbc> lbcs;

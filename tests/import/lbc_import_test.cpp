@@ -135,6 +135,25 @@ TEST_F(LbcImportTest, DisplacementWritesBothVariablesRegionAndLoadCase)
     EXPECT_EQ(db.loadCaseAdds, (std::vector<std::pair<std::string, int32_t>>{{"Default_Static", 1}}));
 }
 
+// Nothing of a load with a value beyond single precision is stored.
+TEST_F(LbcImportTest, AValueBeyondSinglePrecisionRefusesTheLbc)
+{
+    fake::Load& perComponent = AddLoad("DISPLACEMENT");
+    perComponent.AddDofs({0.5, 1.7e308, 2.0});
+    fake::Load& whole = AddLoad("FORCE");
+    whole.components = {1.0, 2.0, -1e39};
+    Export(perComponent);
+    Export(whole);
+    EXPECT_TRUE(db.lbcs.empty());
+    EXPECT_TRUE(db.rows.empty());
+    EXPECT_TRUE(db.regions.empty());
+    EXPECT_TRUE(db.loadCaseAdds.empty());
+    EXPECT_TRUE(out.has("Error in creating load DISPLACEMENT_1: the value 1.7e+308 does not fit single precision"))
+        << out.text();
+    EXPECT_TRUE(out.has("Error in creating load FORCE_2: the value -1e+39 does not fit single precision"))
+        << out.text();
+}
+
 TEST_F(LbcImportTest, AllSixComponentsNotGivenWriteNoRowButRegionAndLoadCase)
 {
     fake::Load& load = AddLoad("DISPLACEMENT");

@@ -54,6 +54,8 @@ protected:
         EXPECT_EQ(material.ExportMaterials(&model_, out_.log), 0u);
         int32_t id = 0;
         EXPECT_EQ(DbFGetMaterialIdFromName(name.c_str(), &id), 0) << out_.text();
+        // The caller's material learns the id that its properties name.
+        EXPECT_EQ(material.givenId, id);
         return id;
     }
     static Stored Read(int32_t id)
@@ -206,6 +208,21 @@ TEST_F(MaterialExportTest, RealWordsOfZeroAreNotStoredAndOtherWordsAlwaysAre)
     EXPECT_EQ(Values(id), (std::vector<Value>{{2, 0, 210000.3f}, {16, field, 0.0f}, {30, 0, 0.0f}}));
 }
 
+TEST_F(MaterialExportTest, ARealWordBeyondSinglePrecisionIsRefusedAndTheOthersAreStored)
+{
+    fake::Words words;
+    words.push_back(fake::Word::Real("Elastic Modulus", 1.7e308, 2));
+    words.push_back(fake::Word::Real("Poisson Ratio", 0.3, 5));
+    words.push_back(fake::Word::Real("Density", -3.5e38, 16));
+    int32_t id = Export("steel", std::move(words));
+    EXPECT_EQ(Values(id), (std::vector<Value>{{5, 0, 0.3f}}));
+    EXPECT_EQ(out_.lines(), (std::vector<std::string>{
+                                "Error in creating material steel word 2: the value 1.7e+308 does not fit single "
+                                "precision",
+                                "Error in creating material steel word 16: the value -3.5e+38 does not fit single "
+                                "precision"}));
+}
+
 TEST_F(MaterialExportTest, FailedCreationIsLoggedAndTheImportGoesOn)
 {
     Export("steel", {});
@@ -215,6 +232,7 @@ TEST_F(MaterialExportTest, FailedCreationIsLoggedAndTheImportGoesOn)
     EXPECT_EQ(again.ExportMaterials(&model_, out_.log), 0u);
     ASSERT_FALSE(out_.lines().empty());
     EXPECT_EQ(out_.lines()[0], " DbFCreateMaterial Failed with Code \t13000004");
+    EXPECT_EQ(again.givenId, 0);
 }
 
 } // namespace

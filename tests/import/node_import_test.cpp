@@ -36,6 +36,42 @@ TEST(FrameImportTest, RefusedFrameIsLoggedAndCountsAsExported)
     EXPECT_EQ(out.text(), " DbFCreateCoordinateFrame Failed With Status 13000004\n");
 }
 
+TEST(FrameImportTest, FrameWithAValueBeyondSinglePrecisionIsNotStored)
+{
+    FakeImportDb db;
+    fake::Model model;
+    fake::Frame* frame = model.AddFrame(7, 1, {1, 2, 3}, {1, 0, 0, 0, -1e39, 0, 0, 0, 1});
+    TestLog out;
+    EXPECT_EQ(frame->ExportCoordinateFrames(&model, out.log), 0u);
+    EXPECT_TRUE(db.frames.empty());
+    EXPECT_EQ(out.text(), "Error in creating coordinate frame 7: the value -1e+39 does not fit single precision\n");
+}
+
+// A coordinate beyond single precision, given or reached by the
+// cylindrical conversion, leaves its node out; the other nodes are made.
+TEST(NodeImportTest, NodesWithACoordinateBeyondSinglePrecisionAreLeftOut)
+{
+    FakeImportDb db;
+    fake::Model model;
+    model.option = 2;
+    fake::Frame* far = model.AddFrame(4, 2, {3e38, 0, 0});
+    model.AddNode(1, {1, 2, 3});
+    model.AddNode(2, {0, 1.7e308, 0});
+    model.AddNode(3, {3e38, 0, 0}, far);
+    model.AddNode(4, {4, 5, 6});
+    TestLog out;
+    CFMNode node;
+    EXPECT_EQ(node.ExportNodes(&model, out.log), 0u);
+    EXPECT_EQ(db.nodeBatches, 1);
+    ASSERT_EQ(db.nodes.size(), 2u);
+    EXPECT_EQ(db.nodes[1].xyz, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(db.nodes[4].xyz, (std::array<float, 3>{4, 5, 6}));
+    EXPECT_TRUE(out.has("Error in creating node 2: the value 1.7e+308 does not fit single precision"))
+        << out.text();
+    EXPECT_TRUE(out.has("Error in creating node 3: the value 6e+38 does not fit single precision"))
+        << out.text();
+}
+
 struct ConversionCase
 {
     const char* name;

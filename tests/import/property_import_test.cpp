@@ -213,6 +213,21 @@ TEST_F(PropertyImportTest, RegionsAreNumberedAfterTheHighestAndNamedByDimensionA
     EXPECT_EQ(db.propRegions[1].name, "3D_3");
 }
 
+TEST_F(PropertyImportTest, ANameTakenByAnEarlierImportGetsTheRegionsIdAndThenACount)
+{
+    db.maxProperty = 4;
+    db.regionNames = {"2D_14", "3D_3", "3D_3_6"};
+    Add(14, "2D");
+    Add(3, "3D");
+    ASSERT_EQ(Export(), 0u);
+    ASSERT_EQ(db.propRegions.size(), 2u);
+    EXPECT_EQ(db.propRegions[0].id, 5);
+    EXPECT_EQ(db.propRegions[0].name, "2D_14_5");
+    EXPECT_EQ(db.propRegions[1].id, 6);
+    EXPECT_EQ(db.propRegions[1].name, "3D_3_6_2");
+    EXPECT_FALSE(out.has(" DbFCreatePhysPropRegion failed with status 13000004"));
+}
+
 TEST_F(PropertyImportTest, NoPropertyLogsTheTotalOnly)
 {
     ASSERT_EQ(Export(), 0u);
@@ -291,6 +306,30 @@ TEST_F(PropertyImportTest, VectorWordsGiveOneValueAtTheirZWord)
     EXPECT_EQ(v[0]->reals, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(v[2]->reals, (std::array<float, 3>{4.0f, 0.0f, 5.0f}));
     EXPECT_EQ(v[4]->reals, (std::array<float, 3>{0.0f, 0.0f, 6.0f}));
+}
+
+TEST_F(PropertyImportTest, ARealBeyondSinglePrecisionRefusesItsWordOrItsVector)
+{
+    Property& p = Add(2, "3D");
+    Words& w = p.volume.words;
+    w.push_back(Word::Real(36, 1.7e308));
+    w.push_back(Word::Real(37, 2.5));
+    w.push_back(Word::Real(7, 1.0, 9));
+    w.push_back(Word::Real(7, -1e39, 10));
+    w.push_back(Word::Real(7, 3.0, 11));
+    w.push_back(Word::Real(8, 4.0, 9));
+    w.push_back(Word::Real(8, 5.0, 11));
+    ASSERT_EQ(Export(), 0u);
+    auto v = ValuesOf(1);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0]->word, 37);
+    EXPECT_EQ(v[0]->reals[0], 2.5f);
+    EXPECT_EQ(v[1]->word, 8);
+    EXPECT_EQ(v[1]->reals, (std::array<float, 3>{4.0f, 0.0f, 5.0f}));
+    EXPECT_TRUE(out.has("Error in creating property 3D_2 word 36: the value 1.7e+308 does not fit single precision"))
+        << out.text();
+    EXPECT_TRUE(out.has("Error in creating property 3D_2 word 7: the value -1e+39 does not fit single precision"))
+        << out.text();
 }
 
 TEST_F(PropertyImportTest, ElementMembersAndTheFirstElementsMaterial)

@@ -143,6 +143,32 @@ TEST_F(TabularFieldExportTest, RejectedFieldsAreLoggedAndNothingIsCreated)
     }
 }
 
+TEST_F(TabularFieldExportTest, AValueBeyondSinglePrecisionRefusesTheField)
+{
+    struct Case
+    {
+        std::vector<double> table, dependents;
+        const char* line;
+    } cases[] = {
+        {{0.0, 1.7e308}, {1.0, 2.0}, "Error in creating field table: the value 1.7e+308 does not fit single precision"},
+        {{0.0, 1.0}, {1.0, -1e39}, "Error in creating field table: the value -1e+39 does not fit single precision"},
+    };
+    int id = 20;
+    for (const Case& c : cases)
+    {
+        TestLog out;
+        fake::TabularField field;
+        field.id = ++id;
+        field.codes[0] = 1;
+        field.sizes[0] = 2;
+        field.tables[0] = c.table;
+        field.dependents = c.dependents;
+        EXPECT_EQ(field.Export(&model_, out.log), 0u);
+        EXPECT_EQ(out.lines(), std::vector<std::string>{c.line}) << id;
+        EXPECT_FALSE(Exists(id)) << id;
+    }
+}
+
 TEST_F(TabularFieldExportTest, FieldOfAnExistingNameIsLogged)
 {
     field_.id = 6;

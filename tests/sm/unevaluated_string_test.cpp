@@ -21,6 +21,12 @@ protected:
         s_.stringMax = 15;
         s_.data.text = buffer_;
     }
+    // The variable's owner would drop its unevaluated form; here the test is.
+    void TearDown() override
+    {
+        smunevaldropform(&s_);
+        SmTest::TearDown();
+    }
 
     bool unevaluated() const { return (s_.dataType & SmTypeUnevaluated) != 0; }
     int32_t globalTemps(int32_t kind)

@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 
 #include "db/fa/ep/elem_props.h"
+#include "db/fa/ep/phys_prop_region.h"
 #include "db/fa/field/field_lookup.h"
 #include "db/fa/lbc/lbc.h"
 #include "db/fa/lc/jobs_steps.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,96 @@ int32_t MaterialId(const char* name)
     int32_t id = 0;
     EXPECT_EQ(DbFGetMaterialIdFromName(name, &id), 0) << name;
     return id;
+}
+
+TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions)
+{
+    // Both decks number their one section 1.
+    const char* const other =
+        "*NODE, NSET=NALL\n"
+        "11, 0, 0, 0\n12, 1, 0, 0\n13, 1, 1, 0\n14, 0, 1, 0\n"
+        "15, 0, 0, 1\n16, 1, 0, 1\n17, 1, 1, 1\n18, 0, 1, 1\n"
+        "*ELEMENT, TYPE=C3D8, ELSET=EALL\n"
+        "2, 11, 12, 13, 14, 15, 16, 17, 18\n"
+        "*MATERIAL, NAME=IRON\n*ELASTIC\n190000., 0.28\n"
+        "*SOLID SECTION, ELSET=EALL, MATERIAL=IRON\n";
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    K7importRun run = RunK7import(dir, {dir.write("first.inp", kBrick), database, dir.file("first.log")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = RunK7import(dir, {dir.write("second.inp", other), database, dir.file("second.log")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    DbInitProductIdentity();
+    ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
+    struct Expected
+    {
+        int32_t element;
+        const char* material;
+        const char* regionName;
+    } expected[] = {{1, "STEEL", "3D_1"}, {2, "IRON", "3D_1_2"}};
+    int32_t regions[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(expected[i].element);
+        ASSERT_EQ(DbGetPhysPropRegionOfElem(expected[i].element, &regions[i]), 0);
+        char name[kEpRegionNameLength + 1] = {};
+        ASSERT_EQ(DbGetPhysPropRegionName(regions[i], name), 0);
+        EXPECT_STREQ(name, expected[i].regionName);
+        int32_t material = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
+        float reals[3] = {};
+        char text[32] = {};
+        ASSERT_EQ(DbGetPhysPropValue(regions[i], 13, &material, &valueType, &field, reals, text, &first, &node,
+                                     &second),
+                  0);
+        EXPECT_EQ(material, MaterialId(expected[i].material));
+    }
+    EXPECT_NE(regions[0], regions[1]);
+    DbCloseDatabase();
+}
+
+// A value that the database would keep as a float and that does not fit
+// is an error naming its item, and nothing infinite is stored.
+TEST(DeckImportTest, ValuesBeyondSinglePrecisionAreErrorsThatNameTheirItem)
+{
+    const std::string brick = kBrick;
+    struct Case
+    {
+        std::string from, to, line;
+    } cases[] = {
+        {"8, 0, 1, 1\n", "8, 0, 1.7e308, 1\n", "Error in creating node 8: the value 1.7e+308"},
+        {"210000., 0.3\n", "1.7e308, 0.3\n", "Error in creating material STEEL word 2: the value 1.7e+308"},
+        {"*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n",
+         "*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n*STEP\n*STATIC\n*CLOAD\n8, 3, -1.7e308\n*END STEP\n",
+         "Error in creating load Force_1: the value -1.7e+308"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        std::string deck = brick;
+        deck.replace(deck.find(c.from), c.from.size(), c.to);
+        TempDir dir;
+        const std::string database = dir.file("model.db");
+        K7importRun run = RunK7import(dir, {dir.write("model.inp", deck), database, dir.file("model.log")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.line + " does not fit single precision"), std::string::npos) << run.err;
+
+        DbInitProductIdentity();
+        ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
+        DbNodeIterator walk;
+        ASSERT_EQ(mDbInitNodes(&walk), 0);
+        while (const DbNodeRecord* node = mDbNextNode(&walk))
+            EXPECT_TRUE(std::isfinite(node->x) && std::isfinite(node->y) && std::isfinite(node->z)) << node->id;
+        float value = 0;
+        int32_t field = 0;
+        EXPECT_EQ(DbGetMatlPropValByPropWord(MaterialId("STEEL"), 5, &value, &field), 0);
+        EXPECT_EQ(value, 0.3f);
+        if (DbGetMatlPropValByPropWord(MaterialId("STEEL"), 2, &value, &field) == 0)
+        {
+            EXPECT_TRUE(std::isfinite(value));
+        }
+        DbCloseDatabase();
+    }
 }
 
 TEST(DeckImportTest, ElasticTablesOverTemperatureAreConstantsOrFields)

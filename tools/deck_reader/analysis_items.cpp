@@ -116,6 +116,13 @@ unsigned int ReaderMaterial::GetId(int* id)
     return 0;
 }
 
+unsigned int ReaderMaterial::SetId(int* id)
+{
+    if (id)
+        id_ = *id;
+    return 0;
+}
+
 unsigned int ReaderMaterial::GetName(char* name)
 {
     CopyText(name, name_, kNameBuffer);

@@ -49,6 +49,8 @@ class ReaderMaterial : public CFMMaterial
 public:
     ReaderMaterial(int32_t id, std::string name, WordList words);
     unsigned int GetId(int* id) override;
+    // The import gives the material its database id.
+    unsigned int SetId(int* id) override;
     unsigned int GetName(char* name) override;
     unsigned int GetNumWords(int* count) override;
     unsigned int EnumMaterialProperty(IFMWordAndValue** words) override;

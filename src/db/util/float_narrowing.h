@@ -4,12 +4,19 @@
 // minus the largest float (a NaN gives plus).
 #include <cmath>
 
+inline constexpr double kDbLargestFloat = 3.4028234663852886e38;
+
+// Whether v is kept as a float without becoming infinite (a NaN is not).
+inline bool dbFitsFloat(double v)
+{
+    return std::fabs(v) <= kDbLargestFloat;
+}
+
 inline float dbNarrowToFloat(double v)
 {
     constexpr double kSmallest = 1.1754943508222875e-38;
-    constexpr double kLargest = 3.4028234663852886e38;
     const double magnitude = std::fabs(v);
     if (magnitude < kSmallest) return 0.0f;
-    if (magnitude <= kLargest) return static_cast<float>(v);
-    return v < 0 ? static_cast<float>(-kLargest) : static_cast<float>(kLargest);
+    if (dbFitsFloat(v)) return static_cast<float>(v);
+    return v < 0 ? static_cast<float>(-kDbLargestFloat) : static_cast<float>(kDbLargestFloat);
 }
