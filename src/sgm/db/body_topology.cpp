@@ -292,6 +292,64 @@ int32_t distinctBodyEdges(const std::vector<DbTopologyEntry>& faces, std::vector
     return 0;
 }
 
+int32_t distinctVertexCount(const std::vector<DbTopologyEntry>& faces, int32_t* count)
+{
+    std::vector<int32_t> seen;
+    for (const DbTopologyEntry& f : faces) {
+        std::vector<DbTopologyEntry> edges;
+        if (const int32_t st = dbSurfaceEdgeEntries(f.id, edges); st != 0) {
+            return st;
+        }
+        for (const DbTopologyEntry& e : edges) {
+            std::vector<int32_t> vertices;
+            if (const int32_t st = storedParts(1, e.id, vertices); st != 0) {
+                return st;
+            }
+            for (const int32_t v : vertices) {
+                addOnce(seen, v);
+            }
+        }
+    }
+    *count = static_cast<int32_t>(seen.size());
+    return 0;
+}
+
+int32_t distinctEdgeCount(const std::vector<DbTopologyEntry>& faces, int32_t* count)
+{
+    std::vector<Edge> edges;
+    if (const int32_t st = distinctBodyEdges(faces, edges); st != 0) {
+        return st;
+    }
+    *count = static_cast<int32_t>(edges.size());
+    return 0;
+}
+
+// A parametric solid answers `fixed` without reading a face; a body counts
+// over its faces. The count stays 0 after a failure.
+int32_t countOverFaces(int32_t solidId, int32_t fixed, int32_t* count,
+                       int32_t (*counter)(const std::vector<DbTopologyEntry>&, int32_t*))
+{
+    *count = 0;
+    int32_t type = 0;
+    if (const int32_t st = solidType(solidId, &type); st != 0) {
+        return st;
+    }
+    if (SgmDbIsSolidParametrized(type) != 0) {
+        *count = fixed;
+        return 0;
+    }
+    std::vector<DbTopologyEntry> faces;
+    if (const int32_t st = dbSolidFaceEntries(solidId, faces); st != 0) {
+        return st;
+    }
+    int32_t n = 0;
+    if (const int32_t st = counter(faces, &n); st != 0) {
+        return st;
+    }
+    *count = n;
+    return 0;
+}
+
 int32_t copyIds(const std::vector<int32_t>& ids, DbIdList* record)
 {
     const int32_t n = std::min<int32_t>(record->count, static_cast<int32_t>(ids.size()));
@@ -381,60 +439,12 @@ int32_t DbGetBodyVertex(DbIdList* record)
 
 int32_t DbGetNumberVerticesOnBody(int32_t solidId, int32_t* count)
 {
-    *count = 0;
-    int32_t type = 0;
-    if (const int32_t st = solidType(solidId, &type); st != 0) {
-        return st;
-    }
-    if (SgmDbIsSolidParametrized(type) != 0) {
-        *count = kParametricVertices;
-        return 0;
-    }
-    std::vector<DbTopologyEntry> faces;
-    if (const int32_t st = dbSolidFaceEntries(solidId, faces); st != 0) {
-        return st;
-    }
-    std::vector<int32_t> seen;
-    for (const DbTopologyEntry& f : faces) {
-        std::vector<DbTopologyEntry> edges;
-        if (const int32_t st = dbSurfaceEdgeEntries(f.id, edges); st != 0) {
-            return st;
-        }
-        for (const DbTopologyEntry& e : edges) {
-            std::vector<int32_t> vertices;
-            if (const int32_t st = storedParts(1, e.id, vertices); st != 0) {
-                return st;
-            }
-            for (const int32_t v : vertices) {
-                addOnce(seen, v);
-            }
-        }
-    }
-    *count = static_cast<int32_t>(seen.size());
-    return 0;
+    return countOverFaces(solidId, kParametricVertices, count, distinctVertexCount);
 }
 
 int32_t DbGetNumberEdgesOnSolid(int32_t solidId, int32_t* count)
 {
-    *count = 0;
-    int32_t type = 0;
-    if (const int32_t st = solidType(solidId, &type); st != 0) {
-        return st;
-    }
-    if (SgmDbIsSolidParametrized(type) != 0) {
-        *count = kParametricEdges;
-        return 0;
-    }
-    std::vector<DbTopologyEntry> faces;
-    if (const int32_t st = dbSolidFaceEntries(solidId, faces); st != 0) {
-        return st;
-    }
-    std::vector<Edge> edges;
-    if (const int32_t st = distinctBodyEdges(faces, edges); st != 0) {
-        return st;
-    }
-    *count = static_cast<int32_t>(edges.size());
-    return 0;
+    return countOverFaces(solidId, kParametricEdges, count, distinctEdgeCount);
 }
 
 int32_t DbGetBodyEdge(DbBodyEdgeRecord* record)
