@@ -1,5 +1,10 @@
 #include "pgm/kernel_session.h"
 
+#include <cstring>
+
+#include "db/geometry/cad_model_index.h"
+#include "db/geometry/geometry_table.h"
+
 namespace {
 
 struct KernelLink {
@@ -52,8 +57,18 @@ void EdsPsSessionReset() {}
 
 int32_t EdsPsFindMarkerModel()
 {
-    // No CAD-model table yet, so no record carries the marker model's name.
+    // The name with its terminating zero: 24 bytes.
+    static constexpr char kMarkerName[] = "kwelt_0731_dormiso_0125";
     g_link.markerModelId = 0;
+    int32_t id = 0;
+    for (int32_t st = mDbGetFirstModelId(&id); st == 0; st = mDbGetNextModelId(&id)) {
+        void* record = nullptr;
+        if (mDbGetModelReadKeyId(id, &record) == 0 &&
+            std::memcmp(static_cast<const char*>(record) + kDbCadModelNameOffset, kMarkerName, sizeof kMarkerName) == 0) {
+            g_link.markerModelId = id;
+            break;
+        }
+    }
     return 0;
 }
 

@@ -18,22 +18,7 @@ namespace {
 
 using namespace geomrec;
 
-class GeometryDeletion : public GeometryStore {
-protected:
-    int32_t tag(int32_t model)
-    {
-        const DbClassOps* ops = dbClassOps(5);
-        DbPersistentPtr p{};
-        EXPECT_EQ(ops->allocate(5, 0, &p), 0);
-        void* a = nullptr;
-        EXPECT_EQ(dbAddressForWrite(p, &a), 0);
-        setWord(a, kTagModel, model);
-        setWord(a, kTagKernelTag, 77);
-        EXPECT_EQ(ops->construct(5, &p), 0);
-        EXPECT_EQ(dbAddressForRead(p, &a), 0);
-        return word(a, kId);
-    }
-};
+class GeometryDeletion : public GeometryStore {};
 
 TEST_F(GeometryDeletion, DestroyingTheLastGeometricEntityDeletesAllCadModels)
 {

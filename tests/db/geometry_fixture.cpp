@@ -104,16 +104,30 @@ int32_t GeometryStore::solid(int32_t lbl, std::initializer_list<int32_t> faces)
     return id;
 }
 
-int32_t GeometryStore::cadModel(int32_t code)
+int32_t GeometryStore::cadModel(int32_t code, const char* name)
 {
     const DbClassOps* ops = dbClassOps(4);
     DbPersistentPtr p{};
     EXPECT_EQ(ops->allocate(4, 0, &p), 0);
     void* a = nullptr;
     EXPECT_EQ(dbAddressForWrite(p, &a), 0);
-    std::strcpy(static_cast<char*>(a) + 4, "model");
+    std::strcpy(static_cast<char*>(a) + 4, name);
     setWord(a, 516, code);
     EXPECT_EQ(ops->construct(4, &p), 0);
+    EXPECT_EQ(dbAddressForRead(p, &a), 0);
+    return word(a, kId);
+}
+
+int32_t GeometryStore::tag(int32_t model)
+{
+    const DbClassOps* ops = dbClassOps(5);
+    DbPersistentPtr p{};
+    EXPECT_EQ(ops->allocate(5, 0, &p), 0);
+    void* a = nullptr;
+    EXPECT_EQ(dbAddressForWrite(p, &a), 0);
+    setWord(a, kTagModel, model);
+    setWord(a, kTagKernelTag, 77);
+    EXPECT_EQ(ops->construct(5, &p), 0);
     EXPECT_EQ(dbAddressForRead(p, &a), 0);
     return word(a, kId);
 }

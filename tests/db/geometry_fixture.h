@@ -19,7 +19,9 @@ protected:
     int32_t surface(int32_t label, std::initializer_list<int32_t> curves);
     // A solid with its face surfaces; each surface lists the solid.
     int32_t solid(int32_t label, std::initializer_list<int32_t> faces);
-    int32_t cadModel(int32_t code);
+    int32_t cadModel(int32_t code, const char* name = "model");
+    // A model-tag record of the model.
+    int32_t tag(int32_t model);
 
     // Record fields.
     int32_t label(int32_t classNumber, int32_t id);

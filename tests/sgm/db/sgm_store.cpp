@@ -48,6 +48,15 @@ const int32_t* SgmStore::storedBlob(int32_t kind, int32_t id)
     return static_cast<const int32_t*>(b);
 }
 
+void SgmStore::setEntryWord(int32_t kind, int32_t id, int32_t i, int32_t w, int32_t value)
+{
+    void* a = nullptr;
+    ASSERT_EQ(geom::writeKeyId(*kindTable(kind - 1), id, &a), 0);
+    void* l = nullptr;
+    ASSERT_EQ(dbAddressForWrite(pointerAt(a, kind == 3 ? kSurfaceEdges : kSolidFaces), &l), 0);
+    setWord(l, kEdgeEntrySize * i + 4 * w, value);
+}
+
 std::vector<int32_t> blobOf(int32_t type, int32_t length, int32_t tail)
 {
     std::vector<int32_t> b(static_cast<size_t>(length), 0);

@@ -14,6 +14,9 @@ protected:
     // Replaces the stored blob of a curve (kind 2), surface (3) or solid (4).
     void setBlob(int32_t kind, int32_t id, const std::vector<int32_t>& words);
     const int32_t* storedBlob(int32_t kind, int32_t id);
+    // Word w (0 to 2) of entry i of a surface's face-edge list (kind 3) or a
+    // solid's face list (kind 4).
+    void setEntryWord(int32_t kind, int32_t id, int32_t i, int32_t w, int32_t value);
 };
 
 // A zeroed blob with its type, length and tail index.
