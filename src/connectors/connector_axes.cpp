@@ -51,6 +51,15 @@ void patchNormal(const double* nodes, double* out) {
   cross(e1, e2, out);
 }
 
+// out = v / |v|; false, out untouched, when |v| is not above 1e-4.
+bool unitOf(const double* v, double* out) {
+  const double l = length(v);
+  if (l <= kDegenerate) return false;
+  std::copy_n(v, 3, out);
+  scale(out, 1 / l);
+  return true;
+}
+
 // y and z from the frame's second axis at the patch's first node.
 bool frameAcross(int32_t frame, const double* x, const double* nodes, double* y, double* z) {
   double axes[9];
@@ -58,10 +67,7 @@ bool frameAcross(int32_t frame, const double* x, const double* nodes, double* y,
   const double u[3] = {axes[1], axes[4], axes[7]};
   double w[3];
   cross(x, u, w);
-  const double l = length(w);
-  if (l <= kDegenerate) return false;
-  std::copy_n(w, 3, z);
-  scale(z, 1 / l);
+  if (!unitOf(w, z)) return false;
   cross(z, x, y);
   return true;
 }
@@ -73,17 +79,10 @@ bool coordinateAcross(const double* x, double* y, double* z) {
     if (std::fabs(x[i]) < std::fabs(x[k])) k = i;
   double t[3] = {-x[k] * x[0], -x[k] * x[1], -x[k] * x[2]};
   t[k] += 1;
-  const double lt = length(t);
-  if (lt <= kDegenerate) return false;
-  std::copy_n(t, 3, y);
-  scale(y, 1 / lt);
+  if (!unitOf(t, y)) return false;
   double w[3];
   cross(x, y, w);
-  const double lw = length(w);
-  if (lw <= kDegenerate) return false;
-  std::copy_n(w, 3, z);
-  scale(z, 1 / lw);
-  return true;
+  return unitOf(w, z);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,20 +50,27 @@ inline int32_t elementWeld(int32_t id, int32_t pid, int32_t gs, const std::vecto
   return sidedWeld<TarvexCWELD_ELEMID>(id, pid, gs, a, b);
 }
 
+// A patch connector with its fields set and made through its Create.
+template <class Patch>
+int32_t madePatch(Patch& c, int32_t id, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
+                  const std::vector<int32_t>& b, double x, double y, double z) {
+  c.id = id;
+  c.pid = pid;
+  c.GS = gs;
+  fill(c.sideA, a);
+  fill(c.sideB, b);
+  c.x = x;
+  c.y = y;
+  c.z = z;
+  return c.Create();
+}
+
 // The side's element or property region, GA, then the further grids.
 inline int32_t patchWeld(int32_t id, int32_t kind, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
                          const std::vector<int32_t>& b, double x = 0, double y = 0, double z = 0) {
   TarvexCWELD_ELPAT w;
-  w.id = id;
   w.kind = kind;
-  w.pid = pid;
-  w.GS = gs;
-  fill(w.sideA, a);
-  fill(w.sideB, b);
-  w.x = x;
-  w.y = y;
-  w.z = z;
-  return w.Create();
+  return madePatch(w, id, pid, gs, a, b, x, y, z);
 }
 
 // A fastener of state 1 (PROP) or 2 (ELEM) made through its Create: IDA,
@@ -71,15 +79,7 @@ template <class Fastener>
 int32_t madeFastener(int32_t id, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
                      const std::vector<int32_t>& b, double x = 0, double y = 0, double z = 0) {
   Fastener f;
-  f.id = id;
-  f.pid = pid;
-  f.GS = gs;
-  fill(f.sideA, a);
-  fill(f.sideB, b);
-  f.x = x;
-  f.y = y;
-  f.z = z;
-  return f.Create();
+  return madePatch(f, id, pid, gs, a, b, x, y, z);
 }
 
 inline void fastener(int32_t id, int32_t state, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
@@ -108,6 +108,16 @@ inline std::string slotText(int32_t connectorId, int32_t s) {
     else text += "-";
   }
   return text;
+}
+
+// The card text of a connector bound to its row by id.
+template <class Connector>
+std::string printed(int32_t connectorId, int32_t expected = 0) {
+  Connector c;
+  c.InitFromId(KdbRef< ::Connector>(), connectorId);
+  std::ostringstream out;
+  EXPECT_EQ(c.Print(out), expected);
+  return out.str();
 }
 
 inline int32_t rows(const KdbEntity* e) {

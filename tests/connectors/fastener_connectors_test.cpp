@@ -24,11 +24,7 @@ class FastenerTest : public ModelDbTest {
   }
   template <class Fastener>
   std::string print(int32_t connectorId, int32_t expected = 0) {
-    Fastener f;
-    f.InitFromId(KdbRef<Connector>(), connectorId);
-    std::ostringstream out;
-    EXPECT_EQ(f.Print(out), expected);
-    return out.str();
+    return conntest::printed<Fastener>(connectorId, expected);
   }
   KdbRef<Connector> row(int32_t id) {
     KdbRef<Connector> r;

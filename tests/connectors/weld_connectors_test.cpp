@@ -22,11 +22,7 @@ class WeldTest : public ModelDbTest {
   std::string slot(int32_t connectorId, int32_t s) { return conntest::slotText(connectorId, s); }
   template <class Weld>
   std::string print(int32_t connectorId, int32_t expected = 0) {
-    Weld w;
-    w.InitFromId(KdbRef<Connector>(), connectorId);
-    std::ostringstream out;
-    EXPECT_EQ(w.Print(out), expected);
-    return out.str();
+    return conntest::printed<Weld>(connectorId, expected);
   }
 };
 
