@@ -35,6 +35,11 @@ int32_t DbConnectorResult(KdbResult r) {
   return r.value();
 }
 
+void DbConnectorPutId(std::ostream& out, int32_t id, const char* word, bool spaced) {
+  if (id == 0) out << word;
+  else out << id << (spaced ? " " : "");
+}
+
 void DbConnectorCopyPositions(const int32_t* side, int32_t count, int32_t start, int32_t n, int32_t* out) {
   for (int32_t j = 0; j < n; ++j) out[j] = start + j < count ? side[start + j] : 0;
 }
@@ -175,6 +180,7 @@ int32_t DbConnector::CreateEntityLists(int32_t size0, int32_t size1, int32_t siz
 }
 
 int32_t DbConnector::ClearSideSlots() {
+  if (status != 0) return DbConnectorResult(status);
   return DbConnectorGuard([&] {
     const int32_t slots[3] = {0, 1, 2};
     return DbConnectorResult(DbSimEntitiesClearSlots(connector, 3, slots));

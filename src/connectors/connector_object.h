@@ -87,13 +87,23 @@ class DbConnector : public DbBaseEntity {
   int32_t AddPoint(int32_t slot, int32_t position, const double xyz[3]);
   // Nodes at positions first to room - 1 of an array slot.
   int32_t AddNodes(int32_t slot, const int32_t* ids, int32_t first, int32_t room);
-  // Empties slots 0 to 2, for a rewrite.
+  // Empties slots 0 to 2, for a rewrite; a status that is not 0 is mapped
+  // and returned first.
   int32_t ClearSideSlots();
   // The patch-connector read: pid, GS or the location from slot 0, then the
   // two sides.
   template <class Patch>
   int32_t LoadPatchFields(Patch& p, int32_t room);
+  // The patch-connector write: pid, then GS or the location in slot 0, the
+  // sides' first entities (elements when firstIsElement () says so, else
+  // property regions), then the grids at positions 1 to room - 1.
+  template <class Patch, class IsElement>
+  int32_t WritePatchEntities(const Patch& p, IsElement firstIsElement, int32_t room);
 };
+
+// Card text: an id, or the word that stands for its absence; with spaced a
+// blank follows the id.
+void DbConnectorPutId(std::ostream& out, int32_t id, const char* word, bool spaced = false);
 
 // out[j] = side[start + j] for j below n, 0 for positions at or beyond count.
 void DbConnectorCopyPositions(const int32_t* side, int32_t count, int32_t start, int32_t n, int32_t* out);
@@ -111,6 +121,24 @@ int32_t DbConnector::LoadPatchFields(Patch& p, int32_t room) {
   p.z = xyz[2];
   if (st == 0) st = GetSlotIds(1, p.sideA, room, &p.countA);
   return st != 0 ? st : GetSlotIds(2, p.sideB, room, &p.countB);
+}
+
+template <class Patch, class IsElement>
+int32_t DbConnector::WritePatchEntities(const Patch& p, IsElement firstIsElement, int32_t room) {
+  int32_t st = AddPid(0, 0, pid);
+  if (st == 0 && p.GS > 0) st = AddNode(0, 1, p.GS);
+  if (st == 0 && p.GS == 0) {
+    const double location[3] = {p.x, p.y, p.z};
+    st = AddPoint(0, 1, location);
+  }
+  const bool elements = st == 0 && firstIsElement();
+  for (int32_t side = 1; side <= 2 && st == 0; ++side) {
+    const int32_t first = side == 1 ? p.sideA[0] : p.sideB[0];
+    st = elements ? AddElement(side, 0, first) : AddPid(side, 0, first);
+  }
+  if (st == 0) st = AddNodes(1, p.sideA, 1, room);
+  if (st == 0) st = AddNodes(2, p.sideB, 1, room);
+  return st;
 }
 
 // The patch connectors' data after loading: the sides' first entities and

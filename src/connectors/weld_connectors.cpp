@@ -18,18 +18,11 @@ constexpr int32_t kGridIdSide = 9;
 constexpr int32_t kElemIdSide = 10;
 constexpr int32_t kPatchSide = 34;
 
-// An id, or the word that stands for its absence.
-void idOrWord(std::ostream& out, int32_t id, const char* word) {
-  if (id != 0) out << id;
-  else out << word;
-}
-
 // " GA ", " noGA " and the like for the two ends of a line.
 void endIds(std::ostream& out, int32_t a, const char* noA, int32_t b, const char* noB) {
   out << " ";
-  if (a != 0) out << a << " ";
-  else out << noA;
-  idOrWord(out, b, noB);
+  DbConnectorPutId(out, a, noA, true);
+  DbConnectorPutId(out, b, noB);
 }
 
 void positiveIdsLine(std::ostream& out, const int32_t* ids, int32_t first, int32_t end) {
@@ -64,8 +57,6 @@ int32_t TarvexCWELD::CreateRow(int32_t state, int32_t size0, int32_t size1, int3
   return st != 0 ? st : CreateEntityLists(size0, size1, size2);
 }
 
-int32_t TarvexCWELD::ClearForRewrite() { return status != 0 ? DbConnectorResult(status) : ClearSideSlots(); }
-
 int32_t TarvexCWELD::ReadSides(int32_t* gs, int32_t* sideA, int32_t* sideB, int32_t room, int32_t* countA,
                                int32_t* countB) {
   if (status != 0) return status;
@@ -97,7 +88,7 @@ int32_t TarvexCWELD_GRIDID::Create() {
 }
 
 int32_t TarvexCWELD_GRIDID::Rewrite() {
-  int32_t st = ClearForRewrite();
+  int32_t st = ClearSideSlots();
   return st != 0 ? st : WriteEntities();
 }
 
@@ -118,7 +109,7 @@ int32_t TarvexCWELD_GRIDID::Print(std::ostream& out) {
     if (int32_t st = ReadSides(&GS, sideA, sideB, kGridIdSide, &countA, &countB); st != 0) return st;
   const int32_t r = PrintHeader(out);
   out << " ";
-  idOrWord(out, GS, " noGS ");
+  DbConnectorPutId(out, GS, " noGS ");
   out << " GRIDID ";
   if (r != 0) return r;
   endIds(out, sideA[0], " noGA ", sideB[0], " noGB ");
@@ -153,7 +144,7 @@ int32_t TarvexCWELD_ELEMID::Create() {
 }
 
 int32_t TarvexCWELD_ELEMID::Rewrite() {
-  int32_t st = ClearForRewrite();
+  int32_t st = ClearSideSlots();
   return st != 0 ? st : WriteEntities();
 }
 
@@ -176,7 +167,7 @@ int32_t TarvexCWELD_ELEMID::Print(std::ostream& out) {
     if (int32_t st = ReadSides(&GS, sideA, sideB, kElemIdSide, &countA, &countB); st != 0) return st;
   const int32_t r = PrintHeader(out);
   out << " ";
-  idOrWord(out, GS, " noGS ");
+  DbConnectorPutId(out, GS, " noGS ");
   out << " ELEMID ";
   if (r != 0) return r;
   endIds(out, sideA[1], " noGA ", sideB[1], " noGB ");
@@ -213,7 +204,7 @@ int32_t TarvexCWELD_ALIGN::Create() {
 }
 
 int32_t TarvexCWELD_ALIGN::Rewrite() {
-  int32_t st = ClearForRewrite();
+  int32_t st = ClearSideSlots();
   return st != 0 ? st : WriteEntities();
 }
 
@@ -261,7 +252,7 @@ int32_t TarvexCWELD_ELPAT::Create() {
 }
 
 int32_t TarvexCWELD_ELPAT::Rewrite() {
-  int32_t st = ClearForRewrite();
+  int32_t st = ClearSideSlots();
   return st != 0 ? st : WriteEntities();
 }
 
@@ -270,21 +261,9 @@ int32_t TarvexCWELD_ELPAT::ListGroups(int32_t capacity, int32_t* count, int32_t*
 }
 
 int32_t TarvexCWELD_ELPAT::WriteEntities() {
-  int32_t st = AddPid(0, 0, pid);
-  if (st == 0 && GS > 0) st = AddNode(0, 1, GS);
-  if (st == 0 && GS == 0) {
-    const double location[3] = {x, y, z};
-    st = AddPoint(0, 1, location);
-  }
   // The row's own variant, not kind, says what the side's first entity is.
-  const bool elements = st == 0 && DbConnectorGuard([&] { return VariantCode(); }) == kElpatState;
-  for (int32_t side = 1; side <= 2 && st == 0; ++side) {
-    const int32_t first = side == 1 ? sideA[0] : sideB[0];
-    if (first > 0) st = elements ? AddElement(side, 0, first) : AddPid(side, 0, first);
-  }
-  if (st == 0) st = AddNodes(1, sideA, 1, kPatchSide);
-  if (st == 0) st = AddNodes(2, sideB, 1, kPatchSide);
-  return st;
+  return WritePatchEntities(
+      *this, [&] { return DbConnectorGuard([&] { return VariantCode(); }) == kElpatState; }, kPatchSide);
 }
 
 int32_t TarvexCWELD_ELPAT::Load() {
@@ -301,7 +280,7 @@ int32_t TarvexCWELD_ELPAT::Print(std::ostream& out) {
     if (int32_t st = Load(); st != 0) return st;
   const int32_t r = PrintHeader(out);
   out << " ";
-  idOrWord(out, GS, " noGS ");
+  DbConnectorPutId(out, GS, " noGS ");
   out << patchWord(kind);
   if (r != 0) return r;
   endIds(out, sideA[1], " noGA ", sideB[1], " noGB ");

@@ -18,8 +18,6 @@ class TarvexCWELD : public DbConnector {
   // Create up to the fields: the row and its four entity slots with their
   // initial sizes.
   int32_t CreateRow(int32_t state, int32_t size0, int32_t size1, int32_t size2);
-  // Rewrite up to the fields: slots 0 to 2 emptied.
-  int32_t ClearForRewrite();
   // The fields of the grid, element and aligned welds: pid and GS (when gs
   // is not null) from slot 0, then room positions of each side.
   int32_t ReadSides(int32_t* gs, int32_t* sideA, int32_t* sideB, int32_t room, int32_t* countA, int32_t* countB);

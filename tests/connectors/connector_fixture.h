@@ -1,9 +1,11 @@
 #pragma once
-// Connectors for tests: property regions, welds made through their Create,
-// and fasteners laid out in their entity slots as fasteners keep them.
+// Connectors for tests: property regions, and welds and fasteners made
+// through their Create.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "connectors/connector_entities.h"
@@ -48,47 +50,74 @@ inline int32_t elementWeld(int32_t id, int32_t pid, int32_t gs, const std::vecto
   return sidedWeld<TarvexCWELD_ELEMID>(id, pid, gs, a, b);
 }
 
+// A patch connector with its fields set and made through its Create.
+template <class Patch>
+int32_t madePatch(Patch& c, int32_t id, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
+                  const std::vector<int32_t>& b, double x, double y, double z) {
+  c.id = id;
+  c.pid = pid;
+  c.GS = gs;
+  fill(c.sideA, a);
+  fill(c.sideB, b);
+  c.x = x;
+  c.y = y;
+  c.z = z;
+  return c.Create();
+}
+
 // The side's element or property region, GA, then the further grids.
 inline int32_t patchWeld(int32_t id, int32_t kind, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
                          const std::vector<int32_t>& b, double x = 0, double y = 0, double z = 0) {
   TarvexCWELD_ELPAT w;
-  w.id = id;
   w.kind = kind;
-  w.pid = pid;
-  w.GS = gs;
-  fill(w.sideA, a);
-  fill(w.sideB, b);
-  w.x = x;
-  w.y = y;
-  w.z = z;
-  return w.Create();
+  return madePatch(w, id, pid, gs, a, b, x, y, z);
 }
 
-// A fastener of state 1 (PROP) or 2 (ELEM): IDA, GA, then the further grids.
+// A fastener of state 1 (PROP) or 2 (ELEM) made through its Create: IDA,
+// GA, then the further grids; the location point, when GS is 0, at x, y, z.
+template <class Fastener>
+int32_t madeFastener(int32_t id, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
+                     const std::vector<int32_t>& b, double x = 0, double y = 0, double z = 0) {
+  Fastener f;
+  return madePatch(f, id, pid, gs, a, b, x, y, z);
+}
+
 inline void fastener(int32_t id, int32_t state, int32_t pid, int32_t gs, const std::vector<int32_t>& a,
                      const std::vector<int32_t>& b) {
-  TarvexCFAST_PROP f;
-  f.id = id;
-  ASSERT_EQ(f.InsertConnector(kConnectorTypeFastener, state), 0);
-  ASSERT_EQ(f.CreateEntityLists(gs != 0 ? 2 : 1, 2, 2), 0);
-  auto at = [&](int32_t slot, int32_t position) { return DbSimEntitiesArr(f.connector, slot, position); };
-  auto slot00 = at(0, 0);
-  ASSERT_EQ(DbSimPidFindOrInsert(pid, slot00), 0);
-  auto slot01 = at(0, 1);
-  const double origin[3] = {0, 0, 0};
-  const int32_t st = gs > 0 ? DbSimNodeFindOrInsert(gs, slot01) : gs == 0 ? DbSimXYZCreate(origin, slot01) : 0;
+  const int32_t st = state == 2 ? madeFastener<TarvexCFAST_ELEM>(id, pid, gs, a, b)
+                                : madeFastener<TarvexCFAST_PROP>(id, pid, gs, a, b);
   ASSERT_EQ(st, 0);
-  for (int32_t s = 1; s <= 2; ++s) {
-    const std::vector<int32_t>& side = s == 1 ? a : b;
-    for (size_t i = 0; i < side.size(); ++i) {
-      if (side[i] <= 0) continue;
-      auto position = at(s, static_cast<int32_t>(i));
-      const int32_t st = i > 0        ? DbSimNodeFindOrInsert(side[i], position)
-                         : state == 2 ? DbSimElementFindOrInsert(side[i], position)
-                                      : DbSimPidFindOrInsert(side[i], position);
-      ASSERT_EQ(st, 0) << side[i];
-    }
+}
+
+// The entity kinds and ids of an entity slot, as "N11 - P3 E5 X".
+inline std::string slotText(int32_t connectorId, int32_t s) {
+  KdbRef<Connector> row;
+  EXPECT_EQ(Connector::lookup(row, connectorId, Db::m_current), KdbResult::Success);
+  KdbRefVarArray<SimEntity> array;
+  KdbResult r;
+  DbSimEntitiesGetArray(&r, &array, row, s);
+  EXPECT_EQ(r, KdbResult::Success);
+  std::string text;
+  for (int32_t i = 0; i < array.getCount(); ++i) {
+    KdbRef<SimEntity> e = array.get(i);
+    text += i ? " " : "";
+    if (KdbRef<SimNode> n = e; !n.isNull()) text += "N" + std::to_string(n.id());
+    else if (KdbRef<SimElement> el = e; !el.isNull()) text += "E" + std::to_string(el.id());
+    else if (KdbRef<SimPid> p = e; !p.isNull()) text += "P" + std::to_string(p.propReg().id());
+    else if (KdbRef<SimXYZ> x = e; !x.isNull()) text += "X";
+    else text += "-";
   }
+  return text;
+}
+
+// The card text of a connector bound to its row by id.
+template <class Connector>
+std::string printed(int32_t connectorId, int32_t expected = 0) {
+  Connector c;
+  c.InitFromId(KdbRef< ::Connector>(), connectorId);
+  std::ostringstream out;
+  EXPECT_EQ(c.Print(out), expected);
+  return out.str();
 }
 
 inline int32_t rows(const KdbEntity* e) {

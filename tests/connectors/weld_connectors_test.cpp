@@ -19,33 +19,10 @@ class WeldTest : public ModelDbTest {
     ModelDbTest::SetUp();
     for (int32_t id : {3, 40, 41}) conntest::addRegion(id);
   }
-  // The entity kinds and ids of an entity slot, as "N11 - P3 E5 X".
-  std::string slot(int32_t connectorId, int32_t s) {
-    KdbRef<Connector> row;
-    EXPECT_EQ(Connector::lookup(row, connectorId, Db::m_current), KdbResult::Success);
-    KdbRefVarArray<SimEntity> array;
-    KdbResult r;
-    DbSimEntitiesGetArray(&r, &array, row, s);
-    EXPECT_EQ(r, KdbResult::Success);
-    std::string text;
-    for (int32_t i = 0; i < array.getCount(); ++i) {
-      KdbRef<SimEntity> e = array.get(i);
-      text += i ? " " : "";
-      if (KdbRef<SimNode> n = e; !n.isNull()) text += "N" + std::to_string(n.id());
-      else if (KdbRef<SimElement> el = e; !el.isNull()) text += "E" + std::to_string(el.id());
-      else if (KdbRef<SimPid> p = e; !p.isNull()) text += "P" + std::to_string(p.propReg().id());
-      else if (KdbRef<SimXYZ> x = e; !x.isNull()) text += "X";
-      else text += "-";
-    }
-    return text;
-  }
+  std::string slot(int32_t connectorId, int32_t s) { return conntest::slotText(connectorId, s); }
   template <class Weld>
   std::string print(int32_t connectorId, int32_t expected = 0) {
-    Weld w;
-    w.InitFromId(KdbRef<Connector>(), connectorId);
-    std::ostringstream out;
-    EXPECT_EQ(w.Print(out), expected);
-    return out.str();
+    return conntest::printed<Weld>(connectorId, expected);
   }
 };
 
