@@ -81,16 +81,6 @@ void PW_RATIONAL_SRF_KERNEL(const int32_t* nu, const int32_t* nv, const int32_t*
 
 } // extern "C"
 
-// The NURBS surface evaluator's scratch block, as the curve's below.
-struct SurfaceScratch {
-  bool allocated = false;
-  int64_t index = 0, aligned = 0;
-  int64_t capacity = 2000;
-};
-const SurfaceScratch& SplineSurfaceScratchState();
-// Releases the surface scratch block and clears both basis caches.
-void SplineSurfaceEvalReset();
-
 // The NURBS evaluator's scratch array in the word pool, kept between calls:
 // its allocation index, the index moved onto an 8-byte boundary, and its
 // size in words.
@@ -102,3 +92,9 @@ struct NurbCurveScratch {
 const NurbCurveScratch& NurbCurveScratchState();
 // Releases the array and starts again at 2000 words.
 void NurbCurveScratchReset();
+
+// The NURBS surface evaluator's scratch block, kept like the curve's.
+using SurfaceScratch = NurbCurveScratch;
+const SurfaceScratch& SplineSurfaceScratchState();
+// Releases the surface scratch block and clears both basis caches.
+void SplineSurfaceEvalReset();

@@ -60,6 +60,18 @@ void ScaleTo(double* n, double length) {
   for (int c = 0; c < 3; ++c) n[c] *= f;
 }
 
+// The change of Pu x Pv over a small step (hu, hv) towards the patch
+// middle, with M the mixed derivative.
+void Blended(double hu, double hv, const double* Pu, const double* Pv, const double* Puu, const double* Pvv,
+             const double* M, double* N) {
+  double a[3], b[3], c3[3], d[3];
+  Cross(Pu, M, a);
+  Cross(Puu, Pv, b);
+  Cross(Pu, Pvv, c3);
+  Cross(M, Pv, d);
+  for (int c = 0; c < 3; ++c) N[c] = hu * (a[c] + b[c]) + hv * (c3[c] + d[c]);
+}
+
 // Result slots of SgmSurfaceEvalResult.
 enum Slot { kP = 0, kN = 3, kPu = 6, kPv = 9, kPuu = 12, kPvv = 15, kPuv = 18 };
 
@@ -351,13 +363,7 @@ void SRF_EVAL_RATIONAL_BEZIER_NET(const int32_t* data, const double* u, const do
   }
   if (blended) {
     const double step = 0.01f;
-    const double hu = s < 0.5 ? step : -step, hv = t < 0.5 ? step : -step;
-    double a[3], b[3], c3[3], d[3];
-    Cross(Pu, Puv, a);
-    Cross(Puu, Pv, b);
-    Cross(Pu, Pvv, c3);
-    Cross(Puv, Pv, d);
-    for (int c = 0; c < 3; ++c) N[c] = hu * (a[c] + b[c]) + hv * (c3[c] + d[c]);
+    Blended(s < 0.5 ? step : -step, t < 0.5 ? step : -step, Pu, Pv, Puu, Pvv, Puv, N);
   }
   if (Dot(N, N) > tol) ScaleTo(N, 1e-4f);
   else *status = 2;
@@ -480,13 +486,7 @@ void PW_RATIONAL_SRF_KERNEL(const int32_t* nup, const int32_t* nvp, const int32_
     form = kOpposite;
   }
   if (form == kBlended) {
-    const double hu = s < 0.99 ? 0.01 : -0.01, hv = t < 0.99 ? 0.01 : -0.01;
-    double a[3], b[3], c3[3], d[3];
-    Cross(Puu, Pv, a);
-    Cross(Pu, X, b);
-    Cross(X, Pv, c3);
-    Cross(Pu, Pvv, d);
-    for (int c = 0; c < 3; ++c) N[c] = hu * (a[c] + b[c]) + hv * (c3[c] + d[c]);
+    Blended(s < 0.99 ? 0.01 : -0.01, t < 0.99 ? 0.01 : -0.01, Pu, Pv, Puu, Pvv, X, N);
   } else if (form == kOpposite) {
     if (lu > tol2 && lv > tol2) {
       N[0] = N[1] = N[2] = 0;
