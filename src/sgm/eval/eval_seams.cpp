@@ -107,10 +107,7 @@ F7_SRF_TOL_STUB(SgmEvalTessellatedV2Dbl)
 }
 
 // Owner: the surface type evaluators (subsystem 10).
-F7_SRF_REF_STUB(SRF_EVAL_NURB)
 F7_SRF_REF_STUB(BICUBIC_NET_EVAL)
-F7_SRF_REF_STUB(SRF_EVAL_RATIONAL_BEZIER_NET)
-F7_SRF_REF_STUB(SRF_EVAL_PW_RATIONAL)
 [[gnu::weak]] void SRF_EVAL_BILINEAR_COONS(const int32_t*, const double*, const double*, const int32_t*, double*,
                                            int32_t* status)
 {

@@ -63,6 +63,22 @@ void NURB_CRV_KERNEL(const int32_t* n, const int32_t* k, const float* knots, con
 void PW_RATIONAL_CRV_KERNEL(const int32_t* k, const int32_t* rational, const float* coefficients, const double* u,
                             const int32_t* order, double* result);
 
+// ---- Surface kernels ----
+// The B-spline surface at (u, v): tables are ku x ku, kv x kv, (ku, ku, kv,
+// kv) and 3 x 3 doubles; ncoord and nderiv are 3. Writes the result slots of
+// the level and N = Pu x Pv, repaired to length 1e-4 where it vanishes.
+void NURB_SRF_KERNEL(const int32_t* nu, const int32_t* nv, const int32_t* ku, const int32_t* kv,
+                     const float* uknots, const float* vknots, const double* u, const double* v, double* basisU,
+                     double* basisV, const int32_t* ncoord, const float* weights, const float* points, double* dnet,
+                     double* wnet, const int32_t* rational, const int32_t* nderiv, double* sums, double* wsums,
+                     const int32_t* level, const float* tol, double* result);
+// One polynomial patch of nu x nv coefficients per component at local (s,
+// t), derivatives with respect to s and t; status 2 for a normal that cannot
+// be repaired.
+void PW_RATIONAL_SRF_KERNEL(const int32_t* nu, const int32_t* nv, const int32_t* rational,
+                            const float* coefficients, double* s, double* t, const int32_t* level,
+                            const float* tol, double* result, int32_t* status);
+
 } // extern "C"
 
 // The NURBS evaluator's scratch array in the word pool, kept between calls:
@@ -76,3 +92,9 @@ struct NurbCurveScratch {
 const NurbCurveScratch& NurbCurveScratchState();
 // Releases the array and starts again at 2000 words.
 void NurbCurveScratchReset();
+
+// The NURBS surface evaluator's scratch block, kept like the curve's.
+using SurfaceScratch = NurbCurveScratch;
+const SurfaceScratch& SplineSurfaceScratchState();
+// Releases the surface scratch block and clears both basis caches.
+void SplineSurfaceEvalReset();
