@@ -39,3 +39,18 @@ int32_t GEO_KIND_IN_SET(const int32_t* blob);
 int32_t MEM_IS_DOUBLE_ALIGNED(const void* word);
 
 } // extern "C"
+
+extern "C" {
+// ---- Loop sets (N sets; L loop counts; G(N, *) column-major segment
+// counts; S segment totals; segments set after set) ----
+// Breaks the loops of set K into pieces ending on the seam lines (u = 0, 1
+// for seam flag 1, else v) and splits segments that cross them; at most 200
+// pieces, the rest of a loop staying in the 200th.
+void TRIM_LOOP_SPLIT_AT_SEAM(const int32_t* nSets, const int32_t* k, int32_t* loops, int32_t* table,
+                             int32_t* totals, const int32_t* seam, const int32_t* unused, float* segs);
+// Box of set K, a loop shifted up by one period in a closed direction when it
+// lies wholly below the reference (ref[0] for u, ref[2] for v).
+void TRIM_LOOPS_UV_BOX(const int32_t* nSets, const int32_t* k, const int32_t* loops, const int32_t* table,
+                       const int32_t* totals, const int32_t* closedU, const int32_t* closedV, const float* ref,
+                       float* segs, float* box);
+}
