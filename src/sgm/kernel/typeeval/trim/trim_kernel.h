@@ -54,3 +54,17 @@ void TRIM_LOOPS_UV_BOX(const int32_t* nSets, const int32_t* k, const int32_t* lo
                        const int32_t* totals, const int32_t* closedU, const int32_t* closedV, const float* ref,
                        float* segs, float* box);
 }
+
+extern "C" {
+// Segments of a piece on one side of the line y = q (y the coordinate across
+// the seam): r = 0 keeps y < q, r = 1 keeps y > q. Failure 1 when a segment
+// that reaches the line has no root there.
+void TRIM_PIECE_CLIP_SIDE(const int32_t* seam, const int32_t* unused, const float* q, const float* r,
+                          const float* in, const int32_t* countIn, float* out, int32_t* countOut, int32_t* failure);
+// Pieces of set 1 clipped to one side of the line (seam pieces) or kept whole
+// when on that side, merged into set K, which then becomes set 1 (N drops by
+// one). Failure 1 when set K (K != 2) ends shorter than set 1.
+void TRIM_LOOP_BUILD(int32_t* nSets, const int32_t* k, int32_t* loops, int32_t* table, int32_t* totals,
+                     const int32_t* seam, const int32_t* unused, float* segs, const float* q, const float* r,
+                     int32_t* failure);
+}
