@@ -125,6 +125,35 @@ void GEO_BUILD_RATIONAL_BEZIER_NET(const int32_t* n, const int32_t* ku, const in
 // row and work both end as the k binomial coefficients (k - 1 over j).
 void GEO_BINOMIAL_ROW(const int32_t* k, float* row, float* work);
 
+// ---- Trimmed surfaces (type 1002) ----
+// The parent blob, n loops of s(i) segments and e(i) edges, the segments per
+// edge as an n-row column-major table, all segment records (boxes widened in
+// place to their end points), the box of parent parameters the unit square
+// maps onto, header data; loops are then oriented (flags(i) = 1 when loop i
+// was reversed). The _B entry takes the box and the cached area in double;
+// the _A entry gives the words the blob needs (one more than written when no
+// pad word goes before the parent).
+void GEO_BUILD_TRIMMED_SURFACE(const int32_t* parent, const int32_t* n, const int32_t* s, const int32_t* e,
+                               const int32_t* perEdge, float* segs, const float* uLo, const float* uHi,
+                               const float* vLo, const float* vHi, const int32_t* company, const int32_t* xform,
+                               const float* matrix, int32_t* flags, int32_t* blob);
+void GEO_BUILD_TRIMMED_SURFACE_B(const int32_t* parent, const int32_t* n, const int32_t* s, const int32_t* e,
+                                 const int32_t* perEdge, float* segs, const double* uLo, const double* uHi,
+                                 const double* vLo, const double* vHi, const int32_t* company,
+                                 const int32_t* xform, const float* matrix, const double* area, int32_t* flags,
+                                 int32_t* blob);
+void GEO_BUILD_TRIMMED_SURFACE_A(const int32_t* parent, const int32_t* n, const int32_t* s, const int32_t* e,
+                                 const int32_t* perEdge, int32_t* size);
+// 1 when the loop's Simpson sum of (u v' - v u') is not positive, else 0.
+int32_t TRIM_LOOP_IS_CLOCKWISE(const int32_t* n, const float* segs);
+// That sum: twice the enclosed signed area for straight segments.
+float TRIM_LOOP_SIGNED_SUM(int32_t n, const float* segs);
+// Brings a face blob's loops to outer counterclockwise, inner clockwise;
+// flags(i) = 1 for a reversed loop. Status 1 (nothing changed) when the blob
+// is not a face; untouched otherwise. A loop whose segments cannot be turned
+// round keeps its edge counts and flag 0.
+void TRIM_LOOP_REVERSE_FACE(int32_t* blob, int32_t* flags, int32_t* status);
+
 } // extern "C"
 
 // Words a NURBS curve build needs: the 102 form, or the larger 116 form when
