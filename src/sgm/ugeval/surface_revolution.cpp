@@ -22,41 +22,10 @@ void Revolution(NativeRevolvedCurveData* data, bool mapped, int32_t request, con
     R.axis = Load(data->axisDirection);
     crv_sin_cos(angle, &R.s, &R.c);
     const V O = Load(data->axisPoint);
-    // Curve derivatives (index) turned round the axis (angle derivative).
+    // The curve about the axis point, and its derivatives in the surface parameter.
     const V w[4] = {Load(g.p) - O, s * Load(g.d1), (s * s) * Load(g.d2),
                     (s * s * s) * Load(g.d3)};
-    Store(res->p, O + R.D(0, w[0]));
-    auto slot = [&](int32_t iu, int32_t iv) {
-        return curveAlongU ? R.D(iv, w[iu]) : R.D(iu, w[iv]);
-    };
-    const V pu = slot(1, 0), pv = slot(0, 1);
-    if (Has(request, 1 | (curveAlongU ? 256 : 64))) Store(res->pu, pu);
-    if (Has(request, 2 | (curveAlongU ? 512 : 128))) Store(res->pv, pv);
-    if (Has(request, 8)) Store(res->puu, slot(2, 0));
-    if (Has(request, 16)) Store(res->puv, slot(1, 1));
-    if (Has(request, 32)) Store(res->pvv, slot(0, 2));
-    if (Has(request, 64)) Store(res->puuu, slot(3, 0));
-    if (Has(request, 128)) Store(res->puuv, slot(2, 1));
-    if (Has(request, 256)) Store(res->puvv, slot(1, 2));
-    if (Has(request, 512)) Store(res->pvvv, slot(0, 3));
-    const V n = Cross(pu, pv);
-    if (Has(request, 1024))
-        Store(res->raw, n);
-    if (!Has(request, 4))
-        return;
-    const double len = Length(n);
-    if (len >= 1e-10) {
-        Store(res->n, (1.0 / len) * n);
-        return;
-    }
-    // A pole: the curve touches the axis.
-    const V T = curveAlongU ? pu : pv;
-    V b = Cross(R.axis, T);
-    if (t > c->paramStart + 0.5 * c->paramLength)
-        b = -b;
-    const V alt = curveAlongU ? Cross(T, b) : Cross(b, T);
-    const double altLen = Length(alt);
-    Store(res->n, altLen >= 1e-10 ? (1.0 / altLen) * alt : R.axis);
+    WriteRevolved(R, O, w, curveAlongU, t > c->paramStart + 0.5 * c->paramLength, request, res);
 }
 
 } // namespace

@@ -17,48 +17,8 @@ void Revolve(const double* axisPoint, const double* axisDirection, const NativeC
     R.axis = Load(axisDirection);
     crv_sin_cos(q, &R.s, &R.c);
     const V A = Load(axisPoint);
-    const V r = Load(g.p) - A;
-    Store(res->p, A + R.D(0, r));
-    if (request == 0)
-        return;
-    const V G1 = Load(g.d1), G2 = Load(g.d2), G3 = Load(g.d3);
-    const int32_t order = form1 ? OrderAlongU(request) : OrderAlongV(request);
-    // Along the generator (first index) and round the axis (second).
-    auto along = [&](int32_t i, int32_t j) -> V {
-        if (i > order)
-            return V{};
-        const V& w = i == 0 ? r : i == 1 ? G1 : i == 2 ? G2 : G3;
-        return R.D(j, w);
-    };
-    auto slot = [&](int32_t iu, int32_t iv) { return form1 ? along(iu, iv) : along(iv, iu); };
-    const V pu = slot(1, 0), pv = slot(0, 1);
-    if (Has(request, 1 | (form1 ? 256 : 64))) Store(res->pu, pu);
-    if (Has(request, 2 | (form1 ? 512 : 128))) Store(res->pv, pv);
-    if (Has(request, 8)) Store(res->puu, slot(2, 0));
-    if (Has(request, 16)) Store(res->puv, slot(1, 1));
-    if (Has(request, 32)) Store(res->pvv, slot(0, 2));
-    if (Has(request, 64)) Store(res->puuu, slot(3, 0));
-    if (Has(request, 128)) Store(res->puuv, slot(2, 1));
-    if (Has(request, 256)) Store(res->puvv, slot(1, 2));
-    if (Has(request, 512)) Store(res->pvvv, slot(0, 3));
-    const V n = Cross(pu, pv);
-    if (Has(request, 1024))
-        Store(res->raw, n);
-    if (!Has(request, 4))
-        return;
-    const double len = Length(n);
-    if (len >= 1e-10) {
-        Store(res->n, (1.0 / len) * n);
-        return;
-    }
-    // On the axis the turn derivative vanishes: take the direction that lies
-    // in the plane of generator and axis, across the generator.
-    V b = Cross(R.axis, form1 ? pu : pv);
-    if (t > m)
-        b = -b;
-    const V alt = form1 ? Cross(pu, b) : Cross(b, pv);
-    const double altLen = Length(alt);
-    Store(res->n, altLen < 1e-10 ? R.axis : (1.0 / altLen) * alt);
+    const V w[4] = {Load(g.p) - A, Load(g.d1), Load(g.d2), Load(g.d3)};
+    WriteRevolved(R, A, w, form1, t > m, request, res);
 }
 
 void RevolveLine(NativeRevolvedLineData* d, bool form1, int32_t request, const double uv[2],

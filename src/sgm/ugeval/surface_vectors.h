@@ -67,3 +67,17 @@ struct Rotation {
 };
 
 } // namespace ugsurf
+
+struct NativeSurfaceResult;
+
+namespace ugsurf {
+
+// Writes the point, the requested derivatives and the normals of a surface
+// swept by rotating a generator about an axis through axisPoint. w holds the
+// generator minus axisPoint and its derivatives in the generator parameter;
+// alongU says that u runs along the generator; pastMiddle turns the
+// degenerate normal of a pole round.
+void WriteRevolved(const Rotation& R, const V& axisPoint, const V w[4], bool alongU,
+                   bool pastMiddle, int32_t request, NativeSurfaceResult* res);
+
+} // namespace ugsurf
