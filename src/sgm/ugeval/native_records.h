@@ -259,7 +259,54 @@ void crv_sin_cos(double angle, double* sine, double* cosine);
 NativeHermiteSpan* crv_hermite_span_coef(NativeHermiteData* data, int32_t span, int32_t level);
 NativeBsplineSpan* crv_bspline_span_coef(NativeBsplineData* data, int32_t span, int32_t level);
 
+// ---- Surface evaluation ----
+// Request bits: 1 Pu, 2 Pv, 4 unit normal, 8 Puu, 16 Puv, 32 Pvv, 64 Puuu,
+// 128 Puuv, 256 Puvv, 512 Pvvv, 1024 raw normal; P is always written.
+using NativeSurfaceRequest = int32_t;
+
+struct NativeSurfaceResult {
+    double p[3];
+    double pu[3];
+    double pv[3];
+    double n[3];
+    double puu[3];
+    double puv[3];
+    double pvv[3];
+    double puuu[3];
+    double puuv[3];
+    double puvv[3];
+    double pvvv[3];
+    double raw[3];
+};
+
+void evsrfe(NativeSurfaceRecord* record, int32_t request, const double uv[2],
+            NativeSurfaceResult* result);
+void ev2200(NativePlaneData* data, int32_t request, const double uv[2], NativeSurfaceResult* result);
+void ev2300(NativeThreeCurveData* data, int32_t request, const double uv[2],
+            NativeSurfaceResult* result);
+void srf_eval_revolved_line_u(NativeRevolvedLineData* data, int32_t request, const double uv[2],
+                              NativeSurfaceResult* result);
+void srf_eval_revolved_line_v(NativeRevolvedLineData* data, int32_t request, const double uv[2],
+                              NativeSurfaceResult* result);
+void srf_eval_revolved_arc_u(NativeRevolvedArcData* data, int32_t request, const double uv[2],
+                             NativeSurfaceResult* result);
+void srf_eval_revolved_arc_v(NativeRevolvedArcData* data, int32_t request, const double uv[2],
+                             NativeSurfaceResult* result);
+void srf_eval_ruled_mapped(NativeRuledData* data, int32_t request, const double uv[2],
+                           NativeSurfaceResult* result);
+void srf_eval_ruled_direct(NativeRuledData* data, int32_t request, const double uv[2],
+                           NativeSurfaceResult* result);
+void srf_eval_extrusion_mapped(NativeExtrudedCurveData* data, int32_t request, const double uv[2],
+                               NativeSurfaceResult* result);
+void srf_eval_extrusion_direct(NativeExtrudedCurveData* data, int32_t request, const double uv[2],
+                               NativeSurfaceResult* result);
+void srf_eval_revolution_mapped(NativeRevolvedCurveData* data, int32_t request, const double uv[2],
+                                NativeSurfaceResult* result);
+void srf_eval_revolution_direct(NativeRevolvedCurveData* data, int32_t request, const double uv[2],
+                                NativeSurfaceResult* result);
+
 } // extern "C"
+
 
 // Blocks taken through the tagged allocator and not yet released.
 int64_t UgLiveBlocks();

@@ -92,3 +92,18 @@ inline void AppendAll(Words& w, const Words& more)
 }
 
 } // namespace ugtest
+
+namespace ugtest {
+
+inline Words ArcCurve(double s0, double s1, V3 centre, V3 x, V3 y, double start = 0.0,
+                      double length = 1.0)
+{
+    Words w = CurveHeader(5, start, length);
+    Append(w, {s0, s1, 0.0});
+    Append(w, centre);
+    Append(w, x);
+    Append(w, y);
+    return Sized(w);
+}
+
+} // namespace ugtest

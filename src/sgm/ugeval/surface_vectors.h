@@ -1,0 +1,83 @@
+#pragma once
+// Small 3-vector helpers shared by the native surface evaluators.
+
+#include <cmath>
+#include <cstdint>
+
+namespace ugsurf {
+
+struct V {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+inline V Load(const double* a) { return {a[0], a[1], a[2]}; }
+inline void Store(double* to, const V& a)
+{
+    to[0] = a.x;
+    to[1] = a.y;
+    to[2] = a.z;
+}
+inline V operator+(const V& a, const V& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V operator-(const V& a, const V& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V operator-(const V& a) { return {-a.x, -a.y, -a.z}; }
+inline V operator*(double s, const V& a) { return {s * a.x, s * a.y, s * a.z}; }
+inline double Dot(const V& a, const V& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V Cross(const V& a, const V& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double Length(const V& a) { return std::sqrt(Dot(a, a)); }
+
+// Order of a generating curve that runs along u or along v, from the request.
+inline int32_t OrderAlongU(int32_t request)
+{
+    if (request & 64) return 3;
+    if (request & (8 | 128)) return 2;
+    if (request & 1301) return 1;
+    return 0;
+}
+inline int32_t OrderAlongV(int32_t request)
+{
+    if (request & 512) return 3;
+    if (request & (32 | 256)) return 2;
+    if (request & 1174) return 1;
+    return 0;
+}
+
+inline bool Has(int32_t request, int32_t bits) { return (request & bits) != 0; }
+
+// Rotation of vectors about a unit axis by an angle, and its angle derivatives.
+struct Rotation {
+    V axis;
+    double c = 1.0, s = 0.0;
+    V Axial(const V& w) const { return Dot(axis, w) * axis; }
+    V Radial(const V& w) const { return w - Axial(w); }
+    V Turn(const V& w) const { return Cross(axis, w); }
+    // k-th derivative in the angle of the rotated w; k = 0 is the rotation.
+    V D(int32_t k, const V& w) const
+    {
+        const V r = Radial(w), t = Turn(w);
+        switch (k & 3) {
+        case 0: return (k == 0 ? Axial(w) : V{}) + c * r + s * t;
+        case 1: return -s * r + c * t;
+        case 2: return -c * r - s * t;
+        default: return s * r - c * t;
+        }
+    }
+};
+
+} // namespace ugsurf
+
+struct NativeSurfaceResult;
+
+namespace ugsurf {
+
+// Writes the point, the requested derivatives and the normals of a surface
+// swept by rotating a generator about an axis through axisPoint. w holds the
+// generator minus axisPoint and its derivatives in the generator parameter;
+// alongU says that u runs along the generator; pastMiddle turns the
+// degenerate normal of a pole round.
+void WriteRevolved(const Rotation& R, const V& axisPoint, const V w[4], bool alongU,
+                   bool pastMiddle, int32_t request, NativeSurfaceResult* res);
+
+} // namespace ugsurf
