@@ -4,85 +4,92 @@
 
 #include "db/geometry/cad_model_index.h"
 #include "db/geometry/geometry_table.h"
+#include "pgm/delta_store.h"
+#include "pgm/frustrum_files.h"
+#include "pgm/kernel_status.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 
-struct KernelLink {
-    EdsPsLinkState state;
-    int32_t markerModelId = 0;
-} g_link;
+constexpr char kMarkerModelName[] = "kwelt_0731_dormiso_0125";
+constexpr size_t kMarkerBytes = sizeof kMarkerModelName;  // with the terminating zero
+
+int32_t g_markerModelId = 0;
+
+void setInterfaceParameter(int param, int value)
+{
+    double real = 0.0;
+    int ifail = 0;
+    SEINTP(&param, &value, &real, &ifail);
+    EdsPsCheckStatus(ifail);
+}
 
 } // namespace
 
 int32_t DbStartModeller()
 {
-    if (g_link.state.startFailure != 0) {
-        const int32_t st = g_link.state.startFailure;
-        g_link.state.startFailure = 0;
-        return st;
-    }
-    g_link.state.running = 1;
+    EdsPsPartListClear();
+    EdsPsSessionReset();
+    EdsPsCurveCacheReset();
+    EdsPsRegisterFrustrum();
+    EdsPsRegisterDeltas();
+    int journal = 0;
+    int namelen = 7;
+    int option = 0;
+    int result1 = 0;
+    int result2 = 0;
+    int ifail = 0;
+    STAMOD(&journal, &namelen, "CORVALA", &option, &result1, &result2, &ifail);
+    EdsPsCheckStatus(ifail);
+    setInterfaceParameter(2, 0);
+    setInterfaceParameter(6, 2);
     return 0;
 }
 
 int32_t DbStopModeller()
 {
-    g_link.state.running = 0;
-    g_link.state.mark = 0;
-    return 0;
+    int ifail = 0;
+    STOMOD(&ifail);
+    EdsPsDeltaBlockStoreInit(2);
+    return ifail;
 }
 
-void EdsPsStoreXmtFiles() {}
-
-void EdsPsCleanXmtFiles() {}
-
-void EdsPsMarkCommit()
+void EdsPsSessionReset()
 {
-    g_link.state.mark = 1;
-    ++g_link.state.marksSet;
+    SgmPsPartNameCachesReset();
+    SgmPsTagCacheReset();
+    EdsPsResetXmtFiles();
 }
-
-int32_t EdsPsMarkExists()
-{
-    return g_link.state.mark;
-}
-
-void EdsPsMarkUndo()
-{
-    g_link.state.mark = 0;
-    ++g_link.state.marksUndone;
-}
-
-void EdsPsSessionReset() {}
 
 int32_t EdsPsFindMarkerModel()
 {
-    // The name with its terminating zero: 24 bytes.
-    static constexpr char kMarkerName[] = "kwelt_0731_dormiso_0125";
-    g_link.markerModelId = 0;
     int32_t id = 0;
-    for (int32_t st = mDbGetFirstModelId(&id); st == 0; st = mDbGetNextModelId(&id)) {
-        void* record = nullptr;
-        if (mDbGetModelReadKeyId(id, &record) == 0 &&
-            std::memcmp(static_cast<const char*>(record) + kDbCadModelNameOffset, kMarkerName, sizeof kMarkerName) == 0) {
-            g_link.markerModelId = id;
-            break;
+    int32_t st = mDbGetFirstModelId(&id);
+    for (; st == 0; st = mDbGetNextModelId(&id)) {
+        void* address = nullptr;
+        if (mDbGetModelReadKeyId(id, &address) != 0 || address == nullptr) {
+            continue;
+        }
+        const char* name = static_cast<const char*>(address) + kDbCadModelNameOffset;
+        if (std::memcmp(name, kMarkerModelName, kMarkerBytes) == 0) {
+            g_markerModelId = id;
+            return 0;
         }
     }
-    return 0;
+    return st;
 }
 
 int32_t EdsPsMarkerModelId()
 {
-    return g_link.markerModelId;
+    return g_markerModelId;
 }
 
-EdsPsLinkState& edsPsLinkState()
+const char* EdsPsMarkerModelName()
 {
-    return g_link.state;
+    return kMarkerModelName;
 }
 
-void edsPsLinkReset()
+void edsPsForgetMarkerModel()
 {
-    g_link = KernelLink{};
+    g_markerModelId = 0;
 }

@@ -51,7 +51,8 @@ TEST_F(SessionDbTest, NewDatabaseFromTheTemplateOpensAndRecordsTheProduct)
     char name[256] = {};
     EXPECT_EQ(DbGetDatabaseFileName(255, name), 0);
     EXPECT_EQ(std::string(name), path_);
-    EXPECT_EQ(edsPsLinkState().running, 1);
+    EXPECT_EQ(KsCallCount("STAMOD"), 1);
+    EXPECT_EQ(KsCallCount("STOMOD"), 0);
     // The store was rolled in: an empty segment table of one entry.
     EXPECT_NE(dbSegmentTable().entries, nullptr);
     EXPECT_EQ(dbSegmentTable().count, 1);
@@ -65,7 +66,7 @@ TEST_F(SessionDbTest, ReopenKeepsTheLastProductAndCloseEmptiesTheSession)
     EXPECT_EQ(controlText(ControlInfo::a_lastProductUsingDb), "BREVIK/CORVALA_DATABASE_ACCESS");
     EXPECT_EQ(DbCloseDatabase(), 0);
     EXPECT_EQ(DbIsOpen(), 0);
-    EXPECT_EQ(edsPsLinkState().running, 0);
+    EXPECT_EQ(KsCallCount("STOMOD"), 2);  // the reopen closed once
     char name[8] = "x";
     EXPECT_EQ(DbGetDatabaseFileName(7, name), 1);
     EXPECT_EQ(dbSegmentTable().entries, nullptr);

@@ -19,6 +19,7 @@
 #include "db/util/record_heap.h"
 #include "db/util/sql_error_report.h"
 #include "pgm/kernel_session.h"
+#include "platform/kernel/kernel_fixtures.h"
 #include "platform/schema/tables.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
@@ -72,7 +73,8 @@ class SessionDbTest : public ::testing::Test {
     KdbFaultInjector::reset();
     DbLastSqlCode = 0;
     DbClearErrorFlag();
-    edsPsLinkReset();
+    KsReset();
+    edsPsForgetMarkerModel();
     DbInitProductIdentity();
     path_ = dir_.file("model.db");
     ASSERT_EQ(DbCreateFromTemplate(path_.c_str()), 0);

@@ -88,7 +88,7 @@ TEST_F(SeriousErrorUndo, NextCommitUndoesRowsAndRecordsSinceTheLastCommit)
     EXPECT_EQ(dbSegmentTable().count, segments);
     EXPECT_EQ(dbSegmentTable().committed, segments);
     // The solid modeller went back to the mark of the last commit.
-    EXPECT_EQ(edsPsLinkState().marksUndone, 1);
+    EXPECT_EQ(KsCallCount("PK_MARK_goto"), 1);
     EXPECT_EQ(EdsPsMarkExists(), 0);
 }
 

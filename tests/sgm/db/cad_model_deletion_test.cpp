@@ -16,7 +16,7 @@ class CadModelDeletion : public SgmStore {
 protected:
     void TearDown() override
     {
-        edsPsLinkReset();
+        edsPsForgetMarkerModel();
         SgmStore::TearDown();
     }
     // A point made from a tag of the model.
