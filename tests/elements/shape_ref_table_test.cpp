@@ -205,3 +205,62 @@ TEST(ShapeRefTable, DataAfterTheArrays)
 }
 
 } // namespace
+
+#include "db/template/template_description.h"
+
+#include <map>
+
+namespace {
+
+// The template's node records are the arrays' records; the sets the by-value
+// selector refuses are the unit vector at the template's own nodes.
+TEST(ShapeRefTable, TemplateRecordsAreTheArrays)
+{
+    TemplateDescription description;
+    std::string error;
+    ASSERT_TRUE(loadTemplateDescription(F7_SOURCE_DIR "/data/template", description, error)) << error;
+    const std::map<std::string, int> arrays = {
+        {"BAR2", ELEM_COORDS_BAR3},     {"BAR3", ELEM_COORDS_BAR3},       {"BAR4", ELEM_COORDS_BAR4},
+        {"TRIA3", ELEM_COORDS_TRIA4},   {"TRIA4", ELEM_COORDS_TRIA4},     {"TRIA6", ELEM_COORDS_TRIA7},
+        {"TRIA7", ELEM_COORDS_TRIA7},   {"TRIA9", ELEM_COORDS_TRIA13},    {"TRIA13", ELEM_COORDS_TRIA13},
+        {"QUAD4", ELEM_COORDS_QUAD5},   {"QUAD5", ELEM_COORDS_QUAD5},     {"QUAD8", ELEM_COORDS_QUAD9},
+        {"QUAD9", ELEM_COORDS_QUAD9},   {"QUAD12", ELEM_COORDS_QUAD16},   {"QUAD16", ELEM_COORDS_QUAD16},
+        {"TET4", ELEM_COORDS_TET5},     {"TET5", ELEM_COORDS_TET5},       {"TET10", ELEM_COORDS_TET11},
+        {"TET11", ELEM_COORDS_TET11},   {"TET14", ELEM_COORDS_TET14},     {"TET15", ELEM_COORDS_TET15},
+        {"TET16", ELEM_COORDS_TET20},   {"TET40", ELEM_COORDS_TET40},     {"WEDGE6", ELEM_COORDS_WEDGE7},
+        {"WEDGE7", ELEM_COORDS_WEDGE7}, {"WEDGE15", ELEM_COORDS_WEDGE18}, {"WEDGE16", ELEM_COORDS_WEDGE16},
+        {"WEDGE21", ELEM_COORDS_WEDGE21}, {"WEDGE24", ELEM_COORDS_WEDGE40}, {"WEDGE52", ELEM_COORDS_WEDGE52},
+        {"HEX8", ELEM_COORDS_HEX9},     {"HEX9", ELEM_COORDS_HEX9},       {"HEX20", ELEM_COORDS_HEX21},
+        {"HEX21", ELEM_COORDS_HEX21},   {"HEX26", ELEM_COORDS_HEX26},     {"HEX27", ELEM_COORDS_HEX27},
+        {"HEX32", ELEM_COORDS_HEX64},   {"HEX64", ELEM_COORDS_HEX64}};
+    int compared = 0;
+    for (const TemplateTopology& t : description.topologies) {
+        const auto found = arrays.find(t.name);
+        if (found == arrays.end())
+            continue;
+        ++compared;
+        for (int32_t p = 1; p <= t.nodeCount; ++p) {
+            const std::vector<double> r = t.naturalRecord(p);
+            for (int f = 0; f < 4; ++f)
+                EXPECT_NEAR(r[f], ElemNodeCoordTables[found->second + p - 1].field[f], 1e-6)
+                    << t.name << " node " << p << " field " << f + 1;
+        }
+    }
+    EXPECT_GT(compared, 0);
+    const std::map<std::string, std::pair<int, int>> refused = {
+        {"TET16", {142, 16}}, {"WEDGE24", {214, 24}}, {"HEX32", {352, 32}}};
+    for (const auto& [name, set] : refused) {
+        const TemplateTopology* t = description.topologyByName(name);
+        if (t == nullptr)
+            continue;
+        for (int32_t p = 1; p <= t->nodeCount; ++p) {
+            const std::vector<double> r = t->naturalRecord(p);
+            const ElemNodeCoord c = rec(float(r[0]), float(r[1]), float(r[2]), float(r[3]));
+            const std::vector<float> v = evaluate(set.first, set.second, c);
+            for (int k = 0; k < set.second; ++k)
+                EXPECT_NEAR(v[k], k == p - 1 ? 1.0 : 0.0, 2e-5) << name << " " << p;
+        }
+    }
+}
+
+} // namespace
