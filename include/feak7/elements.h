@@ -53,6 +53,69 @@ void ElemShapeFuncsEval2(int32_t n, const ElemShapeFunc* functions, float xi, fl
 void ElemShapeFuncsEval3(int32_t n, const ElemShapeFunc* functions, float xi, float eta, float zeta,
                          float* values);
 
+/* The by-reference family: every node function takes the address of one
+ * natural-coordinate record. Field meaning by shape: bar (xi, 0, 0, 0),
+ * triangle (L1, L2, L3, 0), quadrilateral (xi, eta, 0, 0), tetrahedron
+ * (L1, L2, L3, L4), wedge (L1, L2, L3, zeta), hexahedron (xi, eta, zeta, 0). */
+typedef struct ElemNodeCoord {
+    float field[4];
+} ElemNodeCoord;
+
+typedef float (*ElemShapeFuncRef)(const ElemNodeCoord* point);
+
+/* Nine runs of node function sets back to back, each set in node order. Runs
+ * 1 to 8 end in a null slot; run 9 ends in the end marker of slot 457, the
+ * value 2^32 - 1, which is no function. */
+#define ELEM_SHAPE_FUNC_REF_SLOTS 458
+#define ELEM_SHAPE_FUNC_REF_END ((uintptr_t)0xFFFFFFFFu)
+extern const ElemShapeFuncRef ElemShapeFuncRefTable[ELEM_SHAPE_FUNC_REF_SLOTS];
+
+/* The node records of 25 topologies, one array after another; a smaller
+ * topology of a family uses the leading records of its array. The constants
+ * give each array's first record. */
+enum {
+    ELEM_COORDS_BAR3 = 0,
+    ELEM_COORDS_BAR4 = 3,
+    ELEM_COORDS_TRIA4 = 7,
+    ELEM_COORDS_TRIA7 = 11,
+    ELEM_COORDS_TRIA13 = 18,
+    ELEM_COORDS_QUAD5 = 31,
+    ELEM_COORDS_QUAD9 = 36,
+    ELEM_COORDS_QUAD16 = 45,
+    ELEM_COORDS_TET5 = 61,
+    ELEM_COORDS_TET11 = 66,
+    ELEM_COORDS_TET14 = 77,
+    ELEM_COORDS_TET15 = 91,
+    ELEM_COORDS_TET20 = 106,
+    ELEM_COORDS_TET40 = 126,
+    ELEM_COORDS_WEDGE7 = 166,
+    ELEM_COORDS_WEDGE16 = 173,
+    ELEM_COORDS_WEDGE18 = 189,
+    ELEM_COORDS_WEDGE21 = 207,
+    ELEM_COORDS_WEDGE40 = 228,
+    ELEM_COORDS_WEDGE52 = 268,
+    ELEM_COORDS_HEX9 = 320,
+    ELEM_COORDS_HEX21 = 329,
+    ELEM_COORDS_HEX26 = 350,
+    ELEM_COORDS_HEX27 = 376,
+    ELEM_COORDS_HEX64 = 403,
+    ELEM_COORDS_RECORDS = 467
+};
+extern const ElemNodeCoord ElemNodeCoordTables[ELEM_COORDS_RECORDS];
+
+/* (k, 0, 0, 0) for k = 1 to 32, then a record of zeros. */
+extern const ElemNodeCoord ElemSequenceRecords[33];
+
+/* One centroid record per shape code 2 to 8; the triangle's leaves L3 at 0. */
+extern const ElemNodeCoord ElemShapeCentroidTable[7];
+
+/* Single-bit masks: 8 bytes, then 12 16-bit values. */
+typedef struct ElemBitMasks {
+    uint8_t byteMasks[8];
+    uint16_t wordMasks[12];
+} ElemBitMasks;
+extern const ElemBitMasks ElemBitMaskTables;
+
 #ifdef __cplusplus
 }
 #endif
