@@ -46,6 +46,20 @@ TEST_F(CadModelDeletion, TheMarkerModelLosesItsGeometryAndTagsButKeepsItsRecord)
     EXPECT_TRUE(exists(0, kept));
 }
 
+TEST_F(CadModelDeletion, TheMarkerIsFoundByAllItsBytesNotByANearMiss)
+{
+    cadModel(1, "kwelt_0731_dormiso_012");
+    cadModel(1, "kwelt_0731_dormiso_0126");
+    EXPECT_NE(EdsPsFindMarkerModel(), 0);
+    EXPECT_EQ(EdsPsMarkerModelId(), 0);
+    const int32_t marker = cadModel(1, kMarkerName);
+    ASSERT_EQ(EdsPsFindMarkerModel(), 0);
+    EXPECT_EQ(EdsPsMarkerModelId(), marker);
+    cadModel(1, "other");
+    EXPECT_EQ(EdsPsFindMarkerModel(), 0);
+    EXPECT_EQ(EdsPsMarkerModelId(), marker);
+}
+
 TEST_F(CadModelDeletion, EveryOtherModelGoesWithItsGeometry)
 {
     const int32_t first = cadModel(101254);
