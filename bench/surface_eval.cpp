@@ -2,6 +2,7 @@
 // derivatives) of a PlacedSphere and a PlacedTorus blob (their frame in the
 // type data) over a 100 x 100 parameter grid, beside Open CASCADE's D2 of the
 // same surfaces in the same frame at the same points.
+#include <bit>
 #include <benchmark/benchmark.h>
 
 #include <Geom_SphericalSurface.hxx>
@@ -11,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sgm/db/blob_words.h"
+#include "sgm/utilities/blob_words.h"
 #include "sgm/eval/geometry_eval.h"
 
 namespace {
@@ -36,19 +37,19 @@ std::vector<int32_t> blob(int32_t type, std::initializer_list<float> values, flo
     b[0] = type;
     b[5] = 28;
     for (int r = 0; r < 3; ++r) {
-        sgmSetWordFloat(b.data(), 6 + 5 * r, 1.0f);
+        SetBlobReal(b.data(), 6 + 5 * r, 1.0f);
     }
-    sgmSetWordFloat(b.data(), 19, uEnd);
-    sgmSetWordFloat(b.data(), 20, vStart);
-    sgmSetWordFloat(b.data(), 21, vEnd);
-    sgmSetWordFloat(b.data(), 26, -1);
+    SetBlobReal(b.data(), 19, uEnd);
+    SetBlobReal(b.data(), 20, vStart);
+    SetBlobReal(b.data(), 21, vEnd);
+    SetBlobReal(b.data(), 26, -1);
     for (const float t : values) {
-        b.push_back(sgmFloatBits(t));
+        b.push_back(std::bit_cast<int32_t>(t));
     }
     const Frame f;
     for (const double* v : {f.o, f.x, f.y, f.z}) {
         for (int k = 0; k < 3; ++k) {
-            b.push_back(sgmFloatBits(float(v[k])));
+            b.push_back(std::bit_cast<int32_t>(float(v[k])));
         }
     }
     b[1] = static_cast<int32_t>(b.size());

@@ -187,6 +187,11 @@ int32_t DbConnector::ClearSideSlots() {
   });
 }
 
+int32_t DbConnector::Rewrite() {
+  int32_t st = ClearSideSlots();
+  return st != 0 ? st : WriteEntities();
+}
+
 int32_t DbConnector::AddNode(int32_t slot, int32_t position, int32_t nodeId) {
   if (nodeId <= 0) return 0;
   DbSimEntitiesArr at(connector, slot, position);

@@ -49,6 +49,16 @@ class DbConnector : public DbBaseEntity {
 
   // Leaves every group, empties the entity slots and removes the row.
   int32_t Delete() override { return Erase(kConnectorGroupSlot); }
+  // Empties the side slots and writes the fields again.
+  int32_t Rewrite() override;
+  // The fields into the entity slots of the row.
+  virtual int32_t WriteEntities() = 0;
+  virtual int32_t JoinGroup(int32_t groupId) { return AddToGroupSlot(groupId); }
+  virtual int32_t LeaveGroup(int32_t groupId) { return RemoveFromGroupSlot(groupId); }
+  virtual int32_t ListGroups(int32_t capacity, int32_t* count, int32_t* ids)
+  {
+    return GetGroupIds(kConnectorGroupSlot, capacity, count, ids);
+  }
 
   // ids of the entities at the positions of an array slot, at most room of
   // them; count (may be null) the positions read. A slot longer than room,

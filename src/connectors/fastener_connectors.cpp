@@ -16,20 +16,8 @@ TarvexCFAST::~TarvexCFAST() = default;
 TarvexCFAST_ELEM::~TarvexCFAST_ELEM() = default;
 TarvexCFAST_PROP::~TarvexCFAST_PROP() = default;
 
-int32_t TarvexCFAST::JoinGroup(int32_t groupId) { return AddToGroupSlot(groupId); }
-int32_t TarvexCFAST::LeaveGroup(int32_t groupId) { return RemoveFromGroupSlot(groupId); }
-
-int32_t TarvexCFAST::ListGroups(int32_t capacity, int32_t* count, int32_t* ids) {
-  return GetGroupIds(kConnectorGroupSlot, capacity, count, ids);
-}
-
 int32_t TarvexCFAST::Create() {
   int32_t st = CreateEntityLists(GS != 0 ? 2 : 1, 2, 2);
-  return st != 0 ? st : WriteEntities();
-}
-
-int32_t TarvexCFAST::Rewrite() {
-  int32_t st = ClearSideSlots();
   return st != 0 ? st : WriteEntities();
 }
 

@@ -13,13 +13,8 @@ class TarvexCFAST : public DbConnector {
   ~TarvexCFAST() override;
   // Sets up the entity slots of an inserted row and writes the fields.
   int32_t Create() override;
-  int32_t Rewrite() override;
   int32_t Print(std::ostream& out) override;
-  virtual int32_t JoinGroup(int32_t groupId);
-  virtual int32_t LeaveGroup(int32_t groupId);
-  virtual int32_t ListGroups(int32_t capacity, int32_t* count, int32_t* ids);
   virtual int32_t PrintKind(std::ostream& out) = 0;
-  virtual int32_t WriteEntities() = 0;
 
   int32_t InsertConnector(int32_t typeId, int32_t state);
   int32_t Load();

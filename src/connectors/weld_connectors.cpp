@@ -48,9 +48,6 @@ const char* patchWord(int32_t kind) {
 
 // ---- shared by every weld
 
-int32_t TarvexCWELD::JoinGroup(int32_t groupId) { return AddToGroupSlot(groupId); }
-int32_t TarvexCWELD::LeaveGroup(int32_t groupId) { return RemoveFromGroupSlot(groupId); }
-
 int32_t TarvexCWELD::CreateRow(int32_t state, int32_t size0, int32_t size1, int32_t size2) {
   if (status != 0) return DbConnectorResult(status);
   int32_t st = DbConnectorInsert(*this, kConnectorTypeWeld, state);
@@ -85,15 +82,6 @@ int32_t TarvexCWELD_GRIDID::InitFromId(const KdbRef<Connector>& row, int32_t con
 int32_t TarvexCWELD_GRIDID::Create() {
   int32_t st = CreateRow(kGridIdState, GS != 0 ? 2 : 1, 4, 1);
   return st != 0 ? st : WriteEntities();
-}
-
-int32_t TarvexCWELD_GRIDID::Rewrite() {
-  int32_t st = ClearSideSlots();
-  return st != 0 ? st : WriteEntities();
-}
-
-int32_t TarvexCWELD_GRIDID::ListGroups(int32_t capacity, int32_t* count, int32_t* ids) {
-  return GetGroupIds(kConnectorGroupSlot, capacity, count, ids);
 }
 
 int32_t TarvexCWELD_GRIDID::WriteEntities() {
@@ -141,15 +129,6 @@ int32_t TarvexCWELD_ELEMID::InitFromId(const KdbRef<Connector>& row, int32_t con
 int32_t TarvexCWELD_ELEMID::Create() {
   int32_t st = CreateRow(kElemIdState, GS != 0 ? 2 : 1, 2, 2);
   return st != 0 ? st : WriteEntities();
-}
-
-int32_t TarvexCWELD_ELEMID::Rewrite() {
-  int32_t st = ClearSideSlots();
-  return st != 0 ? st : WriteEntities();
-}
-
-int32_t TarvexCWELD_ELEMID::ListGroups(int32_t capacity, int32_t* count, int32_t* ids) {
-  return GetGroupIds(kConnectorGroupSlot, capacity, count, ids);
 }
 
 int32_t TarvexCWELD_ELEMID::WriteEntities() {
@@ -203,15 +182,6 @@ int32_t TarvexCWELD_ALIGN::Create() {
   return st != 0 ? st : WriteEntities();
 }
 
-int32_t TarvexCWELD_ALIGN::Rewrite() {
-  int32_t st = ClearSideSlots();
-  return st != 0 ? st : WriteEntities();
-}
-
-int32_t TarvexCWELD_ALIGN::ListGroups(int32_t capacity, int32_t* count, int32_t* ids) {
-  return GetGroupIds(kConnectorGroupSlot, capacity, count, ids);
-}
-
 int32_t TarvexCWELD_ALIGN::WriteEntities() {
   int32_t st = AddPid(0, 0, pid);
   if (st == 0) st = AddNode(1, 0, GA);
@@ -249,15 +219,6 @@ int32_t TarvexCWELD_ELPAT::Create() {
   const int32_t state = kind == 1 || kind == 6 || kind == 7 ? kind : kElpatState;
   int32_t st = CreateRow(state, GS != 0 ? 2 : 1, 2, 2);
   return st != 0 ? st : WriteEntities();
-}
-
-int32_t TarvexCWELD_ELPAT::Rewrite() {
-  int32_t st = ClearSideSlots();
-  return st != 0 ? st : WriteEntities();
-}
-
-int32_t TarvexCWELD_ELPAT::ListGroups(int32_t capacity, int32_t* count, int32_t* ids) {
-  return GetGroupIds(kConnectorGroupSlot, capacity, count, ids);
 }
 
 int32_t TarvexCWELD_ELPAT::WriteEntities() {

@@ -11,8 +11,6 @@
 class TarvexCWELD : public DbConnector {
  public:
   using DbConnector::DbConnector;
-  virtual int32_t JoinGroup(int32_t groupId);
-  virtual int32_t LeaveGroup(int32_t groupId);
 
  protected:
   // Create up to the fields: the row and its four entity slots with their
@@ -27,11 +25,9 @@ class TarvexCWELD_GRIDID : public TarvexCWELD {
  public:
   using TarvexCWELD::TarvexCWELD;
   int32_t Create() override;
-  int32_t Rewrite() override;
   int32_t Print(std::ostream& out) override;
-  virtual int32_t ListGroups(int32_t capacity, int32_t* count, int32_t* ids);
   int32_t InitFromId(const KdbRef<Connector>& row, int32_t connectorId);
-  int32_t WriteEntities();
+  int32_t WriteEntities() override;
   // patchA and patchB: 8 ids each.
   int32_t GetData(int32_t* regionId, int32_t* gs, int32_t* ga, int32_t* gb, int32_t* patchA, int32_t* patchB);
 
@@ -46,11 +42,9 @@ class TarvexCWELD_ELEMID : public TarvexCWELD {
  public:
   using TarvexCWELD::TarvexCWELD;
   int32_t Create() override;
-  int32_t Rewrite() override;
   int32_t Print(std::ostream& out) override;
-  virtual int32_t ListGroups(int32_t capacity, int32_t* count, int32_t* ids);
   int32_t InitFromId(const KdbRef<Connector>& row, int32_t connectorId);
-  int32_t WriteEntities();
+  int32_t WriteEntities() override;
   // listA and listB: the side's element and 8 patch grids.
   int32_t GetData(int32_t* regionId, int32_t* gs, int32_t* ga, int32_t* gb, int32_t* listA, int32_t* listB);
 
@@ -65,11 +59,9 @@ class TarvexCWELD_ALIGN : public TarvexCWELD {
  public:
   using TarvexCWELD::TarvexCWELD;
   int32_t Create() override;
-  int32_t Rewrite() override;
   int32_t Print(std::ostream& out) override;
-  virtual int32_t ListGroups(int32_t capacity, int32_t* count, int32_t* ids);
   int32_t InitFromId(const KdbRef<Connector>& row, int32_t connectorId);
-  int32_t WriteEntities();
+  int32_t WriteEntities() override;
   // ga and gb are written only when above 0.
   int32_t GetData(int32_t* regionId, int32_t* ga, int32_t* gb);
 
@@ -84,11 +76,9 @@ class TarvexCWELD_ELPAT : public TarvexCWELD {
  public:
   using TarvexCWELD::TarvexCWELD;
   int32_t Create() override;
-  int32_t Rewrite() override;
   int32_t Print(std::ostream& out) override;
-  virtual int32_t ListGroups(int32_t capacity, int32_t* count, int32_t* ids);
   int32_t InitFromId(const KdbRef<Connector>& row, int32_t connectorId);
-  int32_t WriteEntities();
+  int32_t WriteEntities() override;
   // 13000246 for a row of another variant, its fields read.
   int32_t Load();
   // listA and listB: the side's element or region and 32 grids after GA.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "sgm/db/blob_words.h"
+#include "sgm/utilities/blob_words.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/normal_repair.h"
 #include "sgm/eval/type_evaluators.h"
@@ -59,7 +59,7 @@ void copyOut(const Local& l, int32_t request, double* result)
 
 double word(const int32_t* tail, int32_t k)
 {
-    return sgmWordFloat(tail, k - 1); // 1-based tail words
+    return BlobReal(tail, k - 1); // 1-based tail words
 }
 
 // The origin and axes of a placed type, from tail word k on.
@@ -160,8 +160,8 @@ void SgmEvalTorusDbl(const int32_t* tail, double u, double v, int32_t request, f
 {
     *status = 0;
     const double R = word(tail, 1), r = word(tail, 2);
-    const double dtheta = sgmWordFloat(tail, 3) - sgmWordFloat(tail, 2);
-    const double dphi = sgmWordFloat(tail, 5) - sgmWordFloat(tail, 4);
+    const double dtheta = BlobReal(tail, 3) - BlobReal(tail, 2);
+    const double dphi = BlobReal(tail, 5) - BlobReal(tail, 4);
     const double theta = word(tail, 3) + dtheta * u;
     const double phi = word(tail, 5) + dphi * v;
     const double ct = std::cos(theta), st = std::sin(theta), cp = std::cos(phi), sp = std::sin(phi);

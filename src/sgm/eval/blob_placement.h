@@ -4,7 +4,7 @@
 // normals. Written out by hand: it runs on every placed evaluation.
 #include <cstdint>
 
-#include "sgm/db/blob_words.h"
+#include "sgm/utilities/blob_words.h"
 
 struct SgmPlacement {
     double m[12];
@@ -13,7 +13,7 @@ struct SgmPlacement {
     explicit SgmPlacement(const int32_t* matrix)
     {
         for (int32_t k = 0; k < 12; ++k) {
-            m[k] = sgmWordFloat(matrix, k);
+            m[k] = BlobReal(matrix, k);
         }
     }
 

@@ -3,7 +3,7 @@
 // per-type evaluator, derivatives scaled to the normalised parameter and the
 // placement applied.
 #include "db/geometry/geometry_queries.h"
-#include "sgm/db/blob_words.h"
+#include "sgm/utilities/blob_words.h"
 #include "sgm/eval/blob_placement.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/type_evaluators.h"
@@ -17,8 +17,8 @@ void SgmEvalCurveD(const int32_t* blob, double t, int32_t request, double* resul
         *status = 1;
         return;
     }
-    const float s0 = sgmWordFloat(blob, 18);
-    const float s1 = sgmWordFloat(blob, 19);
+    const float s0 = BlobReal(blob, 18);
+    const float s1 = BlobReal(blob, 19);
     const double c = blob[4] == 0 ? static_cast<double>(s1 - s0) : static_cast<double>(s0 - s1);
     const double tm = (blob[4] == 0 ? s0 : s1) + c * t;
 

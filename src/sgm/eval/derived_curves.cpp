@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "db/geometry/geometry_queries.h"
-#include "sgm/db/blob_words.h"
+#include "sgm/utilities/blob_words.h"
 #include "sgm/db/stored_blobs.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/type_evaluators.h"
@@ -50,7 +50,7 @@ void isoLine(const int32_t* data, const int32_t* surface, double t, int32_t requ
              double* result, int32_t* status)
 {
     const bool alongV = data[2] == 1;
-    const double fixed = sgmWordFloat(data, 3);
+    const double fixed = BlobReal(data, 3);
     const int32_t d = order(request);
     double s[kSurfaceEvalDoubles] = {};
     int32_t st = 0;
@@ -182,7 +182,7 @@ void C102evDbl(const int32_t* data, double t, int32_t request, double* result, i
         *status = 1;
         return;
     }
-    auto breakpoint = [&](int32_t k) { return static_cast<double>(sgmWordFloat(data, k)); };
+    auto breakpoint = [&](int32_t k) { return static_cast<double>(BlobReal(data, k)); };
     int32_t k = n;
     for (int32_t i = 1; i <= n; ++i) {
         if (t <= breakpoint(i + 1)) {
@@ -330,15 +330,15 @@ void PrCvEvDbl(const int32_t* data, double t, int32_t request, double* result, i
     }
     double dir[3], normal[3];
     for (int x = 0; x < 3; ++x) {
-        dir[x] = sgmWordFloat(data, 1 + x);
-        normal[x] = orthogonal ? dir[x] : sgmWordFloat(data, 4 + x);
+        dir[x] = BlobReal(data, 1 + x);
+        normal[x] = orthogonal ? dir[x] : BlobReal(data, 4 + x);
     }
-    const double offset = sgmWordFloat(data, orthogonal ? 4 : 7);
+    const double offset = BlobReal(data, orthogonal ? 4 : 7);
     double J = 1;
     if (!orthogonal) {
         float j = 0;
         for (int x = 0; x < 3; ++x) {
-            j += sgmWordFloat(data, 4 + x) * sgmWordFloat(data, 1 + x);
+            j += BlobReal(data, 4 + x) * BlobReal(data, 1 + x);
         }
         // A direction parallel to the plane meets it nowhere.
         if (j == 0) {
@@ -360,9 +360,9 @@ void PrCvEvDbl(const int32_t* data, double t, int32_t request, double* result, i
 void SgmEvalInvoluteDbl(const int32_t* data, double t, int32_t request, double* result, int32_t* status)
 {
     *status = 0;
-    const double a = sgmWordFloat(data, 0);
-    const double delta = sgmWordFloat(data, 2);
-    const double th = sgmWordFloat(data, 1) + delta * t;
+    const double a = BlobReal(data, 0);
+    const double delta = BlobReal(data, 2);
+    const double th = BlobReal(data, 1) + delta * t;
     const double c = std::cos(th), s = std::sin(th);
     const int32_t d = order(request);
     const double rows[4][2] = {{a * (c + th * s), a * (s - th * c)},

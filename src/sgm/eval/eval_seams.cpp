@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sgm/db/blob_words.h"
+#include "sgm/utilities/blob_words.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 
@@ -40,8 +40,8 @@
                                      double* result, int32_t* status)
 {
     const int32_t* parent = tail + tail[1] - 1;
-    const float us = sgmWordFloat(tail, 2), ue = sgmWordFloat(tail, 3);
-    const float vs = sgmWordFloat(tail, 4), ve = sgmWordFloat(tail, 5);
+    const float us = BlobReal(tail, 2), ue = BlobReal(tail, 3);
+    const float vs = BlobReal(tail, 4), ve = BlobReal(tail, 5);
     const double du = double(ue) - us, dv = double(ve) - vs;
     double pu = us + du * u, pv = vs + dv * v;
     if (parent[22] == 1) {
@@ -121,15 +121,12 @@ F7_SRF_REF_STUB(BICUBIC_NET_EVAL)
 
 // Owner: the curve type evaluators (subsystem 10).
 F7_CRV_REF_STUB(CRV_EVAL_PW_CUBIC)
-F7_CRV_REF_STUB(CRV_EVAL_NURB)
 F7_CRV_REF_STUB(CRV_EVAL_CUBIC_SPLINE)
 F7_CRV_REF_STUB(CRV_EVAL_ARC)
 F7_CRV_REF_STUB(CRV_EVAL_STRAIGHT_LINE)
 F7_CRV_REF_STUB(CRV_EVAL_CONIC)
 F7_CRV_REF_STUB(CRV_EVAL_PW_LINEAR)
-F7_CRV_REF_STUB(CRV_EVAL_RATIONAL_BEZIER)
 F7_CRV_REF_STUB(CRV_EVAL_CATIA)
-F7_CRV_REF_STUB(CRV_EVAL_PW_RATIONAL)
 F7_CRV_REF_STUB(CRV_EVAL_ND_CUBIC_SPLINE)
 F7_CRV_REF_STUB(CRV_EVAL_COS_UV)
 [[gnu::weak]] void CRV_EVAL_OFFSET_SEG(const int32_t*, const double*, const double*, const int32_t*, double*,
@@ -217,7 +214,7 @@ F7_SOL_STUB(SgmEvalParamBrepSolidDbl)
 // Owner: the geometry store's cached measures. Only a cached area is known.
 [[gnu::weak]] int32_t SgmBlobGetSurfaceArea(const int32_t* blob, float* area)
 {
-    const float cached = sgmWordFloat(blob, 26);
+    const float cached = BlobReal(blob, 26);
     if (cached < 0) {
         return 1;
     }

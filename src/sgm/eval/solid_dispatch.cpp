@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "db/geometry/geometry_queries.h"
-#include "sgm/db/blob_words.h"
+#include "sgm/utilities/blob_words.h"
 #include "sgm/eval/blob_placement.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/type_evaluators.h"
@@ -80,9 +80,9 @@ void SgmEvalSolidD(const int32_t* blob, double u, double v, double w, int32_t re
         *status = 1;
         return;
     }
-    const double Lu = sgmWordFloat(blob, 19) - sgmWordFloat(blob, 18);
-    const double Lv = sgmWordFloat(blob, 21) - sgmWordFloat(blob, 20);
-    const double Lw = sgmWordFloat(blob, 23) - sgmWordFloat(blob, 22);
+    const double Lu = BlobReal(blob, 19) - BlobReal(blob, 18);
+    const double Lv = BlobReal(blob, 21) - BlobReal(blob, 20);
+    const double Lw = BlobReal(blob, 23) - BlobReal(blob, 22);
     double a = u, b = v, c = w, L1 = Lu, L2 = Lv, L3 = Lw;
     bool swap = false;
     switch (blob[4]) {
@@ -111,9 +111,9 @@ void SgmEvalSolidD(const int32_t* blob, double u, double v, double w, int32_t re
         return;
     }
     // From the resolved blob's range starts by the caller's range lengths.
-    const double qa = sgmWordFloat(resolved, 18) + a * Lu;
-    const double qb = sgmWordFloat(resolved, 20) + b * Lv;
-    const double qc = sgmWordFloat(resolved, 22) + c * Lw;
+    const double qa = BlobReal(resolved, 18) + a * Lu;
+    const double qb = BlobReal(resolved, 20) + b * Lv;
+    const double qc = BlobReal(resolved, 22) + c * Lw;
     const int32_t* data = SgmBlockTypeData(resolved);
     double work[kSolidEvalDoubles] = {};
     int32_t st = 0;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "db/geometry/geometry_queries.h"
-#include "sgm/db/blob_words.h"
+#include "sgm/utilities/blob_words.h"
 #include "sgm/eval/blob_placement.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/type_evaluators.h"
@@ -137,11 +137,11 @@ void evaluate(const int32_t* blob, double u, double v, int32_t request, double* 
             b = clampUnit(b);
         }
     }
-    const double Lu = sgmWordFloat(blob, 19) - sgmWordFloat(blob, 18);
-    const double Lv = sgmWordFloat(blob, 21) - sgmWordFloat(blob, 20);
-    const double U = sgmWordFloat(blob, 18) + Lu * a;
-    const double V = sgmWordFloat(blob, 20) + Lv * b;
-    const float area = sgmWordFloat(blob, 26);
+    const double Lu = BlobReal(blob, 19) - BlobReal(blob, 18);
+    const double Lv = BlobReal(blob, 21) - BlobReal(blob, 20);
+    const double U = BlobReal(blob, 18) + Lu * a;
+    const double V = BlobReal(blob, 20) + Lv * b;
+    const float area = BlobReal(blob, 26);
     const float tol = area < 0 ? 1e-10f : static_cast<float>(area * 1e-10);
 
     const int32_t* resolved = blob;

@@ -5,6 +5,8 @@
 // the blob's own parameters and coordinates.
 #include <cstdint>
 
+#include "sgm/kernel/typeeval/type_eval.h" // the NURBS and rational curve evaluators
+
 struct NativeCurveRecord;
 
 extern "C" {
@@ -81,7 +83,7 @@ void SRF_EVAL_CATIA(const int32_t* data, const double* u, const double* v, const
                     const int32_t* noClamp, const float* tol, double* result, int32_t* status);
 void SRF_EVAL_PW_RATIONAL(const int32_t* data, const double* u, const double* v, const int32_t* level,
                           const float* tol, double* result, int32_t* status);
-// The cubic kernel's bicubic Hermite patch of a ParametricBiCubic.
+// The cubic kernel's entry for a ParametricBiCubic: one Bezier patch.
 void HERMITE_PATCH_INVERT_4(const float* data, const double* u, const double* v, const int32_t* level,
                             const float* tol, double* result, int32_t* status);
 
@@ -100,7 +102,6 @@ void SgmUGCurveStructureEvaluator(NativeCurveRecord* record, const int32_t* seco
 
 void CRV_EVAL_PW_CUBIC(const int32_t* data, const double* t, const int32_t* order, double* result,
                        int32_t* status);
-void CRV_EVAL_NURB(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
 void CRV_EVAL_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* order, double* result,
                            int32_t* status);
 void CRV_EVAL_ARC(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
@@ -109,11 +110,7 @@ void CRV_EVAL_STRAIGHT_LINE(const int32_t* data, const double* t, const int32_t*
 void CRV_EVAL_CONIC(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
 void CRV_EVAL_PW_LINEAR(const int32_t* data, const double* t, const int32_t* order, double* result,
                         int32_t* status);
-void CRV_EVAL_RATIONAL_BEZIER(const int32_t* data, const double* t, const int32_t* order, double* result,
-                              int32_t* status);
 void CRV_EVAL_CATIA(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
-void CRV_EVAL_PW_RATIONAL(const int32_t* data, const double* t, const int32_t* order, double* result,
-                          int32_t* status);
 void CRV_EVAL_ND_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* order, double* result,
                               int32_t* status);
 // The offset curve from its base curve's set (one derivative more than asked).

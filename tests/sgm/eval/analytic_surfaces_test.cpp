@@ -118,7 +118,7 @@ Words axes(const gp_Ax3& f)
 // The peer built from the frame as stored in single precision.
 gp_Ax3 asStored(const Words& w)
 {
-    auto f = [&](int k) { return double(sgmWordFloat(w.data(), k)); };
+    auto f = [&](int k) { return double(BlobReal(w.data(), k)); };
     return gp_Ax3(gp_Pnt(f(0), f(1), f(2)), gp_Dir(f(9), f(10), f(11)), gp_Dir(f(3), f(4), f(5)));
 }
 

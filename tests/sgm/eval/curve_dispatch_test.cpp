@@ -3,6 +3,7 @@
 // surfaces, plane projections, native curves and involutes.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "eval_blobs.h"
@@ -190,7 +191,7 @@ Words planeBlob()
 // A curve on an embedded surface along v at u = fixed (or along u).
 Words isoCurve(const Words& surface, bool alongV, float fixed)
 {
-    Words data = {1, 5, alongV ? 1 : 0, sgmFloatBits(fixed)};
+    Words data = {1, 5, alongV ? 1 : 0, std::bit_cast<int32_t>(fixed)};
     data.insert(data.end(), surface.begin(), surface.end());
     return curveBlob(110, data);
 }

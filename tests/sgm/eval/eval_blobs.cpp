@@ -1,5 +1,6 @@
 #include "eval_blobs.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -11,7 +12,7 @@ Words header(int32_t type, int32_t words, int32_t tailIndex)
     b[2] = 52054;
     b[5] = tailIndex;
     for (int32_t r = 0; r < 3; ++r) {
-        sgmSetWordFloat(b.data(), 6 + 5 * r, 1.0f); // words 6, 11, 16
+        SetBlobReal(b.data(), 6 + 5 * r, 1.0f); // words 6, 11, 16
     }
     return b;
 }
@@ -29,7 +30,7 @@ Words floats(std::initializer_list<float> values)
 {
     Words w;
     for (const float f : values) {
-        w.push_back(sgmFloatBits(f));
+        w.push_back(std::bit_cast<int32_t>(f));
     }
     return w;
 }
@@ -77,7 +78,7 @@ void setPlacement(Words& blob, const std::array<float, 12>& rows, int32_t flag)
 
 void setFloat(Words& blob, int32_t word, float value)
 {
-    sgmSetWordFloat(blob.data(), word, value);
+    SetBlobReal(blob.data(), word, value);
 }
 
 V3 at(const double* result, int32_t offset)

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sgm/db/blob_words.h"
+#include "sgm/utilities/blob_words.h"
 
 using Words = std::vector<int32_t>;
 using V3 = std::array<double, 3>;
