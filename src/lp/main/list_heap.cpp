@@ -1,0 +1,106 @@
+// Evaluation contexts and their chunked bump heap. Nothing taken from a
+// context is freed before the whole context is.
+#include "lp/main/lp_state.h"
+
+#include "utilities/memory/tracked_alloc.h"
+
+namespace {
+
+constexpr int32_t kEvaluationChunk = 32768;
+constexpr int32_t kNoRoom = 14000001;
+
+// A chunk record and its block; null when either cannot be had.
+LpHeapChunk* newChunk(int32_t size)
+{
+    auto* chunk = static_cast<LpHeapChunk*>(MemAlloc(LpApplication, sizeof(LpHeapChunk), __FILE__, __LINE__));
+    if (!chunk)
+        return nullptr;
+    chunk->data = MemAlloc(LpApplication, static_cast<uint64_t>(size), __FILE__, __LINE__);
+    if (!chunk->data) {
+        MemFree(LpApplication, chunk, __FILE__, __LINE__);
+        return nullptr;
+    }
+    chunk->size = size;
+    chunk->used = 0;
+    chunk->nextChunk = LP_CHUNK_END;
+    return chunk;
+}
+
+} // namespace
+
+extern "C" LpContext* LpEvalContextNew(void)
+{
+    LpState& state = lpstate();
+    state.current = nullptr;
+    auto* context = static_cast<LpContext*>(MemAlloc(LpApplication, sizeof(LpContext), __FILE__, __LINE__));
+    if (!context)
+        return nullptr;
+    LpHeapChunk* chunk = newChunk(kEvaluationChunk);
+    if (!chunk) {
+        MemFree(LpApplication, context, __FILE__, __LINE__);
+        return nullptr;
+    }
+    context->chunkSize = kEvaluationChunk;
+    context->chunks = chunk;
+    context->root = nullptr;
+    context->cursor.cell = nullptr;
+    state.current = context;
+    return context;
+}
+
+extern "C" int32_t LpGetHeapSpace(LpContext* context, int32_t bytes, void** address)
+{
+    *address = nullptr;
+    if (!context || bytes < 0)
+        return kNoRoom;
+    const int64_t taken = (static_cast<int64_t>(bytes) - 1) / 8 * 8 + 8;
+    if (taken > INT32_MAX)
+        return kNoRoom;
+    const auto take = static_cast<int32_t>(taken);
+    // The walk that looks for room also sums what the heap holds, so the
+    // limit costs nothing on the common path.
+    uint64_t held = 0;
+    LpHeapChunk* chunk = context->chunks;
+    for (; chunk && chunk != LP_CHUNK_END; chunk = chunk->nextChunk) {
+        if (chunk->used <= chunk->size - take) {
+            *address = static_cast<char*>(chunk->data) + chunk->used;
+            chunk->used += take;
+            return 0;
+        }
+        held += static_cast<uint64_t>(chunk->size);
+    }
+    const int32_t size = context->chunkSize > take ? context->chunkSize : take;
+    if (held + static_cast<uint64_t>(size) > lpstate().heapLimit)
+        return kNoRoom;
+    chunk = newChunk(size);
+    if (!chunk)
+        return kNoRoom;
+    chunk->nextChunk = context->chunks ? context->chunks : LP_CHUNK_END;
+    context->chunks = chunk;
+    chunk->used = take;
+    *address = chunk->data;
+    return 0;
+}
+
+extern "C" int32_t LpaReturnHeapSpace(LpContext* context, void*)
+{
+    return context && context->chunkSize > 0 ? 0 : -1;
+}
+
+extern "C" int32_t LpEvalCleanup(LpContext* context)
+{
+    if (!context)
+        return 0;
+    LpHeapChunk* chunk = context->chunks;
+    while (chunk && chunk != LP_CHUNK_END) {
+        LpHeapChunk* next = chunk->nextChunk;
+        MemFree(LpApplication, chunk->data, __FILE__, __LINE__);
+        MemFree(LpApplication, chunk, __FILE__, __LINE__);
+        chunk = next;
+    }
+    LpState& state = lpstate();
+    if (state.current == context)
+        state.current = nullptr;
+    MemFree(LpApplication, context, __FILE__, __LINE__);
+    return 0;
+}
