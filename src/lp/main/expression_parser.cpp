@@ -3,7 +3,6 @@
 #include "lp/main/lp_lists.h"
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -64,9 +63,10 @@ extern "C" int32_t LpParseToken(const char* text, const char** start, int32_t* l
     return 0;
 }
 
-// Nested lists are read with an explicit stack of open lists (the empty
-// cell each will fill next), so that deep nesting cannot exhaust the
-// machine stack.
+// Each open list waits for its next element in an empty cell. The empty
+// cells of the enclosing lists form the stack of open lists, chained through
+// their next fields until their lists go on, so deep nesting needs neither
+// the machine stack nor memory outside the heap.
 extern "C" int32_t LpaParseExpression(LpContext* context, const char* text, LpNode** result)
 {
     *result = nullptr;
@@ -79,21 +79,21 @@ extern "C" int32_t LpaParseExpression(LpContext* context, const char* text, LpNo
     if (*start != '(' && *start != '\n')
         return lpnewstring(context, start, static_cast<size_t>(length), result);
 
-    LpNode* head = nullptr;
-    if (const int32_t status = LpaGetNewNode(context, &head); status != 0)
+    LpNode* open = nullptr;
+    if (const int32_t status = LpaGetNewNode(context, &open); status != 0)
         return status;
-    *result = head;
-    std::vector<LpNode*> open{head};
+    *result = open;
     int32_t status = 0;
-    for (const char* at = next; !open.empty(); at = next) {
+    for (const char* at = next; open; at = next) {
         LpParseToken(at, &start, &length, &next);
         if (*start == '\0')
             break;
         if (*start == '\n')
             continue;
+        LpNode* enclosing = open->next;
         if (*start == ')') {
-            closeList(open.back());
-            open.pop_back();
+            closeList(open);
+            open = enclosing;
             continue;
         }
         LpNode* element = nullptr;
@@ -104,17 +104,22 @@ extern "C" int32_t LpaParseExpression(LpContext* context, const char* text, LpNo
             status = LpaGetNewNode(context, &following);
         if (status != 0)
             break;
-        LpNode* cell = open.back();
-        cell->value = element;
-        cell->next = following;
-        open.back() = following;
-        if (*start == '(')
-            open.push_back(element);
+        open->value = element;
+        open->next = following;
+        following->next = enclosing;
+        open = following;
+        if (*start == '(') {
+            element->next = following;
+            open = element;
+        }
     }
-    if (open.empty())
+    if (!open)
         return 0;
     // What was read stays a well-formed list for callers that go on.
-    for (LpNode* cell : open)
-        closeList(cell);
+    while (open) {
+        LpNode* enclosing = open->next;
+        closeList(open);
+        open = enclosing;
+    }
     return status != 0 ? status : kUnclosed;
 }

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t kNotAtom = 14000214;
-constexpr int32_t kNoRoom = 14000001;
 constexpr int32_t kNullTokenValue = 11;
 constexpr int32_t kDelimiterColumn = 5;
 constexpr int32_t kValueTypeColumn = 11;
@@ -27,7 +26,7 @@ int32_t readJoined(LpContext* context, std::initializer_list<const char*> pieces
     for (const char* piece : pieces)
         length += std::strlen(piece);
     if (length >= INT32_MAX)
-        return kNoRoom;
+        return LpNoRoom;
     void* space = nullptr;
     if (const int32_t status = LpGetHeapSpace(context, static_cast<int32_t>(length) + 1, &space); status != 0)
         return status;

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int32_t kEvaluationChunk = 32768;
-constexpr int32_t kNoRoom = 14000001;
 
 // A chunk record and its block; null when either cannot be had.
 LpHeapChunk* newChunk(int32_t size)
@@ -52,10 +51,10 @@ extern "C" int32_t LpGetHeapSpace(LpContext* context, int32_t bytes, void** addr
 {
     *address = nullptr;
     if (!context || bytes < 0)
-        return kNoRoom;
+        return LpNoRoom;
     const int64_t taken = (static_cast<int64_t>(bytes) - 1) / 8 * 8 + 8;
     if (taken > INT32_MAX)
-        return kNoRoom;
+        return LpNoRoom;
     const auto take = static_cast<int32_t>(taken);
     // The walk that looks for room also sums what the heap holds, so the
     // limit costs nothing on the common path.
@@ -71,10 +70,10 @@ extern "C" int32_t LpGetHeapSpace(LpContext* context, int32_t bytes, void** addr
     }
     const int32_t size = context->chunkSize > take ? context->chunkSize : take;
     if (held + static_cast<uint64_t>(size) > lpstate().heapLimit)
-        return kNoRoom;
+        return LpNoRoom;
     chunk = newChunk(size);
     if (!chunk)
-        return kNoRoom;
+        return LpNoRoom;
     chunk->nextChunk = context->chunks ? context->chunks : LP_CHUNK_END;
     context->chunks = chunk;
     chunk->used = take;

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kNoRoom = 14000001;
 constexpr int32_t kNoKeyword = 14000200;
 
 int32_t newNode(LpContext* context, int32_t extra, LpNode** node)
@@ -47,7 +46,7 @@ int32_t lpnewstring(LpContext* context, const char* text, size_t length, LpNode*
 {
     if (length >= static_cast<size_t>(INT32_MAX) - sizeof(LpNode)) {
         *node = nullptr;
-        return kNoRoom;
+        return LpNoRoom;
     }
     const int32_t status = newNode(context, static_cast<int32_t>(length) + 1, node);
     if (status != 0)

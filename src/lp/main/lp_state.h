@@ -7,6 +7,8 @@
 // tests can put it back to its load state.
 
 constexpr int32_t LpApplication = 11;
+// The heap cannot grow: memory is exhausted or the context's limit reached.
+constexpr int32_t LpNoRoom = 14000001;
 constexpr int32_t LpEvaluateEntries = 6;
 constexpr int32_t LpConstructEntries = 20;
 // One context's heap may hold this much by default: large enough for any
