@@ -1,6 +1,7 @@
 #pragma once
 #include "feak7/picklist.h"
 #include "lp/main/lp_state.h"
+#include "support/picket_mode.h"
 #include "utilities/memory/tracked_alloc.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,15 @@
 #include <string>
 
 // One evaluation context per test, made current, with the allocator's
-// counters on so that a test can see every block come back.
+// counters and guard bytes on so that a test sees every block come back
+// undamaged.
 class LpTest : public testing::Test {
 protected:
     void SetUp() override
     {
         memresetfortests();
         memdebugsettings().statistics = true;
+        startPicketMode();
         lpstatereset();
         context = LpEvalContextNew();
         ASSERT_NE(context, nullptr);
@@ -23,6 +26,7 @@ protected:
     void TearDown() override
     {
         LpEvalCleanup(context);
+        EXPECT_EQ(MemCheckPickets(), 1);
         EXPECT_EQ(memstatistics(LpApplication).bytesHeld, 0) << "every block of the context given back";
         lpstatereset();
         memresetfortests();
