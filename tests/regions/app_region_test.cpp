@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/fa/lbc/app_region_query.h"
+#include "db/pref/preferences.h"
 #include "region_fixture.h"
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/app_region.h"
@@ -188,6 +189,27 @@ TEST(AppRegionsWithoutDatabase, EntityDimensionsByType) {
   const std::pair<int32_t, int32_t> cases[] = {{1, 0},   {150, 0}, {157, 0}, {2, 1},  {149, 1},  {154, 1},
                                                {3, 2},   {146, 2}, {153, 2}, {4, 3},  {123, -1}, {152, -1}};
   for (const auto& [type, dimension] : cases) EXPECT_EQ(RegnEntityDimension(5, type), dimension) << type;
+}
+
+using RegionWarnings = RegionDbTest;
+
+TEST_F(RegionWarnings, TheProximityWarningTakesInRangePreferencesAndNamesTheLoadBc) {
+  const int32_t id = newLbc("press");
+  fillRegion(id, 1, {123}, {1});
+  const RegnAppRegion region(id, 1);
+  {
+    const RegnFaceByProximityMsg m(region, 6, 67001007);  // neither preference stored
+    EXPECT_FLOAT_EQ(m.realAt(0), 20.0f);
+    EXPECT_FLOAT_EQ(m.realAt(1), 30.0f);
+    EXPECT_EQ(m.stringAt(0), "Load/BC");
+    EXPECT_EQ(m.stringAt(1), "press");
+    EXPECT_EQ(m.intAt(0), 6);
+  }
+  ASSERT_EQ(DbFAddPreference(1107, 3, 0, 0, 150.0f, nullptr), 0);
+  ASSERT_EQ(DbFAddPreference(1108, 3, 0, 0, 45.0f, nullptr), 0);
+  const RegnFaceByProximityMsg m(region, 6, 67001007);
+  EXPECT_FLOAT_EQ(m.realAt(0), 20.0f);  // beyond 100 percent
+  EXPECT_FLOAT_EQ(m.realAt(1), 45.0f);
 }
 
 using EntityLists = RegionDbTest;

@@ -142,6 +142,7 @@ TEST_F(RegionLists, IdArraysAreNullForNoIdsAndFailWithTheRequestedSize) {
   RegnFreeIds(&ids);
   EXPECT_EQ(ids, nullptr);
   RegnFreeIds(&ids);
+  testing::internal::CaptureStderr();
   rawheapfailafter(1);
   try {
     RegnAllocIds(25, 0);
@@ -151,6 +152,7 @@ TEST_F(RegionLists, IdArraysAreNullForNoIdsAndFailWithTheRequestedSize) {
     EXPECT_EQ(e.requestedSize(), 100);
     EXPECT_EQ(e.params().intAt(0), 100);
   }
+  testing::internal::GetCapturedStderr();
 }
 
 // One id array shared by assignment.
