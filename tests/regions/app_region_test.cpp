@@ -8,6 +8,7 @@
 
 #include "db/fa/lbc/app_region_query.h"
 #include "db/pref/preferences.h"
+#include "region_checks.h"
 #include "region_fixture.h"
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/app_region.h"
@@ -97,17 +98,7 @@ TEST_F(AppRegions, EdgesOfSurfacesAndElementsResolveThroughTheBoundaryNames) {
 TEST_F(AppRegions, ArraysBelowTheCountThrowWithTheRoomAndTheCount) {
   const int32_t id = newLbc();
   fillRegion(id, 1, {123, 123, 123, 123, 123}, {1, 2, 3, 4, 5});
-  const RegnAppRegion region(id, 1);
-  int32_t count = 0;
-  try {
-    region.getEntities(&count, nullptr, nullptr, nullptr, kRegnAllEntities, 0);
-    ADD_FAILURE() << "no throw";
-  } catch (const RegnArrayTooSmallExcept& e) {
-    EXPECT_EQ(e.code(), 67001014);
-    EXPECT_EQ(e.params().stringAt(0), "RegnAppRegion::getEntities");
-    EXPECT_EQ(e.params().intAt(0), 0);
-    EXPECT_EQ(e.params().intAt(1), 5);
-  }
+  f7test::ExpectNoRoomFor(RegnAppRegion(id, 1), 5);
 }
 
 TEST_F(AppRegions, BadRegionIdsAndGeometricTypesAreNamedWithTheLoadBc) {

@@ -7,6 +7,7 @@
 #include "db/util/database_session.h"
 #include "platform/schema/tables.h"
 #include "posted_messages.h"
+#include "region_checks.h"
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/app_region.h"
 #include "support/k7import_run.h"
@@ -85,17 +86,8 @@ TEST_F(CantileverRegion, TheClampedEndIsAnAllFemRegionOfItsNodeSet) {
   EXPECT_EQ(region.femEntityType(), 123);
   EXPECT_EQ(region.count(), 4);  // FIXED: nodes 1, 6, 11, 16
 
-  int32_t count = 0;
-  try {
-    region.getEntities(&count, nullptr, nullptr, nullptr, kRegnAllEntities, 0);
-    ADD_FAILURE() << "no throw";
-  } catch (const RegnArrayTooSmallExcept& e) {
-    EXPECT_EQ(e.code(), 67001014);
-    EXPECT_EQ(e.params().intAt(0), 0);
-    EXPECT_EQ(e.params().intAt(1), 4);
-  }
-  int32_t types[4], ids[4], subIds[4];
-  count = 4;
+  f7test::ExpectNoRoomFor(region, 4);
+  int32_t types[4], ids[4], subIds[4], count = 4;
   region.getEntities(&count, types, ids, subIds, kRegnFemEntities, 0);
   ASSERT_EQ(count, 4);
   EXPECT_EQ(ids[0], 1);

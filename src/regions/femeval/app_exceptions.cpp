@@ -39,14 +39,6 @@ std::string AppException::toString(int32_t type, int32_t applicationBase) const 
   return message_.toString(type, applicationBase);
 }
 
-int32_t RegnException::forwardMessage(int32_t type, int32_t applicationBase) {
-  return params_.post(type, applicationBase);
-}
-
-int32_t LbcException::forwardMessage(int32_t type, int32_t applicationBase) {
-  return params_.post(type, applicationBase);
-}
-
 AppStdException::AppStdException(const std::exception& caught, const char* file, int32_t line, int32_t code)
     : AppException(code, 0) {
   baseMessage().addString(caught.what());

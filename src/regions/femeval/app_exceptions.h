@@ -48,24 +48,27 @@ class AppException {
 
 // The region and Load/BC families post a second message that holds the
 // parameters (code 0, so nothing, when handled).
-class RegnException : public AppException {
+template <class Params>
+class AppParamsException : public AppException {
  public:
-  int32_t forwardMessage(int32_t type, int32_t applicationBase) override;
-  const RegnMessage& params() const { return params_; }
+  int32_t forwardMessage(int32_t type, int32_t applicationBase) override {
+    return params_.post(type, applicationBase);
+  }
+  const Params& params() const { return params_; }
 
  protected:
-  RegnException(int32_t code, int32_t handled) : AppException(code, handled), params_(handled ? 0 : code) {}
-  RegnMessage params_;
+  AppParamsException(int32_t code, int32_t handled) : AppException(code, handled), params_(handled ? 0 : code) {}
+  Params params_;
 };
 
-class LbcException : public AppException {
- public:
-  int32_t forwardMessage(int32_t type, int32_t applicationBase) override;
-  const LbcMessage& params() const { return params_; }
-
+class RegnException : public AppParamsException<RegnMessage> {
  protected:
-  LbcException(int32_t code, int32_t handled) : AppException(code, handled), params_(handled ? 0 : code) {}
-  LbcMessage params_;
+  using AppParamsException::AppParamsException;
+};
+
+class LbcException : public AppParamsException<LbcMessage> {
+ protected:
+  using AppParamsException::AppParamsException;
 };
 
 // A standard exception caught at an entry point; with a file given, a line
