@@ -214,6 +214,12 @@ int32_t DbLbcAppRegionSetAllFem(int32_t lbcId, int32_t regionId) {
   });
 }
 
+int32_t DbCountLbcAppRegionEntities(int32_t lbcId, int32_t regionId, int32_t* flag) {
+  return DbLbcAppRegionGeoOnly(lbcId, regionId, flag);
+}
+
+int32_t DbSetLbcAppRegionAllFem(int32_t lbcId, int32_t regionId) { return DbLbcAppRegionSetAllFem(lbcId, regionId); }
+
 int32_t DbLbcAppRegionByIndex(const KdbRef<Lbc>& lbc, int32_t index, KdbRef<ApplicationRegion>* region) {
   KdbRefList<ApplicationRegion> regions = lbc.appRegions();
   if (index < 0 || index >= regions.count()) return kRgnStatusRowMissing;

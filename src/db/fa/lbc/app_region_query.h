@@ -29,5 +29,8 @@ int32_t DbCountLbcEntities(int32_t lbcId, int32_t* total);
 int32_t DbLbcAppRegionAllFem(int32_t lbcId, int32_t regionId, int32_t* flag);
 int32_t DbLbcAppRegionGeoOnly(int32_t lbcId, int32_t regionId, int32_t* flag);
 int32_t DbLbcAppRegionSetAllFem(int32_t lbcId, int32_t regionId);
+// The region code's names of the geometry-only answer and the all-FEM mark.
+int32_t DbCountLbcAppRegionEntities(int32_t lbcId, int32_t regionId, int32_t* flag);
+int32_t DbSetLbcAppRegionAllFem(int32_t lbcId, int32_t regionId);
 // The region at a 0-based position of the LBC's appRegions; 13000119 past the end.
 int32_t DbLbcAppRegionByIndex(const KdbRef<Lbc>& lbc, int32_t index, KdbRef<ApplicationRegion>* region);
