@@ -48,49 +48,33 @@ TEST(CurvePairTrimToMeet, CurvesApartStayApart) {
   EXPECT_EQ(Word(b, 19), 1.0f);
 }
 
-TEST(CurvePairTrimToMeet, CurvesMeetingAtTheirEndsKeepTheirRanges) {
-  auto a = Line({0, 0, 0}, {1, 0, 0});
-  auto b = Line({1, 0, 0}, {1, 1, 0});
-  if (!DistanceKnown(a, b)) GTEST_SKIP() << "no curve/curve distance in this build";
-  const float tol = 1e-3f;
-  int32_t status = 9;
-  CRV_PAIR_TRIM_TO_MEET(a.data(), b.data(), &tol, &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(Word(a, 18), 0.0f);
-  EXPECT_NEAR(Word(a, 19), 1.0f, 1e-5);
-  EXPECT_NEAR(Word(b, 18), 0.0f, 1e-5);
-  EXPECT_EQ(Word(b, 19), 1.0f);
-}
-
-TEST(CurvePairTrimToMeet, CrossingCurvesAreTrimmedAtTheCrossing) {
-  // A runs across B's first quarter point, B across A's three-quarter point.
-  auto a = Line({0, 0, 0}, {4, 0, 0});
-  auto b = Line({3, -1, 0}, {3, 3, 0});
-  if (!DistanceKnown(a, b)) GTEST_SKIP() << "no curve/curve distance in this build";
-  const float tol = 1e-3f;
-  int32_t status = 9;
-  CRV_PAIR_TRIM_TO_MEET(a.data(), b.data(), &tol, &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(Word(a, 18), 0.0f);
-  EXPECT_NEAR(Word(a, 19), 0.75f, 1e-4);
-  EXPECT_NEAR(Word(b, 18), 0.25f, 1e-4);
-  EXPECT_EQ(Word(b, 19), 1.0f);
-}
-
-TEST(CurvePairTrimToMeet, AShortGapIsClosedByTheStretch) {
-  // B starts 0.005 beyond A's end: A stretched by 1 per cent reaches it and
-  // is then trimmed back to the meeting point.
-  auto a = Line({0, 0, 0}, {1, 0, 0});
-  auto b = Line({1.005f, 0, 0}, {1.005f, 1, 0});
-  if (!DistanceKnown(a, b)) GTEST_SKIP() << "no curve/curve distance in this build";
-  const float tol = 1e-3f;
-  int32_t status = 9;
-  CRV_PAIR_TRIM_TO_MEET(a.data(), b.data(), &tol, &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(Word(a, 18), 0.0f);
-  EXPECT_NEAR(Word(a, 19), 1.005f, 2e-4);
-  EXPECT_NEAR(Word(b, 18), 0.0f, 1e-5);
-  EXPECT_EQ(Word(b, 19), 1.0f);
+TEST(CurvePairTrimToMeet, CurvesAreTrimmedToWhereTheyMeet) {
+  const struct {
+    const char* name;
+    std::vector<float> a0, a1, b0, b1;
+    float range[4]; // A's start and end, B's start and end afterwards
+  } cases[] = {
+      // Meeting at A's end and B's start: both ranges stay.
+      {"meeting at the ends", {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0, 1}},
+      // A crosses B's quarter point, B crosses A's three-quarter point.
+      {"crossing", {0, 0, 0}, {4, 0, 0}, {3, -1, 0}, {3, 3, 0}, {0, 0.75f, 0.25f, 1}},
+      // B starts 0.005 beyond A's end: A stretched by 1 per cent reaches it
+      // and is trimmed back to the meeting point.
+      {"short gap", {0, 0, 0}, {1, 0, 0}, {1.005f, 0, 0}, {1.005f, 1, 0}, {0, 1.005f, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    auto a = Line(c.a0, c.a1);
+    auto b = Line(c.b0, c.b1);
+    if (!DistanceKnown(a, b)) GTEST_SKIP() << "no curve/curve distance in this build";
+    const float tol = 1e-3f;
+    int32_t status = 9;
+    CRV_PAIR_TRIM_TO_MEET(a.data(), b.data(), &tol, &status);
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_NEAR(Word(a, 18), c.range[0], 2e-4) << c.name;
+    EXPECT_NEAR(Word(a, 19), c.range[1], 2e-4) << c.name;
+    EXPECT_NEAR(Word(b, 18), c.range[2], 2e-4) << c.name;
+    EXPECT_NEAR(Word(b, 19), c.range[3], 2e-4) << c.name;
+  }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
@@ -144,27 +145,38 @@ TEST(TrimPieceClipBand, FailsWithoutALineToCut) {
   }
 }
 
+// The runs one after the other, with room behind for 24 segments in all.
+std::vector<float> Segments(std::initializer_list<std::vector<float>> runs) {
+  std::vector<float> segs;
+  for (const auto& run : runs) segs.insert(segs.end(), run.begin(), run.end());
+  segs.resize(12 * 24, 0.0f);
+  return segs;
+}
+
+const std::vector<float> kInner = f7test::Polyline({0.3f, 0.1f, 0.6f, 0.1f, 0.6f, 0.4f, 0.3f, 0.1f});
+const float kBand[2] = {0.2f, 0.7f};
+const int32_t kSeamU = 1;
+
+// New set 1 from a seam piece from v = 0 to 1 without the band, then kInner.
+void ExpectCutSeamPieceThenInner(const std::vector<float>& segs) {
+  EXPECT_NEAR(segs[5], kBand[0], 1e-6);
+  EXPECT_NEAR(segs[12 + 4], kBand[1], 1e-6);
+  EXPECT_EQ(std::vector<float>(segs.begin() + 24, segs.begin() + 60), kInner);
+}
+
 TEST(TrimLoopBuildBand, SeamPiecesLoseTheBandOthersStayWhole) {
   // Set 1: a seam piece along u = 1, a piece off the seam, and a seam piece
   // along u = 0 wholly above the band (its clip fails and it is kept whole).
-  std::vector<float> segs = f7test::Polyline({1, 0, 1, 0.5f, 1, 1});
-  const std::vector<float> inner = f7test::Polyline({0.3f, 0.1f, 0.6f, 0.1f, 0.6f, 0.4f, 0.3f, 0.1f});
   const std::vector<float> above = f7test::Polyline({0, 0.8f, 0, 1});
-  segs.insert(segs.end(), inner.begin(), inner.end());
-  segs.insert(segs.end(), above.begin(), above.end());
-  segs.resize(12 * 24, 0.0f);
+  std::vector<float> segs = Segments({f7test::Polyline({1, 0, 1, 0.5f, 1, 1}), kInner, above});
   int32_t n = 2, k = 2, loops[2] = {3, 0}, table[40] = {2, 0, 3, 0, 1}, totals[2] = {6, 0}, failure = 0;
-  const int32_t seam = 1;
-  const float band[2] = {0.2f, 0.7f};
-  TRIM_LOOP_BUILD_BAND(&n, &k, loops, table, totals, &seam, nullptr, segs.data(), band, &failure);
+  TRIM_LOOP_BUILD_BAND(&n, &k, loops, table, totals, &kSeamU, nullptr, segs.data(), kBand, &failure);
   EXPECT_EQ(failure, 0);
   EXPECT_EQ(n, 1);
   ASSERT_EQ(loops[0], 4);
   EXPECT_EQ(totals[0], 6);
   EXPECT_EQ(std::vector<int32_t>(table, table + 4), (std::vector<int32_t>{1, 1, 3, 1}));
-  EXPECT_NEAR(segs[5], 0.2f, 1e-6);
-  EXPECT_NEAR(segs[12 + 4], 0.7f, 1e-6);
-  EXPECT_EQ(std::vector<float>(segs.begin() + 24, segs.begin() + 60), inner);
+  ExpectCutSeamPieceThenInner(segs);
   EXPECT_EQ(std::vector<float>(segs.begin() + 60, segs.begin() + 72), above);
 }
 
@@ -172,17 +184,11 @@ TEST(TrimLoopBuildBand, LongerSetThreeMovesToTheFrontAndSetTwoFollows) {
   // Set 1: one seam segment (it becomes two) and a piece off the seam; set 2
   // two segments of its own; set 3 empty. Set 3 ends one segment longer than
   // set 1, so set 2 moves one segment on behind it.
-  std::vector<float> segs = f7test::Polyline({1, 0, 1, 1});
-  const std::vector<float> inner = f7test::Polyline({0.3f, 0.1f, 0.6f, 0.1f, 0.6f, 0.4f, 0.3f, 0.1f});
   const std::vector<float> setTwo = f7test::Polyline({0.1f, 0.9f, 0.2f, 0.9f, 0.2f, 0.95f});
-  segs.insert(segs.end(), inner.begin(), inner.end());
-  segs.insert(segs.end(), setTwo.begin(), setTwo.end());
-  segs.resize(12 * 24, 0.0f);
+  std::vector<float> segs = Segments({f7test::Polyline({1, 0, 1, 1}), kInner, setTwo});
   // G is 3 x *: G(1, 1) = 1, G(1, 2) = 3, G(2, 1) = 2.
   int32_t n = 3, k = 3, loops[3] = {2, 1, 0}, table[60] = {1, 2, 0, 3}, totals[3] = {4, 2, 0}, failure = 0;
-  const int32_t seam = 1;
-  const float band[2] = {0.2f, 0.7f};
-  TRIM_LOOP_BUILD_BAND(&n, &k, loops, table, totals, &seam, nullptr, segs.data(), band, &failure);
+  TRIM_LOOP_BUILD_BAND(&n, &k, loops, table, totals, &kSeamU, nullptr, segs.data(), kBand, &failure);
   EXPECT_EQ(failure, 0);
   EXPECT_EQ(n, 2);
   ASSERT_EQ(loops[0], 3);
@@ -191,9 +197,7 @@ TEST(TrimLoopBuildBand, LongerSetThreeMovesToTheFrontAndSetTwoFollows) {
   EXPECT_EQ(table[0], 1);
   EXPECT_EQ(table[2], 1);
   EXPECT_EQ(table[4], 3);
-  EXPECT_NEAR(segs[5], 0.2f, 1e-6);
-  EXPECT_NEAR(segs[12 + 4], 0.7f, 1e-6);
-  EXPECT_EQ(std::vector<float>(segs.begin() + 24, segs.begin() + 60), inner);
+  ExpectCutSeamPieceThenInner(segs);
   EXPECT_EQ(std::vector<float>(segs.begin() + 60, segs.begin() + 84), setTwo);
 }
 
