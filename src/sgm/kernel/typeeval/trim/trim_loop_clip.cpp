@@ -131,7 +131,7 @@ void TRIM_PIECE_CLIP_SIDE(const int32_t* seam, const int32_t* /*unused*/, const 
   *failure = 0;
   for (int32_t i = 0; i < *countIn; ++i, in += 12) {
     const float lo = in[axis.boxLo], hi = in[axis.boxLo + 1];
-    if (!axis.Reaches(in, *q)) {
+    if (*q < lo || *q > hi) {
       if ((*r == 0.0f && hi < *q) || (*r == 1.0f && lo > *q)) CopySegs(out + 12 * (*countOut)++, in, 1);
       continue;
     }
