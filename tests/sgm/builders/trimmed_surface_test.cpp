@@ -149,4 +149,31 @@ TEST_F(TrimmedSurfaceTest, EightByteParentGetsAPadWordWhenMisaligned) {
   EXPECT_EQ(padded[1], size_);
 }
 
+TEST_F(TrimmedSurfaceTest, DoubleEntryStoresTheAreaAndTheRoundedBox) {
+  const auto parent = f7test::FlatBiCubic(1.0f, 1.0f);
+  std::vector<float> segs = f7test::UnitSquare(true);
+  std::vector<int32_t> flags;
+  const auto single = Build(parent, {4}, {1}, {4}, segs, flags);
+  // The same loop through the double entry, with a box and an area in double.
+  segs = f7test::UnitSquare(true);
+  const int32_t n = 1, s = 4, e = 1, perEdge = 4, company = 52054, none = 0;
+  const double lo = 0.1, hi = 0.9, area = 0.3;
+  std::vector<int32_t> blob(single.size() + 2, 0);
+  std::vector<int32_t> flagsB(2, 9);
+  GEO_BUILD_TRIMMED_SURFACE_B(parent.data(), &n, &s, &e, &perEdge, segs.data(), &lo, &hi, &lo, &hi, &company,
+                              &none, nullptr, &area, flagsB.data(), blob.data());
+  EXPECT_EQ(BlobReal(blob.data(), 26), 0.3f);
+  EXPECT_EQ(BlobReal(blob.data(), 29), 0.1f);
+  EXPECT_EQ(BlobReal(blob.data(), 30), 0.9f);
+  EXPECT_EQ(BlobReal(blob.data(), 31), 0.1f);
+  EXPECT_EQ(BlobReal(blob.data(), 32), 0.9f);
+  EXPECT_EQ(flagsB[0], 1);
+  // Everything else as the single-precision entry builds it, the loop reversed.
+  ASSERT_EQ(blob[1], single[1]);
+  for (int32_t w = 0; w < single[1]; ++w) {
+    if (w == 26 || (w >= 29 && w <= 32)) continue;
+    EXPECT_EQ(blob[w], single[w]) << w;
+  }
+}
+
 } // namespace

@@ -14,6 +14,14 @@ inline void AppendLine(std::vector<float>& segs, float u0, float v0, float u1, f
                            v0 < v1 ? v0 : v1, v0 < v1 ? v1 : v0});
 }
 
+// The open run of straight segments through the points (u, v) in turn.
+inline std::vector<float> Polyline(const std::vector<float>& points) {
+  std::vector<float> segs;
+  for (size_t i = 0; i + 3 < points.size(); i += 2)
+    AppendLine(segs, points[i], points[i + 1], points[i + 2], points[i + 3]);
+  return segs;
+}
+
 // The closed polygon through the corners, in the order given.
 inline std::vector<float> PolygonLoop(const std::vector<float>& corners) {
   std::vector<float> segs;

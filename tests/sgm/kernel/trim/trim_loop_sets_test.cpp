@@ -66,4 +66,61 @@ TEST(TrimLoopsUvBox, EmptySetAndPeriodShift) {
   EXPECT_FLOAT_EQ(set.segs[0], 0.6f);
 }
 
+TEST(TrimSeamPairMirror, SecondOfACoincidentPairMovesToTheOtherSeam) {
+  // Set 2 of 2: loop 1 along u = 1 upwards (two segments), loop 2 the same
+  // run downwards, loop 3 off the seam.
+  std::vector<float> segs;
+  f7test::AppendLine(segs, 1, 0.2f, 1, 0.5f);
+  f7test::AppendLine(segs, 1, 0.5f, 1, 0.8f);
+  f7test::AppendLine(segs, 1, 0.8f, 1, 0.2f);
+  segs[24 + 8] = 0.99f; // a box a little wider than the segment
+  f7test::AppendLine(segs, 0.4f, 0.2f, 0.6f, 0.2f);
+  const std::vector<float> given = segs;
+  std::vector<float> records = {1, 0.2f, 1, 0.8f, 1, 0.8f, 1, 0.2f, 0.4f, 0.2f, 0.6f, 0.2f};
+  const int32_t n = 2, k = 2, count = 3, seam = 1;
+  const int32_t table[6] = {9, 2, 9, 1, 9, 1}; // G(2, j) at 1 + 2 (j - 1)
+  TRIM_SEAM_PAIR_MIRROR(&n, &k, nullptr, &count, table, segs.data(), records.data(), &seam);
+  EXPECT_EQ(std::vector<float>(segs.begin(), segs.begin() + 24), std::vector<float>(given.begin(), given.begin() + 24));
+  EXPECT_EQ(std::vector<float>(segs.begin() + 36, segs.end()), std::vector<float>(given.begin() + 36, given.end()));
+  const float* m = segs.data() + 24;
+  EXPECT_EQ(m[0], 0.0f);
+  EXPECT_EQ(m[1], 0.0f);
+  EXPECT_FLOAT_EQ(m[8], 0.0f);
+  EXPECT_NEAR(m[9], 0.01f, 1e-6);
+  for (int w = 2; w < 8; ++w) EXPECT_EQ(m[w], given[24 + w]) << w; // tangents and v untouched
+  EXPECT_EQ(records[4], 0.0f);
+  EXPECT_EQ(records[6], 0.0f);
+  EXPECT_FLOAT_EQ(records[5], 0.8f);
+  EXPECT_FLOAT_EQ(records[8], 0.4f);
+}
+
+TEST(TrimSeamPairMirror, TenCandidatesAllPairedElevenChangeNothing) {
+  // Copies of one run along v = 0 (seam flag 2): with ten, every copy after
+  // the first is moved to v = 1, pairs beyond the ninth included; an eleventh
+  // candidate leaves everything as it was.
+  for (int32_t count : {10, 11}) {
+    std::vector<float> segs, records;
+    for (int32_t j = 0; j < count; ++j) {
+      f7test::AppendLine(segs, 0.2f, 0, 0.7f, 0);
+      records.insert(records.end(), {0.2f, 0, 0.7f, 0});
+    }
+    const std::vector<float> given = segs;
+    std::vector<int32_t> table(static_cast<size_t>(count), 1);
+    const int32_t n = 1, k = 1, seam = 2;
+    TRIM_SEAM_PAIR_MIRROR(&n, &k, nullptr, &count, table.data(), segs.data(), records.data(), &seam);
+    if (count == 11) {
+      EXPECT_EQ(segs, given);
+      continue;
+    }
+    EXPECT_EQ(segs[4], 0.0f);
+    for (int32_t j = 1; j < count; ++j) {
+      EXPECT_EQ(segs[12 * j + 4], 1.0f) << j;
+      EXPECT_EQ(segs[12 * j + 5], 1.0f) << j;
+      EXPECT_EQ(segs[12 * j + 10], 1.0f) << j;
+      EXPECT_EQ(records[4 * j + 1], 1.0f) << j;
+      EXPECT_EQ(records[4 * j + 3], 1.0f) << j;
+    }
+  }
+}
+
 } // namespace

@@ -38,6 +38,18 @@ int32_t GEO_KIND_IN_SET(const int32_t* blob);
 // 1 when the word's address is a multiple of 8.
 int32_t MEM_IS_DOUBLE_ALIGNED(const void* word);
 
+// ---- Service of the cubic forms kernel ----
+// The closest points of two curve blobs: distance, their normalised
+// parameters and the points (3 reals each).
+void CRV_CRV_MIN_DISTANCE(const int32_t* a, const int32_t* b, float* distance, float* ta, float* tb, float* pa,
+                          float* pb);
+
+// ---- Curve pairs ----
+// Parameter ranges (words 18, 19) of two curves trimmed at their closest
+// points, or stretched by 1 per cent first when they lie farther apart than
+// tol; status 1 when they still do (the stretched ranges stay), else 0.
+void CRV_PAIR_TRIM_TO_MEET(int32_t* a, int32_t* b, const float* tol, int32_t* status);
+
 } // extern "C"
 
 extern "C" {
@@ -53,6 +65,13 @@ void TRIM_LOOP_SPLIT_AT_SEAM(const int32_t* nSets, const int32_t* k, int32_t* lo
 void TRIM_LOOPS_UV_BOX(const int32_t* nSets, const int32_t* k, const int32_t* loops, const int32_t* table,
                        const int32_t* totals, const int32_t* closedU, const int32_t* closedV, const float* ref,
                        float* segs, float* box);
+// Loops of set K (segments from the set's first one; records of 4 reals per
+// loop: start u, v, end u, v) whose ends lie on one seam line and coincide
+// with an earlier such loop's, either way round, are moved onto the other
+// seam line (x -> 1 - x). Nothing changes when more than 10 loops have their
+// ends on a seam line.
+void TRIM_SEAM_PAIR_MIRROR(const int32_t* nSets, const int32_t* k, const int32_t* unused, const int32_t* loopCount,
+                           const int32_t* table, float* segs, float* records, const int32_t* seam);
 }
 
 extern "C" {
@@ -67,4 +86,16 @@ void TRIM_PIECE_CLIP_SIDE(const int32_t* seam, const int32_t* unused, const floa
 void TRIM_LOOP_BUILD(int32_t* nSets, const int32_t* k, int32_t* loops, int32_t* table, int32_t* totals,
                      const int32_t* seam, const int32_t* unused, float* segs, const float* q, const float* r,
                      int32_t* failure);
+// The two parts of a piece outside the band (b1 < b2) across the seam: the
+// part up to the line met first, then the part from the other line on.
+// Failure 1 for an empty piece, one that never reaches the first line, or a
+// segment that reaches a line without a root there.
+void TRIM_PIECE_CLIP_BAND(const int32_t* seam, const int32_t* unused, const float* band, const float* in,
+                          const int32_t* countIn, float* out, int32_t* firstOut, int32_t* secondOut,
+                          int32_t* failure);
+// TRIM_LOOP_BUILD with the band cut out of the seam pieces (each giving two
+// pieces, either possibly empty); every other piece is kept whole.
+void TRIM_LOOP_BUILD_BAND(int32_t* nSets, const int32_t* k, int32_t* loops, int32_t* table, int32_t* totals,
+                          const int32_t* seam, const int32_t* unused, float* segs, const float* band,
+                          int32_t* failure);
 }

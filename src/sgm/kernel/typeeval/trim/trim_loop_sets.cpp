@@ -1,6 +1,7 @@
-// Loop sets: pieces at the seam lines of a closed surface and the box of a
-// set with loops shifted by one period.
+// Loop sets: pieces at the seam lines of a closed surface, the box of a set
+// with loops shifted by one period, and coincident seam loops separated.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,18 @@ float Crossing(float x0, float x1) {
   if ((x0 < -kLow && x1 > kLow) || (x0 > kLow && x1 < -kLow)) return 0.0f;
   if ((x0 < kHigh0 && x1 > kHigh1) || (x0 > kHigh1 && x1 < kHigh0)) return 1.0f;
   return -1.0f;
+}
+
+constexpr int32_t kMaxSeamCandidates = 10;
+
+bool Near(float a, float b) { return std::fabs(a - b) < kLow; }
+
+// Loop end-point records (u, v at the start, then at the end) that coincide,
+// either way round.
+bool SameEnds(const float* a, const float* b) {
+  const bool along = Near(a[0], b[0]) && Near(a[1], b[1]) && Near(a[2], b[2]) && Near(a[3], b[3]);
+  const bool back = Near(a[0], b[2]) && Near(a[1], b[3]) && Near(a[2], b[0]) && Near(a[3], b[1]);
+  return along || back;
 }
 
 } // namespace
@@ -117,6 +130,43 @@ void TRIM_LOOPS_UV_BOX(const int32_t* nSets, const int32_t* kp, const int32_t* l
       box[2] = std::min(box[2], seg[10]);
       box[3] = std::max(box[3], seg[11]);
     }
+  }
+}
+
+void TRIM_SEAM_PAIR_MIRROR(const int32_t* nSets, const int32_t* kp, const int32_t* /*unused*/,
+                           const int32_t* loopCount, const int32_t* table, float* segs, float* records,
+                           const int32_t* seam) {
+  const int32_t n = *nSets, k = *kp, count = *loopCount;
+  const int32_t xr = (*seam == 1) ? 0 : 1, x = (*seam == 1) ? 0 : 4, box = (*seam == 1) ? 8 : 10;
+  std::vector<int32_t> candidates;
+  for (int32_t j = 0; j < count; ++j) {
+    const float a = records[4 * j + xr], b = records[4 * j + xr + 2];
+    if (!((Near(a, 1.0f) && Near(b, 1.0f)) || (Near(a, 0.0f) && Near(b, 0.0f)))) continue;
+    if (static_cast<int32_t>(candidates.size()) == kMaxSeamCandidates) return;
+    candidates.push_back(j);
+  }
+  std::vector<bool> mirror(static_cast<size_t>(count), false);
+  for (size_t a = 0; a < candidates.size(); ++a)
+    for (size_t b = a + 1; b < candidates.size(); ++b)
+      if (SameEnds(records + 4 * candidates[a], records + 4 * candidates[b]))
+        mirror[static_cast<size_t>(candidates[b])] = true;
+  float* seg = segs;
+  for (int32_t j = 0; j < count; ++j) {
+    const int32_t segments = table[(k - 1) + j * n];
+    if (mirror[static_cast<size_t>(j)]) {
+      for (int32_t m = 0; m < segments; ++m) {
+        float* s = seg + 12 * m;
+        s[x] = 1.0f - s[x];
+        s[x + 1] = 1.0f - s[x + 1];
+        // The mirrored box keeps its low word below its high one.
+        const float lo = 1.0f - s[box + 1], hi = 1.0f - s[box];
+        s[box] = lo;
+        s[box + 1] = hi;
+      }
+      records[4 * j + xr] = 1.0f - records[4 * j + xr];
+      records[4 * j + xr + 2] = 1.0f - records[4 * j + xr + 2];
+    }
+    seg += 12 * segments;
   }
 }
 

@@ -1,14 +1,16 @@
-// Loop kernel services of the trimming chain that the segment kernel calls;
-// weak until that chain lands (owner: the trimming-loop subsystem).
+// Services of other kernels that the segment kernel calls, weak until their
+// owners land.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
 
 extern "C" {
 
+// Owner: the trimming-loop kernel (as the three below).
 [[gnu::weak]] void TRIM_LOOP_UV_BOX_2(const int32_t* n, float* segs, float* box) {
   box[0] = 1e9f;
   box[1] = -1e9f;
@@ -51,6 +53,16 @@ extern "C" {
 
 [[gnu::weak]] int32_t MEM_IS_DOUBLE_ALIGNED(const void* word) {
   return reinterpret_cast<uintptr_t>(word) % 8 == 0 ? 1 : 0;
+}
+
+// Owner: the cubic forms kernel's curve/curve distance. No closest points are
+// known: the distance is infinite, so callers find the curves apart.
+[[gnu::weak]] void CRV_CRV_MIN_DISTANCE(const int32_t* /*a*/, const int32_t* /*b*/, float* distance, float* ta,
+                                        float* tb, float* pa, float* pb) {
+  *distance = std::numeric_limits<float>::infinity();
+  *ta = 0.0f;
+  *tb = 0.0f;
+  for (int32_t i = 0; i < 3; ++i) pa[i] = pb[i] = 0.0f;
 }
 
 } // extern "C"
