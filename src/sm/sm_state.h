@@ -37,6 +37,10 @@ struct SmOptions {
     bool debugMemory = false;    // traces of temporaries
     bool debugFtable = false;    // messages of the function table
     bool debugPicketgen = false; // guard bytes around value data
+    // The executor's debug switches, set by the "idebug" directive.
+    int32_t memVerifyWord = 0;  // low 4 bits: 1 each call, 2 each line, 3 each opcode; 0x40 picket, 0x20 malloc form
+    bool opcodeTrace = false;   // show each instruction before it runs
+    bool picketCheck = false;   // check argument pickets on returns
 };
 
 struct SmSymbolState {
