@@ -1,3 +1,4 @@
+#include "sm/execute/sm_opcodes.h"
 #include "sm/parser/sm_input.h"
 
 #include "kcl_run.h"
@@ -306,6 +307,21 @@ TEST_F(SourceFileTest, FileNamesAlongThePath)
     EXPECT_STREQ(name, "f.kcl");
     smiosetext(name, sizeof name, 9);
     EXPECT_STREQ(name, "f.kcl");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LexerTest, LineDebuggingPutsEachSourceLineIntoTheFunctionsCode)
+{
+    state().compile.functionBody = true;
+    state().options.lineDebug = true;
+    tokensOf({"!!trace calls", "  x = 1"});
+    const SmCodeState& c = state().code;
+    const std::vector<uint8_t> got(c.base, c.base + c.position);
+    EXPECT_EQ(got, (std::vector<uint8_t>{SmOprDebugLine, 5, 0, 'x', ' ', '=', ' ', '1'}));
+    state().compile.functionBody = false;
 }
 
 } // namespace
