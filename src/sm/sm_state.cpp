@@ -3,6 +3,8 @@
 #include "sm/execute/sm_exec.h"
 #include "sm/execute/sm_temps.h"
 #include "sm/misc/sm_dynstr.h"
+#include "sm/parser/sm_emit.h"
+#include "sm/parser/sm_input.h"
 #include "sm/symfunc/sm_functions.h"
 #include "sm/symfunc/sm_symtab.h"
 
@@ -31,6 +33,8 @@ void smstatereset()
     smexetempfree(&g_state.exec.globalTemps);
     smdynstrreset(&g_state.expansion);
     smstabfreeall();
+    smlexfreeall();
+    smprsfreecode();
     g_state = SmState{};
 }
 

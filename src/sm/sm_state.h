@@ -37,6 +37,11 @@ struct SmOptions {
     bool debugMemory = false;    // traces of temporaries
     bool debugFtable = false;    // messages of the function table
     bool debugPicketgen = false; // guard bytes around value data
+    bool lineDebug = false;      // line debugging: each source line goes into the code
+    // The executor's debug switches, set by the "idebug" directive.
+    int32_t memVerifyWord = 0;  // low 4 bits: 1 each call, 2 each line, 3 each opcode; 0x40 picket, 0x20 malloc form
+    bool opcodeTrace = false;   // show each instruction before it runs
+    bool picketCheck = false;   // check argument pickets on returns
 };
 
 struct SmSymbolState {
@@ -119,11 +124,41 @@ struct SmStackState {
     const SmStackEntry* last = nullptr; // pushed or popped last, for reports
 };
 
+// What the current source line is.
+enum SmLineKind : int32_t { SmLineKcl = 0, SmLineCommand = 1, SmLineDirective = 2, SmLinePreprocessor = 3 };
+
 struct SmLexState {
     SmToken token{};
     int32_t level = 0;
     SmInputLevel levels[SmInputLevels]{};
     const char* currentLine = nullptr; // the source line being compiled
+    int32_t lineLength = 0;
+    int32_t lineStatements = 0; // statements compiled from the current line
+    int32_t lineKind = SmLineKcl;
+    char* tokenBuffer = nullptr;
+    int32_t tokenCapacity = 0;
+    bool inComment = false;
+    bool endOfInput = false;
+    bool nextTokenNeeded = false;
+    bool stopReading = false;     // the compile driver's: file levels end unread
+    int32_t compileIntoLevel = -1; // the input level of a "compile" directive's source
+    int32_t interrupts[2]{};       // raised by the host through the notify hook
+};
+
+// The code buffer every compile writes into, and the offsets of the last
+// constant pushes (newest at count - 1).
+constexpr int32_t SmCodeRingSize = 20;
+struct SmCodeRing {
+    int32_t offsets[SmCodeRingSize];
+    int32_t count;
+};
+
+struct SmCodeState {
+    uint8_t* base = nullptr;
+    int32_t capacity = 0;
+    int32_t position = 0;    // offset of the next instruction
+    int32_t sizeSetting = 0; // the capacity a compile starts with
+    SmCodeRing ring{};
 };
 
 struct SmCompileState {
@@ -147,6 +182,7 @@ struct SmState {
     SmDynString expansion{}; // results of the backquote expansion under way
     SmScratch scratch;
     SmLexState lex;
+    SmCodeState code;
     SmCompileState compile;
     SmTokenizerState tokenizer;
 };

@@ -39,6 +39,12 @@ public:
     int16_t classwide(const char* name, uint8_t type) { return declare(name, SmClassClasswide, type, 0); }
     int16_t global(const char* name, uint8_t type) { return declare(name, SmClassGlobal, type, 0); }
     int16_t function(const char* name) { return declare(name, SmClassFunctionName, SmTypeNone, 0); }
+    // Makes a declared variable an array: {dims, lower1, upper1, ...}.
+    void bounds(int16_t slot, std::vector<int32_t> b)
+    {
+        bounds_.push_back(std::move(b));
+        values_[static_cast<size_t>(slot)].bounds = bounds_.back().data();
+    }
 
     KclAssembler& op(uint8_t code)
     {
@@ -161,6 +167,9 @@ public:
         proto.controlBlocks = blocks_;
         for (const SmValue& v : values_) {
             proto.extraSize += smroundup(static_cast<int32_t>(std::strlen(v.name)) + 1);
+            int32_t boundsSize = 0;
+            smsymboundssize(&v, &boundsSize);
+            proto.extraSize += smroundup(boundsSize);
             int32_t allocated = 0;
             const int32_t size = smroundup(smsymdatasize(&v, &allocated));
             if (v.storageClass == SmClassLocal && allocated)
@@ -190,6 +199,7 @@ private:
     std::string name_;
     std::deque<std::string> names_;
     std::deque<SmValue> values_;
+    std::deque<std::vector<int32_t>> bounds_;
     std::vector<uint8_t> code_;
     int32_t blocks_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "sm/execute/sm_exec.h"
 
+#include "sm/execute/sm_listing.h"
 #include "sm/execute/sm_opcodes.h"
 #include "sm/execute/sm_stack.h"
 #include "sm/execute/sm_temps.h"
@@ -220,31 +221,76 @@ SmValue referenceTo(SmValue* v)
     return r;
 }
 
-// Whether the top two stack entries are both INTEGER scalars.
-bool topTwoIntegers()
+// A numeric scalar operand read where it lies: an inline INTEGER or REAL, or
+// a referenced or copied scalar of those types. False leaves it to the pops,
+// which report what is wrong.
+struct Number {
+    bool integer;
+    int32_t i;
+    float r;
+};
+
+bool peekNumber(SmStackEntry& e, Number* n)
 {
-    const SmStackState& s = smstate().stack;
-    if (smexestackdepth() < 2)
+    if (e.kind == SmStackInteger || e.kind == SmStackReal) {
+        n->integer = e.kind == SmStackInteger;
+        n->i = n->integer ? e.value.data.integer : smtruncreal(e.value.data.real);
+        n->r = n->integer ? static_cast<float>(e.value.data.integer) : e.value.data.real;
+        return true;
+    }
+    if (e.kind != SmStackReference && e.kind != SmStackCopy)
         return false;
-    for (int32_t i = s.depth - 2; i < s.depth; ++i) {
-        const SmStackEntry& e = s.entries[i];
-        if (e.kind == SmStackInteger)
-            continue;
-        if ((e.kind == SmStackReference || e.kind == SmStackCopy) &&
-            (e.value.dataType & SmTypeMask) == SmTypeInteger && !e.value.bounds)
-            continue;
+    // The entry's own type decides, as the pops do; an input formal's holder
+    // may be of the other number type.
+    const uint8_t type = e.value.dataType;
+    SmValue* h = smsymderef(&e.value);
+    if ((type != SmTypeInteger && type != SmTypeReal) || !h || h->bounds ||
+        (h->dataType != SmTypeInteger && h->dataType != SmTypeReal))
         return false;
+    const void* data = smsymdataat(h);
+    if (!data)
+        return false;
+    n->integer = type == SmTypeInteger;
+    if (h->dataType == SmTypeInteger) {
+        n->i = *static_cast<const int32_t*>(data);
+        n->r = static_cast<float>(n->i);
+    } else {
+        n->r = *static_cast<const float*>(data);
+        n->i = smtruncreal(n->r);
     }
     return true;
+}
+
+// The top two entries as numbers, popped; false leaves the stack alone.
+bool popTwoNumbers(Number* left, Number* right)
+{
+    SmStackState& s = smstate().stack;
+    if (smexestackdepth() < 2 || !peekNumber(s.entries[s.depth - 1], right) ||
+        !peekNumber(s.entries[s.depth - 2], left))
+        return false;
+    for (int32_t k = 1; k <= 2; ++k)
+        smvalinit(&s.entries[s.depth - k].value);
+    s.depth -= 2;
+    s.last = &s.entries[s.depth];
+    return true;
+}
+
+float asReal(const Number& n)
+{
+    return n.r;
 }
 
 void compare(SmExecFrame* f, uint8_t op)
 {
     int32_t c;
-    if (topTwoIntegers()) {
-        const int32_t right = smexepopint();
-        const int32_t left = smexepopint();
-        c = left < right ? -1 : (left > right ? 1 : 0);
+    Number a, b;
+    if (popTwoNumbers(&a, &b)) {
+        if (a.integer && b.integer) {
+            c = a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+        } else {
+            const float d = asReal(a) - asReal(b);
+            c = d > 0.0f ? 1 : (d < 0.0f ? -1 : 0);
+        }
     } else {
         smexepopany(&f->scratch2);
         smexepopany(&f->scratch1);
@@ -276,10 +322,12 @@ int32_t integerPower(int32_t a, int32_t b)
 
 void arithmetic(uint8_t op)
 {
-    const int32_t kind = smexetopkind(2);
+    Number left, right;
+    const bool direct = popTwoNumbers(&left, &right);
+    const int32_t kind = direct ? (left.integer && right.integer ? 1 : 2) : smexetopkind(2);
     if (kind == 1) {
-        const int64_t b = smexepopint();
-        const int64_t a = smexepopint();
+        const int64_t b = direct ? right.i : smexepopint();
+        const int64_t a = direct ? left.i : smexepopint();
         int32_t r = 0;
         switch (op) {
         case SmOprPlus: r = wrap(a + b); break;
@@ -295,8 +343,8 @@ void arithmetic(uint8_t op)
         }
         smexepushint(r);
     } else if (kind == 2) {
-        const float b = smexepopreal();
-        const float a = smexepopreal();
+        const float b = direct ? asReal(right) : smexepopreal();
+        const float a = direct ? asReal(left) : smexepopreal();
         float r = 0.0f;
         switch (op) {
         case SmOprPlus: r = a + b; break;
@@ -600,9 +648,38 @@ void doBreak(SmExecFrame* f, int32_t operand)
     }
 }
 
+// The points of memory verification (the low bits of the word).
+constexpr int32_t kVerifyCall = 1;
+constexpr int32_t kVerifyLine = 2;
+constexpr int32_t kVerifyOpcode = 3;
+
+void verifyMemory(int32_t point)
+{
+    SmOptions& o = smstate().options;
+    if ((o.memVerifyWord & 0xF) != point)
+        return;
+    // The allocation form alone has only the heap's own check.
+    const bool heapOnly = (o.memVerifyWord & 0x20) && !(o.memVerifyWord & 0x40);
+    if ((heapOnly ? MemCheckHeap() : MemCheckPickets()) != 0)
+        return;
+    smerroroutput("Memory verification error detected, clearing memcheck");
+    smflushoutput();
+    smcalltraceback(0);
+    o.memVerifyWord &= ~0xF;
+}
+
+// The opcode trace of the instruction about to run.
+void traceOpcode(const SmExecFrame* f)
+{
+    std::string line;
+    smlistinstruction(f->start, static_cast<int32_t>(f->end - f->start), offsetOf(f), &line);
+    smtraceoutput(line.c_str());
+}
+
 void statement(SmExecFrame* f, int32_t word)
 {
     SmExecState& e = ex();
+    verifyMemory(kVerifyLine);
     f->lineWord = word;
     f->function->lineWord = word;
     smexestackrestore();
@@ -738,6 +815,9 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     if (e.journalLevel >= level - 1)
         e.journalLevel = SmNoJournalLevel;
     exitTrace(fn);
+    if (smstate().options.picketCheck && level >= 0 && level <= SmMaxCallLevel)
+        for (int32_t k = 0; k < e.levels[level].argumentCount && e.levels[level].arguments; ++k)
+            smcheckpicket(&e.levels[level].arguments[k]);
     smfuncdynamicfree(fn);
     SmExecFrame* caller = f->previous;
     if (f->runOwner) {
@@ -764,6 +844,7 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
 
 void call(SmExecFrame* f, bool special)
 {
+    verifyMemory(kVerifyCall);
     if (!need(f, 2))
         return;
     const int32_t count = readInt16(f);
@@ -809,8 +890,12 @@ void run(SmValue* result)
         SmFunction* fn = f->function;
         fn->codeOffset = offsetOf(f);
         uint8_t op = SmOprReturnVoid;
-        if (!s.report.runStop && f->position < f->end)
+        if (!s.report.runStop && f->position < f->end) {
+            if (s.options.opcodeTrace)
+                traceOpcode(f);
+            verifyMemory(kVerifyOpcode);
             op = *f->position++;
+        }
         switch (op) {
         case SmOprPushId:
         case SmOprPushIdByte: {

@@ -294,8 +294,12 @@ void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue*
         ++arguments;
         --count;
     }
-    if (smbltcall(name, count, arguments, result) == 0)
+    if (smbltcall(name, count, arguments, result) == 0) {
+        if (smstate().options.picketCheck)
+            for (int32_t k = 0; k < count; ++k)
+                smcheckpicket(&arguments[k]);
         return;
+    }
     SmExecState& e = ex();
     if (e.currentLevel >= SmMaxCallLevel) {
         smerrorvoid(103, 7000026);

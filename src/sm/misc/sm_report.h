@@ -51,7 +51,7 @@ void stringnupper(char* out, const char* in, int32_t n);
 // last one); 1 when it exists, else 0 with an empty copy.
 int32_t stringtok(const char* text, char delimiter, int32_t index, int32_t collapse, int32_t size, char* out);
 
-// The lexer's next token; a stand-in until the lexer is built.
+// The lexer's next token (the reporter drops the rest of a line with it).
 void smtokenget(void);
 }
 
