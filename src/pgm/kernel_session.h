@@ -14,6 +14,8 @@ void EdsPsCurveCacheReset();
 int32_t EdsPsFindMarkerModel();
 int32_t EdsPsMarkerModelId();
 const char* EdsPsMarkerModelName();
+// The first 24 bytes of a record's name field are the marker model's name.
+bool edsPsIsMarkerName(const char* name);
 
 // Owned by the kernel attributes and the CAD model update.
 void SgmPsPartNameCachesReset();

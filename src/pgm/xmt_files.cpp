@@ -107,14 +107,6 @@ void deleteIfPresent(const char* path)
     }
 }
 
-void setInterfaceParameter(int param, int value)
-{
-    double real = 0.0;
-    int ifail = 0;
-    SEINTP(&param, &value, &real, &ifail);
-    EdsPsCheckStatus(ifail);
-}
-
 int getPart(const std::string& key, int32_t* part)
 {
     int keylen = static_cast<int>(key.size());
@@ -132,7 +124,7 @@ PK_ERROR_code_t receivePart(const std::string& key, int32_t* part)
     const char* strings[1] = {key.c_str()};
     msgtoformc(kReceivedWithProblems, kWarning, kGeometryBase, nullptr, nullptr, 1, strings);
     if (rc == kKiRetryA || rc == kKiRetryB) {
-        setInterfaceParameter(6, 1);
+        edsPsSetInterfaceParameter(6, 1);
         rc = PK_PART_receive(key.c_str(), &options, &n, &parts);
     }
     if (rc == 0 && n > 0 && parts != nullptr) {
@@ -283,7 +275,7 @@ int32_t EdsPsLoadXmtFile(CadModelRecord* model, int32_t* part)
     int32_t result = 0;
     int ifail = getPart(key, part);
     if (ifail == kKiRetryA || ifail == kKiRetryB) {
-        setInterfaceParameter(6, 1);
+        edsPsSetInterfaceParameter(6, 1);
         ifail = getPart(key, part);
     }
     if (ifail == kKiPartLoaded) {
@@ -295,8 +287,7 @@ int32_t EdsPsLoadXmtFile(CadModelRecord* model, int32_t* part)
     if (result != kXmtPartAlreadyLoaded) {
         EdsPsCheckStatus(ifail);
     }
-    if (std::memcmp(static_cast<const char*>(static_cast<const void*>(model)) + kDbCadModelNameOffset,
-                    EdsPsMarkerModelName(), std::strlen(EdsPsMarkerModelName()) + 1) == 0) {
+    if (edsPsIsMarkerName(reinterpret_cast<const char*>(model) + kDbCadModelNameOffset)) {
         SgmPsSetXmtName(*part, name.c_str());
     }
     deleteIfPresent(file.c_str());

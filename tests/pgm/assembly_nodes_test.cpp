@@ -1,35 +1,17 @@
 // The assembly nodes of a kernel part gathered into the process-wide list.
 #include "pgm/assembly_nodes.h"
-#include "pgm/delta_store.h"
-#include "pgm/frustrum_files.h"
 #include "pgm/pgm_fixture.h"
-#include "platform/kernel/kernel.h"
-#include "platform/kernel/kernel_fixtures.h"
 
 #include <vector>
 
 namespace {
 
-class AssemblyNodes : public InTempDir {
+class AssemblyNodes : public InKernelSession {
 protected:
-    void SetUp() override
-    {
-        InTempDir::SetUp();
-        KsReset();
-        EdsPsRegisterFrustrum();
-        EdsPsRegisterDeltas();
-        int zero = 0, len = 7, r1 = 0, r2 = 0, ifail = -1;
-        STAMOD(&zero, &len, "CORVALA", &zero, &r1, &r2, &ifail);
-        ASSERT_EQ(ifail, 0);
-    }
     void TearDown() override
     {
         SgmPsAssemblyNodeListReset();
-        int ifail = 0;
-        STOMOD(&ifail);
-        KsReset();
-        EdsPsDeltaBlockStoreInit(2);
-        InTempDir::TearDown();
+        InKernelSession::TearDown();
     }
     static PK_TAG_t assemblyOf(std::vector<PK_TAG_t> parts)
     {

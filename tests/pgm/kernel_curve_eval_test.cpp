@@ -1,13 +1,9 @@
 // Kernel-backed curves evaluated through the kernel: exact bounds where the
 // stored range repeats them, clamping, the kernel's retries, and the cached
 // interval.
-#include "pgm/delta_store.h"
-#include "pgm/frustrum_files.h"
 #include "pgm/kernel_curve_eval.h"
 #include "pgm/kernel_session.h"
 #include "pgm/pgm_fixture.h"
-#include "platform/kernel/kernel.h"
-#include "platform/kernel/kernel_fixtures.h"
 #include "sgm/eval/geometry_eval.h"
 #include "support/geometry_blobs.h"
 
@@ -22,27 +18,17 @@ using Point = std::array<double, 3>;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-class KernelCurve : public InTempDir {
+class KernelCurve : public InKernelSession {
 protected:
     void SetUp() override
     {
-        InTempDir::SetUp();
-        KsReset();
+        InKernelSession::SetUp();
         EdsPsCurveCacheReset();
-        EdsPsRegisterFrustrum();
-        EdsPsRegisterDeltas();
-        int zero = 0, len = 7, r1 = 0, r2 = 0, ifail = -1;
-        STAMOD(&zero, &len, "CORVALA", &zero, &r1, &r2, &ifail);
-        ASSERT_EQ(ifail, 0);
     }
     void TearDown() override
     {
-        int ifail = 0;
-        STOMOD(&ifail);
-        KsReset();
-        EdsPsDeltaBlockStoreInit(2);
         EdsPsCurveCacheReset();
-        InTempDir::TearDown();
+        InKernelSession::TearDown();
     }
     // The first edge of the body whose curve has the class, and that curve.
     static PK_TAG_t edgeOf(PK_TAG_t body, int32_t cls, PK_TAG_t* curve)
@@ -147,11 +133,8 @@ TEST_F(KernelCurve, KernelAnswersThatEndOrRetryTheEvaluation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KsReset();
-        EdsPsRegisterFrustrum();
-        EdsPsRegisterDeltas();
-        int zero = 0, len = 7, r1 = 0, r2 = 0, ifail = -1;
-        STAMOD(&zero, &len, "CORVALA", &zero, &r1, &r2, &ifail);
+        stopTestKernel();
+        startTestKernel();
         EdsPsCurveCacheReset();
         PK_TAG_t curve = 0;
         const GeometryBlob fresh = mdcCurve(circleEdge(&curve), 1.0f, 2.0f);

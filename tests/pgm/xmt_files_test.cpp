@@ -4,13 +4,10 @@
 #include "db/geometry_fixture.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
-#include "pgm/delta_store.h"
-#include "pgm/frustrum_files.h"
 #include "pgm/kernel_session.h"
 #include "pgm/part_set.h"
 #include "pgm/xmt_files.h"
-#include "platform/kernel/kernel.h"
-#include "platform/kernel/kernel_fixtures.h"
+#include "pgm/pgm_fixture.h"
 #include "sgm/db/model_tags.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
@@ -37,29 +34,17 @@ protected:
         ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
         old_ = buf;
         ASSERT_EQ(chdir(tmp_.path().c_str()), 0);
-        KsReset();
         EdsPsPartListClear();
-        EdsPsRegisterFrustrum();
-        EdsPsRegisterDeltas();
-        startKernel();
+        startTestKernel();
     }
     void TearDown() override
     {
         EdsPsResetXmtFiles();
         EdsPsPartListClear();
-        int ifail = 0;
-        STOMOD(&ifail);
-        KsReset();
-        EdsPsDeltaBlockStoreInit(2);
+        stopTestKernel();
         edsPsForgetMarkerModel();
         ASSERT_EQ(chdir(old_.c_str()), 0);
         GeometryStore::TearDown();
-    }
-    static void startKernel()
-    {
-        int zero = 0, len = 7, r1 = 0, r2 = 0, ifail = -1;
-        STAMOD(&zero, &len, "CORVALA", &zero, &r1, &r2, &ifail);
-        ASSERT_EQ(ifail, 0);
     }
     int32_t model(int32_t code, const char* name, int32_t number = 1)
     {
@@ -78,9 +63,9 @@ protected:
         ASSERT_EQ(KsPartTransmit(block, "source"), 0);
         ASSERT_EQ(SgmDbCadXmtFileToBlob(id, "source.xmt_txt"), 0);
         std::filesystem::remove("source.xmt_txt");
-        int ifail = 0;
-        STOMOD(&ifail);
-        startKernel();
+        // The next session starts with fresh counts.
+        stopTestKernel();
+        startTestKernel();
     }
     CadModelRecord* record(int32_t id)
     {
@@ -222,10 +207,8 @@ TEST_F(XmtFiles, KernelAnswersThatAskForAnotherTry)
         EXPECT_EQ(KsCallCount("PK_PART_receive"), c.receives);
         EXPECT_EQ(KsCallCount("SEINTP"), c.seintps);
         EXPECT_TRUE(files().empty());
-        KsReset();
-        EdsPsRegisterFrustrum();
-        EdsPsRegisterDeltas();
-        startKernel();
+        stopTestKernel();
+        startTestKernel();
     }
 }
 
