@@ -20,3 +20,10 @@
 
 // Owner: CAD model update (src/sgm/db); no cache yet.
 [[gnu::weak]] void SgmPsTagCacheReset() {}
+
+// Owner: kernel attributes and part names (src/sgm/db); no attribute is
+// written yet.
+[[gnu::weak]] int32_t SgmPsSetXmtName(int32_t, const char*)
+{
+    return -1;
+}

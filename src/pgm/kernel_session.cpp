@@ -16,14 +16,6 @@ constexpr size_t kMarkerBytes = sizeof kMarkerModelName;  // with the terminatin
 
 int32_t g_markerModelId = 0;
 
-void setInterfaceParameter(int param, int value)
-{
-    double real = 0.0;
-    int ifail = 0;
-    SEINTP(&param, &value, &real, &ifail);
-    EdsPsCheckStatus(ifail);
-}
-
 } // namespace
 
 int32_t DbStartModeller()
@@ -41,8 +33,8 @@ int32_t DbStartModeller()
     int ifail = 0;
     STAMOD(&journal, &namelen, "CORVALA", &option, &result1, &result2, &ifail);
     EdsPsCheckStatus(ifail);
-    setInterfaceParameter(2, 0);
-    setInterfaceParameter(6, 2);
+    edsPsSetInterfaceParameter(2, 0);
+    edsPsSetInterfaceParameter(6, 2);
     return 0;
 }
 
@@ -70,8 +62,7 @@ int32_t EdsPsFindMarkerModel()
         if (mDbGetModelReadKeyId(id, &address) != 0 || address == nullptr) {
             continue;
         }
-        const char* name = static_cast<const char*>(address) + kDbCadModelNameOffset;
-        if (std::memcmp(name, kMarkerModelName, kMarkerBytes) == 0) {
+        if (edsPsIsMarkerName(static_cast<const char*>(address) + kDbCadModelNameOffset)) {
             g_markerModelId = id;
             return 0;
         }
@@ -87,6 +78,11 @@ int32_t EdsPsMarkerModelId()
 const char* EdsPsMarkerModelName()
 {
     return kMarkerModelName;
+}
+
+bool edsPsIsMarkerName(const char* name)
+{
+    return std::memcmp(name, kMarkerModelName, kMarkerBytes) == 0;
 }
 
 void edsPsForgetMarkerModel()

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pgm/part_set.h"
+#include "pgm/xmt_files.h"
 
 int32_t DbStartModeller();
 int32_t DbStopModeller();
@@ -13,11 +14,8 @@ void EdsPsCurveCacheReset();
 int32_t EdsPsFindMarkerModel();
 int32_t EdsPsMarkerModelId();
 const char* EdsPsMarkerModelName();
-
-// The temporary transmit files of CAD models.
-void EdsPsStoreXmtFiles();
-void EdsPsCleanXmtFiles();
-void EdsPsResetXmtFiles();
+// The first 24 bytes of a record's name field are the marker model's name.
+bool edsPsIsMarkerName(const char* name);
 
 // Owned by the kernel attributes and the CAD model update.
 void SgmPsPartNameCachesReset();

@@ -19,3 +19,11 @@ int32_t SgmPkErrorAskLast(int32_t code)
 }
 
 } // extern "C"
+
+void edsPsSetInterfaceParameter(int param, int value)
+{
+    double real = 0.0;
+    int ifail = 0;
+    SEINTP(&param, &value, &real, &ifail);
+    EdsPsCheckStatus(ifail);
+}

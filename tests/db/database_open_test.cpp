@@ -12,6 +12,7 @@
 #include "db/util/transaction.h"
 #include "engine_file_edit.h"
 #include "model_db_fixture.h"
+#include "pgm/kernel_session.h"
 #include "utilities/io/search_path.h"
 
 namespace {
@@ -72,6 +73,13 @@ TEST_F(SessionDbTest, ReopenKeepsTheLastProductAndCloseEmptiesTheSession)
     EXPECT_EQ(dbSegmentTable().entries, nullptr);
     // Nothing open: only the caches are reset.
     EXPECT_EQ(DbCloseDatabase(), 0);
+}
+
+TEST_F(SessionDbTest, AnOpenWithoutAMarkerModelLeavesItsIdZero)
+{
+    edsPsForgetMarkerModel();
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_EQ(EdsPsMarkerModelId(), 0);
 }
 
 class OpenRefusedTest : public ::testing::Test {

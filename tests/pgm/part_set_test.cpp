@@ -12,27 +12,17 @@
 
 namespace {
 
-class PartSet : public InTempDir {
+class PartSet : public InKernelSession {
 protected:
     void SetUp() override
     {
-        InTempDir::SetUp();
-        KsReset();
+        InKernelSession::SetUp();
         EdsPsPartListClear();
-        EdsPsRegisterFrustrum();
-        EdsPsRegisterDeltas();
-        int zero = 0, len = 7, r1 = 0, r2 = 0, ifail = -1;
-        STAMOD(&zero, &len, "CORVALA", &zero, &r1, &r2, &ifail);
-        ASSERT_EQ(ifail, 0);
     }
     void TearDown() override
     {
         EdsPsPartListClear();
-        int ifail = 0;
-        STOMOD(&ifail);
-        KsReset();
-        EdsPsDeltaBlockStoreInit(2);
-        InTempDir::TearDown();
+        InKernelSession::TearDown();
     }
     static std::vector<int32_t> loaded()
     {

@@ -22,3 +22,42 @@ protected:
     TempDir tmp_;
     std::string old_;
 };
+
+// A kernel session over the system's frustrum and delta store, with fresh
+// kernel counts, and its end.
+#include "pgm/delta_store.h"
+#include "pgm/frustrum_files.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_fixtures.h"
+
+inline void startTestKernel()
+{
+    KsReset();
+    EdsPsRegisterFrustrum();
+    EdsPsRegisterDeltas();
+    int zero = 0, len = 7, r1 = 0, r2 = 0, ifail = -1;
+    STAMOD(&zero, &len, "CORVALA", &zero, &r1, &r2, &ifail);
+    ASSERT_EQ(ifail, 0);
+}
+
+inline void stopTestKernel()
+{
+    int ifail = 0;
+    STOMOD(&ifail);
+    KsReset();
+    EdsPsDeltaBlockStoreInit(2);
+}
+
+class InKernelSession : public InTempDir {
+protected:
+    void SetUp() override
+    {
+        InTempDir::SetUp();
+        startTestKernel();
+    }
+    void TearDown() override
+    {
+        stopTestKernel();
+        InTempDir::TearDown();
+    }
+};

@@ -1,4 +1,4 @@
-// Stand-ins for the kernel-attribute, transmit-file and kernel part services
+// Stand-ins for the kernel-attribute and kernel part services
 // until their modules are built: each fails, so no record is made up.
 #include "sgm/db/model_tags.h"
 
@@ -14,12 +14,6 @@ constexpr int32_t kNotAvailable = -1;
     return kNotAvailable;
 }
 
-// Owner: CAD model transmit files (solid-kernel link).
-[[gnu::weak]] int32_t EdsPsFindModelByPartName(const char*, int32_t*, int32_t*)
-{
-    return kSgmNoModelForPart;
-}
-
 // Owner: kernel attributes and part names (src/sgm/db).
 [[gnu::weak]] int32_t SgmPsPartLinkInfo(int32_t, int32_t, char*, int32_t*)
 {
@@ -28,12 +22,6 @@ constexpr int32_t kNotAvailable = -1;
 
 // Owner: kernel attributes and part names (src/sgm/db).
 [[gnu::weak]] int32_t SgmPsSetTagAttrib(int32_t, int32_t)
-{
-    return kNotAvailable;
-}
-
-// Owner: CAD model transmit files (solid-kernel link).
-[[gnu::weak]] int32_t EdsPsAddXmtFile(int32_t, int32_t)
 {
     return kNotAvailable;
 }

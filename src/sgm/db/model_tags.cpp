@@ -186,6 +186,11 @@ int32_t EdsPsCreateTagCallback(int32_t* blob)
     return EdsPsAddXmtFile(part, model);
 }
 
+void SgmPsTagMakingReset()
+{
+    g_making = TagMaking{};
+}
+
 int32_t SgmDbCCadModelTagEntry(int32_t model, int32_t kind, int32_t count, int32_t n, const int32_t* nTolerances,
                                char** names, const int32_t* kernelTags, const int32_t* linkValues,
                                const int32_t* entityIds, const int32_t* toleranceKeys,

@@ -12,6 +12,8 @@ int32_t EdsPsCreateTagForBlob(int32_t model, int32_t kind, int32_t id);
 int32_t EdsPsReplaceTagForBlob(int32_t model, int32_t kind, int32_t id);
 // The walk's visit: one kernel-backed blob gets its model-tag record.
 int32_t EdsPsCreateTagCallback(int32_t* blob);
+// Forgets the entity whose tags are being made (kind, id and model 0).
+void SgmPsTagMakingReset();
 
 // count records (1, or count == n for one entity each); -1 for any other
 // combination. Tolerance pairs: nTolerances[i] for record i, taken in turn.

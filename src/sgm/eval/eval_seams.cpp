@@ -134,11 +134,6 @@ F7_CRV_REF_STUB(CRV_EVAL_COS_UV)
 {
     *status = 1;
 }
-// Owner: the kernel curve evaluation of the solid-kernel link.
-[[gnu::weak]] int32_t EdsPsEvalCurveEntry(const int32_t*, double, const int32_t*, int32_t, double, double*)
-{
-    return 1;
-}
 
 // Owner: the solid evaluators of this module.
 F7_SOL_STUB(sisevldbl)

@@ -1,0 +1,3 @@
+// The store fixtures of the database tests, for the transmit-file tests.
+#include "db/geometry_fixture.cpp"
+#include "db/store_fixture.cpp"
