@@ -48,19 +48,6 @@ bool placement(const int32_t* blob, int32_t kind, const float* matrix, float m[1
     return true;
 }
 
-double cubeRootDet(const int32_t* blob)
-{
-    double r[9];
-    for (int32_t i = 0; i < 3; ++i) {
-        for (int32_t j = 0; j < 3; ++j) {
-            r[3 * i + j] = BlobReal(blob, 6 + 4 * i + j);
-        }
-    }
-    const double det = r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) +
-                       r[2] * (r[3] * r[7] - r[4] * r[6]);
-    return std::cbrt(std::fabs(det));
-}
-
 int32_t scaleOf(int32_t (*find)(int32_t, const int32_t**), int32_t id, double* scale)
 {
     *scale = 1;
@@ -68,7 +55,7 @@ int32_t scaleOf(int32_t (*find)(int32_t, const int32_t**), int32_t id, double* s
     if (const int32_t st = find(id, &blob); st != 0) {
         return st;
     }
-    *scale = cubeRootDet(blob);
+    *scale = std::cbrt(std::fabs(SgmPlacementDeterminant(blob)));
     return 0;
 }
 
@@ -164,6 +151,18 @@ int32_t SgmBlobUnplacePoints(const int32_t* blob, int32_t kind, int32_t count, d
         }
     }
     return 0;
+}
+
+double SgmPlacementDeterminant(const int32_t* blob)
+{
+    double r[9];
+    for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t j = 0; j < 3; ++j) {
+            r[3 * i + j] = BlobReal(blob, 6 + 4 * i + j);
+        }
+    }
+    return r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) +
+           r[2] * (r[3] * r[7] - r[4] * r[6]);
 }
 
 int32_t SgmSurfaceScaleById(int32_t id, double* scale)

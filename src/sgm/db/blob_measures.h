@@ -15,6 +15,8 @@ int32_t SgmBlobPlacePoints(const int32_t* blob, int32_t kind, int32_t count, dou
 int32_t SgmBlobUnplacePoints(const int32_t* blob, int32_t kind, int32_t count, double* points, const float* matrix,
                              double tolerance, int32_t subtractTranslation);
 
+// det R of the blob's placement words, whatever word 3 says.
+double SgmPlacementDeterminant(const int32_t* blob);
 // The cube root of |det R| of the stored entity's placement, whatever word 3
 // says; 1 when the blob cannot be read (its status is returned).
 int32_t SgmSurfaceScaleById(int32_t id, double* scale);

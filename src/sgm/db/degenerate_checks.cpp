@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "sgm/db/blob_measures.h"
 #include "sgm/db/blob_queries.h"
 #include "sgm/db/cubic_measures.h"
 #include "sgm/db/float_eval.h"
@@ -343,18 +344,8 @@ int32_t SgmDbTSAreaAndPlanarity(int32_t* blob, float tolerance, int32_t degenera
             SetBlobReal(copy.data(), kAreaWord, -1);
             SRF_AREA_GET(copy.data(), parentArea);
         }
-        bool unitPlacement = blob[3] == 0;
-        if (!unitPlacement) {
-            double r[9];
-            for (int32_t i = 0; i < 3; ++i) {
-                for (int32_t j = 0; j < 3; ++j) {
-                    r[3 * i + j] = BlobReal(blob, 6 + 4 * i + j);
-                }
-            }
-            const double det = r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) +
-                               r[2] * (r[3] * r[7] - r[4] * r[6]);
-            unitPlacement = det == 1 || det == -1;
-        }
+        const double det = blob[3] == 0 ? 1 : SgmPlacementDeterminant(blob);
+        const bool unitPlacement = det == 1 || det == -1;
         if (blob[0] != kCompositeTrimSurface && *parentArea < *area && p[24] == 0 && unitPlacement) {
             *area = *parentArea;
         }

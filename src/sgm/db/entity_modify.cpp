@@ -95,106 +95,91 @@ int32_t traced(int32_t st)
     return st;
 }
 
+// The steps every kind shares: an image of the record, its new list (bit
+// 4; the kind's list step may add bit 2 for a blob it changed in place), its
+// label (bit 1), the image written back by the class's update, then the
+// changed blob's tag entries.
+template <class ListStep, class Update>
+int32_t modify(int32_t mask, const GeomTable& t, int32_t size, int32_t kind, int32_t id, int32_t label,
+               const int32_t* blob, ListStep list, Update update)
+{
+    if ((mask & kSgmModifyBlob) != 0 && blob != nullptr) {
+        return traced(kSgmBlobChangeUnavailable);
+    }
+    Image image;
+    if (const int32_t st = imageOf(t, id, size, &image); st != 0) {
+        return traced(st);
+    }
+    const int32_t asked = mask;
+    if ((mask & kSgmModifyList) != 0) {
+        if (const int32_t st = list(image.bytes, &mask); st != 0) {
+            return traced(st);
+        }
+    }
+    if ((mask & kSgmModifyLabel) != 0) {
+        setWord(image.bytes, kLabel, label);
+    }
+    if ((mask & (kSgmModifyLabel | kSgmModifyBlob | kSgmModifyList)) != 0) {
+        if (const int32_t st = update(&image.pointer, image.bytes); st != 0) {
+            return traced(st);
+        }
+    }
+    if ((mask & ~asked & kSgmModifyBlob) != 0) {
+        return traced(EdsPsReplaceTagForBlob(0, kind, id));
+    }
+    return 0;
+}
+
 } // namespace
 
 int32_t SgmDbModifyCrv(int32_t mask, int32_t id, int32_t label, const int32_t* blob, int32_t vertex1,
                        int32_t vertex2)
 {
-    if ((mask & kSgmModifyBlob) != 0 && blob != nullptr) {
-        return traced(kSgmBlobChangeUnavailable);
-    }
-    Image image;
-    if (const int32_t st = imageOf(geom::kCurve, id, kCurveRecordBytes, &image); st != 0) {
-        return traced(st);
-    }
-    if ((mask & kSgmModifyList) != 0) {
+    auto vertices = [&](uint8_t* image, int32_t*) {
         const int32_t given[2] = {vertex1, vertex2};
         const int32_t count = (vertex1 > 0 ? 1 : 0) + (vertex2 > 0 ? 1 : 0);
-        if (count > 0) {
-            DbPersistentPtr list{};
-            void* l = nullptr;
-            if (const int32_t st = mDbAllocRecord(0, &list, &l, 4 * count); st != 0) {
-                return traced(st);
-            }
-            int32_t k = 0;
-            for (const int32_t v : given) {
-                if (v > 0) {
-                    setWord(l, 4 * k++, v);
-                }
-            }
-            setPointer(image.bytes, kCurvePoints, list);
-            setWord(image.bytes, kCurvePointCount, count);
+        if (count == 0) {
+            return 0;
         }
-    }
-    if ((mask & kSgmModifyLabel) != 0) {
-        setWord(image.bytes, kLabel, label);
-    }
-    if ((mask & (kSgmModifyLabel | kSgmModifyBlob | kSgmModifyList)) != 0) {
-        if (const int32_t st = mDbModifyCurveRecord(&image.pointer, image.bytes); st != 0) {
-            return traced(st);
+        DbPersistentPtr list{};
+        void* l = nullptr;
+        if (const int32_t st = mDbAllocRecord(0, &list, &l, 4 * count); st != 0) {
+            return st;
         }
-    }
-    return 0;
+        int32_t k = 0;
+        for (const int32_t v : given) {
+            if (v > 0) {
+                setWord(l, 4 * k++, v);
+            }
+        }
+        setPointer(image, kCurvePoints, list);
+        setWord(image, kCurvePointCount, count);
+        return 0;
+    };
+    return modify(mask, geom::kCurve, kCurveRecordBytes, 2, id, label, blob, vertices, mDbModifyCurveRecord);
 }
 
 int32_t SgmDbModifySurface(int32_t mask, int32_t id, int32_t label, const int32_t* blob, int32_t n,
                            const int32_t* edgeIds, const int32_t* loops, const int32_t* senses)
 {
-    if ((mask & kSgmModifyBlob) != 0 && blob != nullptr) {
-        return traced(kSgmBlobChangeUnavailable);
-    }
-    Image image;
-    if (const int32_t st = imageOf(geom::kSurface, id, kSurfaceRecordBytes, &image); st != 0) {
-        return traced(st);
-    }
-    if ((mask & kSgmModifyList) != 0) {
-        if (const int32_t st = entryList(image.bytes, kSurfaceEdgeCount, kSurfaceEdges, n, edgeIds, loops, senses);
+    auto edges = [&](uint8_t* image, int32_t* m) {
+        if (const int32_t st = entryList(image, kSurfaceEdgeCount, kSurfaceEdges, n, edgeIds, loops, senses);
             st != 0) {
-            return traced(st);
+            return st;
         }
-        if (const int32_t st = markKernelFaceEdges(image.bytes, &mask); st != 0) {
-            return traced(st);
-        }
-    }
-    if ((mask & kSgmModifyLabel) != 0) {
-        setWord(image.bytes, kLabel, label);
-    }
-    if ((mask & (kSgmModifyLabel | kSgmModifyBlob | kSgmModifyList)) != 0) {
-        if (const int32_t st = mDbModifySurfaceRecord(&image.pointer, image.bytes); st != 0) {
-            return traced(st);
-        }
-    }
-    if ((mask & kSgmModifyBlob) != 0) {
-        return traced(EdsPsReplaceTagForBlob(0, 3, id));
-    }
-    return 0;
+        return markKernelFaceEdges(image, m);
+    };
+    return modify(mask, geom::kSurface, kSurfaceRecordBytes, 3, id, label, blob, edges, mDbModifySurfaceRecord);
 }
 
 int32_t SgmDbModifySolid(int32_t mask, int32_t id, int32_t label, const int32_t* blob, int32_t n,
                          const int32_t* surfaceIds, const int32_t* senses, const int32_t* qualifiers)
 {
-    if ((mask & kSgmModifyBlob) != 0 && blob != nullptr) {
-        return traced(kSgmBlobChangeUnavailable);
-    }
-    Image image;
-    if (const int32_t st = imageOf(geom::kSolid, id, kSolidRecordBytes, &image); st != 0) {
-        return traced(st);
-    }
-    if ((mask & kSgmModifyList) != 0) {
-        if (const int32_t st = entryList(image.bytes, kSolidFaceCount, kSolidFaces, n, surfaceIds, qualifiers, senses);
-            st != 0) {
-            return traced(st);
-        }
-    }
-    if ((mask & kSgmModifyLabel) != 0) {
-        setWord(image.bytes, kLabel, label);
-    }
-    if ((mask & (kSgmModifyLabel | kSgmModifyBlob | kSgmModifyList)) != 0) {
-        if (const int32_t st = mDbModifySolidRecord(&image.pointer, image.bytes); st != 0) {
-            return traced(st);
-        }
-    }
-    return 0;
+    auto faces = [&](uint8_t* image, int32_t*) {
+        return entryList(image, kSolidFaceCount, kSolidFaces, n, surfaceIds, qualifiers, senses);
+    };
+    return modify(mask, geom::kSolid, kSolidRecordBytes, 4, id, label, blob, faces,
+                  [](const DbPersistentPtr* p, uint8_t* image) { return mDbModifySolidRecord(p, image); });
 }
 
 int32_t mDbModifySolidRecord(const DbPersistentPtr* pointer, const uint8_t* image)

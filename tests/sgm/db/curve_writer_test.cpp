@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "db/analysis_fixture.h"
 #include "db/geometry/geometry_groups.h"
 #include "db/geometry/geometry_records.h"
 #include "db/geometry/geometry_table.h"
@@ -11,6 +10,7 @@
 #include "db/pref/named_settings.h"
 #include "sgm/db/boundary_curves.h"
 #include "sgm/db/curve_writer.h"
+#include "grouped_store.h"
 #include "sgm/db/point_writer.h"
 #include "sgm/db/stored_blobs.h"
 #include "sgm/utilities/blob_words.h"
@@ -22,27 +22,8 @@ using namespace geomrec;
 
 constexpr float kTol = 0.01f;
 
-class CurveWriter : public AnalysisStoreTest {
+class CurveWriter : public GroupedStore {
 protected:
-    void SetUp() override
-    {
-        AnalysisStoreTest::SetUp();
-        DbGroupRecord g{};
-        std::strcpy(g.name, "current");
-        ASSERT_EQ(DbCreateGroup(&g), 0);
-        group_ = g.id;
-        KdbRef<Viewport> vp;
-        KdbRef<Group> row;
-        ASSERT_EQ(Viewport::insert(vp, 1, Db::m_current), KdbResult::Success);
-        ASSERT_EQ(Group::lookup(row, group_, Db::m_current), KdbResult::Success);
-        vp.set_activeGroup(row);
-        control().set_currentVp(vp);
-    }
-    void TearDown() override
-    {
-        EnvPrefList() = nullptr;
-        AnalysisStoreTest::TearDown();
-    }
 
     struct Written {
         int32_t status = -1, label = 0;
@@ -75,7 +56,6 @@ protected:
         EXPECT_EQ(storedListWords(geom::kCurve, id, kCurvePointCount, kCurvePoints, 4, v), 0);
         return v;
     }
-    int32_t group_ = 0;
 };
 
 TEST_F(CurveWriter, ACurveIsStoredWithItsVerticesMidPointLengthAndGroup)
