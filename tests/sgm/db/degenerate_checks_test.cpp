@@ -188,3 +188,62 @@ TEST(Planarity, SampledSurfacesAgainstTheTangentPlaneAtTheCentre)
 }
 
 } // namespace
+
+namespace {
+
+struct FaceMeasure {
+    int32_t status = -1;
+    float area = -9, parent = -9;
+    int32_t planar = -1;
+};
+
+FaceMeasure measureFace(GeometryBlob& face, int32_t degenerate = 0)
+{
+    FaceMeasure m;
+    m.status = SgmDbTSAreaAndPlanarity(face.words.data(), kTol, degenerate, &m.area, &m.parent, &m.planar);
+    return m;
+}
+
+TEST(FaceArea, AFaceLargerThanItsParentTakesTheParentsArea)
+{
+    GeometryBlob face = f7test::TrimmedOver(planeBlob(), 0, 1, 0, 1);
+    const int32_t parent = face.words[5] - 1 + 8;
+    face.SetFloat(26, 5);
+    face.SetFloat(parent + 26, 7);  // a stale parent area is measured afresh
+    const FaceMeasure m = measureFace(face);
+    EXPECT_EQ(m.status, 0);
+    EXPECT_NEAR(m.parent, 1, 1e-5);
+    EXPECT_NEAR(m.area, 1, 1e-5);
+    EXPECT_NEAR(BlobReal(face.data(), parent + 26), 1, 1e-5);
+    EXPECT_EQ(m.planar, 1);
+
+    // An unclamped parent, or a placement that scales, keeps the face's own area.
+    GeometryBlob unclamped = f7test::TrimmedOver(planeBlob(), 0, 1, 0, 1);
+    unclamped.SetFloat(26, 5);
+    unclamped.words[parent + 24] = 1;
+    EXPECT_EQ(measureFace(unclamped).area, 5);
+    GeometryBlob scaled = f7test::TrimmedOver(planeBlob(), 0, 1, 0, 1).Placement({2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
+    scaled.SetFloat(26, 5);
+    EXPECT_EQ(measureFace(scaled).area, 5);
+
+    GeometryBlob degenerate = f7test::TrimmedOver(planeBlob(), 0, 1, 0, 1);
+    const FaceMeasure d = measureFace(degenerate, 1);
+    EXPECT_EQ(d.area, 0);
+    EXPECT_EQ(d.parent, 0);
+}
+
+TEST(FaceArea, TheSurfaceCheckOfAFaceTakesItsMeasureFromTheFaceArea)
+{
+    GeometryBlob face = f7test::TrimmedOver(planeBlob(), 0, 1, 0, 1);
+    face.SetFloat(26, 5);
+    float measure = -9;
+    int32_t degenerate = -1;
+    const int32_t ids[4] = {1, 1, 1, 1};
+    const float lengths[4] = {};
+    EXPECT_EQ(SgmDbCheckDegenerate(3, kTol, face.words.data(), nullptr, 0, ids, lengths, &measure, &degenerate), 0);
+    EXPECT_EQ(degenerate, 0);
+    EXPECT_NEAR(measure, 1, 1e-5);
+    EXPECT_NEAR(BlobReal(face.data(), 26), 1, 1e-5);
+}
+
+} // namespace
