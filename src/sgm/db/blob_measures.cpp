@@ -25,27 +25,26 @@ constexpr int32_t kMdcParentSurface = 1035;
 constexpr int32_t kNamesSurfaceEntity = 8;
 constexpr int32_t kAreaWord = 26;
 
-// The 3 x 4 placement (rows of R | T) a kind asks for; null when none applies.
-bool placement(const int32_t* blob, int32_t kind, const float* matrix, float m[12], bool* none)
+// The 3 x 4 placement (rows of R | T) a kind asks for into m: -1 when it
+// applies, 0 when there is nothing to apply, 1 for another kind.
+int32_t placement(const int32_t* blob, int32_t kind, const float* matrix, float m[12])
 {
-    *none = false;
     if (kind == 1) {
         for (int32_t i = 0; i < 12; ++i) {
             m[i] = matrix[i];
         }
-        return true;
+        return -1;
     }
     if (kind < 2 || kind > 4) {
-        return false;
+        return 1;
     }
     if (blob[3] == 0) {
-        *none = true;
-        return true;
+        return 0;
     }
     for (int32_t i = 0; i < 12; ++i) {
         m[i] = BlobReal(blob, 6 + i);
     }
-    return true;
+    return -1;
 }
 
 int32_t scaleOf(int32_t (*find)(int32_t, const int32_t**), int32_t id, double* scale)
@@ -96,12 +95,8 @@ int32_t SgmBlobPlacePoints(const int32_t* blob, int32_t kind, int32_t count, dou
                            int32_t addTranslation)
 {
     float m[12];
-    bool none = false;
-    if (!placement(blob, kind, matrix, m, &none)) {
-        return 1;
-    }
-    if (none) {
-        return 0;
+    if (const int32_t chosen = placement(blob, kind, matrix, m); chosen >= 0) {
+        return chosen;
     }
     for (int32_t k = 0; k < count; ++k) {
         double* p = points + 3 * k;
@@ -118,12 +113,8 @@ int32_t SgmBlobUnplacePoints(const int32_t* blob, int32_t kind, int32_t count, d
                              double tolerance, int32_t subtractTranslation)
 {
     float m[12];
-    bool none = false;
-    if (!placement(blob, kind, matrix, m, &none)) {
-        return 1;
-    }
-    if (none) {
-        return 0;
+    if (const int32_t chosen = placement(blob, kind, matrix, m); chosen >= 0) {
+        return chosen;
     }
     float inverse[9];
     for (int32_t r = 0; r < 3; ++r) {
