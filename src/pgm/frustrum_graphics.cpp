@@ -1,7 +1,7 @@
 // Graphics and foreign-geometry callbacks of the frustrum.
 #include "pgm/frustrum_graphics.h"
 
-#include "pgm/frustrum_seams.h"
+#include "sgm/db/blob_measures.h"
 
 #include <strings.h>
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sgm/kernel/cubic/seams/geometry_eval_seams.h"
+#include "sgm/db/float_eval.h"
 #include "oracle/bezier_cubics.h"
 
 namespace {

@@ -183,4 +183,26 @@ TEST_F(FrustrumLines, FacetsCollectPointsAndUnitNormals)
     EXPECT_FLOAT_EQ(floats[12 + 5], 1e-7f); // a tiny normal stays as it is
 }
 
+TEST_F(FrustrumLines, APlacedContextMovesPointsAndTurnsNormals)
+{
+    // A quarter turn about z, then (5, 0, 2) added to points only.
+    const float m[12] = {0, -1, 0, 5, 1, 0, 0, 0, 0, 0, 1, 2};
+    std::memcpy(context + 6, m, sizeof m);
+    context[3] = 1;
+    frustrumGraphicsClient(&ints, &floats, context, 0);
+    int u = 0, ifail = -1;
+    FrustrumGraphicsOpen(&u, &u, &u, &u, &u, &u, &u, &ifail);
+    double geom[18] = {0, 0, 0, 1, 0, 0, 0, 1, 0,  // points
+                       2, 0, 0, 0, 0, 3, 0, 0, 1};  // normals
+    ASSERT_EQ(segment(2001, 3, 6, geom), 0);
+    ASSERT_NE(floats, nullptr);
+    EXPECT_FLOAT_EQ(floats[0], 5);  // the first point: the translation alone
+    EXPECT_FLOAT_EQ(floats[2], 2);
+    EXPECT_FLOAT_EQ(floats[4], 1);  // its normal turned onto y, unit length
+    EXPECT_FLOAT_EQ(floats[3], 0);
+    EXPECT_FLOAT_EQ(floats[6], 5);  // (1, 0, 0) turned onto y, then moved
+    EXPECT_FLOAT_EQ(floats[7], 1);
+    EXPECT_FLOAT_EQ(floats[8], 2);
+}
+
 } // namespace

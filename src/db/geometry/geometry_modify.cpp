@@ -181,10 +181,11 @@ int32_t replaceVertices(const DbPersistentPtr* pointer, int32_t curveId, uint8_t
     return 0;
 }
 
-int32_t modifyRecord(const GeomTable& t, int32_t kind, int32_t blobOffset, const DbPersistentPtr* pointer,
-                     uint8_t* image)
+} // namespace
+
+int32_t dbModifyLabelAndBlob(const GeomTable& t, int32_t kind, int32_t blobOffset, const DbPersistentPtr* pointer,
+                             const uint8_t* image)
 {
-    DbEmbeddedAssocMarkDirty();
     void* a = nullptr;
     if (const int32_t st = dbAddressForWrite(*pointer, &a); st != 0) {
         return st;
@@ -243,6 +244,20 @@ int32_t modifyRecord(const GeomTable& t, int32_t kind, int32_t blobOffset, const
         setPointer(a, blobOffset, newBlob);
         std::memcpy(static_cast<uint8_t*>(a) + kBlobWords, image + kBlobWords, 12);
     }
+    return 0;
+}
+
+namespace {
+
+int32_t modifyRecord(const GeomTable& t, int32_t kind, int32_t blobOffset, const DbPersistentPtr* pointer,
+                     uint8_t* image)
+{
+    DbEmbeddedAssocMarkDirty();
+    if (const int32_t st = dbModifyLabelAndBlob(t, kind, blobOffset, pointer, image); st != 0) {
+        return st;
+    }
+    void* a = nullptr;
+    const int32_t id = word(image, kId);
     if (const int32_t st = dbAddressForRead(*pointer, &a); st != 0) {
         return st;
     }

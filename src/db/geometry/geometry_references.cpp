@@ -120,3 +120,8 @@ int32_t dbRemoveSurfaceSolid(int32_t surfaceId, int32_t solidId)
 {
     return removeRef(kSurfaceSolidList, surfaceId, solidId);
 }
+
+int32_t dbAddSurfaceSolid(int32_t surfaceId, int32_t solidId)
+{
+    return addRef(kSurfaceSolidList, surfaceId, solidId);
+}

@@ -11,3 +11,5 @@ int32_t mDbRemovePointRef(int32_t pointId, int32_t curveId);
 int32_t mDbRemoveListValue(int32_t curveId, int32_t value);
 // A surface's list of solids loses the first occurrence of the solid.
 int32_t dbRemoveSurfaceSolid(int32_t surfaceId, int32_t solidId);
+// A surface's list of solids gains the solid at its end.
+int32_t dbAddSurfaceSolid(int32_t surfaceId, int32_t solidId);

@@ -7,7 +7,7 @@
 #include "sgm/builders/builder_seams.h"
 #include "sgm/builders/builders.h"
 #include "sgm/builders/geo_tolerance.h"
-#include "sgm/kernel/cubic/seams/geometry_eval_seams.h"
+#include "sgm/db/float_eval.h"
 #include "sgm/utilities/blob_words.h"
 
 namespace {

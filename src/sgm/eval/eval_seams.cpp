@@ -205,14 +205,3 @@ F7_SOL_STUB(SgmEvalParamBrepSolidDbl)
         return 0;
     }
 }
-
-// Owner: the geometry store's cached measures. Only a cached area is known.
-[[gnu::weak]] int32_t SgmBlobGetSurfaceArea(const int32_t* blob, float* area)
-{
-    const float cached = BlobReal(blob, 26);
-    if (cached < 0) {
-        return 1;
-    }
-    *area = cached;
-    return 0;
-}

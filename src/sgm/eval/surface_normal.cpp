@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sgm/builders/geo_tolerance.h"
+#include "sgm/db/blob_measures.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/type_evaluators.h"
 #include "sgm/eval/vector_routines.h"

@@ -150,6 +150,4 @@ void SOL_EVAL_TRICUBIC_NET(const int32_t* data, const double* a, const double* b
 // The surface under a trimmed, simply trimmed or over-parametrised surface,
 // references followed; else the blob itself.
 int32_t SgmUnderlyingSurfaceBlob(const int32_t* blob, const int32_t** result);
-// The surface's area: the cached word 26, or its computation.
-int32_t SgmBlobGetSurfaceArea(const int32_t* blob, float* area);
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "db/analysis_fixture.h"
 #include "db/geometry/geometry_class_ops.h"
 #include "db/geometry/geometry_groups.h"
 #include "db/geometry/geometry_queries.h"
@@ -11,6 +10,7 @@
 #include "db/geometry/geometry_table.h"
 #include "db/graphics/groups.h"
 #include "db/pref/named_settings.h"
+#include "grouped_store.h"
 #include "sgm/db/point_writer.h"
 
 namespace {
@@ -19,27 +19,8 @@ using namespace geomrec;
 
 constexpr float kTolerance = 0.01f;
 
-class PointWriter : public AnalysisStoreTest {
+class PointWriter : public GroupedStore {
 protected:
-    void SetUp() override
-    {
-        AnalysisStoreTest::SetUp();
-        DbGroupRecord g{};
-        std::strcpy(g.name, "current");
-        ASSERT_EQ(DbCreateGroup(&g), 0);
-        group_ = g.id;
-        KdbRef<Viewport> vp;
-        KdbRef<Group> row;
-        ASSERT_EQ(Viewport::insert(vp, 1, Db::m_current), KdbResult::Success);
-        ASSERT_EQ(Group::lookup(row, group_, Db::m_current), KdbResult::Success);
-        vp.set_activeGroup(row);
-        control().set_currentVp(vp);
-    }
-    void TearDown() override
-    {
-        EnvPrefList() = nullptr;
-        AnalysisStoreTest::TearDown();
-    }
 
     struct Written {
         int32_t status, label, id, reuse;
@@ -73,7 +54,6 @@ protected:
         EXPECT_EQ(mDbGetPointReadKeyId(id, &a), 0);
         return static_cast<const uint8_t*>(a);
     }
-    int32_t group_ = 0;
 };
 
 TEST_F(PointWriter, AVertexWriteWithinTheToleranceHandsBackTheStoredPoint)

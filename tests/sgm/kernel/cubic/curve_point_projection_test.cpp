@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/geometry_eval_seams.h"
+#include "sgm/db/float_eval.h"
 #include "support/geometry_blobs.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/geometry_eval_seams.h"
+#include "sgm/db/float_eval.h"
 
 namespace {
 

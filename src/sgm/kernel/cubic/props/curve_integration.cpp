@@ -5,7 +5,7 @@
 
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/geometry_eval_seams.h"
+#include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/seams/tessellation_seams.h"
 
 namespace {
