@@ -16,14 +16,13 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/peer_timing.h"
 #include "sgm/builders/builders.h"
 #include "sgm/eval/type_evaluators.h"
 #include "sgm/utilities/blob_words.h"
@@ -116,34 +115,16 @@ double GridParam(int32_t i) { return (i + 0.5) / kGrid; }
 // P, N, Pu, Pv, Puu, Pvv, Puv.
 using Result = std::array<double, 21>;
 
-std::map<std::string, double> seconds;
-std::map<std::string, std::vector<Result>> results;
+peer::Timings<Result> timings;
 
 std::string Key(const char* who, int level) { return std::string(who) + " level " + std::to_string(level); }
 
-// This thread's processor time: other work on a shared machine counts less
-// than in elapsed time.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
 template <typename Eval>
 void Run(benchmark::State& state, const std::string& key, Eval eval) {
-  std::vector<Result> out(kGrid * kGrid);
-  const double from = ThreadSeconds();
-  for (auto _ : state) {
+  timings.run(state, key, size_t(kGrid) * kGrid, [&](std::vector<Result>& out) {
     for (int32_t j = 0; j < kGrid; ++j)
       for (int32_t i = 0; i < kGrid; ++i) eval(GridParam(i), GridParam(j), out[j * kGrid + i]);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  // The fastest repetition: the machine may be shared.
-  const double run = (ThreadSeconds() - from) / double(state.iterations());
-  seconds[key] = seconds.count(key) ? std::min(seconds[key], run) : run;
-  results[key] = out;
-  state.SetItemsProcessed(state.iterations() * int64_t(kGrid) * kGrid);
+  });
 }
 
 constexpr float kTol = 1e-10f;
@@ -220,14 +201,14 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (int level = 0; level <= 2; ++level) {
-    const std::string peer = Key("outside", level);
-    if (!seconds.count(peer)) continue;
+    const std::string outside = Key("outside", level);
+    if (!timings.has(outside)) continue;
     for (const char* who : {"nurb", "patches"}) {
       const std::string key = Key(who, level);
-      if (!seconds.count(key)) continue;
-      std::printf("%s: %.2fx Open CASCADE's time, largest relative difference %.3g (%.3g away from the knots)\n",
-                  key.c_str(), seconds[key] / seconds[peer], Worst(results[key], results[peer], level, false),
-                  Worst(results[key], results[peer], level, true));
+      if (!timings.has(key)) continue;
+      const auto &ours = timings.results(key), &theirs = timings.results(outside);
+      peer::PrintPairing(key, timings.seconds(key) / timings.seconds(outside), Worst(ours, theirs, level, false),
+                         Worst(ours, theirs, level, true));
     }
   }
   return 0;

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/model_db_fixture.h"
-#include "db/pref/preferences.h"
+#include "sgm/builders/builder_fixtures.h"
 #include "sgm/builders/builders.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/utilities/blob_words.h"
@@ -143,18 +142,8 @@ class Agreement {
 };
 
 // The database's tolerance is 0.005, so no read is reported.
-class NurbSurfaceBuild : public SessionDbTest {
+class NurbSurfaceBuild : public f7test::ToleranceDbTest {
  protected:
-  void SetUp() override {
-    SessionDbTest::SetUp();
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_EQ(DbSetRealPreference(303, 0.005f), 0);
-    capture_.clear();
-  }
-  void TearDown() override {
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-    SessionDbTest::TearDown();
-  }
   bool clampMessageShown() const {
     const auto lines = messages();
     return std::find(lines.begin(), lines.end(), kClampText) != lines.end();
@@ -484,17 +473,7 @@ TEST(NurbSurfaceSpanToPoly, CoefficientsAreTheScaledMixedDerivativesAtTheCorner)
 
 // No tolerance row: each read of the tolerance is reported, which shows
 // when the builder reaches for a refit.
-class NurbSurfaceWithoutTolerance : public ModelDbTest {
- protected:
-  void SetUp() override {
-    ModelDbTest::SetUp();
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-  }
-  void TearDown() override {
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-    ModelDbTest::TearDown();
-  }
-};
+class NurbSurfaceWithoutTolerance : public f7test::NoToleranceDbTest {};
 
 TEST_F(NurbSurfaceWithoutTolerance, OrdersElevenKeepTheNurbFormAfterARefitAttempt) {
   const Net s = MakeNet(12, 12, 11, 11, true);

@@ -109,6 +109,23 @@ void BasisTable(const float* knots, int32_t k, int32_t offset, double t, double*
   }
 }
 
+// Level a of the scaled differences of k values of four doubles, in place
+// from level a - 1 (entries a + 1 .. k); gap(r) is the knot span of entry r,
+// and one of at most 1e-8 gives 0.
+template <typename Gap>
+void Difference(double* values, int32_t k, int32_t a, Gap gap) {
+  for (int32_t r = k; r >= a + 1; --r) {
+    double* e = values + 4 * (r - 1);
+    const double d = gap(r);
+    if (std::fabs(d) > 1e-8) {
+      const double f = (k - a) / d;
+      for (int32_t c = 0; c < 4; ++c) e[c] = (e[c] - e[c - 4]) * f;
+    } else {
+      for (int32_t c = 0; c < 4; ++c) e[c] = 0;
+    }
+  }
+}
+
 } // namespace
 
 const SurfaceScratch& SplineSurfaceScratchState() { return state.scratch; }
@@ -165,17 +182,7 @@ void NURB_SRF_KERNEL(const int32_t* nup, const int32_t* nvp, const int32_t* kup,
         e[3] = w;
       }
       for (int32_t a = 0; a < na; ++a) {
-        if (a >= 1)
-          for (int32_t r = ku; r >= a + 1; --r) {
-            double* e = row + 4 * (r - 1);
-            const double du = uk(spanU + r - a) - uk(ou + r);
-            if (std::fabs(du) > 1e-8) {
-              const double f = (ku - a) / du;
-              for (int32_t c = 0; c < 4; ++c) e[c] = (e[c] - e[c - 4]) * f;
-            } else {
-              for (int32_t c = 0; c < 4; ++c) e[c] = 0;
-            }
-          }
+        if (a >= 1) Difference(row, ku, a, [&](int32_t r) { return uk(spanU + r - a) - uk(ou + r); });
         double sum[4] = {};
         for (int32_t r = a + 1; r <= ku; ++r) {
           const double bur = basisU[(r - 1) + ku * (ku - a - 1)];
@@ -194,17 +201,7 @@ void NURB_SRF_KERNEL(const int32_t* nup, const int32_t* nvp, const int32_t* kup,
       double* values = q(a, 1);
       if (nb > 1) values = std::copy(values, values + 4 * int64_t(kv), col) - 4 * int64_t(kv);
       for (int32_t b = 0; b < nb; ++b) {
-        if (b >= 1)
-          for (int32_t s = kv; s >= b + 1; --s) {
-            double* e = values + 4 * (s - 1);
-            const double dv = vk(spanV + s - b) - vk(ov + s);
-            if (std::fabs(dv) > 1e-8) {
-              const double f = (kv - b) / dv;
-              for (int32_t c = 0; c < 4; ++c) e[c] = (e[c] - e[c - 4]) * f;
-            } else {
-              for (int32_t c = 0; c < 4; ++c) e[c] = 0;
-            }
-          }
+        if (b >= 1) Difference(values, kv, b, [&](int32_t s) { return vk(spanV + s - b) - vk(ov + s); });
         double* S = sums4[a + 3 * b];
         for (int32_t s = b + 1; s <= kv; ++s) {
           const double bvs = basisV[(s - 1) + kv * (kv - b - 1)];
