@@ -2,7 +2,7 @@
 // and not, at 10^4 parameters: CRV_EVAL_NURB at orders 0, 1 and 3, the span
 // form of the same curve through CRV_EVAL_PW_RATIONAL, and Open CASCADE's
 // Geom_BSplineCurve D0, D1 and D3 on the same knots, poles and weights in the
-// same run. Prints our time over its time and the largest relative
+// same run. Prints our processor time over its time and the largest relative
 // difference of each pairing.
 #include <benchmark/benchmark.h>
 
@@ -15,14 +15,13 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/peer_timing.h"
 #include "sgm/builders/builders.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
@@ -110,10 +109,7 @@ const std::vector<double>& Params() {
 
 using Result = std::array<double, 12>;
 
-// Seconds per run of all parameters (the fastest repetition), and every
-// result of the last run.
-std::map<std::string, double> seconds;
-std::map<std::string, std::vector<Result>> results;
+peer::Timings<Result> timings;
 
 std::string Key(const char* who, bool rational, int order) {
   return std::string(who) + (rational ? " rational" : " polynomial") + " order " + std::to_string(order);
@@ -121,20 +117,10 @@ std::string Key(const char* who, bool rational, int order) {
 
 template <typename Eval>
 void Run(benchmark::State& state, const std::string& key, Eval eval) {
-  std::vector<Result> out(kParams);
   const auto& params = Params();
-  const auto from = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  timings.run(state, key, kParams, [&](std::vector<Result>& out) {
     for (size_t i = 0; i < kParams; ++i) eval(params[i], out[i]);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  // The fastest repetition: the machine may be shared.
-  const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count() /
-                     double(state.iterations());
-  seconds[key] = seconds.count(key) ? std::min(seconds[key], run) : run;
-  results[key] = out;
-  state.SetItemsProcessed(state.iterations() * int64_t(kParams));
+  });
 }
 
 constexpr int kOrders[] = {0, 1, 3};
@@ -209,14 +195,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (bool rational : {false, true})
     for (int order : kOrders) {
-      const std::string peer = Key("outside", rational, order);
-      if (!seconds.count(peer)) continue;
+      const std::string outside = Key("outside", rational, order);
+      if (!timings.has(outside)) continue;
       for (const char* who : {"nurb", "spans"}) {
         const std::string key = Key(who, rational, order);
-        if (!seconds.count(key)) continue;
-        std::printf("%s: %.2fx Open CASCADE's time, largest relative difference %.3g (%.3g away from the knots)\n",
-                    key.c_str(), seconds[key] / seconds[peer], Worst(results[key], results[peer], order, false),
-                    Worst(results[key], results[peer], order, true));
+        if (!timings.has(key)) continue;
+        const auto &ours = timings.results(key), &theirs = timings.results(outside);
+        peer::PrintPairing(key, timings.seconds(key) / timings.seconds(outside), Worst(ours, theirs, order, false),
+                           Worst(ours, theirs, order, true));
       }
     }
   return 0;

@@ -19,3 +19,6 @@
     if (list[i] > result[taken - 1] && list[i] <= *hi) result[taken++] = list[i];
   *count = taken;
 }
+
+// Owner: the geometry store's surface refit. Nothing is refitted yet.
+[[gnu::weak]] int32_t SgmSurfaceRefitCopy(const int32_t*, int32_t, int32_t, float, int32_t*, int32_t) { return 1; }

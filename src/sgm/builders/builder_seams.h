@@ -12,4 +12,9 @@ float SRF_AREA(int32_t* blob);
 // and not above hi; count the number taken.
 void GEO_PARAMS_IN_RANGE(const int32_t* n, const float* list, const float* lo, const float* hi, int32_t* count,
                          float* result);
+// The geometry store's refit of a surface blob at the tolerance, copied into
+// buffer (capacity words) as a complete blob whose word 1 is its length; 0,
+// or the refit's failure with nothing copied.
+int32_t SgmSurfaceRefitCopy(const int32_t* blob, int32_t surfaceId, int32_t nurbs, float tolerance, int32_t* buffer,
+                            int32_t capacity);
 }

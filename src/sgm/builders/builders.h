@@ -106,6 +106,53 @@ void GEO_POLYLINE_ANGLES(const int32_t* n, const int32_t* stride, const int32_t*
                          const float* startDir, const float* endDir, const int32_t* mode, float* params,
                          float* magnitudes);
 
+// ---- NURBS surfaces (1001) and their polynomial patches (1022) ----
+// An nu x nv net (u fastest, x y z per point) of orders ku, kv, weights when
+// rational is 1, the knot counts (nu + ku, nv + kv) and knots (read only),
+// the range in the caller's knot parameter (clamped to the knots), header
+// data. A non-zero convert asks for the 1022 form (orders up to 10) and,
+// failing that, for the geometry store's refit. Status 0; 1 when the 1001
+// form does not fit into capacity words (word 1 stays 0); 2 for a count or
+// order below 1 or a knot domain of no length. The _A entry moves a range
+// lying before or after the domain round by one period; the _B entry takes
+// the range in double and caches the area in word 26. Size the blob with
+// GeoNurbSurfaceWords.
+void GEO_BUILD_NURB_SURFACE(const int32_t* nu, const int32_t* nv, const int32_t* ku, const int32_t* kv,
+                            const float* points, const int32_t* rational, const float* weights,
+                            const int32_t* uCount, const float* uKnots, const int32_t* vCount, const float* vKnots,
+                            const float* uStart, const float* uEnd, const float* vStart, const float* vEnd,
+                            const int32_t* xform, const float* matrix, const int32_t* company,
+                            const int32_t* convert, const int32_t* capacity, int32_t* blob, int32_t* status);
+void GEO_BUILD_NURB_SURFACE_A(const int32_t* nu, const int32_t* nv, const int32_t* ku, const int32_t* kv,
+                              const float* points, const int32_t* rational, const float* weights,
+                              const int32_t* uCount, const float* uKnots, const int32_t* vCount, const float* vKnots,
+                              const float* uStart, const float* uEnd, const float* vStart, const float* vEnd,
+                              const int32_t* xform, const float* matrix, const int32_t* company,
+                              const int32_t* convert, const int32_t* capacity, int32_t* blob, int32_t* status);
+void GEO_BUILD_NURB_SURFACE_B(const int32_t* nu, const int32_t* nv, const int32_t* ku, const int32_t* kv,
+                              const float* points, const int32_t* rational, const float* weights,
+                              const int32_t* uCount, const float* uKnots, const int32_t* vCount, const float* vKnots,
+                              const double* uStart, const double* uEnd, const double* vStart, const double* vEnd,
+                              const int32_t* xform, const float* matrix, const int32_t* company,
+                              const int32_t* convert, const int32_t* capacity, const double* area, int32_t* blob,
+                              int32_t* status);
+// The ku x kv coefficients of each of d coordinates (u fastest, coordinate
+// blocks in turn) and of the weight of the patch whose corner is (uc, vc):
+// mixed derivative (a, b) divided by (ku - 1) ... (ku - a) and
+// (kv - 1) ... (kv - b). Bu, Bv are ku x ku and kv x kv, D and E ku^2 kv^2
+// work tables.
+void NURB_SRF_SPAN_TO_POLY(const int32_t* nu, const int32_t* nv, const int32_t* ku, const int32_t* kv,
+                           const float* uKnots, const float* vKnots, const float* uc, const float* vc, double* Bu,
+                           double* Bv, const int32_t* d, const float* points, const float* weights, double* D,
+                           double* E, const int32_t* rational, double* coefficients, double* weightCoefficients);
+// The 1022 blob from pu x pv patches (v outer) of 3 ku kv coefficients (and
+// ku kv of the weight when rational) as NURB_SRF_SPAN_TO_POLY gives them; the
+// coefficients are rescaled in place to the patch's local parameters.
+void GEO_BUILD_PW_RATIONAL_SURFACE(const int32_t* ku, const int32_t* kv, const int32_t* pu, const int32_t* pv,
+                                   const float* uBreaks, const float* vBreaks, double* coefficients,
+                                   const int32_t* rational, double* weightCoefficients, const int32_t* company,
+                                   const int32_t* xform, const float* matrix, int32_t* blob);
+
 // ---- Rational Bezier curves (109) and networks (1007) ----
 // n points of d values (2: x, y; 3: x, y, z; 4: with the weight) in s
 // segments of k points sharing their ends; breakpoints normalised in place.
@@ -159,3 +206,7 @@ void TRIM_LOOP_REVERSE_FACE(int32_t* blob, int32_t* flags, int32_t* status);
 // Words a NURBS curve build needs: the 102 form, or the larger 116 form when
 // conversion is asked and possible (at most n - k + 2 breakpoints).
 int64_t GeoNurbCurveWords(int32_t n, int32_t k, int32_t d, int32_t rational, int32_t convert);
+// Capacity a NURBS surface build needs: the 1001 form, or the conversion's
+// bound when that is larger and conversion is asked and possible (at most
+// nu - ku + 2 by nv - kv + 2 breakpoints).
+int64_t GeoNurbSurfaceWords(int32_t nu, int32_t nv, int32_t ku, int32_t kv, int32_t rational, int32_t convert);

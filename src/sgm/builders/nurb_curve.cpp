@@ -7,41 +7,13 @@
 
 #include "sgm/builders/builder_seams.h"
 #include "sgm/builders/builders.h"
+#include "sgm/builders/pool_words.h"
+#include "sgm/builders/span_poly.h"
 #include "sgm/utilities/blob_words.h"
-#include "utilities/memory/word_pool.h"
 
 namespace {
 
 constexpr int32_t kNurbCurve = 102, kPwRational = 116, kLargestConvertedOrder = 15;
-
-// A word-pool array released on scope exit.
-class PoolWords {
- public:
-  explicit PoolWords(int64_t words) {
-    if (words > 0 && words <= INT32_MAX) {
-      const int32_t n = static_cast<int32_t>(words), noClear = 0;
-      if (MEM_ALLOC_WORDS(&n, &noClear, &index_) != 0) index_ = 0;
-    }
-  }
-  ~PoolWords() { MEM_FREE_WORDS(&index_); }
-  PoolWords(const PoolWords&) = delete;
-  PoolWords& operator=(const PoolWords&) = delete;
-  explicit operator bool() const { return index_ != 0; }
-  template <typename T>
-  T* at(int64_t index) const {
-    return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(mempoolbase()) + static_cast<uintptr_t>(index - 1) * 4);
-  }
-  float* words() const { return at<float>(index_); }
-  // The array from its first 8-byte boundary on.
-  double* doubles() const {
-    int64_t i = index_;
-    memaligndouble(mempoolbase(), &i);
-    return at<double>(i);
-  }
-
- private:
-  int64_t index_ = 0;
-};
 
 float Length(const float* v, int32_t c) {
   float s = 0;
@@ -207,66 +179,19 @@ void NURB_CRV_SPAN_TO_POLY(const int32_t* np, const int32_t* kp, const float* kn
                            const int32_t* rationalp, double* coefficients, double* weightCoefficients) {
   const int32_t n = *np, k = *kp, d = *dp;
   const bool rational = *rationalp == 1;
-  const double uc = *ucp;
-  auto knot = [knots](int32_t i) -> double { return knots[i - 1]; };
-  auto b_ = [B, k](int32_t L, int32_t i) -> double& { return B[(L - 1) + k * (i - 1)]; };
-  auto d_ = [D, k](int32_t L, int32_t l) -> double& { return D[(L - 1) + k * (l - 1)]; };
-  auto e_ = [E, k](int32_t L, int32_t l) -> double& { return E[(L - 1) + k * (l - 1)]; };
-  std::fill(B, B + k * k, 0.0);
-  int32_t c = n;
-  for (int32_t i = 1; i <= n - 1; ++i)
-    if (knot(i) != knot(i + 1) && knot(i) <= uc && uc < knot(i + 1)) {
-      c = i;
-      break;
-    }
-  const int32_t v = std::max(c - k, 0) + 1;
-  b_(k, 1) = 1;
-  for (int32_t i = 2; i <= k; ++i) {
-    double carry = 0;
-    for (int32_t L = k; L >= k - i + 1; --L) {
-      const int32_t a = v - 1 + L;
-      double value = carry;
-      carry = 0;
-      if (L > k - i + 1) {
-        const double left = knot(a + i - 1) - knot(a);
-        if (std::fabs(left) > 1e-8) {
-          const double alpha = (uc - knot(a)) / left;
-          value += alpha * b_(L, i - 1);
-          // What the function of the row above takes from this one.
-          carry = (1 - alpha) * b_(L, i - 1);
-        }
-      }
-      b_(L, i) = std::fabs(value) < 1e-8 ? 0 : value;
-    }
-  }
+  const KnotSpan span = SpanBasis(n, k, knots, *ucp, B);
+  // The span's control values go into E's first column; SpanTaylor reads
+  // them before it writes.
   for (int32_t j = 0; j < d; ++j) {
     for (int32_t L = 1; L <= k; ++L) {
-      const int32_t p = v - 2 + L;
-      d_(L, 1) = points[int64_t(p) * d + j] * (rational ? weights[p] : 1.0);
-      if (j == 0 && rational) e_(L, 1) = weights[p];
+      const int32_t p = span.first - 2 + L;
+      E[L - 1] = points[int64_t(p) * d + j] * (rational ? double(weights[p]) : 1.0);
     }
-    for (int32_t l = 2; l <= k; ++l)
-      for (int32_t L = 1; L <= k; ++L) {
-        double dv = 0, ev = 0;
-        if (L >= l) {
-          const double delta = knot(c - l + L + 1) - knot(v - 1 + L);
-          if (std::fabs(delta) > 1e-8) {
-            dv = (d_(L, l - 1) - d_(L - 1, l - 1)) / delta;
-            if (j == 0 && rational) ev = (e_(L, l - 1) - e_(L - 1, l - 1)) / delta;
-          }
-        }
-        d_(L, l) = dv;
-        if (j == 0 && rational) e_(L, l) = ev;
-      }
-    for (int32_t l = 1; l <= k; ++l) {
-      double s = 0, w = 0;
-      for (int32_t L = 1; L <= k; ++L) {
-        s += d_(L, l) * b_(L, k - l + 1);
-        if (j == 0 && rational) w += e_(L, l) * b_(L, k - l + 1);
-      }
-      coefficients[int64_t(j) * k + l - 1] = s;
-      if (j == 0 && rational) weightCoefficients[l - 1] = w;
-    }
+    SpanTaylor(k, knots, span, B, E, 1, D, coefficients + int64_t(j) * k, 1);
+  }
+  if (rational) {
+    for (int32_t L = 1; L <= k; ++L) E[L - 1] = weights[span.first - 2 + L];
+    SpanTaylor(k, knots, span, B, E, 1, D, weightCoefficients, 1);
   }
 }
 

@@ -72,19 +72,7 @@ TEST(BlobHeader, PlacementIsCopiedAndOnlySurfacesKeepTheSignOfTheDeterminant) {
 }
 
 // Closure is judged with the database's tolerance, scaled by small areas.
-class ClosureTest : public SessionDbTest {
- protected:
-  void SetUp() override {
-    SessionDbTest::SetUp();
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_EQ(DbSetRealPreference(303, 0.005f), 0);
-    capture_.clear(); // the open's own lines
-  }
-  void TearDown() override {
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-    SessionDbTest::TearDown();
-  }
-};
+class ClosureTest : public f7test::ToleranceDbTest {};
 
 TEST_F(ClosureTest, SmallAreaScalesTheTolerance) {
   // Area 0.25: the edges must meet within 0.00125.
@@ -115,17 +103,7 @@ TEST_F(ClosureTest, UnknownAreaSetsFlagsOnlyFromFailedEvaluations) {
 }
 
 // A database without the tolerance row.
-class ClosureWithoutTolerance : public ModelDbTest {
- protected:
-  void SetUp() override {
-    ModelDbTest::SetUp();
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-  }
-  void TearDown() override {
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-    ModelDbTest::TearDown();
-  }
-};
+class ClosureWithoutTolerance : public f7test::NoToleranceDbTest {};
 
 TEST_F(ClosureWithoutTolerance, ReportsTheFailedReadAndUsesTheDefault) {
   struct {

@@ -1,13 +1,45 @@
 #pragma once
-// Blobs for the builder tests: a ParametricBiCubic (1009) surface that the
-// evaluation front end serves.
+// Blobs and databases for the builder tests: a ParametricBiCubic (1009)
+// surface that the evaluation front end serves, and databases with and
+// without the geometric tolerance.
 #include <cstdint>
 #include <vector>
 
+#include "db/model_db_fixture.h"
+#include "db/pref/preferences.h"
 #include "sgm/builders/builders.h"
 #include "sgm/utilities/blob_words.h"
 
 namespace f7test {
+
+// A session database whose geometric tolerance is 0.005; the open's own
+// lines are not kept.
+class ToleranceDbTest : public SessionDbTest {
+ protected:
+  void SetUp() override {
+    SessionDbTest::SetUp();
+    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(DbSetRealPreference(303, 0.005f), 0);
+    capture_.clear();
+  }
+  void TearDown() override {
+    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
+    SessionDbTest::TearDown();
+  }
+};
+
+// A database without the tolerance row: every read of it is reported.
+class NoToleranceDbTest : public ModelDbTest {
+ protected:
+  void SetUp() override {
+    ModelDbTest::SetUp();
+    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
+    ModelDbTest::TearDown();
+  }
+};
 
 // The flat patch x = width u, y = v, z = 0 as 48 Bezier values (u fastest),
 // so its u = 0 and u = 1 edges lie width apart; area word 26 as given.

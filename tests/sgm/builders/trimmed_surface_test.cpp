@@ -14,17 +14,8 @@
 
 namespace {
 
-class TrimmedSurfaceTest : public SessionDbTest {
+class TrimmedSurfaceTest : public f7test::ToleranceDbTest {
  protected:
-  void SetUp() override {
-    SessionDbTest::SetUp();
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_EQ(DbSetRealPreference(303, 0.005f), 0);
-  }
-  void TearDown() override {
-    DbFGetPreference(0, nullptr, nullptr, nullptr, nullptr);
-    SessionDbTest::TearDown();
-  }
   // Builds over the flat patch into out (8-byte aligned storage) from word offset.
   std::vector<int32_t> Build(const std::vector<int32_t>& parent, std::vector<int32_t> s, std::vector<int32_t> e,
                              std::vector<int32_t> perEdge, std::vector<float>& segs, std::vector<int32_t>& flags,

@@ -65,8 +65,10 @@ void PW_RATIONAL_CRV_KERNEL(const int32_t* k, const int32_t* rational, const flo
 
 // ---- Surface kernels ----
 // The B-spline surface at (u, v): tables are ku x ku, kv x kv, (ku, ku, kv,
-// kv) and 3 x 3 doubles; ncoord and nderiv are 3. Writes the result slots of
-// the level and N = Pu x Pv, repaired to length 1e-4 where it vanishes.
+// kv) and 3 x 3 doubles, all scratch; ncoord and nderiv are 3. Only the
+// derivatives the level reads are formed (the second ones too at level 1
+// when the normal needs repair). Writes the result slots of the level and
+// N = Pu x Pv, repaired to length 1e-4 where it vanishes.
 void NURB_SRF_KERNEL(const int32_t* nu, const int32_t* nv, const int32_t* ku, const int32_t* kv,
                      const float* uknots, const float* vknots, const double* u, const double* v, double* basisU,
                      double* basisV, const int32_t* ncoord, const float* weights, const float* points, double* dnet,

@@ -87,24 +87,41 @@ int32_t KnotSpan(const float* knots, int32_t n, float t) {
 // Column l (1..k) of the k x k table holds the order-l basis functions in
 // rows k + 1 - l .. k, row r at (r - 1) + k (l - 1).
 void BasisTable(const float* knots, int32_t k, int32_t offset, double t, double* B) {
-  auto knot = [knots](int32_t i) { return double(knots[i - 1]); };
-  auto e = [B, k](int32_t r, int32_t l) -> double& { return B[(r - 1) + k * (l - 1)]; };
   std::fill(B, B + k * k, 0.0);
-  e(k, 1) = 1;
+  B[k - 1] = 1;
+  // knot(offset + r) at kn[r].
+  const float* kn = knots + offset - 1;
   for (int32_t l = 2; l <= k; ++l) {
+    double* col = B + k * (l - 1);
+    const double* prev = col - k;
     double carry = 0;
-    for (int32_t r = k; r >= k + 1 - l; --r) {
-      if (r == k + 1 - l) {
-        e(r, l) = carry;
-      } else {
-        const int32_t b = offset + r;
-        const double d = knot(b + l - 1) - knot(b);
-        if (std::fabs(d) <= 1e-8) continue;
-        const double a = (t - knot(b)) / d * e(r, l - 1);
-        e(r, l) = r == k ? a : a + carry;
-        carry = e(r, l - 1) - a;
-      }
-      if (std::fabs(e(r, l)) < 1e-8) e(r, l) = 0;
+    for (int32_t r = k; r > k + 1 - l; --r) {
+      const double left = kn[r];
+      const double d = double(kn[r + l - 1]) - left;
+      if (std::fabs(d) <= 1e-8) continue;
+      const double a = (t - left) / d * prev[r - 1];
+      const double e = r == k ? a : a + carry;
+      carry = prev[r - 1] - a;
+      col[r - 1] = std::fabs(e) < 1e-8 ? 0 : e;
+    }
+    // The top row takes what is carried up.
+    col[k - l] = std::fabs(carry) < 1e-8 ? 0 : carry;
+  }
+}
+
+// Level a of the scaled differences of k values of four doubles, in place
+// from level a - 1 (entries a + 1 .. k); gap(r) is the knot span of entry r,
+// and one of at most 1e-8 gives 0.
+template <typename Gap>
+void Difference(double* values, int32_t k, int32_t a, Gap gap) {
+  for (int32_t r = k; r >= a + 1; --r) {
+    double* e = values + 4 * (r - 1);
+    const double d = gap(r);
+    if (std::fabs(d) > 1e-8) {
+      const double f = (k - a) / d;
+      for (int32_t c = 0; c < 4; ++c) e[c] = (e[c] - e[c - 4]) * f;
+    } else {
+      for (int32_t c = 0; c < 4; ++c) e[c] = 0;
     }
   }
 }
@@ -138,83 +155,95 @@ void NURB_SRF_KERNEL(const int32_t* nup, const int32_t* nvp, const int32_t* kup,
   BasisTable(vknots, kv, ov, v, basisV);
   auto uk = [uknots](int32_t i) { return double(uknots[i - 1]); };
   auto vk = [vknots](int32_t i) { return double(vknots[i - 1]); };
-  auto net = [ku, kv](double* t, int32_t r, int32_t a, int32_t s, int32_t b) -> double& {
-    return t[(r - 1) + ku * (a + ku * ((s - 1) + kv * b))];
-  };
-  const int32_t au = std::min(ku, 3), bv = std::min(kv, 3);
+  // Derivatives up to the second of every component at once, four doubles
+  // per value (x, y, z weighted, then w): each row of the net is differenced
+  // and summed along u, then those sums along v. Differences over knot gaps
+  // of at most 1e-8 are 0. Small orders use a local table, larger ones dnet,
+  // which then holds more than enough.
+  constexpr int32_t kLocalOrder = 16;
+  double local[4 * kLocalOrder + 16 * kLocalOrder];
+  double* row = ku <= kLocalOrder && kv <= kLocalOrder ? local : dnet;
+  double* Q = row + 4 * int64_t(ku); // Q[a][s][c], a = 0..2
+  double* col = Q + 12 * int64_t(kv);
+  (void)wnet, (void)sums, (void)wsums;
+  auto q = [Q, kv](int32_t a, int32_t s) { return Q + 4 * (int64_t(a) * kv + (s - 1)); };
   double keep[5][3] = {}; // Pu, Pv, Puu, Pvv, Puv
-  for (int32_t c = 0; c < nc; ++c) {
-    const bool withW = rational && c == 0;
-    for (int32_t s = 1; s <= kv; ++s)
-      for (int32_t r = 1; r <= ku; ++r) {
-        const int64_t p = (ou + r - 1) + int64_t(nu) * (ov + s - 1);
-        const double w = rational ? weights[p] : 1.0;
-        net(dnet, r, 0, s, 0) = points[3 * p + c] * w;
-        if (withW) net(wnet, r, 0, s, 0) = w;
+  // Derivative orders read: (0, 0); then (1, 0), (0, 1); then (2, 0),
+  // (0, 2), (1, 1). deepest is 0, 1 or 2.
+  auto evaluate = [&](int32_t deepest) {
+    const int32_t na = std::min(ku, deepest + 1);
+    for (int32_t s = 1; s <= kv; ++s) {
+      const int64_t first = ou + int64_t(nu) * (ov + s - 1);
+      const float* xyz = points + 3 * first;
+      for (int32_t r = 0; r < ku; ++r, xyz += 3) {
+        const double w = rational ? weights[first + r] : 1.0;
+        double* e = row + 4 * r;
+        for (int32_t c = 0; c < 3; ++c) e[c] = xyz[c] * w;
+        e[3] = w;
       }
-    for (int32_t b = 0; b < bv; ++b)
-      for (int32_t s = 1; s <= kv; ++s)
-        for (int32_t a = 0; a < au; ++a)
-          for (int32_t r = 1; r <= ku; ++r) {
-            if (a == 0 && b == 0) continue;
-            double d = 0, wd = 0;
-            if (r > a && s > b) {
-              const double du = a >= 1 ? uk(spanU + r - a) - uk(ou + r) : 0;
-              const double dv = b >= 1 ? vk(spanV + s - b) - vk(ov + s) : 0;
-              if (a >= 1 && std::fabs(du) > 1e-8) {
-                d = (ku - a) * (net(dnet, r, a - 1, s, b) - net(dnet, r - 1, a - 1, s, b)) / du;
-                if (withW) wd = (ku - a) * (net(wnet, r, a - 1, s, b) - net(wnet, r - 1, a - 1, s, b)) / du;
-              } else if (b >= 1 && std::fabs(dv) > 1e-8) {
-                d = (kv - b) * (net(dnet, r, a, s, b - 1) - net(dnet, r, a, s - 1, b - 1)) / dv;
-                if (withW) wd = (kv - b) * (net(wnet, r, a, s, b - 1) - net(wnet, r, a, s - 1, b - 1)) / dv;
-              }
-            }
-            net(dnet, r, a, s, b) = d;
-            if (withW) net(wnet, r, a, s, b) = wd;
-          }
-    // Only rows a + 1.. and columns b + 1.. carry nonzero differences.
-    for (int32_t b = 0; b < 3; ++b)
-      for (int32_t a = 0; a < 3; ++a) {
-        double S = 0, W = 0;
-        if (a < ku && b < kv) {
-          for (int32_t s = b + 1; s <= kv; ++s) {
-            const double bvs = basisV[(s - 1) + kv * (kv - b - 1)];
-            if (bvs == 0) continue;
-            double rs = 0, rw = 0;
-            for (int32_t r = a + 1; r <= ku; ++r) {
-              const double bur = basisU[(r - 1) + ku * (ku - a - 1)];
-              rs += bur * net(dnet, r, a, s, b);
-              if (withW) rw += bur * net(wnet, r, a, s, b);
-            }
-            S += bvs * rs;
-            W += bvs * rw;
-          }
+      for (int32_t a = 0; a < na; ++a) {
+        if (a >= 1) Difference(row, ku, a, [&](int32_t r) { return uk(spanU + r - a) - uk(ou + r); });
+        double sum[4] = {};
+        for (int32_t r = a + 1; r <= ku; ++r) {
+          const double bur = basisU[(r - 1) + ku * (ku - a - 1)];
+          for (int32_t c = 0; c < 4; ++c) sum[c] += bur * row[4 * (r - 1) + c];
         }
-        sums[a + 3 * b] = S;
-        if (withW) wsums[a + 3 * b] = W;
+        std::copy(sum, sum + 4, q(a, s));
       }
-    auto S = [sums](int a, int b) { return sums[a + 3 * b]; };
-    auto W = [wsums](int a, int b) { return wsums[a + 3 * b]; };
-    double P, Pu, Pv, Puu, Pvv, Puv;
-    if (!rational) {
-      P = S(0, 0), Pu = S(1, 0), Pv = S(0, 1), Puu = S(2, 0), Pvv = S(0, 2), Puv = S(1, 1);
-    } else {
-      const double w = W(0, 0);
-      if (std::fabs(w) <= 1e-20) continue;
-      P = S(0, 0) / w;
-      Pu = (S(1, 0) - W(1, 0) * P) / w;
-      Pv = (S(0, 1) - W(0, 1) * P) / w;
-      Puu = (S(2, 0) - 2 * W(1, 0) * Pu - W(2, 0) * P) / w;
-      Pvv = (S(0, 2) - 2 * W(0, 1) * Pv - W(0, 2) * P) / w;
-      Puv = (S(1, 1) - W(0, 1) * Pu - W(1, 0) * Pv - W(1, 1) * P) / w;
     }
-    result[kP + c] = P;
-    if (level != 0) result[kPu + c] = Pu, result[kPv + c] = Pv;
-    if (level != 0 && level != 1) result[kPuu + c] = Puu, result[kPvv + c] = Pvv;
-    if (level != 0 && level != 1 && level != 2) result[kPuv + c] = Puv;
-    keep[0][c] = Pu, keep[1][c] = Pv, keep[2][c] = Puu, keep[3][c] = Pvv, keep[4][c] = Puv;
-  }
+    // Only the orders the results read, each zero unless the net has it.
+    double sums4[9][4];
+    for (int32_t i : {0, 1, 2, 3, 4, 6})
+      for (int32_t c = 0; c < 4; ++c) sums4[i][c] = 0;
+    for (int32_t a = 0; a < na; ++a) {
+      const int32_t nb = std::min(kv, deepest - a + 1);
+      // Differenced in place only when there is more than the sum to take.
+      double* values = q(a, 1);
+      if (nb > 1) values = std::copy(values, values + 4 * int64_t(kv), col) - 4 * int64_t(kv);
+      for (int32_t b = 0; b < nb; ++b) {
+        if (b >= 1) Difference(values, kv, b, [&](int32_t s) { return vk(spanV + s - b) - vk(ov + s); });
+        double* S = sums4[a + 3 * b];
+        for (int32_t s = b + 1; s <= kv; ++s) {
+          const double bvs = basisV[(s - 1) + kv * (kv - b - 1)];
+          for (int32_t c = 0; c < 4; ++c) S[c] += bvs * values[4 * (s - 1) + c];
+        }
+      }
+    }
+    auto W = [&](int a, int b) { return sums4[a + 3 * b][3]; };
+    for (int32_t c = 0; c < std::min(nc, 3); ++c) {
+      auto S = [&](int a, int b) { return sums4[a + 3 * b][c]; };
+      double P, Pu, Pv, Puu, Pvv, Puv;
+      if (!rational) {
+        P = S(0, 0), Pu = S(1, 0), Pv = S(0, 1), Puu = S(2, 0), Pvv = S(0, 2), Puv = S(1, 1);
+      } else {
+        const double w = W(0, 0);
+        if (std::fabs(w) <= 1e-20) {
+          for (auto& k : keep) k[c] = 0;
+          continue;
+        }
+        P = S(0, 0) / w;
+        Pu = (S(1, 0) - W(1, 0) * P) / w;
+        Pv = (S(0, 1) - W(0, 1) * P) / w;
+        Puu = (S(2, 0) - 2 * W(1, 0) * Pu - W(2, 0) * P) / w;
+        Pvv = (S(0, 2) - 2 * W(0, 1) * Pv - W(0, 2) * P) / w;
+        Puv = (S(1, 1) - W(0, 1) * Pu - W(1, 0) * Pv - W(1, 1) * P) / w;
+      }
+      result[kP + c] = P;
+      if (level != 0) result[kPu + c] = Pu, result[kPv + c] = Pv;
+      if (level != 0 && level != 1) result[kPuu + c] = Puu, result[kPvv + c] = Pvv;
+      if (level != 0 && level != 1 && level != 2) result[kPuv + c] = Puv;
+      keep[0][c] = Pu, keep[1][c] = Pv, keep[2][c] = Puu, keep[3][c] = Pvv, keep[4][c] = Puv;
+    }
+  };
+  evaluate(std::min(level, 2));
   if (level == 0) return;
+  // A first-derivative evaluation whose normal needs repair reads the second
+  // derivatives too.
+  if (level == 1) {
+    double n[3];
+    Cross(keep[0], keep[1], n);
+    if (Dot(n, n) < tol) evaluate(2);
+  }
   double* N = result + kN;
   const double *Pu = keep[0], *Pv = keep[1], *Puu = keep[2], *Pvv = keep[3], *Puv = keep[4];
   Cross(Pu, Pv, N);

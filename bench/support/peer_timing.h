@@ -1,0 +1,59 @@
+#pragma once
+// Evaluation sweeps timed beside a peer library in the same run: each key
+// keeps its fastest repetition, in this thread's processor time (other work
+// on a shared machine counts less than in elapsed time), and the results of
+// its last sweep.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace peer {
+
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+template <typename Result>
+class Timings {
+ public:
+  // sweep(out) fills all items once per iteration.
+  template <typename Sweep>
+  void run(benchmark::State& state, const std::string& key, size_t items, Sweep sweep) {
+    std::vector<Result> out(items);
+    const double from = ThreadSeconds();
+    for (auto _ : state) {
+      sweep(out);
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }
+    const double run = (ThreadSeconds() - from) / double(state.iterations());
+    const auto kept = seconds_.find(key);
+    seconds_[key] = kept == seconds_.end() ? run : std::min(kept->second, run);
+    results_[key] = std::move(out);
+    state.SetItemsProcessed(state.iterations() * int64_t(items));
+  }
+  bool has(const std::string& key) const { return seconds_.count(key) != 0; }
+  double seconds(const std::string& key) const { return seconds_.at(key); }
+  const std::vector<Result>& results(const std::string& key) const { return results_.at(key); }
+
+ private:
+  std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<Result>> results_;
+};
+
+// One line per pairing: our time over the peer's and the largest relative
+// differences, everywhere and away from the knots.
+inline void PrintPairing(const std::string& key, double ratio, double worst, double away) {
+  std::printf("%s: %.2fx Open CASCADE's time, largest relative difference %.3g (%.3g away from the knots)\n",
+              key.c_str(), ratio, worst, away);
+}
+
+} // namespace peer
