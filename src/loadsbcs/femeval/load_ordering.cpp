@@ -4,22 +4,11 @@
 
 #include "db/fa/lbc/lbc.h"
 #include "db/fem/element_table.h"
+#include "loadsbcs/femeval/lbc_reports.h"
 #include "utilities/memory/word_pool.h"
-#include "utilities/output/message_display.h"
 #include "utilities/util/array_sort.h"
 
 namespace {
-
-constexpr int32_t kLbcBase = 26000000;
-constexpr int32_t kNoWorkArray = 26006004;
-
-void reportCall(const char* callee, const char* caller, int32_t status)
-{
-    const int32_t show = 1, none = 0;
-    const auto calleeLength = static_cast<int32_t>(std::strlen(callee));
-    const auto callerLength = static_cast<int32_t>(std::strlen(caller));
-    UTL_REPORT_CALL_ERROR(&show, callee, &calleeLength, caller, &callerLength, &status, &none);
-}
 
 struct Outputs {
     int32_t* nGroups;
@@ -41,7 +30,7 @@ int32_t orderLoads(int32_t n, const int32_t* ids, const int32_t* keys, const int
     const int32_t words = (extras != nullptr ? 9 : 8) * n, zero = 0;
     int64_t index = 0;
     if (MEM_ALLOC_WORDS(&words, &zero, &index) != 0) {
-        msgtoformc(kNoWorkArray, 4, kLbcBase, nullptr, nullptr, 0, nullptr);
+        lbcReportNoWorkArray();
         return -1;
     }
     int32_t* work = static_cast<int32_t*>(mempoolbase()) + (index - 1);
@@ -123,7 +112,7 @@ int32_t LBC_GET_LBC_PARAMS_NEW(const int32_t* n, const int32_t* ids, int32_t* ty
                                         &dynamicFlags[i], &frames[i], &scale, allFem, &couple, &order,
                                         &equivalence, &modification);
         if (st != 0) {
-            reportCall("DB_GET_LBC_NEW", "LBC_GET_LBC_PARAMS_NEW", st);
+            lbcReportCall("DB_GET_LBC_NEW", "LBC_GET_LBC_PARAMS_NEW", st);
             return -1;
         }
     }

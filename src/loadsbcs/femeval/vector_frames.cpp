@@ -5,16 +5,14 @@
 #include <cstring>
 
 #include "db/geometry/coord/coordinate_frames.h"
+#include "loadsbcs/femeval/lbc_reports.h"
 #include "sgm/eval/coord_frames.h"
 #include "utilities/memory/word_pool.h"
-#include "utilities/output/message_display.h"
 #include "utilities/util/array_ops.h"
 #include "utilities/util/matrix_math.h"
 
 namespace {
 
-constexpr int32_t kLbcBase = 26000000;
-constexpr int32_t kNoWorkArray = 26006004;
 constexpr float kSmall = 1e-5f;
 
 struct Frame {
@@ -27,14 +25,6 @@ int32_t readFrame(int32_t id, Frame& f)
 {
     int32_t label = 0;
     return DB_GET_COORD(&id, &label, &f.type, f.origin, f.m);
-}
-
-void reportCall(const char* callee, const char* caller, int32_t status)
-{
-    const int32_t show = 1, none = 0;
-    const auto calleeLength = static_cast<int32_t>(std::strlen(callee));
-    const auto callerLength = static_cast<int32_t>(std::strlen(caller));
-    UTL_REPORT_CALL_ERROR(&show, callee, &calleeLength, caller, &callerLength, &status, &none);
 }
 
 void rotateBy(const float* m, float* v)
@@ -79,7 +69,7 @@ int32_t convertVectors(int32_t frameId, int32_t n, const float* points, float* v
     const int32_t words = 3 * n, zero = 0;
     int64_t index = 0;
     if (MEM_ALLOC_WORDS(&words, &zero, &index) != 0) {
-        msgtoformc(kNoWorkArray, 4, kLbcBase, nullptr, nullptr, 0, nullptr);
+        lbcReportNoWorkArray();
         return -1;
     }
     float* positions = static_cast<float*>(mempoolbase()) + (index - 1);
@@ -87,7 +77,7 @@ int32_t convertVectors(int32_t frameId, int32_t n, const float* points, float* v
     const int32_t st = readFrame(frameId, f);
     if (st != 0) {
         MEM_FREE_WORDS(&index);
-        reportCall("DB_GET_COORD", caller, st);
+        lbcReportCall("DB_GET_COORD", caller, st);
         return -1;
     }
     positionsInFrame(f, n, points, positions);
