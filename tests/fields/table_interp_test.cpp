@@ -77,7 +77,7 @@ TEST(FieldTableInterp, InsideAndExtrapolation)
 
 struct Complex {
     int32_t status;
-    float r[2];
+    float r[3];
 };
 
 Complex complexAt(const std::vector<float>& x, const std::vector<float>& converted, const std::vector<float>& stored,
@@ -86,7 +86,7 @@ Complex complexAt(const std::vector<float>& x, const std::vector<float>& convert
     const auto nx = int32_t(x.size());
     const int32_t one = 1;
     const float y = 0.0f, z = 0.0f, p[3] = {key, 0.0f, 0.0f};
-    Complex c{-1, {-9.0f, -9.0f}};
+    Complex c{-1, {-9.0f, -9.0f, -9.0f}};
     c.status = FIELD_TABLE_INTERP_COMPLEX(&nx, &one, &one, &ncomp, x.data(), &y, &z, converted.data(), &form,
                                           stored.data(), p, kSlots, &extrap, c.r);
     return c;
