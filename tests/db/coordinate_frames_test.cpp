@@ -85,6 +85,21 @@ TEST_F(CoordinateFrameTest, AxesAndOriginReadBackInBothPrecisions) {
   EXPECT_EQ(label, 4);
 }
 
+TEST_F(CoordinateFrameTest, ByReferenceReadGivesLabelTypeOriginAndAxes) {
+  create(6, 3);
+  const int32_t frame = 6, missing = 9;
+  int32_t label = 0, type = 0;
+  float origin[3] = {}, axes[9] = {};
+  ASSERT_EQ(DB_GET_COORD(&frame, &label, &type, origin, axes), 0);
+  EXPECT_EQ(label, 6);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(std::vector<float>(origin, origin + 3), std::vector<float>(kOrigin, kOrigin + 3));
+  EXPECT_EQ(std::vector<float>(axes, axes + 9), std::vector<float>(kAxes, kAxes + 9));
+  label = -1;
+  EXPECT_EQ(DB_GET_COORD(&missing, &label, &type, origin, axes), kDbNoSuchFrame);
+  EXPECT_EQ(label, -1);
+}
+
 TEST_F(CoordinateFrameTest, AFrameWithoutATransformGivesTheBareSeven) {
   bareFrame(5);
   int32_t id = 0, type = 0;

@@ -109,6 +109,26 @@ TEST(SortI8FillIndex, KeysBeyondThirtyTwoBitsCarryTheirIndex)
         EXPECT_EQ(original[index[i] - 1], keys[i]) << i;
 }
 
+TEST(SortIntIndex, EqualKeysKeepTheirOrderAndTheIndexFollows)
+{
+    int32_t keys[4] = {5, 1, 5, 2};
+    int32_t index[4] = {};
+    int32_t n = 4;
+    MATH_SORT_INT_INDEX(keys, index, &n);
+    EXPECT_EQ(std::vector<int32_t>(keys, keys + 4), (std::vector<int32_t>{1, 2, 5, 5}));
+    EXPECT_EQ(std::vector<int32_t>(index, index + 4), (std::vector<int32_t>{2, 4, 1, 3}));
+    std::vector<int32_t> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back((i * 7919) % 61 - 30);
+    const std::vector<int32_t> original = many;
+    std::vector<int32_t> idx(many.size());
+    n = count(many);
+    MATH_SORT_INT_INDEX(many.data(), idx.data(), &n);
+    EXPECT_TRUE(std::is_sorted(many.begin(), many.end()));
+    for (size_t i = 0; i < many.size(); ++i)
+        EXPECT_EQ(original[idx[i] - 1], many[i]) << i;
+}
+
 TEST(SortRealFillIndex, IndexFollowsItsKeys)
 {
     std::vector<float> keys{2.0f, 1.0f, 2.0f};

@@ -155,3 +155,15 @@ TEST(CellAxes, UnitCubeAlignedWithItsFrame)
             EXPECT_NEAR(std::abs(at(r, i, j)), i == j ? 1.0f : 0.0f, 1e-6f) << i << j;
     }
 }
+
+TEST(Mat3, TransposeAndMatrixTimesVector)
+{
+    const float a[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};  // columns (1,2,3), (4,5,6), (7,8,9)
+    float t[9];
+    mathmattransp(a, t);
+    expectMatrix(t, {1, 4, 7, 2, 5, 8, 3, 6, 9});
+    const float v[3] = {1, 0, -1};
+    float r[3];
+    mathmatmult(a, v, r);
+    expectMatrix(r, {-6, -6, -6});
+}

@@ -158,6 +158,11 @@ void MATH_SORT_I8_FILL_INDEX(int64_t* keys, int64_t* index, const int32_t* n)
     sortFillIndex(keys, index, *n);
 }
 
+void MATH_SORT_INT_INDEX(int32_t* keys, int32_t* index, const int32_t* n)
+{
+    sortFillIndex(keys, index, *n);
+}
+
 void MATH_INSERTION_SORT_REAL(float* keys, const int32_t* n)
 {
     if (*n > 1)

@@ -13,6 +13,7 @@ void MATH_SORT_INT(int32_t* keys, const int32_t* n);
 // The index is first filled with 1..n, then moves with its keys.
 void MATH_SORT_REAL_FILL_INDEX(float* keys, int32_t* index, const int32_t* n);
 void MATH_SORT_I8_FILL_INDEX(int64_t* keys, int64_t* index, const int32_t* n);
+void MATH_SORT_INT_INDEX(int32_t* keys, int32_t* index, const int32_t* n);
 // Stable; a value that does not compare (not a number) ends above the others.
 void MATH_INSERTION_SORT_REAL(float* keys, const int32_t* n);
 

@@ -95,3 +95,13 @@ void utlmatmult(const float* p, const float* q, float* r, const int32_t* m, cons
 }
 
 } // extern "C"
+
+void mathmattransp(const float* a, float* t)
+{
+    MathMatTranspose(a, t, 3, 3);
+}
+
+void mathmatmult(const float* a, const float* v, float* r)
+{
+    MathMatMultiply(a, v, r, 3, 3, 1);
+}

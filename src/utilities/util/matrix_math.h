@@ -14,6 +14,10 @@ void MathMatTransposeSquareDbl(double* p, int32_t n);
 void MathMatMultiply(const float* p, const float* q, float* r, int32_t m, int32_t k, int32_t n);
 void MathMatMultiplyDbl(const double* p, const double* q, double* r, int32_t m, int32_t k, int32_t n);
 
+// 3 x 3 only: t = a' and r = a v for a 3-vector v (r not a or v).
+void mathmattransp(const float* a, float* t);
+void mathmatmult(const float* a, const float* v, float* r);
+
 extern "C" {
 
 // By-reference forms: sizes by address.

@@ -148,6 +148,15 @@ int32_t DbGetCoordFrameAxesDouble(int32_t label, int32_t* id, int32_t* type, dou
     return readAxes(label, id, type, nullptr, origin, axes);
 }
 
+extern "C" int32_t DB_GET_COORD(const int32_t* frameId, int32_t* label, int32_t* type, float* origin,
+                                float* matrix)
+{
+    int32_t id = 0;
+    const int32_t st = readAxes(*frameId, &id, type, nullptr, origin, matrix);
+    if (st == 0) *label = *frameId;
+    return st;
+}
+
 int32_t DbGetCoordFrame(int32_t* record)
 {
     float origin[3], axes[9];

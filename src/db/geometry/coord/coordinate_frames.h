@@ -23,6 +23,10 @@ int32_t DbGetCoordFrameLabel(int32_t id, int32_t* label);
 // 7 for a frame without a transform (origin and axes untouched).
 int32_t DbGetCoordFrameAxes(int32_t label, int32_t* id, int32_t* type, float* origin, float* axes);
 int32_t DbGetCoordFrameAxesDouble(int32_t label, int32_t* id, int32_t* type, double* origin, double* axes);
+// By reference: the frame of a label (frames are named by their labels),
+// its type, origin and orientation (axes as columns).
+extern "C" int32_t DB_GET_COORD(const int32_t* frameId, int32_t* label, int32_t* type, float* origin,
+                                float* matrix);
 // The 16-word frame record: 0 id (out), 1 label (in), 2 type, 3 to 5 origin
 // and 6 to 14 axes (floats), 15 working plane.
 int32_t DbGetCoordFrame(int32_t* record);
