@@ -1,5 +1,5 @@
 // Stand-ins for the services the geometry store calls before their modules
-// are built. The kernel-attribute, transmit-file and kernel part services
+// are built. The kernel-attribute and kernel part services
 // fail, so no record is made up; the cubic kernel's measures compute plain
 // but true values, so that the store's checks decide on real geometry.
 #include <algorithm>
@@ -25,12 +25,6 @@ constexpr int32_t kNotAvailable = -1;
     return kNotAvailable;
 }
 
-// Owner: CAD model transmit files (solid-kernel link).
-[[gnu::weak]] int32_t EdsPsFindModelByPartName(const char*, int32_t*, int32_t*)
-{
-    return kSgmNoModelForPart;
-}
-
 // Owner: kernel attributes and part names (src/sgm/db).
 [[gnu::weak]] int32_t SgmPsPartLinkInfo(int32_t, int32_t, char*, int32_t*)
 {
@@ -39,12 +33,6 @@ constexpr int32_t kNotAvailable = -1;
 
 // Owner: kernel attributes and part names (src/sgm/db).
 [[gnu::weak]] int32_t SgmPsSetTagAttrib(int32_t, int32_t)
-{
-    return kNotAvailable;
-}
-
-// Owner: CAD model transmit files (solid-kernel link).
-[[gnu::weak]] int32_t EdsPsAddXmtFile(int32_t, int32_t)
 {
     return kNotAvailable;
 }
