@@ -41,6 +41,13 @@ std::vector<int32_t> Words(std::initializer_list<float> values) {
   return w;
 }
 
+// Integer count words followed by reals.
+std::vector<int32_t> Data(std::vector<int32_t> counts, std::initializer_list<float> values) {
+  const std::vector<int32_t> reals = Words(values);
+  counts.insert(counts.end(), reals.begin(), reals.end());
+  return counts;
+}
+
 struct Outcome {
   Result r = Filled();
   int32_t status = -1;
@@ -66,12 +73,9 @@ std::array<double, 4> Hermite(const float* c, double u) {
 
 // A 101 of two segments over breaks 0, 0.5, 1.
 std::vector<int32_t> TwoSegmentPwCubic(float middle = 0.5f) {
-  std::vector<int32_t> d = {2};
-  const std::vector<int32_t> rest = Words({0, middle, 1,                                    // breaks
-                                           0, 1, 1, 2, 0, 2, 0, 1, 0, 0.5f, 0, 0,          // segment 1
-                                           1, 3, 2, 1, 2, 1, 1, -1, 0.5f, 0.5f, 1, 0});    // segment 2
-  d.insert(d.end(), rest.begin(), rest.end());
-  return d;
+  return Data({2}, {0, middle, 1,                                  // breaks
+                    0, 1, 1, 2, 0, 2, 0, 1, 0, 0.5f, 0, 0,          // segment 1
+                    1, 3, 2, 1, 2, 1, 1, -1, 0.5f, 0.5f, 1, 0});    // segment 2
 }
 
 TEST(PwCubicEval, BreaksBelongToTheSegmentThatEndsThere) {
@@ -105,11 +109,28 @@ TEST(PwCubicEval, OrderLimitsWhatIsWritten) {
   for (int i = 6; i < 12; ++i) EXPECT_EQ(run.r[i], kSentinel);
 }
 
+TEST(PiecewiseCubicEval, OrdersAboveThreeStopAtTheThirdDerivative) {
+  const std::vector<int32_t> spline = Data({1}, {0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+  const struct {
+    Eval eval;
+    std::vector<int32_t> data;
+  } cases[] = {{CRV_EVAL_PW_CUBIC, TwoSegmentPwCubic()}, {CRV_EVAL_CUBIC_SPLINE, spline}};
+  for (const auto& c : cases) {
+    std::array<double, 24> r;
+    r.fill(kSentinel);
+    const double t = 0.4;
+    const int32_t order = 4;
+    int32_t status = -1;
+    c.eval(c.data.data(), &t, &order, r.data(), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(r[9], kSentinel);
+    for (int i = 12; i < 24; ++i) EXPECT_EQ(r[i], kSentinel) << i;
+  }
+}
+
 TEST(CubicSplineEval, ParameterSpansTheStoredBreaks) {
   // x = 1 + 2 d + 3 d^2 + 4 d^3 with d = s - 2 over breaks 2 and 6; y = d.
-  std::vector<int32_t> data = {1};
-  const std::vector<int32_t> rest = Words({2, 6, 1, 2, 3, 4, 0, 1, 0, 0, 5, 0, 0, 0});
-  data.insert(data.end(), rest.begin(), rest.end());
+  const std::vector<int32_t> data = Data({1}, {2, 6, 1, 2, 3, 4, 0, 1, 0, 0, 5, 0, 0, 0});
   const Outcome run = Evaluate(CRV_EVAL_CUBIC_SPLINE, data, 0.5, 3);
   ASSERT_EQ(run.status, 0);
   const Result want = {49, 2, 5, 4 * 62, 4 * 1, 0, 16 * 54, 0, 0, 64 * 24, 0, 0};
@@ -117,9 +138,7 @@ TEST(CubicSplineEval, ParameterSpansTheStoredBreaks) {
 }
 
 TEST(CubicSplineEval, EqualBreaksDoNotFail) {
-  std::vector<int32_t> data = {1};
-  const std::vector<int32_t> rest = Words({3, 3, 1, 1, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});
-  data.insert(data.end(), rest.begin(), rest.end());
+  const std::vector<int32_t> data = Data({1}, {3, 3, 1, 1, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});
   const Outcome run = Evaluate(CRV_EVAL_CUBIC_SPLINE, data, 0.7, 1);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.r[0], 1);
@@ -234,9 +253,7 @@ TEST(ConicEval, BuiltConicsLieOnTheirEquation) {
 
 TEST(PwLinearEval, ExtrapolatesAndRejectsBadData) {
   // Two points of stride 4: (1, 2, 3) at 0 and (3, 2, 1) at 2.
-  std::vector<int32_t> data = {4, 2};
-  const std::vector<int32_t> rest = Words({0, 2, 1, 2, 3, 9, 3, 2, 1, 9});
-  data.insert(data.end(), rest.begin(), rest.end());
+  const std::vector<int32_t> data = Data({4, 2}, {0, 2, 1, 2, 3, 9, 3, 2, 1, 9});
   const Outcome run = Evaluate(CRV_EVAL_PW_LINEAR, data, 3.0, 2);
   ASSERT_EQ(run.status, 0);
   const Result want = {4, 2, 0, 1, 0, -1, 0, 0, 0, kSentinel, kSentinel, kSentinel};

@@ -58,7 +58,8 @@ extern "C" {
 void CRV_EVAL_PW_CUBIC(const int32_t* data, const double* t, const int32_t* order, double* result,
                        int32_t* status) {
   const int32_t n = data[0];
-  EvalHermiteSpline(data, 1, n, 1, 1, n + 2, *t, *order, result, status);
+  // Four basis rows: an order above 3 would write past the result.
+  EvalHermiteSpline(data, 1, n, 1, 1, n + 2, *t, std::min(*order, 3), result, status);
 }
 
 void CRV_EVAL_ND_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* order, double* result,
@@ -77,10 +78,10 @@ void CRV_EVAL_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* 
   const int32_t i = Locate(data, 1, n, s);
   const double x = s - BlobReal(data, i);
   double basis[20];
-  const int32_t rows = *order + 1;
+  const int32_t last = std::min(*order, 3), rows = last + 1;
   POWER_BASIS_DBL(&x, &rows, basis);
   const int32_t* seg = data + n + 2 + 12 * (i - 1);
-  for (int32_t r = 0; r <= *order; ++r) {
+  for (int32_t r = 0; r <= last; ++r) {
     const double* b = basis + 4 * r;
     const double scale = r == 0 ? 1.0 : std::pow(L, r);
     for (int c = 0; c < 3; ++c) {
@@ -128,8 +129,9 @@ void CRV_EVAL_CATIA(const int32_t* data, const double* t, const int32_t* order, 
   const double w = s + 1 - e;
   const int32_t slot = data[2 * e], f = data[2 * e + 1];
   // Copied out of the words: the blob's 8-byte reals need not be aligned.
-  double coefficients[100];
-  const int32_t count = std::min(3 * f, 100);
+  // The kernel's table bounds f to 100 coefficients a coordinate.
+  double coefficients[300];
+  const int32_t count = std::min(3 * f, 300);
   for (int32_t k = 0; k < count; ++k) coefficients[k] = BlobDouble(data, 2 * (slot - 1) + 2 * k);
   POLY_CRV_EVAL_DBL(&f, coefficients, &w, order, result);
   double scale = 1;
