@@ -98,6 +98,27 @@ TEST(PwCubicBuild, GivenTangentsSetTheBreaksAndOddFlagsAreReset) {
   EXPECT_FLOAT_EQ(tangents[6], 1);
 }
 
+TEST(PwCubicBuild, SelectingModesDropPointsOnTheSegment) {
+  // Five points on a line: the inner ones lie on the end-to-end segment.
+  const std::vector<float> points = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0};
+  for (int32_t mode : {1, 3}) {
+    std::vector<int32_t> flags(5, 0);
+    std::vector<float> tangents(15, 0);
+    flags[0] = 1;
+    tangents[0] = 1;
+    const PwCubic r = BuildPwCubic(points, mode, flags, tangents, 0.01f);
+    ASSERT_EQ(r.status, 0) << mode;
+    EXPECT_EQ(r.blob[21], 1) << mode;
+    EXPECT_EQ(r.blob[1], 23 + 13) << mode;
+    const float* seg = BlobReals(r.blob.data(), 24);
+    EXPECT_FLOAT_EQ(seg[0], 0) << mode;
+    EXPECT_FLOAT_EQ(seg[1], 4) << mode;
+    EXPECT_EQ(flags[0], 1) << mode; // passed on unchanged
+  }
+  // The default mode keeps every point.
+  EXPECT_EQ(BuildPwCubic(points).blob[21], 4);
+}
+
 TEST(CubicSplineBuild, StoresBreaksAndCoefficientsAsGiven) {
   const int32_t n = 2, xform = 1, company = 7;
   const float breaks[3] = {2, 4, 6};
