@@ -153,6 +153,56 @@ void GEO_BUILD_PW_RATIONAL_SURFACE(const int32_t* ku, const int32_t* kv, const i
                                    const int32_t* rational, double* weightCoefficients, const int32_t* company,
                                    const int32_t* xform, const float* matrix, int32_t* blob);
 
+// ---- Cubic spline curves (101, 103, 117) ----
+// 101 through n points (3 each) in Hermite segments between kept points:
+// mode 1 every tangent estimated and points thinned to tol, 2 tangents given
+// where flags(i) is 1 (other flags than 0 and 1 reset to 0 in place), 3 given
+// tangents and thinning, any other mode estimated tangents and every point.
+// Breakpoints by tangent lengths (uniform when those total no length). A
+// needs 3 M + K + 5 n words, B 2 M + n (M = max(3 n, 1200), K = max(n, 200));
+// one array serves as both. The blob needs at most 13 n + 10 words. Status 1
+// for fewer than two points (header written, word 1 left 0).
+void GEO_BUILD_PW_CUBIC_CURVE(const float* points, const int32_t* n, const int32_t* mode, int32_t* blob,
+                              float* A, int32_t* B, int32_t* status, const float* tol, int32_t* flags,
+                              float* tangents, const int32_t* company);
+// 103 from n + 1 breakpoints and 12 n power coefficients as given.
+void GEO_BUILD_CUBIC_SPLINE(const int32_t* n, const float* breaks, const float* coefficients, const int32_t* xform,
+                            const float* matrix, const int32_t* company, int32_t* blob);
+// The default-mode 101 with scratch from the word pool: status 1 when the
+// capacity is below 13 n + 10 words, 2 when no scratch can be had.
+void GEO_BUILD_PW_CUBIC_POOL(const int32_t* n, const float* points, const int32_t* capacity, int32_t* blob,
+                             int32_t* status);
+// 117 through L lists of n points each (list after list), breakpoints from
+// the first list. Status 1 for L <= 0, n < 2 or no scratch.
+void GEO_BUILD_ND_CUBIC_SPLINE(const int32_t* n, const int32_t* L, const float* points, int32_t* blob,
+                               int32_t* status);
+
+// ---- Arcs (104), straight lines (106) and conics (107) ----
+// Arc about the centre in the plane z of its frame, radius from the start
+// point, angles counterclockwise in [0, 2 pi) and up to 2 pi further; ends in
+// one direction within 1e-4 make a full circle. 27 words.
+void GEO_BUILD_ARC(const float* z, const float* centre, const float* start, const float* end, const int32_t* xform,
+                   const float* matrix, const int32_t* company, int32_t* blob);
+// The arc of radius r from angle a1 to a2 about the centre in the frame of
+// axis1, axis2 (normalised in place), placed after that frame by the matrix
+// when xform is set. Status: the frame routine's; nothing written on failure.
+void GEO_BUILD_ARC_FROM_ANGLES(float* axis1, float* axis2, const float* centre, const float* a1, const float* a2,
+                               const float* r, const int32_t* xform, const float* matrix, int32_t* blob,
+                               int32_t* status);
+void GEO_BUILD_STRAIGHT_LINE(const float* start, const float* end, const int32_t* xform, const float* matrix,
+                             const int32_t* company, int32_t* blob);
+// Definition: A..F of A x^2 + B x y + C y^2 + D x + E y + F = 0, ZT, start
+// (X1, Y1), end (X2, Y2). A..F are divided by |F| in place when |F| > 1e-6.
+// Kind 0 unclassified, 1 ellipse, 2 hyperbola, 3 parabola; standard is the
+// definition rotated by theta and shifted by (x0, y0). Status 1 for a
+// degenerate or imaginary conic or no centre.
+void CONIC_PARAMS(float* definition, int32_t* kind, float* standard, float* x0, float* y0, float* theta,
+                  int32_t* status);
+// 31, 32 or 33 words by kind. Status 1 (word 1 not set) when the conic does
+// not classify or its semi-axes or branch signs do not fit.
+void GEO_BUILD_CONIC(float* definition, const int32_t* xform, const float* matrix, const int32_t* company,
+                     int32_t* blob, int32_t* status);
+
 // ---- Rational Bezier curves (109) and networks (1007) ----
 // n points of d values (2: x, y; 3: x, y, z; 4: with the weight) in s
 // segments of k points sharing their ends; breakpoints normalised in place.

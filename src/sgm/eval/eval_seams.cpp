@@ -120,14 +120,6 @@ F7_SRF_REF_STUB(BICUBIC_NET_EVAL)
 }
 
 // Owner: the curve type evaluators (subsystem 10).
-F7_CRV_REF_STUB(CRV_EVAL_PW_CUBIC)
-F7_CRV_REF_STUB(CRV_EVAL_CUBIC_SPLINE)
-F7_CRV_REF_STUB(CRV_EVAL_ARC)
-F7_CRV_REF_STUB(CRV_EVAL_STRAIGHT_LINE)
-F7_CRV_REF_STUB(CRV_EVAL_CONIC)
-F7_CRV_REF_STUB(CRV_EVAL_PW_LINEAR)
-F7_CRV_REF_STUB(CRV_EVAL_CATIA)
-F7_CRV_REF_STUB(CRV_EVAL_ND_CUBIC_SPLINE)
 F7_CRV_REF_STUB(CRV_EVAL_COS_UV)
 [[gnu::weak]] void CRV_EVAL_OFFSET_SEG(const int32_t*, const double*, const double*, const int32_t*, double*,
                                        int32_t* status)

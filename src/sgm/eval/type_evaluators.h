@@ -100,19 +100,6 @@ void SgmEvalInvoluteDbl(const int32_t* data, double t, int32_t request, double* 
 void SgmUGCurveStructureEvaluator(NativeCurveRecord* record, const int32_t* second, const int32_t* data,
                                   double t, int32_t code, double* point, double* derivatives, int32_t* status);
 
-void CRV_EVAL_PW_CUBIC(const int32_t* data, const double* t, const int32_t* order, double* result,
-                       int32_t* status);
-void CRV_EVAL_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* order, double* result,
-                           int32_t* status);
-void CRV_EVAL_ARC(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
-void CRV_EVAL_STRAIGHT_LINE(const int32_t* data, const double* t, const int32_t* order, double* result,
-                            int32_t* status);
-void CRV_EVAL_CONIC(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
-void CRV_EVAL_PW_LINEAR(const int32_t* data, const double* t, const int32_t* order, double* result,
-                        int32_t* status);
-void CRV_EVAL_CATIA(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
-void CRV_EVAL_ND_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* order, double* result,
-                              int32_t* status);
 // The offset curve from its base curve's set (one derivative more than asked).
 void CRV_EVAL_OFFSET_SEG(const int32_t* data, const double* t, const double* base, const int32_t* order,
                          double* result, int32_t* status);

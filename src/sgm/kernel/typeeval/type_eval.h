@@ -53,6 +53,25 @@ void CRV_EVAL_RATIONAL_BEZIER(const int32_t* data, const double* t, const int32_
                               int32_t* status);
 void CRV_EVAL_PW_RATIONAL(const int32_t* data, const double* t, const int32_t* order, double* result,
                           int32_t* status);
+// Piecewise cubic (101: Hermite records; 103: power coefficients over the
+// breaks' own parameter; 117: m component records a segment, order's tens
+// digit + 1 blocks), arc (104), line (106), conic (107), piecewise linear
+// (108) and CATIA polynomial (114) curves. Status 1 for a 101 or 117
+// segment of no length, a conic of unknown kind, or a 108 whose stride is
+// below 3 or whose located segment has no length; the result is then left.
+void CRV_EVAL_PW_CUBIC(const int32_t* data, const double* t, const int32_t* order, double* result,
+                       int32_t* status);
+void CRV_EVAL_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* order, double* result,
+                           int32_t* status);
+void CRV_EVAL_ND_CUBIC_SPLINE(const int32_t* data, const double* t, const int32_t* order, double* result,
+                              int32_t* status);
+void CRV_EVAL_ARC(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
+void CRV_EVAL_STRAIGHT_LINE(const int32_t* data, const double* t, const int32_t* order, double* result,
+                            int32_t* status);
+void CRV_EVAL_CONIC(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
+void CRV_EVAL_PW_LINEAR(const int32_t* data, const double* t, const int32_t* order, double* result,
+                        int32_t* status);
+void CRV_EVAL_CATIA(const int32_t* data, const double* t, const int32_t* order, double* result, int32_t* status);
 // A B-spline of n control points of dimension d and order k at t: result[r d
 // + c] for r = 0..order. T, X, Y are k x k doubles, A and V max(k, order + 1).
 void NURB_CRV_KERNEL(const int32_t* n, const int32_t* k, const float* knots, const double* t, double* T,

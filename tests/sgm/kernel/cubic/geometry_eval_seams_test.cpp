@@ -237,7 +237,7 @@ TEST(CurveEvalSeam, RangeReversalAndPlacement) {
 TEST(CurveEvalSeam, OtherTypesFail) {
   const float t = 0.5f;
   const int32_t level = 1;
-  for (int32_t type : {1001, 100, 122, 106}) {
+  for (int32_t type : {1001, 100, 122, 115}) {
     auto blob = GeometryBlob::Curve(type, std::vector<float>(12, 1.0f));
     float r[12] = {};
     int32_t status = 0;
