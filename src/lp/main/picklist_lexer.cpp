@@ -125,10 +125,10 @@ int32_t wordRule(const char* p)
         const int32_t geometry = appkeywordvalue(word, kGeometryColumn);
         if (geometry > 0 && geometry <= 16 && kGeometryTokens[geometry - 1] != 0 && LpTextIdSpecLength(p + w) > 0) {
             const int32_t token = kGeometryTokens[geometry - 1];
-            const char* item = kGeometryItems[geometry - 1];
-            if (!item)
-                item = appkeywordtext(geometry, kGeometryColumn);
-            bothModes(item == kGeometryItems[geometry - 1] ? 1 : 0);
+            // The immediates take their coordinates in free mode.
+            const bool immediate = kGeometryItems[geometry - 1] == nullptr;
+            const char* item = immediate ? appkeywordtext(geometry, kGeometryColumn) : kGeometryItems[geometry - 1];
+            bothModes(immediate ? 0 : 1);
             setText(item, std::strlen(item));
             s.position += w;
             return token;

@@ -289,8 +289,13 @@ private:
         if (tok_ == LpTokColon || tok_ == LpTokThrough) {
             if ((status = advance()) != 0 || (status = id(&s.endId, &s.endIsHighest)) != 0)
                 return status;
+            const bool stepWritten = tok_ == LpTokColon || tok_ == LpTokBy;
             if ((status = step(s.startId, s.endId)) != 0)
                 return status;
+            // "1:#" is the whole kind even when nothing of it exists yet
+            // (the highest label 0 would otherwise count down to 0).
+            if (s.endIsHighest && s.startId == 1 && !stepWritten)
+                s.step = 1;
         }
         for (int32_t part = 0; tok_ == LpTokDot; ++part) {
             if (part == 3)
