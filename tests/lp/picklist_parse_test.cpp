@@ -55,6 +55,8 @@ TEST_F(PicklistParse, EntityPicks)
         {"Point", {"Point"}},
         {"Axis 1", {"Axis", "1"}},
         {"MPC 4 Connector 7", {"(MPC (Id 4))", "(CONNECTOR (Id 7))"}},
+        {"Point 1 :3", {"(Point (Label 1))", "(Point (Label 2))", "(Point (Label 3))"}},
+        {"Hex8", {"Hex8"}},
         {"Point 5:1:0", {"(Point (Label 5))"}},
         {"Point 1:5:0", {"(Point (Label 1))"}},
     };
@@ -71,6 +73,7 @@ TEST_F(PicklistParse, FreeItemsSublistsAndRepeats)
         {"1:4", {"1", "2", "3", "4"}},
         {"4:1", {"4", "3", "2", "1"}},
         {"1:9:4", {"1", "5", "9"}},
+        {"1T10B3 x", {"1", "4", "7", "10", "x"}},
         {"1, ,2", {"1", "~", "2"}},
         {"abc 1.5 -7", {"abc", "1.5", "-7"}},
         {"3(1 2)", {"1", "2", "1", "2", "1", "2"}},
