@@ -4,6 +4,7 @@
 #include "lp/main/entity_lookups.h"
 
 #include "db/fem/node_queries.h"
+#include "db/util/float_narrowing.h"
 #include "db/util/persistent_segment.h"
 
 #include <cctype>
@@ -32,9 +33,6 @@ constexpr int32_t kArrayFull = 14000068;
 constexpr int32_t kIdOverflow = 14000304;
 constexpr int32_t kNoCoordinate = 14000314;
 
-constexpr double kSmallest = 1.1754943508222875e-38;
-constexpr double kLargest = 3.4028234663852886e+38;
-constexpr float kLargestFloat = 3.4028235e+38f;
 constexpr int32_t kCoordinateColumn = 13;
 constexpr int32_t kPointDataWord = 5;
 
@@ -67,23 +65,11 @@ bool wholeReal(const char* text, double* value)
     return *end == '\0';
 }
 
-// A double narrowed as stored values are: tiny magnitudes to 0, huge ones
-// to the largest float of their sign.
-float clampToFloat(double value)
-{
-    const double magnitude = std::fabs(value);
-    if (magnitude < kSmallest)
-        return 0.0f;
-    if (magnitude <= kLargest)
-        return static_cast<float>(value);
-    return value < 0 ? -kLargestFloat : kLargestFloat;
-}
-
 // Rounded to single precision; past the float range the rounding gives an
 // infinity of the value's sign.
 float roundToFloat(double value)
 {
-    if (std::fabs(value) > kLargest)
+    if (!dbFitsFloat(value) && !std::isnan(value))
         return value < 0 ? -HUGE_VALF : HUGE_VALF;
     return static_cast<float>(value);
 }
@@ -118,7 +104,7 @@ int32_t stringToFloat(const char* text, int32_t capacity, void* destination, int
     double real = 0;
     float value = 0;
     if (wholeReal(text, &real))
-        value = clampToFloat(real);
+        value = dbNarrowToFloat(real);
     else if (!isEmptyMark(text))
         return kNotAReal;
     put32(destination, &value);
