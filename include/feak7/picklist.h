@@ -147,6 +147,31 @@ int32_t LpaEvalToken(LpContext* context, LpNode* list, LpNode** result);
 /* Adds (Error (text code)) to the item list; returns code. */
 int32_t LpaEvalError(LpContext* context, const char* text, int32_t code, LpNode* list);
 
+/* ---- Value coercion and numeric text ---------------------------------- */
+
+enum { LP_WANT_INTEGER = 1, LP_WANT_FLOAT = 2, LP_WANT_TEXT = 3, LP_WANT_INTEGER_ARRAY = 4, LP_WANT_FLOAT_ARRAY = 5 };
+
+/* One atom as the wanted type into capacity bytes at destination; length
+ * gets 4 for a number, the characters of a text, 4 per array element. An
+ * unsupported pair prints a notice and returns 0 with nothing written. */
+int32_t LpCOERCE(const LpNode* atom, int32_t wantType, int32_t capacity, void* destination, int32_t* length);
+/* An atom or a list of atoms as 4-byte values: strings read as floats,
+ * blobs copied word for word, integer and float atoms stored as floats. */
+int32_t LpCOERCE_TO_ARRAY(const LpNode* node, int32_t capacity, void* destination, int32_t* count);
+/* Leading blanks, a sign and digits; the rest is ignored. 14000304 (and 0)
+ * past a magnitude of 2147483646. */
+int32_t LpAtoi(const char* text, int32_t* value);
+/* A real, or a coordinate reference such as "YP3" (the y of point label 3)
+ * or "ZN10" (the z of node 10); kind gets 0 or the reference's column-13
+ * value. 14000314 otherwise. */
+int32_t LpStringToFloat(const char* text, float* value, int32_t* kind);
+
+/* ---- Pick-list text ----------------------------------------------------- */
+
+/* Reads a pick list (backquotes already expanded) into a list in the
+ * current context, one item per picked entity, number or word. */
+int32_t LpParsePicklist(const char* text, LpNode** result);
+
 #ifdef __cplusplus
 }
 #endif
