@@ -4,13 +4,6 @@
 #include "db/fem/element_table.h"
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/entity_lists.h"
-#include "utilities/memory/tracked_alloc.h"
-
-namespace {
-
-constexpr int32_t kElementListApplication = 7;
-
-}  // namespace
 
 RegnElemEvaluator::RegnElemEvaluator() { collectElements(); }
 
@@ -33,8 +26,7 @@ RegnElemEvaluator& RegnElemEvaluator::operator=(const RegnElemEvaluator& other) 
 }
 
 void RegnElemEvaluator::freeBuffers() {
-  if (elementIds_.items) MemFree(kElementListApplication, elementIds_.items, __FILE__, __LINE__);
-  elementIds_ = DbIntList{};
+  RegnFreeIntList(&elementIds_);
 }
 
 void RegnElemEvaluator::collectElements() {
@@ -70,8 +62,7 @@ void RegnElemEvaluator::getElements(int32_t excludeEvaluated, int32_t* count, in
     evaluatedItems(0, false, &excluded);
     excluded.sortUnique();
   }
-  elementIds_.cursor = 0;
-  elementIds_.last = 0;
+  RegnRewindIntList(&elementIds_);
   int32_t id = 0, written = 0, nodesWritten = 0;
   while (listNextOther(&elementIds_, &id)) {
     if (excluded.contains(id)) continue;

@@ -11,11 +11,9 @@
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/entity_lists.h"
 #include "regions/femeval/regions_seams.h"
-#include "utilities/memory/tracked_alloc.h"
 
 namespace {
 
-constexpr int32_t kNodeListApplication = 7;
 constexpr int32_t kElementsPerNode = 100;
 
 int32_t readAdjacencyCheck() {
@@ -66,8 +64,7 @@ RegnNodeEvaluator& RegnNodeEvaluator::operator=(const RegnNodeEvaluator& other) 
 }
 
 void RegnNodeEvaluator::freeBuffers() {
-  if (nodes_.items) MemFree(kNodeListApplication, nodes_.items, __FILE__, __LINE__);
-  nodes_ = DbIntList{};
+  RegnFreeIntList(&nodes_);
 }
 
 void RegnNodeEvaluator::collect() {
@@ -105,8 +102,7 @@ void RegnNodeEvaluator::getNodes(int32_t excludeEvaluated, int32_t* count, int32
     evaluatedItems(123, false, &excluded);
     excluded.sort();
   }
-  nodes_.cursor = 0;
-  nodes_.last = 0;
+  RegnRewindIntList(&nodes_);
   int32_t id = 0, written = 0;
   while (listNext(&nodes_, &id))
     if (!excluded.contains(id)) nodeIds[written++] = id;
