@@ -3,6 +3,7 @@
 #include "regions/femeval/regions_seams.h"
 
 #include "regions/femeval/app_exceptions.h"
+#include "regions/femeval/region_entries.h"
 
 // Owner: the pick-list processor (src/lp). No text can be made yet.
 [[gnu::weak]] int32_t LpPicklistStringCreator(const int32_t*, int32_t, int32_t, int32_t, char* text, int32_t* length)
@@ -32,3 +33,25 @@
 }
 [[gnu::weak]] int32_t RegnFaceEvalReset() { return 0; }
 [[gnu::weak]] int32_t RegnEdgeEvalReset() { return 0; }
+[[gnu::weak]] int32_t RegnFaceEvalCount(int32_t, int32_t, int32_t* count)
+{
+    *count = 0;
+    return kLbcInvalidFemTypeCode;
+}
+[[gnu::weak]] int32_t RegnEdgeEvalCount(int32_t, int32_t, int32_t* count)
+{
+    *count = 0;
+    return kLbcInvalidFemTypeCode;
+}
+[[gnu::weak]] int32_t RegnFaceEvalGet(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t* count, int32_t*,
+                                      int32_t*, int32_t*, int32_t*, int32_t*)
+{
+    *count = 0;
+    return kLbcInvalidFemTypeCode;
+}
+[[gnu::weak]] int32_t RegnEdgeEvalGet(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t* count, int32_t*,
+                                      int32_t*, int32_t*, int32_t*, int32_t*)
+{
+    *count = 0;
+    return kLbcInvalidFemTypeCode;
+}
