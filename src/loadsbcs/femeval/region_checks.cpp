@@ -1,6 +1,5 @@
 #include "loadsbcs/femeval/region_checks.h"
 
-#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "db/fa/lbc/lbc_fem_region.h"
 #include "db/fa/lbc/lbc_fem_writers.h"
 #include "db/fa/lbc/lbc_variables.h"
+#include "loadsbcs/femeval/call_report.h"
 #include "loadsbcs/femeval/region_fetch.h"
 #include "loadsbcs/femeval/target_types.h"
 #include "regions/femeval/region_entries.h"
@@ -25,11 +25,7 @@ constexpr int32_t kNoMemoryCode = 26006004;
 constexpr int32_t kLbcBase = 26000000;
 
 int32_t reportCall(const char* callee, const char* caller, int32_t status) {
-  const int32_t show = 1;
-  const int32_t calleeLength = static_cast<int32_t>(std::strlen(callee));
-  const int32_t callerLength = static_cast<int32_t>(std::strlen(caller));
-  const int32_t number = 0;
-  UTL_REPORT_CALL_ERROR(&show, callee, &calleeLength, caller, &callerLength, &status, &number);
+  LbcReportCall(1, callee, caller, status);
   return status;
 }
 

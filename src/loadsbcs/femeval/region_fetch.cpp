@@ -1,21 +1,16 @@
 #include "loadsbcs/femeval/region_fetch.h"
 
-#include <cstring>
-
 #include "db/fa/lbc/app_region_query.h"
+#include "loadsbcs/femeval/call_report.h"
 #include "regions/femeval/region_entries.h"
-#include "utilities/output/message_display.h"
 
 namespace {
 
 constexpr int32_t kNoSuchLbc = 13000119;
 
-// A bridge has posted its own failure already: only the call is reported.
+// show 0 where a bridge has posted its failure already; always -1.
 int32_t reportCall(int32_t show, const char* callee, const char* caller, int32_t status) {
-  const int32_t calleeLength = static_cast<int32_t>(std::strlen(callee));
-  const int32_t callerLength = static_cast<int32_t>(std::strlen(caller));
-  const int32_t number = 0;
-  UTL_REPORT_CALL_ERROR(&show, callee, &calleeLength, caller, &callerLength, &status, &number);
+  LbcReportCall(show, callee, caller, status);
   return -1;
 }
 
