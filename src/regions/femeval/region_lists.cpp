@@ -128,10 +128,7 @@ bool RegnIntList::findPair(int32_t id, int32_t subId) const {
   return findTuple(list_.items, list_.count / 2, key, 2);
 }
 
-void RegnIntList::rewind() {
-  list_.cursor = 0;
-  list_.last = 0;
-}
+void RegnIntList::rewind() { RegnRewindIntList(&list_); }
 
 int32_t RegnIntList::next(int32_t* id) { return listNext(&list_, id); }
 
@@ -142,9 +139,16 @@ void RegnIntList::moveTo(DbIntList* target) {
   list_ = DbIntList{};
 }
 
-void RegnIntList::clear() {
-  if (list_.items) MemFree(kListApplication, list_.items, __FILE__, __LINE__);
-  list_ = DbIntList{};
+void RegnIntList::clear() { RegnFreeIntList(&list_); }
+
+void RegnFreeIntList(DbIntList* list) {
+  if (list->items) MemFree(kListApplication, list->items, __FILE__, __LINE__);
+  *list = DbIntList{};
+}
+
+void RegnRewindIntList(DbIntList* list) {
+  list->cursor = 0;
+  list->last = 0;
 }
 
 bool RegnSortedIdFind(const DbIntList& list, int32_t id) { return findTuple(list.items, list.count, &id, 1); }

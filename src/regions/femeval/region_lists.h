@@ -68,6 +68,11 @@ class RegnIntList {
   DbIntList list_{};
 };
 
+// Frees a list's array (application 7) and empties it; rewinding sets the
+// cursor and the last value to 0.
+void RegnFreeIntList(DbIntList* list);
+void RegnRewindIntList(DbIntList* list);
+
 // Binary search in the ascending items of a list.
 bool RegnSortedIdFind(const DbIntList& list, int32_t id);
 

@@ -2,10 +2,56 @@
 // are built.
 #include "regions/femeval/regions_seams.h"
 
+#include "regions/femeval/app_exceptions.h"
+#include "regions/femeval/region_entries.h"
+
 // Owner: the pick-list processor (src/lp). No text can be made yet.
 [[gnu::weak]] int32_t LpPicklistStringCreator(const int32_t*, int32_t, int32_t, int32_t, char* text, int32_t* length)
 {
     if (text) text[0] = '\0';
     if (length) *length = 0;
     return 1;
+}
+
+// Owner: the nodes-on-geometry code of the region evaluators (its
+// topology queries and close-node search). Geometry regions fail clearly.
+[[gnu::weak]] void RegnCollectGeometryNodes(const RegnNodeEvaluator&, int32_t kind, int32_t, RegnIntList*)
+{
+    throw RegnUnassocNodesGeoExcept(kind, kRegnUnassocNodesGeoCode);
+}
+
+// Owner: the element face and edge evaluators of the region code. Their
+// regions cannot be evaluated yet; with no evaluator there is nothing to
+// reset.
+[[gnu::weak]] RegnEntityEvaluator& RegnFaceEvalCreate(int32_t lbcId, int32_t)
+{
+    throw LbcInvalidFemTypeExcept(lbcId, 0, 153, kLbcInvalidFemTypeCode);
+}
+[[gnu::weak]] RegnEntityEvaluator& RegnEdgeEvalCreate(int32_t lbcId, int32_t)
+{
+    throw LbcInvalidFemTypeExcept(lbcId, 0, 154, kLbcInvalidFemTypeCode);
+}
+[[gnu::weak]] int32_t RegnFaceEvalReset() { return 0; }
+[[gnu::weak]] int32_t RegnEdgeEvalReset() { return 0; }
+[[gnu::weak]] int32_t RegnFaceEvalCount(int32_t, int32_t, int32_t* count)
+{
+    *count = 0;
+    return kLbcInvalidFemTypeCode;
+}
+[[gnu::weak]] int32_t RegnEdgeEvalCount(int32_t, int32_t, int32_t* count)
+{
+    *count = 0;
+    return kLbcInvalidFemTypeCode;
+}
+[[gnu::weak]] int32_t RegnFaceEvalGet(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t* count, int32_t*,
+                                      int32_t*, int32_t*, int32_t*, int32_t*)
+{
+    *count = 0;
+    return kLbcInvalidFemTypeCode;
+}
+[[gnu::weak]] int32_t RegnEdgeEvalGet(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t* count, int32_t*,
+                                      int32_t*, int32_t*, int32_t*, int32_t*)
+{
+    *count = 0;
+    return kLbcInvalidFemTypeCode;
 }

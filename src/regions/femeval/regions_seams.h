@@ -7,3 +7,17 @@
 // characters; non-zero on failure.
 int32_t LpPicklistStringCreator(const int32_t* records, int32_t recordCount, int32_t flags, int32_t capacity,
                                 char* text, int32_t* length);
+
+class RegnNodeEvaluator;
+class RegnIntList;
+// The nodes of a curve (2), surface (3) or solid (4) of the evaluator's
+// region, with its hard geometry, boundary and, when the evaluator's
+// adjacency check is on, the close unassociated nodes; added to list.
+void RegnCollectGeometryNodes(const RegnNodeEvaluator& evaluator, int32_t kind, int32_t id, RegnIntList* list);
+
+class RegnEntityEvaluator;
+// The face and edge families of the cached evaluators.
+RegnEntityEvaluator& RegnFaceEvalCreate(int32_t lbcId, int32_t regionId);
+RegnEntityEvaluator& RegnEdgeEvalCreate(int32_t lbcId, int32_t regionId);
+int32_t RegnFaceEvalReset();
+int32_t RegnEdgeEvalReset();
