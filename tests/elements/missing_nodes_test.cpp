@@ -81,6 +81,28 @@ TEST_F(MissingNodesTest, StraightElementsGetMissingNodesOnTheirEdges) {
   }
 }
 
+TEST_F(MissingNodesTest, CentreOfACurvedQuad9IsTheMeanAcrossBothDirections) {
+  // The mid-side at (0.5, 0) pushed out by 1: the centre takes half of it
+  // from the line across that side and none from the other, so a quarter.
+  int32_t dim = 0;
+  const int32_t id = topology("QUAD9"), nc = 1;
+  const std::vector<float> xi = natural(id, &dim);
+  ASSERT_EQ(xi.size(), 18u);
+  int32_t ids[9];
+  float x[9];
+  for (int32_t i = 0; i < 9; ++i) {
+    ids[i] = i + 1;
+    x[i] = affine(&xi[i * 2], 2, 0);
+    if (xi[i * 2] == 0.5f && xi[i * 2 + 1] == 0) x[i] += 1;
+  }
+  ids[8] = 0;
+  ASSERT_EQ(xi[16], 0.5f);
+  ASSERT_EQ(xi[17], 0.5f);
+  const float want = affine(&xi[16], 2, 0) + 0.25f;
+  ASSERT_EQ(fem_u_get_missing_nodes(ids, x, &nc, &id), 0);
+  EXPECT_NEAR(x[8], want, 1e-5f);
+}
+
 struct FailCase {
   const char* name;
   std::vector<int32_t> missing;
