@@ -116,6 +116,16 @@ typedef struct ElemBitMasks {
 } ElemBitMasks;
 extern const ElemBitMasks ElemBitMaskTables;
 
+/* Completes one element's node coordinates: nodeIds in topology order, 0
+ * for a missing node; coordinates nc (1 to 3) values per node, of which only
+ * the missing nodes' entries are written, and only on success. Gives 0,
+ * 2008500 for a bad nc, 2008501 for a linear element, 2008502 for a shape
+ * without a solver, 2008503 when no fit could be made (a missing corner or
+ * bar end among them), 1 for a non-standard topology, or the topology
+ * lookup's status. Every argument by address. */
+int32_t fem_u_get_missing_nodes(const int32_t* nodeIds, float* coordinates, const int32_t* nc,
+                                const int32_t* topology);
+
 #ifdef __cplusplus
 }
 #endif

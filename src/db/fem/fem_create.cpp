@@ -204,6 +204,11 @@ int32_t FemGetCorvala25Etop(int32_t shape, int32_t nodeCount, int32_t* topology)
     return 1;
 }
 
+int32_t FEM_GET_CORVALA25_ETOP(const int32_t* shape, const int32_t* nodeCount, int32_t* topology)
+{
+    return FemGetCorvala25Etop(*shape, *nodeCount, topology);
+}
+
 int32_t createNodes(int32_t count, const int32_t* referenceFrames, const int32_t* analysisFrames,
                     const float* xyzFloat, const double* xyzDouble, int32_t groupId, int32_t* ids,
                     int32_t* failingId)

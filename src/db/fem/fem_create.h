@@ -29,6 +29,8 @@ int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologie
 // The topology code of a shape code and node count: 0, or 1 with topology
 // unchanged when the pair is not in the shape table.
 int32_t FemGetCorvala25Etop(int32_t shape, int32_t nodeCount, int32_t* topology);
+// The same with every argument by address.
+int32_t FEM_GET_CORVALA25_ETOP(const int32_t* shape, const int32_t* nodeCount, int32_t* topology);
 
 // The shape table: shape code, node count, topology code per row.
 struct FemShapeTopology {
