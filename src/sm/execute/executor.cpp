@@ -881,6 +881,15 @@ void traceOpcode(const SmExecFrame* f)
     smtraceoutput(line.c_str());
 }
 
+// The current level's temporaries freed; most statements have none.
+void freeLevelTemps(SmExecState& e)
+{
+    SmTempNode** temps = e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel ? &e.globalTemps
+                                                                                : &e.levels[e.currentLevel].temps;
+    if (*temps)
+        smexetempfree(temps);
+}
+
 void statement(SmExecFrame* f, int32_t word)
 {
     SmExecState& e = ex();
@@ -894,7 +903,7 @@ void statement(SmExecFrame* f, int32_t word)
         smtraceoutput(text);
         e.debugLine[0] = '\0';
     }
-    smexetempfreelevel();
+    freeLevelTemps(e);
     xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
                 reinterpret_cast<intptr_t>(&e.statementCounters[1]));
 }
@@ -1016,7 +1025,7 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     else
         smvalinit(&f->scratch2);
     fn->flags &= ~SmFuncRunning;
-    smexetempfreelevel();
+    freeLevelTemps(e);
     if (e.journalLevel >= level - 1)
         e.journalLevel = SmNoJournalLevel;
     exitTrace(fn);
