@@ -762,7 +762,15 @@ void forTest(SmExecFrame* f, int32_t operand)
     if (!v)
         return;
     bool more;
-    if (isIntegerVariable(v)) {
+    if (const SmValue* h = quickHolder(ex(), v, true)) {
+        if (h->dataType == SmTypeInteger) {
+            int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
+            more = (b->step.integer < 0 ? -d : d) <= 0;
+        } else {
+            const float d = h->data.real - b->limit.real;
+            more = (b->step.real < 0.0f ? -d : d) <= 0.0f;
+        }
+    } else if (isIntegerVariable(v)) {
         int64_t d = static_cast<int64_t>(*smsymgetintptr(v)) - b->limit.integer;
         if (b->step.integer < 0)
             d = -d;
@@ -782,7 +790,12 @@ void forStep(SmExecFrame* f, int32_t operand)
     SmControlBlock* b = nullptr;
     if (findBlock(f, SmBlockFor, 0, &b)) {
         if (SmValue* v = variable(f, b->slot, 104)) {
-            if (isIntegerVariable(v)) {
+            if (SmValue* h = quickHolder(ex(), v, true)) {
+                if (h->dataType == SmTypeInteger)
+                    h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
+                else
+                    h->data.real += b->step.real;
+            } else if (isIntegerVariable(v)) {
                 int32_t* p = smsymgetintptr(v);
                 *p = wrap(static_cast<int64_t>(*p) + b->step.integer);
             } else {
