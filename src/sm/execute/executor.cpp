@@ -420,6 +420,19 @@ bool quickArithmetic(const SmExecState& e, SmStackState& st, uint8_t op)
     return true;
 }
 
+// Whether the comparison holds for the order c (-1, 0, 1) of its operands.
+bool comparisonHolds(uint8_t op, int32_t c)
+{
+    switch (op) {
+    case SmOprEquality: return c == 0;
+    case SmOprInequality: return c != 0;
+    case SmOprLessThan: return c < 0;
+    case SmOprLessEqual: return c <= 0;
+    case SmOprGreaterThan: return c > 0;
+    default: return c >= 0;
+    }
+}
+
 bool quickCompare(const SmExecState& e, SmStackState& st, uint8_t op)
 {
     QuickNumber a, b;
@@ -433,17 +446,8 @@ bool quickCompare(const SmExecState& e, SmStackState& st, uint8_t op)
         const float d = a.r - b.r;
         c = d > 0.0f ? 1 : (d < 0.0f ? -1 : 0);
     }
-    bool r;
-    switch (op) {
-    case SmOprEquality: r = c == 0; break;
-    case SmOprInequality: r = c != 0; break;
-    case SmOprLessThan: r = c < 0; break;
-    case SmOprLessEqual: r = c <= 0; break;
-    case SmOprGreaterThan: r = c > 0; break;
-    default: r = c >= 0; break;
-    }
     out->kind = SmStackLogical;
-    out->value.data.logical = r ? 1 : 0;
+    out->value.data.logical = comparisonHolds(op, c) ? 1 : 0;
     return true;
 }
 
@@ -497,16 +501,7 @@ void compare(SmExecFrame* f, uint8_t op)
         smexepopany(&f->scratch1);
         c = smexecmpvalue(&f->scratch1, &f->scratch2);
     }
-    bool r = false;
-    switch (op) {
-    case SmOprEquality: r = c == 0; break;
-    case SmOprInequality: r = c != 0; break;
-    case SmOprLessThan: r = c < 0; break;
-    case SmOprLessEqual: r = c <= 0; break;
-    case SmOprGreaterThan: r = c > 0; break;
-    default: r = c >= 0; break;
-    }
-    smexepushlogical(r ? 1 : 0);
+    smexepushlogical(comparisonHolds(op, c) ? 1 : 0);
 }
 
 int32_t integerPower(int32_t a, int32_t b)
