@@ -102,6 +102,10 @@ struct SmExecState {
     uint32_t indexVersion = ~0u;
     std::string nameBuffer; // a called name with its class text
     std::string lookupKey;
+    // The last name looked up as called, and its records while the index stands.
+    std::string lastCalled;
+    const std::vector<int32_t>* lastRecords = nullptr;
+    uint32_t lastVersion = ~0u;
 };
 
 struct SmStorageState {

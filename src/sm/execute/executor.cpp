@@ -200,7 +200,9 @@ int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** o
 
 SmValue* variable(SmExecFrame* f, int32_t slot, int32_t severity)
 {
-    SmValue* v = smfuncgetvar(f->function, slot);
+    const SmFunction* fn = f->function;
+    SmValue* v = !(fn->flags & SmFuncGlobal) ? (fn->variables && slot >= 0 && slot < fn->varCount ? fn->variables[slot] : nullptr)
+                                               : smfuncgetvar(fn, slot);
     if (!v)
         smerrorint(severity, 7000067, slot);
     return v;
@@ -280,6 +282,209 @@ float asReal(const Number& n)
     return n.r;
 }
 
+// Fast paths of the common opcodes on INTEGER and REAL scalars. Each works on
+// the stack in place and gives false, touching nothing, wherever the generic
+// path must run (and report).
+const SmValue kEmptyValue = [] {
+    SmValue v;
+    smvalinit(&v);
+    return v;
+}();
+
+int32_t stackBase(const SmExecState& e)
+{
+    return e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel ? 0 : e.levels[e.currentLevel].stackBase;
+}
+
+SmStackEntry* quickPush(SmStackState& st, int32_t kind)
+{
+    if (st.depth >= SmStackSize)
+        return nullptr;
+    SmStackEntry& en = st.entries[st.depth++];
+    en.kind = kind;
+    en.value = kEmptyValue;
+    st.last = &en;
+    return &en;
+}
+
+// The record holding a scalar number, as the generic walk finds it; null for
+// anything else (arrays, elements, strings, unbound records).
+SmValue* quickHolder(const SmExecState& e, SmValue* v, bool writable)
+{
+    for (int32_t k = 0; v && k < 16; ++k) {
+        switch (v->storageClass) {
+        case SmClassGlobal:
+        case SmClassClasswide:
+        case SmClassStatic:
+        case SmClassReference: v = v->data.value; continue;
+        case SmClassConstant:
+        case SmClassLiteral:
+            if (writable)
+                return nullptr;
+            break;
+        case SmClassInput:
+            if (writable)
+                return nullptr;
+            [[fallthrough]];
+        case SmClassArgument: {
+            if (e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel)
+                return nullptr;
+            const SmCallFrame& level = e.levels[e.currentLevel];
+            const int32_t slot = v->data.argumentSlot;
+            if (!level.arguments || slot < 0 || slot >= level.argumentCount)
+                return nullptr;
+            v = &level.arguments[slot];
+            continue;
+        }
+        case SmClassElement:
+        case SmClassSection: return nullptr;
+        default: break;
+        }
+        if (v->bounds || (v->dataType != SmTypeInteger && v->dataType != SmTypeReal))
+            return nullptr;
+        return v;
+    }
+    return nullptr;
+}
+
+struct QuickNumber {
+    bool integer;     // as the entry's type says
+    bool heldInteger; // as the holder's type says
+    int32_t i;
+    float r;
+};
+
+bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
+{
+    if (en.kind == SmStackInteger) {
+        n->integer = n->heldInteger = true;
+        n->i = en.value.data.integer;
+        n->r = static_cast<float>(n->i);
+        return true;
+    }
+    if (en.kind == SmStackReal) {
+        n->integer = n->heldInteger = false;
+        n->r = en.value.data.real;
+        n->i = 0;
+        return true;
+    }
+    if (en.kind != SmStackReference && en.kind != SmStackCopy)
+        return false;
+    const uint8_t type = en.value.dataType;
+    if (type != SmTypeInteger && type != SmTypeReal)
+        return false;
+    const SmValue* h = quickHolder(e, &en.value, false);
+    if (!h)
+        return false;
+    n->integer = type == SmTypeInteger;
+    n->heldInteger = h->dataType == SmTypeInteger;
+    if (n->heldInteger) {
+        n->i = h->data.integer;
+        n->r = static_cast<float>(n->i);
+    } else {
+        n->r = h->data.real;
+        n->i = n->integer ? smtruncreal(n->r) : 0;
+    }
+    return true;
+}
+
+// The top two entries as numbers, popped to leave the lower one as the
+// result's entry; false leaves the stack alone.
+SmStackEntry* quickTwo(const SmExecState& e, SmStackState& st, QuickNumber* left, QuickNumber* right)
+{
+    if (st.depth - stackBase(e) < 2 || !quickNumber(e, st.entries[st.depth - 1], right) ||
+        !quickNumber(e, st.entries[st.depth - 2], left))
+        return nullptr;
+    st.entries[st.depth - 1].value = kEmptyValue;
+    --st.depth;
+    SmStackEntry* out = &st.entries[st.depth - 1];
+    out->value = kEmptyValue;
+    st.last = out;
+    return out;
+}
+
+bool quickArithmetic(const SmExecState& e, SmStackState& st, uint8_t op)
+{
+    QuickNumber a, b;
+    SmStackEntry* out = quickTwo(e, st, &a, &b);
+    if (!out)
+        return false;
+    if (a.integer && b.integer) {
+        const int64_t x = a.i, y = b.i;
+        out->kind = SmStackInteger;
+        out->value.data.integer = wrap(op == SmOprPlus ? x + y : (op == SmOprMinus ? x - y : x * y));
+    } else {
+        out->kind = SmStackReal;
+        out->value.data.real = op == SmOprPlus ? a.r + b.r : (op == SmOprMinus ? a.r - b.r : a.r * b.r);
+    }
+    return true;
+}
+
+// Whether the comparison holds for the order c (-1, 0, 1) of its operands.
+bool comparisonHolds(uint8_t op, int32_t c)
+{
+    switch (op) {
+    case SmOprEquality: return c == 0;
+    case SmOprInequality: return c != 0;
+    case SmOprLessThan: return c < 0;
+    case SmOprLessEqual: return c <= 0;
+    case SmOprGreaterThan: return c > 0;
+    default: return c >= 0;
+    }
+}
+
+bool quickCompare(const SmExecState& e, SmStackState& st, uint8_t op)
+{
+    QuickNumber a, b;
+    SmStackEntry* out = quickTwo(e, st, &a, &b);
+    if (!out)
+        return false;
+    int32_t c;
+    if (a.integer && b.integer) {
+        c = a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+    } else {
+        const float d = a.r - b.r;
+        c = d > 0.0f ? 1 : (d < 0.0f ? -1 : 0);
+    }
+    out->kind = SmStackLogical;
+    out->value.data.logical = comparisonHolds(op, c) ? 1 : 0;
+    return true;
+}
+
+// A LOGICAL entry on top, popped; false leaves the stack alone.
+bool quickLogical(const SmExecState& e, SmStackState& st, int32_t* value)
+{
+    if (st.depth <= stackBase(e) || st.entries[st.depth - 1].kind != SmStackLogical)
+        return false;
+    SmStackEntry& en = st.entries[--st.depth];
+    *value = en.value.data.logical != 0;
+    en.value = kEmptyValue;
+    st.last = &en;
+    return true;
+}
+
+// A number assigned to a referenced INTEGER or REAL scalar variable.
+bool quickAssign(const SmExecState& e, SmStackState& st)
+{
+    QuickNumber n;
+    if (st.depth - stackBase(e) < 2 || st.entries[st.depth - 2].kind != SmStackReference ||
+        !quickNumber(e, st.entries[st.depth - 1], &n))
+        return false;
+    SmStackEntry& target = st.entries[st.depth - 2];
+    SmValue* to = quickHolder(e, &target.value, true);
+    if (!to)
+        return false;
+    if (to->dataType == SmTypeInteger)
+        to->data.integer = n.heldInteger ? n.i : smtruncreal(n.r);
+    else
+        to->data.real = n.heldInteger ? static_cast<float>(n.i) : n.r;
+    st.entries[st.depth - 1].value = kEmptyValue;
+    target.value = kEmptyValue;
+    st.depth -= 2;
+    st.last = &target;
+    return true;
+}
+
 void compare(SmExecFrame* f, uint8_t op)
 {
     int32_t c;
@@ -296,16 +501,7 @@ void compare(SmExecFrame* f, uint8_t op)
         smexepopany(&f->scratch1);
         c = smexecmpvalue(&f->scratch1, &f->scratch2);
     }
-    bool r = false;
-    switch (op) {
-    case SmOprEquality: r = c == 0; break;
-    case SmOprInequality: r = c != 0; break;
-    case SmOprLessThan: r = c < 0; break;
-    case SmOprLessEqual: r = c <= 0; break;
-    case SmOprGreaterThan: r = c > 0; break;
-    default: r = c >= 0; break;
-    }
-    smexepushlogical(r ? 1 : 0);
+    smexepushlogical(comparisonHolds(op, c) ? 1 : 0);
 }
 
 int32_t integerPower(int32_t a, int32_t b)
@@ -561,7 +757,15 @@ void forTest(SmExecFrame* f, int32_t operand)
     if (!v)
         return;
     bool more;
-    if (isIntegerVariable(v)) {
+    if (const SmValue* h = quickHolder(ex(), v, true)) {
+        if (h->dataType == SmTypeInteger) {
+            int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
+            more = (b->step.integer < 0 ? -d : d) <= 0;
+        } else {
+            const float d = h->data.real - b->limit.real;
+            more = (b->step.real < 0.0f ? -d : d) <= 0.0f;
+        }
+    } else if (isIntegerVariable(v)) {
         int64_t d = static_cast<int64_t>(*smsymgetintptr(v)) - b->limit.integer;
         if (b->step.integer < 0)
             d = -d;
@@ -581,7 +785,12 @@ void forStep(SmExecFrame* f, int32_t operand)
     SmControlBlock* b = nullptr;
     if (findBlock(f, SmBlockFor, 0, &b)) {
         if (SmValue* v = variable(f, b->slot, 104)) {
-            if (isIntegerVariable(v)) {
+            if (SmValue* h = quickHolder(ex(), v, true)) {
+                if (h->dataType == SmTypeInteger)
+                    h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
+                else
+                    h->data.real += b->step.real;
+            } else if (isIntegerVariable(v)) {
                 int32_t* p = smsymgetintptr(v);
                 *p = wrap(static_cast<int64_t>(*p) + b->step.integer);
             } else {
@@ -653,11 +862,9 @@ constexpr int32_t kVerifyCall = 1;
 constexpr int32_t kVerifyLine = 2;
 constexpr int32_t kVerifyOpcode = 3;
 
-void verifyMemory(int32_t point)
+[[gnu::noinline]] void verifyMemoryNow()
 {
     SmOptions& o = smstate().options;
-    if ((o.memVerifyWord & 0xF) != point)
-        return;
     // The allocation form alone has only the heap's own check.
     const bool heapOnly = (o.memVerifyWord & 0x20) && !(o.memVerifyWord & 0x40);
     if ((heapOnly ? MemCheckHeap() : MemCheckPickets()) != 0)
@@ -668,6 +875,12 @@ void verifyMemory(int32_t point)
     o.memVerifyWord &= ~0xF;
 }
 
+inline void verifyMemory(int32_t point)
+{
+    if ((smstate().options.memVerifyWord & 0xF) == point)
+        verifyMemoryNow();
+}
+
 // The opcode trace of the instruction about to run.
 void traceOpcode(const SmExecFrame* f)
 {
@@ -676,20 +889,29 @@ void traceOpcode(const SmExecFrame* f)
     smtraceoutput(line.c_str());
 }
 
+// The current level's temporaries freed; most statements have none.
+void freeLevelTemps(SmExecState& e)
+{
+    SmTempNode** temps = e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel ? &e.globalTemps
+                                                                                : &e.levels[e.currentLevel].temps;
+    if (*temps)
+        smexetempfree(temps);
+}
+
 void statement(SmExecFrame* f, int32_t word)
 {
     SmExecState& e = ex();
     verifyMemory(kVerifyLine);
     f->lineWord = word;
     f->function->lineWord = word;
-    smexestackrestore();
+    smstate().stack.depth = stackBase(e);
     if ((smstate().options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
         char text[240];
         std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
         smtraceoutput(text);
         e.debugLine[0] = '\0';
     }
-    smexetempfreelevel();
+    freeLevelTemps(e);
     xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
                 reinterpret_cast<intptr_t>(&e.statementCounters[1]));
 }
@@ -811,7 +1033,7 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     else
         smvalinit(&f->scratch2);
     fn->flags &= ~SmFuncRunning;
-    smexetempfreelevel();
+    freeLevelTemps(e);
     if (e.journalLevel >= level - 1)
         e.journalLevel = SmNoJournalLevel;
     exitTrace(fn);
@@ -903,18 +1125,37 @@ void run(SmValue* result)
             if (!need(f, wide ? 2 : 1))
                 break;
             const int32_t slot = wide ? readInt16(f) : *f->position++;
-            if (SmValue* v = variable(f, slot, 103))
-                smexepushref(v);
+            if (SmValue* v = variable(f, slot, 103)) {
+                if (s.stack.depth < SmStackSize) {
+                    SmStackEntry& en = s.stack.entries[s.stack.depth++];
+                    en.kind = SmStackReference;
+                    en.value = *v;
+                    en.value.storageClass = SmClassReference;
+                    en.value.data.value = v;
+                    s.stack.last = &en;
+                } else {
+                    smexepushref(v);
+                }
+            }
             break;
         }
         case SmOprPushInt:
-            if (need(f, 4))
-                smexepushint(readInt32(f));
+            if (need(f, 4)) {
+                const int32_t v = readInt32(f);
+                if (SmStackEntry* en = quickPush(s.stack, SmStackInteger))
+                    en->value.data.integer = v;
+                else
+                    smexepushint(v);
+            }
             break;
         case SmOprPushReal:
             if (need(f, 4)) {
-                smexepushreal(smreadfloat32(f->position));
+                const float v = smreadfloat32(f->position);
                 f->position += 4;
+                if (SmStackEntry* en = quickPush(s.stack, SmStackReal))
+                    en->value.data.real = v;
+                else
+                    smexepushreal(v);
             }
             break;
         case SmOprPushLog:
@@ -932,8 +1173,13 @@ void run(SmValue* result)
         case SmOprPushString: pushString(f, false); break;
         case SmOprPushLongString: pushString(f, true); break;
         case SmOprPushIntByte:
-            if (need(f, 1))
-                smexepushint(*f->position++);
+            if (need(f, 1)) {
+                const int32_t v = *f->position++;
+                if (SmStackEntry* en = quickPush(s.stack, SmStackInteger))
+                    en->value.data.integer = v;
+                else
+                    smexepushint(v);
+            }
             break;
         case SmOprPushTrue: smexepushlogical(1); break;
         case SmOprPushFalse: smexepushlogical(0); break;
@@ -942,10 +1188,16 @@ void run(SmValue* result)
         case SmOprLessThan:
         case SmOprLessEqual:
         case SmOprGreaterThan:
-        case SmOprGreaterEqual: compare(f, op); break;
+        case SmOprGreaterEqual:
+            if (!quickCompare(e, s.stack, op))
+                compare(f, op);
+            break;
         case SmOprPlus:
         case SmOprMinus:
         case SmOprTimes:
+            if (!quickArithmetic(e, s.stack, op))
+                arithmetic(op);
+            break;
         case SmOprDivide:
         case SmOprPower: arithmetic(op); break;
         case SmOprConcatonate:
@@ -965,7 +1217,10 @@ void run(SmValue* result)
         case SmOprUplus: sign(false); break;
         case SmOprNot: smexepushlogical(!smexepoplogical()); break;
         case SmOprEqual: assign(f, true); break;
-        case SmOprAssign: assign(f, false); break;
+        case SmOprAssign:
+            if (!quickAssign(e, s.stack))
+                assign(f, false);
+            break;
         case SmOprPlusEqual: updateAssign(f, true); break;
         case SmOprMinusEqual: updateAssign(f, false); break;
         case SmOprBreak:
@@ -1014,7 +1269,10 @@ void run(SmValue* result)
         case SmOprUntil:
             if (need(f, 4)) {
                 const int32_t operand = readInt32(f);
-                if (!smexepoplogical())
+                int32_t truth = 0;
+                if (!quickLogical(e, s.stack, &truth))
+                    truth = smexepoplogical();
+                if (!truth)
                     jumpTo(f, operand);
             }
             break;

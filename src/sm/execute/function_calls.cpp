@@ -52,10 +52,20 @@ const std::vector<int32_t>* recordsNamed(const char* name)
         }
         e.indexVersion = table.version;
     }
+    // A function calling the same name again (recursion, a loop) skips the
+    // lower-casing and the hash.
+    if (e.lastVersion == e.indexVersion && e.lastRecords && e.lastCalled == name)
+        return e.lastRecords;
     std::string& key = e.lookupKey;
     lowerInto(key, name);
     auto it = e.index.find(key);
-    return it == e.index.end() ? nullptr : &it->second;
+    const std::vector<int32_t>* found = it == e.index.end() ? nullptr : &it->second;
+    if (found) {
+        e.lastCalled.assign(name);
+        e.lastRecords = found;
+        e.lastVersion = e.indexVersion;
+    }
+    return found;
 }
 
 bool roomForCopy()
@@ -97,6 +107,10 @@ void callTrace(const char* name)
 {
     SmExecState& e = ex();
     const int32_t word = smstate().options.traceWord;
+    if (!(word & 0x41)) {
+        e.traceIndent = (e.traceIndent + 1) % 100;
+        return;
+    }
     const std::string indent(static_cast<size_t>(e.traceIndent), ' ');
     char text[200];
     text[0] = '\0';
@@ -278,7 +292,7 @@ void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue*
     if (!name)
         name = "";
     char computed[64];
-    if (stringcmpnocase(name, "sys_call") == 0) {
+    if ((name[0] == 's' || name[0] == 'S') && stringcmpnocase(name, "sys_call") == 0) {
         if (count < 1) {
             smerrorvoid(103, 7000018);
             return;
