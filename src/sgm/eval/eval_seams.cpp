@@ -17,12 +17,6 @@
     {                                                                                                          \
         *status = 1;                                                                                           \
     }
-#define F7_SRF_REF_STUB(name)                                                                                 \
-    [[gnu::weak]] void name(const int32_t*, const double*, const double*, const int32_t*, const float*,       \
-                            double*, int32_t* status)                                                         \
-    {                                                                                                          \
-        *status = 1;                                                                                           \
-    }
 #define F7_CRV_REF_STUB(name)                                                                                 \
     [[gnu::weak]] void name(const int32_t*, const double*, const int32_t*, double*, int32_t* status)          \
     {                                                                                                          \
@@ -107,7 +101,6 @@ F7_SRF_TOL_STUB(SgmEvalTessellatedV2Dbl)
 }
 
 // Owner: the surface type evaluators (subsystem 10).
-F7_SRF_REF_STUB(BICUBIC_NET_EVAL)
 [[gnu::weak]] void SRF_EVAL_BILINEAR_COONS(const int32_t*, const double*, const double*, const int32_t*, double*,
                                            int32_t* status)
 {

@@ -100,6 +100,18 @@ void PW_RATIONAL_SRF_KERNEL(const int32_t* nu, const int32_t* nv, const int32_t*
                             const float* coefficients, double* s, double* t, const int32_t* level,
                             const float* tol, double* result, int32_t* status);
 
+// BiCubicPatchNetwork (1003) forms 1 to 4; network is the type data after
+// the form word (nu, nv, the breaks, then patches or nodes). Status 1 for
+// fewer than two breaks or no positive span in a direction, nothing written.
+void BICUBIC_NET_FORM_1(const int32_t* network, const double* u, const double* v, const int32_t* level,
+                        const float* tol, double* result, int32_t* status);
+void BICUBIC_NET_FORM_2(const int32_t* network, const double* u, const double* v, const int32_t* level,
+                        const float* tol, double* result, int32_t* status);
+void BICUBIC_NET_FORM_3(const int32_t* network, const double* u, const double* v, const int32_t* level,
+                        const float* tol, double* result, int32_t* status);
+void BICUBIC_NET_FORM_4(const int32_t* network, const double* u, const double* v, const int32_t* level,
+                        const float* tol, double* result, int32_t* status);
+
 } // extern "C"
 
 // The NURBS evaluator's scratch array in the word pool, kept between calls:
@@ -119,3 +131,14 @@ using SurfaceScratch = NurbCurveScratch;
 const SurfaceScratch& SplineSurfaceScratchState();
 // Releases the surface scratch block and clears both basis caches.
 void SplineSurfaceEvalReset();
+
+// The form-1 (power) and form-4 (Hermite) basis tables of the bicubic
+// network evaluator with their keys.
+struct BicubicNetCache {
+  double u[12] = {}, v[12] = {};
+  double keyU = -100, keyV = -100;
+  long uComputed = 0, vComputed = 0;
+};
+const BicubicNetCache& BicubicNetForm1Cache();
+const BicubicNetCache& BicubicNetForm4Cache();
+void BicubicNetEvalReset();
