@@ -89,10 +89,10 @@ bool isNull(DbPersistentPtr p)
 }
 
 // Everything after the last directory separator.
-std::string fileNamePart(const std::string& spec)
+std::string fileNamePart(const std::string& path)
 {
-    const size_t last = spec.find_last_of("~/:\\]");
-    return last == std::string::npos ? spec : spec.substr(last + 1);
+    const size_t last = path.find_last_of("~/:\\]");
+    return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 int32_t byteCount(const void* blob)

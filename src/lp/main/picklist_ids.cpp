@@ -1,4 +1,4 @@
-// Expansion of id specifications into entity items: ranges, the highest
+// Expansion of id entries into entity items: ranges, the highest
 // label in use, element and connector filters and the scans that
 // enumerate whole kinds.
 #include "lp/main/entity_lookups.h"

@@ -268,14 +268,14 @@ private:
         if (!isId(tok_))
             return LpSyntaxError;
         while (status == 0 && isId(tok_))
-            status = idSpecification();
+            status = idEntry();
         return status;
     }
 
-    int32_t idSpecification()
+    int32_t idEntry()
     {
         LpPicklistParseState& s = g_parse;
-        // Each id specification stands alone: its range end, path and
+        // Each id entry stands alone: its range end, path and
         // parameter groups are its own.
         s.endIsHighest = false;
         std::memset(s.pathParts, 0, sizeof s.pathParts);
