@@ -6,11 +6,6 @@
 
 #include "sgm/utilities/blob_words.h"
 
-// Owner: the properties kernel's surface area. Only a cached area is known.
-[[gnu::weak]] float SRF_AREA(int32_t* blob) {
-  const float area = BlobReal(blob, 26);
-  return area >= 0 ? area : -1.0f;
-}
 
 // Owner: the tessellation kernel's parameter helpers. The whole rule is this
 // small, so the stand-in is exact.

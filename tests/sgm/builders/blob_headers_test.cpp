@@ -91,10 +91,12 @@ TEST_F(ClosureTest, SmallAreaScalesTheTolerance) {
 }
 
 TEST_F(ClosureTest, UnknownAreaSetsFlagsOnlyFromFailedEvaluations) {
+  // The unknown area is computed: a patch of no width has area 0, and its
+  // u edges coincide exactly.
   auto blob = f7test::FlatBiCubic(0.0f, -1.0f);
   int32_t u = 9, v = 9;
   SRF_CHECK_CLOSED(blob.data(), &u, &v);
-  EXPECT_EQ(u, 0);
+  EXPECT_EQ(u, 1);
   EXPECT_EQ(v, 0);
   blob[0] = 1999; // no evaluator for this type
   SRF_CHECK_CLOSED(blob.data(), &u, &v);

@@ -489,9 +489,10 @@ TEST_F(NurbSurfaceWithoutTolerance, OrdersElevenKeepTheNurbFormAfterARefitAttemp
     EXPECT_EQ(r.blob[1], 32 + 23 + 23 + 4 * 144);
     lines[convert] = messages().size();
   }
-  // The closure test's read, and with conversion asked the refit's too.
+  // The closure test's reads (its own and the area's), and with conversion
+  // asked the refit's too: one more report of two lines.
   EXPECT_GT(lines[0], 0u);
-  EXPECT_EQ(lines[1], 2 * lines[0]);
+  EXPECT_EQ(lines[1], lines[0] + 2);
 }
 
 } // namespace

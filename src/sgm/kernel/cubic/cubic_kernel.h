@@ -48,6 +48,9 @@ using MinCallback = void (*)(const float* t, const void* a, const void* b, float
 using CurveIntegrand = void (*)(const float* sample, const float* other, const int32_t* mode, float* values);
 // Integrands of a parameter-space Hermite segment: (u, v, du/dt, dv/dt).
 using SegmentIntegrand = void (*)(const float* sample, const void* user, float* values);
+// Surface integrands: n values per unit parameter area of one sample (P, N,
+// Pu, Pv, and Puu, Pvv, Puv where evaluated).
+using SurfaceIntegrand = void (*)(const float* sample, float* values);
 
 extern "C" {
 
@@ -307,5 +310,94 @@ void CRV_WORK_SIZE(const int32_t* curve, int32_t* size);
 void CRV_COMPOSITE_WORK_SIZE(const int32_t* tail, int32_t* size);
 // |dP/dt| in mode 0; otherwise the distance from sample's point to other.
 void CB_SEGMENT_LENGTH(const float* sample, const float* other, const int32_t* mode, float* value);
+
+// ---- Adaptive surface subdivision ----
+// Increasing parameters from 0 (normally to 1) along direction d (1 u, 2 v)
+// within which every iso-curve of that direction stays within tol of its
+// chords; at most cap values. Status 0; 1 for a failed evaluation or a bad
+// direction; -1 when the capacity ran out (nothing is written for cap < 1).
+// _B gives a ParametricBiCubic (0, 1) at once. The _UV entries write the u
+// list, then the v list after it.
+void SRF_SUBDIVIDE_A(const int32_t* surface, const int32_t* d, const float* tol, const int32_t* cap, float* params,
+                     int32_t* n, int32_t* status);
+void SRF_SUBDIVIDE_B(const int32_t* surface, const int32_t* d, const float* tol, const int32_t* cap, float* params,
+                     int32_t* n, int32_t* status);
+void SRF_SUBDIVIDE_UV(const int32_t* surface, const float* tol, const int32_t* cap, int32_t* nu, int32_t* nv,
+                      float* params, int32_t* status);
+void SRF_SUBDIVIDE_UV_X(const int32_t* surface, const float* tol, const int32_t* cap, int32_t* nu, int32_t* nv,
+                        float* params, int32_t* status);
+
+// ---- Iso-parameter line crossings of trimming loops ----
+// Loop data from its loop-count word: L, the parent's position, the box
+// (a, b, c, d), then per loop its segment count and 12-word TrimSegments.
+// The other coordinate of every crossing of the line u = value (s = 1) or
+// v = value (s = 2), ascending; status 0, or 1 when an odd count remained.
+// At most 100 values per loop and 1000 (or capacity) in all are collected.
+// _2 skips loops whose box in the SrfParamGrid record misses the line; _R
+// is the single-precision front end (status 2 beyond the capacity).
+void TRIM_ISO_LINE_CROSSINGS(const int32_t* loops, const int32_t* s, const double* value, const double* tol,
+                             const int32_t* capacity, int32_t* count, double* crossings, int32_t* status);
+void TRIM_ISO_LINE_CROSSINGS_2(const int32_t* loops, const int32_t* s, const double* value, const double* tol,
+                               const int32_t* capacity, const int64_t* record, int32_t* count, double* crossings,
+                               int32_t* status);
+void TRIM_ISO_LINE_CROSSINGS_R(const int32_t* loops, const int32_t* s, const float* value, const float* tol,
+                               const int32_t* capacity, int32_t* count, float* crossings, int32_t* status);
+// Parameters in [0, 1] where the selected cubic of a TrimSegment equals
+// value, with the other coordinate at each; the last argument is not read.
+void HERMITE_SEG_LINE_ROOTS(const float* seg, const int32_t* s, const double* value, int32_t* count, double* others,
+                            double* params, const double* tol);
+// Ascending sorts; the unique entries drop values within 1e-6 of their
+// sorted predecessor (flagged: first drop flagged values near any other,
+// then only values whose sorted position is flagged 1).
+void SORT_DBL_UNIQUE(double* values, int32_t* n);
+void SORT_DBL(double* values, int32_t* n);
+void SORT_DBL_UNIQUE_FLAGGED(double* values, int32_t* n, const int32_t* flags);
+void SORT_DBL_INSERTION(double* values, const int32_t* n);
+void SORT_DBL_QUICK(double* values, const int32_t* n);
+// Partitions values(lo..hi) about the median of three; the pivot's place in hi.
+void SORT_DBL_PARTITION(double* values, const int32_t* lo, int32_t* hi);
+
+// ---- Surface integration ----
+// Integrals over the normalised parameter square: untrimmed surfaces cell by
+// cell of their subdivision (N x N rule, m x m pieces a cell), faces strip by
+// strip in v and line by line in u inside their loops (9-point rules).
+// Status 0; 1 without a work array or for a face whose loop box is flat;
+// the field's status on the field-weighted road. result untouched on 1.
+void SRF_INTEGRATE(const int32_t* surface, SurfaceIntegrand f, const int32_t* order, const int32_t* m,
+                   const int32_t* n, float* result, int32_t* status);
+void SRF_GAUSS_CELL(const int32_t* surface, SurfaceIntegrand f, const int32_t* order, const float* ua,
+                    const float* ub, const float* va, const float* vb, const int32_t* n, float* result);
+// work: 12000 floats of scratch.
+void FACE_INTEGRATE(const int32_t* face, SurfaceIntegrand f, const int32_t* n, float* work, float* result,
+                    int32_t* status);
+void FACE_INTEGRATE_FIELD(const int32_t* face, SurfaceIntegrand f, const int32_t* n, float* work,
+                          const int32_t* field, const float* transform, const float* tol, float* result,
+                          int32_t* status);
+// work holds the line breakpoints (nu), then the strip bounds (nv).
+void FACE_STRIPS_INTEGRATE(const int32_t* face, const float* work, const int32_t* nu1, const int32_t* nv1,
+                           SurfaceIntegrand f, const int32_t* n, float* result);
+void FACE_STRIPS_INTEGRATE_FIELD(const int32_t* face, const float* work, const int32_t* nu1, const int32_t* nv1,
+                                 SurfaceIntegrand f, const int32_t* n, const int32_t* field, const float* transform,
+                                 float* result, int32_t* status);
+// The line on which loop coordinate dir (1 u, 2 v) equals value, broken at
+// the count normalised list values.
+void FACE_LINE_INTEGRATE(const int32_t* face, const int32_t* dir, const float* value, const int32_t* count,
+                         const float* list, SurfaceIntegrand f, const int32_t* n, float* values);
+int32_t FACE_LINE_INTEGRATE_FIELD(const int32_t* face, const int32_t* dir, const float* value, const int32_t* count,
+                                  const float* list, SurfaceIntegrand f, const int32_t* n, const int32_t* field,
+                                  const float* transform, float* values);
+
+// ---- Curve length and surface area ----
+// Cached in curve word 20 and surface word 26: a value of 0 or more (or not
+// a number) is returned as it stands; otherwise computed and stored. Nothing
+// is stored when the integration cannot run (the result is then -1).
+float CRV_LENGTH_F(int32_t* curve);
+void CRV_LENGTH(int32_t* curve, float* length);
+// Between the fractions a and b of the current range; word 20 untouched.
+void CRV_LENGTH_RANGE(int32_t* curve, const float* a, const float* b, float* length);
+float SRF_AREA(int32_t* surface);
+void SRF_AREA_GET(int32_t* surface, float* area);
+// With the caller's Gauss order; into area only.
+void SRF_AREA_PARTS(int32_t* surface, const int32_t* order, float* area);
 
 } // extern "C"

@@ -1,58 +1,25 @@
 // Parameter lists: sorting with removal of near-duplicates, and the mapping
 // of a sub-range's values back onto [0, 1].
 #include <cmath>
-#include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/cubic/params/sort_unique.h"
 #include "utilities/util/array_sort.h"
 
 namespace {
 
 constexpr float kNearTolerance = 0.0001f;
-constexpr int32_t kIndexTable = 1000;
 
-enum class Mode { Unique, SortOnly, Flagged };
-
-bool Near(float a, float b, float tol) { return std::fabs(a - b) <= tol; }
-
-// Drops flagged values lying near any other value; the rest keep their order.
-void FlaggedPrefilter(float* list, int32_t* n, const int32_t* flags) {
-  std::vector<float> kept;
-  for (int32_t i = 0; i < *n; ++i) {
-    bool drop = false;
-    for (int32_t j = 0; j < *n && flags[i] != 0 && !drop; ++j) drop = j != i && Near(list[j], list[i], kNearTolerance);
-    if (!drop) kept.push_back(list[i]);
-  }
-  for (size_t i = 0; i < kept.size(); ++i) list[i] = kept[i];
-  *n = static_cast<int32_t>(kept.size());
-}
+using sort_unique::Mode;
 
 void SortUnique(Mode mode, float tol, float* list, int32_t* n, const int32_t* flags) {
-  if (mode == Mode::Flagged) FlaggedPrefilter(list, n, flags);
-  if (*n <= 1) return;
-  if (*n <= 15)
-    MATH_INSERTION_SORT_REAL(list, n);
-  else
-    MATH_QUICKSORT_REAL(list, n);
-  if (mode == Mode::SortOnly) return;
-  auto droppable = [&](int32_t i) { return mode != Mode::Flagged || flags[i] == 1; };
-  if (*n <= kIndexTable) {
-    // Each value against its sorted predecessor, kept or not.
-    int32_t keep[kIndexTable];
-    int32_t kept = 0;
-    keep[kept++] = 0;
-    for (int32_t i = 1; i < *n; ++i)
-      if (!(Near(list[i], list[i - 1], tol) && droppable(i))) keep[kept++] = i;
-    if (kept < *n)
-      for (int32_t k = 0; k < kept; ++k) list[k] = list[keep[k]];
-    *n = kept;
-    return;
-  }
-  // Longer lists: against the last value kept, compacted as it goes.
-  int32_t last = 0;
-  for (int32_t i = 1; i < *n; ++i)
-    if (!(Near(list[i], list[last], tol) && droppable(i))) list[++last] = list[i];
-  *n = last + 1;
+  sort_unique::SortUnique(mode, tol, list, n, flags,
+                          [](float* l, int32_t* k) {
+                            if (*k <= 15)
+                              MATH_INSERTION_SORT_REAL(l, k);
+                            else
+                              MATH_QUICKSORT_REAL(l, k);
+                          });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/db/float_eval.h"
+#include "sgm/kernel/cubic/props/gauss_rule.h"
 #include "sgm/kernel/cubic/seams/tessellation_seams.h"
 
 namespace {
@@ -34,28 +35,8 @@ constexpr GaussLegendreTable kGauss = {
         0.2955242247f, 0.2692667193f, 0.2190863625f, 0.1494513492f, 0.0666713443f, // 10
     }};
 
-constexpr int kMaxValues = 50;
-
-// One N-point rule over [a, b]; sample(t, values) gives the integrand there.
-// Orders outside the table are clamped into it.
-template <class SampleAt>
-void GaussSpan(int32_t order, int32_t n, float a, float b, float* result, SampleAt sample) {
-  const int32_t N = std::clamp(order, 2, 10);
-  const float mid = 0.5f * (a + b), half = 0.5f * (b - a);
-  const int32_t K = (N + 1) / 2;
-  const int32_t count = std::clamp(n, 0, kMaxValues);
-  std::fill(result, result + count, 0.0f);
-  float values[kMaxValues];
-  for (float s : {-1.0f, 1.0f})
-    for (int32_t k = 1; k <= K; ++k) {
-      if (s > 0 && k == 1 && N % 2 == 1) continue;
-      const int slot = 5 * (N - 2) + k - 1;
-      const float t = mid + s * half * kGauss.x[slot];
-      sample(t, values);
-      for (int32_t j = 0; j < count; ++j) result[j] += kGauss.w[slot] * values[j];
-    }
-  for (int32_t j = 0; j < count; ++j) result[j] *= half;
-}
+constexpr int32_t kMaxValues = gauss_rule::kMaxValues;
+using gauss_rule::Span;
 
 // Steps 3 to 5 of the integration over a ready breakpoint list.
 void IntegrateSpans(const int32_t* curve, CurveIntegrand f, int32_t order, int32_t m, int32_t close, int32_t n,
@@ -118,22 +99,24 @@ extern "C" {
 
 void CRV_GAUSS_SPAN(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* n, const float* a,
                     const float* b, float* result) {
-  GaussSpan(*order, *n, *a, *b, result, [&](float t, float* values) {
+  Span(*order, *n, *a, *b, result, [&](float t, float* values) {
     float sample[12] = {}, other[3] = {};
     const int32_t level = 1, mode = 0;
     int32_t status = 0;
     SgmEvalCurveFloat(curve, &t, &level, sample, &status);
     f(sample, other, &mode, values);
+    return true;
   });
 }
 
 void CRV_GAUSS_SPAN_X(const float* segment, SegmentIntegrand f, const int32_t* order, const int32_t* n,
                       const float* a, const float* b, const void* user, float* result) {
-  GaussSpan(*order, *n, *a, *b, result, [&](float t, float* values) {
+  Span(*order, *n, *a, *b, result, [&](float t, float* values) {
     float eval[4];
     const int32_t two = 2, level = 1;
     HERMITE_CRV_EVAL_1(&two, segment, &t, &level, eval);
     f(eval, user, values);
+    return true;
   });
 }
 
@@ -154,7 +137,12 @@ void CRV_INTEGRATE(const int32_t* curve, CurveIntegrand f, const int32_t* order,
   const float tol = 2 * GeoToleranceOrDefault(1);
   int32_t count = 0;
   CRV_BREAKPOINTS(curve, &tol, &count, PoolFloats(index));
-  IntegrateSpans(curve, f, *order, *m, *close, *n, PoolFloats(index), count, result);
+  // A curve whose breakpoints cannot be had is one span, as any parameter
+  // list falls back to (0, 1).
+  const float whole[2] = {0, 1};
+  const float* breaks = count < 2 ? whole : PoolFloats(index);
+  if (count < 2) count = 2;
+  IntegrateSpans(curve, f, *order, *m, *close, *n, breaks, count, result);
   MEM_FREE_WORDS(&index);
 }
 
