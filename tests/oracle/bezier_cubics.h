@@ -1,8 +1,11 @@
 #pragma once
-// One cubic Bezier segment twice: as a ParametricCubic blob and as Open
-// CASCADE's Bezier curve of the same poles.
+// One cubic Bezier segment or bicubic patch twice: as a ParametricCubic or
+// ParametricBiCubic blob and as Open CASCADE's Bezier curve or surface of
+// the same poles.
 #include <Geom_BezierCurve.hxx>
+#include <Geom_BezierSurface.hxx>
 #include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 
 #include <vector>
 
@@ -23,6 +26,24 @@ inline BezierCubic MakeBezierCubic(const double (&pts)[4][3]) {
     poles.SetValue(k + 1, gp_Pnt(pts[k][0], pts[k][1], pts[k][2]));
   }
   return {GeometryBlob::Curve(111, seg), new Geom_BezierCurve(poles)};
+}
+
+struct BezierPatch {
+  GeometryBlob blob;
+  Handle(Geom_BezierSurface) surface;
+};
+
+// pole(c, i, j): coordinate c of pole (i, j), i along u.
+template <class Pole>
+BezierPatch MakeBezierPatch(Pole pole) {
+  std::vector<float> patch(48);
+  TColgp_Array2OfPnt poles(1, 4, 1, 4);
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      for (int c = 0; c < 3; ++c) patch[16 * c + i + 4 * j] = static_cast<float>(pole(c, i, j));
+      poles.SetValue(i + 1, j + 1, gp_Pnt(pole(0, i, j), pole(1, i, j), pole(2, i, j)));
+    }
+  return {GeometryBlob::Surface(1009, patch), new Geom_BezierSurface(poles)};
 }
 
 } // namespace f7test

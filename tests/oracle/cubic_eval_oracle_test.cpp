@@ -51,15 +51,8 @@ double Pole(int c, int i, int j) {
 }
 
 TEST(CubicEvalOracle, BicubicSurfaceMatchesBezierSurfaceD1) {
-  std::vector<float> patch(48);
-  TColgp_Array2OfPnt poles(1, 4, 1, 4);
-  for (int j = 0; j < 4; ++j)
-    for (int i = 0; i < 4; ++i) {
-      for (int c = 0; c < 3; ++c) patch[16 * c + i + 4 * j] = static_cast<float>(Pole(c, i, j));
-      poles.SetValue(i + 1, j + 1, gp_Pnt(Pole(0, i, j), Pole(1, i, j), Pole(2, i, j)));
-    }
-  Handle(Geom_BezierSurface) surface = new Geom_BezierSurface(poles);
-  auto blob = GeometryBlob::Surface(1009, patch).Range(0, 0.1f, 0.9f).Range(1, 0.2f, 1.0f);
+  auto [blob, surface] = f7test::MakeBezierPatch(Pole);
+  blob.Range(0, 0.1f, 0.9f).Range(1, 0.2f, 1.0f);
   gp_Trsf t = SamplePlacement();
   PlaceBoth(blob, t);
   surface->Transform(t);

@@ -7,12 +7,9 @@
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAdaptor_Curve.hxx>
-#include <Geom_BezierSurface.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 #include <TopoDS_Face.hxx>
 
 #include <cmath>
-#include <vector>
 
 #include "oracle/bezier_cubics.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
@@ -20,7 +17,6 @@
 
 namespace {
 
-using f7test::GeometryBlob;
 
 TEST(LengthAreaOracle, BezierCurveLengths) {
   const double curves[][4][3] = {
@@ -50,15 +46,8 @@ TEST(LengthAreaOracle, BezierPatchAreas) {
       },
   };
   for (Pole pole : nets) {
-    std::vector<float> values(48);
-    TColgp_Array2OfPnt net(1, 4, 1, 4);
-    for (int j = 0; j < 4; ++j)
-      for (int i = 0; i < 4; ++i) {
-        for (int c = 0; c < 3; ++c) values[16 * c + i + 4 * j] = static_cast<float>(pole(c, i, j));
-        net.SetValue(i + 1, j + 1, gp_Pnt(pole(0, i, j), pole(1, i, j), pole(2, i, j)));
-      }
-    auto blob = GeometryBlob::Surface(1009, values);
-    const TopoDS_Face face = BRepBuilderAPI_MakeFace(new Geom_BezierSurface(net), 1e-7);
+    auto [blob, surface] = f7test::MakeBezierPatch(pole);
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(surface, 1e-7);
     GProp_GProps props;
     BRepGProp::SurfaceProperties(face, props);
     const double want = props.Mass();

@@ -33,35 +33,32 @@ double Slope(const float* seg, int32_t s, double t) {
   return out[1];
 }
 
+// A root at a vertex shared with a neighbour: dS is S's slope word there and
+// dX the neighbour's; inS and inX give their slopes a tenth inside. Slopes
+// of opposite sign mean the line only touches the loop.
+template <class InS, class InX>
+bool KeepAtVertex(double dS, double dX, bool dropAtLimit, InS inS, InX inX) {
+  double q = dS * dX;
+  if (dropAtLimit ? q <= -kSlope : q < -kSlope) return false;
+  if (q > kSlope) return true;
+  if (std::fabs(dS) > kSlope)
+    q = dS * inX();
+  else if (std::fabs(dX) > kSlope)
+    q = inS() * dX;
+  else
+    q = inS() * inX();
+  return q > -kSlope;
+}
+
 // The vertex rule for root t of seg, between prev and next of its loop.
 bool KeepRoot(const float* seg, const float* prev, const float* next, int32_t s, double t) {
   const float* c = seg + 4 * (s - 1);
-  const double d0 = c[2], d1 = c[3];
   if (kEnd < t && std::fabs(1 - t) > kEnd) return true;
-  if (t <= kEnd) {
-    const double pd1 = prev[4 * (s - 1) + 3];
-    double q = d0 * pd1;
-    if (q <= -kSlope) return false;
-    if (q > kSlope) return true;
-    if (std::fabs(d0) > kSlope)
-      q = d0 * Slope(prev, s, 0.9);
-    else if (std::fabs(pd1) > kSlope)
-      q = Slope(seg, s, 0.1) * pd1;
-    else
-      q = Slope(seg, s, 0.1) * Slope(prev, s, 0.9);
-    return q > -kSlope;
-  }
-  const double nd0 = next[4 * (s - 1) + 2];
-  double q = d1 * nd0;
-  if (q < -kSlope) return false;
-  if (q > kSlope) return true;
-  if (std::fabs(d1) > kSlope)
-    q = d1 * Slope(next, s, 0.1);
-  else if (std::fabs(nd0) > kSlope)
-    q = Slope(seg, s, 0.9) * nd0;
-  else
-    q = Slope(seg, s, 0.9) * Slope(next, s, 0.1);
-  return q > -kSlope;
+  if (t <= kEnd)
+    return KeepAtVertex(
+        c[2], prev[4 * (s - 1) + 3], true, [&] { return Slope(seg, s, 0.1); }, [&] { return Slope(prev, s, 0.9); });
+  return KeepAtVertex(
+      c[3], next[4 * (s - 1) + 2], false, [&] { return Slope(seg, s, 0.9); }, [&] { return Slope(next, s, 0.1); });
 }
 
 // The shared body; boxes (4 floats per loop) skips loops the line misses.

@@ -52,6 +52,20 @@ struct Orientation {
   }
 };
 
+// The u list, then the v list, of the subdivision at 100 times the
+// tolerance; a surface that cannot be subdivided is one cell.
+void Subdivide(const int32_t* surface, float tol, float* work, int32_t* nu, int32_t* nv) {
+  const float subTol = 100 * tol;
+  const int32_t cap = kListCapacity;
+  int32_t st = 0;
+  SRF_SUBDIVIDE_UV_X(surface, &subTol, &cap, nu, nv, work, &st);
+  if (st != 0) {
+    work[0] = work[2] = 0;
+    work[1] = work[3] = 1;
+    *nu = *nv = 2;
+  }
+}
+
 // The loop data of a face (from its loop-count word), null when it has none.
 const int32_t* LoopData(const int32_t* face) {
   int32_t index = 0;
@@ -169,15 +183,8 @@ int32_t Strips(const int32_t* face, const float* work, int32_t nu1, int32_t nv1,
 void Face(const int32_t* face, SurfaceIntegrand f, int32_t n, float* work, float tol, const Weight& weight,
           float* result, int32_t* status) {
   *status = 0;
-  const float subTol = 100 * tol;
-  const int32_t cap = kListCapacity;
-  int32_t nu = 0, nv = 0, st = 0;
-  SRF_SUBDIVIDE_UV_X(face, &subTol, &cap, &nu, &nv, work, &st);
-  if (st != 0) {
-    work[0] = work[2] = 0;
-    work[1] = work[3] = 1;
-    nu = nv = 2;
-  }
+  int32_t nu = 0, nv = 0;
+  Subdivide(face, tol, work, &nu, &nv);
   // The face's lists carried into loop coordinates by the forward map.
   const Orientation orient(face[4]);
   int32_t n1 = nu, n2 = nv;
@@ -258,15 +265,8 @@ void SRF_INTEGRATE(const int32_t* surface, SurfaceIntegrand f, const int32_t* or
     MEM_FREE_WORDS(&index);
     return;
   }
-  const float subTol = 100 * tol;
-  const int32_t cap = kListCapacity;
-  int32_t nu = 0, nv = 0, st = 0;
-  SRF_SUBDIVIDE_UV_X(surface, &subTol, &cap, &nu, &nv, work, &st);
-  if (st != 0) {
-    work[0] = work[2] = 0;
-    work[1] = work[3] = 1;
-    nu = nv = 2;
-  }
+  int32_t nu = 0, nv = 0;
+  Subdivide(surface, tol, work, &nu, &nv);
   const int32_t values = std::clamp(*n, 0, kMaxValues);
   std::fill(result, result + values, 0.0f);
   const float* u = work;
