@@ -17,7 +17,6 @@
 
 namespace {
 
-
 TEST(LengthAreaOracle, BezierCurveLengths) {
   const double curves[][4][3] = {
       {{0, 0, 0}, {1, 2, 0.5}, {3, 2, -0.5}, {4, 0, 1}},
