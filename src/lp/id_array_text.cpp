@@ -1,6 +1,6 @@
 #include "lp/id_array_text.h"
 
-#include "lp/scratch_text.h"
+#include "lp/scratch_block.h"
 #include "sm/misc/sm_dynstr.h"
 #include "sm/symfunc/sm_values.h"
 #include "utilities/strings/padded_text.h"

@@ -1,5 +1,5 @@
 #include "feak7/picklist.h"
-#include "lp/main/lp_state.h"
+#include "lp_fixture.h"
 #include "pick_fixture.h"
 #include "picklist_text.h"
 #include "support/geometry_blobs.h"
@@ -19,25 +19,14 @@ namespace {
 using f7test::Hook;
 using f7test::OutputCapture;
 
-constexpr int32_t kScratchApplication = 5;
-
-// Evaluations through the handles, with every block of the processor and
-// of the entries' scratch texts counted back.
-class PicklistEval : public testing::Test {
+// Evaluations through the handles, in the product's own build so that
+// failure traces show.
+class PicklistEval : public LpCountedTest {
 protected:
-    void SetUp() override
-    {
-        memresetfortests();
-        memdebugsettings().statistics = true;
-        lpstatereset();
-    }
     void TearDown() override
     {
-        EXPECT_EQ(memstatistics(LpApplication).bytesHeld, 0) << "every context released";
-        EXPECT_EQ(memstatistics(kScratchApplication).bytesHeld, 0) << "every scratch text released";
         DbResetProductIdentity();
-        lpstatereset();
-        memresetfortests();
+        LpCountedTest::TearDown();
     }
 
     // LP_EVAL of a text in a blank-padded buffer.
@@ -99,6 +88,13 @@ TEST_F(PicklistEval, ModesOutsideTheTableFailAfterTheParseAndHandOutNothing)
     LpContext* context = reinterpret_cast<LpContext*>(1);
     EXPECT_EQ(LpEval("2.5", 12, &context), 14000002);
     EXPECT_EQ(context, nullptr);
+    EXPECT_EQ(LpEval("Point 1 (", 12, &context), 14000311) << "a text that does not parse says so first";
+    // Ids, labels, geometry, locations and the list operations have no
+    // evaluator yet: the dispatcher's answer, and no context.
+    for (int32_t mode = 4; mode <= 11; ++mode) {
+        EXPECT_EQ(LpEval("Point 1", mode, &context), 14000042) << mode;
+        EXPECT_EQ(context, nullptr);
+    }
     int32_t handle = -1;
     EXPECT_EQ(LpBltEval(nullptr, 3, &handle), 100);
     EXPECT_EQ(LpBltEval("2.5", 3, nullptr), 101);

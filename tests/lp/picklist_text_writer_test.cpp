@@ -1,6 +1,8 @@
 #include "db/geometry_fixture.h"
+#include "db/util/btree_index.h"
+#include "db/util/table_class.h"
 #include "feak7/picklist.h"
-#include "lp/main/lp_state.h"
+#include "lp_fixture.h"
 #include "utilities/memory/tracked_alloc.h"
 
 #include <gtest/gtest.h>
@@ -35,20 +37,12 @@ LpPickEntity pickCurve(int32_t id, int32_t sub1 = 0)
     return {3, 3, id, sub1, 0, 0};
 }
 
-class PicklistTextWriter : public testing::Test {
+class PicklistTextWriter : public LpCountedTest {
 protected:
-    void SetUp() override
-    {
-        memresetfortests();
-        memdebugsettings().statistics = true;
-        lpstatereset();
-    }
     void TearDown() override
     {
-        EXPECT_EQ(memstatistics(LpApplication).bytesHeld, 0) << "the private context released";
         EXPECT_EQ(LpCurrentContext(), nullptr) << "the private context never became current";
-        lpstatereset();
-        memresetfortests();
+        LpCountedTest::TearDown();
     }
 };
 

@@ -3,7 +3,7 @@
 // report failed calls on top of them.
 #include "feak7/picklist.h"
 
-#include "lp/scratch_text.h"
+#include "lp/scratch_block.h"
 #include "utilities/message/message_text.h"
 #include "utilities/output/message_display.h"
 #include "utilities/product/product_identity.h"

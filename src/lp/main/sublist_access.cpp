@@ -3,11 +3,11 @@
 // with the geometry definition made from the native blob when the item has
 // none of its own.
 #include "lp/main/lp_state.h"
+#include "lp/scratch_block.h"
 
 #include "db/pref/preferences.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/utilities/blob_words.h"
-#include "utilities/memory/tracked_alloc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,24 +122,6 @@ int32_t recordedError(LpContext* context, LpNode* item, const char* attribute, i
     return code;
 }
 
-// A block of memory application 11, released with its owner.
-class Scratch {
-public:
-    explicit Scratch(int32_t bytes)
-        : block_(static_cast<int32_t*>(MemAlloc(LpApplication, static_cast<uint64_t>(bytes), __FILE__, __LINE__)))
-    {
-        if (block_)
-            std::memset(block_, 0, static_cast<size_t>(bytes));
-    }
-    ~Scratch() { MemFree(LpApplication, block_, __FILE__, __LINE__); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    int32_t* words() const { return block_; }
-
-private:
-    int32_t* block_;
-};
-
 enum class Family { Curve, Surface, Solid, Other };
 
 struct FamilyShape {
@@ -220,7 +202,7 @@ int32_t fromNativeForm(LpContext* context, LpNode* item, int32_t wantType, int32
     std::memcpy(&bytes, blob->value, 4);
     if (bytes < 4)
         return kNoCubicForm;
-    const Scratch copy(bytes);
+    const LpScratchBlock copy(LpApplication, static_cast<uint64_t>(bytes));
     if (!copy.words())
         return LpNoRoom;
     int32_t copied = 0;

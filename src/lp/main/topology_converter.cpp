@@ -4,14 +4,13 @@
 // that is edge h of surface s becomes s.h, and so on up to a solid).
 #include "lp/main/entity_lookups.h"
 #include "lp/main/lp_state.h"
+#include "lp/scratch_block.h"
 
 #include "db/geometry/geometry_queries.h"
 #include "db/geometry/hard_geom_index.h"
 #include "sgm/db/stored_blobs.h"
 #include "sgm/db/topology_lists.h"
-#include "utilities/memory/tracked_alloc.h"
 
-#include <cstring>
 
 namespace {
 
@@ -38,20 +37,10 @@ struct ParentKind {
 };
 
 // An int32 array of memory application 11.
-class IdBlock {
+class IdBlock : public LpScratchBlock {
 public:
-    explicit IdBlock(int32_t n)
-        : ids_(static_cast<int32_t*>(MemAlloc(LpApplication, 4 * static_cast<uint64_t>(n > 0 ? n : 1), __FILE__,
-                                              __LINE__)))
-    {
-    }
-    ~IdBlock() { MemFree(LpApplication, ids_, __FILE__, __LINE__); }
-    IdBlock(const IdBlock&) = delete;
-    IdBlock& operator=(const IdBlock&) = delete;
-    int32_t* ids() const { return ids_; }
-
-private:
-    int32_t* ids_;
+    explicit IdBlock(int32_t n) : LpScratchBlock(LpApplication, 4 * static_cast<uint64_t>(n > 0 ? n : 1)) {}
+    int32_t* ids() const { return words(); }
 };
 
 // The last 1-based position of id among n ids, or 0.
@@ -74,22 +63,33 @@ int32_t vertexOfCurve(int32_t curve, int32_t point, int32_t* number)
     return 0;
 }
 
+// The last position of child among the count entries that read fills into
+// the id, sense and third arrays it is given.
+template <typename Read>
+int32_t positionAmong(int32_t count, int32_t child, int32_t* number, Read read)
+{
+    *number = 0;
+    if (count <= 0)
+        return 0;
+    IdBlock ids(count), senses(count), third(count);
+    if (!ids.ids() || !senses.ids() || !third.ids())
+        return LpNoRoom;
+    if (const int32_t status = read(ids.ids(), senses.ids(), third.ids()); status != 0)
+        return status;
+    *number = lastPosition(ids.ids(), count, child);
+    return 0;
+}
+
 int32_t edgeOfSurface(int32_t surface, int32_t curve, int32_t* number)
 {
     *number = 0;
     int32_t count = 0;
     if (const int32_t status = mDbGetSurfaceAttr(surface, &count); status != 0)
         return status;
-    if (count <= 0)
-        return 0;
-    IdBlock edges(count), senses(count), loops(count);
-    if (!edges.ids() || !senses.ids() || !loops.ids())
-        return LpNoRoom;
-    DbFaceEdgeIds request{surface, count, edges.ids(), senses.ids(), loops.ids()};
-    if (const int32_t status = DbGetFaceEdge(&request); status != 0)
-        return status;
-    *number = lastPosition(edges.ids(), count, curve);
-    return 0;
+    return positionAmong(count, curve, number, [&](int32_t* ids, int32_t* senses, int32_t* loops) {
+        DbFaceEdgeIds request{surface, count, ids, senses, loops};
+        return DbGetFaceEdge(&request);
+    });
 }
 
 int32_t faceOfSolid(int32_t solid, int32_t surface, int32_t* number)
@@ -98,16 +98,10 @@ int32_t faceOfSolid(int32_t solid, int32_t surface, int32_t* number)
     int32_t count = 0;
     if (const int32_t status = DbGetNumberFacesOnBody(solid, &count); status != 0)
         return status;
-    if (count <= 0)
-        return 0;
-    IdBlock faces(count), senses(count);
-    if (!faces.ids() || !senses.ids())
-        return LpNoRoom;
-    DbBodyFaceIds request{solid, count, faces.ids(), senses.ids(), nullptr};
-    if (const int32_t status = DbGetBodyFace(&request); status != 0)
-        return status;
-    *number = lastPosition(faces.ids(), count, surface);
-    return 0;
+    return positionAmong(count, surface, number, [&](int32_t* ids, int32_t* senses, int32_t*) {
+        DbBodyFaceIds request{solid, count, ids, senses, nullptr};
+        return DbGetBodyFace(&request);
+    });
 }
 
 const ParentKind kCurvesOfPoint{kCurve,         14000283,           14000284, 14000285,
@@ -166,69 +160,81 @@ int32_t underParents(LpPickEntity* entity, int32_t g, const ParentKind& parents)
     return status;
 }
 
+int32_t pointLabel(int32_t g, int32_t* label)
+{
+    LpPointRecord point{};
+    point.words[0] = g;
+    const int32_t status = LpGetEntityRecord(point.words);
+    *label = point.words[1];
+    return status;
+}
+
+int32_t curveLabel(int32_t g, int32_t* label)
+{
+    LpCurveRecord curve{};
+    curve.words[0] = g;
+    const int32_t status = LpGetCurveRecord(curve.words);
+    *label = curve.words[1];
+    return status;
+}
+
+int32_t surfaceLabel(int32_t g, int32_t* label)
+{
+    int32_t surface[kSurfaceWords] = {g};
+    const int32_t status = DbGetSurfaceById(surface);
+    *label = surface[1];
+    return status;
+}
+
+int32_t solidLabel(int32_t g, int32_t* label)
+{
+    int32_t solid[kSolidWords] = {g};
+    const int32_t status = DbGetSolidById(solid);
+    *label = solid[1];
+    return status;
+}
+
+// How a kind of bare geometry is named: its own label, then the label of a
+// curve that holds it as hard geometry (class -1: never), then its parents.
+struct KindNaming {
+    int32_t (*label)(int32_t g, int32_t* label);
+    int32_t hardClass;
+    const ParentKind* parents;
+};
+
+const KindNaming kNamings[] = {
+    {pointLabel, kPointClass, &kCurvesOfPoint},
+    {curveLabel, kCurveClass, &kSurfacesOfCurve},
+    {surfaceLabel, -1, &kSolidsOfSurface},
+};
+
 } // namespace
 
 extern "C" int32_t LpGeometricTopologyConverter(LpPickEntity* entity)
 {
+    if (entity->kind < 1 || entity->kind > 8)
+        return 0;
     const int32_t g = -entity->id;
     int32_t label = kNoLabel;
-    switch (entity->kind) {
-    case 1:
-    case 2: {
-        LpPointRecord point{};
-        point.words[0] = g;
-        if (const int32_t status = LpGetEntityRecord(point.words); status != 0)
+    if (entity->kind >= kSolid) {
+        if (const int32_t status = solidLabel(g, &label); status != 0)
             return status;
-        if (point.words[1] != kNoLabel) {
-            entity->id = point.words[1];
-            return 0;
-        }
-        if (hardGeometryLabel(kPointClass, g, &label)) {
-            entity->kind = kCurve;
-            entity->id = label;
-            return 0;
-        }
-        return underParents(entity, g, kCurvesOfPoint);
-    }
-    case 3:
-    case 4: {
-        LpCurveRecord curve{};
-        curve.words[0] = g;
-        if (const int32_t status = LpGetCurveRecord(curve.words); status != 0)
-            return status;
-        if (curve.words[1] != kNoLabel) {
-            entity->id = curve.words[1];
-            return 0;
-        }
-        if (hardGeometryLabel(kCurveClass, g, &label)) {
-            entity->kind = kCurve;
-            entity->id = label;
-            return 0;
-        }
-        return underParents(entity, g, kSurfacesOfCurve);
-    }
-    case 5:
-    case 6: {
-        int32_t surface[kSurfaceWords] = {g};
-        if (const int32_t status = DbGetSurfaceById(surface); status != 0)
-            return status;
-        if (surface[1] != kNoLabel) {
-            entity->id = surface[1];
-            return 0;
-        }
-        return underParents(entity, g, kSolidsOfSurface);
-    }
-    case 7:
-    case 8: {
-        int32_t solid[kSolidWords] = {g};
-        if (const int32_t status = DbGetSolidById(solid); status != 0)
-            return status;
-        if (solid[1] <= 0)
+        if (label <= 0)
             return 14000292;
-        entity->id = solid[1];
+        entity->id = label;
         return 0;
     }
-    default:
+    const KindNaming& naming = kNamings[(entity->kind - 1) / 2];
+    if (const int32_t status = naming.label(g, &label); status != 0)
+        return status;
+    if (label != kNoLabel) {
+        entity->id = label;
         return 0;
     }
+    if (naming.hardClass >= 0 && hardGeometryLabel(naming.hardClass, g, &label)) {
+        entity->kind = kCurve;
+        entity->id = label;
+        return 0;
+    }
+    return underParents(entity, g, *naming.parents);
 }
