@@ -1,6 +1,7 @@
 #pragma once
 /* The pick-list processor: list nodes and their evaluation contexts, the
- * keyword tables, and operator expressions with their dispatch.
+ * keyword tables, operator expressions with their dispatch, the evaluation
+ * entry with its sublist access and handles, and pick-list text creation.
  *
  * Every status is 0 for success or a message number of application 14. All
  * memory is tracked under memory application 11 and lives in one context's
@@ -171,6 +172,140 @@ int32_t LpStringToFloat(const char* text, float* value, int32_t* kind);
 /* Reads a pick list (backquotes already expanded) into a list in the
  * current context, one item per picked entity, number or word. */
 int32_t LpParsePicklist(const char* text, LpNode** result);
+
+/* ---- Evaluation entry and sublist access ------------------------------ */
+
+/* Type flags of LpaSublistType: the kinds of an item as one bit each. */
+enum {
+    LP_TYPE_POINT_IMMEDIATE = 0x1, LP_TYPE_VECTOR_IMMEDIATE = 0x2, LP_TYPE_POINT = 0x4, LP_TYPE_CURVE = 0x8,
+    LP_TYPE_SURFACE = 0x10, LP_TYPE_SOLID = 0x20, LP_TYPE_COORD = 0x40, LP_TYPE_VECTOR = 0x80,
+    LP_TYPE_AXIS = 0x100, LP_TYPE_NODE = 0x200, LP_TYPE_ELEMENT = 0x400, LP_TYPE_MPC = 0x800,
+    LP_TYPE_NULL = 0x1000, LP_TYPE_INTEGER = 0x2000, LP_TYPE_FLOAT = 0x4000, LP_TYPE_STRING = 0x8000,
+    LP_TYPE_FIELD = 0x10000, LP_TYPE_MATERIAL = 0x20000, LP_TYPE_PLANE = 0x40000,
+    LP_TYPE_AXIS_IMMEDIATE = 0x80000, LP_TYPE_CONNECTOR = 0x200000
+};
+
+/* Evaluates a pick-list text in mode 1 (read as a list), 2 (parse only), 3
+ * (tokens), 4 (ids), 5 (labels), 6 (geometry), 7 (locations) or 8 to 11
+ * (enumerate, normalize, add, delete). Backquoted expressions are expanded
+ * first. On success *context is a new context whose cursor is the first
+ * item; the caller ends it with LpEvalCleanup. On failure nothing is handed
+ * out: 4 when the expansion gives no text, 14000002 for another mode, or the
+ * status of the expansion, the parse or the evaluation. */
+int32_t LpEval(const char* text, int32_t mode, LpContext** context);
+
+/* Moves the cursor on: 14000015 when that reaches the end, 14000014 when it
+ * was there already. */
+int32_t LpaSublistNext(LpContext* context);
+/* The current item's type flag; 0 when it is among flags, else 14000010. */
+int32_t LpaSublistType(LpContext* context, int32_t flags, int32_t* typeFlag);
+/* Items of the whole list whose flag is among flags; the cursor stays. */
+int32_t LpaSublistCount(LpContext* context, int32_t flags, int32_t* count);
+/* Attribute id (1 to 44) of the current item as wantType in size bytes;
+ * length gets the bytes (text: characters) delivered. */
+int32_t LpSublistAttributeGet(LpContext* context, int32_t attribute, int32_t wantType, int32_t size,
+                              void* destination, int32_t* length);
+int32_t LpaSublistAttributeGetFloat(LpContext* context, int32_t attribute, float* value);
+int32_t LpaSublistAttributeGetString(LpContext* context, int32_t attribute, int32_t size, char* text,
+                                     int32_t* length);
+
+/* ---- List handles ------------------------------------------------------- */
+
+/* LpEval behind an integer handle: 100 without text, 101 without a handle
+ * destination; *handle is 0 unless the evaluation succeeds. The host's own
+ * command text goes through LpBltEval; text from outside (a file, a deck,
+ * the database) goes through LpBltEvalPlain, which expands nothing, so that
+ * a backquote there is an ordinary character and runs no command. */
+int32_t LpBltEval(const char* text, int32_t mode, int32_t* handle);
+int32_t LpBltEvalPlain(const char* text, int32_t mode, int32_t* handle);
+/* The rest do nothing and give 0 for an unknown or released handle. */
+int32_t LpBltEvalCleanup(int32_t handle);
+int32_t LpBltSublistNext(int32_t handle);
+int32_t LpBltSublistAttributeGet(int32_t handle, int32_t attribute, int32_t wantType, int32_t size,
+                                 void* destination, int32_t* length);
+int32_t LpBltSublistAttributeGetFloat(int32_t handle, int32_t attribute, float* value);
+int32_t LpBltSublistAttributeGetString(int32_t handle, int32_t attribute, int32_t size, char* text,
+                                       int32_t* length);
+int32_t LpBltSublistType(int32_t handle, int32_t flags, int32_t* typeFlag);
+int32_t LpBltSublistCount(int32_t handle, int32_t flags, int32_t* count);
+
+/* By-reference entries: every argument by address, texts blank-padded with
+ * their length after the other arguments. */
+int32_t LP_EVAL(const char* text, const int32_t* mode, int32_t* handle, int32_t textLength);
+int32_t LP_EVAL_CLEANUP(const int32_t* handle);
+int32_t LP_SUBLIST_NEXT(const int32_t* handle);
+int32_t LP_SUBLIST_ATTRIBUTE_GET(const int32_t* handle, const int32_t* attribute, const int32_t* wantType,
+                                 const int32_t* size, void* destination, int32_t* length);
+int32_t LP_SUBLIST_ATTRIBUTE_GET_FLOAT(const int32_t* handle, const int32_t* attribute, float* value);
+int32_t LP_SUBLIST_ATTRIBUTE_GET_STRING(const int32_t* handle, const int32_t* attribute, const int32_t* size,
+                                        char* text, int32_t* length, int32_t textLength);
+int32_t LP_SUBLIST_TYPE(const int32_t* handle, const int32_t* flags, int32_t* typeFlag);
+int32_t LP_SUBLIST_COUNT(const int32_t* handle, const int32_t* flags, int32_t* count);
+/* LP_EVAL with its failure reported (callee "LP_EVAL"). */
+int32_t APP_GET_HANDLE(const char* text, const int32_t* mode, const int32_t* reportFlag, int32_t* handle,
+                       int32_t textLength);
+/* The Value of the current item as a label (a negative one is reported and
+ * read as 0), then the move to the next; *endFlag is set at the end, and
+ * with it set on entry the label is 0 and nothing is read. */
+void ASM_U_LP_GET_ENTITY_LABEL(const int32_t* handle, const char* text, int32_t* endFlag,
+                               const int32_t* reportFlag, int32_t* label, int32_t* status, int32_t textLength);
+/* Reports a failed call of the pick-list interface: with the report flag
+ * the status's own text (database statuses) or the pick-list text, and
+ * outside production code the status with both routine names. */
+void LP_REPORT_CALL_FAILURE(const int32_t* reportFlag, const char* text, const char* calleeName,
+                            const char* ownName, const int32_t* status, int32_t textLength, int32_t calleeLength,
+                            int32_t ownLength);
+
+/* ---- Pick-list text creation -------------------------------------------- */
+
+/* One picked entity: its keyword column (3 geometric, 4 finite-element), its
+ * kind in that column, its id or label (in column 3 -g names geometry g by
+ * its geometry id) and up to three sub-entity numbers (0 none). */
+typedef struct LpPickEntity {
+    int32_t column;
+    int32_t kind;
+    int32_t id;
+    int32_t sub1;
+    int32_t sub2;
+    int32_t sub3;
+} LpPickEntity;
+
+/* The pick-list text of count records in text (size bytes), runs folded
+ * into ranges, sorted first when sortFlag is set; *length gets its length.
+ * Geometric records with negative ids are converted in place, so callers
+ * pass working copies. 14000146 when the text does not fit. */
+int32_t LpPicklistStringCreator(LpPickEntity* entities, int32_t count, int32_t sortFlag, int32_t size, char* text,
+                                int32_t* length);
+/* A geometric record with a negative id becomes a labelled entity or a
+ * topological reference under labelled parents (a bare curve that is edge h
+ * of surface s becomes Surface s.h). */
+int32_t LpGeometricTopologyConverter(LpPickEntity* entity);
+/* A new order (count + 1 ints on the context's heap, the last -1) sorted by
+ * column, kind, sub-entity path and id, ties kept in array order. */
+int32_t LpPicklistSortEntities(LpContext* context, const LpPickEntity* entities, int32_t count, int32_t** order);
+/* The ordering of two records of the array being sorted, by index. */
+int32_t LpPicklistCompareEntities(int32_t first, int32_t second);
+/* The records in order written as pick-list text, read back as a list of
+ * one element (the list of all tokens). */
+int32_t LpPicklistCompressIds(LpContext* context, const LpPickEntity* entities, const int32_t* order,
+                              int32_t count, LpNode** list);
+
+/* ---- Id-list texts ------------------------------------------------------ */
+
+/* Writes at most room characters into buffer (which holds room + 1, always
+ * terminated) and returns the length the text needs, each piece counted
+ * with one spare character. A null buffer with room 0 only measures. */
+int32_t appintarraylistbuild(const char* keyword, int32_t count, const int32_t* ids, int32_t room, char* buffer);
+/* The id-array text of a column-3 kind: 14000199 when size is below the
+ * needed length (the text is written, cut at size), else 0. */
+int32_t LpGeometryText(int32_t kind, int32_t count, const int32_t* ids, int32_t size, char* text);
+/* The id-array text into a command-language string variable (an SmValue):
+ * 20001 unless it is a scalar string variable with storage. */
+int32_t appintalistvstring(const char* keyword, int32_t count, const int32_t* ids, void* variable);
+int32_t LP_GEOMETRY_TEXT(const int32_t* kind, const int32_t* count, const int32_t* ids, const int32_t* size,
+                         char* text, int32_t textLength);
+int32_t APP_INT_ALIST_VSTRING(const char* keyword, const int32_t* count, const int32_t* ids, void* variable,
+                              int32_t keywordLength);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,26 @@
 #include <cstring>
 #include <string>
 
+// The processor's state at its load state and the blocks of its memory
+// applications counted, so that a test sees every context and scratch text
+// come back.
+class LpCountedTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        memresetfortests();
+        memdebugsettings().statistics = true;
+        lpstatereset();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(memstatistics(LpApplication).bytesHeld, 0) << "every context released";
+        EXPECT_EQ(memstatistics(5).bytesHeld, 0) << "every scratch text released";
+        lpstatereset();
+        memresetfortests();
+    }
+};
+
 // One evaluation context per test, made current, with the allocator's
 // counters and guard bytes on so that a test sees every block come back
 // undamaged.

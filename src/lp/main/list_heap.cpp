@@ -27,24 +27,29 @@ LpHeapChunk* newChunk(int32_t size)
 
 } // namespace
 
-extern "C" LpContext* LpEvalContextNew(void)
+LpContext* lpnewcontext(int32_t chunkSize)
 {
-    LpState& state = lpstate();
-    state.current = nullptr;
     auto* context = static_cast<LpContext*>(MemAlloc(LpApplication, sizeof(LpContext), __FILE__, __LINE__));
     if (!context)
         return nullptr;
-    LpHeapChunk* chunk = newChunk(kEvaluationChunk);
+    LpHeapChunk* chunk = newChunk(chunkSize);
     if (!chunk) {
         MemFree(LpApplication, context, __FILE__, __LINE__);
         return nullptr;
     }
-    context->chunkSize = kEvaluationChunk;
+    context->chunkSize = chunkSize;
     context->chunks = chunk;
     context->root = nullptr;
     context->cursor.cell = nullptr;
-    state.current = context;
     return context;
+}
+
+extern "C" LpContext* LpEvalContextNew(void)
+{
+    LpState& state = lpstate();
+    state.current = nullptr;
+    state.current = lpnewcontext(kEvaluationChunk);
+    return state.current;
 }
 
 extern "C" int32_t LpGetHeapSpace(LpContext* context, int32_t bytes, void** address)

@@ -17,6 +17,8 @@ constexpr uint64_t LpDefaultHeapLimit = uint64_t{4} << 30;
 
 struct LpState {
     LpContext* current = nullptr;
+    // The records that LpPicklistCompareEntities orders, during a sort only.
+    const LpPickEntity* sortEntities = nullptr;
     uint64_t heapLimit = LpDefaultHeapLimit;
     // The Evaluate entries in the order Id, Label, GeometryDefinition,
     // PickList, Location, Token; the Construct entries by method 1 to 20.
@@ -26,6 +28,9 @@ struct LpState {
 };
 
 LpState& lpstate();
+// A context with one chunk of chunkSize bytes; the current context stays as
+// it was. Null when memory runs out.
+LpContext* lpnewcontext(int32_t chunkSize);
 void lpstatereset();
 
 // The dispatch slot of a column-6 attribute or a column-2 method; null when

@@ -5,6 +5,7 @@
 #include "db/fa/lbc/lbc.h"
 #include "db/pref/preferences.h"
 #include "db/util/database_session.h"
+#include "feak7/picklist.h"
 #include "regions/femeval/app_region.h"
 #include "regions/femeval/regions_seams.h"
 #include "utilities/output/message_display.h"
@@ -124,10 +125,11 @@ void RegnUnassocNodesFndMsg::fill(const RegnAppRegion& region, int32_t kind, int
   const int32_t pickKind = kind == 2 ? 3 : kind == 3 ? 5 : kind == 4 ? 7 : 0;
   std::string pick = "*****";
   if (pickKind != 0) {
-    const int32_t record[6] = {3, pickKind, -geoId, 0, 0, 0};
+    // A working copy: the writer turns the bare geometry id in place.
+    LpPickEntity record{3, pickKind, -geoId, 0, 0, 0};
     char text[kPicklistCapacity + 1] = {};
     int32_t length = 0;
-    if (LpPicklistStringCreator(record, 1, 0, kPicklistCapacity, text, &length) == 0)
+    if (LpPicklistStringCreator(&record, 1, 0, kPicklistCapacity, text, &length) == 0)
       pick.assign(text, strnlen(text, kPicklistCapacity));
   }
   RegnAddRegionIdentity(*this, region);

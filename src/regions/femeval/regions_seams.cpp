@@ -5,14 +5,6 @@
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/region_entries.h"
 
-// Owner: the pick-list processor (src/lp). No text can be made yet.
-[[gnu::weak]] int32_t LpPicklistStringCreator(const int32_t*, int32_t, int32_t, int32_t, char* text, int32_t* length)
-{
-    if (text) text[0] = '\0';
-    if (length) *length = 0;
-    return 1;
-}
-
 // Owner: the nodes-on-geometry code of the region evaluators (its
 // topology queries and close-node search). Geometry regions fail clearly.
 [[gnu::weak]] void RegnCollectGeometryNodes(const RegnNodeEvaluator&, int32_t kind, int32_t, RegnIntList*)

@@ -92,6 +92,11 @@ int32_t MSG_APP_BASE(const int32_t* code)
     return msggetapplication(*code);
 }
 
+extern "C" int32_t MEM_CODE_CLASS(const int32_t* status)
+{
+    return msggetapplication(*status);
+}
+
 int32_t msggetmtype(int32_t type, int32_t length, char* buffer)
 {
     if (buffer == nullptr || length <= 0)

@@ -12,6 +12,8 @@ int32_t msggetstringf_ref(const int32_t* number, char* buffer, const int32_t* le
 // code / 1000000 x 1000000, truncating.
 int32_t msggetapplication(int32_t code);
 int32_t MSG_APP_BASE(const int32_t* code);
+// The same for by-reference callers of the memory layer's name.
+extern "C" int32_t MEM_CODE_CLASS(const int32_t* status);
 
 // The word of a message type, terminated within length; returns its length.
 int32_t msggetmtype(int32_t type, int32_t length, char* buffer);

@@ -72,6 +72,14 @@ void CRV_HERMITE_TO_POWER(const float* in, float* out, const int32_t* n);
 void POWER_TO_HERMITE(const float* in, float* out, const int32_t* n);
 void HERMITE_TO_4POINTS(const float* in, float* out, const int32_t* n);
 
+// ---- Conversion of whole blobs to one cubic form ----
+// A curve to one ParametricCubic segment (12 Bezier values), a surface to
+// one bicubic patch (48) and a solid to one tricubic hyperpatch (192), with
+// the largest deviation found; status 0, or 1 when it cannot be converted.
+void CRV_TO_PARAMETRIC_CUBICS(const int32_t* curve, float* cubics, float* deviation, int32_t* status);
+void SRF_TO_PARAMETRIC_BICUBIC(const int32_t* surface, float* patch, float* deviation, int32_t* status);
+void SOL_TO_PARAMETRIC_TRICUBIC(const int32_t* solid, float* hyperpatch, float* deviation, int32_t* status);
+
 // ---- Cubic bases and segment evaluation ----
 // Basis block: row r (from 1) the (r-1)-th derivatives of the four basis
 // functions; r rows for r in 1..4, all five (20 values) otherwise.
