@@ -17,6 +17,9 @@ using Vec = std::array<double, 3>;
 
 Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Cross(const Vec& a, const Vec& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
 double Len(const Vec& a) { return std::sqrt(Dot(a, a)); }
 Vec Unit(const Vec& a) { return {a[0] / Len(a), a[1] / Len(a), a[2] / Len(a)}; }
 
@@ -197,17 +200,28 @@ TEST_F(BicubicGrid, ParametersFollowTheSegmentLengths) {
   ExpectPatchesInterpolate();
 }
 
-// A bilinear saddle z = x y: straight rows and columns, every twist corner
-// (estimated, transferred across lines) the exact 1.
-TEST_F(BicubicGrid, SaddleTwistsAreExactAtEveryCorner) {
-  Sample(4, 4, [](double c, double r) { return Vec{c, r, c * r}; });
-  ASSERT_EQ(Build(), 0);
-  for (int32_t r = 1; r < 4; ++r)
-    for (int32_t c = 1; c < 4; ++c)
-      for (int corner = 0; corner < 4; ++corner) ExpectVec(Word(Twist(r, c, corner)), {0, 0, 1}, 1e-5, "twist");
-  ExpectPatchesInterpolate();
-  const Eval mid = Evaluate(Patch(2, 3), 0.5, 0.5);
-  ExpectVec(mid.at(0), {2.5, 1.5, 3.75}, 1e-5);
+// Bilinear grids, straight rows and columns, whose every twist corner
+// (estimated, transferred across lines, or copied along a line whose cross
+// derivatives are parallel) is the exact twist.
+TEST_F(BicubicGrid, BilinearTwistsAreExactAtEveryCorner) {
+  struct Case {
+    const char* name;
+    Surface f;
+    Vec twist;
+  } cases[] = {
+      {"saddle", [](double c, double r) { return Vec{c, r, c * r}; }, {0, 0, 1}},
+      {"fan", [](double c, double r) { return Vec{c, r * (1 + 0.2 * c), 0}; }, {0, 0.2, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Sample(4, 4, k.f);
+    ASSERT_EQ(Build(), 0);
+    for (int32_t r = 1; r < 4; ++r)
+      for (int32_t c = 1; c < 4; ++c)
+        for (int corner = 0; corner < 4; ++corner) ExpectVec(Word(Twist(r, c, corner)), k.twist, 1e-5, "twist");
+    ExpectPatchesInterpolate();
+    ExpectVec(Evaluate(Patch(2, 3), 0.5, 0.5).at(0), k.f(2.5, 1.5), 1e-5);
+  }
 }
 
 // A quarter cylinder: arcs around, straight along; the Hermite arcs stay on
@@ -264,6 +278,20 @@ TEST_F(BicubicGrid, TwoByTwoWithStraightEdgesGetsCrossDerivativeDifferences) {
   for (int corner = 0; corner < 4; ++corner) ExpectVec(Word(Twist(1, 1, corner)), {0, 0, 1}, 1e-6);
   ExpectPatchesInterpolate();
   ExpectVec(Evaluate(Patch(1, 1), 0.5, 0.5).at(0), {0.5, 0.5, 0.25}, 1e-6);
+
+  // Curved v edges from given directions, straight u edges: still the
+  // difference of the v derivatives along each u edge.
+  Sample(2, 2, [](double c, double r) { return Vec{c + 0.2 * c * r, r + 0.1 * c * r, 0.3 * c * r}; });
+  Give(1, 1, 2, kGridDirectionGiven, {0.3, 1, 0});
+  Give(1, 2, 2, kGridDirectionGiven, {-0.2, 1, 0.4});
+  Give(2, 2, 2, kGridDirectionGiven, {0.1, 1, 0.2});
+  ASSERT_EQ(Build(), 0);
+  const Vec lower = Sub(Word(VSeg(1, 2)), Word(VSeg(1, 1)));
+  const Vec upper = Sub(Word(VSeg(1, 2) + 1), Word(VSeg(1, 1) + 1));
+  ExpectVec(Word(Twist(1, 1, 0)), lower, 1e-6, "LL");
+  ExpectVec(Word(Twist(1, 1, 1)), lower, 1e-6, "LR");
+  ExpectVec(Word(Twist(1, 1, 2)), upper, 1e-6, "UL");
+  ExpectVec(Word(Twist(1, 1, 3)), upper, 1e-6, "UR");
 }
 
 // ---- Polyline tangents ----
@@ -301,6 +329,26 @@ class GridSteps : public BicubicGrid {
     scratch_.resize(kGridStepScratchPerPoint * 64);
     g.scratch = scratch_.data();
     g.scratchSize = static_cast<int64_t>(scratch_.size());
+  }
+  // A zeroed blob of a w x h grid with its word areas, for one step alone.
+  void Layout(int32_t w, int32_t h) {
+    Sample(w, h, [](double c, double r) { return Vec{c, r, 0}; });
+    blob_.assign(Total(), 0);
+    BiCubicGridState& g = BiCubicGridStateRef();
+    g.points = points_.data();
+    g.blob = blob_.data();
+    g.w = w;
+    g.h = h;
+    g.wm1 = w - 1;
+    g.hm1 = h - 1;
+    g.D = (w + h + 131) / 2;
+    g.A1 = 2 * g.D + 6 * w * h;
+    g.A2 = g.A1 + 2 * h * (w - 1);
+    g.A3 = g.A2 + 2 * w * (h - 1);
+    g.S = 2 * h * (w - 1) + 2 * w * (h - 1) + 4 * (h - 1) * (w - 1);
+  }
+  void Set(int32_t word, const Vec& v) {
+    for (int k = 0; k < 3; ++k) SetBlobReal(blob_.data(), word + k * G().S, static_cast<float>(v[k]));
   }
   std::vector<double> scratch_;
 };
@@ -390,6 +438,40 @@ TEST_F(GridSteps, GivenNormalHoldsTheTangentInItsPlane) {
   }
 }
 
+// A row on the grid's edge whose cross derivatives are parallel: its twists
+// keep only their part along them and the patch to the left gets a copy
+// scaled by the along ratio. Not parallel: nothing is touched.
+TEST_F(GridSteps, EdgeRowTwistsAlignWithParallelCrossDerivatives) {
+  Layout(3, 3);
+  for (int32_t c = 1; c <= 3; ++c) Set(VSeg(1, c), {0, 1.0 + c, 0});
+  Set(USeg(1, 1) + 1, {2, 0, 0});
+  Set(USeg(1, 2), {1, 0, 0});
+  const Vec W = {0.3, 0.5, 0.7};
+  for (int32_t word : {Twist(1, 1, 0), Twist(1, 2, 0), Twist(1, 2, 1)}) Set(word, W);
+
+  int32_t mode = 1;
+  BiCubicSfAtw(1, 1, &mode);
+  EXPECT_EQ(mode, 0) << "parallel";
+  ExpectVec(Word(Twist(1, 1, 0)), W, 1e-7, "mode 1 writes nothing");
+  mode = 2;
+  BiCubicSfAtw(1, 1, &mode);
+  EXPECT_EQ(mode, 2);
+  ExpectVec(Word(Twist(1, 1, 0)), {0, 0.5, 0}, 1e-7);
+  ExpectVec(Word(Twist(1, 2, 0)), {0, 0.5, 0}, 1e-7);
+  ExpectVec(Word(Twist(1, 2, 1)), {0, 0.5, 0}, 1e-7);
+  ExpectVec(Word(Twist(1, 1, 1)), {0, 1.0, 0}, 1e-7, "left patch, along ratio 2");
+
+  Set(VSeg(1, 3), {0, 1, 1});
+  Set(Twist(1, 1, 0), W);
+  mode = 1;
+  BiCubicSfAtw(1, 1, &mode);
+  EXPECT_EQ(mode, 1) << "not parallel";
+  mode = 2;
+  BiCubicSfAtw(1, 1, &mode);
+  EXPECT_EQ(mode, 2);
+  ExpectVec(Word(Twist(1, 1, 0)), W, 1e-7, "not aligned");
+}
+
 TEST_F(BicubicGrid, GivenNormalMakesBothGridDerivativesPerpendicular) {
   Sample(3, 3, [](double c, double r) { return Vec{c, r, 0.3 * (c - 1) * (c - 1) + 0.2 * (r - 1) * (r - 1)}; });
   const Vec N = Unit({0.2, -0.1, 1});
@@ -397,6 +479,9 @@ TEST_F(BicubicGrid, GivenNormalMakesBothGridDerivativesPerpendicular) {
   ASSERT_EQ(Build(), 0);
   for (int32_t word : {USeg(2, 1) + 1, USeg(2, 2), VSeg(1, 2) + 1, VSeg(2, 2)})
     EXPECT_NEAR(Dot(Unit(Word(word)), N), 0, 1e-6) << "word " << word;
+  // Nor has its twist a part along the tangent plane's normal.
+  const Vec n = Unit(Cross(Word(USeg(2, 2)), Word(VSeg(2, 2))));
+  EXPECT_NEAR(Dot(Word(Twist(2, 2, 0)), n), 0, 1e-6);
   ExpectPatchesInterpolate();
 }
 
@@ -408,6 +493,101 @@ TEST_F(BicubicGrid, GivenDirectionsSteerTheGridDerivatives) {
   ExpectVec(Unit(Word(USeg(1, 1) + 1)), d, 1e-6);
   ExpectVec(Unit(Word(USeg(1, 2))), d, 1e-6);
   ExpectPatchesInterpolate();
+}
+
+// The surface refit's case: every derivative direction given.
+TEST_F(BicubicGrid, EveryDirectionGivenIsKeptAtEveryPoint) {
+  auto f = [](double c, double r) { return Vec{c + 0.2 * r * r, r, 0.3 * std::sin(c) * r}; };
+  auto fu = [](double c, double r) { return Vec{1, 0, 0.3 * std::cos(c) * r}; };
+  auto fv = [](double c, double r) { return Vec{0.4 * r, 1, 0.3 * std::sin(c)}; };
+  Sample(4, 3, f);
+  for (int32_t r = 1; r <= 3; ++r)
+    for (int32_t c = 1; c <= 4; ++c) {
+      Give(r, c, 1, kGridDirectionGiven, fu(c - 1, r - 1));
+      Give(r, c, 2, kGridDirectionGiven, fv(c - 1, r - 1));
+    }
+  ASSERT_EQ(Build(), 0);
+  for (int32_t r = 1; r <= 3; ++r)
+    for (int32_t c = 1; c <= 4; ++c) {
+      if (c > 1) ExpectVec(Unit(Word(USeg(r, c - 1) + 1)), Unit(fu(c - 1, r - 1)), 1e-6, "u end");
+      if (c < 4) ExpectVec(Unit(Word(USeg(r, c))), Unit(fu(c - 1, r - 1)), 1e-6, "u start");
+      if (r > 1) ExpectVec(Unit(Word(VSeg(r - 1, c) + 1)), Unit(fv(c - 1, r - 1)), 1e-6, "v end");
+      if (r < 3) ExpectVec(Unit(Word(VSeg(r, c))), Unit(fv(c - 1, r - 1)), 1e-6, "v start");
+    }
+  ExpectPatchesInterpolate();
+}
+
+// The longest lines the front end lets through: the scratch holds them.
+TEST_F(BicubicGrid, LongestLinesBuild) {
+  for (const auto& [w, h] : {std::pair{5001, 2}, std::pair{2, 5001}}) {
+    Sample(w, h, [](double c, double r) {
+      const double t = 1e-3 * (c + r);
+      return Vec{std::cos(t), std::sin(t), 0.5 * r + 0.2 * c * 1e-3};
+    });
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(blob_[1], Total());
+    EXPECT_EQ(blob_[Total()], kSentinel);
+    EXPECT_FLOAT_EQ(Param(w + h - 1), 1.f);
+    const auto net = Patch(1, w / 2);
+    ExpectVec(Evaluate(net, 1, 1).at(0), Point(2, w / 2 + 1), 1e-6);
+  }
+}
+
+// Across an interior line every point ends with in = ratio x out, the mean
+// ratio of the line, and in + out unchanged.
+TEST_F(GridSteps, CrossRatioIsTheLineMeanAndKeepsTheSums) {
+  Layout(3, 3);
+  const double ins[3] = {1, 3, 2}, outs[3] = {2, 1, 4};
+  for (int32_t c = 1; c <= 3; ++c) {
+    Set(VSeg(1, c) + 1, {0, ins[c - 1], 0.5 * ins[c - 1]});
+    Set(VSeg(2, c), {0, outs[c - 1], 0.5 * outs[c - 1]});
+  }
+  double ratio = 0;
+  BiCubicSfRtn(1, 2, &ratio);
+  EXPECT_NEAR(ratio, (0.5 + 3 + 0.5) / 3, 1e-7);
+  for (int32_t c = 1; c <= 3; ++c) {
+    const double sum = ins[c - 1] + outs[c - 1], out = sum / (ratio + 1);
+    ExpectVec(Word(VSeg(2, c)), {0, out, 0.5 * out}, 1e-6, "out");
+    ExpectVec(Word(VSeg(1, c) + 1), {0, ratio * out, 0.5 * ratio * out}, 1e-6, "in");
+  }
+}
+
+TEST_F(GridSteps, SegmentMagnitudesComeFromTheOppositeEndsAngle) {
+  const double p0[3] = {0, 0, 0}, p1[3] = {2, 0, 0}, along[3] = {3, 0, 0};
+  const double at60[3] = {0.5, std::sqrt(0.75), 0}, at120[3] = {-0.5, std::sqrt(0.75), 0};
+  struct Case {
+    const double* t0;
+    const double* t1;
+    double first, second;
+  } cases[] = {
+      {along, along, 2, 2},
+      {at60, along, 2, 8.0 / 3},     // start at 60 degrees: the end's magnitude
+      {along, at60, 8.0 / 3, 2},
+      {at120, along, 2, 1.5 * 4},    // beyond a right angle: (1 - cos) 2c
+  };
+  for (const Case& c : cases) {
+    double m1 = 0, m2 = 0;
+    BiCubicSfVcMag(p0, c.t0, p1, c.t1, &m1, &m2);
+    EXPECT_NEAR(m1, c.first, 1e-12);
+    EXPECT_NEAR(m2, c.second, 1e-12);
+  }
+}
+
+TEST_F(GridSteps, SegmentLengthIsTheArcLength) {
+  struct Case {
+    const char* name;
+    HermiteSegmentRecord s;
+    double length;
+  } cases[] = {
+      {"constant speed", {{0, 2, 2, 2, 0, 0, 0, 0, 1, 1, 0, 0}}, 2},
+      {"slowing to a stop", {{0, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, 1},
+      {"parabola", {{0, 1, 1, 1, 0, 1, 0, 2, 0, 0, 0, 0}}, std::sqrt(5.0) / 2 + std::asinh(2.0) / 4},
+  };
+  for (const Case& c : cases) {
+    double length = -1;
+    BiCubicSfCvLth(&c.s, &length);
+    EXPECT_NEAR(length, c.length, 1e-9) << c.name;
+  }
 }
 
 // ---- Degenerate grids and scratch ----

@@ -94,6 +94,12 @@ inline void GridLinePoint(int32_t direction, int32_t line, int32_t i, int32_t& r
   c = direction == 1 ? i : line;
 }
 
+// The x-block word of the start derivative of segment i of a line (its end
+// derivative follows): rows in the u area, columns in the v area.
+inline int32_t GridSegmentPair(const BiCubicGridState& g, int32_t direction, int32_t line, int32_t i) {
+  return direction == 1 ? g.A1 + 2 * ((line - 1) * g.wm1 + i - 1) : g.A2 + 2 * ((line - 1) * g.hm1 + i - 1);
+}
+
 // The point number (r - 1) w + c of point i of a line.
 inline int32_t GridLinePointNumber(const BiCubicGridState& g, int32_t direction, int32_t line, int32_t i) {
   int32_t r, c;

@@ -56,8 +56,7 @@ void WriteLineDerivatives(const BiCubicGridState& g, int32_t direction, int32_t 
     GridLinePoint(direction, line, i + 1, r1, c1);
     const double start = g.records[GridIndex(g, r0, c0, direction)].startFactor;
     const double end = g.records[GridIndex(g, r1, c1, direction)].endFactor;
-    const int32_t pair = direction == 1 ? g.A1 + 2 * ((line - 1) * g.wm1 + i - 1)
-                                        : g.A2 + 2 * ((line - 1) * g.hm1 + i - 1);
+    const int32_t pair = GridSegmentPair(g, direction, line, i);
     for (int k = 0; k < 3; ++k) {
       SetBlobReal(g.blob, pair + k * g.S, static_cast<float>(start * T[3 * (i - 1) + k]));
       SetBlobReal(g.blob, pair + 1 + k * g.S, static_cast<float>(end * T[3 * i + k]));

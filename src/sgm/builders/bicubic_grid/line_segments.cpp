@@ -8,9 +8,7 @@ extern "C" void BiCubicSfBcv(int32_t direction, int32_t line, HermiteSegmentReco
     int32_t r0, c0, r1, c1;
     GridLinePoint(direction, line, i, r0, c0);
     GridLinePoint(direction, line, i + 1, r1, c1);
-    // The pair of this segment: rows in the u area, columns in the v area.
-    const int32_t pair = direction == 1 ? g.A1 + 2 * ((line - 1) * g.wm1 + i - 1)
-                                        : g.A2 + 2 * ((line - 1) * g.hm1 + i - 1);
+    const int32_t pair = GridSegmentPair(g, direction, line, i);
     double p0[3], p1[3];
     for (int k = 0; k < 3; ++k) {
       p0[k] = BlobDouble(g.blob, 2 * (g.D + 3 * ((r0 - 1) * g.w + c0 - 1) + k));

@@ -12,6 +12,21 @@ using V3 = double[3];
 
 double Length(const double* v) { return std::sqrt(sgmDot(v, v)); }
 
+// The points of a line moved by their cross derivatives (backwards on the
+// last line, so the copy stays over the grid).
+void MovedLine(const BiCubicGridState& g, int32_t direction, int32_t line, double* Q) {
+  const int32_t n = direction == 1 ? g.w : g.h;
+  const double s = line == (direction == 1 ? g.h : g.w) ? -1 : 1;
+  for (int32_t i = 1; i <= n; ++i) {
+    int32_t r, c;
+    GridLinePoint(direction, line, i, r, c);
+    BiCubicSfPcx((r - 1) * g.w + c);
+    V3 X;
+    GridGetVec(g, direction == 1 ? g.vWord : g.uWord, X);
+    for (int k = 0; k < 3; ++k) Q[3 * (i - 1) + k] = GridPoint(g, r, c)[k] + s * X[k];
+  }
+}
+
 // Tangents T of the polyline Q (n points, all free) and the derivative of
 // each point: the leaving segment's start magnitude, the last segment's end
 // magnitude at the last point.
@@ -63,13 +78,7 @@ extern "C" void BiCubicSfTwt() {
   // Rows moved along v: their u derivatives are kept in the direction-1
   // vectors.
   for (int32_t r = 1; r <= g.h; ++r) {
-    const double s = r == g.h ? -1 : 1;
-    for (int32_t c = 1; c <= g.w; ++c) {
-      BiCubicSfPcx((r - 1) * g.w + c);
-      V3 V;
-      GridGetVec(g, g.vWord, V);
-      for (int k = 0; k < 3; ++k) Q[3 * (c - 1) + k] = GridPoint(g, r, c)[k] + s * V[k];
-    }
+    MovedLine(g, 1, r, Q);
     MovedLineDerivatives(g.w, Q, T, flags, B0);
     for (int32_t c = 1; c <= g.w; ++c)
       for (int k = 0; k < 3; ++k)
@@ -77,12 +86,7 @@ extern "C" void BiCubicSfTwt() {
   }
   for (int32_t c = 1; c <= g.w; ++c) {
     const double sc = c == g.w ? -1 : 1;
-    for (int32_t r = 1; r <= g.h; ++r) {
-      BiCubicSfPcx((r - 1) * g.w + c);
-      V3 U;
-      GridGetVec(g, g.uWord, U);
-      for (int k = 0; k < 3; ++k) Q[3 * (r - 1) + k] = GridPoint(g, r, c)[k] + sc * U[k];
-    }
+    MovedLine(g, 2, c, Q);
     MovedLineDerivatives(g.h, Q, T, flags, B0);
     for (int32_t r = 1; r <= g.h; ++r) {
       const double sr = r == g.h ? -1 : 1;
