@@ -495,6 +495,30 @@ TEST_F(BicubicGrid, GivenDirectionsSteerTheGridDerivatives) {
   ExpectPatchesInterpolate();
 }
 
+// At a free point the twist is the mean of the two estimates; a given u
+// direction takes the column estimate alone, a given v direction the row
+// one. The given directions are the free build's, so nothing else moves.
+TEST_F(BicubicGrid, GivenDirectionsChooseTheTwistEstimate) {
+  auto f = [](double c, double r) {
+    return Vec{c + 0.1 * r * r, r + 0.05 * c * c, 0.2 * c * c - 0.15 * r * r + 0.1 * c * r};
+  };
+  Sample(3, 3, f);
+  ASSERT_EQ(Build(), 0);
+  const Vec du = Word(USeg(2, 2)), dv = Word(VSeg(2, 2));
+  const Vec mean = Word(Twist(2, 2, 0));
+  Give(2, 2, 1, kGridDirectionGiven, du);
+  ASSERT_EQ(Build(), 0);
+  ExpectVec(Word(USeg(2, 2)), du, 1e-6, "same u derivative");
+  const Vec column = Word(Twist(2, 2, 0));
+  Sample(3, 3, f);
+  Give(2, 2, 2, kGridDirectionGiven, dv);
+  ASSERT_EQ(Build(), 0);
+  ExpectVec(Word(VSeg(2, 2)), dv, 1e-6, "same v derivative");
+  const Vec row = Word(Twist(2, 2, 0));
+  EXPECT_GT(Len(Sub(row, column)), 1e-3) << "the estimates differ";
+  ExpectVec(mean, {(row[0] + column[0]) / 2, (row[1] + column[1]) / 2, (row[2] + column[2]) / 2}, 1e-5);
+}
+
 // The surface refit's case: every derivative direction given.
 TEST_F(BicubicGrid, EveryDirectionGivenIsKeptAtEveryPoint) {
   auto f = [](double c, double r) { return Vec{c + 0.2 * r * r, r, 0.3 * std::sin(c) * r}; };
