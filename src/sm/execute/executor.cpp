@@ -39,6 +39,11 @@ int32_t wrap(int64_t v)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
+void blocksChanged(SmExecFrame* f)
+{
+    f->foundKind[0] = f->foundKind[1] = SmBlockFree;
+}
+
 SmExecFrame* takeFrame(int32_t blocks)
 {
     for (SmExecFrame** link = &ex().freeFrames; *link; link = &(*link)->previous) {
@@ -98,6 +103,7 @@ SmExecFrame* startFrame(SmFunction* fn)
     smfuncresolve(fn);
     for (int32_t k = 0; k < f->blockCapacity; ++k)
         f->blocks[k].kind = SmBlockFree;
+    blocksChanged(f);
     smvalinit(&f->scratch1);
     smvalinit(&f->scratch2);
     smvalinit(&f->scratch3);
@@ -158,10 +164,25 @@ bool readString(SmExecFrame* f, bool isLong, int32_t* length, const char** text)
     return true;
 }
 
+void setBlockEnd(SmExecFrame* f, SmControlBlock* b, int32_t end)
+{
+    if (b->end != end) {
+        b->end = end;
+        blocksChanged(f);
+    }
+}
+
 int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out)
 {
     const int32_t at = offsetOf(f);
     SmControlBlock* best = nullptr;
+    if (!open) {
+        for (int32_t k = 0; k < 2; ++k)
+            if (f->foundKind[k] == kind && f->foundAt[k] == at) {
+                *out = f->found[k];
+                return 1;
+            }
+    }
     if (open) {
         SmControlBlock* freeBlock = nullptr;
         const int32_t count = f->function->controlBlocks > 0 ? f->function->controlBlocks : 0;
@@ -180,6 +201,7 @@ int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** o
             best->kind = kind;
             best->start = at;
             best->end = SmBlockEndUnknown;
+            blocksChanged(f);
         }
         if (!best) {
             smerrorvoid(104, 7000025);
@@ -195,14 +217,28 @@ int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** o
             best = &b;
     }
     *out = best;
-    return best ? 1 : 0;
+    if (!best)
+        return 0;
+    const int32_t k = f->foundNext;
+    f->foundNext = 1 - k;
+    f->foundKind[k] = kind;
+    f->foundAt[k] = at;
+    f->found[k] = best;
+    return 1;
+}
+
+// The variable of a slot; null, with nothing reported, when there is none.
+inline SmValue* lookupVariable(const SmExecFrame* f, int32_t slot)
+{
+    const SmFunction* fn = f->function;
+    if (!(fn->flags & SmFuncGlobal))
+        return fn->variables && slot >= 0 && slot < fn->varCount ? fn->variables[slot] : nullptr;
+    return smfuncgetvar(fn, slot);
 }
 
 SmValue* variable(SmExecFrame* f, int32_t slot, int32_t severity)
 {
-    const SmFunction* fn = f->function;
-    SmValue* v = !(fn->flags & SmFuncGlobal) ? (fn->variables && slot >= 0 && slot < fn->varCount ? fn->variables[slot] : nullptr)
-                                               : smfuncgetvar(fn, slot);
+    SmValue* v = lookupVariable(f, slot);
     if (!v)
         smerrorint(severity, 7000067, slot);
     return v;
@@ -309,9 +345,11 @@ SmStackEntry* quickPush(SmStackState& st, int32_t kind)
 
 // The record holding a scalar number, as the generic walk finds it; null for
 // anything else (arrays, elements, strings, unbound records).
-SmValue* quickHolder(const SmExecState& e, SmValue* v, bool writable)
+// steps bounds the links followed, as the generic walk bounds them from the
+// stack entry's own record.
+SmValue* quickHolder(const SmExecState& e, SmValue* v, bool writable, int32_t steps = 16)
 {
-    for (int32_t k = 0; v && k < 16; ++k) {
+    for (int32_t k = 0; v && k < steps; ++k) {
         switch (v->storageClass) {
         case SmClassGlobal:
         case SmClassClasswide:
@@ -354,6 +392,8 @@ struct QuickNumber {
     float r;
 };
 
+bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n);
+
 bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
 {
     if (en.kind == SmStackInteger) {
@@ -370,10 +410,16 @@ bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
     }
     if (en.kind != SmStackReference && en.kind != SmStackCopy)
         return false;
-    const uint8_t type = en.value.dataType;
+    return quickRecordNumber(e, en.value.dataType, &en.value, 16, n);
+}
+
+// The number a record of the given type holds, as quickNumber reads a
+// referenced or copied entry.
+bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n)
+{
     if (type != SmTypeInteger && type != SmTypeReal)
         return false;
-    const SmValue* h = quickHolder(e, &en.value, false);
+    const SmValue* h = quickHolder(e, record, false, steps);
     if (!h)
         return false;
     n->integer = type == SmTypeInteger;
@@ -403,20 +449,35 @@ SmStackEntry* quickTwo(const SmExecState& e, SmStackState& st, QuickNumber* left
     return out;
 }
 
+// Plus, minus or times of two numbers, as an entry of the result would read.
+QuickNumber quickCompute(uint8_t op, const QuickNumber& a, const QuickNumber& b)
+{
+    QuickNumber r;
+    if (a.integer && b.integer) {
+        const int64_t x = a.i, y = b.i;
+        r.integer = r.heldInteger = true;
+        r.i = wrap(op == SmOprPlus ? x + y : (op == SmOprMinus ? x - y : x * y));
+        r.r = static_cast<float>(r.i);
+    } else {
+        r.integer = r.heldInteger = false;
+        r.r = op == SmOprPlus ? a.r + b.r : (op == SmOprMinus ? a.r - b.r : a.r * b.r);
+        r.i = 0;
+    }
+    return r;
+}
+
 bool quickArithmetic(const SmExecState& e, SmStackState& st, uint8_t op)
 {
     QuickNumber a, b;
     SmStackEntry* out = quickTwo(e, st, &a, &b);
     if (!out)
         return false;
-    if (a.integer && b.integer) {
-        const int64_t x = a.i, y = b.i;
-        out->kind = SmStackInteger;
-        out->value.data.integer = wrap(op == SmOprPlus ? x + y : (op == SmOprMinus ? x - y : x * y));
-    } else {
-        out->kind = SmStackReal;
-        out->value.data.real = op == SmOprPlus ? a.r + b.r : (op == SmOprMinus ? a.r - b.r : a.r * b.r);
-    }
+    const QuickNumber r = quickCompute(op, a, b);
+    out->kind = r.integer ? SmStackInteger : SmStackReal;
+    if (r.integer)
+        out->value.data.integer = r.i;
+    else
+        out->value.data.real = r.r;
     return true;
 }
 
@@ -433,12 +494,8 @@ bool comparisonHolds(uint8_t op, int32_t c)
     }
 }
 
-bool quickCompare(const SmExecState& e, SmStackState& st, uint8_t op)
+bool quickHolds(uint8_t op, const QuickNumber& a, const QuickNumber& b)
 {
-    QuickNumber a, b;
-    SmStackEntry* out = quickTwo(e, st, &a, &b);
-    if (!out)
-        return false;
     int32_t c;
     if (a.integer && b.integer) {
         c = a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
@@ -446,8 +503,17 @@ bool quickCompare(const SmExecState& e, SmStackState& st, uint8_t op)
         const float d = a.r - b.r;
         c = d > 0.0f ? 1 : (d < 0.0f ? -1 : 0);
     }
+    return comparisonHolds(op, c);
+}
+
+bool quickCompare(const SmExecState& e, SmStackState& st, uint8_t op)
+{
+    QuickNumber a, b;
+    SmStackEntry* out = quickTwo(e, st, &a, &b);
+    if (!out)
+        return false;
     out->kind = SmStackLogical;
-    out->value.data.logical = comparisonHolds(op, c) ? 1 : 0;
+    out->value.data.logical = quickHolds(op, a, b) ? 1 : 0;
     return true;
 }
 
@@ -463,6 +529,14 @@ bool quickLogical(const SmExecState& e, SmStackState& st, int32_t* value)
     return true;
 }
 
+void quickStore(SmValue* to, const QuickNumber& n)
+{
+    if (to->dataType == SmTypeInteger)
+        to->data.integer = n.heldInteger ? n.i : smtruncreal(n.r);
+    else
+        to->data.real = n.heldInteger ? static_cast<float>(n.i) : n.r;
+}
+
 // A number assigned to a referenced INTEGER or REAL scalar variable.
 bool quickAssign(const SmExecState& e, SmStackState& st)
 {
@@ -474,14 +548,152 @@ bool quickAssign(const SmExecState& e, SmStackState& st)
     SmValue* to = quickHolder(e, &target.value, true);
     if (!to)
         return false;
-    if (to->dataType == SmTypeInteger)
-        to->data.integer = n.heldInteger ? n.i : smtruncreal(n.r);
-    else
-        to->data.real = n.heldInteger ? static_cast<float>(n.i) : n.r;
+    quickStore(to, n);
     st.entries[st.depth - 1].value = kEmptyValue;
     target.value = kEmptyValue;
     st.depth -= 2;
     st.last = &target;
+    return true;
+}
+
+// A run of opcodes on INTEGER and REAL scalars (pushes of variables and
+// literals, + - *, comparisons, assignments, tests) done on native numbers.
+// Each step does what its opcode's quick path does, so the outcome is the
+// same. At the first opcode it cannot do the same way (another opcode, a
+// value of another kind, a cut-off operand, a full stack) the entries it
+// holds are pushed as the opcodes would have pushed them, and the run loop
+// goes on from that opcode.
+struct FusedEntry {
+    SmValue* variable; // a pushed variable, read where it is used; else null
+    bool logical;
+    QuickNumber number;
+};
+constexpr int32_t kFusedDepth = 16;
+
+bool fusedNumber(const SmExecState& e, const FusedEntry& en, QuickNumber* n)
+{
+    if (en.logical)
+        return false;
+    if (!en.variable) {
+        *n = en.number;
+        return true;
+    }
+    // The pushed reference record spends one of the walk's steps.
+    return quickRecordNumber(e, en.variable->dataType, en.variable, 15, n);
+}
+
+void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
+{
+    for (int32_t k = 0; k < depth; ++k) {
+        const FusedEntry& l = local[k];
+        SmStackEntry& en = st.entries[st.depth++];
+        if (l.variable) {
+            en.kind = SmStackReference;
+            en.value = *l.variable;
+            en.value.storageClass = SmClassReference;
+            en.value.data.value = l.variable;
+        } else {
+            en.value = kEmptyValue;
+            if (l.logical) {
+                en.kind = SmStackLogical;
+                en.value.data.logical = l.number.i;
+            } else if (l.number.integer) {
+                en.kind = SmStackInteger;
+                en.value.data.integer = l.number.i;
+            } else {
+                en.kind = SmStackReal;
+                en.value.data.real = l.number.r;
+            }
+        }
+        st.last = &en;
+    }
+}
+
+// False when not even the first opcode could be done this way.
+bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
+{
+    FusedEntry local[kFusedDepth];
+    int32_t depth = 0;
+    bool done = false; // an opcode was done
+    const uint8_t* p = f->position;
+    const uint8_t* const end = f->end;
+    const auto push = [&]() -> FusedEntry* {
+        if (depth >= kFusedDepth || st.depth + depth >= SmStackSize)
+            return nullptr;
+        FusedEntry* en = &local[depth++];
+        en->variable = nullptr;
+        en->logical = false;
+        return en;
+    };
+    for (;; done = true, f->function->codeOffset = static_cast<int32_t>(p - f->start)) {
+        if (p >= end)
+            break;
+        const uint8_t op = *p;
+        const uint8_t* const operand = p + 1;
+        if (op == SmOprPushId || op == SmOprPushIdByte) {
+            const int32_t width = op == SmOprPushId ? 2 : 1;
+            if (end - operand < width)
+                break;
+            SmValue* v = lookupVariable(f, width == 2 ? smreadint16(operand) : *operand);
+            FusedEntry* en = v ? push() : nullptr;
+            if (!en)
+                break;
+            en->variable = v;
+            p = operand + width;
+        } else if (op == SmOprPushInt || op == SmOprPushIntByte || op == SmOprPushReal) {
+            const int32_t width = op == SmOprPushIntByte ? 1 : 4;
+            FusedEntry* en = end - operand >= width ? push() : nullptr;
+            if (!en)
+                break;
+            QuickNumber& n = en->number;
+            n.integer = n.heldInteger = op != SmOprPushReal;
+            if (op == SmOprPushReal) {
+                n.r = smreadfloat32(operand);
+                n.i = 0;
+            } else {
+                n.i = width == 1 ? *operand : smreadint32(operand);
+                n.r = static_cast<float>(n.i);
+            }
+            p = operand + width;
+        } else if ((op >= SmOprEquality && op <= SmOprGreaterEqual) || (op >= SmOprPlus && op <= SmOprTimes)) {
+            QuickNumber a, b;
+            if (depth < 2 || !fusedNumber(e, local[depth - 1], &b) || !fusedNumber(e, local[depth - 2], &a))
+                break;
+            FusedEntry& out = local[--depth - 1];
+            out.variable = nullptr;
+            out.logical = op <= SmOprGreaterEqual;
+            if (out.logical)
+                out.number.i = quickHolds(op, a, b) ? 1 : 0;
+            else
+                out.number = quickCompute(op, a, b);
+            p = operand;
+        } else if (op == SmOprAssign) {
+            QuickNumber n;
+            SmValue* to = nullptr;
+            if (depth < 2 || !local[depth - 2].variable || !fusedNumber(e, local[depth - 1], &n) ||
+                !(to = quickHolder(e, local[depth - 2].variable, true, 15)))
+                break;
+            quickStore(to, n);
+            depth -= 2;
+            st.last = &st.entries[st.depth + depth];
+            p = operand;
+        } else if (op == SmOprIfThen || op == SmOprElseIfThen || op == SmOprUntil) {
+            if (end - operand < 4 || depth < 1 || !local[depth - 1].logical)
+                break;
+            --depth;
+            st.last = &st.entries[st.depth + depth];
+            f->position = operand + 4;
+            if (!local[depth].number.i)
+                jumpTo(f, smreadint32(operand));
+            p = f->position;
+        } else {
+            break;
+        }
+    }
+    if (!done)
+        return false;
+    f->position = p;
+    fusedSpill(st, local, depth);
     return true;
 }
 
@@ -752,7 +964,7 @@ void forTest(SmExecFrame* f, int32_t operand)
     SmControlBlock* b = nullptr;
     if (!findBlock(f, SmBlockFor, 0, &b))
         return;
-    b->end = operand + 5;
+    setBlockEnd(f, b, operand + 5);
     SmValue* v = variable(f, b->slot, 104);
     if (!v)
         return;
@@ -814,7 +1026,7 @@ void listEqual(SmExecFrame* f)
         }
         const int32_t operand = smreadint32(p + 1);
         if (p[0] == SmOprList) {
-            b->end = operand + 5;
+            setBlockEnd(f, b, operand + 5);
             jumpTo(f, operand + 5);
             return;
         }
@@ -1118,6 +1330,14 @@ void run(SmValue* result)
             verifyMemory(kVerifyOpcode);
             op = *f->position++;
         }
+        if ((op == SmOprPushId || op == SmOprPushIdByte || op == SmOprPushInt || op == SmOprPushIntByte ||
+             op == SmOprPushReal) &&
+            !s.options.opcodeTrace && (s.options.memVerifyWord & 0xF) != kVerifyOpcode) {
+            --f->position;
+            if (fusedRun(e, s.stack, f))
+                continue;
+            ++f->position;
+        }
         switch (op) {
         case SmOprPushId:
         case SmOprPushIdByte: {
@@ -1248,14 +1468,14 @@ void run(SmValue* result)
                 const int32_t operand = readInt32(f);
                 SmControlBlock* b = nullptr;
                 if (findBlock(f, SmBlockSwitch, 0, &b))
-                    b->end = operand + 1;
+                    setBlockEnd(f, b, operand + 1);
                 jumpTo(f, operand);
             }
             break;
         case SmOprEndSwitch: {
             SmControlBlock* b = nullptr;
             if (findBlock(f, SmBlockSwitch, 0, &b)) {
-                b->end = offsetOf(f) + 1;
+                setBlockEnd(f, b, offsetOf(f) + 1);
                 if (b->valueType == SmTypeString && b->value.text) {
                     MemFree(kApplication, b->value.text, __FILE__, __LINE__);
                     b->value.text = nullptr;
@@ -1328,7 +1548,7 @@ void run(SmValue* result)
                 const int32_t operand = readInt32(f);
                 SmControlBlock* b = nullptr;
                 if (findBlock(f, SmBlockList, 0, &b))
-                    b->end = operand + 5;
+                    setBlockEnd(f, b, operand + 5);
             }
             break;
         case SmOprEndList:
@@ -1341,8 +1561,9 @@ void run(SmValue* result)
             }
             break;
         case SmOprStmtNumber:
-            if (need(f, 4))
+            if (need(f, 4)) {
                 statement(f, readInt32(f));
+            }
             break;
         case SmOprFuncCall: call(f, false); break;
         case SmOprFuncSpecial: call(f, true); break;
@@ -1450,17 +1671,23 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
 
 int32_t smexefindforblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
 {
-    return findBlock(frame, SmBlockFor, open, block);
+    const int32_t found = findBlock(frame, SmBlockFor, open, block);
+    blocksChanged(frame); // the caller may move what it was given
+    return found;
 }
 
 int32_t smexefindlistblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
 {
-    return findBlock(frame, SmBlockList, open, block);
+    const int32_t found = findBlock(frame, SmBlockList, open, block);
+    blocksChanged(frame); // the caller may move what it was given
+    return found;
 }
 
 int32_t smexefindswitchblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
 {
-    return findBlock(frame, SmBlockSwitch, open, block);
+    const int32_t found = findBlock(frame, SmBlockSwitch, open, block);
+    blocksChanged(frame); // the caller may move what it was given
+    return found;
 }
 
 } // extern "C"

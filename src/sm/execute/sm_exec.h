@@ -50,6 +50,12 @@ struct SmExecFrame {
     SmValue arguments[SmMaxCallArguments];
     int32_t blockCapacity;
     SmControlBlock* blocks; // blockCapacity of them, in the same allocation
+    // The last blocks found by offset and kind, dropped whenever a block
+    // opens or its extent moves.
+    int32_t foundAt[2];
+    int32_t foundKind[2];
+    SmControlBlock* found[2];
+    int32_t foundNext;
 };
 
 extern "C" {
