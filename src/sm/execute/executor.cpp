@@ -1233,6 +1233,70 @@ void exitTrace(SmFunction* fn)
     smtraceoutput(text);
 }
 
+// The top entry popped into target when it holds a scalar other than a
+// string: the record the generic copy makes of it, with no storage to own.
+// False leaves the stack alone.
+bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
+{
+    if (st.depth <= stackBase(e))
+        return false;
+    SmStackEntry& en = st.entries[st.depth - 1];
+    SmValue* h;
+    SmValue literal;
+    switch (en.kind) {
+    case SmStackInteger:
+    case SmStackReal:
+    case SmStackLogical:
+    case SmStackWidget:
+        smvalinit(&literal);
+        literal.storageClass = SmClassLiteral;
+        literal.dataType = static_cast<uint8_t>(en.kind);
+        literal.data = en.value.data;
+        h = &literal;
+        break;
+    case SmStackReference:
+    case SmStackCopy: h = smsymderef(&en.value); break;
+    default: return false;
+    }
+    if (!h || (h->dataType & SmTypeUnevaluated) || smsymdataoutside(h))
+        return false;
+    smvalinit(target);
+    target->storageClass = h->storageClass;
+    target->dataType = static_cast<uint8_t>(h->dataType & SmTypeMask);
+    target->stringMax = h->stringMax;
+    target->flags = static_cast<int16_t>(h->flags & ~SmFlagPickets);
+    target->data = h->data;
+    --st.depth;
+    st.last = &en;
+    en.value = kEmptyValue;
+    return true;
+}
+
+// A reference, or (unless onlyReference) an inline scalar as its literal
+// record, popped as the generic pops give it; false leaves the stack alone.
+bool popPlainOperand(const SmExecState& e, SmStackState& st, SmValue* target, bool onlyReference)
+{
+    if (st.depth <= stackBase(e))
+        return false;
+    SmStackEntry& en = st.entries[st.depth - 1];
+    if (en.kind == SmStackReference) {
+        *target = en.value;
+    } else if (!onlyReference && (en.kind == SmStackInteger || en.kind == SmStackReal ||
+                                  en.kind == SmStackLogical || en.kind == SmStackWidget)) {
+        const SmData data = en.value.data;
+        smvalinit(target);
+        target->storageClass = SmClassLiteral;
+        target->dataType = static_cast<uint8_t>(en.kind);
+        target->data = data;
+    } else {
+        return false;
+    }
+    --st.depth;
+    st.last = &en;
+    en.value = kEmptyValue;
+    return true;
+}
+
 // Returns from the running frame; true when the run that owns it has ended.
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
 {
@@ -1240,10 +1304,15 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     SmFunction* fn = f->function;
     const int32_t level = e.currentLevel;
     const int32_t up = level > 0 ? 1 : -1;
-    if (withValue || smexestackdepth() > 0)
-        smexepopassign(up, &f->scratch2);
-    else
+    // A scalar other than a string is copied by value at each step.
+    bool plain = false;
+    if (withValue || smexestackdepth() > 0) {
+        plain = popPlainResult(e, smstate().stack, &f->scratch2);
+        if (!plain)
+            smexepopassign(up, &f->scratch2);
+    } else {
         smvalinit(&f->scratch2);
+    }
     fn->flags &= ~SmFuncRunning;
     freeLevelTemps(e);
     if (e.journalLevel >= level - 1)
@@ -1255,13 +1324,19 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     smfuncdynamicfree(fn);
     SmExecFrame* caller = f->previous;
     if (f->runOwner) {
-        smsymsetvalue(caller ? 1 : -1, &f->scratch2, result);
+        if (plain)
+            *result = f->scratch2;
+        else
+            smsymsetvalue(caller ? 1 : -1, &f->scratch2, result);
         e.frame = caller;
         releaseFrame(f);
         --e.currentLevel;
         return true;
     }
-    smsymsetvalue(1, &f->scratch2, &caller->scratch2);
+    if (plain)
+        caller->scratch2 = f->scratch2;
+    else
+        smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
     releaseFrame(f);
     if (level >= 0 && level <= SmMaxCallLevel) {
@@ -1271,7 +1346,15 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     }
     smexestackrestore();
     --e.currentLevel;
-    smexepushresult(&caller->scratch2);
+    SmStackState& st = smstate().stack;
+    if (plain && st.depth < SmStackSize) {
+        SmStackEntry& en = st.entries[st.depth++];
+        en.kind = SmStackCopy;
+        en.value = caller->scratch2;
+        st.last = &en;
+    } else {
+        smexepushresult(&caller->scratch2);
+    }
     smvalinit(&caller->scratch2);
     return false;
 }
@@ -1287,9 +1370,12 @@ void call(SmExecFrame* f, bool special)
         smerrorvoid(104, 7000003);
         return;
     }
+    SmStackState& st = smstate().stack;
     for (int32_t k = count - 1; k >= 0; --k)
-        smexepopoperand(&f->arguments[k]);
-    smexepopref(&f->scratch1);
+        if (!popPlainOperand(ex(), st, &f->arguments[k], false))
+            smexepopoperand(&f->arguments[k]);
+    if (!popPlainOperand(ex(), st, &f->scratch1, true))
+        smexepopref(&f->scratch1);
     const char* name = f->scratch1.name ? f->scratch1.name : "";
     std::string& called = ex().nameBuffer;
     if (f->pendingCount > 0 && f->pending[f->pendingCount - 1].depth - 1 == smstate().stack.depth) {
