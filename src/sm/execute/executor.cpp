@@ -172,17 +172,25 @@ void setBlockEnd(SmExecFrame* f, SmControlBlock* b, int32_t end)
     }
 }
 
-int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out)
+int32_t findBlockScan(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out);
+
+inline int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out)
 {
-    const int32_t at = offsetOf(f);
-    SmControlBlock* best = nullptr;
     if (!open) {
+        const int32_t at = offsetOf(f);
         for (int32_t k = 0; k < 2; ++k)
             if (f->foundKind[k] == kind && f->foundAt[k] == at) {
                 *out = f->found[k];
                 return 1;
             }
     }
+    return findBlockScan(f, kind, open, out);
+}
+
+int32_t findBlockScan(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out)
+{
+    const int32_t at = offsetOf(f);
+    SmControlBlock* best = nullptr;
     if (open) {
         SmControlBlock* freeBlock = nullptr;
         const int32_t count = f->function->controlBlocks > 0 ? f->function->controlBlocks : 0;
@@ -236,7 +244,7 @@ inline SmValue* lookupVariable(const SmExecFrame* f, int32_t slot)
     return smfuncgetvar(fn, slot);
 }
 
-SmValue* variable(SmExecFrame* f, int32_t slot, int32_t severity)
+inline SmValue* variable(SmExecFrame* f, int32_t slot, int32_t severity)
 {
     SmValue* v = lookupVariable(f, slot);
     if (!v)
@@ -341,6 +349,13 @@ SmStackEntry* quickPush(SmStackState& st, int32_t kind)
     en.value = kEmptyValue;
     st.last = &en;
     return &en;
+}
+
+// A local scalar number: its own holder, as the walk would find it.
+inline bool plainLocal(const SmValue* v)
+{
+    return v->storageClass == SmClassLocal && !v->bounds &&
+           (v->dataType == SmTypeInteger || v->dataType == SmTypeReal);
 }
 
 // The record holding a scalar number, as the generic walk finds it; null for
@@ -570,12 +585,19 @@ struct FusedEntry {
 };
 constexpr int32_t kFusedDepth = 16;
 
-bool fusedNumber(const SmExecState& e, const FusedEntry& en, QuickNumber* n)
+inline bool fusedNumber(const SmExecState& e, const FusedEntry& en, QuickNumber* n)
 {
     if (en.logical)
         return false;
-    if (!en.variable) {
+    const SmValue* v = en.variable;
+    if (!v) {
         *n = en.number;
+        return true;
+    }
+    if (plainLocal(v)) {
+        n->integer = n->heldInteger = v->dataType == SmTypeInteger;
+        n->i = n->integer ? v->data.integer : 0;
+        n->r = n->integer ? static_cast<float>(n->i) : v->data.real;
         return true;
     }
     // The pushed reference record spends one of the walk's steps.
@@ -609,6 +631,14 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
     }
 }
 
+void statement(SmExecFrame* f, int32_t word);
+void forTest(SmExecFrame* f, int32_t operand);
+void forStep(SmExecFrame* f, int32_t operand);
+// The points of memory verification (the low bits of the word).
+constexpr int32_t kVerifyCall = 1;
+constexpr int32_t kVerifyLine = 2;
+constexpr int32_t kVerifyOpcode = 3;
+
 // False when not even the first opcode could be done this way.
 bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
 {
@@ -625,7 +655,8 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
         en->logical = false;
         return en;
     };
-    for (;; done = true, f->function->codeOffset = static_cast<int32_t>(p - f->start)) {
+    // The run loop stores the code offset again before the next opcode.
+    for (;; done = true) {
         if (p >= end)
             break;
         const uint8_t op = *p;
@@ -670,13 +701,35 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
         } else if (op == SmOprAssign) {
             QuickNumber n;
             SmValue* to = nullptr;
-            if (depth < 2 || !local[depth - 2].variable || !fusedNumber(e, local[depth - 1], &n) ||
-                !(to = quickHolder(e, local[depth - 2].variable, true, 15)))
+            if (depth < 2 || !local[depth - 2].variable || !fusedNumber(e, local[depth - 1], &n))
+                break;
+            to = local[depth - 2].variable;
+            if (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))
                 break;
             quickStore(to, n);
             depth -= 2;
             st.last = &st.entries[st.depth + depth];
             p = operand;
+        } else if (op == SmOprStmtNumber || op == SmOprFor || op == SmOprEndFor) {
+            // These leave the stack as they find it, so only with nothing held.
+            if (depth != 0 || end - operand < 4)
+                break;
+            f->function->codeOffset = static_cast<int32_t>(p - f->start);
+            f->position = operand + 4;
+            const int32_t word = smreadint32(operand);
+            if (op == SmOprStmtNumber)
+                statement(f, word);
+            else if (op == SmOprFor)
+                forTest(f, word);
+            else
+                forStep(f, word);
+            p = f->position;
+            // A report, or the host's hook, may stop the run or turn on a trace.
+            const SmState& s = smstate();
+            if (s.report.runStop || s.options.opcodeTrace || (s.options.memVerifyWord & 0xF) == kVerifyOpcode) {
+                done = true;
+                break;
+            }
         } else if (op == SmOprIfThen || op == SmOprElseIfThen || op == SmOprUntil) {
             if (end - operand < 4 || depth < 1 || !local[depth - 1].logical)
                 break;
@@ -969,7 +1022,7 @@ void forTest(SmExecFrame* f, int32_t operand)
     if (!v)
         return;
     bool more;
-    if (const SmValue* h = quickHolder(ex(), v, true)) {
+    if (const SmValue* h = plainLocal(v) ? v : quickHolder(ex(), v, true)) {
         if (h->dataType == SmTypeInteger) {
             int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
             more = (b->step.integer < 0 ? -d : d) <= 0;
@@ -997,7 +1050,7 @@ void forStep(SmExecFrame* f, int32_t operand)
     SmControlBlock* b = nullptr;
     if (findBlock(f, SmBlockFor, 0, &b)) {
         if (SmValue* v = variable(f, b->slot, 104)) {
-            if (SmValue* h = quickHolder(ex(), v, true)) {
+            if (SmValue* h = plainLocal(v) ? v : quickHolder(ex(), v, true)) {
                 if (h->dataType == SmTypeInteger)
                     h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
                 else
@@ -1069,10 +1122,6 @@ void doBreak(SmExecFrame* f, int32_t operand)
     }
 }
 
-// The points of memory verification (the low bits of the word).
-constexpr int32_t kVerifyCall = 1;
-constexpr int32_t kVerifyLine = 2;
-constexpr int32_t kVerifyOpcode = 3;
 
 [[gnu::noinline]] void verifyMemoryNow()
 {
@@ -1417,7 +1466,7 @@ void run(SmValue* result)
             op = *f->position++;
         }
         if ((op == SmOprPushId || op == SmOprPushIdByte || op == SmOprPushInt || op == SmOprPushIntByte ||
-             op == SmOprPushReal) &&
+             op == SmOprPushReal || op == SmOprStmtNumber || op == SmOprFor || op == SmOprEndFor) &&
             !s.options.opcodeTrace && (s.options.memVerifyWord & 0xF) != kVerifyOpcode) {
             --f->position;
             if (fusedRun(e, s.stack, f))
