@@ -66,6 +66,8 @@ SmExecFrame* takeFrame(int32_t blocks)
 
 void freeSwitchStrings(SmExecFrame* f)
 {
+    if (!f->blocksOpened)
+        return;
     for (int32_t k = 0; k < f->blockCapacity; ++k) {
         SmControlBlock& b = f->blocks[k];
         if (b.kind == SmBlockSwitch && b.valueType == SmTypeString && b.value.text) {
@@ -101,8 +103,11 @@ SmExecFrame* startFrame(SmFunction* fn)
     fn->flags |= SmFuncRunning;
     smfuncdynamic(fn);
     smfuncresolve(fn);
-    for (int32_t k = 0; k < f->blockCapacity; ++k)
-        f->blocks[k].kind = SmBlockFree;
+    if (f->blocksOpened) {
+        for (int32_t k = 0; k < f->blockCapacity; ++k)
+            f->blocks[k].kind = SmBlockFree;
+        f->blocksOpened = 0;
+    }
     blocksChanged(f);
     smvalinit(&f->scratch1);
     smvalinit(&f->scratch2);
@@ -209,6 +214,7 @@ int32_t findBlockScan(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock
             best->kind = kind;
             best->start = at;
             best->end = SmBlockEndUnknown;
+            f->blocksOpened = 1;
             blocksChanged(f);
         }
         if (!best) {
@@ -1363,6 +1369,7 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
         smvalinit(&f->scratch2);
     }
     fn->flags &= ~SmFuncRunning;
+    smexerecordidle(level, fn);
     freeLevelTemps(e);
     if (e.journalLevel >= level - 1)
         e.journalLevel = SmNoJournalLevel;

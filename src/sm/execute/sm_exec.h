@@ -56,6 +56,7 @@ struct SmExecFrame {
     int32_t foundKind[2];
     SmControlBlock* found[2];
     int32_t foundNext;
+    int32_t blocksOpened; // 0 while every block is free
 };
 
 extern "C" {
@@ -66,6 +67,9 @@ void smfuncexecute(SmFunction* function, int32_t count, SmValue* arguments, SmVa
 // The call protocol: *function is the KCL function to run at the new level
 // (made already), or null when a built-in ran or the call failed.
 void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function);
+// A function record of a level has stopped running (the idle-record search
+// keeps its start in step).
+void smexerecordidle(int32_t level, const SmFunction* function);
 void smexefuncspecial(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function,
                       int32_t journalLevel);
 // Marks an argument position (1 to 64) of the next special call: the old mark, or -1.
