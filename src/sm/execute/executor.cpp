@@ -471,7 +471,7 @@ SmStackEntry* quickTwo(const SmExecState& e, SmStackState& st, QuickNumber* left
 }
 
 // Plus, minus or times of two numbers, as an entry of the result would read.
-QuickNumber quickCompute(uint8_t op, const QuickNumber& a, const QuickNumber& b)
+[[gnu::always_inline]] inline QuickNumber quickCompute(uint8_t op, const QuickNumber& a, const QuickNumber& b)
 {
     QuickNumber r;
     if (a.integer && b.integer) {
@@ -515,7 +515,7 @@ bool comparisonHolds(uint8_t op, int32_t c)
     }
 }
 
-bool quickHolds(uint8_t op, const QuickNumber& a, const QuickNumber& b)
+[[gnu::always_inline]] inline bool quickHolds(uint8_t op, const QuickNumber& a, const QuickNumber& b)
 {
     int32_t c;
     if (a.integer && b.integer) {
@@ -667,21 +667,27 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             break;
         const uint8_t op = *p;
         const uint8_t* const operand = p + 1;
-        if (op == SmOprPushId || op == SmOprPushIdByte) {
+        switch (op) {
+        case SmOprPushId:
+        case SmOprPushIdByte: {
             const int32_t width = op == SmOprPushId ? 2 : 1;
             if (end - operand < width)
-                break;
+                goto stop;
             SmValue* v = lookupVariable(f, width == 2 ? smreadint16(operand) : *operand);
             FusedEntry* en = v ? push() : nullptr;
             if (!en)
-                break;
+                goto stop;
             en->variable = v;
             p = operand + width;
-        } else if (op == SmOprPushInt || op == SmOprPushIntByte || op == SmOprPushReal) {
+            continue;
+        }
+        case SmOprPushInt:
+        case SmOprPushIntByte:
+        case SmOprPushReal: {
             const int32_t width = op == SmOprPushIntByte ? 1 : 4;
             FusedEntry* en = end - operand >= width ? push() : nullptr;
             if (!en)
-                break;
+                goto stop;
             QuickNumber& n = en->number;
             n.integer = n.heldInteger = op != SmOprPushReal;
             if (op == SmOprPushReal) {
@@ -692,10 +698,20 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
                 n.r = static_cast<float>(n.i);
             }
             p = operand + width;
-        } else if ((op >= SmOprEquality && op <= SmOprGreaterEqual) || (op >= SmOprPlus && op <= SmOprTimes)) {
+            continue;
+        }
+        case SmOprEquality:
+        case SmOprInequality:
+        case SmOprLessThan:
+        case SmOprLessEqual:
+        case SmOprGreaterThan:
+        case SmOprGreaterEqual:
+        case SmOprPlus:
+        case SmOprMinus:
+        case SmOprTimes: {
             QuickNumber a, b;
             if (depth < 2 || !fusedNumber(e, local[depth - 1], &b) || !fusedNumber(e, local[depth - 2], &a))
-                break;
+                goto stop;
             FusedEntry& out = local[--depth - 1];
             out.variable = nullptr;
             out.logical = op <= SmOprGreaterEqual;
@@ -704,22 +720,28 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             else
                 out.number = quickCompute(op, a, b);
             p = operand;
-        } else if (op == SmOprAssign) {
+            continue;
+        }
+        case SmOprAssign: {
             QuickNumber n;
             SmValue* to = nullptr;
             if (depth < 2 || !local[depth - 2].variable || !fusedNumber(e, local[depth - 1], &n))
-                break;
+                goto stop;
             to = local[depth - 2].variable;
             if (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))
-                break;
+                goto stop;
             quickStore(to, n);
             depth -= 2;
             st.last = &st.entries[st.depth + depth];
             p = operand;
-        } else if (op == SmOprStmtNumber || op == SmOprFor || op == SmOprEndFor) {
+            continue;
+        }
+        case SmOprStmtNumber:
+        case SmOprFor:
+        case SmOprEndFor: {
             // These leave the stack as they find it, so only with nothing held.
             if (depth != 0 || end - operand < 4)
-                break;
+                goto stop;
             f->function->codeOffset = static_cast<int32_t>(p - f->start);
             f->position = operand + 4;
             const int32_t word = smreadint32(operand);
@@ -734,21 +756,27 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             const SmState& s = smstate();
             if (s.report.runStop || s.options.opcodeTrace || (s.options.memVerifyWord & 0xF) == kVerifyOpcode) {
                 done = true;
-                break;
+                goto stop;
             }
-        } else if (op == SmOprIfThen || op == SmOprElseIfThen || op == SmOprUntil) {
+            continue;
+        }
+        case SmOprIfThen:
+        case SmOprElseIfThen:
+        case SmOprUntil: {
             if (end - operand < 4 || depth < 1 || !local[depth - 1].logical)
-                break;
+                goto stop;
             --depth;
             st.last = &st.entries[st.depth + depth];
             f->position = operand + 4;
             if (!local[depth].number.i)
                 jumpTo(f, smreadint32(operand));
             p = f->position;
-        } else {
-            break;
+            continue;
+        }
+        default: goto stop;
         }
     }
+stop:
     if (!done)
         return false;
     f->position = p;
