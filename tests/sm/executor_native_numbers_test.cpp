@@ -4,6 +4,7 @@
 // loop take every opcode on its own through the generic code. Both runs must
 // give the same result and the same reports.
 #include "kcl_run.h"
+#include "support/kcl_samples.h"
 
 #include <climits>
 #include <cstring>
@@ -202,18 +203,7 @@ TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
 
 TEST_F(NativeNumberTest, RecursionGivesTheSameNumbersEitherWay)
 {
-    // fib(n): IF n < 2 THEN RETURN n; RETURN fib(n - 1) + fib(n - 2)
-    KclAssembler a("fib");
-    const int16_t n = a.formal("n", SmTypeInteger, 0);
-    const int16_t self = a.function("fib");
-    a.stmt(1).ifThen([&] { a.pushId(n).pushInt(2).op(SmOprLessThan); },
-                     [&] { a.stmt(2).pushId(n).op(SmOprReturnExpr); });
-    a.stmt(3)
-        .pushId(self).pushId(n).pushInt(1).op(SmOprMinus).op(SmOprFuncCall).i16(1)
-        .pushId(self).pushId(n).pushInt(2).op(SmOprMinus).op(SmOprFuncCall).i16(1)
-        .op(SmOprPlus).op(SmOprReturnExpr);
-    a.op(SmOprEndFunction);
-    a.install();
+    ASSERT_NE(f7test::installFib(), nullptr);
     const Outcome o = both("fib", {smtestint(15)});
     EXPECT_TRUE(o.errors.empty());
     EXPECT_EQ(o.result.data.integer, 610);
@@ -227,16 +217,7 @@ TEST_F(NativeNumberTest, TheIdleRecordSearchFollowsRunsStartedFromOutside)
 {
     // rec(n) calls itself to depth n; a run started on a copy directly, as a
     // host may start one, must leave that copy free for the next call.
-    KclAssembler a("rec");
-    const int16_t n = a.formal("n", SmTypeInteger, 0);
-    const int16_t self = a.function("rec");
-    a.stmt(1).ifThen([&] { a.pushId(n).pushInt(1).op(SmOprGreaterThan); },
-                     [&] {
-                         a.stmt(2).pushId(self).pushId(n).pushInt(1).op(SmOprMinus).op(SmOprFuncCall).i16(1)
-                             .pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
-                     });
-    a.stmt(3).pushInt(1).op(SmOprReturnExpr);
-    a.install();
+    ASSERT_NE(f7test::installRec(), nullptr);
     EXPECT_EQ(runInt("rec", {smtestint(4)}), 4);
     ASSERT_EQ(recordsNamed("rec"), 4);
     SmFunction* first = nullptr;
