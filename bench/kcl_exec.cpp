@@ -6,6 +6,7 @@
 #include "sm/execute/sm_exec.h"
 #include "sm/sm_state.h"
 #include "support/kcl_assembler.h"
+#include "support/kcl_samples.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,24 +24,6 @@ using f7test::KclAssembler;
 constexpr int32_t kFibArgument = 24;
 constexpr int32_t kFibResult = 46368;
 constexpr int32_t kLoopSteps = 1000000;
-
-// FUNCTION fib(n) INTEGER n
-//   IF n < 2 THEN RETURN n END IF
-//   RETURN fib(n - 1) + fib(n - 2)
-void installFib()
-{
-    KclAssembler a("fib");
-    const int16_t n = a.formal("n", SmTypeInteger, 0);
-    const int16_t self = a.function("fib");
-    a.stmt(2).ifThen([&] { a.pushId(n).pushInt(2).op(SmOprLessThan); },
-                     [&] { a.stmt(2, 2).pushId(n).op(SmOprReturnExpr); });
-    a.stmt(3)
-        .pushId(self).pushId(n).pushInt(1).op(SmOprMinus).op(SmOprFuncCall).i16(1)
-        .pushId(self).pushId(n).pushInt(2).op(SmOprMinus).op(SmOprFuncCall).i16(1)
-        .op(SmOprPlus).op(SmOprReturnExpr);
-    a.op(SmOprEndFunction);
-    a.install();
-}
 
 // FUNCTION halfsum()
 //   REAL s; INTEGER i
@@ -93,7 +76,7 @@ public:
         smstatereset();
         ok_ = smstartup() == 0;
         if (ok_) {
-            installFib();
+            f7test::installFib();
             installLoop();
         }
     }

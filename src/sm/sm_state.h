@@ -106,6 +106,19 @@ struct SmExecState {
     std::string lastCalled;
     const std::vector<int32_t>* lastRecords = nullptr;
     uint32_t lastVersion = ~0u;
+    // Records of idleRecords before idleFrom all run; the search for an idle
+    // one starts there while the index stands.
+    const std::vector<int32_t>* idleRecords = nullptr;
+    uint32_t idleVersion = ~0u;
+    size_t idleFrom = 0;
+    // The record each level was entered with and where it sits in its list.
+    struct LevelRecord {
+        const std::vector<int32_t>* records;
+        uint32_t version;
+        size_t position;
+        const SmFunction* function;
+    };
+    LevelRecord levelRecords[SmMaxCallLevel + 1]{};
 };
 
 struct SmStorageState {

@@ -1,4 +1,5 @@
 #include "kcl_run.h"
+#include "support/kcl_samples.h"
 
 namespace {
 
@@ -73,17 +74,7 @@ TEST_F(CallTest, AMissingFunctionIsNotFound)
 
 TEST_F(CallTest, RecursionRunsCopiesOfTheRecord)
 {
-    // rec(n): IF n > 1 THEN RETURN rec(n - 1) + 1; RETURN 1
-    KclAssembler a("rec");
-    const int16_t n = a.formal("n", SmTypeInteger, 0);
-    const int16_t self = a.function("rec");
-    a.stmt(1).ifThen([&] { a.pushId(n).pushInt(1).op(SmOprGreaterThan); },
-                     [&] {
-                         a.stmt(2).pushId(self).pushId(n).pushInt(1).op(SmOprMinus).op(SmOprFuncCall).i16(1)
-                             .pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
-                     });
-    a.stmt(3).pushInt(1).op(SmOprReturnExpr);
-    a.install();
+    f7test::installRec();
     EXPECT_EQ(runInt("rec", {smtestint(10)}), 10);
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ(recordsNamed("rec"), 10);

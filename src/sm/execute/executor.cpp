@@ -39,6 +39,11 @@ int32_t wrap(int64_t v)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
+void blocksChanged(SmExecFrame* f)
+{
+    f->foundKind[0] = f->foundKind[1] = SmBlockFree;
+}
+
 SmExecFrame* takeFrame(int32_t blocks)
 {
     for (SmExecFrame** link = &ex().freeFrames; *link; link = &(*link)->previous) {
@@ -61,6 +66,8 @@ SmExecFrame* takeFrame(int32_t blocks)
 
 void freeSwitchStrings(SmExecFrame* f)
 {
+    if (!f->blocksOpened)
+        return;
     for (int32_t k = 0; k < f->blockCapacity; ++k) {
         SmControlBlock& b = f->blocks[k];
         if (b.kind == SmBlockSwitch && b.valueType == SmTypeString && b.value.text) {
@@ -96,8 +103,12 @@ SmExecFrame* startFrame(SmFunction* fn)
     fn->flags |= SmFuncRunning;
     smfuncdynamic(fn);
     smfuncresolve(fn);
-    for (int32_t k = 0; k < f->blockCapacity; ++k)
-        f->blocks[k].kind = SmBlockFree;
+    if (f->blocksOpened) {
+        for (int32_t k = 0; k < f->blockCapacity; ++k)
+            f->blocks[k].kind = SmBlockFree;
+        f->blocksOpened = 0;
+    }
+    blocksChanged(f);
     smvalinit(&f->scratch1);
     smvalinit(&f->scratch2);
     smvalinit(&f->scratch3);
@@ -158,7 +169,30 @@ bool readString(SmExecFrame* f, bool isLong, int32_t* length, const char** text)
     return true;
 }
 
-int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out)
+void setBlockEnd(SmExecFrame* f, SmControlBlock* b, int32_t end)
+{
+    if (b->end != end) {
+        b->end = end;
+        blocksChanged(f);
+    }
+}
+
+int32_t findBlockScan(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out);
+
+inline int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out)
+{
+    if (!open) {
+        const int32_t at = offsetOf(f);
+        for (int32_t k = 0; k < 2; ++k)
+            if (f->foundKind[k] == kind && f->foundAt[k] == at) {
+                *out = f->found[k];
+                return 1;
+            }
+    }
+    return findBlockScan(f, kind, open, out);
+}
+
+int32_t findBlockScan(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** out)
 {
     const int32_t at = offsetOf(f);
     SmControlBlock* best = nullptr;
@@ -180,6 +214,8 @@ int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** o
             best->kind = kind;
             best->start = at;
             best->end = SmBlockEndUnknown;
+            f->blocksOpened = 1;
+            blocksChanged(f);
         }
         if (!best) {
             smerrorvoid(104, 7000025);
@@ -195,14 +231,28 @@ int32_t findBlock(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock** o
             best = &b;
     }
     *out = best;
-    return best ? 1 : 0;
+    if (!best)
+        return 0;
+    const int32_t k = f->foundNext;
+    f->foundNext = 1 - k;
+    f->foundKind[k] = kind;
+    f->foundAt[k] = at;
+    f->found[k] = best;
+    return 1;
 }
 
-SmValue* variable(SmExecFrame* f, int32_t slot, int32_t severity)
+// The variable of a slot; null, with nothing reported, when there is none.
+inline SmValue* lookupVariable(const SmExecFrame* f, int32_t slot)
 {
     const SmFunction* fn = f->function;
-    SmValue* v = !(fn->flags & SmFuncGlobal) ? (fn->variables && slot >= 0 && slot < fn->varCount ? fn->variables[slot] : nullptr)
-                                               : smfuncgetvar(fn, slot);
+    if (!(fn->flags & SmFuncGlobal))
+        return fn->variables && slot >= 0 && slot < fn->varCount ? fn->variables[slot] : nullptr;
+    return smfuncgetvar(fn, slot);
+}
+
+inline SmValue* variable(SmExecFrame* f, int32_t slot, int32_t severity)
+{
+    SmValue* v = lookupVariable(f, slot);
     if (!v)
         smerrorint(severity, 7000067, slot);
     return v;
@@ -307,11 +357,20 @@ SmStackEntry* quickPush(SmStackState& st, int32_t kind)
     return &en;
 }
 
+// A local scalar number: its own holder, as the walk would find it.
+inline bool plainLocal(const SmValue* v)
+{
+    return v->storageClass == SmClassLocal && !v->bounds &&
+           (v->dataType == SmTypeInteger || v->dataType == SmTypeReal);
+}
+
 // The record holding a scalar number, as the generic walk finds it; null for
 // anything else (arrays, elements, strings, unbound records).
-SmValue* quickHolder(const SmExecState& e, SmValue* v, bool writable)
+// steps bounds the links followed, as the generic walk bounds them from the
+// stack entry's own record.
+SmValue* quickHolder(const SmExecState& e, SmValue* v, bool writable, int32_t steps = 16)
 {
-    for (int32_t k = 0; v && k < 16; ++k) {
+    for (int32_t k = 0; v && k < steps; ++k) {
         switch (v->storageClass) {
         case SmClassGlobal:
         case SmClassClasswide:
@@ -354,6 +413,8 @@ struct QuickNumber {
     float r;
 };
 
+bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n);
+
 bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
 {
     if (en.kind == SmStackInteger) {
@@ -370,10 +431,16 @@ bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
     }
     if (en.kind != SmStackReference && en.kind != SmStackCopy)
         return false;
-    const uint8_t type = en.value.dataType;
+    return quickRecordNumber(e, en.value.dataType, &en.value, 16, n);
+}
+
+// The number a record of the given type holds, as quickNumber reads a
+// referenced or copied entry.
+bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n)
+{
     if (type != SmTypeInteger && type != SmTypeReal)
         return false;
-    const SmValue* h = quickHolder(e, &en.value, false);
+    const SmValue* h = quickHolder(e, record, false, steps);
     if (!h)
         return false;
     n->integer = type == SmTypeInteger;
@@ -403,20 +470,35 @@ SmStackEntry* quickTwo(const SmExecState& e, SmStackState& st, QuickNumber* left
     return out;
 }
 
+// Plus, minus or times of two numbers, as an entry of the result would read.
+[[gnu::always_inline]] inline QuickNumber quickCompute(uint8_t op, const QuickNumber& a, const QuickNumber& b)
+{
+    QuickNumber r;
+    if (a.integer && b.integer) {
+        const int64_t x = a.i, y = b.i;
+        r.integer = r.heldInteger = true;
+        r.i = wrap(op == SmOprPlus ? x + y : (op == SmOprMinus ? x - y : x * y));
+        r.r = static_cast<float>(r.i);
+    } else {
+        r.integer = r.heldInteger = false;
+        r.r = op == SmOprPlus ? a.r + b.r : (op == SmOprMinus ? a.r - b.r : a.r * b.r);
+        r.i = 0;
+    }
+    return r;
+}
+
 bool quickArithmetic(const SmExecState& e, SmStackState& st, uint8_t op)
 {
     QuickNumber a, b;
     SmStackEntry* out = quickTwo(e, st, &a, &b);
     if (!out)
         return false;
-    if (a.integer && b.integer) {
-        const int64_t x = a.i, y = b.i;
-        out->kind = SmStackInteger;
-        out->value.data.integer = wrap(op == SmOprPlus ? x + y : (op == SmOprMinus ? x - y : x * y));
-    } else {
-        out->kind = SmStackReal;
-        out->value.data.real = op == SmOprPlus ? a.r + b.r : (op == SmOprMinus ? a.r - b.r : a.r * b.r);
-    }
+    const QuickNumber r = quickCompute(op, a, b);
+    out->kind = r.integer ? SmStackInteger : SmStackReal;
+    if (r.integer)
+        out->value.data.integer = r.i;
+    else
+        out->value.data.real = r.r;
     return true;
 }
 
@@ -433,12 +515,8 @@ bool comparisonHolds(uint8_t op, int32_t c)
     }
 }
 
-bool quickCompare(const SmExecState& e, SmStackState& st, uint8_t op)
+[[gnu::always_inline]] inline bool quickHolds(uint8_t op, const QuickNumber& a, const QuickNumber& b)
 {
-    QuickNumber a, b;
-    SmStackEntry* out = quickTwo(e, st, &a, &b);
-    if (!out)
-        return false;
     int32_t c;
     if (a.integer && b.integer) {
         c = a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
@@ -446,8 +524,17 @@ bool quickCompare(const SmExecState& e, SmStackState& st, uint8_t op)
         const float d = a.r - b.r;
         c = d > 0.0f ? 1 : (d < 0.0f ? -1 : 0);
     }
+    return comparisonHolds(op, c);
+}
+
+bool quickCompare(const SmExecState& e, SmStackState& st, uint8_t op)
+{
+    QuickNumber a, b;
+    SmStackEntry* out = quickTwo(e, st, &a, &b);
+    if (!out)
+        return false;
     out->kind = SmStackLogical;
-    out->value.data.logical = comparisonHolds(op, c) ? 1 : 0;
+    out->value.data.logical = quickHolds(op, a, b) ? 1 : 0;
     return true;
 }
 
@@ -463,6 +550,14 @@ bool quickLogical(const SmExecState& e, SmStackState& st, int32_t* value)
     return true;
 }
 
+void quickStore(SmValue* to, const QuickNumber& n)
+{
+    if (to->dataType == SmTypeInteger)
+        to->data.integer = n.heldInteger ? n.i : smtruncreal(n.r);
+    else
+        to->data.real = n.heldInteger ? static_cast<float>(n.i) : n.r;
+}
+
 // A number assigned to a referenced INTEGER or REAL scalar variable.
 bool quickAssign(const SmExecState& e, SmStackState& st)
 {
@@ -474,14 +569,218 @@ bool quickAssign(const SmExecState& e, SmStackState& st)
     SmValue* to = quickHolder(e, &target.value, true);
     if (!to)
         return false;
-    if (to->dataType == SmTypeInteger)
-        to->data.integer = n.heldInteger ? n.i : smtruncreal(n.r);
-    else
-        to->data.real = n.heldInteger ? static_cast<float>(n.i) : n.r;
+    quickStore(to, n);
     st.entries[st.depth - 1].value = kEmptyValue;
     target.value = kEmptyValue;
     st.depth -= 2;
     st.last = &target;
+    return true;
+}
+
+// A run of opcodes on INTEGER and REAL scalars (pushes of variables and
+// literals, + - *, comparisons, assignments, tests) done on native numbers.
+// Each step does what its opcode's quick path does, so the outcome is the
+// same. At the first opcode it cannot do the same way (another opcode, a
+// value of another kind, a cut-off operand, a full stack) the entries it
+// holds are pushed as the opcodes would have pushed them, and the run loop
+// goes on from that opcode.
+struct FusedEntry {
+    SmValue* variable; // a pushed variable, read where it is used; else null
+    bool logical;
+    QuickNumber number;
+};
+constexpr int32_t kFusedDepth = 16;
+
+inline bool fusedNumber(const SmExecState& e, const FusedEntry& en, QuickNumber* n)
+{
+    if (en.logical)
+        return false;
+    const SmValue* v = en.variable;
+    if (!v) {
+        *n = en.number;
+        return true;
+    }
+    if (plainLocal(v)) {
+        n->integer = n->heldInteger = v->dataType == SmTypeInteger;
+        n->i = n->integer ? v->data.integer : 0;
+        n->r = n->integer ? static_cast<float>(n->i) : v->data.real;
+        return true;
+    }
+    // The pushed reference record spends one of the walk's steps.
+    return quickRecordNumber(e, en.variable->dataType, en.variable, 15, n);
+}
+
+void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
+{
+    for (int32_t k = 0; k < depth; ++k) {
+        const FusedEntry& l = local[k];
+        SmStackEntry& en = st.entries[st.depth++];
+        if (l.variable) {
+            en.kind = SmStackReference;
+            en.value = *l.variable;
+            en.value.storageClass = SmClassReference;
+            en.value.data.value = l.variable;
+        } else {
+            en.value = kEmptyValue;
+            if (l.logical) {
+                en.kind = SmStackLogical;
+                en.value.data.logical = l.number.i;
+            } else if (l.number.integer) {
+                en.kind = SmStackInteger;
+                en.value.data.integer = l.number.i;
+            } else {
+                en.kind = SmStackReal;
+                en.value.data.real = l.number.r;
+            }
+        }
+        st.last = &en;
+    }
+}
+
+void statement(SmExecFrame* f, int32_t word);
+void forTest(SmExecFrame* f, int32_t operand);
+void forStep(SmExecFrame* f, int32_t operand);
+// The points of memory verification (the low bits of the word).
+constexpr int32_t kVerifyCall = 1;
+constexpr int32_t kVerifyLine = 2;
+constexpr int32_t kVerifyOpcode = 3;
+
+// False when not even the first opcode could be done this way.
+bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
+{
+    FusedEntry local[kFusedDepth];
+    int32_t depth = 0;
+    bool done = false; // an opcode was done
+    const uint8_t* p = f->position;
+    const uint8_t* const end = f->end;
+    const auto push = [&]() -> FusedEntry* {
+        if (depth >= kFusedDepth || st.depth + depth >= SmStackSize)
+            return nullptr;
+        FusedEntry* en = &local[depth++];
+        en->variable = nullptr;
+        en->logical = false;
+        return en;
+    };
+    // The run loop stores the code offset again before the next opcode.
+    for (;; done = true) {
+        if (p >= end)
+            break;
+        const uint8_t op = *p;
+        const uint8_t* const operand = p + 1;
+        switch (op) {
+        case SmOprPushId:
+        case SmOprPushIdByte: {
+            const int32_t width = op == SmOprPushId ? 2 : 1;
+            if (end - operand < width)
+                goto stop;
+            SmValue* v = lookupVariable(f, width == 2 ? smreadint16(operand) : *operand);
+            FusedEntry* en = v ? push() : nullptr;
+            if (!en)
+                goto stop;
+            en->variable = v;
+            p = operand + width;
+            continue;
+        }
+        case SmOprPushInt:
+        case SmOprPushIntByte:
+        case SmOprPushReal: {
+            const int32_t width = op == SmOprPushIntByte ? 1 : 4;
+            FusedEntry* en = end - operand >= width ? push() : nullptr;
+            if (!en)
+                goto stop;
+            QuickNumber& n = en->number;
+            n.integer = n.heldInteger = op != SmOprPushReal;
+            if (op == SmOprPushReal) {
+                n.r = smreadfloat32(operand);
+                n.i = 0;
+            } else {
+                n.i = width == 1 ? *operand : smreadint32(operand);
+                n.r = static_cast<float>(n.i);
+            }
+            p = operand + width;
+            continue;
+        }
+        case SmOprEquality:
+        case SmOprInequality:
+        case SmOprLessThan:
+        case SmOprLessEqual:
+        case SmOprGreaterThan:
+        case SmOprGreaterEqual:
+        case SmOprPlus:
+        case SmOprMinus:
+        case SmOprTimes: {
+            QuickNumber a, b;
+            if (depth < 2 || !fusedNumber(e, local[depth - 1], &b) || !fusedNumber(e, local[depth - 2], &a))
+                goto stop;
+            FusedEntry& out = local[--depth - 1];
+            out.variable = nullptr;
+            out.logical = op <= SmOprGreaterEqual;
+            if (out.logical)
+                out.number.i = quickHolds(op, a, b) ? 1 : 0;
+            else
+                out.number = quickCompute(op, a, b);
+            p = operand;
+            continue;
+        }
+        case SmOprAssign: {
+            QuickNumber n;
+            SmValue* to = nullptr;
+            if (depth < 2 || !local[depth - 2].variable || !fusedNumber(e, local[depth - 1], &n))
+                goto stop;
+            to = local[depth - 2].variable;
+            if (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))
+                goto stop;
+            quickStore(to, n);
+            depth -= 2;
+            st.last = &st.entries[st.depth + depth];
+            p = operand;
+            continue;
+        }
+        case SmOprStmtNumber:
+        case SmOprFor:
+        case SmOprEndFor: {
+            // These leave the stack as they find it, so only with nothing held.
+            if (depth != 0 || end - operand < 4)
+                goto stop;
+            f->function->codeOffset = static_cast<int32_t>(p - f->start);
+            f->position = operand + 4;
+            const int32_t word = smreadint32(operand);
+            if (op == SmOprStmtNumber)
+                statement(f, word);
+            else if (op == SmOprFor)
+                forTest(f, word);
+            else
+                forStep(f, word);
+            p = f->position;
+            // A report, or the host's hook, may stop the run or turn on a trace.
+            const SmState& s = smstate();
+            if (s.report.runStop || s.options.opcodeTrace || (s.options.memVerifyWord & 0xF) == kVerifyOpcode) {
+                done = true;
+                goto stop;
+            }
+            continue;
+        }
+        case SmOprIfThen:
+        case SmOprElseIfThen:
+        case SmOprUntil: {
+            if (end - operand < 4 || depth < 1 || !local[depth - 1].logical)
+                goto stop;
+            --depth;
+            st.last = &st.entries[st.depth + depth];
+            f->position = operand + 4;
+            if (!local[depth].number.i)
+                jumpTo(f, smreadint32(operand));
+            p = f->position;
+            continue;
+        }
+        default: goto stop;
+        }
+    }
+stop:
+    if (!done)
+        return false;
+    f->position = p;
+    fusedSpill(st, local, depth);
     return true;
 }
 
@@ -752,12 +1051,12 @@ void forTest(SmExecFrame* f, int32_t operand)
     SmControlBlock* b = nullptr;
     if (!findBlock(f, SmBlockFor, 0, &b))
         return;
-    b->end = operand + 5;
+    setBlockEnd(f, b, operand + 5);
     SmValue* v = variable(f, b->slot, 104);
     if (!v)
         return;
     bool more;
-    if (const SmValue* h = quickHolder(ex(), v, true)) {
+    if (const SmValue* h = plainLocal(v) ? v : quickHolder(ex(), v, true)) {
         if (h->dataType == SmTypeInteger) {
             int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
             more = (b->step.integer < 0 ? -d : d) <= 0;
@@ -785,7 +1084,7 @@ void forStep(SmExecFrame* f, int32_t operand)
     SmControlBlock* b = nullptr;
     if (findBlock(f, SmBlockFor, 0, &b)) {
         if (SmValue* v = variable(f, b->slot, 104)) {
-            if (SmValue* h = quickHolder(ex(), v, true)) {
+            if (SmValue* h = plainLocal(v) ? v : quickHolder(ex(), v, true)) {
                 if (h->dataType == SmTypeInteger)
                     h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
                 else
@@ -814,7 +1113,7 @@ void listEqual(SmExecFrame* f)
         }
         const int32_t operand = smreadint32(p + 1);
         if (p[0] == SmOprList) {
-            b->end = operand + 5;
+            setBlockEnd(f, b, operand + 5);
             jumpTo(f, operand + 5);
             return;
         }
@@ -857,10 +1156,6 @@ void doBreak(SmExecFrame* f, int32_t operand)
     }
 }
 
-// The points of memory verification (the low bits of the word).
-constexpr int32_t kVerifyCall = 1;
-constexpr int32_t kVerifyLine = 2;
-constexpr int32_t kVerifyOpcode = 3;
 
 [[gnu::noinline]] void verifyMemoryNow()
 {
@@ -1021,6 +1316,70 @@ void exitTrace(SmFunction* fn)
     smtraceoutput(text);
 }
 
+// The top entry popped into target when it holds a scalar other than a
+// string: the record the generic copy makes of it, with no storage to own.
+// False leaves the stack alone.
+bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
+{
+    if (st.depth <= stackBase(e))
+        return false;
+    SmStackEntry& en = st.entries[st.depth - 1];
+    SmValue* h;
+    SmValue literal;
+    switch (en.kind) {
+    case SmStackInteger:
+    case SmStackReal:
+    case SmStackLogical:
+    case SmStackWidget:
+        smvalinit(&literal);
+        literal.storageClass = SmClassLiteral;
+        literal.dataType = static_cast<uint8_t>(en.kind);
+        literal.data = en.value.data;
+        h = &literal;
+        break;
+    case SmStackReference:
+    case SmStackCopy: h = smsymderef(&en.value); break;
+    default: return false;
+    }
+    if (!h || (h->dataType & SmTypeUnevaluated) || smsymdataoutside(h))
+        return false;
+    smvalinit(target);
+    target->storageClass = h->storageClass;
+    target->dataType = static_cast<uint8_t>(h->dataType & SmTypeMask);
+    target->stringMax = h->stringMax;
+    target->flags = static_cast<int16_t>(h->flags & ~SmFlagPickets);
+    target->data = h->data;
+    --st.depth;
+    st.last = &en;
+    en.value = kEmptyValue;
+    return true;
+}
+
+// A reference, or (unless onlyReference) an inline scalar as its literal
+// record, popped as the generic pops give it; false leaves the stack alone.
+bool popPlainOperand(const SmExecState& e, SmStackState& st, SmValue* target, bool onlyReference)
+{
+    if (st.depth <= stackBase(e))
+        return false;
+    SmStackEntry& en = st.entries[st.depth - 1];
+    if (en.kind == SmStackReference) {
+        *target = en.value;
+    } else if (!onlyReference && (en.kind == SmStackInteger || en.kind == SmStackReal ||
+                                  en.kind == SmStackLogical || en.kind == SmStackWidget)) {
+        const SmData data = en.value.data;
+        smvalinit(target);
+        target->storageClass = SmClassLiteral;
+        target->dataType = static_cast<uint8_t>(en.kind);
+        target->data = data;
+    } else {
+        return false;
+    }
+    --st.depth;
+    st.last = &en;
+    en.value = kEmptyValue;
+    return true;
+}
+
 // Returns from the running frame; true when the run that owns it has ended.
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
 {
@@ -1028,11 +1387,17 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     SmFunction* fn = f->function;
     const int32_t level = e.currentLevel;
     const int32_t up = level > 0 ? 1 : -1;
-    if (withValue || smexestackdepth() > 0)
-        smexepopassign(up, &f->scratch2);
-    else
+    // A scalar other than a string is copied by value at each step.
+    bool plain = false;
+    if (withValue || smexestackdepth() > 0) {
+        plain = popPlainResult(e, smstate().stack, &f->scratch2);
+        if (!plain)
+            smexepopassign(up, &f->scratch2);
+    } else {
         smvalinit(&f->scratch2);
+    }
     fn->flags &= ~SmFuncRunning;
+    smexerecordidle(level, fn);
     freeLevelTemps(e);
     if (e.journalLevel >= level - 1)
         e.journalLevel = SmNoJournalLevel;
@@ -1043,13 +1408,19 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     smfuncdynamicfree(fn);
     SmExecFrame* caller = f->previous;
     if (f->runOwner) {
-        smsymsetvalue(caller ? 1 : -1, &f->scratch2, result);
+        if (plain)
+            *result = f->scratch2;
+        else
+            smsymsetvalue(caller ? 1 : -1, &f->scratch2, result);
         e.frame = caller;
         releaseFrame(f);
         --e.currentLevel;
         return true;
     }
-    smsymsetvalue(1, &f->scratch2, &caller->scratch2);
+    if (plain)
+        caller->scratch2 = f->scratch2;
+    else
+        smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
     releaseFrame(f);
     if (level >= 0 && level <= SmMaxCallLevel) {
@@ -1059,7 +1430,15 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     }
     smexestackrestore();
     --e.currentLevel;
-    smexepushresult(&caller->scratch2);
+    SmStackState& st = smstate().stack;
+    if (plain && st.depth < SmStackSize) {
+        SmStackEntry& en = st.entries[st.depth++];
+        en.kind = SmStackCopy;
+        en.value = caller->scratch2;
+        st.last = &en;
+    } else {
+        smexepushresult(&caller->scratch2);
+    }
     smvalinit(&caller->scratch2);
     return false;
 }
@@ -1075,9 +1454,12 @@ void call(SmExecFrame* f, bool special)
         smerrorvoid(104, 7000003);
         return;
     }
+    SmStackState& st = smstate().stack;
     for (int32_t k = count - 1; k >= 0; --k)
-        smexepopoperand(&f->arguments[k]);
-    smexepopref(&f->scratch1);
+        if (!popPlainOperand(ex(), st, &f->arguments[k], false))
+            smexepopoperand(&f->arguments[k]);
+    if (!popPlainOperand(ex(), st, &f->scratch1, true))
+        smexepopref(&f->scratch1);
     const char* name = f->scratch1.name ? f->scratch1.name : "";
     std::string& called = ex().nameBuffer;
     if (f->pendingCount > 0 && f->pending[f->pendingCount - 1].depth - 1 == smstate().stack.depth) {
@@ -1117,6 +1499,14 @@ void run(SmValue* result)
                 traceOpcode(f);
             verifyMemory(kVerifyOpcode);
             op = *f->position++;
+        }
+        if ((op == SmOprPushId || op == SmOprPushIdByte || op == SmOprPushInt || op == SmOprPushIntByte ||
+             op == SmOprPushReal || op == SmOprStmtNumber || op == SmOprFor || op == SmOprEndFor) &&
+            !s.options.opcodeTrace && (s.options.memVerifyWord & 0xF) != kVerifyOpcode) {
+            --f->position;
+            if (fusedRun(e, s.stack, f))
+                continue;
+            ++f->position;
         }
         switch (op) {
         case SmOprPushId:
@@ -1248,14 +1638,14 @@ void run(SmValue* result)
                 const int32_t operand = readInt32(f);
                 SmControlBlock* b = nullptr;
                 if (findBlock(f, SmBlockSwitch, 0, &b))
-                    b->end = operand + 1;
+                    setBlockEnd(f, b, operand + 1);
                 jumpTo(f, operand);
             }
             break;
         case SmOprEndSwitch: {
             SmControlBlock* b = nullptr;
             if (findBlock(f, SmBlockSwitch, 0, &b)) {
-                b->end = offsetOf(f) + 1;
+                setBlockEnd(f, b, offsetOf(f) + 1);
                 if (b->valueType == SmTypeString && b->value.text) {
                     MemFree(kApplication, b->value.text, __FILE__, __LINE__);
                     b->value.text = nullptr;
@@ -1328,7 +1718,7 @@ void run(SmValue* result)
                 const int32_t operand = readInt32(f);
                 SmControlBlock* b = nullptr;
                 if (findBlock(f, SmBlockList, 0, &b))
-                    b->end = operand + 5;
+                    setBlockEnd(f, b, operand + 5);
             }
             break;
         case SmOprEndList:
@@ -1341,8 +1731,9 @@ void run(SmValue* result)
             }
             break;
         case SmOprStmtNumber:
-            if (need(f, 4))
+            if (need(f, 4)) {
                 statement(f, readInt32(f));
+            }
             break;
         case SmOprFuncCall: call(f, false); break;
         case SmOprFuncSpecial: call(f, true); break;
@@ -1450,17 +1841,23 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
 
 int32_t smexefindforblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
 {
-    return findBlock(frame, SmBlockFor, open, block);
+    const int32_t found = findBlock(frame, SmBlockFor, open, block);
+    blocksChanged(frame); // the caller may move what it was given
+    return found;
 }
 
 int32_t smexefindlistblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
 {
-    return findBlock(frame, SmBlockList, open, block);
+    const int32_t found = findBlock(frame, SmBlockList, open, block);
+    blocksChanged(frame); // the caller may move what it was given
+    return found;
 }
 
 int32_t smexefindswitchblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
 {
-    return findBlock(frame, SmBlockSwitch, open, block);
+    const int32_t found = findBlock(frame, SmBlockSwitch, open, block);
+    blocksChanged(frame); // the caller may move what it was given
+    return found;
 }
 
 } // extern "C"

@@ -77,17 +77,27 @@ bool roomForCopy()
 }
 
 // The record to run for the name: the first idle one, else a copy of the
-// last running one, else one loaded; null after a report.
-SmFunction* findFunction(const char* name)
+// last running one, else one loaded; null after a report. The list and the
+// position of a record found in it go to found.
+SmFunction* findFunction(const char* name, SmExecState::LevelRecord* found)
 {
+    SmExecState& e = ex();
     SmFunctionTable& table = smstate().functions;
+    found->records = nullptr;
     if (const std::vector<int32_t>* records = recordsNamed(name)) {
-        int32_t running = -1;
-        for (int32_t i : *records) {
-            if (!(table.records[i].flags & SmFuncRunning))
-                return &table.records[i];
-            running = i;
+        const size_t n = records->size();
+        size_t k = e.idleRecords == records && e.idleVersion == e.indexVersion && e.idleFrom < n ? e.idleFrom : 0;
+        for (; k < n; ++k) {
+            SmFunction* f = &table.records[(*records)[k]];
+            if (!(f->flags & SmFuncRunning)) {
+                e.idleRecords = records;
+                e.idleVersion = e.indexVersion;
+                e.idleFrom = k;
+                *found = {records, e.indexVersion, k, f};
+                return f;
+            }
         }
+        const int32_t running = n ? (*records)[n - 1] : -1;
         SmFunction* copy = nullptr;
         if (roomForCopy())
             copy = smfunccopy(0, &table.records[running]);
@@ -319,13 +329,32 @@ void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue*
         smerrorvoid(103, 7000026);
         return;
     }
-    SmFunction* f = findFunction(name);
+    SmExecState::LevelRecord found;
+    SmFunction* f = findFunction(name, &found);
     if (!f)
         return;
     callTrace(name);
     if (!argumentsMatch(f, count, arguments) || !enterLevel(f, count, arguments))
         return;
+    e.levelRecords[e.currentLevel] = found;
     *function = f;
+}
+
+void smexerecordidle(int32_t level, const SmFunction* function)
+{
+    SmExecState& e = ex();
+    if (!e.idleRecords)
+        return;
+    const SmExecState::LevelRecord* r = level >= 0 && level <= SmMaxCallLevel ? &e.levelRecords[level] : nullptr;
+    if (r && r->function == function && r->records) {
+        // From another list, or past the known running ones: nothing to undo.
+        if (r->records != e.idleRecords || r->version != e.idleVersion || r->position >= e.idleFrom)
+            return;
+        e.idleFrom = r->position;
+        return;
+    }
+    // Where it sits is not known: search from the start again.
+    e.idleFrom = 0;
 }
 
 void smexefuncspecial(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function,

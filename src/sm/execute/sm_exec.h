@@ -50,6 +50,13 @@ struct SmExecFrame {
     SmValue arguments[SmMaxCallArguments];
     int32_t blockCapacity;
     SmControlBlock* blocks; // blockCapacity of them, in the same allocation
+    // The last blocks found by offset and kind, dropped whenever a block
+    // opens or its extent moves.
+    int32_t foundAt[2];
+    int32_t foundKind[2];
+    SmControlBlock* found[2];
+    int32_t foundNext;
+    int32_t blocksOpened; // 0 while every block is free
 };
 
 extern "C" {
@@ -60,6 +67,9 @@ void smfuncexecute(SmFunction* function, int32_t count, SmValue* arguments, SmVa
 // The call protocol: *function is the KCL function to run at the new level
 // (made already), or null when a built-in ran or the call failed.
 void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function);
+// A function record of a level has stopped running (the idle-record search
+// keeps its start in step).
+void smexerecordidle(int32_t level, const SmFunction* function);
 void smexefuncspecial(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function,
                       int32_t journalLevel);
 // Marks an argument position (1 to 64) of the next special call: the old mark, or -1.

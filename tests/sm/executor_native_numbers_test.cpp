@@ -1,0 +1,264 @@
+// Statements on INTEGER and REAL scalars run on native numbers, and scalar
+// arguments and results skip the generic copies. Each case here runs twice:
+// as it stands, and with memory verified at each opcode, which makes the run
+// loop take every opcode on its own through the generic code. Both runs must
+// give the same result and the same reports.
+#include "kcl_run.h"
+#include "support/kcl_samples.h"
+
+#include <climits>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using f7test::KclAssembler;
+
+struct Outcome {
+    SmValue result;
+    std::vector<std::string> errors;
+    std::string text; // a STRING result, read before the next run frees it
+};
+
+class NativeNumberTest : public KclRunTest {
+protected:
+    Outcome runWith(bool opcodeByOpcode, const char* name, std::vector<SmValue> args)
+    {
+        capture_.clear();
+        // A stopped run leaves its entries behind; each run here starts on
+        // an empty stack, as the first run of a process does.
+        state().stack.depth = 0;
+        state().options.memVerifyWord = opcodeByOpcode ? (3 | 0x20) : 0;
+        const SmValue result = run(name, std::move(args));
+        smabortend(); // a stopped run says so now, not at the next one
+        state().options.memVerifyWord = 0;
+        const bool isText = (result.dataType & SmTypeMask) == SmTypeString && result.data.text;
+        return {result, errors(), isText ? result.data.text : ""};
+    }
+    // The outcome of both ways, checked equal.
+    Outcome both(const char* name, std::vector<SmValue> args = {})
+    {
+        const Outcome fast = runWith(false, name, args);
+        const Outcome slow = runWith(true, name, args);
+        EXPECT_EQ(fast.result.dataType, slow.result.dataType) << name;
+        EXPECT_EQ(fast.result.storageClass, slow.result.storageClass) << name;
+        EXPECT_EQ(fast.result.flags, slow.result.flags) << name;
+        if ((fast.result.dataType & SmTypeMask) == SmTypeString)
+            EXPECT_EQ(fast.text, slow.text) << name;
+        else
+            EXPECT_EQ(std::memcmp(&fast.result.data, &slow.result.data, sizeof(SmData)), 0)
+                << name << " type " << int(fast.result.dataType) << ": " << fast.result.data.integer << " against "
+                << slow.result.data.integer;
+        EXPECT_EQ(fast.errors, slow.errors) << name;
+        return fast;
+    }
+};
+
+struct Case {
+    const char* what;
+    std::function<void(KclAssembler&)> body;
+    uint8_t type;
+    int32_t integer;
+    float real;
+};
+
+TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
+{
+    const Case cases[] = {
+        {"i = 2147483647; i = i + 1",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1).pushId(i).pushInt(INT_MAX).op(SmOprAssign);
+             a.stmt(2).pushId(i).pushId(i).pushInt(1).op(SmOprPlus).op(SmOprAssign);
+             a.stmt(3).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, INT_MIN, 0.0f},
+        {"i = 65537 * 65537 - 3",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1).pushId(i).pushInt(65537).pushInt(65537).op(SmOprTimes).pushInt(3).op(SmOprMinus).op(SmOprAssign);
+             a.stmt(2).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, static_cast<int32_t>(65537u * 65537u - 3u), 0.0f},
+        {"r = 7 * 0.5 + 7; i = r (truncated)",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t r = a.local("r", SmTypeReal);
+             a.stmt(1).pushId(i).pushInt(7).op(SmOprAssign);
+             a.stmt(2).pushId(r).pushId(i).pushReal(0.5f).op(SmOprTimes).pushId(i).op(SmOprPlus).op(SmOprAssign);
+             a.stmt(3).pushId(i).pushId(r).op(SmOprAssign);
+             a.stmt(4).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 10, 0.0f},
+        {"r = 1e10; i = r saturates",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t r = a.local("r", SmTypeReal);
+             a.stmt(1).pushId(r).pushReal(1e10f).op(SmOprAssign);
+             a.stmt(2).pushId(i).pushId(r).op(SmOprAssign);
+             a.stmt(3).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, INT_MAX, 0.0f},
+        {"IF 2 < 2.5 THEN RETURN 1.25",
+         [](KclAssembler& a) {
+             a.stmt(1).ifThen([&] { a.pushInt(2).pushReal(2.5f).op(SmOprLessThan); },
+                              [&] { a.stmt(2).pushReal(1.25f).op(SmOprReturnExpr); });
+             a.stmt(3).pushInt(0).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 1.25f},
+        {"RETURN 3 >= 4 (a LOGICAL result)",
+         [](KclAssembler& a) { a.stmt(1).pushInt(3).pushInt(4).op(SmOprGreaterEqual).op(SmOprReturnExpr); },
+         SmTypeLogical, 0, 0.0f},
+        {"s = 0; FOR i = 1 TO 1000: s = s + i * 0.1",
+         [](KclAssembler& a) {
+             const int16_t s = a.local("s", SmTypeReal);
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1).pushId(s).pushInt(0).op(SmOprAssign);
+             a.stmt(2).forLoop(
+                 i, [&] { a.pushInt(1); }, [&] { a.pushInt(1000); },
+                 [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).pushReal(0.1f).op(SmOprTimes).op(SmOprPlus).op(SmOprAssign); });
+             a.stmt(4).pushId(s).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 0.0f},
+        {"FOR r = 0.5 TO 2 BY 0.25 counting in an INTEGER",
+         [](KclAssembler& a) {
+             const int16_t r = a.local("r", SmTypeReal);
+             const int16_t n = a.local("n", SmTypeInteger);
+             a.stmt(1).forLoopBy(
+                 r, [&] { a.pushReal(0.5f); }, [&] { a.pushInt(2); }, [&] { a.pushReal(0.25f); },
+                 [&] { a.stmt(2).pushId(n).pushId(n).pushInt(1).op(SmOprPlus).op(SmOprAssign); });
+             a.stmt(3).pushId(n).pushId(r).op(SmOprPlus).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 9.25f},
+    };
+    for (const Case& c : cases) {
+        KclAssembler a("f");
+        c.body(a);
+        a.op(SmOprEndFunction);
+        ASSERT_NE(a.install(), nullptr) << c.what;
+        const Outcome o = both("f");
+        EXPECT_TRUE(o.errors.empty()) << c.what;
+        ASSERT_EQ(o.result.dataType, c.type) << c.what;
+        if (c.type == SmTypeInteger || c.type == SmTypeLogical) {
+            EXPECT_EQ(o.result.data.integer, c.integer) << c.what;
+        } else if (c.real != 0.0f) {
+            EXPECT_EQ(o.result.data.real, c.real) << c.what;
+        }
+    }
+}
+
+TEST_F(NativeNumberTest, AnInputFormalKeepsItsDeclaredTypeOverTheCallersReal)
+{
+    // g(n) with n an INTEGER input formal called with 2.75: n reads as 2.
+    KclAssembler a("g");
+    const int16_t n = a.formal("n", SmTypeInteger, 0, true);
+    a.stmt(1).pushId(n).pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
+    a.install();
+    const Outcome o = both("g", {smtestreal(2.75f)});
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.result.dataType, SmTypeInteger);
+    EXPECT_EQ(o.result.data.integer, 3);
+}
+
+TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
+{
+    // A string in a sum, a missing variable slot, an assignment to an input
+    // formal, and more pushes than the stack holds: each reported where the
+    // opcode that cannot go on stands, with what came before it done.
+    const std::function<void(KclAssembler&, int16_t)> bodies[] = {
+        [](KclAssembler& a, int16_t) {
+            const int16_t i = a.local("i", SmTypeInteger);
+            const int16_t t = a.local("t", SmTypeString, 8);
+            a.stmt(1).pushId(i).pushInt(5).op(SmOprAssign);
+            a.stmt(2).pushId(i).pushId(i).pushId(t).op(SmOprPlus).op(SmOprAssign);
+            a.stmt(3).pushId(i).op(SmOprReturnExpr);
+        },
+        [](KclAssembler& a, int16_t) {
+            const int16_t i = a.local("i", SmTypeInteger);
+            a.stmt(1).pushId(i).pushInt(4).op(SmOprAssign);
+            a.stmt(2).pushId(i).pushId(i).pushId(99).op(SmOprPlus).op(SmOprAssign);
+            a.stmt(3).pushId(i).op(SmOprReturnExpr);
+        },
+        [](KclAssembler& a, int16_t n) {
+            a.stmt(1).pushId(n).pushInt(9).op(SmOprAssign);
+            a.stmt(2).pushId(n).op(SmOprReturnExpr);
+        },
+        [](KclAssembler& a, int16_t) {
+            a.stmt(1);
+            for (int32_t k = 0; k < SmStackSize + 2; ++k)
+                a.pushInt(k);
+            a.stmt(2).pushInt(1).op(SmOprReturnExpr);
+        },
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(&body - bodies);
+        KclAssembler a("h");
+        body(a, a.formal("n", SmTypeInteger, 0, true));
+        a.op(SmOprEndFunction);
+        ASSERT_NE(a.install(), nullptr);
+        const Outcome o = both("h", {smtestint(1)});
+        EXPECT_FALSE(o.errors.empty()) << "body " << (&body - bodies);
+    }
+}
+
+TEST_F(NativeNumberTest, RecursionGivesTheSameNumbersEitherWay)
+{
+    ASSERT_NE(f7test::installFib(), nullptr);
+    const Outcome o = both("fib", {smtestint(15)});
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.result.data.integer, 610);
+    // Depth 15 runs on the record and 14 copies; nothing is left running.
+    EXPECT_EQ(recordsNamed("fib"), 15);
+    for (const SmFunction& f : state().functions.records)
+        EXPECT_EQ(f.flags & SmFuncRunning, 0);
+}
+
+TEST_F(NativeNumberTest, TheIdleRecordSearchFollowsRunsStartedFromOutside)
+{
+    // rec(n) calls itself to depth n; a run started on a copy directly, as a
+    // host may start one, must leave that copy free for the next call.
+    ASSERT_NE(f7test::installRec(), nullptr);
+    EXPECT_EQ(runInt("rec", {smtestint(4)}), 4);
+    ASSERT_EQ(recordsNamed("rec"), 4);
+    SmFunction* first = nullptr;
+    for (SmFunction& f : state().functions.records)
+        if (f.code && std::strcmp(f.name, "rec") == 0) {
+            first = &f;
+            break;
+        }
+    ASSERT_NE(first, nullptr);
+    SmValue one = smtestint(1);
+    SmValue result{};
+    smfuncexecute(first, 1, &one, &result);
+    EXPECT_EQ(result.data.integer, 1);
+    EXPECT_EQ(runInt("rec", {smtestint(4)}), 4);
+    EXPECT_EQ(recordsNamed("rec"), 4);
+    EXPECT_TRUE(errors().empty());
+    for (const SmFunction& f : state().functions.records)
+        EXPECT_EQ(f.flags & SmFuncRunning, 0);
+}
+
+TEST_F(NativeNumberTest, ScalarResultsKeepTheirHoldersRecordShape)
+{
+    // RETURN of a REAL local comes back as a copy of the local's record; of a
+    // literal as a literal; a string still by the generic copy.
+    KclAssembler a("shape");
+    const int16_t r = a.local("r", SmTypeReal);
+    a.stmt(1).pushId(r).pushReal(2.5f).op(SmOprAssign);
+    a.stmt(2).pushId(r).op(SmOprReturnExpr);
+    a.install();
+    const Outcome o = both("shape");
+    EXPECT_EQ(o.result.storageClass, SmClassLocal);
+    EXPECT_EQ(o.result.dataType, SmTypeReal);
+    EXPECT_EQ(o.result.data.real, 2.5f);
+    EXPECT_EQ(o.result.name, nullptr);
+
+    KclAssembler b("text");
+    b.stmt(1).pushString("abc").op(SmOprReturnExpr);
+    b.install();
+    const SmValue s = run("text");
+    ASSERT_EQ(s.dataType, SmTypeString);
+    EXPECT_STREQ(s.data.text, "abc");
+}
+
+} // namespace
