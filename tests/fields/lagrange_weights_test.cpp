@@ -7,27 +7,17 @@
 #include <vector>
 
 #include "db/fem/elem_topo_cache.h"
-#include "db/model_db_fixture.h"
 #include "feak7/elements.h"
 #include "fields/femeval/element_lattice.h"
 #include "fields/femeval/lagrange_weights.h"
 #include "loadsbcs/femeval/element_maps.h"
 #include "loadsbcs/femeval/topo_grid.h"
+#include "loadsbcs/topo_grid_fixture.h"
 
 namespace {
 
-class LagrangeWeights : public SessionDbTest {
+class LagrangeWeights : public TopoGridDbTest {
 protected:
-    void SetUp() override
-    {
-        SessionDbTest::SetUp();
-        LbcTopoGridReset();
-    }
-    void TearDown() override
-    {
-        LbcTopoGridReset();
-        SessionDbTest::TearDown();
-    }
     static std::vector<float> weights(int32_t shape, int32_t nodes, std::vector<float> natural)
     {
         std::vector<int32_t> ids(nodes);

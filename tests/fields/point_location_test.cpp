@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "db/fem/fem_create.h"
-#include "db/model_db_fixture.h"
 #include "fields/femeval/element_bins.h"
 #include "fields/femeval/point_location.h"
 #include "loadsbcs/femeval/topo_grid.h"
+#include "loadsbcs/topo_grid_fixture.h"
 
 namespace {
 
@@ -22,20 +22,10 @@ struct Located {
     std::vector<int32_t> elem, outside;
 };
 
-class PointLocation : public SessionDbTest {
+class PointLocation : public TopoGridDbTest {
 protected:
     static constexpr int32_t kNmax = 8;
 
-    void SetUp() override
-    {
-        SessionDbTest::SetUp();
-        LbcTopoGridReset();
-    }
-    void TearDown() override
-    {
-        LbcTopoGridReset();
-        SessionDbTest::TearDown();
-    }
 
     static int32_t nodeId(int32_t i, int32_t j, int32_t k) { return 1 + i + 4 * j + 16 * k; }
 

@@ -6,27 +6,15 @@
 #include <vector>
 
 #include "db/fem/elem_topo_cache.h"
-#include "db/model_db_fixture.h"
 #include "loadsbcs/femeval/element_maps.h"
 #include "loadsbcs/femeval/topo_grid.h"
+#include "loadsbcs/topo_grid_fixture.h"
 
 namespace {
 
 constexpr int32_t kBar3 = 33, kQuad4 = 4, kQuad8 = 8, kQuad16 = 53, kHex8 = 28;
 
-class ElementMaps : public SessionDbTest {
-protected:
-    void SetUp() override
-    {
-        SessionDbTest::SetUp();
-        LbcTopoGridReset();
-    }
-    void TearDown() override
-    {
-        LbcTopoGridReset();
-        SessionDbTest::TearDown();
-    }
-};
+class ElementMaps : public TopoGridDbTest {};
 
 // A smooth, non-polynomial-free distortion of natural coordinates.
 void distorted(const float* xi, float* x)

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "db/fem/fem_create.h"
-#include "db/model_db_fixture.h"
 #include "fields/femeval/point_location.h"
 #include "loadsbcs/femeval/topo_grid.h"
+#include "loadsbcs/topo_grid_fixture.h"
 
 namespace {
 
@@ -31,19 +31,7 @@ void nodePosition(int32_t i, int32_t j, int32_t k, float* x)
     x[2] = k + 0.2f * inner(k) * std::sin(0.6f * i + 1.7f * j + 1.0f);
 }
 
-class PointLocationOracle : public SessionDbTest {
-protected:
-    void SetUp() override
-    {
-        SessionDbTest::SetUp();
-        LbcTopoGridReset();
-    }
-    void TearDown() override
-    {
-        LbcTopoGridReset();
-        SessionDbTest::TearDown();
-    }
-};
+class PointLocationOracle : public TopoGridDbTest {};
 
 TEST_F(PointLocationOracle, ElementsAndCoordinatesAgreeWithGmsh)
 {

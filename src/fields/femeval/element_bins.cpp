@@ -109,6 +109,35 @@ int32_t prepare(const int32_t* rebuild, int32_t n)
     return 0;
 }
 
+// The candidates of the point's bin whose closed box holds the point, or of
+// all elements without the box test.
+int32_t scanCore(bool useBins, const int32_t* rebuild, int32_t n, float r, const float* x, const float* y,
+                 const float* z, const float* centres, const float* boxes, float* distOut, int32_t* indexOut)
+{
+    if (n <= 0) return 0;
+    if (const int32_t st = prepare(rebuild, n); st != 0) return st;
+    BinState& s = bins();
+    if (useBins && !s.built)
+        if (const int32_t st = FLD_BINS_BUILD(&n, centres, boxes); st != 0) return st;
+    const float point[3] = {*x, *y, *z};
+    int32_t from = 0, to = n - 1;
+    if (useBins) {
+        const int32_t b = FLD_BIN_OF_POINT(x, y, z);
+        from = b >= 0 && b < kBins ? s.first[b] : -1;
+        to = b >= 0 && b < kBins ? s.last[b] : -1;
+        if (from < 0 || to < 0 || from >= n || to >= n) to = from - 1;
+    }
+    int32_t found = 0;
+    for (int32_t k = from; k <= to; ++k) {
+        const int32_t e = useBins ? s.pairs[k].element - 1 : k;
+        if (useBins && !inBox(point, boxes + 7 * e)) continue;
+        const double ratio = centreRatio(point, centres + 3 * e, boxes + 7 * e, r);
+        if (ratio >= 0.0) s.records[found++] = {std::sqrt(ratio), e + 1};
+    }
+    emit(s, found, n, r, distOut, indexOut);
+    return 0;
+}
+
 } // namespace
 
 void FldBinDivisions(int32_t divisions[3]) { std::copy(bins().divisions, bins().divisions + 3, divisions); }
@@ -193,43 +222,13 @@ int32_t FLD_BIN_OF_POINT(const float* x, const float* y, const float* z) { retur
 int32_t FLD_BIN_SCAN(const int32_t* rebuild, const int32_t* nelem, const float* r, const float* x, const float* y,
                      const float* z, const float* centres, const float* boxes, float* distOut, int32_t* indexOut)
 {
-    const int32_t n = *nelem;
-    if (n <= 0) return 0;
-    if (const int32_t st = prepare(rebuild, n); st != 0) return st;
-    BinState& s = bins();
-    if (!s.built)
-        if (const int32_t st = FLD_BINS_BUILD(nelem, centres, boxes); st != 0) return st;
-    const float point[3] = {*x, *y, *z};
-    const int32_t b = FLD_BIN_OF_POINT(x, y, z);
-    int32_t found = 0;
-    const int32_t first = b >= 0 && b < kBins ? s.first[b] : -1, last = b >= 0 && b < kBins ? s.last[b] : -1;
-    if (first >= 0 && last >= 0 && first < n && last < n && last >= first) {
-        for (int32_t k = first; k <= last; ++k) {
-            const int32_t e = s.pairs[k].element - 1;
-            if (!inBox(point, boxes + 7 * e)) continue;
-            const double ratio = centreRatio(point, centres + 3 * e, boxes + 7 * e, *r);
-            if (ratio >= 0.0) s.records[found++] = {std::sqrt(ratio), e + 1};
-        }
-    }
-    emit(s, found, n, *r, distOut, indexOut);
-    return 0;
+    return scanCore(true, rebuild, *nelem, *r, x, y, z, centres, boxes, distOut, indexOut);
 }
 
 int32_t FLD_BOX_SCAN(const int32_t* rebuild, const int32_t* nelem, const float* r, const float* x, const float* y,
                      const float* z, const float* centres, const float* boxes, float* distOut, int32_t* indexOut)
 {
-    const int32_t n = *nelem;
-    if (n <= 0) return 0;
-    if (const int32_t st = prepare(rebuild, n); st != 0) return st;
-    BinState& s = bins();
-    const float point[3] = {*x, *y, *z};
-    int32_t found = 0;
-    for (int32_t e = 0; e < n; ++e) {
-        const double ratio = centreRatio(point, centres + 3 * e, boxes + 7 * e, *r);
-        if (ratio >= 0.0) s.records[found++] = {std::sqrt(ratio), e + 1};
-    }
-    emit(s, found, n, *r, distOut, indexOut);
-    return 0;
+    return scanCore(false, rebuild, *nelem, *r, x, y, z, centres, boxes, distOut, indexOut);
 }
 
 void FLD_RANK_BY_CENTRE(const float* x, const float* y, const float* z, const float* centres, const int32_t* nelem,
