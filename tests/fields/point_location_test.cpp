@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "db/fem/fem_create.h"
+#include "db/geometry/coord/coordinate_frames.h"
 #include "fields/femeval/element_bins.h"
 #include "fields/femeval/point_location.h"
 #include "loadsbcs/femeval/topo_grid.h"
@@ -54,10 +56,10 @@ protected:
                 }
     }
 
-    Located locate(std::vector<float> points, int32_t extrap, int32_t* status)
+    Located locate(std::vector<float> points, int32_t extrap, int32_t* status, int32_t cid = 0, int32_t nvar = 0)
     {
         const int32_t nelem = static_cast<int32_t>(nodeCount_.size());
-        const int32_t n = static_cast<int32_t>(points.size() / 3), nmax = kNmax, cid = 0, nvar = 0;
+        const int32_t n = static_cast<int32_t>(points.size() / 3), nmax = kNmax;
         Located r{std::vector<float>(4 * n), std::vector<float>(3 * n), std::vector<int32_t>(n, 99),
                   std::vector<int32_t>(n, 99)};
         std::vector<int32_t> distinct(nelem * nmax), rows(nelem * nmax), candIndex(nelem),
@@ -66,15 +68,17 @@ protected:
         *status = FLD_POINT_ELEM_SEARCH(&nelem, &n, &nmax, nodeCount_.data(), shape_.data(), nodeIds_.data(),
                                         points.data(), r.params.data(), distinct.data(), rows.data(),
                                         candIndex.data(), coords.data(), candDist.data(), centres.data(),
-                                        boxes.data(), &kTau, &kTol, &kTries, frames.data(), r.nearest.data(),
+                                        boxes.data(), &kTau, &tolerance_, &kTries, frames.data(), r.nearest.data(),
                                         &extrap, r.elem.data(), r.outside.data(), &cid, &nvar);
         centres_ = centres;
         boxes_ = boxes;
+        points_ = points;
         return r;
     }
 
     std::vector<int32_t> nodeCount_, shape_, nodeIds_;
-    std::vector<float> centres_, boxes_;
+    std::vector<float> centres_, boxes_, points_;
+    float tolerance_ = kTol;
 };
 
 TEST_F(PointLocation, InteriorPointsGetTheirElementAndCoordinates)
@@ -156,6 +160,40 @@ TEST_F(PointLocation, OneNodeElementLocatesAPointWithinTheTolerance)
     EXPECT_EQ(r.elem[1], 0);
 }
 
+TEST_F(PointLocation, CylindricalFrameMovesNodesAndPointsToTheLargestRadius)
+{
+    const float origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    int32_t frame = 0, next = 0;
+    ASSERT_EQ(DbFCreateCoordinateFrame(&frame, 2, origin, axes, &next), 0);
+    // A panel from radius 1 at 0 degrees to radius 1.2 at 30 degrees.
+    const float c30 = std::cos(float(M_PI / 6)), s30 = std::sin(float(M_PI / 6));
+    const float xyz[12] = {1, 0, 0, 1.2f * c30, 1.2f * s30, 0, 1.2f * c30, 1.2f * s30, 1, 1, 0, 1};
+    int32_t ids[4] = {1, 2, 3, 4}, frames[4] = {0, 0, 0, 0}, failing = 0;
+    ASSERT_EQ(DbFCreateNodes(4, frames, frames, xyz, 0, ids, &failing), 0);
+    nodeCount_ = {4};
+    shape_ = {4};
+    nodeIds_ = {1, 2, 3, 4, 0, 0, 0, 0};
+    int32_t status = -1;
+    // The point in the frame: radius 0.5, 15 degrees (in radians), z 0.5.
+    const float angle = float(M_PI / 12);
+    const Located r = locate({0.5f, angle, 0.5f}, 3, &status, frame, 1);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(points_[0], 1.2f * std::cos(angle), 1e-5f);
+    EXPECT_NEAR(points_[1], 1.2f * std::sin(angle), 1e-5f);
+    EXPECT_NEAR(points_[2], 0.5f, 1e-6f);
+    // The chord between the moved nodes passes 0.041 inside the point.
+    EXPECT_EQ(r.elem[0], 1);
+    EXPECT_EQ(r.outside[0], 1);
+    EXPECT_NEAR(r.params[3], 1.2f * (1 - std::cos(angle)), 1e-4f);
+    tolerance_ = 0.05f;
+    const Located wide = locate({0.5f, angle, 0.5f}, 3, &status, frame, 1);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(wide.elem[0], 1);
+    EXPECT_EQ(wide.outside[0], 0);
+    EXPECT_NEAR(wide.params[0], 0.5f, 1e-3f);
+    EXPECT_NEAR(wide.params[1], 0.5f, 1e-3f);
+}
+
 TEST(ElementBins, FlatMeshUsesOneLayerOfBins)
 {
     // Four unit squares at z = 0.
@@ -183,6 +221,26 @@ TEST(ElementBins, FlatMeshUsesOneLayerOfBins)
     FLD_BINS_RELEASE();
     FldBinDivisions(divisions);
     EXPECT_EQ(divisions[0], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ElemNodeRows, AbsentNodesKeepRowZeroAndTheListNamesOnlyNodes)
+{
+    // Two QUAD8 elements, the second without its fifth (mid-side) node.
+    const int32_t nelem = 2, nmax = 8, nodeCount[2] = {8, 8};
+    const int32_t ids[16] = {1, 2, 3, 4, 5, 6, 7, 8, 2, 9, 10, 3, 0, 11, 12, 6};
+    int32_t list[16], count = 0, rows[16];
+    ASSERT_EQ(FLD_ELEM_NODE_LIST(&nelem, &nmax, ids, nodeCount, &count, list), 0);
+    ASSERT_EQ(count, 13);
+    EXPECT_EQ(list[0], 0);
+    ASSERT_EQ(FLD_ELEM_NODE_ROWS(ids, &nelem, &nmax, list, &count, nodeCount, rows), 0);
+    EXPECT_EQ(rows[0], 2);
+    EXPECT_EQ(rows[12], 0);
+    EXPECT_EQ(rows[15], 7);
+    EXPECT_EQ(list[0], 1);
 }
 
 } // namespace
