@@ -82,6 +82,13 @@ int32_t DbElemTopoShapesAndCounts(int32_t count, const int32_t* ids, int32_t* sh
 int32_t DbElemTopoCount(int32_t* count);
 // Ids of at most count topologies in the engine's order; 0.
 int32_t DbElemTopoIds(int32_t count, int32_t* ids);
+// The same two for the field evaluation: the number of topologies, and the
+// ids of at most *count of them with *count set to the number written.
+int32_t DbFCountElemTopos(int32_t* count);
+int32_t DbFGetElemTopoIds(int32_t* count, int32_t* ids);
+// The topology of a shape code and node count from the shape table; 0, or 1
+// with topology untouched when the pair is not in the table.
+int32_t DbElemTopoFromShape(int32_t shape, int32_t nodeCount, int32_t* topology);
 
 // By-reference forms for the routines of other subsystems. name is a text
 // of nameLength characters, blank padded.

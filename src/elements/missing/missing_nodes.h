@@ -54,7 +54,7 @@ void FEM_U_EVAL_3D(const float* coef, const int32_t* o1, const int32_t* o2, cons
 void FEM_U_TABLE_SORT(void* table, void* work, const int32_t* ncol, const int32_t* nrow, const int32_t* key,
                       const int32_t* keyType);
 
-// Owned by the fields evaluation's sorts.
+// Owned by the fields evaluation (fields/femeval/real_sort.h).
 void SORT_REAL_ASCENDING(float* a, const int32_t* n);
 
 } // extern "C"
