@@ -9,9 +9,6 @@
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array1OfPnt.hxx>
 
 #include <algorithm>
 #include <array>
@@ -23,8 +20,8 @@
 
 #include "sgm/builders/builders.h"
 #include "sgm/kernel/tess/tess_kernel.h"
-#include "sgm/utilities/blob_words.h"
 #include "support/peer_timing.h"
+#include "../tests/oracle/outside_nurbs.h"
 
 namespace {
 
@@ -54,30 +51,7 @@ Curve MakeCurve() {
   GEO_BUILD_NURB_CURVE(&n, &k, &rational, &mode, &count, &d, points.data(), nullptr, knots.data(), &none, nullptr,
                        &start, &end, &company, &convert, c.nurb.data(), &status);
   // The outside curve takes the stored, normalised knots and poles.
-  const int32_t* b = c.nurb.data();
-  std::vector<double> distinct;
-  std::vector<int> mults;
-  for (int32_t i = 0; i < kPoles + kOrder; ++i) {
-    const double u = BlobReal(b, 25 + i);
-    if (!distinct.empty() && distinct.back() == u) {
-      ++mults.back();
-    } else {
-      distinct.push_back(u);
-      mults.push_back(1);
-    }
-  }
-  TColStd_Array1OfReal kv(1, int(distinct.size()));
-  TColStd_Array1OfInteger mv(1, int(distinct.size()));
-  for (size_t i = 0; i < distinct.size(); ++i) {
-    kv.SetValue(int(i) + 1, distinct[i]);
-    mv.SetValue(int(i) + 1, mults[i]);
-  }
-  const int32_t pointsAt = 25 + kPoles + kOrder;
-  TColgp_Array1OfPnt poles(1, kPoles);
-  for (int32_t i = 0; i < kPoles; ++i)
-    poles.SetValue(i + 1, gp_Pnt(BlobReal(b, pointsAt + 3 * i), BlobReal(b, pointsAt + 3 * i + 1),
-                                 BlobReal(b, pointsAt + 3 * i + 2)));
-  c.outside = new Geom_BSplineCurve(poles, kv, mv, kOrder - 1);
+  c.outside = f7test::OutsideNurb(c.nurb.data(), kPoles, kOrder);
   return c;
 }
 

@@ -5,46 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <GeomAPI_ProjectPointOnCurve.hxx>
-#include <Geom_BSplineCurve.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
 
 #include <algorithm>
 #include <vector>
 
 #include "oracle/bezier_cubics.h"
+#include "oracle/outside_nurbs.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/kernel/typeeval/curve_blobs.h"
-#include "sgm/utilities/blob_words.h"
 
 namespace {
-
-// The B-spline of a built NurbCurve blob's stored knots and poles.
-Handle(Geom_Curve) Outside(const std::vector<int32_t>& blob, int32_t n, int32_t k) {
-  const int32_t* b = blob.data();
-  std::vector<double> distinct;
-  std::vector<int> mults;
-  for (int32_t i = 0; i < n + k; ++i) {
-    const double u = BlobReal(b, 25 + i);
-    if (!distinct.empty() && distinct.back() == u) {
-      ++mults.back();
-    } else {
-      distinct.push_back(u);
-      mults.push_back(1);
-    }
-  }
-  TColStd_Array1OfReal kv(1, int(distinct.size()));
-  TColStd_Array1OfInteger mv(1, int(distinct.size()));
-  for (size_t i = 0; i < distinct.size(); ++i) {
-    kv.SetValue(int(i) + 1, distinct[i]);
-    mv.SetValue(int(i) + 1, mults[i]);
-  }
-  TColgp_Array1OfPnt poles(1, n);
-  const int32_t at = 25 + n + k;
-  for (int32_t i = 0; i < n; ++i)
-    poles.SetValue(i + 1, gp_Pnt(BlobReal(b, at + 3 * i), BlobReal(b, at + 3 * i + 1), BlobReal(b, at + 3 * i + 2)));
-  return new Geom_BSplineCurve(poles, kv, mv, k - 1);
-}
 
 void CompareWithOutside(const int32_t* blob, const Handle(Geom_Curve)& curve, float tol, double size) {
   const float t0 = 0, t1 = 1;
@@ -91,7 +61,7 @@ TEST(CurveTessOracle, BSplineChordsAndTangents) {
   for (float& u : d.knots) u /= float(d.n - 3); // the stored range [0, 1] is then the whole curve
   const std::vector<int32_t> blob = f7test::NurbBlob(d);
   ASSERT_FALSE(blob.empty());
-  const Handle(Geom_Curve) curve = Outside(blob, d.n, d.k);
+  const Handle(Geom_Curve) curve = f7test::OutsideNurb(blob.data(), d.n, d.k);
   for (float tol : {0.01f, 0.001f}) {
     SCOPED_TRACE(tol);
     CompareWithOutside(blob.data(), curve, tol, 12);

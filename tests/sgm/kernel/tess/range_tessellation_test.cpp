@@ -7,7 +7,9 @@
 
 #include "sgm/kernel/tess/curves/range_plan.h"
 #include "sgm/kernel/tess/tess_kernel.h"
+#include "sgm/db/float_eval.h"
 #include "tess_blobs.h"
+#include "utilities/memory/word_pool.h"
 
 namespace {
 
@@ -233,6 +235,54 @@ TEST(TangentBreaks, NurbsTessellationKeepsTheCorner) {
   EXPECT_FLOAT_EQ(params[1], 0.5f);
   EXPECT_NEAR(pts[3], 1, 1e-6);
   EXPECT_NEAR(pts[4], 0, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TangentBreaks, NoScratchGivesTheEnds) {
+  const std::vector<int32_t> curve = f7test::NurbPolyline(f7test::Turn(1.0f));
+  std::vector<float> list(1000);
+  int32_t nb = 0;
+  MemWordPoolRefuseNext(1);
+  CRV_BREAK_PARAMS(curve.data(), &nb, list.data());
+  MemWordPoolRefuseNext(0);
+  ASSERT_EQ(nb, 2);
+  EXPECT_EQ(list[1], 1.0f);
+}
+
+TEST(CurveResample, ThroughAtMost400Points) {
+  // Fine enough a tolerance that the tessellation fills its 401 slots.
+  f7test::NurbData d = f7test::WavyCubic(40, false);
+  for (float& u : d.knots) u /= float(d.n - 3);
+  const std::vector<int32_t> curve = f7test::NurbBlob(d);
+  {
+    const float t0 = 0, t1 = 1, tol = 0.01f * 0.005f; // the model tolerance is not readable here
+    const int32_t room = 401;
+    std::vector<float> pts(3 * room), tan(3 * room);
+    int32_t n = 0;
+    CRV_TESS_RANGE_2(&t0, &t1, &tol, curve.data(), &room, pts.data(), tan.data(), &n);
+    ASSERT_EQ(n, room);
+  }
+  const float mintol = 1e-4f;
+  std::vector<int32_t> blob(13 * 400 + 10);
+  int32_t status = 9;
+  CRV_SAMPLE_400(curve.data(), &mintol, blob.data(), &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(blob[0], 101);
+  const int32_t level = 0;
+  for (float t : {0.0f, 1.0f}) {
+    float a[3], b[3];
+    int32_t sa = 0, sb = 0;
+    SgmEvalCurveFloat(curve.data(), &t, &level, a, &sa);
+    SgmEvalCurveFloat(blob.data(), &t, &level, b, &sb);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-4) << t;
+  }
+  MemWordPoolRefuseNext(1);
+  CRV_SAMPLE_400(curve.data(), &mintol, blob.data(), &status);
+  MemWordPoolRefuseNext(0);
+  EXPECT_EQ(status, 1);
 }
 
 } // namespace
