@@ -35,8 +35,8 @@ int32_t PolylineSpan(Form form, float t0, float t1, const int32_t* curve, int32_
   return count < 2 ? 0 : count;
 }
 
-// The base of a CurveOnSurface's nested surface when it is tessellated and
-// the uv curve piecewise cubic; null otherwise.
+// True when a CurveOnSurface's uv curve is piecewise cubic and the base of
+// its nested surface is a tessellated surface.
 bool OnTessellatedSurface(const int32_t* curve) {
   const int32_t* tail = curve + curve[5] - 1;
   if (tail[0] != 2) return false;
