@@ -71,3 +71,13 @@ TEST(DoubleAligned, EveryOtherWord) {
 TEST(AssocFlush, ReturnsTheFlushResult) { EXPECT_EQ(GEO_ASSOC_FLUSH(), 0); }
 
 } // namespace
+
+namespace {
+
+TEST(SrftesCall, ReachesTheReportingStub) {
+  testing::internal::CaptureStderr();
+  SRFTES_CALL(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "invalid call to stub SRFTES2!\n");
+}
+
+} // namespace
