@@ -7,17 +7,6 @@
 #include "sgm/utilities/blob_words.h"
 
 
-// Owner: the tessellation kernel's parameter helpers. The whole rule is this
-// small, so the stand-in is exact.
-[[gnu::weak]] void GEO_PARAMS_IN_RANGE(const int32_t* n, const float* list, const float* lo, const float* hi,
-                                       int32_t* count, float* result) {
-  int32_t taken = 1;
-  result[0] = *lo;
-  for (int32_t i = 0; i < *n; ++i)
-    if (list[i] > result[taken - 1] && list[i] <= *hi) result[taken++] = list[i];
-  *count = taken;
-}
-
 // Owner: the geometry store's surface refit. Nothing is refitted yet.
 [[gnu::weak]] int32_t SgmSurfaceRefitCopy(const int32_t*, int32_t, int32_t, float, int32_t*, int32_t) { return 1; }
 
@@ -137,23 +126,4 @@ void SplineTangentsEstimate(const float* points, const float* given, float* tang
     for (int x = 0; x < 3; ++x) t[x] -= d * g[x];
     unit(t, 1.0f);
   }
-}
-
-// Owner: the tessellation kernel's small geometry routines. The whole rule is
-// this small, so the stand-in is exact.
-[[gnu::weak]] void MATH_XFORM_COMPOSE(const float* a, const float* b, float* p) {
-  float r[12];
-  for (int i = 0; i < 3; ++i) {
-    float t = a[4 * i] * b[3];
-    t = t + a[4 * i + 1] * b[7];
-    t = t + a[4 * i + 2] * b[11];
-    r[4 * i + 3] = t + a[4 * i + 3];
-    for (int j = 0; j < 3; ++j) {
-      float s = a[4 * i] * b[j];
-      s = s + a[4 * i + 1] * b[4 + j];
-      s = s + a[4 * i + 2] * b[8 + j];
-      r[4 * i + j] = s;
-    }
-  }
-  for (int k = 0; k < 12; ++k) p[k] = r[k];
 }

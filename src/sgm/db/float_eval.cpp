@@ -30,14 +30,22 @@ void SgmEvalCurveFloat(const int32_t* blob, const float* t, const int32_t* level
     if (type == kNDimensionalSpline && request > 3) {
         components = std::max(blob[blob[5]], 1);  // tail word 2
     }
-    std::vector<double> out(static_cast<size_t>(kCurveEvalDoubles * components), 0.0);
-    SgmEvalCurveD(blob, *t, request, out.data(), status);
+    // One component, the common case, needs no heap: the tessellation
+    // kernels evaluate curves point by point.
+    double single[kCurveEvalDoubles] = {};
+    std::vector<double> many;
+    double* out = single;
+    if (components > 1) {
+        many.assign(static_cast<size_t>(kCurveEvalDoubles * components), 0.0);
+        out = many.data();
+    }
+    SgmEvalCurveD(blob, *t, request, out, status);
     if (*status == 1) {
         return;
     }
     const int32_t order = std::clamp(request % 10, 0, 3);
     for (int32_t k = 0; k < components; ++k) {
-        narrow(out.data() + kCurveEvalDoubles * k, 3 * (order + 1), result + kCurveEvalDoubles * k);
+        narrow(out + kCurveEvalDoubles * k, 3 * (order + 1), result + kCurveEvalDoubles * k);
     }
 }
 

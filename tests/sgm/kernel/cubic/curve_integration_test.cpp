@@ -180,7 +180,7 @@ TEST(CurveIntegration, StandInBreakpointsAndReversal) {
   EXPECT_EQ(values[1], 1);
   auto other = GeometryBlob::Curve(106, {0, 0, 0, 1, 1, 1});
   CRV_BREAKPOINTS(other.data(), &tol, &count, values);
-  EXPECT_EQ(count, 0);
+  EXPECT_EQ(count, 2); // a StraightLine breaks only at its ends
   float list[3] = {0, 0.25f, 0.5f};
   const float ones[1] = {1};
   const int32_t w1 = 1, three = 3;

@@ -1,7 +1,6 @@
 #pragma once
 // Services of the tessellation and trimming-loop kernel that the cubic kernel
-// calls. Each has a weak stand-in; the owner's definition replaces it at link
-// time.
+// calls; the tessellation kernel defines them.
 #include <cstdint>
 
 extern "C" {

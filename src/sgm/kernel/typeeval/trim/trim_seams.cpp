@@ -10,7 +10,7 @@
 
 extern "C" {
 
-// Owner: the trimming-loop kernel (as the three below).
+// Owner: the trimming-loop kernel (as the one below).
 [[gnu::weak]] void TRIM_LOOP_UV_BOX_2(const int32_t* n, float* segs, float* box) {
   box[0] = 1e9f;
   box[1] = -1e9f;
@@ -35,24 +35,6 @@ extern "C" {
   std::vector<float> turned(12 * static_cast<size_t>(*n));
   for (int32_t i = 0; i < *n; ++i) TRIM_SEGMENT_REVERSE(segs + 12 * (*n - 1 - i), turned.data() + 12 * i);
   std::copy(turned.begin(), turned.end(), segs);
-}
-
-[[gnu::weak]] int32_t GEO_KIND_IN_SET(const int32_t* blob) {
-  switch (blob[0]) {
-  case 1020:
-  case 1030:
-  case 1036:
-  case 1042:
-    return 1;
-  case 1003:
-    return blob[blob[5] - 1] == 5 ? 1 : 0;
-  default:
-    return 0;
-  }
-}
-
-[[gnu::weak]] int32_t MEM_IS_DOUBLE_ALIGNED(const void* word) {
-  return reinterpret_cast<uintptr_t>(word) % 8 == 0 ? 1 : 0;
 }
 
 // Owner: the cubic forms kernel's curve/curve distance. No closest points are

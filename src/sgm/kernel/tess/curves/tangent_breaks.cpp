@@ -1,0 +1,87 @@
+// Tangent breaks of NURBS-like curves: the interior knots (or span
+// parameters) at which the tangent line turns by 0.15 rad or more, found by
+// evaluating just before and just after each. Knots are carried through the
+// stored range and orientation first, so the breaks are normalised
+// parameters whatever the curve's range.
+#include <algorithm>
+#include <cmath>
+
+#include "sgm/db/float_eval.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/tess_kernel.h"
+#include "sgm/utilities/blob_words.h"
+#include "utilities/memory/word_pool.h"
+#include "utilities/util/array_ops.h"
+
+namespace {
+
+constexpr int32_t kNurb = 102, kPwRational = 116, kMaxCandidates = 1000;
+constexpr float kBreakAngle = 0.15f;
+
+void Ends(int32_t* nb, float* list) {
+  list[0] = 0.0f;
+  list[1] = 1.0f;
+  *nb = 2;
+}
+
+void Derivative(const int32_t* curve, float t, float* d) {
+  const int32_t level = 1;
+  float r[12] = {};
+  int32_t status = 0;
+  SgmEvalCurveFloat(curve, &t, &level, r, &status);
+  std::copy(r + 3, r + 6, d);
+}
+
+float Length(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+} // namespace
+
+extern "C" {
+
+void CRV_BREAK_PARAMS(const int32_t* curve, int32_t* nb, float* list) {
+  const int32_t* tail = curve + curve[5] - 1;
+  if (curve[0] != kNurb && curve[0] != kPwRational) return Ends(nb, list);
+  // Candidates: lo and the distinct knots above it (knot count + 1 at most),
+  // or the span parameters; the block is sized from that count.
+  const int32_t knots = curve[0] == kNurb ? tail[0] + tail[1] : tail[1];
+  if (knots < 0 || (curve[0] == kPwRational && knots > kMaxCandidates)) return Ends(nb, list);
+  const int32_t words = knots + 1, noZero = 0;
+  int64_t index = 0;
+  if (MEM_ALLOC_WORDS(&words, &noZero, &index) != 0) return Ends(nb, list);
+  float* S = PoolFloats(index);
+  const float lo = BlobReal(curve, 18), hi = BlobReal(curve, 19), d = hi - lo;
+  int32_t m = 0;
+  if (curve[0] == kPwRational) {
+    m = knots;
+    utlcopywords(tail + 3, S, m);
+  } else {
+    GEO_PARAMS_IN_RANGE(&knots, BlobReals(tail, 4), &lo, &hi, &m, S);
+  }
+  if (m > kMaxCandidates || d == 0.0f) {
+    MEM_FREE_WORDS(&index);
+    return Ends(nb, list);
+  }
+  for (int32_t i = 0; i < m; ++i) S[i] = (S[i] - lo) / d;
+  if (curve[4] != 0) {
+    std::reverse(S, S + m);
+    for (int32_t i = 0; i < m; ++i) S[i] = 1.0f - S[i];
+  }
+  list[0] = 0.0f;
+  int32_t count = 1;
+  for (int32_t i = 0; i + 2 < m; ++i) {
+    const float k = S[i + 1];
+    const float tl = k - 0.001f * (k - S[i]), tr = k + 0.001f * (S[i + 2] - k);
+    float d1[3], d2[3];
+    Derivative(curve, tl, d1);
+    Derivative(curve, tr, d2);
+    const float p = Length(d1) * Length(d2);
+    if (p == 0.0f) continue;
+    const float c[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+    if (std::asin(std::min(1.0f, Length(c) / p)) >= kBreakAngle) list[count++] = k;
+  }
+  list[count++] = 1.0f;
+  *nb = count;
+  MEM_FREE_WORDS(&index);
+}
+
+} // extern "C"

@@ -1,0 +1,288 @@
+// The range tessellation: piece plans by curve type, composite joints stored
+// once, the composite's orientation and placement, tangent breaks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "sgm/kernel/tess/curves/range_plan.h"
+#include "sgm/kernel/tess/tess_kernel.h"
+#include "sgm/db/float_eval.h"
+#include "tess_blobs.h"
+#include "utilities/memory/word_pool.h"
+
+namespace {
+
+using f7test::GeometryBlob;
+
+struct Span {
+  float start, end;
+};
+
+std::vector<Span> Plan(const int32_t* curve, float t0, float t1, const std::vector<float>& breaks = {}) {
+  std::vector<Span> out;
+  for (const tess::RangePiece& p :
+       tess::PlanRange(curve, t0, t1, breaks.empty() ? nullptr : breaks.data(), int32_t(breaks.size())))
+    out.push_back({p.start, p.end});
+  return out;
+}
+
+void ExpectPieces(const std::vector<Span>& got, const std::vector<Span>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].start, want[i].start, 1e-6) << i;
+    EXPECT_NEAR(got[i].end, want[i].end, 1e-6) << i;
+  }
+}
+
+GeometryBlob Catia(int32_t N) {
+  GeometryBlob b = GeometryBlob::Curve(114, {});
+  b.words.push_back(N);
+  b.words[1] = int32_t(b.words.size());
+  return b;
+}
+
+TEST(RangePlan, CatiaCurveStepsByItsSegments) {
+  const GeometryBlob c = Catia(4);
+  ExpectPieces(Plan(c.data(), 0, 1), {{0, 0.25f}, {0.25f, 0.5f}, {0.5f, 0.75f}, {0.75f, 1}});
+  ExpectPieces(Plan(c.data(), 0.3f, 1), {{0.3f, 0.55f}, {0.55f, 0.8f}, {0.8f, 1}});
+  EXPECT_TRUE(Plan(c.data(), 0.8f, 0.3f).empty());
+}
+
+const float kA[3] = {0, 0, 0}, kB[3] = {1, 0, 0}, kC[3] = {1, 1, 0}, kD[3] = {1, 3, 0};
+
+// Three members over stored boundaries (0, 1, 2, 4); the middle one curved.
+GeometryBlob ThreeMembers(bool fillers = false) {
+  const float t[3] = {2, 0, 0}, u[3] = {-2, 0, 0};
+  return f7test::Composite({f7test::Segment(kA, kB), f7test::HermiteCubic(kB, kC, t, u), f7test::Segment(kC, kD)},
+                           {0, 1, 2, 4}, fillers)
+      .Range(0, 0, 4);
+}
+
+TEST(RangePlan, CompositeWindowsOnTheMemberChain) {
+  const GeometryBlob c = ThreeMembers();
+  ExpectPieces(Plan(c.data(), 0, 1), {{0, 1}, {0, 1}, {0, 1}});
+  ExpectPieces(Plan(c.data(), 0.125f, 0.75f), {{0.5f, 1}, {0, 1}, {0, 0.5f}});
+  {
+    SCOPED_TRACE("starting on a boundary");
+    ExpectPieces(Plan(c.data(), 0.25f, 1), {{1, 1}, {0, 1}, {0, 1}});
+  }
+  {
+    SCOPED_TRACE("walked from the lower end");
+    ExpectPieces(Plan(c.data(), 0.75f, 0.125f), {{0.5f, 1}, {0, 1}, {0, 0.5f}});
+  }
+}
+
+TEST(RangePlan, NurbsWindowCutAtInteriorBreaks) {
+  const std::vector<int32_t> c = f7test::NurbPolyline(f7test::Turn(0.5f));
+  ExpectPieces(Plan(c.data(), 0, 1, {0, 0.5f, 1}), {{0, 0.5f}, {0.5f, 1}});
+  ExpectPieces(Plan(c.data(), 0.6f, 1, {0, 0.5f, 1}), {{0.6f, 1}});
+  {
+    SCOPED_TRACE("a break at the window end");
+    ExpectPieces(Plan(c.data(), 0, 0.5f, {0, 0.5f, 1}), {{0, 0.5f}});
+  }
+}
+
+// Member counts of the span routine itself, to check the joints.
+int32_t SpanCount(const GeometryBlob& m, float tol) {
+  const float t0 = 0, t1 = 1;
+  const int32_t room = 500;
+  std::vector<float> params(room);
+  int32_t n = 0;
+  CRV_TESS_SPAN_4(&t0, &t1, &tol, m.data(), &room, params.data(), &n);
+  return n;
+}
+
+TEST(RangeTessellation, CompositeJointsAreStoredOnce) {
+  for (bool fillers : {false, true}) {
+    const GeometryBlob c = ThreeMembers(fillers);
+    const float t0 = 0, t1 = 1, tol = 0.001f;
+    const int32_t room = 500;
+    std::vector<float> params(room);
+    int32_t n = 0;
+    CRV_TESS_RANGE_4(&t0, &t1, &tol, c.data(), &room, params.data(), &n);
+    const float t[3] = {2, 0, 0}, u[3] = {-2, 0, 0};
+    const int32_t middle = SpanCount(f7test::HermiteCubic(kB, kC, t, u), tol);
+    ASSERT_GT(middle, 2);
+    ASSERT_EQ(n, 2 + middle + 2 - 2);
+    EXPECT_EQ(params[0], 0.0f);
+    EXPECT_FLOAT_EQ(params[1], 0.25f);
+    EXPECT_FLOAT_EQ(params[n - 2], 0.5f);
+    EXPECT_EQ(params[n - 1], 1.0f);
+    for (int32_t i = 0; i + 1 < n; ++i) EXPECT_LT(params[i], params[i + 1]) << i;
+  }
+}
+
+TEST(RangeTessellation, CompositeOrientationReversesTheOutput) {
+  GeometryBlob c = ThreeMembers();
+  const float t0 = 0, t1 = 1, tol = 0.001f;
+  const int32_t room = 500;
+  std::vector<float> pts(3 * room), tan(3 * room), recs(6 * room), params(room);
+  int32_t n = 0, m = 0;
+  CRV_TESS_RANGE_2(&t0, &t1, &tol, c.data(), &room, pts.data(), tan.data(), &n);
+  CRV_TESS_RANGE_3(&t0, &t1, &tol, c.data(), &room, recs.data(), params.data(), &m);
+  c.Orientation(1);
+  std::vector<float> rpts(3 * room), rtan(3 * room), rrecs(6 * room), rparams(room);
+  int32_t rn = 0, rm = 0;
+  CRV_TESS_RANGE_2(&t0, &t1, &tol, c.data(), &room, rpts.data(), rtan.data(), &rn);
+  CRV_TESS_RANGE_3(&t0, &t1, &tol, c.data(), &room, rrecs.data(), rparams.data(), &rm);
+  ASSERT_EQ(rn, n);
+  ASSERT_EQ(rm, m);
+  for (int32_t i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(rpts[3 * i + k], pts[3 * (n - 1 - i) + k]);
+      EXPECT_EQ(rtan[3 * i + k], -tan[3 * (n - 1 - i) + k]);
+      EXPECT_EQ(rrecs[6 * i + 3 + k], -recs[6 * (m - 1 - i) + 3 + k]);
+    }
+  for (int32_t i = 0; i < m; ++i) EXPECT_FLOAT_EQ(rparams[i], 1 - params[m - 1 - i]);
+  EXPECT_EQ(rpts[0], kD[0]);
+  EXPECT_EQ(rpts[1], kD[1]);
+}
+
+TEST(RangeTessellation, CompositePlacementAlsoOnAFullOutput) {
+  GeometryBlob c = ThreeMembers();
+  c.Placement({0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30}); // a quarter turn about z, then a shift
+  const float t0 = 0, t1 = 1, tol = 0.001f;
+  for (int32_t room : {500, 3}) {
+    std::vector<float> pts(3 * room), tan(3 * room);
+    int32_t n = 0;
+    CRV_TESS_RANGE_2(&t0, &t1, &tol, c.data(), &room, pts.data(), tan.data(), &n);
+    ASSERT_GE(n, 3);
+    if (room == 3) {
+      EXPECT_EQ(n, 3);
+    }
+    EXPECT_FLOAT_EQ(pts[0], 10);
+    EXPECT_FLOAT_EQ(pts[1], 20);
+    EXPECT_FLOAT_EQ(pts[3], 10) << "(1, 0, 0) turned to (0, 1, 0)";
+    EXPECT_FLOAT_EQ(pts[4], 21);
+    EXPECT_NEAR(tan[0], 0, 1e-6) << "tangents only turned";
+    EXPECT_NEAR(tan[1], 1, 1e-6);
+  }
+}
+
+TEST(RangeTessellation, EqualStepsMakeNoPieces) {
+  const GeometryBlob c = ThreeMembers();
+  const float t0 = 0, t1 = 1;
+  int32_t n = 5;
+  std::vector<float> pts(15);
+  CRV_TESS_RANGE_11(&t0, &t1, c.data(), &n, pts.data());
+  ASSERT_EQ(n, 5);
+  EXPECT_FLOAT_EQ(pts[3], 1) << "t = 0.25 is the end of member 1";
+  EXPECT_FLOAT_EQ(pts[6], 1);
+  EXPECT_FLOAT_EQ(pts[7], 1) << "t = 0.5 is the end of member 2";
+  n = 1;
+  CRV_TESS_RANGE_11(&t0, &t1, c.data(), &n, pts.data());
+  EXPECT_EQ(n, 0);
+}
+
+TEST(RangeTessellation, NoCapacityWritesNothing) {
+  const GeometryBlob c = ThreeMembers();
+  const float t0 = 0, t1 = 1, tol = 0.01f;
+  const int32_t room = 0;
+  float pts[3] = {-5, -5, -5};
+  int32_t n = 9;
+  CRV_TESS_RANGE(&t0, &t1, &tol, c.data(), &room, pts, &n);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(pts[0], -5);
+  CRV_TESS_SPAN(&t0, &t1, &tol, c.data(), &room, pts, &n);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(pts[0], -5);
+}
+
+TEST(RangeTessellation, BackwardWindowOfAPlainCurveGivesNothing) {
+  const GeometryBlob s = f7test::Segment(kA, kB);
+  const float t0 = 0.8f, t1 = 0.2f, tol = 0.01f;
+  const int32_t room = 10;
+  float pts[30];
+  int32_t n = 9;
+  CRV_TESS_RANGE(&t0, &t1, &tol, s.data(), &room, pts, &n);
+  EXPECT_EQ(n, 0);
+}
+
+TEST(TangentBreaks, KnotsWhereTheTangentTurnsEnough) {
+  struct Case {
+    float angle;
+    int32_t nb;
+  } cases[] = {{0.2f, 3}, {0.1f, 2}, {3.14159265f, 2}};
+  for (const Case& c : cases) {
+    const std::vector<int32_t> curve = f7test::NurbPolyline(f7test::Turn(c.angle));
+    ASSERT_FALSE(curve.empty());
+    std::vector<float> list(1000);
+    int32_t nb = 0;
+    CRV_BREAK_PARAMS(curve.data(), &nb, list.data());
+    ASSERT_EQ(nb, c.nb) << c.angle;
+    EXPECT_EQ(list[0], 0.0f);
+    EXPECT_EQ(list[nb - 1], 1.0f);
+    if (nb == 3) {
+      EXPECT_FLOAT_EQ(list[1], 0.5f);
+    }
+  }
+  const GeometryBlob line = f7test::Segment(kA, kB);
+  std::vector<float> list(1000);
+  int32_t nb = 0;
+  CRV_BREAK_PARAMS(line.data(), &nb, list.data());
+  EXPECT_EQ(nb, 2);
+}
+
+TEST(TangentBreaks, NurbsTessellationKeepsTheCorner) {
+  const std::vector<int32_t> curve = f7test::NurbPolyline(f7test::Turn(1.0f));
+  const float t0 = 0, t1 = 1, tol = 0.01f;
+  const int32_t room = 50;
+  std::vector<float> pts(3 * room), params(room);
+  int32_t n = 0;
+  CRV_TESS_RANGE_5(&t0, &t1, &tol, curve.data(), &room, pts.data(), params.data(), &n);
+  ASSERT_EQ(n, 3);
+  EXPECT_FLOAT_EQ(params[1], 0.5f);
+  EXPECT_NEAR(pts[3], 1, 1e-6);
+  EXPECT_NEAR(pts[4], 0, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TangentBreaks, NoScratchGivesTheEnds) {
+  const std::vector<int32_t> curve = f7test::NurbPolyline(f7test::Turn(1.0f));
+  std::vector<float> list(1000);
+  int32_t nb = 0;
+  MemWordPoolRefuseNext(1);
+  CRV_BREAK_PARAMS(curve.data(), &nb, list.data());
+  MemWordPoolRefuseNext(0);
+  ASSERT_EQ(nb, 2);
+  EXPECT_EQ(list[1], 1.0f);
+}
+
+TEST(CurveResample, ThroughAtMost400Points) {
+  // Fine enough a tolerance that the tessellation fills its 401 slots.
+  f7test::NurbData d = f7test::WavyCubic(40, false);
+  for (float& u : d.knots) u /= float(d.n - 3);
+  const std::vector<int32_t> curve = f7test::NurbBlob(d);
+  {
+    const float t0 = 0, t1 = 1, tol = 0.01f * 0.005f; // the model tolerance is not readable here
+    const int32_t room = 401;
+    std::vector<float> pts(3 * room), tan(3 * room);
+    int32_t n = 0;
+    CRV_TESS_RANGE_2(&t0, &t1, &tol, curve.data(), &room, pts.data(), tan.data(), &n);
+    ASSERT_EQ(n, room);
+  }
+  const float mintol = 1e-4f;
+  std::vector<int32_t> blob(13 * 400 + 10);
+  int32_t status = 9;
+  CRV_SAMPLE_400(curve.data(), &mintol, blob.data(), &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(blob[0], 101);
+  const int32_t level = 0;
+  for (float t : {0.0f, 1.0f}) {
+    float a[3], b[3];
+    int32_t sa = 0, sb = 0;
+    SgmEvalCurveFloat(curve.data(), &t, &level, a, &sa);
+    SgmEvalCurveFloat(blob.data(), &t, &level, b, &sb);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-4) << t;
+  }
+  MemWordPoolRefuseNext(1);
+  CRV_SAMPLE_400(curve.data(), &mintol, blob.data(), &status);
+  MemWordPoolRefuseNext(0);
+  EXPECT_EQ(status, 1);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// Curve blobs for the tessellation tests: straight Hermite cubics, composite
+// curves assembled word by word, knotted polylines as NurbCurves.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "sgm/kernel/typeeval/curve_blobs.h"
+#include "support/geometry_blobs.h"
+
+namespace f7test {
+
+// A ParametricCubic (Bezier poles per coordinate) from its end points and
+// end tangents.
+inline GeometryBlob HermiteCubic(const float (&p0)[3], const float (&p1)[3], const float (&t0)[3],
+                                 const float (&t1)[3]) {
+  std::vector<float> tail;
+  for (int c = 0; c < 3; ++c) tail.insert(tail.end(), {p0[c], p0[c] + t0[c] / 3, p1[c] - t1[c] / 3, p1[c]});
+  return GeometryBlob::Curve(111, tail);
+}
+
+inline GeometryBlob Segment(const float (&a)[3], const float (&b)[3]) {
+  const float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  return HermiteCubic(a, b, d, d);
+}
+
+// A CompositeCurve of the members over the boundaries (one more than the
+// members), with a filler word between members when asked.
+inline GeometryBlob Composite(const std::vector<GeometryBlob>& members, const std::vector<float>& bounds,
+                              bool fillers = false) {
+  GeometryBlob b = GeometryBlob::Curve(105, {});
+  const int32_t M = static_cast<int32_t>(members.size());
+  b.words.push_back(M);
+  for (float x : bounds) b.words.push_back(std::bit_cast<int32_t>(x));
+  const size_t offsets = b.words.size();
+  b.words.resize(offsets + M);
+  for (int32_t k = 0; k < M; ++k) {
+    b.words[offsets + k] = static_cast<int32_t>(b.words.size()) - 21 + 1;
+    b.words.insert(b.words.end(), members[k].words.begin(), members[k].words.end());
+    if (fillers) b.words.push_back(0);
+  }
+  b.words[1] = static_cast<int32_t>(b.words.size());
+  return b;
+}
+
+// An order-2 NurbCurve through the points (3 each), knots spaced evenly.
+inline std::vector<int32_t> NurbPolyline(const std::vector<float>& points) {
+  NurbData c{static_cast<int32_t>(points.size() / 3), 2, {}, points, {}};
+  c.knots.push_back(0);
+  for (int32_t i = 0; i < c.n; ++i) c.knots.push_back(float(i) / float(c.n - 1));
+  c.knots.push_back(1);
+  return NurbBlob(c);
+}
+
+// Three points with a turn of angle a (rad) at the middle.
+inline std::vector<float> Turn(float a) {
+  return {0, 0, 0, 1, 0, 0, 1 + std::cos(a), std::sin(a), 0};
+}
+
+} // namespace f7test
