@@ -106,12 +106,14 @@ TEST_F(CompositeUpdateTest, ANegativePlyThicknessStopsTheLaminatesSynthesis)
     EXPECT_EQ(MatLamSynthCompositeProps(1, 2, plies, 2, distinct, 1, 0.1f, zero, angles, -0.05f, record.data()), 1);
 }
 
-TEST_F(CompositeUpdateTest, OnlyLaminatesHaveASynthesisSoFar)
+TEST_F(CompositeUpdateTest, ACompositeWithoutItsDefinitionOrOfNoKindIsNotSynthesised)
 {
     std::vector<float> record(120, 0.0f);
     const int32_t mixture = material("mixture", 6, 2);
-    for (int32_t type : {2, 3, 4, 0, 9})
+    for (int32_t type : {2, 0, 9})
         EXPECT_EQ(UpdateCompositePropValues(mixture, type, record.data()), 1) << type;
+    for (int32_t type : {3, 4})
+        EXPECT_EQ(UpdateCompositePropValues(mixture, type, record.data()), kDbMaterialNotFound) << type;
 }
 
 TEST_F(CompositeUpdateTest, ACompositeOnTheCurrentPathIsNotVisitedAgain)

@@ -2,7 +2,10 @@
 
 #include "db/fa/fa_status.h"
 #include "db/fa/mp/material.h"
+#include "materials/hal/halpin_tsai.h"
 #include "materials/lam/classical_lamination.h"
+#include "materials/mix/mixture_synthesis.h"
+#include "materials/sfc/short_fibre.h"
 #include "materials/util/comp/composite_update.h"
 #include "materials/util/comp/material_messages.h"
 #include "materials/util/comp/ply_props.h"
@@ -10,9 +13,41 @@
 #include "materials/util/material_matrix.h"
 #include "utilities/memory/tracked_alloc.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 constexpr int32_t kSevInfo = 3;
+
+// A block of tracked memory under the composite application for one call.
+class Scratch {
+public:
+    explicit Scratch(size_t bytes)
+        : p_(MemAlloc(kMemCompositeApplication, bytes, __FILE__, __LINE__))
+    {
+    }
+    ~Scratch()
+    {
+        if (p_)
+            MemFree(kMemCompositeApplication, p_, __FILE__, __LINE__);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    template <typename T>
+    T* as() const
+    {
+        return static_cast<T*>(p_);
+    }
+
+private:
+    void* p_;
+};
+
+size_t recordBytes(int32_t n)
+{
+    return sizeof(float) * kMatRecordWords * static_cast<size_t>(n);
+}
 
 } // namespace
 
@@ -58,4 +93,101 @@ int32_t MatLamSynthCompositeProps(int32_t compositeId, int32_t materialType, con
     if (plyIndex)
         MemFree(kMemCompositeApplication, plyIndex, __FILE__, __LINE__);
     return status;
+}
+
+int32_t MatMixSynthCompositeProps(int32_t, int32_t materialType, const int32_t* componentIds, int32_t count,
+                                  const int32_t* distinctIds, int32_t m, const float* fractions,
+                                  const float* orientations, float* record)
+{
+    if (materialType != 2 || m <= 0)
+        return 1;
+    Scratch records(recordBytes(m));
+    Scratch map(sizeof(int32_t) * static_cast<size_t>(count > 0 ? count : 1));
+    if (!records.as<float>() || !map.as<int32_t>())
+        return kDbNoMemory;
+    if (count <= 0)
+        return 1;
+    std::memset(map.as<int32_t>(), 0, sizeof(int32_t) * static_cast<size_t>(count));
+    int32_t anyGroup1 = 0, modelsOK = 1, anyFieldStiffness = 0;
+    if (MAT_MIX_GET_CONSTITUENTS(distinctIds, &m, componentIds, &count, records.as<float>(), map.as<int32_t>(),
+                                 &anyGroup1, &modelsOK, &anyFieldStiffness) != 0 ||
+        MAT_MIX_COMPUTE(map.as<int32_t>(), fractions, orientations, &count, records.as<float>(), &anyGroup1,
+                        &modelsOK, &anyFieldStiffness, record) != 0)
+        return 1;
+    MAT_CLASSIFY_3D(record, &modelsOK);
+    return 0;
+}
+
+int32_t MatHalSynthCompositeProps(int32_t, int32_t materialType, int32_t fibreId, int32_t matrixId, int32_t code,
+                                  int32_t theory, int32_t override, float fibreFraction, float matrixFraction,
+                                  const float* aspectRatios, float* factors, float* record)
+{
+    // Codes outside 1 to 5 name no reinforcement.
+    if (materialType != 3 || code < 1 || code > 5)
+        return 1;
+    if (MAT_HAL_CHECK_FRACTIONS(&fibreFraction, &matrixFraction) != 0)
+        return 1;
+    char fibre[kMaterialNameBuffer] = {}, matrix[kMaterialNameBuffer] = {};
+    if (int32_t st = DbGetMaterialNameById(fibreId, fibre); st != 0)
+        return st;
+    if (int32_t st = DbGetMaterialNameById(matrixId, matrix); st != 0)
+        return st;
+    Scratch block(recordBytes(2) + sizeof(float));
+    if (!block.as<float>())
+        return kDbNoMemory;
+    float* fibreRecord = block.as<float>();
+    float* matrixRecord = fibreRecord + kMatRecordWords;
+    float* nuMatrix = matrixRecord + kMatRecordWords;
+    const int32_t fibreLength = static_cast<int32_t>(std::strlen(fibre));
+    const int32_t matrixLength = static_cast<int32_t>(std::strlen(matrix));
+    char fibreOut[kMatNameLength], matrixOut[kMatNameLength];
+    int32_t fibreOutLength = 0, matrixOutLength = 0, fibreGroup1 = 0, matrixGroup1 = 0, modelsOK = 1,
+            anyFieldStiffness = 0;
+    if (MAT_HAL_GET_CONSTITUENTS(fibre, &fibreLength, matrix, &matrixLength, &code, fibreOut, &fibreOutLength,
+                                 matrixOut, &matrixOutLength, fibreRecord, matrixRecord, &fibreGroup1,
+                                 &matrixGroup1, &modelsOK, &anyFieldStiffness) != 0)
+        return 1;
+    if (override == 0) {
+        *nuMatrix = matrixRecord[6];
+        if (MAT_HAL_XI_FACTORS(&code, &fibreFraction, &theory, aspectRatios, nuMatrix, factors) != 0)
+            return 1;
+    }
+    return MAT_HAL_COMPUTE(&code, &fibreFraction, &matrixFraction, &theory, factors, fibreRecord, matrixRecord,
+                           &fibreGroup1, &matrixGroup1, &modelsOK, &anyFieldStiffness, record);
+}
+
+int32_t MatSfcSynthCompositeProps(int32_t, int32_t materialType, int32_t unimatId, int32_t dimensions,
+                                  int32_t iterations, float thetaAv, float sigTheta, float phiAv, float sigPhi,
+                                  float rho, float* record)
+{
+    if (materialType != 4)
+        return 1;
+    char name[kMaterialNameBuffer] = {};
+    if (int32_t st = DbGetMaterialNameById(unimatId, name); st != 0)
+        return st;
+    Scratch unimat(recordBytes(1));
+    if (!unimat.as<float>())
+        return kDbNoMemory;
+    const int32_t length = static_cast<int32_t>(std::strlen(name));
+    char nameOut[kMatNameLength];
+    int32_t lengthOut = 0, is3D = 1, anyGroup1 = 0, modelsOK = 1, anyFieldStiffness = 0;
+    if (MAT_SFC_GET_UNIMAT(name, &length, &dimensions, unimat.as<float>(), nameOut, &lengthOut, &is3D, &anyGroup1,
+                           &modelsOK, &anyFieldStiffness) != 0)
+        return 1;
+    const float* u = unimat.as<float>();
+    int32_t st = 1;
+    if (is3D == 0)
+        st = MAT_SFC_AVERAGE_PLANAR(&thetaAv, &sigTheta, &iterations, u, &anyGroup1, &modelsOK, &anyFieldStiffness,
+                                    record);
+    else if (dimensions == 1)
+        st = MAT_SFC_AVERAGE_1D(&thetaAv, &sigTheta, &iterations, u, &anyGroup1, &modelsOK, &anyFieldStiffness,
+                                record);
+    else if (dimensions == 2)
+        st = MAT_SFC_AVERAGE_2D(&thetaAv, &phiAv, &sigTheta, &sigPhi, &rho, &iterations, u, &anyGroup1, &modelsOK,
+                                &anyFieldStiffness, record);
+    else {
+        std::printf("MatSfcSynthCompositeProps: Unsupported unimat dimension\n");
+        std::fflush(stdout);
+    }
+    return st == 0 ? 0 : 1;
 }
