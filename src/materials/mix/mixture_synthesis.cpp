@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t kSevError = 4;
 constexpr int32_t kName = kMatNameLength;
-constexpr int32_t kDescription = 2500;
 
 using matrec::at;
 
@@ -28,41 +27,23 @@ int32_t failed(int32_t status)
     return 1;
 }
 
-// names (n entries of nameLength) only say which material is missing.
 int32_t fetch(const int32_t* readIds, int32_t n, const int32_t* mapIds, int32_t m, float* records, int32_t* map,
               int32_t* anyGroup1, int32_t* modelsOK, int32_t* anyFieldStiffness)
 {
-    int32_t allGroup1 = 1, noGroup1 = 1, allCode10 = 1, noCode10 = 1;
+    ConstituentModelFlags flags;
     *modelsOK = 1;
     *anyGroup1 = 0;
     *anyFieldStiffness = 0;
     for (int32_t k = 0; k < n; ++k) {
-        char name[kName + 1] = {}, description[kDescription + 1];
-        int32_t category = 0, linearity = 0, directionality = 0, type = 0, hasValues = 0;
-        const int32_t st = DbFGetMaterial(readIds[k], kName + 1, name, &category, &linearity, &directionality,
-                                          kDescription + 1, description, &type, &hasValues);
+        bool is2D = false;
         // The read that failed filled no name: the field stays blank.
-        if (st == kDbMaterialNotFound) {
-            matShowNamed(kMsgConstituentMissing, kSevError, nullptr, 0);
+        if (matConstituentRecordById(readIds[k], kMsgConstituentMissing, nullptr, kMsgMix2DConstituent, &flags,
+                                     modelsOK, anyFieldStiffness, records + static_cast<int64_t>(k) * kMatRecordWords,
+                                     &is2D) != 0)
             return 1;
-        }
-        if (st != 0)
-            return failed(st);
-        stringblankpad(name, kName);
-        if (directionality == 4 || directionality == 5) {
-            matShowNamed(kMsgMix2DConstituent, kSevError, name, kName);
-            return 1;
-        }
-        const int32_t width = kName;
-        int32_t fieldStiffness = 0;
-        if (MAT_GET_CONSTITUENT_PROPS(&readIds[k], name, &width, &directionality, &type, &hasValues, &allGroup1,
-                                      &noGroup1, &allCode10, &noCode10, modelsOK, &fieldStiffness,
-                                      records + static_cast<int64_t>(k) * kMatRecordWords) != 0)
-            return 1;
-        if (fieldStiffness != 0)
-            *anyFieldStiffness = 1;
     }
-    if (MAT_CHECK_CONSTITUENT_MODELS(&allGroup1, &noGroup1, &allCode10, &noCode10, modelsOK, anyGroup1) != 0)
+    if (MAT_CHECK_CONSTITUENT_MODELS(&flags.allGroup1, &flags.noGroup1, &flags.allCode10, &flags.noCode10, modelsOK,
+                                     anyGroup1) != 0)
         return 1;
     for (int32_t i = 0; i < m; ++i) {
         const int32_t* at = std::find(readIds, readIds + n, mapIds[i]);

@@ -48,6 +48,23 @@ void divide(float (&sum)[N], float w)
         v /= w;
 }
 
+// The stiffness sum and the present groups' sums divided by the weight
+// sum; false when that is not positive.
+template <typename State, size_t N>
+bool divideSums(State* s, float (&stiffness)[N], float w)
+{
+    if (!(w > 0.0f))
+        return false;
+    divide(stiffness, w);
+    if (s->thermal)
+        divide(s->sumThermal, w);
+    if (s->moisture)
+        divide(s->sumMoisture, w);
+    if (s->conductivity)
+        divide(s->sumK, w);
+    return true;
+}
+
 // A group is present when one of its words is not 0; an absent group's
 // words of the result are 0.
 bool takeGroup(const float* unimat, float* result, int32_t first, int32_t count)
@@ -145,15 +162,8 @@ void MAT_SFC_ACCUMULATE(const float* w, const float* a, SfcState* s)
 int32_t MAT_SFC_FINISH(const float* w, SfcState* s, const float*, float* result, const int32_t* anyGroup1,
                        const int32_t* anyFieldStiffness)
 {
-    if (!(*w > 0.0f))
+    if (!divideSums(s, s->sumC, *w))
         return 1;
-    divide(s->sumC, *w);
-    if (s->thermal)
-        divide(s->sumThermal, *w);
-    if (s->moisture)
-        divide(s->sumMoisture, *w);
-    if (s->conductivity)
-        divide(s->sumK, *w);
     std::copy_n(s->sumC, 21, &at(result, 54));
     float compliance[36];
     const matterms::Derived d = matterms::fromStiffness(result, true, compliance);
@@ -222,15 +232,8 @@ void MAT_SFC_ACCUMULATE_PLANAR(const float* w, const float* angle, SfcPlanarStat
 int32_t MAT_SFC_FINISH_PLANAR(const float* w, SfcPlanarState* s, const float*, float* result,
                               const int32_t* anyGroup1, const int32_t* anyFieldStiffness)
 {
-    if (!(*w > 0.0f))
+    if (!divideSums(s, s->sumQ, *w))
         return 1;
-    divide(s->sumQ, *w);
-    if (s->thermal)
-        divide(s->sumThermal, *w);
-    if (s->moisture)
-        divide(s->sumMoisture, *w);
-    if (s->conductivity)
-        divide(s->sumK, *w);
     std::copy_n(s->sumQ, 6, &at(result, 75));
     float q[9], copy[9];
     MAT_UNPACK_SYM3(q, s->sumQ);

@@ -6,8 +6,6 @@
 // records of 120 words with undefined words 0.
 #include <cstdint>
 
-inline constexpr int32_t kMsgUnimatBlank = 28004421;
-inline constexpr int32_t kMsgUnimatMissing = 28004418;
 inline constexpr int32_t kMsgUnimatTwoDims2D = 28003064;
 inline constexpr int32_t kMsgUnimatNotHalpinTsai = 28004433;
 inline constexpr int32_t kMsgAveragingProgress = 28003066;

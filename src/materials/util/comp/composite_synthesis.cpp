@@ -9,9 +9,9 @@
 #include "materials/util/comp/composite_update.h"
 #include "materials/util/comp/material_messages.h"
 #include "materials/util/comp/ply_props.h"
+#include "materials/util/comp/tracked_array.h"
 #include "materials/util/material_classify.h"
 #include "materials/util/material_matrix.h"
-#include "utilities/memory/tracked_alloc.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,35 +19,6 @@
 namespace {
 
 constexpr int32_t kSevInfo = 3;
-
-// A block of tracked memory under the composite application for one call.
-class Scratch {
-public:
-    explicit Scratch(size_t bytes)
-        : p_(MemAlloc(kMemCompositeApplication, bytes, __FILE__, __LINE__))
-    {
-    }
-    ~Scratch()
-    {
-        if (p_)
-            MemFree(kMemCompositeApplication, p_, __FILE__, __LINE__);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    template <typename T>
-    T* as() const
-    {
-        return static_cast<T*>(p_);
-    }
-
-private:
-    void* p_;
-};
-
-size_t recordBytes(int32_t n)
-{
-    return sizeof(float) * kMatRecordWords * static_cast<size_t>(n);
-}
 
 } // namespace
 
@@ -67,32 +38,22 @@ int32_t MatLamSynthCompositeProps(int32_t compositeId, int32_t materialType, con
         }
     if (m <= 0 || p <= 0)
         return 1;
-    auto* records = static_cast<float*>(
-        MemAlloc(kMemCompositeApplication, sizeof(float) * kMatRecordWords * static_cast<size_t>(m), __FILE__,
-                 __LINE__));
-    auto* plyIndex = static_cast<int32_t*>(
-        MemAlloc(kMemCompositeApplication, sizeof(int32_t) * static_cast<size_t>(p), __FILE__, __LINE__));
-    int32_t status = kDbNoMemory;
-    if (records && plyIndex) {
-        int32_t all3D = 1, anyGroup1 = 0, modelsOK = 1, anyFieldStiffness = 0;
-        status = 1;
-        if (MAT_LAM_GET_PLY_PROPS_BY_ID(distinctIds, &m, plyIds, &p, records, plyIndex, &all3D, &anyGroup1,
-                                        &modelsOK, &anyFieldStiffness) == 0 &&
-            MAT_LAM_COMPUTE(plyIndex, thicknesses, angles, &p, &h, &offset, records, &all3D, &anyGroup1, &modelsOK,
-                            &anyFieldStiffness, record) == 0) {
-            // Only the unsetting of the coupling words matters here.
-            if (all3D == 1)
-                MAT_CLASSIFY_3D(record, &modelsOK);
-            else
-                MAT_CLASSIFY_2D(record, &modelsOK);
-            status = 0;
-        }
-    }
-    if (records)
-        MemFree(kMemCompositeApplication, records, __FILE__, __LINE__);
-    if (plyIndex)
-        MemFree(kMemCompositeApplication, plyIndex, __FILE__, __LINE__);
-    return status;
+    TrackedArray<float> records(kMatRecordWords * m);
+    TrackedArray<int32_t> plyIndex(p);
+    if (!records.p || !plyIndex.p)
+        return kDbNoMemory;
+    int32_t all3D = 1, anyGroup1 = 0, modelsOK = 1, anyFieldStiffness = 0;
+    if (MAT_LAM_GET_PLY_PROPS_BY_ID(distinctIds, &m, plyIds, &p, records.p, plyIndex.p, &all3D, &anyGroup1,
+                                    &modelsOK, &anyFieldStiffness) != 0 ||
+        MAT_LAM_COMPUTE(plyIndex.p, thicknesses, angles, &p, &h, &offset, records.p, &all3D, &anyGroup1, &modelsOK,
+                        &anyFieldStiffness, record) != 0)
+        return 1;
+    // Only the unsetting of the coupling words matters here.
+    if (all3D == 1)
+        MAT_CLASSIFY_3D(record, &modelsOK);
+    else
+        MAT_CLASSIFY_2D(record, &modelsOK);
+    return 0;
 }
 
 int32_t MatMixSynthCompositeProps(int32_t, int32_t materialType, const int32_t* componentIds, int32_t count,
@@ -101,17 +62,16 @@ int32_t MatMixSynthCompositeProps(int32_t, int32_t materialType, const int32_t* 
 {
     if (materialType != 2 || m <= 0)
         return 1;
-    Scratch records(recordBytes(m));
-    Scratch map(sizeof(int32_t) * static_cast<size_t>(count > 0 ? count : 1));
-    if (!records.as<float>() || !map.as<int32_t>())
+    TrackedArray<float> records(kMatRecordWords * m);
+    TrackedArray<int32_t> map(count);
+    if (!records.p || !map.p)
         return kDbNoMemory;
     if (count <= 0)
         return 1;
-    std::memset(map.as<int32_t>(), 0, sizeof(int32_t) * static_cast<size_t>(count));
     int32_t anyGroup1 = 0, modelsOK = 1, anyFieldStiffness = 0;
-    if (MAT_MIX_GET_CONSTITUENTS(distinctIds, &m, componentIds, &count, records.as<float>(), map.as<int32_t>(),
+    if (MAT_MIX_GET_CONSTITUENTS(distinctIds, &m, componentIds, &count, records.p, map.p,
                                  &anyGroup1, &modelsOK, &anyFieldStiffness) != 0 ||
-        MAT_MIX_COMPUTE(map.as<int32_t>(), fractions, orientations, &count, records.as<float>(), &anyGroup1,
+        MAT_MIX_COMPUTE(map.p, fractions, orientations, &count, records.p, &anyGroup1,
                         &modelsOK, &anyFieldStiffness, record) != 0)
         return 1;
     MAT_CLASSIFY_3D(record, &modelsOK);
@@ -132,10 +92,10 @@ int32_t MatHalSynthCompositeProps(int32_t, int32_t materialType, int32_t fibreId
         return st;
     if (int32_t st = DbGetMaterialNameById(matrixId, matrix); st != 0)
         return st;
-    Scratch block(recordBytes(2) + sizeof(float));
-    if (!block.as<float>())
+    TrackedArray<float> block(2 * kMatRecordWords + 1);
+    if (!block.p)
         return kDbNoMemory;
-    float* fibreRecord = block.as<float>();
+    float* fibreRecord = block.p;
     float* matrixRecord = fibreRecord + kMatRecordWords;
     float* nuMatrix = matrixRecord + kMatRecordWords;
     const int32_t fibreLength = static_cast<int32_t>(std::strlen(fibre));
@@ -165,16 +125,16 @@ int32_t MatSfcSynthCompositeProps(int32_t, int32_t materialType, int32_t unimatI
     char name[kMaterialNameBuffer] = {};
     if (int32_t st = DbGetMaterialNameById(unimatId, name); st != 0)
         return st;
-    Scratch unimat(recordBytes(1));
-    if (!unimat.as<float>())
+    TrackedArray<float> unimat(kMatRecordWords);
+    if (!unimat.p)
         return kDbNoMemory;
     const int32_t length = static_cast<int32_t>(std::strlen(name));
     char nameOut[kMatNameLength];
     int32_t lengthOut = 0, is3D = 1, anyGroup1 = 0, modelsOK = 1, anyFieldStiffness = 0;
-    if (MAT_SFC_GET_UNIMAT(name, &length, &dimensions, unimat.as<float>(), nameOut, &lengthOut, &is3D, &anyGroup1,
+    if (MAT_SFC_GET_UNIMAT(name, &length, &dimensions, unimat.p, nameOut, &lengthOut, &is3D, &anyGroup1,
                            &modelsOK, &anyFieldStiffness) != 0)
         return 1;
-    const float* u = unimat.as<float>();
+    const float* u = unimat.p;
     int32_t st = 1;
     if (is3D == 0)
         st = MAT_SFC_AVERAGE_PLANAR(&thetaAv, &sigTheta, &iterations, u, &anyGroup1, &modelsOK, &anyFieldStiffness,

@@ -12,6 +12,7 @@
 #include "db/fa/mp/material_prop_values.h"
 #include "materials/util/comp/composite_synthesis.h"
 #include "materials/util/comp/material_messages.h"
+#include "materials/util/comp/tracked_array.h"
 #include "materials/util/material_matrix.h"
 #include "materials/util/record_words.h"
 #include "utilities/memory/tracked_alloc.h"
@@ -44,22 +45,6 @@ struct PathStep {
 bool onPath(int32_t id) {
   return std::find(g_update.path.begin(), g_update.path.end(), id) != g_update.path.end();
 }
-
-// A zero-filled array tracked under the composite application.
-template <typename T>
-struct TrackedArray {
-  T* p = nullptr;
-  explicit TrackedArray(int32_t n) {
-    const size_t bytes = sizeof(T) * static_cast<size_t>(std::max(n, 1));
-    p = static_cast<T*>(MemAlloc(kMemCompositeApplication, bytes, __FILE__, __LINE__));
-    if (p) std::memset(p, 0, bytes);
-  }
-  ~TrackedArray() {
-    if (p) MemFree(kMemCompositeApplication, p, __FILE__, __LINE__);
-  }
-  TrackedArray(const TrackedArray&) = delete;
-  TrackedArray& operator=(const TrackedArray&) = delete;
-};
 
 std::string nameOf(int32_t id) {
   char name[kMaterialNameBuffer] = {};
