@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -106,12 +107,14 @@ TEST_F(CompositeUpdateTest, ANegativePlyThicknessStopsTheLaminatesSynthesis)
     EXPECT_EQ(MatLamSynthCompositeProps(1, 2, plies, 2, distinct, 1, 0.1f, zero, angles, -0.05f, record.data()), 1);
 }
 
-TEST_F(CompositeUpdateTest, OnlyLaminatesHaveASynthesisSoFar)
+TEST_F(CompositeUpdateTest, ACompositeWithoutItsDefinitionOrOfNoKindIsNotSynthesised)
 {
     std::vector<float> record(120, 0.0f);
     const int32_t mixture = material("mixture", 6, 2);
-    for (int32_t type : {2, 3, 4, 0, 9})
+    for (int32_t type : {2, 0, 9})
         EXPECT_EQ(UpdateCompositePropValues(mixture, type, record.data()), 1) << type;
+    for (int32_t type : {3, 4})
+        EXPECT_EQ(UpdateCompositePropValues(mixture, type, record.data()), kDbMaterialNotFound) << type;
 }
 
 TEST_F(CompositeUpdateTest, ACompositeOnTheCurrentPathIsNotVisitedAgain)
@@ -129,4 +132,46 @@ TEST_F(CompositeUpdateTest, ACompositeOnTheCurrentPathIsNotVisitedAgain)
     SetCompositeSynthesis(visit);
     modifyE1(ply, 100000.0f);
     EXPECT_EQ(g_visited, (std::vector<int32_t>{a, b}));
+}
+
+TEST_F(CompositeUpdateTest, MixturesHalpinTsaiAndShortFibreCompositesFollowTheirConstituents)
+{
+    const int32_t steel = make("steel", 1, {{2, 200000.0f}, {5, 0.3f}});
+    const int32_t soft = make("soft", 1, {{2, 100000.0f}, {5, 0.3f}});
+    const int32_t mix = material("mix", 6, 2);
+    for (int32_t i : {0, 1}) {
+        KdbRef<MixComponent> c;
+        ASSERT_EQ(MixComponent::insert(c, row(mix), i + 1, Db::m_current), KdbResult::Success);
+        c.set_componentMaterial(row(i == 0 ? steel : soft));
+        c.set_volFraction(0.5f);
+    }
+    const int32_t ht = material("ht", 6, 3);
+    KdbRef<HalpinTsai> h;
+    ASSERT_EQ(HalpinTsai::insert(h, row(ht), Db::m_current), KdbResult::Success);
+    h.set_iopt(5);
+    h.set_fiberMaterial(row(steel));
+    h.set_matrixMaterial(row(steel));
+    h.set_fiberVolFraction(0.5f);
+    h.set_matrixVolFraction(0.5f);
+    const int32_t sf = material("sf", 6, 4), still = material("still", 6, 4);
+    for (auto [id, spread] : {std::pair{sf, 5.0f}, std::pair{still, 0.0f}}) {
+        KdbRef<ShortFiber> s;
+        ASSERT_EQ(ShortFiber::insert(s, row(id), Db::m_current), KdbResult::Success);
+        s.set_componentMaterial(row(steel));
+        s.set_numberDimensions(1);
+        s.set_numberIterations(20);
+        s.set_sigTheta(spread);
+    }
+
+    prompts().clear();
+    const int32_t w = 2, f = 0;
+    const float e = 300000.0f;
+    EXPECT_NE(DbModifyMaterialPropValue(steel, &w, &f, &e, 1), 0);
+    EXPECT_NEAR(word(mix, 2), 200000.0f, 1.0f);
+    EXPECT_NEAR(word(ht, 2), 300000.0f, 1.0f);
+    EXPECT_NEAR(word(sf, 2), 300000.0f, 1.0f);
+    // A spread of 0 has no distribution: the composite keeps its values.
+    EXPECT_TRUE(std::isnan(word(still, 2)));
+    EXPECT_EQ(shownCount(kMsgCompositeUpdateFailed), 1);
+    EXPECT_NE(textOf(kMsgCompositeUpdateFailed).find("still"), std::string::npos);
 }

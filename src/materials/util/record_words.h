@@ -12,6 +12,8 @@ namespace matrec {
 
 inline float& at(float* record, int32_t word) { return record[word - 1]; }
 inline float at(const float* record, int32_t word) { return record[word - 1]; }
+// The address of a word of a record that is only read.
+inline const float* from(const float* record, int32_t word) { return record + (word - 1); }
 inline bool defined(const float* record, int32_t word) { return MAT_IS_UNSET(&record[word - 1]) == 0; }
 
 inline void setUnset(float* record, int32_t word)

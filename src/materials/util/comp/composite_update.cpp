@@ -12,6 +12,7 @@
 #include "db/fa/mp/material_prop_values.h"
 #include "materials/util/comp/composite_synthesis.h"
 #include "materials/util/comp/material_messages.h"
+#include "materials/util/comp/tracked_array.h"
 #include "materials/util/material_matrix.h"
 #include "materials/util/record_words.h"
 #include "utilities/memory/tracked_alloc.h"
@@ -45,22 +46,6 @@ bool onPath(int32_t id) {
   return std::find(g_update.path.begin(), g_update.path.end(), id) != g_update.path.end();
 }
 
-// A zero-filled array tracked under the composite application.
-template <typename T>
-struct TrackedArray {
-  T* p = nullptr;
-  explicit TrackedArray(int32_t n) {
-    const size_t bytes = sizeof(T) * static_cast<size_t>(std::max(n, 1));
-    p = static_cast<T*>(MemAlloc(kMemCompositeApplication, bytes, __FILE__, __LINE__));
-    if (p) std::memset(p, 0, bytes);
-  }
-  ~TrackedArray() {
-    if (p) MemFree(kMemCompositeApplication, p, __FILE__, __LINE__);
-  }
-  TrackedArray(const TrackedArray&) = delete;
-  TrackedArray& operator=(const TrackedArray&) = delete;
-};
-
 std::string nameOf(int32_t id) {
   char name[kMaterialNameBuffer] = {};
   DbGetMaterialNameById(id, name);
@@ -78,6 +63,8 @@ int32_t distinctIds(const int32_t* ids, int32_t n, int32_t* out) {
   }
   return m;
 }
+
+int32_t idsOf(const char* names, int32_t count, int32_t* ids);
 
 // A laminate's record from its stored layers and its words 39 and 40.
 int32_t synthesiseLaminate(int32_t c, float* record) {
@@ -98,14 +85,64 @@ int32_t synthesiseLaminate(int32_t c, float* record) {
                                       &offsetFlag);
       st != 0)
     return st;
-  for (int32_t i = 0; i < p; ++i) {
-    char name[kPlyName + 1];
-    utlFStrToCStr(kPlyName, kPlyName, names.p + static_cast<size_t>(i) * kPlyName, name);
-    if (int32_t st = DbFGetMaterialIdFromName(name, &ids.p[i]); st != 0) return st;
-  }
+  if (int32_t st = idsOf(names.p, p, ids.p); st != 0) return st;
   const int32_t m = distinctIds(ids.p, p, distinct.p);
   if (m == 0) return 1;
   return MatLamSynthCompositeProps(c, 1, ids.p, p, distinct.p, m, h, thicknesses.p, angles.p, offset, record);
+}
+
+// The ids of count blank-padded names; a failed lookup's status.
+int32_t idsOf(const char* names, int32_t count, int32_t* ids) {
+  for (int32_t i = 0; i < count; ++i) {
+    char name[kPlyName + 1];
+    utlFStrToCStr(kPlyName, kPlyName, names + static_cast<size_t>(i) * kPlyName, name);
+    if (int32_t st = DbFGetMaterialIdFromName(name, &ids[i]); st != 0) return st;
+  }
+  return 0;
+}
+
+// A mixture's record from its stored components.
+int32_t synthesiseMixture(int32_t c, float* record) {
+  int32_t p = 0;
+  if (int32_t st = DbFCountMixComponentRows(c, &p); st != 0) return st;
+  if (p <= 0) return 1;
+  TrackedArray<char> names(p * kPlyName);
+  TrackedArray<float> fractions(p), orientations(3 * p);
+  TrackedArray<int32_t> ids(p), distinct(p);
+  if (!names.p || !fractions.p || !orientations.p || !ids.p || !distinct.p) return kDbNoMemory;
+  std::memset(names.p, ' ', static_cast<size_t>(p) * kPlyName);
+  if (int32_t st = DbGetMixMaterial(nameOf(c).c_str(), p, names.p, fractions.p, orientations.p); st != 0) return st;
+  if (int32_t st = idsOf(names.p, p, ids.p); st != 0) return st;
+  const int32_t m = distinctIds(ids.p, p, distinct.p);
+  if (m == 0) return 1;
+  return MatMixSynthCompositeProps(c, 2, ids.p, p, distinct.p, m, fractions.p, orientations.p, record);
+}
+
+int32_t synthesiseHalpinTsai(int32_t c, float* record) {
+  int16_t code = 0, override = 0;
+  char fibre[kPlyName] = {}, matrix[kPlyName] = {};
+  float vf = 0.0f, vm = 0.0f, ratios[2] = {}, factors[9] = {};
+  int32_t theory = 0, fibreId = 0, matrixId = 0;
+  if (int32_t st = DbGetHalpinTsaiMaterial(nameOf(c).c_str(), &code, fibre, matrix, &vf, &vm, &theory, &override,
+                                           ratios, factors);
+      st != 0)
+    return st;
+  if (int32_t st = DbFGetMaterialIdFromName(fibre, &fibreId); st != 0) return st;
+  if (int32_t st = DbFGetMaterialIdFromName(matrix, &matrixId); st != 0) return st;
+  return MatHalSynthCompositeProps(c, 3, fibreId, matrixId, code, theory, override, vf, vm, ratios, factors, record);
+}
+
+int32_t synthesiseShortFibre(int32_t c, float* record) {
+  char unimat[kPlyName] = {};
+  int32_t dimensions = 0, iterations = 0, unimatId = 0;
+  float thetaAv = 0.0f, sigTheta = 0.0f, phiAv = 0.0f, sigPhi = 0.0f, rho = 0.0f;
+  if (int32_t st = DbGetShortFiberMaterial(nameOf(c).c_str(), unimat, &dimensions, &iterations, &thetaAv, &sigTheta,
+                                           &phiAv, &sigPhi, &rho);
+      st != 0)
+    return st;
+  if (int32_t st = DbFGetMaterialIdFromName(unimat, &unimatId); st != 0) return st;
+  return MatSfcSynthCompositeProps(c, 4, unimatId, dimensions, iterations, thetaAv, sigTheta, phiAv, sigPhi, rho,
+                                   record);
 }
 
 // Step one of the update for composite c: its new record written as its
@@ -249,8 +286,13 @@ int32_t UpdateCompositesForMatlModify(int32_t materialId, int32_t count, const C
 int32_t UpdateCompositePropValues(int32_t compositeId, int32_t materialType, float* record) {
   matrec::setUnset(record, 1, kMatRecordWords);
   if (g_update.synthesis) return g_update.synthesis(compositeId, materialType, record);
-  // Rule of mixtures, Halpin-Tsai and short fibre have no synthesis yet.
-  return materialType == 1 ? synthesiseLaminate(compositeId, record) : 1;
+  switch (materialType) {
+    case 1: return synthesiseLaminate(compositeId, record);
+    case 2: return synthesiseMixture(compositeId, record);
+    case 3: return synthesiseHalpinTsai(compositeId, record);
+    case 4: return synthesiseShortFibre(compositeId, record);
+    default: return 1;
+  }
 }
 
 void SetCompositeSynthesis(CompositeSynthesis synthesis) { g_update.synthesis = synthesis; }

@@ -4,6 +4,8 @@
 // directly or through other composites.
 #include <cstdint>
 
+#include "materials/util/comp/tracked_array.h"
+
 struct CompositeConstituentEntry {
   int32_t materialId;
   int32_t materialType;  // 1 laminate, 2 rule of mixtures, 3 Halpin-Tsai, 4 short fibre
@@ -11,7 +13,6 @@ struct CompositeConstituentEntry {
   int32_t* ids;          // constituent material ids (application 30)
 };
 
-inline constexpr int32_t kMemCompositeApplication = 30;
 inline constexpr int32_t kMsgCompositeUpdateFailed = 28003303;
 inline constexpr int32_t kMsgUpdatingComposites = 28003304;
 inline constexpr int32_t kMsgUpdatingComposite = 28003305;

@@ -58,33 +58,22 @@ int32_t fetch(const int32_t* ids, int32_t m, const int32_t* plyIds, int32_t p, c
               float* records, int32_t* plyIndex, int32_t* all3D, int32_t* anyGroup1, int32_t* modelsOK,
               int32_t* anyFieldStiffness)
 {
-    int32_t allGroup1 = 1, noGroup1 = 1, allCode10 = 1, noCode10 = 1;
+    ConstituentModelFlags flags;
     *modelsOK = 1;
     *anyFieldStiffness = 0;
     *anyGroup1 = 0;
     int32_t count2D = 0;
     for (int32_t k = 0; k < m; ++k) {
-        char name[kName + 1] = {}, description[kDescription + 1];
-        int32_t category = 0, linearity = 0, directionality = 0, type = 0, hasValues = 0;
-        const int32_t st = DbFGetMaterial(ids[k], kName + 1, name, &category, &linearity, &directionality,
-                                          kDescription + 1, description, &type, &hasValues);
-        if (st == kDbMaterialNotFound)
-            return missing(names ? names + static_cast<int64_t>(k) * kName : nullptr);
-        if (st != 0)
-            return failed(st);
-        if (directionality == 4 || directionality == 5)
-            ++count2D;
-        stringblankpad(name, kName);
-        const int32_t width = kName;
-        int32_t fieldStiffness = 0;
-        if (MAT_GET_CONSTITUENT_PROPS(&ids[k], name, &width, &directionality, &type, &hasValues, &allGroup1,
-                                      &noGroup1, &allCode10, &noCode10, modelsOK, &fieldStiffness,
-                                      records + static_cast<int64_t>(k) * kMatRecordWords) != 0)
+        bool is2D = false;
+        if (matConstituentRecordById(ids[k], kMsgPlyMaterialMissing,
+                                     names ? names + static_cast<int64_t>(k) * kName : nullptr, 0, &flags, modelsOK,
+                                     anyFieldStiffness, records + static_cast<int64_t>(k) * kMatRecordWords,
+                                     &is2D) != 0)
             return 1;
-        if (fieldStiffness != 0)
-            *anyFieldStiffness = 1;
+        count2D += is2D ? 1 : 0;
     }
-    if (MAT_CHECK_CONSTITUENT_MODELS(&allGroup1, &noGroup1, &allCode10, &noCode10, modelsOK, anyGroup1) != 0)
+    if (MAT_CHECK_CONSTITUENT_MODELS(&flags.allGroup1, &flags.noGroup1, &flags.allCode10, &flags.noCode10, modelsOK,
+                                     anyGroup1) != 0)
         return 1;
     *all3D = count2D > 0 ? 0 : 1;
     if (count2D > 0 && count2D != m) {
@@ -104,6 +93,37 @@ int32_t fetch(const int32_t* ids, int32_t m, const int32_t* plyIds, int32_t p, c
 }
 
 } // namespace
+
+int32_t matConstituentRecordById(int32_t id, int32_t missingCode, const char* missingName, int32_t reject2DCode,
+                                 ConstituentModelFlags* flags, int32_t* modelsOK, int32_t* anyFieldStiffness,
+                                 float* record, bool* is2D)
+{
+    char name[kName + 1] = {}, description[kDescription + 1];
+    int32_t category = 0, linearity = 0, directionality = 0, type = 0, hasValues = 0;
+    const int32_t st = DbFGetMaterial(id, kName + 1, name, &category, &linearity, &directionality, kDescription + 1,
+                                      description, &type, &hasValues);
+    if (st == kDbMaterialNotFound) {
+        matShowNamed(missingCode, kSevError, missingName, missingName ? kName : 0);
+        return 1;
+    }
+    if (st != 0)
+        return failed(st);
+    stringblankpad(name, kName);
+    *is2D = directionality == 4 || directionality == 5;
+    if (*is2D && reject2DCode != 0) {
+        matShowNamed(reject2DCode, kSevError, name, kName);
+        return 1;
+    }
+    const int32_t width = kName;
+    int32_t fieldStiffness = 0;
+    if (MAT_GET_CONSTITUENT_PROPS(&id, name, &width, &directionality, &type, &hasValues, &flags->allGroup1,
+                                  &flags->noGroup1, &flags->allCode10, &flags->noCode10, modelsOK, &fieldStiffness,
+                                  record) != 0)
+        return 1;
+    if (fieldStiffness != 0)
+        *anyFieldStiffness = 1;
+    return 0;
+}
 
 extern "C" {
 

@@ -13,6 +13,21 @@ inline constexpr int32_t kMsgNoUsableModel = 28003085;
 inline constexpr int32_t kMsgMixedGroup1 = 28003097;
 inline constexpr int32_t kMsgMixedCode10 = 28003098;
 
+// The constitutive-model flags of a set of constituents, all 1 before the
+// first is fetched.
+struct ConstituentModelFlags {
+    int32_t allGroup1 = 1, noGroup1 = 1, allCode10 = 1, noCode10 = 1;
+};
+
+// Material id's header read and its checked record; anyFieldStiffness is set
+// when its stiffness is field-given. 1 with the failure posted (severity 4):
+// missingCode with missingName (32 characters, null for blank) when the id
+// names no material, another status as its own message, and reject2DCode
+// (unless 0) with the material's name for a 2D material.
+int32_t matConstituentRecordById(int32_t id, int32_t missingCode, const char* missingName, int32_t reject2DCode,
+                                 ConstituentModelFlags* flags, int32_t* modelsOK, int32_t* anyFieldStiffness,
+                                 float* record, bool* is2D);
+
 extern "C" {
 
 // Records 1..m (120 words each) of the m distinct ply materials, and for
