@@ -1,0 +1,600 @@
+#include "sm/parser/sm_parse.h"
+
+#include "sm/execute/sm_opcodes.h"
+#include "sm/misc/sm_report.h"
+#include "sm/parser/sm_emit.h"
+#include "sm/parser/sm_input.h"
+#include "sm/sm_state.h"
+#include "sm/symfunc/sm_symtab.h"
+
+#include <cstring>
+#include <string>
+
+// Statements: expression statements, the block statements with their bodies
+// and the jumps between them, BREAK, CONTINUE, RETURN, DUMP and ON.
+
+namespace {
+
+enum Keyword : int32_t {
+    kwBreak = 1,
+    kwBy = 2,
+    kwCase = 3,
+    kwContinue = 6,
+    kwDefault = 7,
+    kwDump = 8,
+    kwElseIf = 9,
+    kwElse = 10,
+    kwEndFor = 12,
+    kwEndIf = 14,
+    kwEndList = 15,
+    kwEndSwitch = 16,
+    kwEndWhile = 17,
+    kwFor = 19,
+    kwIf = 22,
+    kwList = 25,
+    kwOn = 28,
+    kwRepeat = 31,
+    kwReturn = 32,
+    kwSwitch = 35,
+    kwThen = 36,
+    kwTo = 37,
+    kwUntil = 39,
+    kwWhile = 41,
+};
+
+SmLexState& lx()
+{
+    return smstate().lex;
+}
+
+SmToken& tok()
+{
+    return smstate().lex.token;
+}
+
+SmLoopStack& loops()
+{
+    return smstate().compile.loops;
+}
+
+void fetchIfNeeded()
+{
+    if (lx().nextTokenNeeded)
+        smtokenget();
+}
+
+// The next token of a block body; false when the input ended.
+bool fetchInBlock()
+{
+    if (lx().nextTokenNeeded) {
+        lx().endOfInput = false;
+        smtokenget();
+    }
+    return !(smtokisend() && lx().endOfInput);
+}
+
+// The statement ends here; false after reporting 7000036.
+bool endOfStatement()
+{
+    if (smprsstopped())
+        return false;
+    if (!smtokisend()) {
+        smerrortoken(4, 7000036);
+        return false;
+    }
+    lx().nextTokenNeeded = true;
+    return true;
+}
+
+bool expect(char c, int32_t code)
+{
+    if (smprsstopped())
+        return false;
+    if (!smtokis(c)) {
+        smerrortoken(4, code);
+        return false;
+    }
+    smtokenget();
+    return true;
+}
+
+// "(" expression ")": false after a report.
+bool condition()
+{
+    if (!expect('(', 7000098))
+        return false;
+    smprsexpr();
+    return expect(')', 7000101);
+}
+
+// A jump with an operand to patch; its offset.
+int32_t jump(int32_t op, int32_t operand = -1)
+{
+    const int32_t at = smprscodeoffset();
+    smprsemitoplong(op, operand);
+    return at;
+}
+
+// Opens a loop-stack entry, taking the optional label at the current token;
+// false after a report.
+bool openBlock()
+{
+    SmState& s = smstate();
+    SmLoopStack& l = loops();
+    ++s.symbols.compileRecord.controlBlocks;
+    if (l.depth >= SmLoopDepth) {
+        smerrorvoid(5, 7000072);
+        l.depth = SmLoopDepth - 1;
+    }
+    SmLoopEntry& e = l.entries[l.depth++];
+    e.chain = -1;
+    e.label[0] = '\0';
+    if (tok().type == SmTokName) {
+        const char* label = tok().value.text;
+        // The label store holds 31 characters.
+        if (std::strlen(label) >= sizeof e.label) {
+            smerrortoken(4, 7000064);
+            return false;
+        }
+        std::snprintf(e.label, sizeof e.label, "%s", label);
+        smtokenget();
+    }
+    return true;
+}
+
+// Closes the innermost entry, patching its chain to target.
+void closeBlock(int32_t target)
+{
+    SmLoopStack& l = loops();
+    if (l.depth <= 0)
+        return;
+    smprspatchchain(l.entries[--l.depth].chain, target);
+}
+
+// Statements up to one for which isEnd holds (left current): false when the
+// compile stopped or the input ended first.
+template <typename IsEnd>
+bool body(const char* endText, IsEnd isEnd)
+{
+    for (;;) {
+        const bool more = fetchInBlock();
+        if (smprsstopped())
+            return false;
+        if (!more) {
+            smerrortext(4, 7000010, endText ? endText : "UNTIL");
+            return false;
+        }
+        if (isEnd())
+            return true;
+        if (endText && smendtoken(endText))
+            return false;
+        smprsstmt();
+        if (smprsstopped())
+            return false;
+    }
+}
+
+// FOR and LIST: the loop variable's slot, or -1 after a report.
+int32_t loopVariable(int32_t notName)
+{
+    if (tok().type != SmTokName) {
+        smerrortoken(4, notName);
+        return -1;
+    }
+    SmValue* v = smstabfindsym(tok().value.text);
+    if (!v || v->storageClass == SmClassFunctionName || v->storageClass == SmClassUnbound) {
+        smerrortoken(5, 7000120);
+        return -1;
+    }
+    v->flags |= SmFlagReferenced;
+    smtokenget();
+    return v->slot;
+}
+
+void blockOrLabel(bool toBreak)
+{
+    SmLoopStack& l = loops();
+    if (l.depth <= 0) {
+        smerrorvoid(4, 7000134);
+        return;
+    }
+    int32_t entry = l.depth - 1;
+    if (tok().type == SmTokName) {
+        entry = -1;
+        for (int32_t k = 0; k < l.depth; ++k)
+            if (stringcmpnocase(l.entries[k].label, tok().value.text) == 0) {
+                entry = k;
+                break;
+            }
+        if (entry < 0) {
+            smerrorname(5, 7000049, tok().value.text);
+            return;
+        }
+        smtokenget();
+    }
+    if (!endOfStatement())
+        return;
+    const int32_t at = jump(toBreak ? SmOprBreak : SmOprContinue);
+    smprsappendchain(&l.entries[entry].chain, at);
+}
+
+// The one-line IF: condition and SmOprIfThen are emitted already.
+void oneLineIf(int32_t falseJump)
+{
+    smprsstmt();
+    if (smprsstopped())
+        return;
+    const int32_t exitJump = jump(SmOprEndThen);
+    smprspatchlong(falseJump, smprscodeoffset());
+    smprspatchlong(exitJump, smprscodeoffset());
+    smprsemitop(SmOprEndIf);
+}
+
+} // namespace
+
+int32_t smprsstmtword()
+{
+    SmState& s = smstate();
+    SmLexState& L = s.lex;
+    ++L.lineStatements;
+    const SmInputLevel& level = L.levels[L.level];
+    int32_t line = level.lineCount;
+    if (level.mode != SmInputFile)
+        line = line + 1 - (s.compile.functionBody ? s.compile.functionStartLine : 0);
+    return static_cast<int32_t>(static_cast<uint32_t>(line) << 8) | (L.lineStatements & 0xFF);
+}
+
+extern "C" {
+
+void smprsstmt(void)
+{
+    SmState& s = smstate();
+    SmCompileState& c = s.compile;
+    // A stopped compile may have left blocks open; an immediate statement starts afresh.
+    if (c.statementNesting == 0 && s.symbols.mode == 1 && !c.functionBody)
+        c.loops.depth = 0;
+    ++c.statementNesting;
+    fetchIfNeeded();
+    if (lx().lineKind == SmLineCommand) {
+        smprsemitoplong(SmOprStmtNumber, smprsstmtword());
+        c.stateWord = 2;
+        smprsuicommand();
+    } else if (!smprsspecials()) {
+        c.stateWord = 1;
+        if (smtokisend()) {
+            lx().nextTokenNeeded = true;
+        } else if (!smprsgeneral()) {
+            smprsemitoplong(SmOprStmtNumber, smprsstmtword());
+            if (smtokis('>')) {
+                c.specialCall = true;
+                smtokenget();
+            }
+            if (tok().type == SmTokKeyword) {
+                switch (tok().keyword) {
+                case kwBreak: smprsbreak(); break;
+                case kwContinue: smprscontinue(); break;
+                case kwDump: smprsdump(); break;
+                case kwFor: smprsfor(); break;
+                case kwIf: smprsif(); break;
+                case kwList: smprslist(); break;
+                case kwOn: smprson(); break;
+                case kwRepeat: smprsrepeat(); break;
+                case kwReturn: smprsreturn(); break;
+                case kwSwitch: smprsswitch(); break;
+                case kwWhile: smprswhile(); break;
+                default: smerrortoken(4, 7000012); break;
+                }
+            } else {
+                smprsexpr();
+                if (!smprsstopped() && !smtokisend())
+                    smerrortoken(4, 7000012);
+            }
+            if (smtokisend())
+                lx().nextTokenNeeded = true;
+        }
+    }
+    c.specialCall = false;
+    c.stateWord = 0;
+    --c.statementNesting;
+}
+
+void smprsif(void)
+{
+    smtokenget();
+    int32_t exits = -1;     // the first exit jump; later ones are linked through the operands
+    int32_t falseJump = -1;
+    bool first = true;
+    for (;;) {
+        if (!condition())
+            return;
+        if (!smtokiskw(kwThen)) {
+            smerrortoken(4, 7000103);
+            return;
+        }
+        smtokenget();
+        falseJump = jump(first ? SmOprIfThen : SmOprElseIfThen);
+        if (!smtokisend()) {
+            if (!first) {
+                smerrortoken(4, 7000036);
+                return;
+            }
+            oneLineIf(falseJump);
+            return;
+        }
+        first = false;
+        lx().nextTokenNeeded = true;
+        if (!body("END IF", [] { return smtokiskw(kwElse) || smtokiskw(kwElseIf) || smtokiskw(kwEndIf); }))
+            return;
+        smprsappendchain(&exits, jump(SmOprEndThen));
+        smprspatchlong(falseJump, smprscodeoffset());
+        if (smtokiskw(kwElseIf)) {
+            smtokenget();
+            continue;
+        }
+        break;
+    }
+    if (smtokiskw(kwElse)) {
+        smtokenget();
+        if (!endOfStatement())
+            return;
+        smprsemitop(SmOprElse);
+        if (!body("END IF", [] { return smtokiskw(kwEndIf); }))
+            return;
+    }
+    if (!smtokiskw(kwEndIf)) {
+        smerrortoken(4, 7000086);
+        return;
+    }
+    smtokenget();
+    if (!endOfStatement())
+        return;
+    smprspatchchain(exits, smprscodeoffset());
+    smprsemitop(SmOprEndIf);
+}
+
+void smprswhile(void)
+{
+    smtokenget();
+    const int32_t start = smprscodeoffset();
+    if (!condition())
+        return;
+    const int32_t test = jump(SmOprWhile);
+    if (!openBlock() || !endOfStatement())
+        return;
+    if (!body("END WHILE", [] { return smtokiskw(kwEndWhile); }))
+        return;
+    smtokenget();
+    if (!endOfStatement())
+        return;
+    const int32_t end = jump(SmOprEndWhile, start);
+    smprspatchlong(test, end);
+    closeBlock(end);
+}
+
+void smprsrepeat(void)
+{
+    smtokenget();
+    const int32_t start = smprscodeoffset();
+    smprsemitop(SmOprRepeat);
+    if (!openBlock() || !endOfStatement())
+        return;
+    if (!body(nullptr, [] { return smtokiskw(kwUntil); }))
+        return;
+    smtokenget();
+    const int32_t exit = jump(SmOprEndRepeat);
+    closeBlock(exit);
+    if (!condition())
+        return;
+    jump(SmOprUntil, start);
+    smprspatchlong(exit, smprscodeoffset());
+    endOfStatement();
+}
+
+void smprsfor(void)
+{
+    smtokenget();
+    if (!expect('(', 7000098))
+        return;
+    const int32_t slot = loopVariable(7000089);
+    if (slot < 0)
+        return;
+    if (!smtokis('=')) {
+        smerrortoken(4, 7000088);
+        return;
+    }
+    smtokenget();
+    smprsemitopshort(SmOprForEqual, slot);
+    smprsexpr();
+    smprsemitop(SmOprForInit);
+    if (smprsstopped())
+        return;
+    if (!smtokiskw(kwTo)) {
+        smerrortoken(4, 7000090);
+        return;
+    }
+    smtokenget();
+    smprsexpr();
+    smprsemitop(SmOprForTo);
+    if (smtokiskw(kwBy)) {
+        smtokenget();
+        smprsexpr();
+        smprsemitop(SmOprForBy);
+    }
+    if (!expect(')', 7000101))
+        return;
+    const int32_t test = jump(SmOprFor);
+    if (!openBlock() || !endOfStatement())
+        return;
+    if (!body("END FOR", [] { return smtokiskw(kwEndFor); }))
+        return;
+    smtokenget();
+    if (!endOfStatement())
+        return;
+    const int32_t end = jump(SmOprEndFor, test);
+    smprspatchlong(test, end);
+    closeBlock(end);
+}
+
+void smprslist(void)
+{
+    smtokenget();
+    if (!expect('(', 7000098))
+        return;
+    const int32_t slot = loopVariable(7000097);
+    if (slot < 0)
+        return;
+    if (!smtokis('=')) {
+        smerrortoken(4, 7000096);
+        return;
+    }
+    smtokenget();
+    smprsemitopshort(SmOprListInit, slot);
+    const int32_t equal = smprscodeoffset();
+    smprsemitop(SmOprListEqual);
+    for (;;) {
+        const int32_t next = jump(SmOprListNext);
+        smprsexpr();
+        smprsemitop(SmOprListExpr);
+        smprspatchlong(next, smprscodeoffset());
+        if (smprsstopped() || !smtokis(','))
+            break;
+        smtokenget();
+    }
+    if (!expect(')', 7000101))
+        return;
+    const int32_t test = jump(SmOprList);
+    if (!openBlock() || !endOfStatement())
+        return;
+    if (!body("END LIST", [] { return smtokiskw(kwEndList); }))
+        return;
+    smtokenget();
+    if (!endOfStatement())
+        return;
+    const int32_t end = jump(SmOprEndList, equal);
+    smprspatchlong(test, end);
+    closeBlock(end);
+}
+
+void smprsswitch(void)
+{
+    smtokenget();
+    if (!condition())
+        return;
+    smprsemitop(SmOprSwitch);
+    if (!openBlock() || !endOfStatement())
+        return;
+    auto part = [] { return smtokiskw(kwCase) || smtokiskw(kwDefault) || smtokiskw(kwEndSwitch); };
+    SmLoopEntry& entry = loops().entries[loops().depth - 1];
+    // Only empty statements come before the first CASE.
+    for (;;) {
+        if (!fetchInBlock()) {
+            smerrortext(4, 7000010, "END SWITCH");
+            return;
+        }
+        if (!smtokisend() && !smprsspecials())
+            break;
+        lx().nextTokenNeeded = true;
+    }
+    if (!part()) {
+        smerrortoken(4, 7000036);
+        return;
+    }
+    while (smtokiskw(kwCase)) {
+        smtokenget();
+        if (!expect('(', 7000098))
+            return;
+        for (;;) {
+            smprsexpr();
+            smprsemitop(SmOprCaseExpr);
+            if (smprsstopped() || !smtokis(','))
+                break;
+            smtokenget();
+        }
+        if (!expect(')', 7000101) || !endOfStatement())
+            return;
+        const int32_t test = jump(SmOprCase);
+        if (!body("END SWITCH", part))
+            return;
+        smprsappendchain(&entry.chain, jump(SmOprEndCase));
+        smprspatchlong(test, smprscodeoffset());
+    }
+    if (smtokiskw(kwDefault)) {
+        smtokenget();
+        if (!endOfStatement())
+            return;
+        smprsemitop(SmOprDefault);
+        if (!body("END SWITCH", [] { return smtokiskw(kwEndSwitch); }))
+            return;
+    }
+    if (!smtokiskw(kwEndSwitch)) {
+        smerrortoken(4, 7000036);
+        return;
+    }
+    smtokenget();
+    if (!endOfStatement())
+        return;
+    closeBlock(smprscodeoffset());
+    smprsemitop(SmOprEndSwitch);
+}
+
+void smprsbreak(void)
+{
+    smtokenget();
+    blockOrLabel(true);
+}
+
+void smprscontinue(void)
+{
+    smtokenget();
+    blockOrLabel(false);
+}
+
+void smprsreturn(void)
+{
+    smtokenget();
+    if (smtokisend()) {
+        smprsemitop(SmOprReturnVoid);
+        lx().nextTokenNeeded = true;
+        return;
+    }
+    smprsexpr();
+    smprsemitop(SmOprReturnExpr);
+    endOfStatement();
+}
+
+void smprsdump(void)
+{
+    smtokenget();
+    for (;;) {
+        smprsexpr();
+        smprsemitop(SmOprDump);
+        if (smprsstopped() || !smtokis(','))
+            break;
+        smtokenget();
+    }
+    endOfStatement();
+}
+
+void smprson(void)
+{
+    smtokenget();
+    smprsexpr();
+    if (smprsstopped())
+        return;
+    if (tok().type != SmTokName) {
+        smerrortoken(4, 7000092);
+        return;
+    }
+    const std::string name = tok().value.text;
+    int32_t slot = smprsfindsym(name.c_str());
+    if (slot < 0) {
+        slot = smprsnewdcl(name.c_str(), SmClassFunctionName, SmTypeNone, 0, 0, 0, nullptr, nullptr);
+        if (slot < 0)
+            return;
+    }
+    smtokenget();
+    smprsemitopshort(SmOprOn, slot);
+    endOfStatement();
+}
+
+} // extern "C"
