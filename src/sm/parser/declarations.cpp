@@ -21,22 +21,6 @@ namespace {
 constexpr int32_t kApplication = 16;
 constexpr int32_t kNameBytes = 32;
 
-enum Keyword : int32_t {
-    kwFalse = 18,
-    kwGlobal = 21,
-    kwInteger = 24,
-    kwLocal = 26,
-    kwLogical = 27,
-    kwReadonly = 29,
-    kwReal = 30,
-    kwStatic = 33,
-    kwString = 34,
-    kwTrue = 38,
-    kwVirtual = 40,
-    kwWidgetNull = 42,
-    kwWidget = 43,
-};
-
 SmToken& tok()
 {
     return smstate().lex.token;
@@ -112,7 +96,7 @@ bool stringLength(Declarator& d)
         return false;
     }
     smtokenget();
-    if (smtokiskw(kwVirtual)) {
+    if (smtokiskw(SmKwVirtual)) {
         d.stringMax = 1;
         d.flags |= SmFlagVirtualString;
         smtokenget();
@@ -134,7 +118,7 @@ bool dimensions(Declarator& d)
     if (!smtokis('('))
         return true;
     smtokenget();
-    if (smtokiskw(kwVirtual)) {
+    if (smtokiskw(SmKwVirtual)) {
         d.dims = SmVirtualDims;
         smtokenget();
     } else if (smtokis(')')) {
@@ -322,13 +306,13 @@ int32_t smprsgeneral(void)
     smsetstateword(global ? SmClassGlobal : SmClassLocal);
     s.compile.readOnly = false;
     bool scope = true;
-    if (smtokiskw(kwGlobal)) {
+    if (smtokiskw(SmKwGlobal)) {
         smsetstateword(SmClassGlobal);
-    } else if (smtokiskw(kwLocal) || smtokiskw(kwStatic)) {
-        smsetstateword(smtokiskw(kwLocal) ? SmClassLocal : SmClassStatic);
+    } else if (smtokiskw(SmKwLocal) || smtokiskw(SmKwStatic)) {
+        smsetstateword(smtokiskw(SmKwLocal) ? SmClassLocal : SmClassStatic);
         if (global)
             smerrorvoid(5, 7000013);
-    } else if (smtokiskw(kwReadonly)) {
+    } else if (smtokiskw(SmKwReadonly)) {
         s.compile.readOnly = true;
     } else {
         scope = false;
@@ -375,15 +359,15 @@ int32_t smprssimple(void)
 int32_t smprsdatatype(void)
 {
     int32_t type = 0;
-    if (smtokiskw(kwInteger))
+    if (smtokiskw(SmKwInteger))
         type = SmTypeInteger;
-    else if (smtokiskw(kwReal))
+    else if (smtokiskw(SmKwReal))
         type = SmTypeReal;
-    else if (smtokiskw(kwLogical))
+    else if (smtokiskw(SmKwLogical))
         type = SmTypeLogical;
-    else if (smtokiskw(kwString))
+    else if (smtokiskw(SmKwString))
         type = SmTypeString;
-    else if (smtokiskw(kwWidget))
+    else if (smtokiskw(SmKwWidget))
         type = SmTypeWidget;
     if (type != 0)
         smtokenget();
@@ -509,9 +493,9 @@ int32_t smprsinitvalue(int32_t index, int32_t slot)
     const SmToken& t = tok();
     const bool ok = (type == SmTypeInteger && t.type == SmTokInteger) ||
                     (type == SmTypeReal && (t.type == SmTokInteger || t.type == SmTokReal)) ||
-                    (type == SmTypeLogical && (smtokiskw(kwTrue) || smtokiskw(kwFalse))) ||
+                    (type == SmTypeLogical && (smtokiskw(SmKwTrue) || smtokiskw(SmKwFalse))) ||
                     (type == SmTypeString && t.type == SmTokString) ||
-                    (type == SmTypeWidget && smtokiskw(kwWidgetNull));
+                    (type == SmTypeWidget && smtokiskw(SmKwWidgetNull));
     if (!ok) {
         smerrorname(5, 7000079, v->name);
         return 0;
@@ -525,7 +509,7 @@ int32_t smprsinitvalue(int32_t index, int32_t slot)
         if (negative)
             real = -real;
     } else if (type == SmTypeLogical) {
-        integer = smtokiskw(kwTrue) ? 1 : 0;
+        integer = smtokiskw(SmKwTrue) ? 1 : 0;
     }
     const std::string text = type == SmTypeString ? t.value.text : "";
 

@@ -219,34 +219,20 @@ void smprsexpr05(void)
 {
     SmToken& t = tok();
     switch (t.type) {
-    case SmTokInteger:
-        pushIntLiteral(t.value.integer);
-        smstabsetscope(-1);
-        smtokenget();
-        return;
-    case SmTokReal:
-        pushRealLiteral(t.value.real);
-        smstabsetscope(-1);
-        smtokenget();
-        return;
-    case SmTokString:
-        pushStringLiteral(t.value.text);
-        smstabsetscope(-1);
-        smtokenget();
-        return;
+    case SmTokInteger: pushIntLiteral(t.value.integer); break;
+    case SmTokReal: pushRealLiteral(t.value.real); break;
+    case SmTokString: pushStringLiteral(t.value.text); break;
     case SmTokKeyword:
-        if (t.keyword == 38 || t.keyword == 18) {
-            smprsrecop(t.keyword == 38 ? SmOprPushTrue : SmOprPushFalse);
-        } else if (t.keyword == 42) {
+        if (t.keyword == SmKwTrue || t.keyword == SmKwFalse) {
+            smprsrecop(t.keyword == SmKwTrue ? SmOprPushTrue : SmOprPushFalse);
+        } else if (t.keyword == SmKwWidgetNull) {
             const uint8_t zero[8] = {};
             smprsemitbytes(SmOprPushWid, 8, zero);
         } else {
             smerrortoken(4, 7000111);
             return;
         }
-        smstabsetscope(-1);
-        smtokenget();
-        return;
+        break;
     case SmTokName: {
         const std::string name = t.value.text;
         int32_t slot = smprsfindsym(name.c_str());
@@ -276,6 +262,9 @@ void smprsexpr05(void)
         smerrortoken(4, 7000099);
         return;
     }
+    // A literal: no symbol is current.
+    smstabsetscope(-1);
+    smtokenget();
 }
 
 void smprsexpr00(int32_t slot, int32_t isNew)

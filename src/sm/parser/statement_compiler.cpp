@@ -15,33 +15,6 @@
 
 namespace {
 
-enum Keyword : int32_t {
-    kwBreak = 1,
-    kwBy = 2,
-    kwCase = 3,
-    kwContinue = 6,
-    kwDefault = 7,
-    kwDump = 8,
-    kwElseIf = 9,
-    kwElse = 10,
-    kwEndFor = 12,
-    kwEndIf = 14,
-    kwEndList = 15,
-    kwEndSwitch = 16,
-    kwEndWhile = 17,
-    kwFor = 19,
-    kwIf = 22,
-    kwList = 25,
-    kwOn = 28,
-    kwRepeat = 31,
-    kwReturn = 32,
-    kwSwitch = 35,
-    kwThen = 36,
-    kwTo = 37,
-    kwUntil = 39,
-    kwWhile = 41,
-};
-
 SmLexState& lx()
 {
     return smstate().lex;
@@ -218,6 +191,22 @@ void blockOrLabel(bool toBreak)
     smprsappendchain(&l.entries[entry].chain, at);
 }
 
+// A loop's label, body and end keyword; its closing jump goes back to back,
+// and the loop's test jump and the block's chain go to that jump.
+void loopBody(int32_t test, const char* endText, int32_t endKeyword, int32_t endOp, int32_t back)
+{
+    if (!openBlock() || !endOfStatement())
+        return;
+    if (!body(endText, [=] { return smtokiskw(endKeyword); }))
+        return;
+    smtokenget();
+    if (!endOfStatement())
+        return;
+    const int32_t end = jump(endOp, back);
+    smprspatchlong(test, end);
+    closeBlock(end);
+}
+
 // The one-line IF: condition and SmOprIfThen are emitted already.
 void oneLineIf(int32_t falseJump)
 {
@@ -271,17 +260,17 @@ void smprsstmt(void)
             }
             if (tok().type == SmTokKeyword) {
                 switch (tok().keyword) {
-                case kwBreak: smprsbreak(); break;
-                case kwContinue: smprscontinue(); break;
-                case kwDump: smprsdump(); break;
-                case kwFor: smprsfor(); break;
-                case kwIf: smprsif(); break;
-                case kwList: smprslist(); break;
-                case kwOn: smprson(); break;
-                case kwRepeat: smprsrepeat(); break;
-                case kwReturn: smprsreturn(); break;
-                case kwSwitch: smprsswitch(); break;
-                case kwWhile: smprswhile(); break;
+                case SmKwBreak: smprsbreak(); break;
+                case SmKwContinue: smprscontinue(); break;
+                case SmKwDump: smprsdump(); break;
+                case SmKwFor: smprsfor(); break;
+                case SmKwIf: smprsif(); break;
+                case SmKwList: smprslist(); break;
+                case SmKwOn: smprson(); break;
+                case SmKwRepeat: smprsrepeat(); break;
+                case SmKwReturn: smprsreturn(); break;
+                case SmKwSwitch: smprsswitch(); break;
+                case SmKwWhile: smprswhile(); break;
                 default: smerrortoken(4, 7000012); break;
                 }
             } else {
@@ -307,7 +296,7 @@ void smprsif(void)
     for (;;) {
         if (!condition())
             return;
-        if (!smtokiskw(kwThen)) {
+        if (!smtokiskw(SmKwThen)) {
             smerrortoken(4, 7000103);
             return;
         }
@@ -323,25 +312,25 @@ void smprsif(void)
         }
         first = false;
         lx().nextTokenNeeded = true;
-        if (!body("END IF", [] { return smtokiskw(kwElse) || smtokiskw(kwElseIf) || smtokiskw(kwEndIf); }))
+        if (!body("END IF", [] { return smtokiskw(SmKwElse) || smtokiskw(SmKwElseIf) || smtokiskw(SmKwEndIf); }))
             return;
         smprsappendchain(&exits, jump(SmOprEndThen));
         smprspatchlong(falseJump, smprscodeoffset());
-        if (smtokiskw(kwElseIf)) {
+        if (smtokiskw(SmKwElseIf)) {
             smtokenget();
             continue;
         }
         break;
     }
-    if (smtokiskw(kwElse)) {
+    if (smtokiskw(SmKwElse)) {
         smtokenget();
         if (!endOfStatement())
             return;
         smprsemitop(SmOprElse);
-        if (!body("END IF", [] { return smtokiskw(kwEndIf); }))
+        if (!body("END IF", [] { return smtokiskw(SmKwEndIf); }))
             return;
     }
-    if (!smtokiskw(kwEndIf)) {
+    if (!smtokiskw(SmKwEndIf)) {
         smerrortoken(4, 7000086);
         return;
     }
@@ -358,17 +347,7 @@ void smprswhile(void)
     const int32_t start = smprscodeoffset();
     if (!condition())
         return;
-    const int32_t test = jump(SmOprWhile);
-    if (!openBlock() || !endOfStatement())
-        return;
-    if (!body("END WHILE", [] { return smtokiskw(kwEndWhile); }))
-        return;
-    smtokenget();
-    if (!endOfStatement())
-        return;
-    const int32_t end = jump(SmOprEndWhile, start);
-    smprspatchlong(test, end);
-    closeBlock(end);
+    loopBody(jump(SmOprWhile), "END WHILE", SmKwEndWhile, SmOprEndWhile, start);
 }
 
 void smprsrepeat(void)
@@ -378,7 +357,7 @@ void smprsrepeat(void)
     smprsemitop(SmOprRepeat);
     if (!openBlock() || !endOfStatement())
         return;
-    if (!body(nullptr, [] { return smtokiskw(kwUntil); }))
+    if (!body(nullptr, [] { return smtokiskw(SmKwUntil); }))
         return;
     smtokenget();
     const int32_t exit = jump(SmOprEndRepeat);
@@ -408,14 +387,14 @@ void smprsfor(void)
     smprsemitop(SmOprForInit);
     if (smprsstopped())
         return;
-    if (!smtokiskw(kwTo)) {
+    if (!smtokiskw(SmKwTo)) {
         smerrortoken(4, 7000090);
         return;
     }
     smtokenget();
     smprsexpr();
     smprsemitop(SmOprForTo);
-    if (smtokiskw(kwBy)) {
+    if (smtokiskw(SmKwBy)) {
         smtokenget();
         smprsexpr();
         smprsemitop(SmOprForBy);
@@ -423,16 +402,7 @@ void smprsfor(void)
     if (!expect(')', 7000101))
         return;
     const int32_t test = jump(SmOprFor);
-    if (!openBlock() || !endOfStatement())
-        return;
-    if (!body("END FOR", [] { return smtokiskw(kwEndFor); }))
-        return;
-    smtokenget();
-    if (!endOfStatement())
-        return;
-    const int32_t end = jump(SmOprEndFor, test);
-    smprspatchlong(test, end);
-    closeBlock(end);
+    loopBody(test, "END FOR", SmKwEndFor, SmOprEndFor, test);
 }
 
 void smprslist(void)
@@ -462,17 +432,7 @@ void smprslist(void)
     }
     if (!expect(')', 7000101))
         return;
-    const int32_t test = jump(SmOprList);
-    if (!openBlock() || !endOfStatement())
-        return;
-    if (!body("END LIST", [] { return smtokiskw(kwEndList); }))
-        return;
-    smtokenget();
-    if (!endOfStatement())
-        return;
-    const int32_t end = jump(SmOprEndList, equal);
-    smprspatchlong(test, end);
-    closeBlock(end);
+    loopBody(jump(SmOprList), "END LIST", SmKwEndList, SmOprEndList, equal);
 }
 
 void smprsswitch(void)
@@ -483,7 +443,7 @@ void smprsswitch(void)
     smprsemitop(SmOprSwitch);
     if (!openBlock() || !endOfStatement())
         return;
-    auto part = [] { return smtokiskw(kwCase) || smtokiskw(kwDefault) || smtokiskw(kwEndSwitch); };
+    auto part = [] { return smtokiskw(SmKwCase) || smtokiskw(SmKwDefault) || smtokiskw(SmKwEndSwitch); };
     SmLoopEntry& entry = loops().entries[loops().depth - 1];
     // Only empty statements come before the first CASE.
     for (;;) {
@@ -499,7 +459,7 @@ void smprsswitch(void)
         smerrortoken(4, 7000036);
         return;
     }
-    while (smtokiskw(kwCase)) {
+    while (smtokiskw(SmKwCase)) {
         smtokenget();
         if (!expect('(', 7000098))
             return;
@@ -518,15 +478,15 @@ void smprsswitch(void)
         smprsappendchain(&entry.chain, jump(SmOprEndCase));
         smprspatchlong(test, smprscodeoffset());
     }
-    if (smtokiskw(kwDefault)) {
+    if (smtokiskw(SmKwDefault)) {
         smtokenget();
         if (!endOfStatement())
             return;
         smprsemitop(SmOprDefault);
-        if (!body("END SWITCH", [] { return smtokiskw(kwEndSwitch); }))
+        if (!body("END SWITCH", [] { return smtokiskw(SmKwEndSwitch); }))
             return;
     }
-    if (!smtokiskw(kwEndSwitch)) {
+    if (!smtokiskw(SmKwEndSwitch)) {
         smerrortoken(4, 7000036);
         return;
     }
