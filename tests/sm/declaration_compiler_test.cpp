@@ -136,14 +136,14 @@ TEST_F(DeclarationTest, AFunctionsVariablesHaveTheirStorageAndRun)
     beginFunction("f", {"a", "b"});
     compile({"INTEGER a", "READONLY INTEGER b", "INTEGER n = 4, m(2) = 10, 20", "STATIC INTEGER s(2) = 7, 8",
              "STRING t[5] = \"hello!\"", "LOCAL STRING u[3]", "IF (t == \"hello\") THEN n = n + 1000",
-             "RETURN a + n + m(2) + s(1) + b"});
+             "INTEGER v(3)", "v = [100, 200, 300]", "RETURN a + n + m(2) + s(1) + b + v(3)"});
     const SmValue* a = smstabfindsym("a");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->storageClass, SmClassArgument);
     EXPECT_EQ(a->dataType, SmTypeInteger);
     EXPECT_EQ(smstabfindsym("b")->storageClass, SmClassInput);
     const SmFunction& rec = state().symbols.compileRecord;
-    EXPECT_EQ(rec.dynamicSize, 8 + 8 + 4); // m's two elements, t's six bytes rounded, u's four
+    EXPECT_EQ(rec.dynamicSize, 8 + 8 + 4 + 12); // m's two elements, t's six bytes rounded, u's four, v's three
     EXPECT_EQ(smstabfindsym("u")->data.integer, 16);
     EXPECT_EQ(rec.staticSize, 12 + 40 + 8); // s: bounds, record, data
     const auto* s = static_cast<const int32_t*>(smstabfindsym("s")->data.pointer);
@@ -152,7 +152,7 @@ TEST_F(DeclarationTest, AFunctionsVariablesHaveTheirStorageAndRun)
     install();
     EXPECT_TRUE(errors().empty());
     // "hello!" is cut to the declared five characters.
-    EXPECT_EQ(runInt("f", {smtestint(1), smtestint(2)}), 1 + 1004 + 20 + 7 + 2);
+    EXPECT_EQ(runInt("f", {smtestint(1), smtestint(2)}), 1 + 1004 + 20 + 7 + 2 + 300);
 }
 
 TEST_F(DeclarationTest, FunctionDeclarationErrors)
