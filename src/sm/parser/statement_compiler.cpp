@@ -207,6 +207,26 @@ void loopBody(int32_t test, const char* endText, int32_t endKeyword, int32_t end
     closeBlock(end);
 }
 
+// The ELSE or DEFAULT part when its keyword comes, then the block's end
+// keyword, which must end its statement; false after a report.
+bool lastPart(int32_t keyword, int32_t op, const char* endText, int32_t endKeyword, int32_t missing)
+{
+    if (smtokiskw(keyword)) {
+        smtokenget();
+        if (!endOfStatement())
+            return false;
+        smprsemitop(op);
+        if (!body(endText, [=] { return smtokiskw(endKeyword); }))
+            return false;
+    }
+    if (!smtokiskw(endKeyword)) {
+        smerrortoken(4, missing);
+        return false;
+    }
+    smtokenget();
+    return endOfStatement();
+}
+
 // The one-line IF: condition and SmOprIfThen are emitted already.
 void oneLineIf(int32_t falseJump)
 {
@@ -322,20 +342,7 @@ void smprsif(void)
         }
         break;
     }
-    if (smtokiskw(SmKwElse)) {
-        smtokenget();
-        if (!endOfStatement())
-            return;
-        smprsemitop(SmOprElse);
-        if (!body("END IF", [] { return smtokiskw(SmKwEndIf); }))
-            return;
-    }
-    if (!smtokiskw(SmKwEndIf)) {
-        smerrortoken(4, 7000086);
-        return;
-    }
-    smtokenget();
-    if (!endOfStatement())
+    if (!lastPart(SmKwElse, SmOprElse, "END IF", SmKwEndIf, 7000086))
         return;
     smprspatchchain(exits, smprscodeoffset());
     smprsemitop(SmOprEndIf);
@@ -478,20 +485,7 @@ void smprsswitch(void)
         smprsappendchain(&entry.chain, jump(SmOprEndCase));
         smprspatchlong(test, smprscodeoffset());
     }
-    if (smtokiskw(SmKwDefault)) {
-        smtokenget();
-        if (!endOfStatement())
-            return;
-        smprsemitop(SmOprDefault);
-        if (!body("END SWITCH", [] { return smtokiskw(SmKwEndSwitch); }))
-            return;
-    }
-    if (!smtokiskw(SmKwEndSwitch)) {
-        smerrortoken(4, 7000036);
-        return;
-    }
-    smtokenget();
-    if (!endOfStatement())
+    if (!lastPart(SmKwDefault, SmOprDefault, "END SWITCH", SmKwEndSwitch, 7000036))
         return;
     closeBlock(smprscodeoffset());
     smprsemitop(SmOprEndSwitch);
