@@ -4,13 +4,6 @@ namespace {
 
 class ExpressionTest : public KclCompileTest {
 protected:
-    // Declares globals before the statement under test.
-    void declare(std::vector<std::string> lines)
-    {
-        beginGlobal();
-        compile(std::move(lines));
-        ASSERT_TRUE(errors().empty());
-    }
     int32_t slotOf(const char* name) { return smprsfindsym(name); }
     KclIns push(const char* name)
     {

@@ -109,6 +109,14 @@ protected:
         return out;
     }
 
+    // Compiles declarations (or other set-up) against the global table without running them.
+    void declare(std::vector<std::string> lines)
+    {
+        beginGlobal();
+        compile(std::move(lines));
+        ASSERT_TRUE(errors().empty()) << reportText();
+    }
+
     // Runs the code compiled against the global table, as an immediate statement runs.
     SmValue runGlobal()
     {

@@ -6,12 +6,6 @@ namespace {
 
 class StatementTest : public KclCompileTest {
 protected:
-    void declare(std::vector<std::string> lines)
-    {
-        beginGlobal();
-        compile(std::move(lines));
-        ASSERT_TRUE(errors().empty()) << reportText();
-    }
     // The instructions of one opcode, in code order.
     static std::vector<KclIns> only(const std::vector<KclIns>& code, int32_t op)
     {

@@ -164,6 +164,37 @@ int32_t loopVariable(int32_t notName)
     return v->slot;
 }
 
+// FOR and LIST up to their "=": the opening instruction with the loop
+// variable's slot; false after a report.
+bool loopHead(int32_t op, int32_t notName, int32_t noEqual)
+{
+    smtokenget();
+    if (!expect('(', 7000098))
+        return false;
+    const int32_t slot = loopVariable(notName);
+    if (slot < 0)
+        return false;
+    if (!smtokis('=')) {
+        smerrortoken(4, noEqual);
+        return false;
+    }
+    smtokenget();
+    smprsemitopshort(op, slot);
+    return true;
+}
+
+// Expressions separated by ",", each followed by op.
+void expressions(int32_t op)
+{
+    for (;;) {
+        smprsexpr();
+        smprsemitop(op);
+        if (smprsstopped() || !smtokis(','))
+            return;
+        smtokenget();
+    }
+}
+
 void blockOrLabel(bool toBreak)
 {
     SmLoopStack& l = loops();
@@ -378,18 +409,8 @@ void smprsrepeat(void)
 
 void smprsfor(void)
 {
-    smtokenget();
-    if (!expect('(', 7000098))
+    if (!loopHead(SmOprForEqual, 7000089, 7000088))
         return;
-    const int32_t slot = loopVariable(7000089);
-    if (slot < 0)
-        return;
-    if (!smtokis('=')) {
-        smerrortoken(4, 7000088);
-        return;
-    }
-    smtokenget();
-    smprsemitopshort(SmOprForEqual, slot);
     smprsexpr();
     smprsemitop(SmOprForInit);
     if (smprsstopped())
@@ -414,18 +435,8 @@ void smprsfor(void)
 
 void smprslist(void)
 {
-    smtokenget();
-    if (!expect('(', 7000098))
+    if (!loopHead(SmOprListInit, 7000097, 7000096))
         return;
-    const int32_t slot = loopVariable(7000097);
-    if (slot < 0)
-        return;
-    if (!smtokis('=')) {
-        smerrortoken(4, 7000096);
-        return;
-    }
-    smtokenget();
-    smprsemitopshort(SmOprListInit, slot);
     const int32_t equal = smprscodeoffset();
     smprsemitop(SmOprListEqual);
     for (;;) {
@@ -470,13 +481,7 @@ void smprsswitch(void)
         smtokenget();
         if (!expect('(', 7000098))
             return;
-        for (;;) {
-            smprsexpr();
-            smprsemitop(SmOprCaseExpr);
-            if (smprsstopped() || !smtokis(','))
-                break;
-            smtokenget();
-        }
+        expressions(SmOprCaseExpr);
         if (!expect(')', 7000101) || !endOfStatement())
             return;
         const int32_t test = jump(SmOprCase);
@@ -519,13 +524,7 @@ void smprsreturn(void)
 void smprsdump(void)
 {
     smtokenget();
-    for (;;) {
-        smprsexpr();
-        smprsemitop(SmOprDump);
-        if (smprsstopped() || !smtokis(','))
-            break;
-        smtokenget();
-    }
+    expressions(SmOprDump);
     endOfStatement();
 }
 
