@@ -178,8 +178,32 @@ struct SmCodeState {
     SmCodeRing ring{};
 };
 
+// The open loop and switch blocks of the statement compiler: each entry
+// heads the jump chain of its BREAK, CONTINUE and END CASE jumps.
+constexpr int32_t SmLoopDepth = 20;
+constexpr int32_t SmLabelBytes = 32;
+struct SmLoopEntry {
+    int32_t chain;
+    char label[SmLabelBytes]; // empty without a label
+};
+struct SmLoopStack {
+    SmLoopEntry entries[SmLoopDepth];
+    int32_t depth;
+};
+
+constexpr int32_t SmCompileNameBytes = 32;
+
 struct SmCompileState {
     bool functionBody = false; // a FUNCTION body is being compiled
+    int32_t functionStartLine = 0; // line counter at the FUNCTION header
+    char functionName[SmCompileNameBytes]{}; // lower case, empty outside FUNCTION
+    char className[SmCompileNameBytes]{};    // lower case, empty outside CLASS
+    // 1 KCL statement, 2 user-interface command line, 3 directive, 4 preprocessor line.
+    int32_t stateWord = 0;
+    bool specialCall = false; // the statement began with ">"
+    bool readOnly = false;    // READONLY given for the declaration
+    int32_t statementNesting = 0;
+    SmLoopStack loops{};
 };
 
 struct SmTokenizerState {

@@ -30,6 +30,53 @@ enum SmOperatorCode : int32_t {
 
 constexpr int32_t SmNoKeyword = 999;
 
+// Keyword codes of a type-0 token.
+enum SmKeywordCode : int32_t {
+    SmKwBreak = 1,
+    SmKwBy = 2,
+    SmKwCase = 3,
+    SmKwClass = 4,
+    SmKwClasswide = 5,
+    SmKwContinue = 6,
+    SmKwDefault = 7,
+    SmKwDump = 8,
+    SmKwElseIf = 9,
+    SmKwElse = 10,
+    SmKwEndClass = 11,
+    SmKwEndFor = 12,
+    SmKwEndFunction = 13,
+    SmKwEndIf = 14,
+    SmKwEndList = 15,
+    SmKwEndSwitch = 16,
+    SmKwEndWhile = 17,
+    SmKwFalse = 18,
+    SmKwFor = 19,
+    SmKwFunction = 20,
+    SmKwGlobal = 21,
+    SmKwIf = 22,
+    SmKwInformative = 23,
+    SmKwInteger = 24,
+    SmKwList = 25,
+    SmKwLocal = 26,
+    SmKwLogical = 27,
+    SmKwOn = 28,
+    SmKwReadonly = 29,
+    SmKwReal = 30,
+    SmKwRepeat = 31,
+    SmKwReturn = 32,
+    SmKwStatic = 33,
+    SmKwString = 34,
+    SmKwSwitch = 35,
+    SmKwThen = 36,
+    SmKwTo = 37,
+    SmKwTrue = 38,
+    SmKwUntil = 39,
+    SmKwVirtual = 40,
+    SmKwWhile = 41,
+    SmKwWidgetNull = 42,
+    SmKwWidget = 43,
+};
+
 extern "C" {
 
 // 0 with a new current line, -1 at end of input for the waiting reader.
