@@ -28,6 +28,14 @@ struct PatchEvalTables {
 PatchEvalTables& PatchEvalTablesState();
 void PatchEvalTablesReset();
 
+// The loop and segment the nearest-boundary search found last (1 and 1 at
+// load, 0 and 0 after a search that found nothing): its next warm start.
+struct TrimNearestBoundaryState {
+  int32_t loop = 1, segment = 1;
+};
+TrimNearestBoundaryState& TrimNearestBoundarySaved();
+void TrimNearestBoundaryReset();
+
 // The floats of a word-pool array by its word index.
 inline float* PoolFloats(int64_t index) { return static_cast<float*>(mempoolbase()) + (index - 1); }
 
@@ -364,6 +372,51 @@ void SORT_DBL_INSERTION(double* values, const int32_t* n);
 void SORT_DBL_QUICK(double* values, const int32_t* n);
 // Partitions values(lo..hi) about the median of three; the pivot's place in hi.
 void SORT_DBL_PARTITION(double* values, const int32_t* lo, int32_t* hi);
+
+// ---- Nearest boundary points ----
+// One segment (words 1 to 8 of a TrimSegment) against q in segment space:
+// Newton passes from t = 0.5; p the segment point at t (q - P(t) after the
+// sixth pass).
+void HERMITE_SEG_PARAM_EST(const double* q, const float* seg, double* dist, double* p, double* t);
+// Nearest point of the loops to the normalised (u, v): normalised (bu, bv),
+// its segment parameter, loop and segment (0, 0 and the image of the segment
+// origin when nothing lies within the first bound). Saves loop and segment.
+void TRIM_NEAREST_BOUNDARY(const int32_t* loops, const double* u, const double* v, double* bu, double* bv,
+                           double* t, int32_t* loop, int32_t* segment);
+// Of a surface: the kernel's answer for a kernel face, a face's loops in its
+// parent's square through its orientation code, else the square's sides
+// (1 u = 0, 2 v = 1, 3 u = 1, 4 v = 0; loop 1, the side as segment).
+void SRF_NEAREST_BOUNDARY_D(const int32_t* surface, const double* u, const double* v, double* bu, double* bv,
+                            double* t, int32_t* loop, int32_t* segment);
+void SRF_NEAREST_BOUNDARY_R(const int32_t* surface, const float* u, const float* v, float* bu, float* bv, float* t,
+                            int32_t* loop, int32_t* segment);
+void TRIM_NEAREST_BOUNDARY_R(const int32_t* loops, const float* u, const float* v, float* bu, float* bv, float* t,
+                             int32_t* loop, int32_t* segment);
+
+// ---- Inside test against trimming loops ----
+// Status 0 inside, -10 on the boundary, -20 outside; 1 for a blob without
+// loop data or loops (the inside tests only).
+void TRIM_UV_INSIDE(const int32_t* blob, const float* u, const float* v, int32_t* status);
+void TRIM_UV_INSIDE_X(const int32_t* blob, const double* u, const double* v, int32_t* status);
+// By crossing parity along iso-lines; _X hands bounds (one box per loop) to
+// TRIM_ISO_LINE_CROSSINGS_2.
+void TRIM_UV_CLASSIFY(const int32_t* loops, const double* u, const double* v, int32_t* status);
+void TRIM_UV_CLASSIFY_X(const int32_t* loops, const double* u, const double* v, const int64_t* bounds,
+                        int32_t* status);
+
+// ---- Face edge samples ----
+// Records of 5 floats: x, y, z, then the face's normalised (u, v).
+void FACE_EDGE_COUNT(const int32_t* blob, int32_t* count);
+// One record per edge start (within 0.005 of an earlier one: dropped); the
+// distinct corners (at most 4 records) for a surface that is not a face.
+void FACE_EDGE_SAMPLES(const int32_t* blob, int32_t* count, float* samples);
+void FACE_EDGE_SAMPLES_X(const int32_t* blob, const int32_t* loop, int32_t* count, float* samples);
+// The first nearest record; far 1 beyond tol. n <= 0 leaves u, v unwritten.
+void PT_NEAREST_UV(const int32_t* n, const float* point, const float* samples, const float* tol, float* u, float* v,
+                   float* dist, int32_t* far);
+// Status 0 or 1 (far); 2 without edges or a sample array, outputs unwritten.
+void FACE_NEAREST_EDGE_SAMPLE(const int32_t* blob, const float* point, const float* tol, float* u, float* v,
+                              float* dist, int32_t* status);
 
 // ---- Surface integration ----
 // Integrals over the normalised parameter square: untrimmed surfaces cell by

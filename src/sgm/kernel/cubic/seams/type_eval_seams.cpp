@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sgm/db/kernel_blob_access.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 
 namespace {
@@ -61,3 +62,18 @@ double SquaredDistance(const float* q, const float* seg, double t) {
   *dist = static_cast<float>(std::sqrt(s));
   *tp = static_cast<float>(t);
 }
+
+// Owner: the type evaluators' kernel-face bindings. What a failed kernel
+// step gives: the query point itself, no edge.
+[[gnu::weak]] void SGM_PS_CLPTTB(const int32_t*, const double* u, const double* v, double* bu, double* bv,
+                                 double* t, int32_t* loop, int32_t* edge) {
+  *bu = *u;
+  *bv = *v;
+  *t = -1;
+  *loop = 0;
+  *edge = 0;
+}
+
+// Owner: the type evaluators' kernel-face bindings, which answer through the
+// same store query.
+[[gnu::weak]] int32_t SGM_BLOB_NUM_LOOPS(const int32_t* blob) { return SgmBlobGetNumLoops(blob); }

@@ -10,4 +10,11 @@ extern "C" {
 // tangent there and the parameter.
 void HERMITE_SEG_NEAREST_POINT(const float* q, const float* seg, float* dist, float* nearest, float* tangent,
                                float* t);
+// The kernel face's boundary point nearest to the surface point at (u, v):
+// face parameters, t along the edge, loop and edge; (u, v, -1, 0, 0) when a
+// kernel step fails.
+void SGM_PS_CLPTTB(const int32_t* blob, const double* u, const double* v, double* bu, double* bv, double* t,
+                   int32_t* loop, int32_t* edge);
+// Trimming loops of a face blob; 0 without loop data or on failure.
+int32_t SGM_BLOB_NUM_LOOPS(const int32_t* blob);
 }
