@@ -1,5 +1,7 @@
 #include "sgm/eval/vector_routines.h"
 
+#include "sgm/kernel/fit/fit_kernel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,7 +89,7 @@ int32_t GenVecNorm(const double* v, int32_t n, int32_t k, double* e)
     if (badOrder(k) || n <= 0) {
         return 1;
     }
-    const double c = std::sqrt(DotPrd(v, v, n));
+    const double c = VecMag(v, n);
     if (c < 1e-9) {
         return 1;
     }

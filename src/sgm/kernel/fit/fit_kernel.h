@@ -1,0 +1,74 @@
+#pragma once
+// Double-precision spline surfaces (the NurbSurface record whose tail begins
+// "Dbl "), the bicubic-network conversion that writes them, and the refit of
+// trimming-loop curves and point rows as cubic Hermite segments.
+#include <cstdint>
+
+extern "C" {
+
+// ---- Spline surface evaluation ----
+// result: P, N, Pu, Pv, Puu, Pvv, Puv (21 doubles), filled by request level
+// 0 to 3. status 0, or 2 when the normal stays below 5e-5 after one retry
+// 1e-4 toward the middle (also for a record whose orders or counts cannot
+// be evaluated; nothing is written then).
+void NurbSfBldEvl(const int32_t* blob, double u, double v, int32_t request, double* result, int32_t* status);
+// The tensor-product kernel: P and derivatives by request, not N. ubasis
+// ku^2 and vbasis kv^2 reals, work1 and work2 ku^2 kv^2 (work2 only when
+// rational). Orders above 32 are not evaluated.
+void NurbSfBldGbs(int32_t nu, int32_t nv, int32_t ku, int32_t kv, const double* uknots, const double* vknots,
+                  double u, double v, double* ubasis, double* vbasis, const double* points, const double* weights,
+                  double* work1, double* work2, int32_t rational, int32_t request, double* result);
+double VecMag(const double* vector, int32_t n);
+
+// ---- Bicubic network to spline surface ----
+// release non-zero only frees the previous result. 0 done (*result the held
+// blob), 1 not a grid-form 1003, 2 a patch without coefficients, 3 the build
+// failed (more than 201 grid points in a direction among them).
+int32_t SgmBiCubicToNurbSurface(int32_t release, int32_t company, const int32_t* source, int32_t** result);
+// 0, 1 for fewer than 2 points in a direction, or the knot pattern's status.
+int32_t SgmBuildNurbFromBiCubic(int32_t company, int32_t nu, int32_t nv, int32_t ku, int32_t kv, int32_t rational,
+                                const double* weights, const double* points, int32_t nuk, const double* uknots,
+                                int32_t nvk, const double* vknots, int32_t* blob);
+// direction 1 u, 2 v, 3 release; kind 1 derive, 2 re-space. 0, 1 bad
+// direction or kind, 4 ndistinct not the stored spans + 1, 5 a row that
+// needs more than 200 spans or whose runs do not make n + k knots.
+int32_t SgmSolveKnotPattern(int32_t direction, int32_t kind, const double* points, int32_t n, int32_t k,
+                            double* knots, int32_t given, double* distinct, int32_t* ndistinct);
+
+// ---- Trimming-loop curve and segment refit ----
+// 0 done (a curve of type word 0 in curve when no edge was kept or the
+// areas could not be had), 1 not a 1002 or 1030 blob, 2 no such loop.
+int32_t SgmRefitTrimCurves(int32_t mode, double tol, const int32_t* surface, int32_t loop, int32_t* curve);
+// The argument roles follow the mode (1 to 6); mode 3's forced break list
+// ends with an index at or past the last point.
+void SgmRefitCurveSegment(int32_t mode, double* points, double* tangents, int32_t n, void* a5, void* a6, void* a7,
+                          void* a8, void* a9, void* a10, void* a11);
+// Segment: x, y, z each as start, end, start tangent, end tangent.
+void SgmRefitSegmentHermite(int32_t keep, const double* p0, double* d0, const double* p1, double* d1,
+                            double* segment);
+// form 1 a Hermite segment, 2 four rows (x, y, z, w) of power coefficients
+// t^3, t^2, t, 1.
+void SgmRefitSegmentProject(int32_t form, const double* segment, const double* point, double* dist, double* foot,
+                            double* tangent, double* t);
+
+// ---- Services of other modules (weak stand-ins in fit_seams.cpp) ----
+int32_t SgmBicubicGridPatchCoef(int32_t multiply, const int32_t* network, int32_t n, double* coefficients);
+int32_t sgmdbextedgts(const int32_t* face, int32_t loop, int32_t edge, int32_t* curve);
+void GEO_BUILD_COMPOSITE_CURVE(const int32_t* n, const int32_t* starts, int32_t* pool, const int32_t* xform,
+                               const float* matrix, const int32_t* company, float* params, float* length,
+                               int32_t* blob);
+double DisPtPt(const double* a, const double* b);
+
+} // extern "C"
+
+// The module's state: the held conversion result, the knot-pattern tables
+// and the services it calls, which tests may replace.
+struct SgmFitServices {
+  int32_t (*patchCoef)(int32_t, const int32_t*, int32_t, double*) = SgmBicubicGridPatchCoef;
+  int32_t (*extractEdge)(const int32_t*, int32_t, int32_t, int32_t*) = sgmdbextedgts;
+  void (*buildComposite)(const int32_t*, const int32_t*, int32_t*, const int32_t*, const float*, const int32_t*,
+                         float*, float*, int32_t*) = GEO_BUILD_COMPOSITE_CURVE;
+};
+SgmFitServices& SgmFitServicesGet();
+// Frees the held result and the tables, and restores the services.
+void SgmFitStateReset();
