@@ -220,3 +220,19 @@ TEST_F(FieldStoreTest, ComplexFormOfAOneVariableField)
 }
 
 } // namespace
+
+TEST(AppFindInList, SortedAndUnsortedSearch)
+{
+    const int32_t sorted[4] = {2, 5, 9, 12}, unsorted[5] = {7, 3, 7, 1, 3};
+    struct Case {
+        const int32_t* list;
+        int32_t n, key, isSorted, pos;
+    } cases[] = {{sorted, 4, 9, 1, 3}, {sorted, 4, 4, 1, 0}, {unsorted, 5, 3, 0, 2},
+                 {unsorted, 5, 7, 0, 1}, {unsorted, 5, 8, 0, 0}, {unsorted, 0, 7, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " n " << c.n);
+        int32_t pos = -1;
+        EXPECT_EQ(APP_FIND_IN_LIST(c.list, &c.n, &c.key, &c.isSorted, &pos), c.pos != 0 ? 1 : 0);
+        EXPECT_EQ(pos, c.pos);
+    }
+}

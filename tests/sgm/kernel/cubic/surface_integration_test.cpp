@@ -112,8 +112,9 @@ TEST(SurfaceIntegration, LineIntegralRunsInsideTheLoops) {
 }
 
 TEST(SurfaceIntegration, FieldFailureEndsTheFaceRoad) {
-  // Without a field definition the first line ends at its first sample:
-  // status is the field's and the sums so far (none) stand undivided.
+  // Without a field definition (no database is open) the first line ends
+  // at its first sample: status is the field read's and the sums so far
+  // (none) stand undivided.
   const auto face = f7test::HoledFace(0);
   std::vector<float> work(12000, 0.0f);
   const int32_t n = 1, field = 4;
@@ -123,7 +124,7 @@ TEST(SurfaceIntegration, FieldFailureEndsTheFaceRoad) {
   int32_t status = -1;
   FACE_INTEGRATE_FIELD(face.data(), CB_SRF_AREA_ELEMENT, &n, work.data(), &field, transform, &tol, &result,
                        &status);
-  EXPECT_EQ(status, 30001438);
+  EXPECT_EQ(status, 13000007);
   EXPECT_EQ(result, 0);
   float plain = -7;
   FACE_INTEGRATE(face.data(), CB_SRF_AREA_ELEMENT, &n, work.data(), &plain, &status);

@@ -7,7 +7,6 @@
 namespace {
 constexpr int32_t kNoKernel = 1;
 constexpr int32_t kConversionFailed = 21011004;
-constexpr int32_t kBadField = 30001438;
 } // namespace
 
 extern "C" {
@@ -28,12 +27,5 @@ extern "C" {
 [[gnu::weak]] int32_t SGM_TRIM_BUFFER_FROM_FACE(const int32_t*, const int32_t*) { return kConversionFailed; }
 [[gnu::weak]] int32_t SGM_TRIM_BUFFER_COUNT() { return 0; }
 [[gnu::weak]] void SGM_TRIM_BUFFER_COPY(const int32_t*, int32_t*, int32_t* status) { *status = 1; }
-
-// Owner: the field evaluation of regions, loads and fields. No field is
-// defined yet.
-[[gnu::weak]] int32_t FIELD_EVAL_AT_POINTS(const int32_t*, const int32_t*, const int32_t*, const int32_t*,
-                                           const float*, float*) {
-  return kBadField;
-}
 
 } // extern "C"

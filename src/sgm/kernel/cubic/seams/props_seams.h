@@ -1,7 +1,8 @@
 #pragma once
 // Services of the type evaluators, the solid-kernel link and the field
-// evaluation that the kernel's integration and measures call. Each has a
-// weak stand-in; the owner's definition replaces it at link time.
+// evaluation that the kernel's integration and measures call. All but the
+// field evaluation have a weak stand-in; the owner's definition replaces it
+// at link time.
 #include <cstdint>
 
 extern "C" {
