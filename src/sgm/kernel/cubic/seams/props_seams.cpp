@@ -36,4 +36,8 @@ extern "C" {
   return kBadField;
 }
 
+// Owner: the regions' vector routines. The rule is this small, so the
+// stand-in is exact.
+[[gnu::weak]] float VEC_DOT3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
 } // extern "C"
