@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "sgm/builders/builders.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/tess/tess_blobs.h"
@@ -73,25 +72,12 @@ TEST(CurveToCubics, HalvesOfAParametricCubicEvaluateToTheCurve) {
 
 // A flat bilinear patch and its iso-line u = 0.4 as a CurveOnSurface.
 std::vector<int32_t> FlatPatch() {
-  const int32_t n = 2, k = 2, rational = 0, count = 4, none = 0, company = 0, convert = 0;
   const float points[12] = {0, 0, 0, 3, 0, 0, 0, 3, 0, 3, 3, 0};
-  const float knots[4] = {0, 0, 1, 1};
-  const float s = 0, e = 1;
-  std::vector<int32_t> blob(GeoNurbSurfaceWords(n, n, k, k, rational, convert));
-  const int32_t capacity = int32_t(blob.size());
-  int32_t status = 9;
-  GEO_BUILD_NURB_SURFACE(&n, &n, &k, &k, points, &rational, nullptr, &count, knots, &count, knots, &s, &e, &s, &e,
-                         &none, nullptr, &company, &convert, &capacity, blob.data(), &status);
-  blob.resize(status == 0 ? blob[1] : 0);
-  return blob;
+  return f7test::BilinearPatch(points);
 }
 
 std::vector<int32_t> IsoLine(const std::vector<int32_t>& surface, float value) {
-  const int32_t direction = 1, company = 0, none = 0;
-  std::vector<int32_t> blob(40 + surface.size());
-  GEO_BUILD_CURVE_ON_SURFACE_X(&direction, &value, surface.data(), &company, &none, nullptr, blob.data());
-  blob.resize(blob[1]);
-  return blob;
+  return f7test::IsoLineU(surface, value);
 }
 
 TEST(CurveToCubics, StraightIsoLineBecomesTheSegment) {
