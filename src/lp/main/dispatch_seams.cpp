@@ -2,7 +2,6 @@
 // modules are built. An Evaluate entry answers 14000042 and a Construct
 // entry 14000044, as for an unknown keyword.
 #include "lp/main/lp_evaluators.h"
-#include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 
 namespace {
@@ -51,34 +50,7 @@ LP_CONSTRUCT_SEAM(LpConstructThreePointPlane)
 LP_CONSTRUCT_SEAM(LpaConstructPlaneVector)
 LP_CONSTRUCT_SEAM(LpaConstructVectorPlane)
 
-// Owned by the cubic kernel's conversions to cubic form. A ParametricCubic
-// curve converts exactly from its end points and end derivatives; any other
-// blob cannot be converted yet and reports the failure flag.
-extern "C" [[gnu::weak]] void CRV_TO_PARAMETRIC_CUBICS(const int32_t* curve, float* cubics, float* deviation,
-                                                       int32_t* status)
-{
-    *status = 1;
-    if (curve[0] != 111)
-        return;
-    float hermite[12] = {};
-    const int32_t level = 1;
-    for (int32_t end = 0; end < 2; ++end) {
-        const float t = static_cast<float>(end);
-        float values[12] = {};
-        int32_t evaluated = 0;
-        SgmEvalCurveFloat(curve, &t, &level, values, &evaluated);
-        if (evaluated > 0)
-            return;
-        for (int32_t x = 0; x < 3; ++x) {
-            hermite[4 * x + end] = values[x];
-            hermite[4 * x + 2 + end] = values[3 + x];
-        }
-    }
-    const int32_t blocks = 3;
-    CRV_HERMITE_TO_BEZIER(hermite, cubics, &blocks);
-    *deviation = 0;
-    *status = 0;
-}
+// Owned by the cubic kernel's conversions to cubic form. Nothing converts.
 extern "C" [[gnu::weak]] void SRF_TO_PARAMETRIC_BICUBIC(const int32_t*, float*, float*, int32_t* status)
 {
     *status = 1;

@@ -231,7 +231,8 @@ int32_t SgmDbFindDuplicateCurve(const int32_t vertices[2], double tolerance, int
                 continue;
             }
             CRV_CRV_DEVIATION_B(blob, stored, &xf, &xf, &deviation, &reversed);
-            if (deviation >= x) {
+            // -1: nothing was compared, so no duplicate.
+            if (deviation < 0 || deviation >= x) {
                 continue;
             }
         } else {

@@ -43,69 +43,7 @@ constexpr int32_t kNotAvailable = -1;
     return kNotAvailable;
 }
 
-namespace {
-
-float distance(const float* a, const float* b)
-{
-    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-}
-
-bool curvePoint(const int32_t* curve, float t, int32_t level, float* out)
-{
-    int32_t status = 0;
-    SgmEvalCurveFloat(curve, &t, &level, out, &status);
-    return status != 1;
-}
-
-} // namespace
-
 extern "C" {
-
-// Owner: the cubic kernel's curve deviation. Curve 1 at 21 equal steps
-// against curve 2 at the matching parameter, projected onto it where they are
-// further apart than the threshold; the orientation from the ends.
-[[gnu::weak]] void CRV_CRV_DEVIATION_B(const int32_t* curve1, const int32_t* curve2, const float* tol,
-                                       const float* threshold, float* deviation, int32_t* flag)
-{
-    *deviation = -1;
-    *flag = 0;
-    float a0[12], b0[12], b1[12];
-    if (!curvePoint(curve1, 0, 1, a0) || !curvePoint(curve2, 0, 1, b0) || !curvePoint(curve2, 1, 1, b1)) {
-        return;
-    }
-    std::vector<int32_t> copy(curve1, curve1 + curve1[1]);
-    float length = 0;
-    CRV_LENGTH(copy.data(), &length);
-    const float f = distance(a0, b0), g = distance(a0, b1);
-    const bool closed = f < *tol && g < *tol;
-    const float m = std::max(0.1f * length, *tol);
-    const float t0 = a0[3] * b0[3] + a0[4] * b0[4] + a0[5] * b0[5];
-    const float t1 = a0[3] * b1[3] + a0[4] * b1[4] + a0[5] * b1[5];
-    if (f <= g) {
-        *flag = length <= 0 || f >= m ? 1 : closed && t0 < 0 ? 1 : 0;
-    } else {
-        *flag = length <= 0 || g >= m ? 0 : closed && t1 > 0 ? 0 : 1;
-    }
-    constexpr int32_t kSamples = 21;
-    for (int32_t i = 0; i < kSamples; ++i) {
-        const float t = static_cast<float>(i) / (kSamples - 1);
-        float q[12], r[12];
-        if (!curvePoint(curve1, t, 0, q) || !curvePoint(curve2, *flag == 1 ? 1 - t : t, 0, r)) {
-            return;
-        }
-        float d = distance(q, r);
-        if (d > *tol && d >= *threshold) {
-            float s = 0, p[3];
-            CRV_PROJECT_POINT(q, curve2, &s, p);
-            d = distance(q, p);
-        }
-        *deviation = std::max(*deviation, d);
-        if (*deviation > *threshold) {
-            return;
-        }
-    }
-}
 
 // Owner: the cubic kernel's surface projection. Gauss-Newton steps from the
 // start (the centre when it lies outside the unit square), kept inside it;

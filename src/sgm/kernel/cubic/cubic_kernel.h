@@ -81,10 +81,22 @@ void POWER_TO_HERMITE(const float* in, float* out, const int32_t* n);
 void HERMITE_TO_4POINTS(const float* in, float* out, const int32_t* n);
 
 // ---- Conversion of whole blobs to one cubic form ----
-// A curve to one ParametricCubic segment (12 Bezier values), a surface to
-// one bicubic patch (48) and a solid to one tricubic hyperpatch (192), with
-// the largest deviation found; status 0, or 1 when it cannot be converted.
+// A curve to one cubic (n over equal pieces for _C and _D), 12 values each:
+// Bezier for the main entry and _C (geometric tolerance), Hermite for _B and
+// _D (the tolerance given). A ParametricCubic converts exactly (deviation 0,
+// tangents per piece); other curves are tessellated and fitted, deviation
+// that of the last piece. Status 0; 1 without scratch, on a failed
+// evaluation or an open piece of fewer than two points; the fit's otherwise.
 void CRV_TO_PARAMETRIC_CUBICS(const int32_t* curve, float* cubics, float* deviation, int32_t* status);
+void CRV_TO_PARAMETRIC_CUBICS_B(const int32_t* curve, const float* tol, float* cubics, float* deviation,
+                                int32_t* status);
+void CRV_TO_PARAMETRIC_CUBICS_C(const int32_t* curve, const int32_t* n, float* cubics, float* deviation,
+                                int32_t* status);
+void CRV_TO_PARAMETRIC_CUBICS_D(const int32_t* curve, const float* tol, const int32_t* n, float* cubics,
+                                float* deviation, int32_t* status);
+// A surface to one bicubic patch (48 values) and a solid to one tricubic
+// hyperpatch (192), with the largest deviation found; status 0, or 1 when it
+// cannot be converted.
 void SRF_TO_PARAMETRIC_BICUBIC(const int32_t* surface, float* patch, float* deviation, int32_t* status);
 void SOL_TO_PARAMETRIC_TRICUBIC(const int32_t* solid, float* hyperpatch, float* deviation, int32_t* status);
 
@@ -130,6 +142,64 @@ void GEO_ARC_HERMITE(const float* p0, const float* d0, const float* p1, const fl
 // GEO_HERMITE_FROM_ENDS keep every point in between within tol.
 void GEO_SPLINE_INDEX_LIST(const float* points, float* tangents, const int32_t* n, const float* tol, int32_t* idx,
                            int32_t* nidx);
+
+// ---- Natural cubic spline through points ----
+// Points of `coords` values each; segments 4 coords per span, Hermite blocks.
+// Status 1 without scratch or on a pivot below 1e-6 (segments then unusable).
+void CRV_SPLINE_THROUGH_POINTS(const float* points, const int32_t* n, const int32_t* coords, float* segments,
+                               int32_t* status);
+void SPLINE_HERMITE_SEGMENTS(const float* points, const int32_t* n, const int32_t* coords, float* values, float* sub,
+                             float* super, float* diag, float* rhs, float* coefs, float* segments, int32_t* status);
+// Power-form spans (highest first) of one coordinate's spline.
+void SPLINE_NATURAL_COEFS(const int32_t* n, const float* y, float* sub, float* super, float* diag, float* rhs,
+                          float* coefs, int32_t* status);
+// Without pivoting; rhs becomes the solution; status 1 on a pivot below tol.
+void TRIDIAG_SOLVE(float* sub, float* diag, const float* super, float* rhs, const int32_t* n, const float* tol,
+                   int32_t* status);
+void CRV_POLYLINE_HERMITE(const float* points, const int32_t* n, const int32_t* coords, float* segments);
+
+// ---- Cubic segment fitting to points ----
+// m Hermite segments (12 each) through the first and last of the n points
+// (pruned in place), meeting with common tangent directions; a flagged end's
+// tangent is along its vector (a zero vector leaves it free). deviation: the
+// largest point distance. Status 0; 1 for fewer than two distinct points;
+// 2 when a later stage had no scratch. _KEEP prunes no further than 3 m + 1.
+void CRV_FIT_CUBIC_SEGMENTS(float* points, int32_t* n, const int32_t* m, const int32_t* sf, const float* st,
+                            const int32_t* ef, const float* et, const int32_t* passes, const float* tol, float* dev,
+                            float* cubics, int32_t* status);
+void CRV_FIT_CUBIC_SEGMENTS_KEEP(float* points, int32_t* n, const int32_t* m, const int32_t* sf, const float* st,
+                                 const int32_t* ef, const float* et, const int32_t* passes, const float* tol,
+                                 float* dev, float* cubics, int32_t* status);
+void PTS_PRUNE_DUPLICATES(float* points, int32_t* n, const float* tol);
+void PTS_PRUNE_DUPLICATES_KEEP(float* points, int32_t* n, const int32_t* m, const float* tol);
+void PTS_PRUNE_CHECK(float* points, int32_t* n, const float* tol, int32_t* status);
+void PTS_PRUNE_CHECK_KEEP(float* points, int32_t* n, const int32_t* m, const float* tol, int32_t* status);
+void GEO_SAMPLE_SETUP(float* points, int32_t* n, const int32_t* m, const int32_t* sf, const float* st,
+                      const int32_t* ef, const float* et, const int32_t* passes, const float* tol, int32_t* status,
+                      float* dev, float* cubics);
+void CRV_FIT_DENSIFY(float* points, int32_t* n, const int32_t* m, const int32_t* sf, const float* st,
+                     const int32_t* ef, const float* et, const int32_t* passes, const float* tol, float* samples,
+                     float* dev, float* cubics, int32_t* status);
+void GEO_SAMPLE_SPLIT(float* points, int32_t* n, const int32_t* m, const int32_t* sf, const float* st,
+                      const int32_t* ef, const float* et, const int32_t* passes, const float* tol, int32_t* status,
+                      float* dev, float* cubics);
+// Four values per coordinate (x block first) to a power-form cubic at
+// chord-length parameters u (0, 1/3, 2/3, 1 when they fail).
+void CRV_PTS4_CHORD_CUBIC(const float* values, float* coefs, float* u);
+void CUBIC_THROUGH_4_PARAMS(const float* values, const float* u, float* coefs, int32_t* status);
+void CRV_FIT_ONE_SEGMENT(float* points, const int32_t* n, const int32_t* sf, const float* st, const int32_t* ef,
+                         const float* et, const int32_t* passes, const float* tol, float* dev, float* cubic,
+                         float* params);
+// Power-form coefficients (12) of the constrained least-squares fit.
+void CRV_FIT_HERMITE_LSQ(const float* points, const float* params, const int32_t* n, const int32_t* sf,
+                         const float* st, const int32_t* ef, const float* et, int32_t* status, float* coefs);
+float CRV_FIT_NORMAL_ENTRY(const float* basis, const float* params, const int32_t* n, const int32_t* g,
+                           const int32_t* h);
+float CRV_FIT_RHS_ENTRY(const float* basis, const float* params, const int32_t* n, const float* points,
+                        const float* weights, const int32_t* first, const int32_t* last, const int32_t* g);
+void MAX_POINT_DEVIATION(const float* points, const float* params, const int32_t* n, const float* coefs,
+                         float* dev);
+void CRV_FIT_REPARAM_NEWTON(const float* points, float* params, const int32_t* n, const float* coefs);
 
 // ---- Cubic roots and small linear solvers ----
 // Real roots of c1 x^3 + c2 x^2 + c3 x + c4 within [lo - tol, hi + tol],
@@ -280,6 +350,29 @@ void CRV_PROJECT_POINT(const float* p, const int32_t* curve, float* t, float* q)
 void CRV_PROJECT_POINT_B(const float* p, const int32_t* curve, const int32_t* n, const float* params,
                          const float* samples, float* t, float* q);
 void CRV_PROJECT_POINT_C(const float* p, const int32_t* curve, float* t, float* q);
+
+// ---- Curve/curve minimum distance and deviation ----
+// The closest points of two curves (parameters in [0, 1]): a coarse search
+// by projections, a descent, a Newton solve; D is a squared distance and
+// changes, with t1, t2, P1, P2, only when a strictly smaller one is found
+// (the coarse search starts from 1e7). n: iteration limit.
+void CRV_CRV_MIN_DISTANCE(const int32_t* c1, const int32_t* c2, float* distance, float* t1, float* t2, float* P1,
+                          float* P2);
+void CRV_CRV_CLOSEST_SAMPLED(const int32_t* c1, const int32_t* c2, float* D, float* t1, float* t2, float* P1,
+                             float* P2);
+void CRV_CRV_CLOSEST_REFINE(const int32_t* c1, const int32_t* c2, float* D, float* t1, float* t2, float* P1,
+                            float* P2, const int32_t* n);
+void CRV_PAIR_PARAM_SOLVE(const int32_t* c1, const int32_t* c2, float* D, float* t1, float* t2, float* P1,
+                          float* P2, const int32_t* n);
+// The largest distance of the finer curve's samples from the other (-1 when
+// nothing was compared) and flag 1 when t on one matches 1 - t on the other.
+// _B accepts distances below threshold without projecting and stops at the
+// first sample beyond it; _C ignores its fourth argument.
+void CRV_CRV_DEVIATION(const int32_t* c1, const int32_t* c2, const float* tol, float* deviation, int32_t* flag);
+void CRV_CRV_DEVIATION_B(const int32_t* c1, const int32_t* c2, const float* tol, const float* threshold,
+                         float* deviation, int32_t* flag);
+void CRV_CRV_DEVIATION_C(const int32_t* c1, const int32_t* c2, const float* tol, const float* unused,
+                         float* deviation, int32_t* flag);
 
 // ---- Piecewise-linear curve spans ----
 // The rows of the span [t0, t1] of a PieceWiseLinear curve: its end points

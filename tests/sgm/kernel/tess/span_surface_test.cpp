@@ -10,23 +10,15 @@
 #include "sgm/builders/builders.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/tess/tess_kernel.h"
+#include "sgm/kernel/tess/tess_blobs.h"
 
 namespace {
 
 // The bilinear patch over the corners (0, 0, 0), (2, 0, 0), (0, 1, 0),
 // (2, 1, 1): a twisted quad, so that points tell parameters apart.
 std::vector<int32_t> Patch() {
-  const int32_t n = 2, k = 2, rational = 0, count = 4, none = 0, company = 0, convert = 0;
   const float points[12] = {0, 0, 0, 2, 0, 0, 0, 1, 0, 2, 1, 1};
-  const float knots[4] = {0, 0, 1, 1};
-  const float s = 0, e = 1;
-  std::vector<int32_t> blob(GeoNurbSurfaceWords(n, n, k, k, rational, convert));
-  const int32_t capacity = int32_t(blob.size());
-  int32_t status = 9;
-  GEO_BUILD_NURB_SURFACE(&n, &n, &k, &k, points, &rational, nullptr, &count, knots, &count, knots, &s, &e, &s, &e,
-                         &none, nullptr, &company, &convert, &capacity, blob.data(), &status);
-  blob.resize(status == 0 ? blob[1] : 0);
-  return blob;
+  return f7test::BilinearPatch(points);
 }
 
 void ExpectOnSurface(const std::vector<int32_t>& surface, const float* p, float u, float v) {
@@ -94,11 +86,7 @@ TEST(SegmentSpan, ParametersOfTheSegment) {
 }
 
 std::vector<int32_t> IsoLine(const std::vector<int32_t>& surface, float value) {
-  const int32_t direction = 1, company = 0, none = 0;
-  std::vector<int32_t> blob(40 + surface.size());
-  GEO_BUILD_CURVE_ON_SURFACE_X(&direction, &value, surface.data(), &company, &none, nullptr, blob.data());
-  blob.resize(blob[1]);
-  return blob;
+  return f7test::IsoLineU(surface, value);
 }
 
 TEST(CurveOnSurfaceSpan, IsoLinePointsAndParameters) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sgm/builders/builders.h"
 #include "sgm/kernel/typeeval/curve_blobs.h"
 #include "support/geometry_blobs.h"
 
@@ -56,6 +57,30 @@ inline std::vector<int32_t> NurbPolyline(const std::vector<float>& points) {
 // Three points with a turn of angle a (rad) at the middle.
 inline std::vector<float> Turn(float a) {
   return {0, 0, 0, 1, 0, 0, 1 + std::cos(a), std::sin(a), 0};
+}
+
+// The bilinear NurbSurface over four corners (u fastest); empty when the
+// builder refuses it.
+inline std::vector<int32_t> BilinearPatch(const float (&points)[12]) {
+  const int32_t n = 2, k = 2, rational = 0, count = 4, none = 0, company = 0, convert = 0;
+  const float knots[4] = {0, 0, 1, 1};
+  const float s = 0, e = 1;
+  std::vector<int32_t> blob(GeoNurbSurfaceWords(n, n, k, k, rational, convert));
+  const int32_t capacity = int32_t(blob.size());
+  int32_t status = 9;
+  GEO_BUILD_NURB_SURFACE(&n, &n, &k, &k, points, &rational, nullptr, &count, knots, &count, knots, &s, &e, &s, &e,
+                         &none, nullptr, &company, &convert, &capacity, blob.data(), &status);
+  blob.resize(status == 0 ? blob[1] : 0);
+  return blob;
+}
+
+// The CurveOnSurface u = value of the surface.
+inline std::vector<int32_t> IsoLineU(const std::vector<int32_t>& surface, float value) {
+  const int32_t direction = 1, company = 0, none = 0;
+  std::vector<int32_t> blob(40 + surface.size());
+  GEO_BUILD_CURVE_ON_SURFACE_X(&direction, &value, surface.data(), &company, &none, nullptr, blob.data());
+  blob.resize(blob[1]);
+  return blob;
 }
 
 } // namespace f7test

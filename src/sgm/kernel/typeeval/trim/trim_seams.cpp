@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
@@ -35,16 +34,6 @@ extern "C" {
   std::vector<float> turned(12 * static_cast<size_t>(*n));
   for (int32_t i = 0; i < *n; ++i) TRIM_SEGMENT_REVERSE(segs + 12 * (*n - 1 - i), turned.data() + 12 * i);
   std::copy(turned.begin(), turned.end(), segs);
-}
-
-// Owner: the cubic forms kernel's curve/curve distance. No closest points are
-// known: the distance is infinite, so callers find the curves apart.
-[[gnu::weak]] void CRV_CRV_MIN_DISTANCE(const int32_t* /*a*/, const int32_t* /*b*/, float* distance, float* ta,
-                                        float* tb, float* pa, float* pb) {
-  *distance = std::numeric_limits<float>::infinity();
-  *ta = 0.0f;
-  *tb = 0.0f;
-  for (int32_t i = 0; i < 3; ++i) pa[i] = pb[i] = 0.0f;
 }
 
 } // extern "C"
