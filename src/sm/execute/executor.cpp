@@ -1824,6 +1824,10 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
     level.function = fn;
     smexetempfree(&level.temps);
     smvalinit(result);
+    // A stopped run leaves its entries behind; the caller's level must not
+    // start above them.
+    SmStackState& st = smstate().stack;
+    const int32_t depth = st.depth;
     SmExecFrame* f = startFrame(fn);
     if (f) {
         f->runOwner = 1;
@@ -1831,6 +1835,8 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
     } else {
         e.currentLevel = -1;
     }
+    if (st.depth > depth)
+        st.depth = depth;
     if (--e.runNesting == 0) {
         // The outermost result lives on until the next outermost run ends.
         smexetempfree(&e.resultTemps);
