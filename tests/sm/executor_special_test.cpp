@@ -185,4 +185,28 @@ TEST_F(ArrayOpcodeTest, ASubscriptOutOfRangeStopsTheRun)
     EXPECT_EQ(state().exec.currentLevel, -1);
 }
 
+TEST_F(ArrayOpcodeTest, StoppedRunsLeaveTheStackAsTheyFoundIt)
+{
+    // 1 + 2 + a(4): the stop leaves 1, 2 and the failed element pushed; the
+    // run reports the element (no value) as its result.
+    KclAssembler f("top");
+    const int16_t a = f.local("a", SmTypeInteger);
+    f.bounds(a, {1, 1, 3});
+    f.stmt(1).pushInt(1).pushInt(2).pushId(a).pushInt(4).op(SmOprArray).i16(1).op(SmOprPlus).op(SmOprPlus);
+    f.op(SmOprReturnExpr);
+    f.install();
+    KclAssembler g("later");
+    g.stmt(1).pushInt(5).op(SmOprReturnExpr);
+    g.install();
+    const int32_t depth = state().stack.depth;
+    for (int k = 0; k < 3 * SmStackSize; ++k) {
+        const SmValue r = run("top");
+        ASSERT_EQ(r.dataType, SmTypeNone);
+        ASSERT_EQ(state().stack.depth, depth);
+    }
+    EXPECT_EQ(runInt("later"), 5);
+    EXPECT_FALSE(reported(7000114));
+    EXPECT_EQ(state().exec.currentLevel, -1);
+}
+
 } // namespace

@@ -648,6 +648,7 @@ constexpr int32_t kVerifyOpcode = 3;
 // False when not even the first opcode could be done this way.
 bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
 {
+    const SmState& s = smstate();
     FusedEntry local[kFusedDepth];
     int32_t depth = 0;
     bool done = false; // an opcode was done
@@ -753,7 +754,6 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
                 forStep(f, word);
             p = f->position;
             // A report, or the host's hook, may stop the run or turn on a trace.
-            const SmState& s = smstate();
             if (s.report.runStop || s.options.opcodeTrace || (s.options.memVerifyWord & 0xF) == kVerifyOpcode) {
                 done = true;
                 goto stop;
@@ -1195,12 +1195,14 @@ void freeLevelTemps(SmExecState& e)
 
 void statement(SmExecFrame* f, int32_t word)
 {
-    SmExecState& e = ex();
-    verifyMemory(kVerifyLine);
+    SmState& s = smstate();
+    SmExecState& e = s.exec;
+    if ((s.options.memVerifyWord & 0xF) == kVerifyLine)
+        verifyMemoryNow();
     f->lineWord = word;
     f->function->lineWord = word;
-    smstate().stack.depth = stackBase(e);
-    if ((smstate().options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
+    s.stack.depth = stackBase(e);
+    if ((s.options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
         char text[240];
         std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
         smtraceoutput(text);
@@ -1824,6 +1826,10 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
     level.function = fn;
     smexetempfree(&level.temps);
     smvalinit(result);
+    // A stopped run leaves its entries behind; the caller's level must not
+    // start above them.
+    SmStackState& st = smstate().stack;
+    const int32_t depth = st.depth;
     SmExecFrame* f = startFrame(fn);
     if (f) {
         f->runOwner = 1;
@@ -1831,6 +1837,8 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
     } else {
         e.currentLevel = -1;
     }
+    if (st.depth > depth)
+        st.depth = depth;
     if (--e.runNesting == 0) {
         // The outermost result lives on until the next outermost run ends.
         smexetempfree(&e.resultTemps);
