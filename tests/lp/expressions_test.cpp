@@ -172,7 +172,7 @@ TEST_F(ExpressionDispatch, FailuresOfTheExpression)
         {"Evaluate", 14000041},
         // Entries whose evaluators are not built yet.
         {"(Evaluate Id x)", 14000042},
-        {"(Ev GeoDef x)", 14000042},
+        {"(Ev Loc x)", 14000042},
         {"(Co 2PC a b)", 14000044},
         {"(Co VectorPlane a b)", 14000044},
     };

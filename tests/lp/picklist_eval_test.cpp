@@ -89,12 +89,20 @@ TEST_F(PicklistEval, ModesOutsideTheTableFailAfterTheParseAndHandOutNothing)
     EXPECT_EQ(LpEval("2.5", 12, &context), 14000002);
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(LpEval("Point 1 (", 12, &context), 14000311) << "a text that does not parse says so first";
-    // Ids, labels, geometry, locations and the list operations have no
-    // evaluator yet: the dispatcher's answer, and no context.
+    // Ids, labels, locations and the list operations have no evaluator
+    // yet: the dispatcher's answer, and no context.
     for (int32_t mode = 4; mode <= 11; ++mode) {
+        if (mode == 6)
+            continue;
         EXPECT_EQ(LpEval("Point 1", mode, &context), 14000042) << mode;
         EXPECT_EQ(context, nullptr);
     }
+    // The geometry mode hands out its evaluated list.
+    ASSERT_EQ(LpEval("[1 2 3]", 6, &context), 0);
+    ASSERT_NE(context, nullptr);
+    int32_t type = 0;
+    EXPECT_EQ(LpaSublistType(context, LP_TYPE_POINT, &type), 0);
+    EXPECT_EQ(LpEvalCleanup(context), 0);
     int32_t handle = -1;
     EXPECT_EQ(LpBltEval(nullptr, 3, &handle), 100);
     EXPECT_EQ(LpBltEval("2.5", 3, nullptr), 101);

@@ -19,8 +19,6 @@ constexpr int32_t kNoConstructor = 14000044;
 // Owned by the evaluation by label and by id.
 LP_EVALUATE_SEAM(LpaEvalId)
 LP_EVALUATE_SEAM(LpaEvalLabel)
-// Owned by the geometry-definition evaluation.
-LP_EVALUATE_SEAM(LpaEvalGeometry)
 // Owned by the pick-list operations.
 LP_EVALUATE_SEAM(LpaEvalPicklist)
 // Owned by the finite-element item evaluation.

@@ -1,0 +1,146 @@
+// Sublists of evaluated items, built from list text as the rest of the
+// pick-list processor builds them.
+#include "lp/eval/item_building.h"
+
+#include <cstring>
+#include <string>
+
+namespace lpeval {
+
+namespace {
+
+constexpr int32_t kGeometryTypeColumn = 7;
+constexpr int32_t kCompanyColumn = 9;
+constexpr int32_t kUnknown = -1;
+// The companies that a blob may name; the column's other codes read as unknown.
+constexpr int32_t kKnownCompanies[] = {22085, 32465, 40686, 52054, 62738, 101254, 112762};
+
+// The value atom of the first sublist of a one-element list.
+LpNode* firstValue(LpNode* list)
+{
+    auto* sublist = static_cast<LpNode*>(list->value);
+    return static_cast<LpNode*>(sublist->next->value);
+}
+
+} // namespace
+
+int32_t readJoined(LpContext* context, std::initializer_list<const char*> pieces, LpNode** list)
+{
+    std::string text;
+    for (const char* piece : pieces)
+        text += piece ? piece : "";
+    return LpaParseExpression(context, text.c_str(), list);
+}
+
+int32_t newBlock(LpContext* context, const void* bytes, int32_t count, void** block)
+{
+    if (const int32_t status = LpGetHeapSpace(context, 4 + count, block); status != 0)
+        return status;
+    std::memcpy(*block, &count, 4);
+    if (count > 0)
+        std::memcpy(static_cast<char*>(*block) + 4, bytes, static_cast<size_t>(count));
+    return 0;
+}
+
+int32_t appendText(LpContext* context, LpNode* item, const char* attribute, const char* text)
+{
+    LpNode* list = nullptr;
+    if (const int32_t status = readJoined(context, {"((", attribute, " ", text, "))"}, &list); status != 0)
+        return status;
+    return LpaAPPEND(context, item, list);
+}
+
+int32_t appendNumber(LpContext* context, LpNode* item, const char* attribute, int32_t value)
+{
+    char number[12];
+    LpIntToText(value, number);
+    return appendText(context, item, attribute, number);
+}
+
+int32_t appendBlob(LpContext* context, LpNode* item, const char* attribute, const void* bytes, int32_t count)
+{
+    LpNode* list = nullptr;
+    if (const int32_t status = readJoined(context, {"((", attribute, " data))"}, &list); status != 0)
+        return status;
+    void* block = nullptr;
+    if (const int32_t status = newBlock(context, bytes, count, &block); status != 0)
+        return status;
+    LpNode* atom = firstValue(list);
+    atom->type = LP_BLOB;
+    atom->value = block;
+    return LpaAPPEND(context, item, list);
+}
+
+int32_t newBlobItem(LpContext* context, const char* kind, const char* attribute, const float* xyz, LpNode** item)
+{
+    LpNode* made = nullptr;
+    if (const int32_t status = readJoined(context, {"(", kind, " (", attribute, " data))"}, &made); status != 0)
+        return status;
+    void* block = nullptr;
+    if (const int32_t status = newBlock(context, xyz, 12, &block); status != 0)
+        return status;
+    LpNode* atom = firstValue(made->next);
+    atom->type = LP_BLOB;
+    atom->value = block;
+    *item = made;
+    return 0;
+}
+
+int32_t appendSame(LpContext* context, LpNode* item, const char* attribute, LpNode* from)
+{
+    LpNode* found = nullptr;
+    if (LpaSearchForTagAndAttribute(context, attribute, from, &found) != 0 || !found)
+        return 0;
+    return LpaAPPEND(context, item, found);
+}
+
+LpNode* sublistValue(LpContext* context, const char* attribute, LpNode* item)
+{
+    LpNode* values = nullptr;
+    if (LpaSearchForAttribute(context, attribute, item, &values) != 0 || !values || values->tag != LP_TAG_CELL)
+        return nullptr;
+    auto* atom = static_cast<LpNode*>(values->value);
+    if (!atom || atom->tag != LP_TAG_ATOM || atom->type != LP_STRING)
+        return nullptr;
+    return atom;
+}
+
+bool hasSublist(LpContext* context, const char* attribute, LpNode* item)
+{
+    LpNode* values = nullptr;
+    return LpaSearchForAttribute(context, attribute, item, &values) == 0;
+}
+
+int32_t recordTwoErrors(LpContext* context, int32_t code, LpNode* item)
+{
+    LpaEvalError(context, "GeometryInNativeForm", code, item);
+    return LpaEvalError(context, "GeometryDefinition", code, item);
+}
+
+const char* afterNumber(const char* text)
+{
+    while (*text == ' ')
+        ++text;
+    if (*text == '+' || *text == '-')
+        ++text;
+    while (*text >= '0' && *text <= '9')
+        ++text;
+    return text;
+}
+
+const char* geometryTypeName(int32_t code, bool ofKind)
+{
+    const char* name = ofKind ? appkeywordtext(code, kGeometryTypeColumn) : nullptr;
+    return name ? name : appkeywordtext(kUnknown, kGeometryTypeColumn);
+}
+
+const char* companyName(int32_t code)
+{
+    for (const int32_t known : kKnownCompanies)
+        if (known == code)
+            if (const char* name = appkeywordtext(code, kCompanyColumn))
+                return name;
+    return appkeywordtext(kUnknown, kCompanyColumn);
+}
+
+} // namespace lpeval
