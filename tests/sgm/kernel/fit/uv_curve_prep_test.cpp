@@ -124,6 +124,16 @@ void ExpectChained(const PrepRun& r, const std::vector<int32_t>& jumps = {}) {
   }
 }
 
+// The test line's image runs from (0.25, 0.25) to (0.75, 0.5) in one chain.
+void ExpectLineImage(const PrepRun& r) {
+  ASSERT_GT(r.nout, 0);
+  EXPECT_NEAR(r.Seg(0)[0], 0.25f, 1e-4);
+  EXPECT_NEAR(r.Seg(0)[4], 0.25f, 1e-4);
+  EXPECT_NEAR(r.Seg(r.nout - 1)[1], 0.75f, 1e-4);
+  EXPECT_NEAR(r.Seg(r.nout - 1)[5], 0.5f, 1e-4);
+  ExpectChained(r);
+}
+
 TEST(FaceUvCurvePrep, LineInsidePlanePatch) {
   GeometryBlob plane = Plane();
   GeometryBlob line = f7test::Segment({0.5f, 0.5f, 0}, {1.5f, 1.0f, 0});
@@ -134,11 +144,7 @@ TEST(FaceUvCurvePrep, LineInsidePlanePatch) {
   const int32_t n = r.Samples();
   EXPECT_GE(n, 21);
   for (int32_t i = 1; i <= n; ++i) EXPECT_EQ(r.Flag(i, n), 1) << i;
-  EXPECT_NEAR(r.Seg(0)[0], 0.25f, 1e-4);
-  EXPECT_NEAR(r.Seg(0)[4], 0.25f, 1e-4);
-  EXPECT_NEAR(r.Seg(r.nout - 1)[1], 0.75f, 1e-4);
-  EXPECT_NEAR(r.Seg(r.nout - 1)[5], 0.5f, 1e-4);
-  ExpectChained(r);
+  ExpectLineImage(r);
 }
 
 TEST(FaceUvCurvePrep, PolylineOfTooManyVerticesGivesNothing) {
@@ -239,11 +245,7 @@ TEST(FaceUvCurvePrep, GivenEndVerticesAreMatchedInEitherOrder) {
     }
     ASSERT_GT(r.nout, 0);
     EXPECT_GE(ns, 2);
-    EXPECT_NEAR(r.Seg(0)[0], 0.25f, 1e-4);
-    EXPECT_NEAR(r.Seg(0)[4], 0.25f, 1e-4);
-    EXPECT_NEAR(r.Seg(r.nout - 1)[1], 0.75f, 1e-4);
-    EXPECT_NEAR(r.Seg(r.nout - 1)[5], 0.5f, 1e-4);
-    ExpectChained(r);
+    ExpectLineImage(r);
   }
 }
 
