@@ -1,7 +1,14 @@
-// Stand-ins for services whose owners have not landed; each fails plainly.
+// Services of other modules that the fitting kernel calls, weak until their
+// owners land; each fails plainly or does exactly what its rule says.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "sgm/db/cubic_measures.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/fit/fit_kernel.h"
+#include "sgm/kernel/fit/fit_seams.h"
+#include "sgm/kernel/typeeval/trim/trim_kernel.h"
 
 // Owner: the geometry store's grid-form network access.
 extern "C" [[gnu::weak]] int32_t SgmBicubicGridPatchCoef(int32_t, const int32_t*, int32_t, double*) { return 1; }
@@ -25,3 +32,86 @@ extern "C" [[gnu::weak]] double DisPtPt(const double* a, const double* b)
 {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
+
+extern "C" {
+
+// Owner: the cubic kernel's projections. The grid only offers start values,
+// so without it the projection finds its own start.
+[[gnu::weak]] void SRF_PROJECT_POINT_R_2(const float* point, const int32_t* srf, const int64_t*, float* u, float* v,
+                                         float* res) {
+  SRF_PROJECT_POINT_R(point, srf, u, v, res);
+}
+
+// Owner: the cubic kernel's point lists.
+[[gnu::weak]] void PTS_DEDUP(float* points, float* companion, int32_t* n) {
+  if (*n <= 2) return;
+  int32_t kept = 1;
+  for (int32_t i = 1; i < *n; ++i) {
+    const float* last = points + 3 * (kept - 1);
+    const float* p = points + 3 * i;
+    const float dx = p[0] - last[0], dy = p[1] - last[1], dz = p[2] - last[2];
+    if (dx * dx + dy * dy + dz * dz > 0) {
+      std::copy(p, p + 3, points + 3 * kept);
+      std::copy(companion + 3 * i, companion + 3 * i + 3, companion + 3 * kept);
+      ++kept;
+    }
+  }
+  *n = kept;
+}
+
+// Owner: the cubic kernel's (u, v) polyline repair. Nothing adjusted: no
+// ranges, so the caller splits the list itself.
+[[gnu::weak]] void UV_BOUNDARY_ADJUST(int32_t*, const int32_t*, const int32_t*, const int32_t*, const int32_t*,
+                                      float*, const float*, int32_t* count, int32_t*) {
+  *count = 0;
+}
+
+// Owner: the cubic kernel's (u, v) polyline repair. No pieces: the caller
+// gets no result rather than an unsplit list.
+[[gnu::weak]] void UV_SEAM_SPLIT(const int32_t*, const int32_t*, int32_t*, float*, float*, int32_t* count,
+                                 int32_t*) {
+  *count = 0;
+}
+
+// Owner: the cubic kernel's point lists.
+[[gnu::weak]] void TRIM_SEGMENTS_REVERSE_COPY(const float* in, float* out, const int32_t* n) {
+  for (int32_t i = 0; i < *n; ++i) TRIM_SEGMENT_REVERSE(in + 12 * (*n - 1 - i), out + 12 * i);
+}
+
+// Owner: the tessellation kernel's segment fit. Unit (u, v) tangents, break
+// points within tol, one arc-length Hermite segment between each two.
+[[gnu::weak]] void GEO_TANGENTS_NORMALIZE(const int32_t* n, const float* points, float* tangents, const float* tol,
+                                          const int32_t*, const int32_t*, const int32_t*, int32_t* work,
+                                          int32_t* nseg, float* segs) {
+  *nseg = 0;
+  if (*n < 2) return;
+  for (int32_t i = 0; i < *n; ++i) {
+    float* t = tangents + 3 * i;
+    t[2] = 0;
+    const float len = std::hypot(t[0], t[1]);
+    if (len > 0) {
+      t[0] /= len;
+      t[1] /= len;
+    }
+  }
+  int32_t m = 0;
+  GEO_SPLINE_INDEX_LIST(points, tangents, n, tol, work, &m);
+  for (int32_t k = 0; k + 1 < m; ++k) {
+    const float* p0 = points + 3 * (work[k] - 1);
+    const float* p1 = points + 3 * (work[k + 1] - 1);
+    if (std::hypot(p1[0] - p0[0], p1[1] - p0[1]) < 1e-8f) continue;
+    float h[12];
+    GEO_ARC_HERMITE(p0, tangents + 3 * (work[k] - 1), p1, tangents + 3 * (work[k + 1] - 1), h);
+    float* s = segs + 12 * (*nseg);
+    std::copy(h, h + 8, s);
+    for (int32_t c = 0; c < 2; ++c) {
+      const float* q = s + 4 * c;
+      const float hull[4] = {q[0], q[1], q[0] + q[2] / 3.0f, q[1] - q[3] / 3.0f};
+      s[8 + 2 * c] = *std::min_element(hull, hull + 4);
+      s[9 + 2 * c] = *std::max_element(hull, hull + 4);
+    }
+    ++*nseg;
+  }
+}
+
+} // extern "C"
