@@ -37,8 +37,3 @@ void smstatereset()
     smprsfreecode();
     g_state = SmState{};
 }
-
-extern "C" int32_t smstartup(void)
-{
-    return smstabcreatehashes() ? 0 : 7000065;
-}

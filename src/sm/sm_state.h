@@ -29,6 +29,7 @@ struct SmReportState {
     int32_t detailA = 0;
     int32_t detailB = 0;
     bool outputBusy = false; // an output hook is running
+    int32_t errorsReported = 0; // every error report since the load, never cleared
 };
 
 struct SmOptions {
@@ -204,6 +205,15 @@ struct SmCompileState {
     bool readOnly = false;    // READONLY given for the declaration
     int32_t statementNesting = 0;
     SmLoopStack loops{};
+    bool compileInto = false; // a file is compiled into a library ("compile" directive)
+    bool objectFile = false;  // ... into an object file
+    int32_t immediateDepth = 0; // immediate statements running
+};
+
+struct SmHostState {
+    bool available = false; // the interpreter takes calls from the system
+    std::unordered_map<std::string, SmBuiltin> builtins; // lower-case names
+    SmFunction builtinRecord{}; // what a traceback shows for a running built-in
 };
 
 struct SmTokenizerState {
@@ -226,6 +236,7 @@ struct SmState {
     SmCodeState code;
     SmCompileState compile;
     SmTokenizerState tokenizer;
+    SmHostState host;
 };
 
 SmState& smstate();

@@ -213,3 +213,6 @@ static_assert(offsetof(SmFunction, revision) == 80 && offsetof(SmFunction, varia
               offsetof(SmFunction, extraSize) == 112 && offsetof(SmFunction, code) == 120 &&
               offsetof(SmFunction, extraArea) == 144 && offsetof(SmFunction, flags) == 152 &&
               offsetof(SmFunction, classwideSize) == 168 && offsetof(SmFunction, reserved2) == 176);
+
+// A built-in function: (argument count, argument records, result).
+using SmBuiltin = void (*)(int32_t count, SmValue* arguments, SmValue* result);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "arithmetic_evaluator.h"
+#include "evaluated_texts.h"
 #include "fields/eval/field_expr.h"
 #include "regions/interrupt_poll.h"
 

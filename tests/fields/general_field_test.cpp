@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "arithmetic_evaluator.h"
+#include "evaluated_texts.h"
 #include "db/fa/field/field_create.h"
 #include "db/model_db_fixture.h"
 #include "fields/eval/field_expr.h"
@@ -143,7 +143,7 @@ TEST_F(GenFldTest, ManyShortReferencesFitTheirText)
     EXPECT_EQ(evaluatedTexts().back().size(), 300u * 13u + 299u);
     ASSERT_EQ(evalX(field(params), {0.0f}, r), 0);
     EXPECT_EQ(evaluatedTexts().back().size(), 300u * 12u + 299u);
-    EXPECT_NEAR(r[0], -1234570.0f * 300.0f, 100.0f);
+    EXPECT_NEAR(r[0], -1234570.0f * 300.0f, 1000.0f); // 300 single-precision additions
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST_F(DynamicStringTest, BackquoteExpansion)
         {"", ""},
         {"open `x", nullptr},
         {"a `` b `", nullptr},
-        {"`1 + 2`", nullptr}, // no expression can be evaluated yet
+        {"`1 + 2`", "3"},
+        {"`1; 2`", nullptr}, // one expression only
     };
     for (const auto& c : cases) {
         char* result = smexpanddynamic(c.text);

@@ -79,8 +79,8 @@ TEST_F(UnevaluatedTest, EveryReadEvaluatesTheTextAfresh)
 
 TEST_F(UnevaluatedTest, AFailedExpansionReadsAsTheRawText)
 {
-    smunevalassign(&s_, "x `1 + 1` y");
-    EXPECT_STREQ(smsymgetstring(&s_), "x `1 + 1` y");
+    smunevalassign(&s_, "x `1 + ` y");
+    EXPECT_STREQ(smsymgetstring(&s_), "x `1 + ` y");
     // In place, a failed expansion leaves the earlier value.
     smunevalexpand(&s_);
     EXPECT_FALSE(unevaluated());

@@ -94,6 +94,10 @@ void smfreestatic(const char* name, int32_t quiet);
 
 // Owned by the calls into the interpreter: 0 when a built-in of that name ran, 1 when none.
 int32_t smbltcall(const char* name, int32_t count, SmValue* arguments, SmValue* result);
+// The built-in's callback, or null (names of 32 characters or more are never found).
+SmBuiltin smbltfind(const char* name);
+// Enters a built-in (replacing one of that name): 0, or 7000064 for a name of 32 characters or more.
+int32_t smbltregister(const char* name, SmBuiltin callback);
 // Owned by function search and loading: the table slot of the loaded function, or -1.
 int32_t smfuncload(const char* name);
 }

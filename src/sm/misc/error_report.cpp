@@ -132,6 +132,8 @@ void smerrorreport(int32_t severity, int32_t code)
         return;
     }
     r.warningInProgress = warning;
+    if (!warning)
+        ++r.errorsReported;
 
     char message[SmErrorTextBytes];
     smgtxterror(code, message);

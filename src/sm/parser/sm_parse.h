@@ -54,6 +54,18 @@ int32_t smprsnewdcl(const char* name, int32_t storageClass, int32_t dataType, in
                     int32_t dims, const int32_t* lower, const int32_t* upper);
 void smprsdeletedcl(int32_t slot);
 int32_t smprsinitvalue(int32_t index, int32_t slot);
+
+// The compile driver.
+int32_t smmainparse(SmValue* result);
+void smprsexecute(int32_t mode, SmValue* result);
+int32_t smprsfunction(void);
+int32_t smprsclass(void);
+void smfuncclear(const char* name, int32_t quiet);
+
+// Owned by library and object files: the library being compiled into.
+void smlibclose(void);
+// Owned by library and object files: writes a compiled function: 0 or a status.
+int32_t smfuncwrite(SmFunction* function);
 }
 
 // Store limits of the compiler.
@@ -75,3 +87,10 @@ bool smprsstopped();
 void smprspushslot(int32_t slot);
 // The statement number word of a new statement of the current line.
 int32_t smprsstmtword();
+// Compiles statements up to the end keyword (left current); false when the
+// compile stopped or the input ended first (7000010 naming endText).
+bool smprsbody(const char* endText, int32_t endKeyword);
+// One text compiled as exactly one expression against the global table and
+// run as an immediate statement: true when it ran (its value in result),
+// false when the text is anything else (nothing runs).
+bool smprsevalexpression(const char* text, int32_t length, SmValue* result);

@@ -284,6 +284,11 @@ int32_t smprsstmtword()
     return static_cast<int32_t>(static_cast<uint32_t>(line) << 8) | (L.lineStatements & 0xFF);
 }
 
+bool smprsbody(const char* endText, int32_t endKeyword)
+{
+    return body(endText, [endKeyword] { return smtokiskw(endKeyword); });
+}
+
 extern "C" {
 
 void smprsstmt(void)

@@ -1,0 +1,233 @@
+#include "feak7/kcl.h"
+
+#include "sm/execute/sm_exec.h"
+#include "sm/misc/sm_dynstr.h"
+#include "sm/misc/sm_report.h"
+#include "sm/misc/sm_valtext.h"
+#include "sm/parser/sm_input.h"
+#include "sm/parser/sm_parse.h"
+#include "sm/sm_state.h"
+#include "sm/symfunc/sm_symtab.h"
+#include "sm/symfunc/sm_values.h"
+#include "utilities/memory/tracked_alloc.h"
+#include "utilities/output/output_hooks.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// How the rest of the system and the host reach the interpreter: calls of
+// KCL functions, evaluation of texts, and the interpreter's start-up.
+
+namespace {
+
+constexpr int32_t kApplication = 16;
+constexpr int32_t kNotANumber = 7000009;
+constexpr int32_t kReadyValue = 6;
+
+// Appends the plain text of a value to the expansion under way.
+void appendPlain(SmValue* value)
+{
+    if (value && (value->dataType & SmTypeMask) != SmTypeNone)
+        smsymvalueexpand(value, 1, &smstate().expansion);
+}
+
+void expandDynamicAdd(int32_t count, SmValue* arguments, SmValue*)
+{
+    if (count >= 1)
+        appendPlain(&arguments[0]);
+}
+
+int32_t scriptAvailable()
+{
+    return smisavailable();
+}
+
+// The message display's call: (code, type, header, text) -> INTEGER.
+int32_t scriptCall(const char* function, int32_t code, int32_t type, const char* header, const char* text)
+{
+    // The function may write into its STRING arguments: give it copies.
+    std::string h = header ? header : "", t = text ? text : "";
+    SmScriptArg args[5] = {};
+    args[0] = {&code, SmTypeInteger, 0, 0, 0};
+    args[1] = {&type, SmTypeInteger, 0, 0, 0};
+    args[2] = {h.data(), SmTypeString, 0, 0, static_cast<int32_t>(h.size())};
+    args[3] = {t.data(), SmTypeString, 0, 0, static_cast<int32_t>(t.size())};
+    int32_t answer = 0;
+    SmScriptResult result{&answer, 0};
+    smcallscript(function, args, &result);
+    return result.dataType == SmTypeInteger ? answer : 0;
+}
+
+// The argument record of one descriptor; false after reporting 7000065.
+bool buildArgument(const SmScriptArg& d, SmValue& r, std::vector<int32_t*>& bounds)
+{
+    if (d.dataType == kReadyValue) {
+        r = *static_cast<const SmValue*>(d.data);
+        return true;
+    }
+    r = SmValue{};
+    r.slot = -1;
+    r.storageClass = SmClassNone;
+    r.dataType = static_cast<uint8_t>(d.dataType);
+    r.stringMax = d.dataType == SmTypeString ? d.stringMax : 0;
+    if (d.count > 0) {
+        auto* b = static_cast<int32_t*>(MemAlloc(kApplication, 3 * sizeof(int32_t), __FILE__, __LINE__));
+        if (!b) {
+            smerrorvoid(103, 7000065);
+            return false;
+        }
+        b[0] = 1;
+        b[1] = 1;
+        b[2] = d.count;
+        r.bounds = b;
+        bounds.push_back(b);
+    }
+    if (d.dataType == SmTypeString || d.count > 0) {
+        r.data.pointer = d.data;
+    } else if (d.byAddress > 0) {
+        r.storageClass = SmClassElement;
+        r.data.pointer = d.data;
+    } else if (d.dataType == SmTypeWidget) {
+        std::memcpy(&r.data.widget, d.data, sizeof r.data.widget);
+    } else {
+        std::memcpy(&r.data.integer, d.data, sizeof r.data.integer);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t smstartup(void)
+{
+    if (!smstabcreatehashes())
+        return 7000065;
+    smbltregister("sys_expand_dynamic_add", expandDynamicAdd);
+    MessageScriptLink link;
+    link.available = scriptAvailable;
+    link.call = scriptCall;
+    xfuncsetscriptlink(link);
+    smstate().host.available = true;
+    return 0;
+}
+
+int32_t smisavailable(void)
+{
+    return smstate().host.available ? 1 : 0;
+}
+
+int32_t smerrorcount(void)
+{
+    return smstate().report.errorsReported;
+}
+
+void smcallscript(const char* name, SmScriptArg* arguments, SmScriptResult* result)
+{
+    int32_t count = 0;
+    while (arguments && arguments[count].data)
+        ++count;
+    SmValue* records = nullptr;
+    if (count > 0) {
+        records = static_cast<SmValue*>(
+            MemAlloc(kApplication, sizeof(SmValue) * static_cast<size_t>(count), __FILE__, __LINE__));
+        if (!records) {
+            smerrorvoid(103, 7000065);
+            if (result)
+                result->dataType = 0;
+            return;
+        }
+    }
+    std::vector<int32_t*> bounds;
+    bool built = true;
+    for (int32_t k = 0; k < count && built; ++k)
+        built = buildArgument(arguments[k], records[k], bounds);
+
+    SmValue value{};
+    smvalinit(&value);
+    if (built) {
+        SmFunction* function = nullptr;
+        smexefunction(name, count, records, &value, &function);
+        if (function)
+            smfuncexecute(function, count, records, &value);
+    }
+    if (result && result->data && built) {
+        result->dataType = value.dataType & SmTypeMask;
+        if (result->dataType == SmTypeNone) {
+            const int32_t zero = 0;
+            std::memcpy(result->data, &zero, sizeof zero);
+        } else {
+            std::memcpy(result->data, smsymgetdataptr(&value),
+                        static_cast<size_t>(smsymdatasize(&value, nullptr)));
+        }
+    } else if (result) {
+        result->dataType = built ? value.dataType & SmTypeMask : 0;
+    }
+    for (int32_t k = 0; k < count && built; ++k)
+        if (arguments[k].dataType == kReadyValue)
+            *static_cast<SmValue*>(arguments[k].data) = records[k];
+    for (int32_t* b : bounds)
+        MemFree(kApplication, b, __FILE__, __LINE__);
+    MemFree(kApplication, records, __FILE__, __LINE__);
+}
+
+void smsyseval(const char* text, SmValue* result)
+{
+    SmState& s = smstate();
+    SmLexState& L = s.lex;
+    if (text && smgetnextlinepush(static_cast<int32_t>(std::strlen(text)), text) != 0)
+        return;
+    L.levels[L.level].flags |= SmLevelBoundary;
+    L.nextTokenNeeded = true;
+    const bool endOfInput = L.endOfInput;
+    L.endOfInput = false;
+    SmValue local{};
+    smvalinit(&local);
+    SmValue* target = result ? result : &local;
+    do {
+        smmainparse(target);
+    } while (!L.endOfInput || s.compile.compileInto);
+    L.endOfInput = endOfInput;
+    L.nextTokenNeeded = true;
+}
+
+int32_t smsysevalreal(const char* text, float* value)
+{
+    *value = 0.0f;
+    SmValue result{};
+    smvalinit(&result);
+    if (!text || !smprsevalexpression(text, static_cast<int32_t>(std::strlen(text)), &result))
+        return kNotANumber;
+    const int32_t type = result.dataType & SmTypeMask;
+    if (type != SmTypeInteger && type != SmTypeReal)
+        return kNotANumber;
+    *value = smsymgetreal(&result);
+    return 0;
+}
+
+int32_t smexpandexpression(const char* text, int32_t length)
+{
+    SmValue result{};
+    smvalinit(&result);
+    if (!smprsevalexpression(text, length, &result))
+        return 1;
+    appendPlain(&result);
+    return 0;
+}
+
+int32_t smrunall(void)
+{
+    SmLexState& L = smstate().lex;
+    const int32_t before = smerrorcount();
+    L.endOfInput = false;
+    L.nextTokenNeeded = true;
+    SmValue result{};
+    smvalinit(&result);
+    do {
+        smmainparse(&result);
+    } while (!L.endOfInput);
+    return smerrorcount() - before;
+}
+
+} // extern "C"

@@ -1,0 +1,146 @@
+#include "kcl_run.h"
+
+#include "feak7/kcl.h"
+#include "sm/misc/sm_dynstr.h"
+#include "sm/parser/sm_input.h"
+#include "sm/symfunc/sm_symtab.h"
+#include "sm/symfunc/sm_values.h"
+#include "utilities/output/output_hooks.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The calls through which the system and the host reach the interpreter.
+
+namespace {
+
+class InterpreterCallsTest : public KclRunTest {
+protected:
+    // Compiles and runs the host's own text.
+    void define(const std::string& text) { smsyseval(text.c_str(), nullptr); }
+    SmValue* global(const char* name) { return smstabfindglobal(name); }
+    std::string expand(const char* text)
+    {
+        char* out = smexpanddynamic(text);
+        const std::string s = out ? out : "<null>";
+        smdynstrfree(out);
+        return s;
+    }
+};
+
+TEST_F(InterpreterCallsTest, ScriptCallsPassTypedArgumentsAndTakeTheResult)
+{
+    define("FUNCTION add(a, b); INTEGER a, b; RETURN a + b; END FUNCTION");
+    ASSERT_EQ(recordsNamed("add"), 1);
+    int32_t a = 40, b = 2, sum = -1;
+    SmScriptArg args[3] = {{&a, SmTypeInteger, 0, 0, 0}, {&b, SmTypeInteger, 0, 0, 0}, {}};
+    SmScriptResult result{&sum, -1};
+    smcallscript("add", args, &result);
+    EXPECT_EQ(result.dataType, SmTypeInteger);
+    EXPECT_EQ(sum, 42);
+
+    define("FUNCTION nothing(a); INTEGER a; a = 1; END FUNCTION");
+    int32_t buffer = 77;
+    SmScriptResult none{&buffer, -1};
+    smcallscript("nothing", args, &none);
+    EXPECT_EQ(none.dataType, SmTypeNone);
+    EXPECT_EQ(buffer, 0);
+    EXPECT_EQ(a, 40); // passed by value
+}
+
+TEST_F(InterpreterCallsTest, ChangedArgumentsReachTheCaller)
+{
+    define("FUNCTION bump(v); INTEGER v; v = v + 1; END FUNCTION");
+    SmValue ready = smtestvalue(SmClassNone, SmTypeInteger);
+    ready.data.integer = 9;
+    int32_t scalar = 5;
+    SmScriptArg six[2] = {{&ready, 6, 0, 0, 0}, {}};
+    smcallscript("bump", six, nullptr);
+    EXPECT_EQ(ready.data.integer, 10);
+    SmScriptArg byAddress[2] = {{&scalar, SmTypeInteger, 1, 0, 0}, {}};
+    smcallscript("bump", byAddress, nullptr);
+    EXPECT_EQ(scalar, 6);
+
+}
+
+TEST_F(InterpreterCallsTest, OutsideTextIsOneNumericExpressionOrNothingRuns)
+{
+    define("INTEGER x = 0");
+    struct Case {
+        const char* text;
+        int32_t status;
+        float value;
+    };
+    const Case cases[] = {
+        {"2 * 3.5", 0, 7.0f},        {"-(1 + 2)", 0, -3.0f},          {"\"quoted\"", 7000009, 0.0f},
+        {"1); x = 2", 7000009, 0.0f}, {"1; x = 2", 7000009, 0.0f},  {"x = 2", 0, 2.0f},
+        {"!!input f", 7000009, 0.0f}, {"!echo 1", 7000009, 0.0f},   {"1 + @", 7000009, 0.0f},
+        {"", 7000009, 0.0f},         {"2 /* open", 7000009, 0.0f}, {"TRUE", 7000009, 0.0f},
+    };
+    for (const Case& c : cases) {
+        float v = -1.0f;
+        EXPECT_EQ(smsysevalreal(c.text, &v), c.status) << c.text;
+        EXPECT_FLOAT_EQ(v, c.value) << c.text;
+        if (std::strcmp(c.text, "x = 2") != 0) {
+            EXPECT_EQ(global("x")->data.integer, 0) << c.text;
+        }
+        global("x")->data.integer = 0;
+    }
+    EXPECT_EQ(state().lex.level, 0);
+}
+
+TEST_F(InterpreterCallsTest, BackquotedExpressionsExpandToTheirValues)
+{
+    define("INTEGER x = 0");
+    EXPECT_EQ(expand("a `1+2` b"), "a 3 b");
+    EXPECT_EQ(expand("`\"t\"`-``-`2.5`"), "t-`-2.5");
+    EXPECT_EQ(expand("a `1); x = (2` b"), "<null>");
+    EXPECT_EQ(expand("`!!input f`"), "<null>");
+    EXPECT_EQ(expand("open `1"), "<null>");
+    EXPECT_EQ(global("x")->data.integer, 0);
+}
+
+TEST_F(InterpreterCallsTest, TheHostsOwnTextUsesTheWholeLanguage)
+{
+    SmValue result{};
+    smsyseval("INTEGER q = 4; q = q * 2; q + 1", &result);
+    EXPECT_EQ(result.dataType, SmTypeInteger);
+    EXPECT_EQ(result.data.integer, 9);
+    EXPECT_EQ(global("q")->data.integer, 8);
+    EXPECT_EQ(state().lex.level, 0);
+}
+
+void sumInto(int32_t count, SmValue* arguments, SmValue* result)
+{
+    smvalinit(result);
+    result->dataType = SmTypeInteger;
+    for (int32_t k = 0; k < count; ++k)
+        result->data.integer += smsymgetint(&arguments[k]);
+}
+
+TEST_F(InterpreterCallsTest, BuiltinsRunFromKclOnTheCallersValues)
+{
+    ASSERT_EQ(smbltregister("host_sum", sumInto), 0);
+    EXPECT_EQ(smbltregister(std::string(32, 'b').c_str(), sumInto), 7000064);
+    SmValue result{};
+    smsyseval("INTEGER n = 5; host_sum(n, 2, 30)", &result);
+    EXPECT_EQ(result.data.integer, 37);
+    EXPECT_EQ(smbltcall(std::string(32, 'h').c_str(), 0, nullptr, &result), 1);
+    EXPECT_EQ(smbltfind("HOST_SUM"), &sumInto);
+    EXPECT_EQ(state().exec.currentLevel, -1);
+}
+
+TEST_F(InterpreterCallsTest, MessageDisplayReachesKclThroughTheScriptLink)
+{
+    const MessageScriptLink& link = xfuncgetscriptlink();
+    ASSERT_NE(link.available, nullptr);
+    EXPECT_EQ(link.available(), 1);
+    define("FUNCTION prompt(c, t, h, s); INTEGER c, t; STRING h[10], s[10]; RETURN c * 10 + t; END FUNCTION");
+    EXPECT_EQ(link.call("prompt", 5, 1, "head", "text"), 51);
+    smstatereset();
+    EXPECT_EQ(link.available(), 0);
+    ASSERT_EQ(smstartup(), 0);
+}
+
+} // namespace
