@@ -212,12 +212,15 @@ TEST_F(PicklistEval, TopologicalContextIsReadAsWholeNumbers)
 TEST_F(PicklistEval, OutsideTextIsReadAsItStandsAndRunsNothing)
 {
     int32_t handle = -1;
-    // No backquoted expression can run yet, so the expanding entry fails
-    // where the plain one reads the text as a word.
-    EXPECT_EQ(LpBltEval("`1+2`", 3, &handle), 14000281);
-    EXPECT_EQ(handle, 0);
-    ASSERT_EQ(LpBltEvalPlain("`1+2`", 3, &handle), 0);
+    // The expanding entry runs the backquoted expression (the host's own
+    // text); the plain one reads the text as a word.
+    ASSERT_EQ(LpBltEval("`1+2`", 3, &handle), 0);
     int32_t type = 0;
+    EXPECT_EQ(LpBltSublistType(handle, 0xFFFFFF, &type), 0);
+    EXPECT_NE(type, 0x8000) << "the expression's value, not its text";
+    EXPECT_EQ(LpBltEvalCleanup(handle), 0);
+    ASSERT_EQ(LpBltEvalPlain("`1+2`", 3, &handle), 0);
+    type = 0;
     EXPECT_EQ(LpBltSublistType(handle, 0xFFFFFF, &type), 0);
     EXPECT_EQ(type, 0x8000);
     char text[16] = {};

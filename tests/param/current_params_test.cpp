@@ -99,14 +99,18 @@ TEST_F(CurrentParamsTest, ExpressionTextsGetTheCurrentValues)
     EXPECT_EQ(whole.size(), 600u);
 }
 
-TEST(PlainNumberEvaluation, OnlyNumbersUntilTheCommandLanguageIsBuilt)
+TEST(FieldExpressionEvaluation, OneCommandLanguageExpressionGivesItsValue)
 {
     float v = -1.0f;
     EXPECT_EQ(FldExprGetValue(" 2.5 ", &v), 0);
     EXPECT_EQ(v, 2.5f);
     EXPECT_EQ(FldExprGetValue("-1E+03", &v), 0);
     EXPECT_EQ(v, -1000.0f);
-    for (const char* text : {"1+2", "", "LEN", "(2.0)"}) {
+    EXPECT_EQ(FldExprGetValue("1+2", &v), 0);
+    EXPECT_EQ(v, 3.0f);
+    EXPECT_EQ(FldExprGetValue("(2.0)", &v), 0);
+    EXPECT_EQ(v, 2.0f);
+    for (const char* text : {"", "1; 2"}) {
         v = -1.0f;
         EXPECT_EQ(FldExprGetValue(text, &v), 7000009) << text;
         EXPECT_EQ(v, 0.0f);
