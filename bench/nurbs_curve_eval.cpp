@@ -6,6 +6,8 @@
 // difference of each pairing.
 #include <benchmark/benchmark.h>
 
+#include "../tests/oracle/outside_nurbs.h"
+
 #include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -62,23 +64,9 @@ Curve MakeCurve(bool rational) {
   Curve c{Build(knots, points, weights, 0), Build(knots, points, weights, 1), {}};
   // The outside curve takes the stored, normalised data.
   const int32_t* b = c.nurb.data();
-  std::vector<double> distinct;
-  std::vector<int> mults;
-  for (int32_t i = 0; i < kPoles + kOrder; ++i) {
-    const double u = BlobReal(b, 25 + i);
-    if (!distinct.empty() && distinct.back() == u)
-      ++mults.back();
-    else {
-      distinct.push_back(u);
-      mults.push_back(1);
-    }
-  }
-  TColStd_Array1OfReal kv(1, int(distinct.size()));
-  TColStd_Array1OfInteger mv(1, int(distinct.size()));
-  for (size_t i = 0; i < distinct.size(); ++i) {
-    kv.SetValue(int(i) + 1, distinct[i]);
-    mv.SetValue(int(i) + 1, mults[i]);
-  }
+  const f7test::OutsideKnots outsideKnots = f7test::OutsideKnotVectors(b, 25, kPoles + kOrder);
+  const TColStd_Array1OfReal& kv = outsideKnots.values;
+  const TColStd_Array1OfInteger& mv = outsideKnots.mults;
   const int32_t weightsAt = 25 + kPoles + kOrder, pointsAt = weightsAt + (rational ? kPoles : 0);
   TColgp_Array1OfPnt poles(1, kPoles);
   TColStd_Array1OfReal wv(1, kPoles);
