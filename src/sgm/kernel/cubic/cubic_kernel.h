@@ -59,6 +59,9 @@ using SegmentIntegrand = void (*)(const float* sample, const void* user, float* 
 // Surface integrands: n values per unit parameter area of one sample (P, N,
 // Pu, Pv, and Puu, Pvv, Puv where evaluated).
 using SurfaceIntegrand = void (*)(const float* sample, float* values);
+// Solid integrands: n values per unit parameter volume of one sample (P, Pu,
+// Pv, Pw, then the second derivatives).
+using SolidIntegrand = void (*)(const float* sample, float* values);
 
 extern "C" {
 
@@ -553,5 +556,126 @@ float SRF_AREA(int32_t* surface);
 void SRF_AREA_GET(int32_t* surface, float* area);
 // With the caller's Gauss order; into area only.
 void SRF_AREA_PARTS(int32_t* surface, const int32_t* order, float* area);
+
+
+// ---- Field-weighted and solid integration ----
+// Every sample's values times the field at its point mapped by transform
+// (4 x 4). Curves: spans at the breakpoints of tolerance 0.01, m pieces each,
+// the closing chord unweighted; a sample whose field fails weighs 0. Faces:
+// the face road; other surfaces m x m equal cells. Status 0; 38000462
+// without work; the face road's or the first field failure.
+void INTEGRAL_CURVE_DRIVER(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* m,
+                           const int32_t* close, const int32_t* n, const int32_t* field, const float* transform,
+                           float* result);
+void CRV_GAUSS_SPAN_FIELD(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* n,
+                          const float* a, const float* b, const int32_t* field, const float* transform,
+                          float* result);
+void INTEGRAL_SURFACE_DRIVER(const int32_t* surface, SurfaceIntegrand f, const int32_t* order, const int32_t* m,
+                             const int32_t* n, const int32_t* field, const float* transform, const float* tol,
+                             float* result, int32_t* status);
+// 0, or the field's status (result then holds the unscaled sums so far).
+int32_t SRF_GAUSS_CELL_FIELD(const int32_t* surface, SurfaceIntegrand f, const int32_t* order, const float* ua,
+                             const float* ub, const float* va, const float* vb, const int32_t* n,
+                             const int32_t* field, const float* transform, float* result);
+// Over the unit parameter cube in m x m x m boxes; status always 0.
+void SOL_INTEGRATE(const int32_t* solid, SolidIntegrand f, const int32_t* order, const int32_t* m, const int32_t* n,
+                   float* result, int32_t* status);
+void SOL_GAUSS_CELL(const int32_t* solid, SolidIntegrand f, const int32_t* order, const float* ua, const float* ub,
+                    const float* va, const float* vb, const float* wa, const float* wb, const int32_t* n,
+                    float* result);
+// |Pu . (Pv x Pw)|.
+void CB_SOL_VOLUME(const float* sample, float* value);
+
+// ---- Mass properties ----
+// b = a / s: 0, or -1 leaving b alone when s is 0 or less.
+int32_t VEC_DIVIDE_N(const float* a, const float* s, const int32_t* n, float* b);
+// (d a4, -d a1, -d a2, d a5, -d a3, d a6): Ixx, Ixy, Ixz, Iyy, Iyz, Izz.
+void INERTIA_TENSOR_PACK(const float* a, const float* density, float* tensor);
+// 2 pi d a1 about axis i, pi d a2 about the other two, products 0.
+void REVOLVED_MOMENT_TERMS(const float* a, const float* density, const int32_t* i, float* tensor);
+// Surface lists: blob k starts at the 1-based word position(k) of base.
+void SRF_VOLUME_DRIVER(const int32_t* surface, const int32_t* order, const int32_t* m, const int32_t* n,
+                       float* result, int32_t* status);
+void SRF_LIST_VOLUME(const int32_t* count, const int32_t* base, const int32_t* position, float* total,
+                     int32_t* status);
+int32_t SRF_LIST_MOMENTS(const int32_t* count, const int32_t* base, const int32_t* position, const int32_t* order,
+                         float* moments, float* volume, float* centroid);
+int32_t SRF_LIST_INERTIA(const int32_t* count, const int32_t* base, const int32_t* position, const float* density,
+                         const int32_t* order, float* tensor);
+// Moments, total and centroid: the divide's result (-1 for a total of 0 or
+// less, centroid unwritten); the surface drivers 1 on a failed integration.
+int32_t CRV_MOMENTS_DRIVER(const int32_t* curve, const int32_t* order, float* moments, float* length,
+                           float* centroid);
+int32_t CRV_MOMENTS_DRIVER_B(const int32_t* curve, const int32_t* field, const float* transform, float* moments,
+                             float* total, float* centroid);
+int32_t SOL_MOMENTS_DRIVER(const int32_t* solid, const int32_t* order, float* moments, float* volume,
+                           float* centroid);
+int32_t SRF_MOMENTS_DRIVER(const int32_t* surface, const int32_t* order, float* moments, float* area,
+                           float* centroid);
+int32_t SRF_MOMENTS_DRIVER_B(const int32_t* surface, const int32_t* field, const float* transform, const float* tol,
+                             float* moments, float* total, float* centroid);
+// The axial centroid of the body swept about axis i by a curve or planar
+// surface at radius |x_j|; 1 for a bad (i, j).
+int32_t CRV_REVOLVED_CENTROID_DRIVER(const int32_t* curve, const int32_t* i, const int32_t* j, const int32_t* order,
+                                     float* moments, float* total, float* centroid);
+int32_t CRV_REVOLVED_CENTROID_DRIVER_B(const int32_t* curve, const int32_t* field, const float* transform,
+                                       const int32_t* i, const int32_t* j, float* moments, float* total,
+                                       float* centroid);
+int32_t SRF_REVOLVED_CENTROID_DRIVER(const int32_t* surface, const int32_t* i, const int32_t* j,
+                                     const int32_t* order, float* moments, float* total, float* centroid);
+// Packed inertia tensors about the origin.
+void CRV_INERTIA_TENSOR_DRIVER(const int32_t* curve, const float* density, const int32_t* order, float* tensor);
+void CRV_INERTIA_TENSOR_DRIVER_B(const int32_t* curve, const int32_t* field, const float* transform,
+                                 const float* density, float* tensor);
+void CRV_REVOLVED_INERTIA_DRIVER(const int32_t* curve, const int32_t* i, const int32_t* j, const float* density,
+                                 const int32_t* order, float* tensor);
+void CRV_REVOLVED_INERTIA_DRIVER_B(const int32_t* curve, const int32_t* i, const int32_t* j, const int32_t* field,
+                                   const float* transform, const float* density, float* tensor);
+int32_t SRF_INERTIA_TENSOR_DRIVER(const int32_t* surface, const float* density, const int32_t* order,
+                                  float* tensor);
+int32_t SRF_INERTIA_TENSOR_DRIVER_B(const int32_t* surface, const int32_t* field, const float* transform,
+                                    const float* density, const float* tol, float* tensor);
+int32_t SRF_REVOLVED_INERTIA_DRIVER(const int32_t* surface, const int32_t* i, const int32_t* j,
+                                    const float* density, const int32_t* order, float* tensor);
+void SOL_INERTIA_TENSOR_DRIVER(const int32_t* solid, const float* density, const int32_t* order, float* tensor);
+// Integrands of the drivers.
+void CB_CRV_MOMENTS(const float* sample, const float* other, const int32_t* mode, float* values);
+void CB_CRV_INERTIA(const float* sample, const float* other, const int32_t* mode, float* values);
+void CB_SRF_VOLUME(const float* sample, float* values);
+void CB_SRF_VOLUME_MOMENTS(const float* sample, float* values);
+void CB_SRF_VOLUME_INERTIA(const float* sample, float* values);
+void CB_SRF_MOMENTS(const float* sample, float* values);
+void CB_SRF_INERTIA(const float* sample, float* values);
+void CB_SOL_MOMENTS(const float* sample, float* values);
+void CB_SOL_INERTIA(const float* sample, float* values);
+#define F7_REV_CENTROID_INTEGRANDS(X) X(XY) X(XZ) X(YX) X(YZ) X(ZX) X(ZY)
+#define F7_REV_INERTIA_INTEGRANDS(X) X(X) X(XY) X(XZ) X(Y) X(YX) X(YZ) X(Z) X(ZX) X(ZY)
+#define F7_CRV_REV_DECL(kind, s) \
+  void CB_CRV_REV_##kind##_##s(const float* sample, const float* other, const int32_t* mode, float* values);
+#define F7_SRF_REV_DECL(kind, s) void CB_SRF_REV_##kind##_##s(const float* sample, float* values);
+#define F7_REV_CENTROID_DECL(s) F7_CRV_REV_DECL(CENTROID, s) F7_SRF_REV_DECL(CENTROID, s)
+#define F7_REV_INERTIA_DECL(s) F7_CRV_REV_DECL(INERTIA, s) F7_SRF_REV_DECL(INERTIA, s)
+F7_REV_CENTROID_INTEGRANDS(F7_REV_CENTROID_DECL)
+F7_REV_INERTIA_INTEGRANDS(F7_REV_INERTIA_DECL)
+
+// ---- Best-fit plane ----
+// plane: a point of the plane nearest the centroid, then the unit normal.
+// Blob entry (kind non-zero a curve, 0 a surface; the placement is shifted
+// during the call and restored): status 0, -1 for a straight curve, 1 for a
+// failure, or the surface integration's positive status. Point entry: the
+// points shifted during the call and restored; 0 or 1.
+void GEO_FIT_PLANE(int32_t* entity, const int32_t* kind, float* plane, int32_t* status);
+void GEO_FIT_PLANE_X(const int32_t* n, float* points, float* plane, int32_t* status);
+// Sums of x^2, y^2, z^2, xy, xz, yz, x, y, z and the count.
+void PTS_MOMENT_SUMS(const int32_t* n, const float* points, float* record);
+// Up to N points on the entity (kind 1 curve, other surface).
+void GEOM_SAMPLE_POINTS(const int32_t* entity, const int32_t* kind, const int32_t* N, int32_t* count, float* points);
+// The 13 moment values of a curve sample (mode 0) or of the segment from
+// first to second (mode 1); the 23 of a surface sample.
+void CB_SEGMENT_MOMENTS(const float* first, const float* second, const int32_t* mode, float* values);
+void CB_SRF_MOMENT_SET(const float* sample, float* values);
+// matrix by columns; rhs replaced by the solution. Status 0, or 1 with zeros
+// for a determinant of exactly 0 (one below 1e-20 in size counts as 1e-20).
+void SOLVE3_CRAMER(const double* matrix, double* rhs, int32_t* status);
 
 } // extern "C"

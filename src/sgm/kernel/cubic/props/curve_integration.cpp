@@ -6,6 +6,7 @@
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/db/float_eval.h"
+#include "sgm/kernel/cubic/props/field_weight.h"
 #include "sgm/kernel/cubic/props/gauss_rule.h"
 #include "sgm/kernel/cubic/seams/tessellation_seams.h"
 
@@ -38,9 +39,11 @@ constexpr GaussLegendreTable kGauss = {
 constexpr int32_t kMaxValues = gauss_rule::kMaxValues;
 using gauss_rule::Span;
 
-// Steps 3 to 5 of the integration over a ready breakpoint list.
-void IntegrateSpans(const int32_t* curve, CurveIntegrand f, int32_t order, int32_t m, int32_t close, int32_t n,
-                    const float* breaks, int32_t count, float* result) {
+// Steps 3 to 5 of the integration over a ready breakpoint list; piece(a, b,
+// values) integrates one piece.
+template <class Piece>
+void IntegrateSpans(const int32_t* curve, CurveIntegrand f, int32_t m, int32_t close, int32_t n,
+                    const float* breaks, int32_t count, float* result, Piece piece) {
   const int32_t values = std::clamp(n, 0, kMaxValues);
   std::fill(result, result + values, 0.0f);
   float span[kMaxValues];
@@ -49,7 +52,7 @@ void IntegrateSpans(const int32_t* curve, CurveIntegrand f, int32_t order, int32
     const float h = (t1 - t0) / static_cast<float>(m);
     for (int32_t j = 0; j < m; ++j) {
       const float a = t0 + static_cast<float>(j) * h, b = a + h;
-      CRV_GAUSS_SPAN(curve, f, &order, &n, &a, &b, span);
+      piece(a, b, span);
       for (int32_t k = 0; k < values; ++k) result[k] += span[k];
     }
   }
@@ -91,6 +94,36 @@ int32_t TypeWorkSize(int32_t type, const int32_t* tail, int32_t wide) {
   }
 }
 
+// The plain piece rule of the given order.
+auto PlainPiece(const int32_t* curve, CurveIntegrand f, int32_t order, int32_t n) {
+  return [=](float a, float b, float* span) { CRV_GAUSS_SPAN(curve, f, &order, &n, &a, &b, span); };
+}
+
+// The breakpoints at tol into a pool array of the curve's work size; false
+// when the pool refuses it. A curve whose breakpoints cannot be had is one
+// span, as any parameter list falls back to (0, 1).
+struct Breakpoints {
+  int64_t index = 0;
+  bool taken = false;
+  int32_t count = 0;
+  const float* list = nullptr;
+  float whole[2] = {0, 1};
+  bool Take(const int32_t* curve, float tol) {
+    int32_t size = 0;
+    CRV_WORK_SIZE(curve, &size);
+    const int32_t zero = 1;
+    if (MEM_ALLOC_WORDS(&size, &zero, &index) != 0) return false;
+    taken = true;
+    CRV_BREAKPOINTS(curve, &tol, &count, PoolFloats(index));
+    list = count < 2 ? whole : PoolFloats(index);
+    if (count < 2) count = 2;
+    return true;
+  }
+  ~Breakpoints() {
+    if (taken) MEM_FREE_WORDS(&index);
+  }
+};
+
 } // namespace
 
 const GaussLegendreTable& GaussLegendre() { return kGauss; }
@@ -129,21 +162,40 @@ void INTEGRAND_ACCUMULATE(const float* p0, const float* p1, CurveIntegrand f, co
 
 void CRV_INTEGRATE(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* m,
                    const int32_t* close, const int32_t* n, float* result) {
-  int32_t size = 0;
-  CRV_WORK_SIZE(curve, &size);
-  int64_t index = 0;
-  const int32_t zero = 1;
-  if (MEM_ALLOC_WORDS(&size, &zero, &index) != 0) return;
-  const float tol = 2 * GeoToleranceOrDefault(1);
-  int32_t count = 0;
-  CRV_BREAKPOINTS(curve, &tol, &count, PoolFloats(index));
-  // A curve whose breakpoints cannot be had is one span, as any parameter
-  // list falls back to (0, 1).
-  const float whole[2] = {0, 1};
-  const float* breaks = count < 2 ? whole : PoolFloats(index);
-  if (count < 2) count = 2;
-  IntegrateSpans(curve, f, *order, *m, *close, *n, breaks, count, result);
-  MEM_FREE_WORDS(&index);
+  Breakpoints breaks;
+  if (!breaks.Take(curve, 2 * GeoToleranceOrDefault(1))) return;
+  IntegrateSpans(curve, f, *m, *close, *n, breaks.list, breaks.count, result, PlainPiece(curve, f, *order, *n));
+}
+
+// The breakpoint array takes the curve's work size, as the plain integration
+// does: the sampled types write up to 20000 breakpoints.
+void INTEGRAL_CURVE_DRIVER(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* m,
+                           const int32_t* close, const int32_t* n, const int32_t* field, const float* transform,
+                           float* result) {
+  Breakpoints breaks;
+  if (!breaks.Take(curve, 0.01f)) return;
+  const int32_t N = *order, count = *n;
+  IntegrateSpans(curve, f, *m, *close, *n, breaks.list, breaks.count, result, [&](float a, float b, float* span) {
+    CRV_GAUSS_SPAN_FIELD(curve, f, &N, &count, &a, &b, field, transform, span);
+  });
+}
+
+void CRV_GAUSS_SPAN_FIELD(const int32_t* curve, CurveIntegrand f, const int32_t* order, const int32_t* n,
+                          const float* a, const float* b, const int32_t* field, const float* transform,
+                          float* result) {
+  const int32_t count = std::clamp(*n, 0, kMaxValues);
+  Span(*order, *n, *a, *b, result, [&](float t, float* values) {
+    float sample[12] = {}, other[3] = {};
+    const int32_t level = 2, mode = 0;
+    int32_t status = 0;
+    SgmEvalCurveFloat(curve, &t, &level, sample, &status);
+    f(sample, other, &mode, values);
+    // A sample whose field cannot be evaluated weighs nothing.
+    float fv = 0;
+    FieldWeightAt(sample, field, transform, &fv);
+    for (int32_t j = 0; j < count; ++j) values[j] *= fv;
+    return true;
+  });
 }
 
 void CRV_INTEGRATE_X(const int32_t* curve, CurveIntegrand f, const float* a, const float* b, const int32_t* order,
@@ -156,7 +208,7 @@ void CRV_INTEGRATE_X(const int32_t* curve, CurveIntegrand f, const float* a, con
   for (int32_t i = 0; i < given; ++i)
     if (*a < breaks[i] && breaks[i] < *b) list[q++] = breaks[i];
   list[q++] = *b;
-  IntegrateSpans(curve, f, *order, *m, *close, *n, list, q, result);
+  IntegrateSpans(curve, f, *m, *close, *n, list, q, result, PlainPiece(curve, f, *order, *n));
 }
 
 void CRV_WORK_SIZE(const int32_t* curve, int32_t* size) {

@@ -10,6 +10,7 @@
 #include "sgm/db/float_eval.h"
 #include "sgm/db/kernel_blob_access.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/cubic/props/field_weight.h"
 #include "sgm/kernel/cubic/props/gauss_rule.h"
 #include "sgm/kernel/cubic/seams/props_seams.h"
 #include "sgm/kernel/cubic/seams/tessellation_seams.h"
@@ -117,11 +118,8 @@ int32_t Line(const int32_t* face, int32_t dir, float value, int32_t count, const
     if (es == 1) return false;
     f(s, out);
     if (weight.field == nullptr) return true;
-    float p[3] = {s[0], s[1], s[2]};
-    const int32_t one = 1, three = 3;
-    PTS_BLOCK_XFORM(p, &one, &one, weight.transform);
     float fv = 0;
-    fieldStatus = FIELD_EVAL_AT_POINTS(weight.field, &one, &three, &one, p, &fv);
+    fieldStatus = FieldWeightAt(s, weight.field, weight.transform, &fv);
     if (fieldStatus != 0) return false;
     for (int32_t j = 0; j < nv; ++j) out[j] *= fv;
     return true;
@@ -284,6 +282,68 @@ void SRF_INTEGRATE(const int32_t* surface, SurfaceIntegrand f, const int32_t* or
           SRF_GAUSS_CELL(surface, f, order, &ua, &ub, &va, &vb, n, cell);
           for (int32_t k = 0; k < values; ++k) result[k] += cell[k];
         }
+  MEM_FREE_WORDS(&index);
+}
+
+int32_t SRF_GAUSS_CELL_FIELD(const int32_t* surface, SurfaceIntegrand f, const int32_t* order, const float* ua,
+                             const float* ub, const float* va, const float* vb, const int32_t* n,
+                             const int32_t* field, const float* transform, float* result) {
+  const int32_t count = std::clamp(*n, 0, kMaxValues);
+  std::fill(result, result + count, 0.0f);
+  int32_t fieldStatus = 0;
+  float uhalf = 0;
+  const float vhalf = gauss_rule::Nodes(*order, *va, *vb, [&](float v, float wv) {
+    uhalf = gauss_rule::Nodes(*order, *ua, *ub, [&](float u, float wu) {
+      float s[kSampleFloats], values[kMaxValues];
+      const int32_t level = 3;
+      int32_t st = 0;
+      SgmEvalSurfaceFloat(surface, &u, &v, &level, s, &st);
+      if (st == 1) return true;
+      f(s, values);
+      float fv = 0;
+      fieldStatus = FieldWeightAt(s, field, transform, &fv);
+      if (fieldStatus != 0) return false;
+      for (int32_t j = 0; j < count; ++j) result[j] += wv * wu * values[j] * fv;
+      return true;
+    });
+    return fieldStatus == 0;
+  });
+  // On a field failure result keeps the unscaled sums so far.
+  if (fieldStatus != 0) return fieldStatus;
+  for (int32_t j = 0; j < count; ++j) result[j] *= uhalf * vhalf;
+  return 0;
+}
+
+// The work array takes the 12000 words of the plain integration: the face
+// road appends up to 5999 strip values after its subdivision lists.
+void INTEGRAL_SURFACE_DRIVER(const int32_t* surface, SurfaceIntegrand f, const int32_t* order, const int32_t* m,
+                             const int32_t* n, const int32_t* field, const float* transform, const float* tol,
+                             float* result, int32_t* status) {
+  int64_t index = 0;
+  const int32_t words = kWorkWords, zero = 1;
+  if (MEM_ALLOC_WORDS(&words, &zero, &index) != 0) {
+    *status = 38000462;
+    return;
+  }
+  *status = 0;
+  if (SgmBlobIsFace(surface) != 0) {
+    FACE_INTEGRATE_FIELD(surface, f, n, PoolFloats(index), field, transform, tol, result, status);
+    MEM_FREE_WORDS(&index);
+    return;
+  }
+  const int32_t values = std::clamp(*n, 0, kMaxValues);
+  std::fill(result, result + values, 0.0f);
+  const int32_t pieces = *m;
+  const float d = pieces > 0 ? 1.0f / static_cast<float>(pieces) : 0.0f;
+  float cell[kMaxValues];
+  for (int32_t q = 0; q < pieces && *status == 0; ++q)
+    for (int32_t p = 0; p < pieces; ++p) {
+      const float ua = static_cast<float>(p) * d, ub = ua + d;
+      const float va = static_cast<float>(q) * d, vb = va + d;
+      *status = SRF_GAUSS_CELL_FIELD(surface, f, order, &ua, &ub, &va, &vb, n, field, transform, cell);
+      if (*status != 0) break;
+      for (int32_t k = 0; k < values; ++k) result[k] += cell[k];
+    }
   MEM_FREE_WORDS(&index);
 }
 
