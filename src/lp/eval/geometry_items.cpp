@@ -3,21 +3,16 @@
 // a solid's faces.
 #include "lp/eval/geometry_evaluators.h"
 #include "lp/eval/item_building.h"
+#include "lp/eval/stored_shapes.h"
 
-#include "db/geometry/geometry_by_label.h"
-#include "db/geometry/geometry_queries.h"
 #include "db/util/persistent_segment.h"
 #include "lp/main/entity_lookups.h"
 #include "lp/main/lp_state.h"
 #include "sgm/db/float_eval.h"
-#include "sgm/db/stored_blobs.h"
-#include "sgm/db/topology_lists.h"
-#include "utilities/memory/tracked_alloc.h"
 
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <vector>
 
 using namespace lpeval;
 
@@ -36,8 +31,6 @@ constexpr int32_t kEvaluate = 1;
 constexpr int32_t kActionColumn = 1;
 constexpr int32_t kGeometryDefinition = 3;
 constexpr int32_t kAttributeColumn = 6;
-
-enum class Shape { Point, Curve, Surface, Solid, Vector, Plane };
 
 struct ShapeRule {
     int32_t missingCode;
@@ -71,34 +64,6 @@ bool typeOfKind(Shape shape, int32_t code)
         return code == 20;
     }
     return false;
-}
-
-int32_t lookup(Shape shape, bool byId, int32_t* record)
-{
-    switch (shape) {
-    case Shape::Point:
-        return byId ? LpGetEntityRecord(record) : LpGetLabelRecord(record);
-    case Shape::Curve:
-        return byId ? LpGetCurveRecord(record) : DbGetCurveByLabel(record);
-    case Shape::Surface:
-        return byId ? DbGetSurfaceById(record) : DbGetSrfByLabel(record);
-    case Shape::Solid:
-        return byId ? DbGetSolidById(record) : DbGetSolidByLabel(record);
-    case Shape::Vector:
-        return byId ? DbGetVectorById(record) : DbGetVectorByLabel(record);
-    case Shape::Plane:
-        return byId ? DbGetPlaneById(record) : DbGetPlaneByLabel(record);
-    }
-    return 0;
-}
-
-int32_t heapText(LpContext* context, const char* text, void** copy)
-{
-    const size_t length = std::strlen(text);
-    if (const int32_t status = LpGetHeapSpace(context, static_cast<int32_t>(length + 1), copy); status != 0)
-        return status;
-    std::memcpy(*copy, text, length + 1);
-    return 0;
 }
 
 bool namedTag(const LpNode* element, const char* text)
@@ -151,32 +116,6 @@ int32_t subEntityExpression(LpNode* item, int32_t subKind, const std::string& te
     return status;
 }
 
-// Edge or face ids of a surface or solid, in tracked arrays freed on every
-// path.
-class IdArrays {
-public:
-    ~IdArrays()
-    {
-        for (int32_t* block : blocks_)
-            MemFree(LpApplication, block, __FILE__, __LINE__);
-    }
-    bool take(int32_t arrays, int32_t count)
-    {
-        for (int32_t i = 0; i < arrays; ++i) {
-            auto* block = static_cast<int32_t*>(
-                MemAlloc(LpApplication, static_cast<uint64_t>(count) * 4, __FILE__, __LINE__));
-            if (!block)
-                return false;
-            blocks_.push_back(block);
-        }
-        return true;
-    }
-    int32_t* operator[](size_t i) { return blocks_[i]; }
-
-private:
-    std::vector<int32_t*> blocks_;
-};
-
 // Turns item into the sub-entity that the text after the id's first "."
 // names. fromLabel: the number came from the Label sublist.
 int32_t subEntityRoad(LpContext* context, LpNode* item, Shape shape, int32_t id, const char* path,
@@ -188,7 +127,7 @@ int32_t subEntityRoad(LpContext* context, LpNode* item, Shape shape, int32_t id,
     const char* rest = afterNumber(path);
     int32_t subId = 0;
     int32_t subKind = 0;
-    IdArrays arrays;
+    SubEntityList arrays;
     if (shape == Shape::Curve) {
         if (*rest != '\0' || (k != 1 && k != 2))
             return recordTwoErrors(context, kBadVertex, item);
@@ -200,24 +139,14 @@ int32_t subEntityRoad(LpContext* context, LpNode* item, Shape shape, int32_t id,
     } else {
         const bool surface = shape == Shape::Surface;
         int32_t count = 0;
-        if (const int32_t status = surface ? mDbGetSurfaceAttr(id, &count) : DbGetNumberFacesOnBody(id, &count);
-            status != 0)
+        if (const int32_t status = SubEntityList::count(shape, id, &count); status != 0)
             return status;
         if ((*rest != '\0' && *rest != '.') || k < 1 || k > count)
             return recordTwoErrors(context, surface ? kBadEdge : kBadFace, item);
-        if (!arrays.take(surface ? 3 : 2, count))
-            return surface ? kNoEdgeMemory : kNoFaceMemory;
-        int32_t status = 0;
-        if (surface) {
-            DbFaceEdgeIds request{id, count, arrays[0], arrays[1], arrays[2]};
-            status = DbGetFaceEdge(&request);
-        } else {
-            DbBodyFaceIds request{id, count, arrays[0], arrays[1], nullptr};
-            status = DbGetBodyFace(&request);
-        }
-        if (status != 0)
+        if (const int32_t status = arrays.read(shape, id, count, surface ? kNoEdgeMemory : kNoFaceMemory);
+            status != 0)
             return status;
-        subId = arrays[0][k - 1];
+        subId = arrays.id(k - 1);
         subKind = ruleOf(surface ? Shape::Curve : Shape::Surface).kindValue;
     }
 
@@ -237,7 +166,7 @@ int32_t subEntityRoad(LpContext* context, LpNode* item, Shape shape, int32_t id,
         return recordTwoErrors(context, nested != 0 ? nested : kNoResultItem, item);
 
     void* kindText = nullptr;
-    if (const int32_t status = heapText(context, static_cast<const char*>(rKind->value), &kindText); status != 0)
+    if (const int32_t status = heapCopy(context, static_cast<const char*>(rKind->value), &kindText); status != 0)
         return status;
     static_cast<LpNode*>(item->value)->value = kindText;
     const char* source = fromLabel ? "Label" : "Id";
@@ -248,7 +177,7 @@ int32_t subEntityRoad(LpContext* context, LpNode* item, Shape shape, int32_t id,
         LpNode* tag = nullptr;
         void* idText = nullptr;
         if (LpaSearchForTag(context, "Label", item, &tag) == 0 && tag) {
-            if (const int32_t status = heapText(context, "Id", &idText); status != 0)
+            if (const int32_t status = heapCopy(context, "Id", &idText); status != 0)
                 return status;
             tag->value = idText;
         }
@@ -341,7 +270,7 @@ int32_t evaluateStored(LpContext* context, LpNode* item, Shape shape)
     int32_t record[17] = {};
     if (const int32_t status = LpAtoi(text, &record[byId ? 0 : 1]); status != 0)
         return status;
-    if (const int32_t status = lookup(shape, byId, record); status != 0)
+    if (const int32_t status = lookupStored(shape, byId, record); status != 0)
         return recordTwoErrors(context, status, item);
     if (shape == Shape::Curve || shape == Shape::Surface || shape == Shape::Solid)
         if (const char* dot = std::strchr(text, '.'))

@@ -32,6 +32,15 @@ int32_t readJoined(LpContext* context, std::initializer_list<const char*> pieces
     return LpaParseExpression(context, text.c_str(), list);
 }
 
+int32_t heapCopy(LpContext* context, const char* text, void** copy)
+{
+    const size_t length = std::strlen(text);
+    if (const int32_t status = LpGetHeapSpace(context, static_cast<int32_t>(length + 1), copy); status != 0)
+        return status;
+    std::memcpy(*copy, text, length + 1);
+    return 0;
+}
+
 int32_t newBlock(LpContext* context, const void* bytes, int32_t count, void** block)
 {
     if (const int32_t status = LpGetHeapSpace(context, 4 + count, block); status != 0)

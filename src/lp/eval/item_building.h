@@ -11,6 +11,8 @@ namespace lpeval {
 
 // The pieces joined and read as one list.
 int32_t readJoined(LpContext* context, std::initializer_list<const char*> pieces, LpNode** list);
+// A copy of text on the context's heap, for the value of an atom.
+int32_t heapCopy(LpContext* context, const char* text, void** copy);
 // A blob atom's block: the byte count, then the bytes.
 int32_t newBlock(LpContext* context, const void* bytes, int32_t count, void** block);
 // (attribute text) appended to item.
