@@ -26,11 +26,7 @@ constexpr int32_t kNoEdgeMemory = 14000219;
 constexpr int32_t kNoFaceMemory = 14000220;
 constexpr int32_t kCurveEvalFailed = 14000356;
 constexpr int32_t kSurfaceEvalFailed = 14000357;
-constexpr int32_t kKindColumn = 3;
-constexpr int32_t kEvaluate = 1;
-constexpr int32_t kActionColumn = 1;
 constexpr int32_t kGeometryDefinition = 3;
-constexpr int32_t kAttributeColumn = 6;
 
 struct ShapeRule {
     int32_t missingCode;
@@ -64,56 +60,6 @@ bool typeOfKind(Shape shape, int32_t code)
         return code == 20;
     }
     return false;
-}
-
-bool namedTag(const LpNode* element, const char* text)
-{
-    if (!element || element->tag != LP_TAG_CELL)
-        return false;
-    const auto* first = static_cast<const LpNode*>(element->value);
-    return first && first->tag == LP_TAG_ATOM && first->type == LP_STRING &&
-           std::strcmp(static_cast<const char*>(first->value), text) == 0;
-}
-
-// (Evaluate GeometryDefinition ((SubKind (Id text) E...))), E... the elements
-// of item after its kind other than its Id and Label, in reverse order.
-int32_t subEntityExpression(LpNode* item, int32_t subKind, const std::string& text, LpNode** expression)
-{
-    LpNode* inner = nullptr;
-    int32_t status = LpMakeNil(&inner);
-    for (LpNode* cell = item->next; status == 0 && cell && cell->tag == LP_TAG_CELL; cell = cell->next) {
-        auto* element = static_cast<LpNode*>(cell->value);
-        if (namedTag(element, "Id") || namedTag(element, "Label"))
-            continue;
-        status = LpCons(element, inner, &inner);
-    }
-    LpNode* id = nullptr;
-    if (status == 0)
-        status = LpMakeNil(&id);
-    if (status == 0)
-        status = LpConsString(text.c_str(), &id);
-    if (status == 0)
-        status = LpConsString("Id", &id);
-    if (status == 0)
-        status = LpCons(id, inner, &inner);
-    if (status == 0)
-        status = LpConsKeyword(subKind, kKindColumn, &inner);
-    LpNode* items = nullptr;
-    if (status == 0)
-        status = LpMakeNil(&items);
-    if (status == 0)
-        status = LpCons(inner, items, &items);
-    LpNode* list = nullptr;
-    if (status == 0)
-        status = LpMakeNil(&list);
-    if (status == 0)
-        status = LpCons(items, list, &list);
-    if (status == 0)
-        status = LpConsKeyword(kGeometryDefinition, kAttributeColumn, &list);
-    if (status == 0)
-        status = LpConsKeyword(kEvaluate, kActionColumn, &list);
-    *expression = list;
-    return status;
 }
 
 // Turns item into the sub-entity that the text after the id's first "."
@@ -152,36 +98,13 @@ int32_t subEntityRoad(LpContext* context, LpNode* item, Shape shape, int32_t id,
 
     char number[12];
     LpIntToText(subId, number);
-    LpSetCurrentContext(context);
-    LpNode* expression = nullptr;
-    if (const int32_t status = subEntityExpression(item, subKind, std::string(number) + rest, &expression);
-        status != 0)
-        return status;
-    LpNode* result = nullptr;
-    const int32_t nested = LpaEvaluateExpression(context, expression, &result);
-    LpNode* r = result && result->tag == LP_TAG_CELL ? static_cast<LpNode*>(result->value) : nullptr;
-    LpNode* rKind = r && r->tag == LP_TAG_CELL ? static_cast<LpNode*>(r->value) : nullptr;
+    LpNode* r = nullptr;
+    const int32_t nested = evaluateSubEntity(context, item, kGeometryDefinition, subKind, std::string(number) + rest, &r);
     // Without a nested item there is nothing to turn into: the item says so.
-    if (nested != 0 || !rKind || rKind->tag != LP_TAG_ATOM || rKind->type != LP_STRING)
+    if (nested != 0 || !r)
         return recordTwoErrors(context, nested != 0 ? nested : kNoResultItem, item);
-
-    void* kindText = nullptr;
-    if (const int32_t status = heapCopy(context, static_cast<const char*>(rKind->value), &kindText); status != 0)
+    if (const int32_t status = rewriteAs(context, item, r, fromLabel ? "Label" : "Id", "Id"); status != 0)
         return status;
-    static_cast<LpNode*>(item->value)->value = kindText;
-    const char* source = fromLabel ? "Label" : "Id";
-    LpNode* value = sublistValue(context, source, item);
-    if (LpNode* rId = sublistValue(context, "Id", r); value && rId)
-        value->value = rId->value;
-    if (fromLabel) {
-        LpNode* tag = nullptr;
-        void* idText = nullptr;
-        if (LpaSearchForTag(context, "Label", item, &tag) == 0 && tag) {
-            if (const int32_t status = heapCopy(context, "Id", &idText); status != 0)
-                return status;
-            tag->value = idText;
-        }
-    }
     static const char* const kCurveTakes[] = {"GeometryInNativeForm", "GeometryDefinition", "Label",
                                               "EvaluatedPoint"};
     static const char* const kFaceTakes[] = {"GeometryInNativeForm",    "GeometryDefinition", "GeometryType",

@@ -32,6 +32,17 @@ bool hasSublist(LpContext* context, const char* attribute, LpNode* item);
 // Both error sublists, GeometryInNativeForm first; returns code.
 int32_t recordTwoErrors(LpContext* context, int32_t code, LpNode* item);
 
+// Evaluates (Evaluate attribute ((subKind (Id text) E...))), attribute a
+// column-6 value, subKind a column-3 value and E... the elements of
+// copiedFrom (when given) other than its kind, Id and Label. *sub gets the
+// first item of the result, null when it is not an item.
+int32_t evaluateSubEntity(LpContext* context, LpNode* copiedFrom, int32_t attribute, int32_t subKind,
+                          const std::string& text, LpNode** sub);
+// item takes sub's kind and, as the value of its identification sublist
+// (tagged identity), the value of sub's copied sublist; that sublist's tag
+// becomes copied.
+int32_t rewriteAs(LpContext* context, LpNode* item, LpNode* sub, const char* identity, const char* copied);
+
 // Where the blanks, sign and digits that LpAtoi reads end.
 const char* afterNumber(const char* text);
 
