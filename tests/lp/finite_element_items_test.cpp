@@ -140,6 +140,28 @@ TEST_F(ExampleLocations, BrickFacesGiveTheirCornersInFaceTableOrder)
     }
 }
 
+TEST_F(ExampleLocations, PickedFacesReadBackThroughTheSublistInterface)
+{
+    open("cantilever");
+    LpContext* picked = nullptr;
+    ASSERT_EQ(LpEval("Element 2.3 Node 12", 7, &picked), 0);
+    const int32_t nodeCount = 20;
+    const int32_t nodeList = 21;
+    const int32_t location = 10;
+    int32_t count = 0;
+    int32_t length = 0;
+    EXPECT_EQ(LpSublistAttributeGet(picked, nodeCount, LP_WANT_INTEGER, 4, &count, &length), 0);
+    EXPECT_EQ(count, 4);
+    int32_t nodes[4] = {};
+    EXPECT_EQ(LpSublistAttributeGet(picked, nodeList, LP_WANT_INTEGER_ARRAY, 16, nodes, &length), 0);
+    EXPECT_EQ(std::vector<int32_t>(nodes, nodes + 4), (std::vector<int32_t>{2, 3, 7, 8}));
+    ASSERT_EQ(LpaSublistNext(picked), 0);
+    float xyz[3] = {};
+    EXPECT_EQ(LpSublistAttributeGet(picked, location, LP_WANT_FLOAT_ARRAY, 12, xyz, &length), 0);
+    EXPECT_EQ(std::vector<float>(xyz, xyz + 3), (std::vector<float>{1, 0, 1}));
+    EXPECT_EQ(LpEvalCleanup(picked), 0);
+}
+
 TEST_F(ExampleLocations, BadSubEntityNumbersAreRecordedWithoutTheTopology)
 {
     open("cantilever");
