@@ -171,8 +171,8 @@ TEST_F(ExpressionDispatch, FailuresOfTheExpression)
         {"(Evaluate (Id) x)", 14000042},
         {"Evaluate", 14000041},
         // Entries whose evaluators are not built yet.
-        {"(Evaluate Id x)", 14000042},
-        {"(Ev Loc x)", 14000042},
+        {"(Evaluate PickList x)", 14000042},
+        {"(Ev PickList x)", 14000042},
         {"(Co 2PC a b)", 14000044},
         {"(Co VectorPlane a b)", 14000044},
     };

@@ -83,6 +83,13 @@ protected:
         return result;
     }
 
+    // A solid with these face surfaces.
+    int32_t storedSolid(int32_t label, const std::vector<int32_t>& faces)
+    {
+        return stored(3, label, withCompany(GeometryBlob::Solid(2002, {})).words, faces, geomrec::kEdgeEntrySize,
+                      geomrec::kSolidFaceCount, geomrec::kSolidFaces);
+    }
+
     int32_t p7 = 0, p11 = 0, p12 = 0, c5 = 0, s8 = 0, so3 = 0;
 
 private:

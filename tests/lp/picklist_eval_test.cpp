@@ -89,13 +89,17 @@ TEST_F(PicklistEval, ModesOutsideTheTableFailAfterTheParseAndHandOutNothing)
     EXPECT_EQ(LpEval("2.5", 12, &context), 14000002);
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(LpEval("Point 1 (", 12, &context), 14000311) << "a text that does not parse says so first";
-    // Ids, labels, locations and the list operations have no evaluator
-    // yet: the dispatcher's answer, and no context.
-    for (int32_t mode = 4; mode <= 11; ++mode) {
-        if (mode == 6)
-            continue;
+    // The list operations have no evaluator yet: the dispatcher's answer,
+    // and no context.
+    for (int32_t mode = 8; mode <= 11; ++mode) {
         EXPECT_EQ(LpEval("Point 1", mode, &context), 14000042) << mode;
         EXPECT_EQ(context, nullptr);
+    }
+    // Ids, labels and locations record a failed lookup in the item.
+    for (int32_t mode : {4, 5, 7}) {
+        ASSERT_EQ(LpEval("Point 1", mode, &context), 0) << mode;
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(LpEvalCleanup(context), 0);
     }
     // The geometry mode hands out its evaluated list.
     ASSERT_EQ(LpEval("[1 2 3]", 6, &context), 0);

@@ -22,6 +22,11 @@ int32_t LpaEvalPlaneImmediate(LpContext* context, LpNode* item, LpNode** newItem
 int32_t LpaEvalAxisImmediate(LpContext* context, LpNode* item, LpNode** newItem);
 int32_t LpaEvalGeometryCoorinateFrame(LpContext* context, LpNode* item, LpNode** newItem);
 
+int32_t LpaEvalFiniteElementNode(LpContext* context, LpNode* item);
+int32_t LpaEvalFiniteElementElement(LpContext* context, LpNode* item);
+int32_t LpaEvalFiniteElementMPC(LpContext* context, LpNode* item);
+int32_t LpaEvalFiniteElementConnector(LpContext* context, LpNode* item);
+
 int32_t LpaEvalGeometryNode(LpContext* context, LpNode* item, LpNode** newItem);
 int32_t LpaEvalGeometryElement(LpContext* context, LpNode* item, LpNode** newItem);
 int32_t LpaEvalGeometryMPC(LpContext* context, LpNode* item, LpNode** newItem);

@@ -3,21 +3,16 @@
 // a solid's faces.
 #include "lp/eval/geometry_evaluators.h"
 #include "lp/eval/item_building.h"
+#include "lp/eval/stored_shapes.h"
 
-#include "db/geometry/geometry_by_label.h"
-#include "db/geometry/geometry_queries.h"
 #include "db/util/persistent_segment.h"
 #include "lp/main/entity_lookups.h"
 #include "lp/main/lp_state.h"
 #include "sgm/db/float_eval.h"
-#include "sgm/db/stored_blobs.h"
-#include "sgm/db/topology_lists.h"
-#include "utilities/memory/tracked_alloc.h"
 
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <vector>
 
 using namespace lpeval;
 
@@ -31,13 +26,7 @@ constexpr int32_t kNoEdgeMemory = 14000219;
 constexpr int32_t kNoFaceMemory = 14000220;
 constexpr int32_t kCurveEvalFailed = 14000356;
 constexpr int32_t kSurfaceEvalFailed = 14000357;
-constexpr int32_t kKindColumn = 3;
-constexpr int32_t kEvaluate = 1;
-constexpr int32_t kActionColumn = 1;
 constexpr int32_t kGeometryDefinition = 3;
-constexpr int32_t kAttributeColumn = 6;
-
-enum class Shape { Point, Curve, Surface, Solid, Vector, Plane };
 
 struct ShapeRule {
     int32_t missingCode;
@@ -73,110 +62,6 @@ bool typeOfKind(Shape shape, int32_t code)
     return false;
 }
 
-int32_t lookup(Shape shape, bool byId, int32_t* record)
-{
-    switch (shape) {
-    case Shape::Point:
-        return byId ? LpGetEntityRecord(record) : LpGetLabelRecord(record);
-    case Shape::Curve:
-        return byId ? LpGetCurveRecord(record) : DbGetCurveByLabel(record);
-    case Shape::Surface:
-        return byId ? DbGetSurfaceById(record) : DbGetSrfByLabel(record);
-    case Shape::Solid:
-        return byId ? DbGetSolidById(record) : DbGetSolidByLabel(record);
-    case Shape::Vector:
-        return byId ? DbGetVectorById(record) : DbGetVectorByLabel(record);
-    case Shape::Plane:
-        return byId ? DbGetPlaneById(record) : DbGetPlaneByLabel(record);
-    }
-    return 0;
-}
-
-int32_t heapText(LpContext* context, const char* text, void** copy)
-{
-    const size_t length = std::strlen(text);
-    if (const int32_t status = LpGetHeapSpace(context, static_cast<int32_t>(length + 1), copy); status != 0)
-        return status;
-    std::memcpy(*copy, text, length + 1);
-    return 0;
-}
-
-bool namedTag(const LpNode* element, const char* text)
-{
-    if (!element || element->tag != LP_TAG_CELL)
-        return false;
-    const auto* first = static_cast<const LpNode*>(element->value);
-    return first && first->tag == LP_TAG_ATOM && first->type == LP_STRING &&
-           std::strcmp(static_cast<const char*>(first->value), text) == 0;
-}
-
-// (Evaluate GeometryDefinition ((SubKind (Id text) E...))), E... the elements
-// of item after its kind other than its Id and Label, in reverse order.
-int32_t subEntityExpression(LpNode* item, int32_t subKind, const std::string& text, LpNode** expression)
-{
-    LpNode* inner = nullptr;
-    int32_t status = LpMakeNil(&inner);
-    for (LpNode* cell = item->next; status == 0 && cell && cell->tag == LP_TAG_CELL; cell = cell->next) {
-        auto* element = static_cast<LpNode*>(cell->value);
-        if (namedTag(element, "Id") || namedTag(element, "Label"))
-            continue;
-        status = LpCons(element, inner, &inner);
-    }
-    LpNode* id = nullptr;
-    if (status == 0)
-        status = LpMakeNil(&id);
-    if (status == 0)
-        status = LpConsString(text.c_str(), &id);
-    if (status == 0)
-        status = LpConsString("Id", &id);
-    if (status == 0)
-        status = LpCons(id, inner, &inner);
-    if (status == 0)
-        status = LpConsKeyword(subKind, kKindColumn, &inner);
-    LpNode* items = nullptr;
-    if (status == 0)
-        status = LpMakeNil(&items);
-    if (status == 0)
-        status = LpCons(inner, items, &items);
-    LpNode* list = nullptr;
-    if (status == 0)
-        status = LpMakeNil(&list);
-    if (status == 0)
-        status = LpCons(items, list, &list);
-    if (status == 0)
-        status = LpConsKeyword(kGeometryDefinition, kAttributeColumn, &list);
-    if (status == 0)
-        status = LpConsKeyword(kEvaluate, kActionColumn, &list);
-    *expression = list;
-    return status;
-}
-
-// Edge or face ids of a surface or solid, in tracked arrays freed on every
-// path.
-class IdArrays {
-public:
-    ~IdArrays()
-    {
-        for (int32_t* block : blocks_)
-            MemFree(LpApplication, block, __FILE__, __LINE__);
-    }
-    bool take(int32_t arrays, int32_t count)
-    {
-        for (int32_t i = 0; i < arrays; ++i) {
-            auto* block = static_cast<int32_t*>(
-                MemAlloc(LpApplication, static_cast<uint64_t>(count) * 4, __FILE__, __LINE__));
-            if (!block)
-                return false;
-            blocks_.push_back(block);
-        }
-        return true;
-    }
-    int32_t* operator[](size_t i) { return blocks_[i]; }
-
-private:
-    std::vector<int32_t*> blocks_;
-};
-
 // Turns item into the sub-entity that the text after the id's first "."
 // names. fromLabel: the number came from the Label sublist.
 int32_t subEntityRoad(LpContext* context, LpNode* item, Shape shape, int32_t id, const char* path,
@@ -188,7 +73,7 @@ int32_t subEntityRoad(LpContext* context, LpNode* item, Shape shape, int32_t id,
     const char* rest = afterNumber(path);
     int32_t subId = 0;
     int32_t subKind = 0;
-    IdArrays arrays;
+    SubEntityList arrays;
     if (shape == Shape::Curve) {
         if (*rest != '\0' || (k != 1 && k != 2))
             return recordTwoErrors(context, kBadVertex, item);
@@ -200,59 +85,26 @@ int32_t subEntityRoad(LpContext* context, LpNode* item, Shape shape, int32_t id,
     } else {
         const bool surface = shape == Shape::Surface;
         int32_t count = 0;
-        if (const int32_t status = surface ? mDbGetSurfaceAttr(id, &count) : DbGetNumberFacesOnBody(id, &count);
-            status != 0)
+        if (const int32_t status = SubEntityList::count(shape, id, &count); status != 0)
             return status;
         if ((*rest != '\0' && *rest != '.') || k < 1 || k > count)
             return recordTwoErrors(context, surface ? kBadEdge : kBadFace, item);
-        if (!arrays.take(surface ? 3 : 2, count))
-            return surface ? kNoEdgeMemory : kNoFaceMemory;
-        int32_t status = 0;
-        if (surface) {
-            DbFaceEdgeIds request{id, count, arrays[0], arrays[1], arrays[2]};
-            status = DbGetFaceEdge(&request);
-        } else {
-            DbBodyFaceIds request{id, count, arrays[0], arrays[1], nullptr};
-            status = DbGetBodyFace(&request);
-        }
-        if (status != 0)
+        if (const int32_t status = arrays.read(shape, id, count, surface ? kNoEdgeMemory : kNoFaceMemory);
+            status != 0)
             return status;
-        subId = arrays[0][k - 1];
+        subId = arrays.id(k - 1);
         subKind = ruleOf(surface ? Shape::Curve : Shape::Surface).kindValue;
     }
 
     char number[12];
     LpIntToText(subId, number);
-    LpSetCurrentContext(context);
-    LpNode* expression = nullptr;
-    if (const int32_t status = subEntityExpression(item, subKind, std::string(number) + rest, &expression);
-        status != 0)
-        return status;
-    LpNode* result = nullptr;
-    const int32_t nested = LpaEvaluateExpression(context, expression, &result);
-    LpNode* r = result && result->tag == LP_TAG_CELL ? static_cast<LpNode*>(result->value) : nullptr;
-    LpNode* rKind = r && r->tag == LP_TAG_CELL ? static_cast<LpNode*>(r->value) : nullptr;
+    LpNode* r = nullptr;
+    const int32_t nested = evaluateSubEntity(context, item, kGeometryDefinition, subKind, std::string(number) + rest, &r);
     // Without a nested item there is nothing to turn into: the item says so.
-    if (nested != 0 || !rKind || rKind->tag != LP_TAG_ATOM || rKind->type != LP_STRING)
+    if (nested != 0 || !r)
         return recordTwoErrors(context, nested != 0 ? nested : kNoResultItem, item);
-
-    void* kindText = nullptr;
-    if (const int32_t status = heapText(context, static_cast<const char*>(rKind->value), &kindText); status != 0)
+    if (const int32_t status = rewriteAs(context, item, r, fromLabel ? "Label" : "Id", "Id"); status != 0)
         return status;
-    static_cast<LpNode*>(item->value)->value = kindText;
-    const char* source = fromLabel ? "Label" : "Id";
-    LpNode* value = sublistValue(context, source, item);
-    if (LpNode* rId = sublistValue(context, "Id", r); value && rId)
-        value->value = rId->value;
-    if (fromLabel) {
-        LpNode* tag = nullptr;
-        void* idText = nullptr;
-        if (LpaSearchForTag(context, "Label", item, &tag) == 0 && tag) {
-            if (const int32_t status = heapText(context, "Id", &idText); status != 0)
-                return status;
-            tag->value = idText;
-        }
-    }
     static const char* const kCurveTakes[] = {"GeometryInNativeForm", "GeometryDefinition", "Label",
                                               "EvaluatedPoint"};
     static const char* const kFaceTakes[] = {"GeometryInNativeForm",    "GeometryDefinition", "GeometryType",
@@ -341,7 +193,7 @@ int32_t evaluateStored(LpContext* context, LpNode* item, Shape shape)
     int32_t record[17] = {};
     if (const int32_t status = LpAtoi(text, &record[byId ? 0 : 1]); status != 0)
         return status;
-    if (const int32_t status = lookup(shape, byId, record); status != 0)
+    if (const int32_t status = lookupStored(shape, byId, record); status != 0)
         return recordTwoErrors(context, status, item);
     if (shape == Shape::Curve || shape == Shape::Surface || shape == Shape::Solid)
         if (const char* dot = std::strchr(text, '.'))

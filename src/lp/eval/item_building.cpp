@@ -12,6 +12,10 @@ namespace {
 constexpr int32_t kGeometryTypeColumn = 7;
 constexpr int32_t kCompanyColumn = 9;
 constexpr int32_t kUnknown = -1;
+constexpr int32_t kKindColumn = 3;
+constexpr int32_t kEvaluate = 1;
+constexpr int32_t kActionColumn = 1;
+constexpr int32_t kAttributeColumn = 6;
 // The companies that a blob may name; the column's other codes read as unknown.
 constexpr int32_t kKnownCompanies[] = {22085, 32465, 40686, 52054, 62738, 101254, 112762};
 
@@ -22,6 +26,56 @@ LpNode* firstValue(LpNode* list)
     return static_cast<LpNode*>(sublist->next->value);
 }
 
+bool namedTag(const LpNode* element, const char* text)
+{
+    if (!element || element->tag != LP_TAG_CELL)
+        return false;
+    const auto* first = static_cast<const LpNode*>(element->value);
+    return first && first->tag == LP_TAG_ATOM && first->type == LP_STRING &&
+           std::strcmp(static_cast<const char*>(first->value), text) == 0;
+}
+
+// The elements of copiedFrom go in in reverse order.
+int32_t subEntityExpression(LpNode* copiedFrom, int32_t attribute, int32_t subKind, const std::string& text,
+                            LpNode** expression)
+{
+    LpNode* inner = nullptr;
+    int32_t status = LpMakeNil(&inner);
+    for (LpNode* cell = copiedFrom ? copiedFrom->next : nullptr; status == 0 && cell && cell->tag == LP_TAG_CELL; cell = cell->next) {
+        auto* element = static_cast<LpNode*>(cell->value);
+        if (namedTag(element, "Id") || namedTag(element, "Label"))
+            continue;
+        status = LpCons(element, inner, &inner);
+    }
+    LpNode* id = nullptr;
+    if (status == 0)
+        status = LpMakeNil(&id);
+    if (status == 0)
+        status = LpConsString(text.c_str(), &id);
+    if (status == 0)
+        status = LpConsString("Id", &id);
+    if (status == 0)
+        status = LpCons(id, inner, &inner);
+    if (status == 0)
+        status = LpConsKeyword(subKind, kKindColumn, &inner);
+    LpNode* items = nullptr;
+    if (status == 0)
+        status = LpMakeNil(&items);
+    if (status == 0)
+        status = LpCons(inner, items, &items);
+    LpNode* list = nullptr;
+    if (status == 0)
+        status = LpMakeNil(&list);
+    if (status == 0)
+        status = LpCons(items, list, &list);
+    if (status == 0)
+        status = LpConsKeyword(attribute, kAttributeColumn, &list);
+    if (status == 0)
+        status = LpConsKeyword(kEvaluate, kActionColumn, &list);
+    *expression = list;
+    return status;
+}
+
 } // namespace
 
 int32_t readJoined(LpContext* context, std::initializer_list<const char*> pieces, LpNode** list)
@@ -30,6 +84,15 @@ int32_t readJoined(LpContext* context, std::initializer_list<const char*> pieces
     for (const char* piece : pieces)
         text += piece ? piece : "";
     return LpaParseExpression(context, text.c_str(), list);
+}
+
+int32_t heapCopy(LpContext* context, const char* text, void** copy)
+{
+    const size_t length = std::strlen(text);
+    if (const int32_t status = LpGetHeapSpace(context, static_cast<int32_t>(length + 1), copy); status != 0)
+        return status;
+    std::memcpy(*copy, text, length + 1);
+    return 0;
 }
 
 int32_t newBlock(LpContext* context, const void* bytes, int32_t count, void** block)
@@ -115,6 +178,42 @@ int32_t recordTwoErrors(LpContext* context, int32_t code, LpNode* item)
 {
     LpaEvalError(context, "GeometryInNativeForm", code, item);
     return LpaEvalError(context, "GeometryDefinition", code, item);
+}
+
+int32_t evaluateSubEntity(LpContext* context, LpNode* copiedFrom, int32_t attribute, int32_t subKind,
+                          const std::string& text, LpNode** sub)
+{
+    *sub = nullptr;
+    LpSetCurrentContext(context);
+    LpNode* expression = nullptr;
+    if (const int32_t status = subEntityExpression(copiedFrom, attribute, subKind, text, &expression); status != 0)
+        return status;
+    LpNode* result = nullptr;
+    if (const int32_t status = LpaEvaluateExpression(context, expression, &result); status != 0)
+        return status;
+    LpNode* first = result && result->tag == LP_TAG_CELL ? static_cast<LpNode*>(result->value) : nullptr;
+    const LpNode* kind = first && first->tag == LP_TAG_CELL ? static_cast<LpNode*>(first->value) : nullptr;
+    if (kind && kind->tag == LP_TAG_ATOM && kind->type == LP_STRING)
+        *sub = first;
+    return 0;
+}
+
+int32_t rewriteAs(LpContext* context, LpNode* item, LpNode* sub, const char* identity, const char* copied)
+{
+    void* kindText = nullptr;
+    const auto* subKind = static_cast<const LpNode*>(sub->value);
+    if (const int32_t status = heapCopy(context, static_cast<const char*>(subKind->value), &kindText); status != 0)
+        return status;
+    static_cast<LpNode*>(item->value)->value = kindText;
+    LpNode* value = sublistValue(context, identity, item);
+    if (LpNode* from = sublistValue(context, copied, sub); value && from)
+        value->value = from->value;
+    if (std::strcmp(identity, copied) == 0)
+        return 0;
+    LpNode* tag = nullptr;
+    if (LpaSearchForTag(context, identity, item, &tag) != 0 || !tag)
+        return 0;
+    return heapCopy(context, copied, &tag->value);
 }
 
 const char* afterNumber(const char* text)

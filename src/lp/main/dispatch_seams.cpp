@@ -16,13 +16,8 @@ constexpr int32_t kNoConstructor = 14000044;
 #define LP_CONSTRUCT_SEAM(name)                                                                             \
     extern "C" [[gnu::weak]] int32_t name(LpContext*, LpNode*, LpNode**) { return kNoConstructor; }
 
-// Owned by the evaluation by label and by id.
-LP_EVALUATE_SEAM(LpaEvalId)
-LP_EVALUATE_SEAM(LpaEvalLabel)
 // Owned by the pick-list operations.
 LP_EVALUATE_SEAM(LpaEvalPicklist)
-// Owned by the finite-element item evaluation.
-LP_EVALUATE_SEAM(LpaEvalFiniteElement)
 
 // Owned by the construction of curves, surfaces and solids.
 LP_CONSTRUCT_SEAM(LpaConstruct2PointCurve)
