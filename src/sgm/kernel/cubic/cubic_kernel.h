@@ -469,6 +469,84 @@ void SORT_DBL_QUICK(double* values, const int32_t* n);
 // Partitions values(lo..hi) about the median of three; the pivot's place in hi.
 void SORT_DBL_PARTITION(double* values, const int32_t* lo, int32_t* hi);
 
+// ---- Surface point projection ----
+// The surface point nearest to P: (u, v) in as the start (-1, -1 for none),
+// out as the foot's normalised parameters; res the full result (S, N, Pu,
+// Pv: twelve values) or the point alone (three). The entries differ in the
+// start search (their own, or the SrfParamGrid record named by grid), the
+// tolerances (fixed; the caller's length tolerance tol; scaled by the
+// surface's size) and the result size. No status: every call gives a result.
+void SRF_PROJECT_POINT(const double* p, const int32_t* blob, double* u, double* v, double* res);
+void SRF_PROJECT_POINT_2(const double* p, const int32_t* blob, const int64_t* grid, double* u, double* v,
+                         double* res);
+void SRF_PROJECT_POINT_3(const double* p, const int32_t* blob, double* u, double* v, double* res);
+void SRF_PROJECT_POINT_4(const double* p, const int32_t* blob, double* u, double* v, const double* tol,
+                         double* res);
+void SRF_PROJECT_POINT_5(const double* p, const int32_t* blob, const int64_t* grid, double* u, double* v,
+                         double* res);
+void SRF_PROJECT_POINT_6(const double* p, const int32_t* blob, const int64_t* grid, double* u, double* v,
+                         const double* tol, double* res);
+void SRF_PROJECT_POINT_7(const double* p, const int32_t* blob, double* u, double* v, double* res);
+void SRF_PROJECT_POINT_8(const double* p, const int32_t* blob, const int64_t* grid, double* u, double* v,
+                         double* res);
+void SRF_PROJECT_POINT_9(const double* p, const int32_t* blob, double* u, double* v, double* res);
+void SRF_PROJECT_POINT_10(const double* p, const int32_t* blob, const int64_t* grid, double* u, double* v,
+                          double* res);
+// Start values in single precision: from the grid's samples, or from the
+// projection's own grid of the surface's subdivision; d the best distance.
+void SRF_PROJECT_START(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v, float* d);
+void SRF_PROJECT_SEARCH(const float* p, const int32_t* blob, float* u, float* v, float* d);
+// On a closed surface: b (the seam parameter, mode 1 u, 2 v) moved to the
+// seam's other edge when the direction to P leads across it; a the other
+// parameter.
+void SRF_PROJECT_SEAM_SIDE(const double* p, const int32_t* blob, const int32_t* mode, const double* a, double* b);
+// A chord-and-curvature step along u (mode 1) or v (mode 2) toward the foot
+// of P; step unchanged when an evaluation fails.
+void SRF_PROJECT_STEP(const double* p, const int32_t* blob, const double* u, const double* v, const double* h,
+                      const int32_t* mode, double* step);
+// (u, v) moved along the edge of code 1 (u = 0), -1 (u = 1), 2 (v = 0) or
+// -2 (v = 1) to the edge point nearest to P, its evaluation in e (21
+// doubles, unit normal). Status 0 inside the edge or near enough, -1 at an
+// end, 1 when an evaluation failed.
+void SRF_PROJECT_ON_EDGE(const double* p, const int32_t* blob, double* u, double* v, const int32_t* code,
+                         const int32_t* level, double* e, int32_t* status);
+
+// ---- Single-precision projection front ends ----
+// As SRF_PROJECT_POINT in single precision: twelve values (R to R_8) or
+// three (R_9 to R_16) in res; fixed or scaled tolerances; the grid entries
+// take a SrfParamGrid record; R_5 to R_8 and R_13 to R_16 keep a result on
+// a TrimmedSurface inside its loops (the nearest boundary point otherwise).
+void SRF_PROJECT_POINT_R(const float* p, const int32_t* blob, float* u, float* v, float* res);
+void SRF_PROJECT_POINT_R_2(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v,
+                           float* res);
+void SRF_PROJECT_POINT_R_3(const float* p, const int32_t* blob, float* u, float* v, float* res);
+void SRF_PROJECT_POINT_R_4(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v,
+                           float* res);
+void SRF_PROJECT_POINT_R_5(const float* p, const int32_t* blob, float* u, float* v, float* res);
+void SRF_PROJECT_POINT_R_6(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v,
+                           float* res);
+void SRF_PROJECT_POINT_R_7(const float* p, const int32_t* blob, float* u, float* v, float* res);
+void SRF_PROJECT_POINT_R_8(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v,
+                           float* res);
+void SRF_PROJECT_POINT_R_9(const float* p, const int32_t* blob, float* u, float* v, float* res);
+void SRF_PROJECT_POINT_R_10(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v,
+                            float* res);
+void SRF_PROJECT_POINT_R_11(const float* p, const int32_t* blob, float* u, float* v, float* res);
+void SRF_PROJECT_POINT_R_12(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v,
+                            float* res);
+void SRF_PROJECT_POINT_R_13(const float* p, const int32_t* blob, float* u, float* v, float* res);
+void SRF_PROJECT_POINT_R_14(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v,
+                            float* res);
+void SRF_PROJECT_POINT_R_15(const float* p, const int32_t* blob, float* u, float* v, float* res);
+void SRF_PROJECT_POINT_R_16(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v,
+                            float* res);
+// The 1-based numbers (ascending, m of them) of the planar points (x, y)
+// that lie on the surface of the label within the geometric tolerance, and
+// inside its loops for a face. Status 0; the label lookup's, size query's
+// or copy's status; 1 when the word pool refuses the copy.
+void SRF_POINTS_ON_SURFACE(const int32_t* n, const int32_t* label, const float* x, const float* y, int32_t* m,
+                           int32_t* idx, int32_t* status);
+
 // ---- Nearest boundary points ----
 // One segment (words 1 to 8 of a TrimSegment) against q in segment space:
 // Newton passes from t = 0.5; p the segment point at t (q - P(t) after the

@@ -35,13 +35,6 @@ extern "C" [[gnu::weak]] double DisPtPt(const double* a, const double* b)
 
 extern "C" {
 
-// Owner: the cubic kernel's projections. The grid only offers start values,
-// so without it the projection finds its own start.
-[[gnu::weak]] void SRF_PROJECT_POINT_R_2(const float* point, const int32_t* srf, const int64_t*, float* u, float* v,
-                                         float* res) {
-  SRF_PROJECT_POINT_R(point, srf, u, v, res);
-}
-
 // Owner: the cubic kernel's point lists.
 [[gnu::weak]] void PTS_DEDUP(float* points, float* companion, int32_t* n) {
   if (*n <= 2) return;

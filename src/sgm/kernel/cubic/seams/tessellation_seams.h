@@ -1,6 +1,7 @@
 #pragma once
 // Services of the tessellation and trimming-loop kernel that the cubic kernel
-// calls; the tessellation kernel defines them.
+// calls; the tessellation kernel defines them (tessellation_seams.cpp holds
+// the stand-ins of those not built yet).
 #include <cstdint>
 
 extern "C" {
@@ -11,4 +12,9 @@ void CRV_BREAKPOINTS(const int32_t* curve, const float* tol, int32_t* count, flo
 // w values in reverse row order, every element of a moved row (and of the
 // middle row of an odd count) multiplied by its column's factor.
 void PARAMS_REVERSE(const int32_t* w, const int32_t* n, float* array, const float* factors);
+// Edges of the unit square that collapse to a point within the geometric
+// tolerance, tested u = 0, u = 1, v = 0, v = 1: direction 1 (a u edge) or 2
+// (a v edge; the last found wins), flags[0] the low and flags[1] the high
+// edge. Status 1 when an evaluation fails, else 0.
+void SRF_DEGENERATE_EDGES(const int32_t* surface, int32_t* direction, int32_t* flags, int32_t* status);
 }

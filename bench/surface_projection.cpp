@@ -1,0 +1,147 @@
+// Projection of 10000 points lying within a tenth of the surface's size of a
+// bicubic Bezier surface (a ParametricBiCubic), each without a start:
+// SRF_PROJECT_POINT from (-1, -1) beside Open CASCADE's
+// GeomAPI_ProjectPointOnSurf built per point on the Geom_BezierSurface of the
+// same poles. Prints the time ratio and the largest difference of the
+// distances found over the points whose peer foot lies inside: relative to
+// the distance for points farther than a thousandth of the surface's size
+// (nearer ones settle to a parameter step, not to a relative distance), and
+// relative to the size for all.
+#include <benchmark/benchmark.h>
+
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sgm/kernel/cubic/cubic_kernel.h"
+#include "support/tolerance_database.h"
+#include "support/peer_timing.h"
+
+namespace {
+
+constexpr int kPoints = 10000;
+constexpr double kZ[4][4] = {{0, 0.6, 0.4, -0.2}, {0.3, 1.4, 1.1, 0.2}, {0.1, 1.2, 1.6, 0.5}, {-0.3, 0.2, 0.7, 0.1}};
+constexpr double kSize = 4.4;
+
+// Poles single precision holds exactly, so that both surfaces are the same.
+double Pole(int c, int i, int j) {
+  const double x = c == 0 ? 1.3 * i + 0.2 * j : c == 1 ? 1.1 * j - 0.15 * i : kZ[i][j];
+  return static_cast<float>(x);
+}
+
+// Distance, and whether the foot lies inside the square (the peer gives
+// orthogonal feet only).
+struct Foot {
+  double dist;
+  bool inside;
+};
+
+struct Setup {
+  std::vector<int32_t> blob;
+  Handle(Geom_BezierSurface) surface;
+  std::vector<double> points;
+
+  Setup() {
+    // A surface header of 27 words: identity placement, ranges [0, 1], area
+    // not known yet.
+    blob.assign(27, 0);
+    blob[0] = 1009;
+    blob[5] = 28;
+    for (int i = 0; i < 3; ++i) blob[6 + 5 * i] = std::bit_cast<int32_t>(1.0f);
+    blob[19] = blob[21] = std::bit_cast<int32_t>(1.0f);
+    blob[26] = std::bit_cast<int32_t>(-1.0f);
+    TColgp_Array2OfPnt poles(1, 4, 1, 4);
+    for (int c = 0; c < 3; ++c)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) blob.push_back(std::bit_cast<int32_t>(static_cast<float>(Pole(c, i, j))));
+    blob[1] = static_cast<int32_t>(blob.size());
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) poles.SetValue(i + 1, j + 1, gp_Pnt(Pole(0, i, j), Pole(1, i, j), Pole(2, i, j)));
+    surface = new Geom_BezierSurface(poles);
+    std::mt19937 rng(68);
+    std::uniform_real_distribution<double> in(0, 1), off(-0.1 * kSize / std::sqrt(3.0), 0.1 * kSize / std::sqrt(3.0));
+    for (int i = 0; i < kPoints; ++i) {
+      const gp_Pnt s = surface->Value(in(rng), in(rng));
+      points.insert(points.end(), {s.X() + off(rng), s.Y() + off(rng), s.Z() + off(rng)});
+    }
+  }
+};
+
+const Setup& setup() {
+  static const Setup s;
+  return s;
+}
+
+peer::Timings<Foot>& timings() {
+  static peer::Timings<Foot> t;
+  return t;
+}
+
+void BM_SrfProjectPoint(benchmark::State& state) {
+  std::vector<int32_t> blob = setup().blob;
+  const std::vector<double>& pts = setup().points;
+  timings().run(state, "ours", kPoints, [&](std::vector<Foot>& out) {
+    for (int i = 0; i < kPoints; ++i) {
+      double u = -1, v = -1, res[12];
+      const double* p = &pts[3 * i];
+      SRF_PROJECT_POINT(p, blob.data(), &u, &v, res);
+      out[i] = {std::hypot(p[0] - res[0], p[1] - res[1], p[2] - res[2]), true};
+    }
+  });
+}
+BENCHMARK(BM_SrfProjectPoint)->Unit(benchmark::kMillisecond);
+
+void BM_OcctProjectPerPoint(benchmark::State& state) {
+  const Setup& s = setup();
+  timings().run(state, "peer", kPoints, [&](std::vector<Foot>& out) {
+    for (int i = 0; i < kPoints; ++i) {
+      const gp_Pnt at(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]);
+      GeomAPI_ProjectPointOnSurf p(at, s.surface);
+      if (p.NbPoints() == 0) {
+        out[i] = {0, false};
+        continue;
+      }
+      double u = 0, v = 0;
+      p.LowerDistanceParameters(u, v);
+      out[i] = {p.LowerDistance(), u > 1e-6 && u < 1 - 1e-6 && v > 1e-6 && v < 1 - 1e-6};
+    }
+  });
+}
+BENCHMARK(BM_OcctProjectPerPoint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const bench::ToleranceDatabase db;
+  if (!db.open) std::fprintf(stderr, "no model database: the tolerance reads are reported\n");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  auto& t = timings();
+  if (!t.has("ours") || !t.has("peer")) return 0;
+  const auto& ours = t.results("ours");
+  const auto& peer = t.results("peer");
+  double worst = 0, worstOfSize = 0;
+  int compared = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    if (!peer[i].inside) continue;
+    const double gap = std::fabs(ours[i].dist - peer[i].dist);
+    if (peer[i].dist > 1e-3 * kSize) worst = std::max(worst, gap / peer[i].dist);
+    worstOfSize = std::max(worstOfSize, gap / kSize);
+    ++compared;
+  }
+  std::printf("%d points (%d with an inside peer foot): %.3fx Open CASCADE's time, largest distance difference "
+              "%.3g relative (beyond 1e-3 of the size), %.3g of the size\n",
+              kPoints, compared, t.seconds("ours") / t.seconds("peer"), worst, worstOfSize);
+  return 0;
+}
