@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "db/util/persistent_segment.h"
+#include "sgm/db/kernel_attributes.h"
+#include "sgm/db/kernel_part_services.h"
 
 inline constexpr int32_t kSgmNoModelForPart = 13000009;
 
@@ -28,10 +30,6 @@ int32_t SgmDbModifyCadModelTag(int32_t mode, int32_t tagId, int32_t model, const
 // Writes a changed record image over the stored one, its indexes in step.
 int32_t SgmDbReplaceCadModelTag(const DbPersistentPtr* pointer, const void* record);
 
-// Kernel and CAD-model services the tag entries call.
-int32_t SgmPsPartInfo(int32_t entity, char name[512], int32_t* part);
+// CAD-model services the tag entries call.
 int32_t EdsPsFindModelByPartName(const char* name, int32_t* model, int32_t* modelNumber);
-int32_t SgmPsPartLinkInfo(int32_t entity, int32_t length, char* text, int32_t* link);
-int32_t SgmPsSetTagAttrib(int32_t entity, int32_t tagId);
 int32_t EdsPsAddXmtFile(int32_t part, int32_t model);
-int32_t DbAddCadTolerance(int32_t tagId, int32_t key, double value);

@@ -155,14 +155,14 @@ TEST_F(GeometryWalk, AKernelMemberNamingAnExistingTagGetsOneAssociationAndNoReco
     }
     EXPECT_EQ(entities.size(), 2u);
 
-    // Again: the association exists; replace mode accepts it, create mode
-    // would have to make a record, which the kernel cannot give here.
+    // Again: the association exists; replace mode accepts it, while create
+    // mode, whose association fails, makes a record of its own.
     EXPECT_EQ(EdsPsReplaceTagForBlob(model, 2, c), 0);
     ASSERT_EQ(mDbGetMaxTagId(&maxTag), 0);
     EXPECT_EQ(maxTag, tag);
-    EXPECT_NE(EdsPsCreateTagForBlob(model, 2, c), 0);
+    EXPECT_EQ(EdsPsCreateTagForBlob(model, 2, c), 0);
     ASSERT_EQ(mDbGetMaxTagId(&maxTag), 0);
-    EXPECT_EQ(maxTag, tag);
+    EXPECT_EQ(maxTag, tag + 1);
 }
 
 TEST_F(GeometryWalk, TagsForAnAbsentEntityOrAnotherKind)

@@ -20,9 +20,6 @@ extern "C" {
   values[0] = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
 }
 
-// Owner: the solid-kernel link's mass query. No kernel face is known here.
-[[gnu::weak]] void SGM_SOLID_VOLUME_GET(int32_t*, int32_t* status, float*) { *status = kNoKernel; }
-
 // Owner: the solid-kernel link's trimmed-surface buffer. Nothing converts.
 [[gnu::weak]] int32_t SGM_TRIM_BUFFER_FROM_FACE(const int32_t*, const int32_t*) { return kConversionFailed; }
 [[gnu::weak]] int32_t SGM_TRIM_BUFFER_COUNT() { return 0; }
