@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "db/fa/mp/material.h"
+#include "db/fa/mp/material_prop_values.h"
 #include "fem_field_fixture.h"
 #include "fields/eval/field_eval_points.h"
 #include "fields/femeval/fem_field_eval.h"
@@ -206,6 +208,27 @@ TEST_F(FemFieldEvalTest, LocatingInAGroupGivesElementsWeightsAndFlags)
     int32_t none = 0;
     ASSERT_EQ(FLD_MAX_NODES_PER_ELEM(&empty, &none), 0);
     EXPECT_EQ(none, kFldFemDefaultNodes);
+}
+
+TEST_F(FemFieldEvalTest, MaterialDataFetchGivesTheSelectedWordAndAlwaysSucceeds)
+{
+    int32_t steel = 0;
+    ASSERT_EQ(DbFCreateMaterial("steel", "", 1, 1, 1, 0, &steel), 0);
+    const int32_t word = 2, none = 0;
+    const float modulus = 210e3f;
+    ASSERT_EQ(DbCreateMaterialPropValue(steel, &word, &none, &modulus, 1), 0);
+    float data[2] = {-1.0f, -1.0f};
+    int32_t count = -1;
+    ASSERT_EQ(FLD_MAT_DATA_FETCH(&word, &steel, &count, data), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(data[0], modulus);
+    const int32_t otherWord = 5, missing = steel + 10;
+    EXPECT_EQ(FLD_MAT_DATA_FETCH(&otherWord, &steel, &count, data), 0);
+    EXPECT_EQ(count, 0);
+    char name[kMaterialNameBuffer];
+    EXPECT_EQ(DbGetMaterialRecordData(missing, word, name, &count, data), 13000120);
+    EXPECT_EQ(FLD_MAT_DATA_FETCH(&word, &missing, &count, data), 0);
+    EXPECT_EQ(count, 0);
 }
 
 } // namespace

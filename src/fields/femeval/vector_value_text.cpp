@@ -97,8 +97,7 @@ extern "C" int32_t LBC_PARSE_VECTOR_TEXT(const char* text, const int32_t* length
 
     const std::string open = delimiter(7), close = delimiter(8), skip = delimiter(11);
     std::string trimmed = buffer;
-    trimmed.erase(0, trimmed.find_first_not_of(' ') == std::string::npos ? trimmed.size()
-                                                                             : trimmed.find_first_not_of(' '));
+    trimmed.erase(0, std::min(trimmed.find_first_not_of(' '), trimmed.size()));
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
     const size_t at = trimmed.find(open);
     if (at != std::string::npos &&
