@@ -1,11 +1,14 @@
 #pragma once
 // Element types by shape and node count with their short names (QUAD8,
-// HEX20), items of a delimited text list, and the kind of a field.
+// HEX20), items of a delimited text list, the kind of a field, and the
+// text form of a vector value.
 #include <cstdint>
 
 inline constexpr int32_t kFldElemTypeNameFailed = 29005001;
 inline constexpr int32_t kFldElemTypeNameChars = 7;
 inline constexpr int32_t kListItemChars = 80;
+inline constexpr int32_t kVectorTextUnreadable = 26005001;
+inline constexpr int32_t kVectorTextNotVectorField = 26005004;
 
 extern "C" {
 
@@ -24,5 +27,12 @@ void LIST_ITEM(char* item, const char* list, const int32_t* length, const char* 
                int32_t* itemLength, int32_t* status);
 // The field's object kind and component layout; the read's status.
 int32_t LBC_GET_FIELD_KIND(const int32_t* fieldId, int32_t* fieldObject, int32_t* fieldType);
+
+// A vector value's text of length characters: three components in angle
+// brackets ("~" for one not given) or the "f:" name of a spatial vector
+// field. Per component its field id, flag (0 given, -1 not given) and real.
+// 0, 26005001, 26005004, or the pick-list status of a text that is neither.
+int32_t LBC_PARSE_VECTOR_TEXT(const char* text, const int32_t* length, int32_t* fieldIds, int32_t* flags,
+                              float* reals);
 
 } // extern "C"

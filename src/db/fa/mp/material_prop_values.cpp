@@ -296,3 +296,16 @@ int32_t DbModifyMaterialPropValue(int32_t materialId, const int32_t* wordIds, co
   FreeCompositeConstituents(entryCount, entries);
   return st;
 }
+
+int32_t DbGetMaterialRecordData(int32_t materialId, int32_t index, char* name, int32_t* count, float* data) {
+  *count = 0;
+  if (int32_t st = DbGetMaterialNameById(materialId, name); st != 0) return st;
+  float value = 0;
+  int32_t fieldId = 0;
+  const int32_t st = DbGetMatlPropValByPropWord(materialId, index, &value, &fieldId);
+  if (st == kDbNoPropValues) return 0;
+  if (st != 0) return st;
+  data[0] = value;
+  *count = 1;
+  return 0;
+}

@@ -27,3 +27,8 @@ int32_t DbModifyMaterialPropValue(int32_t materialId, const int32_t* wordIds, co
 int32_t DbFModifyMaterialPropValues(int32_t materialId, const int32_t* wordIds, const int32_t* fieldIds,
                                     const float* values, int32_t count, int32_t* flag, int32_t entryCount,
                                     const CompositeConstituentEntry* entries);
+
+// A material's name (kMaterialNameBuffer bytes) and the record data that index
+// selects: the value of property word index, count 1, or count 0 when the
+// material lacks that word. 13000120 for a missing material.
+int32_t DbGetMaterialRecordData(int32_t materialId, int32_t index, char* name, int32_t* count, float* data);
