@@ -39,24 +39,11 @@ constexpr double kSeamEps = 5e-6;
         return;                                                                                                      \
     } while (0)
 
-bool evalEnd(const int32_t* curve, float t, float xyz[3])
-{
-    float r[12];
-    const int32_t level = 0;
-    int32_t st = 0;
-    SgmEvalCurveFloat(curve, &t, &level, r, &st);
-    if (st == 1) {
-        return false;
-    }
-    std::memcpy(xyz, r, 3 * sizeof(float));
-    return true;
-}
-
 // Writes a vertex at the curve's end t; reused is 1 when a stored point was taken.
 int32_t writeVertex(const int32_t* curve, float t, float tolerance, int32_t company, int32_t* id, int32_t* reused)
 {
     float xyz[3];
-    if (!evalEnd(curve, t, xyz)) {
+    if (!SgmCurvePointFloat(curve, t, xyz)) {
         return kSgmCurveNotEvaluable;
     }
     int32_t label = 0, reuse = 0, status = 0;

@@ -40,14 +40,11 @@ int32_t SgmNewSurface::make(const int32_t* blob, int32_t label, int32_t edges)
     setWord(a, kLabel, label);
     setWord(a, kSurfaceEdgeCount, edges);
     setWord(a, kSurfaceSolidCount, 0);
-    float mid[21];
-    const float half = 0.5f;
-    const int32_t level = 0;
-    int32_t st = 0;
-    SgmEvalSurfaceFloat(blob, &half, &half, &level, mid, &st);
-    if (st == 1) {
+    float mid[3];
+    if (!SgmSurfacePointFloat(blob, 0.5f, 0.5f, mid)) {
         return kSgmSurfaceNotEvaluable;
     }
+    int32_t st = 0;
     if ((st = dbAddressForWrite(p_, &a)) != 0) {
         return st;
     }

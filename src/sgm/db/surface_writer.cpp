@@ -59,19 +59,6 @@ struct WorkBlob {
     }
 };
 
-bool evalAt(const int32_t* blob, float u, float v, float xyz[3])
-{
-    float r[21];
-    const int32_t level = 0;
-    int32_t st = 0;
-    SgmEvalSurfaceFloat(blob, &u, &v, &level, r, &st);
-    if (st == 1) {
-        return false;
-    }
-    std::memcpy(xyz, r, 3 * sizeof(float));
-    return true;
-}
-
 double snapUnit(double x)
 {
     if (std::fabs(x) <= kUnitEps) {
@@ -141,7 +128,7 @@ Outcome writeSurface(int32_t* work, float tolerance, int32_t wanted, int32_t* ex
     bool reused[4] = {};
     for (int32_t c = 0; c < 4; ++c) {
         float xyz[3];
-        if (!evalAt(work, kCorners[c][0], kCorners[c][1], xyz)) {
+        if (!SgmSurfacePointFloat(work, kCorners[c][0], kCorners[c][1], xyz)) {
             WRITER_FAIL(kTraceNoPoint, kSgmSurfaceNotEvaluable);
         }
         int32_t label = 0, reuse = 0, st = 0;

@@ -15,6 +15,7 @@
 #include "sgm/db/trim_surface_struct.h"
 #include "sgm/db/trimmed_surface_writer.h"
 #include "sgm/support/trim_loops.h"
+#include "sgm/support/trimmed_faces.h"
 #include "sgm/utilities/blob_words.h"
 #include "store_blobs.h"
 
@@ -29,29 +30,7 @@ constexpr float kTol = 0.005f;
 // each loop (the loops in the parent's unit square).
 GeometryBlob faceOf(const GeometryBlob& parent, const std::vector<std::vector<float>>& loops, int32_t code = 0)
 {
-    std::vector<float> tail = {0, 0, 0, 1, 0, 1};
-    for (const auto& loop : loops) {
-        tail.push_back(0);
-        tail.insert(tail.end(), loop.begin(), loop.end());
-    }
-    GeometryBlob face = GeometryBlob::Surface(1002, tail);
-    const int32_t t = face.words[5] - 1;
-    face.words[t] = static_cast<int32_t>(loops.size());
-    int32_t w = t + 6;
-    for (const auto& loop : loops) {
-        face.words[w] = static_cast<int32_t>(loop.size() / 12);
-        w += 1 + static_cast<int32_t>(loop.size());
-    }
-    face.words[t + 1] = w - t + 1;
-    face.words.insert(face.words.end(), parent.words.begin(), parent.words.end());
-    for (const auto& loop : loops) {
-        const int32_t edges = static_cast<int32_t>(loop.size() / 12);
-        face.words.push_back(edges);
-        face.words.insert(face.words.end(), static_cast<size_t>(edges), 1);
-    }
-    face.words[1] = static_cast<int32_t>(face.words.size());
-    face.Orientation(code);
-    return face;
+    return f7test::TrimmedFace(parent, loops, code, 0, 1, 0, 1, true);
 }
 
 std::vector<float> square()
@@ -211,6 +190,16 @@ TEST_F(TrimmedSurfaceWriter, AFaceIsStoredWithAnEdgeCurveBetweenVerticesForEvery
         EXPECT_EQ(stored[25], 1);
         previous = id;
     }
+}
+
+TEST_F(TrimmedSurfaceWriter, AKernelFaceWithoutATrimmedFormIsNotStored)
+{
+    GeometryBlob kernelFace = GeometryBlob::Surface(1010, {0, 0, 0});
+    int32_t label = 0, st = -1;
+    int32_t flags[4] = {};
+    SgmDbWriteTrimmedSurface(kernelFace.words.data(), kTol, &label, &flags[0], &flags[1], &flags[2], &flags[3], &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(count(mDbGetFirstSurfaceId, mDbGetNextSurfaceId), 0);
 }
 
 TEST_F(TrimmedSurfaceWriter, AnUnlabelledFaceEntersNoGroupAndItsDuplicateComesBackUnasked)
