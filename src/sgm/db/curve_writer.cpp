@@ -58,19 +58,6 @@ public:
     }
 };
 
-bool evalPoint(const int32_t* blob, float t, float xyz[3])
-{
-    float r[12];
-    const int32_t level = 0;
-    int32_t st = 0;
-    SgmEvalCurveFloat(blob, &t, &level, r, &st);
-    if (st == 1) {
-        return false;
-    }
-    std::memcpy(xyz, r, 12);
-    return true;
-}
-
 struct Outcome {
     int32_t status = 0;
     int32_t label = 0;
@@ -96,7 +83,7 @@ Outcome write(int32_t* blob, float tolerance, int32_t wanted, int32_t* existsCre
     setWord(a, kCurvePointCount, 2);
     setWord(a, kCurveSurfaceCount, 0);
     float mid[3];
-    if (!evalPoint(blob, 0.5f, mid)) {
+    if (!SgmCurvePointFloat(blob, 0.5f, mid)) {
         r.status = kSgmCurveNotEvaluable;
         CURVE_TRACE(kTraceNoPoint, r.status);
         return r;
@@ -132,7 +119,7 @@ Outcome write(int32_t* blob, float tolerance, int32_t wanted, int32_t* existsCre
     }
 
     float ends[6];
-    if (!evalPoint(blob, 0, ends) || !evalPoint(blob, 1, ends + 3)) {
+    if (!SgmCurvePointFloat(blob, 0, ends) || !SgmCurvePointFloat(blob, 1, ends + 3)) {
         r.status = kSgmCurveNotEvaluable;
         CURVE_TRACE(kTraceNoPoint, r.status);
         return r;

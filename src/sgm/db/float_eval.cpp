@@ -75,3 +75,29 @@ void SgmEvalSolidFloat(const int32_t* blob, const float* u, const float* v, cons
 }
 
 } // extern "C"
+
+bool SgmCurvePointFloat(const int32_t* blob, float t, float xyz[3])
+{
+    float r[12];
+    const int32_t level = 0;
+    int32_t st = 0;
+    SgmEvalCurveFloat(blob, &t, &level, r, &st);
+    if (st == 1) {
+        return false;
+    }
+    std::copy(r, r + 3, xyz);
+    return true;
+}
+
+bool SgmSurfacePointFloat(const int32_t* blob, float u, float v, float xyz[3])
+{
+    float r[21];
+    const int32_t level = 0;
+    int32_t st = 0;
+    SgmEvalSurfaceFloat(blob, &u, &v, &level, r, &st);
+    if (st == 1) {
+        return false;
+    }
+    std::copy(r, r + 3, xyz);
+    return true;
+}

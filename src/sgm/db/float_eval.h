@@ -21,3 +21,8 @@ void SgmEvalSurfaceFloat(const int32_t* blob, const float* u, const float* v, co
 void SgmEvalSolidFloat(const int32_t* blob, const float* u, const float* v, const float* w, const int32_t* level,
                        float* result, int32_t* status);
 }
+
+// The point of a curve (at t) or a surface (at u, v); false when it cannot
+// be evaluated.
+bool SgmCurvePointFloat(const int32_t* blob, float t, float xyz[3]);
+bool SgmSurfacePointFloat(const int32_t* blob, float u, float v, float xyz[3]);

@@ -25,9 +25,11 @@ inline std::vector<float> StretchedPatchValues() {
 inline GeometryBlob StretchedPatch() { return GeometryBlob::Surface(1009, StretchedPatchValues()); }
 
 // A face over parent with the loops (12-word segments each) in the parent
-// parameter box (a, b) x (c, d), one edge per loop, cached area -1.
+// parameter box (a, b) x (c, d), one edge per loop (or one per segment),
+// cached area -1.
 inline GeometryBlob TrimmedFace(const GeometryBlob& parent, const std::vector<std::vector<float>>& loops,
-                                int32_t code, float a = 0, float b = 1, float c = 0, float d = 1) {
+                                int32_t code, float a = 0, float b = 1, float c = 0, float d = 1,
+                                bool edgePerSegment = false) {
   std::vector<float> tail = {0, 0, a, b, c, d};
   for (const auto& loop : loops) {
     tail.push_back(0);
@@ -43,7 +45,15 @@ inline GeometryBlob TrimmedFace(const GeometryBlob& parent, const std::vector<st
   }
   face.words[t + 1] = w - t + 1; // the parent right after the loops
   face.words.insert(face.words.end(), parent.words.begin(), parent.words.end());
-  for (const auto& loop : loops) face.words.insert(face.words.end(), {1, static_cast<int32_t>(loop.size() / 12)});
+  for (const auto& loop : loops) {
+    const int32_t segments = static_cast<int32_t>(loop.size() / 12);
+    if (edgePerSegment) {
+      face.words.push_back(segments);
+      face.words.insert(face.words.end(), static_cast<size_t>(segments), 1);
+    } else {
+      face.words.insert(face.words.end(), {1, segments});
+    }
+  }
   face.words[1] = static_cast<int32_t>(face.words.size());
   face.Orientation(code);
   return face;
