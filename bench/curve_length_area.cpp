@@ -28,11 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "db/pref/preferences.h"
-#include "db/template/template_database.h"
-#include "db/util/database_session.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "utilities/product/product_identity.h"
+#include "support/tolerance_database.h"
 
 namespace {
 
@@ -154,27 +151,6 @@ void BM_OcctSurfaceArea(benchmark::State& state) {
 BENCHMARK(BM_OcctSurfaceArea)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-// A model database in a temporary directory holding the geometric tolerance
-// that the integrations read; removed at the end.
-struct ToleranceDatabase {
-  std::string dir, path;
-  bool open = false;
-  ToleranceDatabase() {
-    char pattern[] = "/tmp/f7bench_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    dir = pattern;
-    path = dir + "/model.db";
-    DbInitProductIdentity();
-    open = DbCreateFromTemplate(path.c_str()) == 0 && DbOpenDatabase(path.c_str()) == 0 &&
-           DbSetRealPreference(303, 0.005f) == 0;
-  }
-  ~ToleranceDatabase() {
-    DbCloseDatabase();
-    if (!path.empty()) unlink(path.c_str());
-    if (!dir.empty()) rmdir(dir.c_str());
-  }
-};
 
 int main(int argc, char** argv) {
   const ToleranceDatabase db;
