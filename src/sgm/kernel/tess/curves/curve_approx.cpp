@@ -12,6 +12,7 @@
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/fit/fit_seams.h" // the point-list services, weak until their owner lands
+#include "sgm/kernel/tess/curves/uv_seam_side.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
 #include "utilities/util/array_ops.h"
@@ -201,21 +202,7 @@ void Project(Work& L, int32_t* surface, int32_t cu, int32_t cv, int32_t K, const
         const float j = std::fabs(p[k] - q[k]);
         return j > 0.75f ? std::fabs(1 - p[k] - q[k]) : j;
       };
-      if (std::fabs(p[wi] - q[wi]) > 0.75f) {
-        float& a = p[wi];
-        float& b = q[wi];
-        if (jump(wi) > jump(wo)) {
-          if (a <= 1e-4f && b != 1) a = 1;
-          else if (a >= 0.9999f && b != 0) a = 0;
-          else if (b <= 1e-4f) b = 1;
-          else if (b >= 0.9999f) b = 0;
-        } else {
-          if (a <= 1e-4f) a = 1;
-          else if (a >= 0.9999f) a = 0;
-          else if (b <= 1e-4f) b = 1;
-          else if (b >= 0.9999f) b = 0;
-        }
-      }
+      if (std::fabs(p[wi] - q[wi]) > 0.75f) UvSeamSide(p[wi], q[wi], jump(wi) > jump(wo));
     }
     L.F(i) = 0;
     if (K == 0) {
