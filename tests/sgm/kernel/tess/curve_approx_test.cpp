@@ -142,6 +142,22 @@ TEST(CurveApproxSegments, ACurveCrossingTheCylindersSeamGivesTwoPiecesMeetingOnI
   EXPECT_NEAR(a.Seg(a.count)[1], 0.5f / 6.2831855f, 1e-3f);
 }
 
+TEST(CurveApproxSegmentsC, ACrossingAtTheLastStepDropsTheLastPoint) {
+  std::vector<int32_t> surface = Cylinder();
+  std::vector<float> points;
+  const float angles[4] = {-0.3f, -0.2f, -0.1f, 0.05f};
+  for (int32_t i = 0; i < 4; ++i) points.insert(points.end(), {std::cos(angles[i]), std::sin(angles[i]), 0.2f * (i + 1)});
+  const int32_t n = 4, one = 1, zero = 0, flags[2] = {0, 0};
+  Approx a;
+  CRV_APPROX_SEGMENTS_C(&n, points.data(), surface.data(), &one, &zero, &zero, flags, a.work.data(), &a.count,
+                        a.segs.data());
+  ASSERT_GE(a.count, 1);
+  for (int32_t k = 1; k <= a.count; ++k) EXPECT_GT(a.Seg(k)[0], 0.9f) << k;
+  // The third point moved onto the seam two thirds of the way to the last.
+  EXPECT_EQ(a.Seg(a.count)[1], 1.0f);
+  EXPECT_NEAR(a.Seg(a.count)[5], 0.3f + 0.1f * 2 / 3, 2e-3f);
+}
+
 // The sphere of radius 2: u the longitude, v the latitude from pole to pole.
 std::vector<int32_t> Sphere() {
   GeometryBlob s = GeometryBlob::Surface(1032, {2.0f}).Range(0, 0, 6.2831855f).Range(1, -1.5707964f, 1.5707964f);
