@@ -18,11 +18,6 @@ void GEO_PARAMS_IN_RANGE(const int32_t* n, const float* list, const float* lo, c
 int32_t SgmSurfaceRefitCopy(const int32_t* blob, int32_t surfaceId, int32_t nurbs, float tolerance, int32_t* buffer,
                             int32_t capacity);
 
-// One unit tangent per point (3 reals each): the given vector, normalised in
-// place when longer than 1e-6, where the flag is not 0, an estimate from the
-// chords elsewhere; work holds 5 n reals. Nothing for n below 2.
-void CRV_SPLINE_TANGENTS(const float* points, float* given, float* tangents, const int32_t* flags,
-                         const int32_t* n, float* work);
 // result = first applied after second (3x4 placements, rows); result may be
 // second.
 void MATH_XFORM_COMPOSE(const float* first, const float* second, float* result);

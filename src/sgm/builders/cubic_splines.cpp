@@ -9,6 +9,7 @@
 #include "sgm/builders/builders.h"
 #include "sgm/builders/pool_words.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/utilities/blob_words.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "sgm/builders/builders.h"
 #include "sgm/db/blob_queries.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
 
 extern "C" {

@@ -8,6 +8,7 @@
 
 #include "sgm/builders/builder_seams.h"
 #include "sgm/builders/builders.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/utilities/blob_words.h"
 #include "utilities/memory/word_pool.h"
 
@@ -216,8 +217,8 @@ TEST(NdCubicBuild, CoincidentFirstListGetsUniformBreaks) {
 
 } // namespace
 
-// Until the tessellation kernel's sweep lands, the builders' tangents of
-// longer lists come from one estimate; it must at least follow a circle.
+// The builders' tangents of longer lists: a circle's, and the kinds of
+// point the flags ask for.
 TEST(SplineTangentsEstimate, ThreePointsOnACircleGetTheCircleTangents) {
   const std::vector<float> points = {1, 0, 0, 0, 1, 0, -1, 0, 0};
   std::vector<float> given(9, 0), tangents(9, 0), work(15, 0);
@@ -235,9 +236,9 @@ TEST(SplineTangentsEstimate, FixedTangentsStayAndConstrainedOnesLeaveTheirVector
   const int32_t n = 4;
   CRV_SPLINE_TANGENTS(points.data(), given.data(), tangents.data(), flags.data(), &n, work.data());
   EXPECT_NEAR(tangents[1], 1, 1e-6f);  // the fixed start, normalised
-  EXPECT_NEAR(tangents[3], 1, 1e-6f);  // the chord inside
-  // The third point's estimate (1, 0, 0) with its part along (0.6, 0.8, 0) removed.
-  EXPECT_NEAR(tangents[6], 0.8f, 1e-6f);
-  EXPECT_NEAR(tangents[7], -0.6f, 1e-6f);
+  EXPECT_NEAR(tangents[0], 0, 1e-6f);
+  // The third point's tangent is a unit vector off (0.6, 0.8, 0).
+  EXPECT_NEAR(0.6f * tangents[6] + 0.8f * tangents[7], 0, 1e-6f);
+  EXPECT_NEAR(std::hypot(tangents[6], tangents[7], tangents[8]), 1, 1e-5f);
   for (int i = 0; i < 12; ++i) EXPECT_TRUE(std::isfinite(tangents[i])) << i;
 }

@@ -64,40 +64,4 @@ extern "C" {
   for (int32_t i = 0; i < *n; ++i) TRIM_SEGMENT_REVERSE(in + 12 * (*n - 1 - i), out + 12 * i);
 }
 
-// Owner: the tessellation kernel's segment fit. Unit (u, v) tangents, break
-// points within tol, one arc-length Hermite segment between each two.
-[[gnu::weak]] void GEO_TANGENTS_NORMALIZE(const int32_t* n, const float* points, float* tangents, const float* tol,
-                                          const int32_t*, const int32_t*, const int32_t*, int32_t* work,
-                                          int32_t* nseg, float* segs) {
-  *nseg = 0;
-  if (*n < 2) return;
-  for (int32_t i = 0; i < *n; ++i) {
-    float* t = tangents + 3 * i;
-    t[2] = 0;
-    const float len = std::hypot(t[0], t[1]);
-    if (len > 0) {
-      t[0] /= len;
-      t[1] /= len;
-    }
-  }
-  int32_t m = 0;
-  GEO_SPLINE_INDEX_LIST(points, tangents, n, tol, work, &m);
-  for (int32_t k = 0; k + 1 < m; ++k) {
-    const float* p0 = points + 3 * (work[k] - 1);
-    const float* p1 = points + 3 * (work[k + 1] - 1);
-    if (std::hypot(p1[0] - p0[0], p1[1] - p0[1]) < 1e-8f) continue;
-    float h[12];
-    GEO_ARC_HERMITE(p0, tangents + 3 * (work[k] - 1), p1, tangents + 3 * (work[k + 1] - 1), h);
-    float* s = segs + 12 * (*nseg);
-    std::copy(h, h + 8, s);
-    for (int32_t c = 0; c < 2; ++c) {
-      const float* q = s + 4 * c;
-      const float hull[4] = {q[0], q[1], q[0] + q[2] / 3.0f, q[1] - q[3] / 3.0f};
-      s[8 + 2 * c] = *std::min_element(hull, hull + 4);
-      s[9 + 2 * c] = *std::max_element(hull, hull + 4);
-    }
-    ++*nseg;
-  }
-}
-
 } // extern "C"

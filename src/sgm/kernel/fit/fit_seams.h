@@ -16,7 +16,4 @@ void UV_BOUNDARY_ADJUST(int32_t* n, const int32_t* kind, const int32_t* flags, c
 void UV_SEAM_SPLIT(const int32_t* direction, const int32_t* side, int32_t* n, float* points, float* companion,
                    int32_t* count, int32_t* ranges);
 void TRIM_SEGMENTS_REVERSE_COPY(const float* in, float* out, const int32_t* n);
-void GEO_TANGENTS_NORMALIZE(const int32_t* n, const float* points, float* tangents, const float* tol,
-                            const int32_t* closedU, const int32_t* closedV, const int32_t* mode, int32_t* work,
-                            int32_t* nseg, float* segs);
 }

@@ -15,6 +15,7 @@
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/fit/fit_kernel.h"
 #include "sgm/kernel/fit/fit_seams.h"
+#include "sgm/kernel/tess/curves/uv_seam_side.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "utilities/memory/word_pool.h"
 
@@ -387,19 +388,7 @@ void Prepare(const Entry& e, int32_t* crv, int32_t* S, const int64_t* grid, floa
       for (int32_t d = 0; d < 2; ++d) {
         if (!(d == 0 ? cu : cv) || std::fabs(x[d] - prev[d]) <= 0.5f) continue;
         const float dd = d == 0 ? du : dv, dother = d == 0 ? dv : du;
-        float& a = x[d];
-        float& b = prev[d];
-        if (dd > dother) {
-          if (a <= 1e-4f && b != 1) a = 1;
-          else if (a >= 0.9999f && b != 0) a = 0;
-          else if (b <= 1e-4f) b = 1;
-          else if (b >= 0.9999f) b = 0;
-        } else {
-          if (a <= 1e-4f) a = 1;
-          else if (a >= 0.9999f) a = 0;
-          else if (b <= 1e-4f) b = 1;
-          else if (b >= 0.9999f) b = 0;
-        }
+        UvSeamSide(x[d], prev[d], dd > dother);
       }
     }
     if (K == 0 && e.number != 4 && !tess) {

@@ -101,4 +101,70 @@ int32_t GEO_ASSOC_FLUSH();
 void CRV_PROJECT_POINT_2(const float* point, const int32_t* curve, float* t, float* nearest);
 void SRFTES_CALL(void*, void*, void*, void*, void*, void*, void*, void*);
 
+// ---- Spline tangents and the parameter-space fit ----
+// One unit tangent per point (3 reals each): the given vector, normalised in
+// place when longer than 1e-6, where the flag is 1; estimated from the
+// chords (within the plane whose normal is given, flag 2) elsewhere. work
+// holds 5 n reals; given and tangents may be one array. Nothing for n < 2.
+void CRV_SPLINE_TANGENTS(const float* points, float* given, float* tangents, const int32_t* flags,
+                         const int32_t* n, float* work);
+// Points (u, v, 0) with tangents: the points a tolerance needs kept (index
+// holds n integers), one TrimSegment per piece between two kept ones.
+// noClamp non-zero: boxes from the end values alone. _X: up to five
+// selections, the tolerance times 5 in place each time, until fewer than
+// limit segments result; no overshoot correction.
+void GEO_TANGENTS_NORMALIZE(const int32_t* n, const float* points, float* tangents, const float* tol,
+                            const int32_t* closedU, const int32_t* closedV, const int32_t* noClamp, int32_t* index,
+                            int32_t* count, float* segs);
+void GEO_TANGENTS_NORMALIZE_X(const int32_t* n, const float* points, float* tangents, float* tol,
+                              const int32_t* closedU, const int32_t* closedV, const int32_t* noClamp, int32_t* index,
+                              const int32_t* limit, int32_t* count, float* segs);
+
+// ---- Collapsed edges ----
+// Which edges of the unit square collapse to one point within the model
+// tolerance: direction 1 (a u edge) or 2 (a v edge) of the last one found,
+// flags[0] the low and flags[1] the high edge; status 1 when an evaluation
+// fails. _X: the smallest edge measure too (1e10 when none was measured).
+void SRF_DEGENERATE_EDGES(const int32_t* surface, int32_t* direction, int32_t* flags, int32_t* status);
+void SRF_DEGENERATE_EDGES_X(const int32_t* surface, int32_t* direction, int32_t* flags, int32_t* status,
+                            float* smallest);
+
+// ---- Curves on surfaces as trimming segments ----
+// The curve's image in the surface's unit square as TrimSegment records,
+// cut at seams and collapsed edges (direction and flags as above); work
+// holds the samples, their images and the fit's scratch. _B: equal-parameter
+// samples (count > 0) or one adaptive sampling (count 0, written back), ends
+// replaced by the given points, the caller's tolerance. _C: the caller's
+// points. No status: count 0 when nothing usable was made.
+void CRV_APPROX_SEGMENTS(int32_t* curve, int32_t* surface, const int32_t* closedU, const int32_t* closedV,
+                         const int32_t* collapsed, const int32_t* flags, float* work, int32_t* count, float* segs);
+void CRV_APPROX_SEGMENTS_B(int32_t* curve, int32_t* surface, const int32_t* closedU, const int32_t* closedV,
+                           const int32_t* collapsed, const int32_t* flags, const float* ends, float* work,
+                           const float* tol, int32_t* points, int32_t* count, float* segs);
+void CRV_APPROX_SEGMENTS_C(const int32_t* n, const float* points, int32_t* surface, const int32_t* closedU,
+                           const int32_t* closedV, const int32_t* collapsed, const int32_t* flags, float* work,
+                           int32_t* count, float* segs);
+
+// ---- Trimming-segment boxes and loop chaining ----
+// Box words (9 to 12) of n records from their Bezier control values and the
+// box of all (umin, umax, vmin, vmax; 1e9, -1e9, 1e9, -1e9 for none). The
+// first entry builds the records from power-form spans over the breakpoints
+// in the surface's own range; _3 maps records from that range into the unit
+// square.
+void TRIM_LOOP_UV_BOX(const void* unused, const float* range, const float* breaks, const int32_t* n, float* segs,
+                      float* box);
+void TRIM_LOOP_UV_BOX_2(const int32_t* n, float* segs, float* box);
+void TRIM_LOOP_UV_BOX_3(const float* range, const int32_t* n, float* segs, float* box);
+// The p pieces of loop row t chained end to end, turned and shifted across
+// a seam as needed, small gaps closed at their midpoint; ends (4 per piece)
+// out; work 12 n + 2 p words, word 1 -1.0 when a piece crossed a seam.
+// Status 0 closed, 1 a piece could not be attached, 2 the chain does not
+// close.
+void TRIM_LOOP_CHAIN(const int32_t* rows, const int32_t* t, const int32_t* n, const int32_t* p, int32_t* table,
+                     const int32_t* closedU, const int32_t* closedV, float* segs, float* ends, float* work,
+                     int32_t* iwork, int32_t* status);
+// n records turned round in place; status 0, or 1 with the records unchanged
+// when no scratch could be had.
+void TRIM_LOOP_REVERSE(const int32_t* n, float* segs, int32_t* status);
+
 } // extern "C"

@@ -28,11 +28,7 @@ void TRIM_POLYGON_POINT_TEST(const float* point, const float* polygon, const int
 // The opposite side or corner of the unit square: 1 <-> 3, 2 <-> 4.
 int32_t TRIM_SIDE_OPPOSITE(const int32_t* k);
 
-// ---- Services of the loop kernel of the trimming chain ----
-// Box words of n records from their ends and inner Bezier points; box of all.
-void TRIM_LOOP_UV_BOX_2(const int32_t* n, float* segs, float* box);
-// n records turned round in place; status 0, or 1 with the records unchanged.
-void TRIM_LOOP_REVERSE(const int32_t* n, float* segs, int32_t* status);
+// ---- Geometry kinds and alignment ----
 // 1 for surface kinds whose data holds 8-byte reals.
 int32_t GEO_KIND_IN_SET(const int32_t* blob);
 // 1 when the word's address is a multiple of 8.

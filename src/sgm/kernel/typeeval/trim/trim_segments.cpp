@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
 
 namespace {
