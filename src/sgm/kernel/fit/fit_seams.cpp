@@ -20,13 +20,6 @@ extern "C" [[gnu::weak]] int32_t sgmdbextedgts(const int32_t*, int32_t, int32_t,
   return 1;
 }
 
-// Owner: the blob builders' composite curve; type word 0 marks no curve.
-extern "C" [[gnu::weak]] void GEO_BUILD_COMPOSITE_CURVE(const int32_t*, const int32_t*, int32_t*, const int32_t*,
-                                                        const float*, const int32_t*, float*, float*, int32_t* blob)
-{
-  blob[0] = 0;
-}
-
 // Owner: the evaluators' vector library.
 extern "C" [[gnu::weak]] double DisPtPt(const double* a, const double* b)
 {
