@@ -60,11 +60,6 @@ F7_SRF_TOL_STUB(SgmEvalOffsetSurfaceDbl)
 F7_SRF_TOL_STUB(SgmEvalSurfaceOnSolidDbl)
 F7_SRF_TOL_STUB(SgmEvalMdcV9SurfaceDbl)
 // Owner: the swept surface evaluators of this module.
-[[gnu::weak]] void SgmEvalRuledDbl(const int32_t*, double, double, int32_t, int32_t, float, double*,
-                                   int32_t* status)
-{
-    *status = 1;
-}
 F7_SRF_TOL_STUB(SgmEvalTabCylDbl)
 F7_SRF_TOL_STUB(SgmEvalCylSplineDbl)
 F7_SRF_TOL_STUB(SgmEvalExtrudedDbl)

@@ -8,6 +8,7 @@
 
 #include "sgm/builders/builders.h"
 #include "sgm/eval/geometry_eval.h"
+#include "sgm/eval/type_evaluators.h"
 #include "sgm/utilities/blob_words.h"
 #include "support/geometry_blobs.h"
 
@@ -221,6 +222,44 @@ TEST(SweptSurfaces, OffsetSurfaceOverAFaceWritesNothing) {
   EXPECT_EQ(BlobReal(blob.data(), 29), 0.5f);
   EXPECT_EQ(blob[30], 1013);
   EXPECT_EQ(blob[1], 30 + plane.words[1]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SweptSurfaces, RuledSurfaceRunsBetweenItsCurves) {
+  const std::vector<int32_t> c1 = Line({0, 0, 0}, {2, 0, 0}), c2 = Line({0, 1, 1}, {4, 1, 1});
+  std::vector<float> work(606);
+  for (int32_t flag : {0, 1}) {
+    std::vector<int32_t> blob(200, -5);
+    int32_t st = 9;
+    GEO_BUILD_RULED_SURFACE(&flag, c1.data(), c2.data(), work.data(), &kNone, nullptr, &kCompany, blob.data(),
+                            &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(blob[22], 0) << flag;
+    EXPECT_EQ(blob[23], 0) << flag;
+    for (double u : {0.0, 0.3, 1.0}) {
+      const std::vector<double> a = Point(blob, u, 0, 3), b = Point(blob, u, 1, 3), m = Point(blob, u, 0.25, 3);
+      EXPECT_NEAR(a[0], 2 * u, 1e-4) << flag;
+      EXPECT_NEAR(b[0], 4 * u, 1e-4) << flag;
+      EXPECT_NEAR(b[2], 1, 1e-6) << flag;
+      EXPECT_NEAR(m[0], 0.75 * 2 * u + 0.25 * 4 * u, 1e-4) << flag;
+      EXPECT_NEAR(m[kSrfPv + 1], 1, 1e-6) << flag;
+      EXPECT_NEAR(m[kSrfPu], 2.5, 1e-3) << flag;
+      EXPECT_NEAR(m[kSrfPuv], 2, 1e-3) << flag;
+    }
+  }
+  // Clamped: v = 1.5 is v = 1.
+  std::vector<int32_t> blob(200);
+  const int32_t flag = 1;
+  int32_t st = 9;
+  GEO_BUILD_RULED_SURFACE(&flag, c1.data(), c2.data(), work.data(), &kNone, nullptr, &kCompany, blob.data(), &st);
+  double r[21] = {};
+  SgmEvalRuledDbl(SgmBlockTypeData(blob.data()), 0.5, 1.5, 0, 0, 1e-10f, r, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_NEAR(r[0], 2, 1e-6);
+  EXPECT_NEAR(r[2], 1, 1e-6);
 }
 
 } // namespace

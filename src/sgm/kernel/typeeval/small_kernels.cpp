@@ -1,6 +1,6 @@
-// Small kernels: the single-precision ruled-surface parameter map, a
-// piecewise knot vector, the area element and the cosine of two vectors, and
-// the nearest point of a curve-on-surface's (u, v) chain.
+// Small kernels: the ruled-surface parameter map and its single-precision
+// twin, a piecewise knot vector, the area element and the cosine of two
+// vectors, and the nearest point of a curve-on-surface's (u, v) chain.
 #include <algorithm>
 #include <cmath>
 
@@ -12,10 +12,11 @@
 namespace {
 
 // One map of m breaks and m - 1 Hermite segments from data word `at`: the
-// first order + 1 of t, t', t'', t''' at u.
-void RuledMapSgl(const int32_t* data, int32_t at, float u, int32_t order, float* out) {
+// first order + 1 of t and its derivatives at u, in the working precision R.
+template <typename R>
+void RuledMap(const int32_t* data, int32_t at, R u, int32_t order, R* out) {
   const int32_t m = data[at];
-  auto sigma = [&](int32_t i) { return BlobReal(data, at + i); };
+  auto sigma = [&](int32_t i) { return static_cast<R>(BlobReal(data, at + i)); };
   int32_t a = m - 1;
   for (int32_t i = 1; i <= m - 1; ++i) {
     if (sigma(i + 1) >= u) {
@@ -23,19 +24,38 @@ void RuledMapSgl(const int32_t* data, int32_t at, float u, int32_t order, float*
       break;
     }
   }
-  const float h = sigma(a + 1) - sigma(a);
-  const double w = static_cast<float>((u - sigma(a)) / h);
+  const R h = sigma(a + 1) - sigma(a);
+  const double w = static_cast<R>((u - sigma(a)) / h);
   const int32_t rows = order + 1;
   double basis[20];
   HERMITE_BASIS_DBL(&w, &rows, basis);
   const int32_t seg = at + m + 1 + 4 * (a - 1);
-  float divisor = 1;
   for (int32_t r = 0; r <= order; ++r) {
-    float sum = 0;
-    for (int32_t j = 0; j < 4; ++j) sum += static_cast<float>(basis[4 * r + j]) * BlobReal(data, seg + j);
-    if (r >= 1) divisor *= h;
-    out[r] = sum / divisor;
+    R sum = 0;
+    for (int32_t j = 0; j < 4; ++j) sum += static_cast<R>(basis[4 * r + j]) * static_cast<R>(BlobReal(data, seg + j));
+    out[r] = r == 0 ? sum : sum / static_cast<R>(std::pow(h, static_cast<R>(r)));
   }
+}
+
+template <typename R>
+void RuledParamMap(const int32_t* data, R u, int32_t order, R* map1, R* map2, int32_t* position1,
+                   int32_t* position2) {
+  if (data[0] != 0) {
+    for (R* m : {map1, map2}) {
+      m[0] = u;
+      m[1] = 1;
+      m[2] = m[3] = 0;
+    }
+    *position1 = 2;
+    *position2 = 2 + data[2];
+    return;
+  }
+  const int32_t m1 = data[1], second = 5 * m1 - 2;
+  RuledMap<R>(data, 1, u, order, map1);
+  RuledMap<R>(data, second, u, order, map2);
+  const int32_t m2 = data[second];
+  *position1 = 5 * m1 + 5 * m2 - 4;
+  *position2 = *position1 + data[*position1];
 }
 
 // (u, v) into the chain's coordinates by orientation code, and back.
@@ -95,22 +115,12 @@ extern "C" {
 
 void RULED_PARAM_MAP_SGL(const int32_t* data, const float* u, const int32_t* order, float* map1, float* map2,
                          int32_t* position1, int32_t* position2) {
-  if (data[0] != 0) {
-    for (float* m : {map1, map2}) {
-      m[0] = *u;
-      m[1] = 1;
-      m[2] = m[3] = 0;
-    }
-    *position1 = 2;
-    *position2 = 2 + data[2];
-    return;
-  }
-  const int32_t m1 = data[1], second = 5 * m1 - 2;
-  RuledMapSgl(data, 1, *u, *order, map1);
-  RuledMapSgl(data, second, *u, *order, map2);
-  const int32_t m2 = data[second];
-  *position1 = 5 * m1 + 5 * m2 - 4;
-  *position2 = *position1 + data[*position1];
+  RuledParamMap<float>(data, *u, *order, map1, map2, position1, position2);
+}
+
+void SRF_RULED_PARAM_MAP(const int32_t* data, const double* u, const int32_t* order, double* map1, double* map2,
+                         int32_t* position1, int32_t* position2) {
+  RuledParamMap<double>(data, *u, *order, map1, map2, position1, position2);
 }
 
 void KNOT_VECTOR_PIECEWISE(const int32_t* m, const int32_t* k, float* knots, int32_t* status) {

@@ -128,7 +128,10 @@ void SRF_REVOLUTION_ROTATE(const int32_t* data, const double* u, const double* v
 // The conic evaluator in single precision.
 void CRV_CONIC_EVAL_SGL(const int32_t* data, const float* t, const int32_t* level, float* result, int32_t* status);
 // The RuledSurface parameter maps (t, t', t'', t''' up to order) of both
-// curves at u, and the 1-based type-data positions of the two curve blobs.
+// curves at u, and the 1-based type-data positions of the two curve blobs;
+// in double and in single precision.
+void SRF_RULED_PARAM_MAP(const int32_t* data, const double* u, const int32_t* order, double* map1, double* map2,
+                         int32_t* position1, int32_t* position2);
 void RULED_PARAM_MAP_SGL(const int32_t* data, const float* u, const int32_t* order, float* map1, float* map2,
                          int32_t* position1, int32_t* position2);
 // m + k knots of m control points of order k: k zeros, runs of k - 1 equal

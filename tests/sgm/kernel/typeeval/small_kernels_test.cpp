@@ -1,5 +1,6 @@
-// The small kernels: knot vector, vector measures, the single-precision
-// conic and ruled-map twins, and the nearest point of a (u, v) chain.
+// The small kernels: knot vector, vector measures, the ruled-surface map,
+// the single-precision conic and ruled-map twins, and the nearest point of
+// a (u, v) chain.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -91,7 +92,7 @@ TEST(ConicSingle, TwinOfTheDoubleEvaluator) {
   EXPECT_EQ(f[0], -7);
 }
 
-TEST(RuledParamMapSingle, WithoutMapsBothRunWithU) {
+TEST(RuledParamMap, WithoutMapsBothRunWithU) {
   const std::vector<int32_t> data = {1, 27, 31};
   const float u = 1.3f;
   const int32_t order = 3;
@@ -108,7 +109,7 @@ TEST(RuledParamMapSingle, WithoutMapsBothRunWithU) {
   EXPECT_EQ(p2, 2 + 31);
 }
 
-TEST(RuledParamMapSingle, SegmentsAndPositions) {
+TEST(RuledParamMap, SegmentsAndPositionsInBothPrecisions) {
   // Map 1: breaks 0, 1 and t = sigma; map 2: breaks 0, 0.5, 1 with t from 0
   // to 0.2 and from 0.2 to 1, straight in w.
   std::vector<int32_t> data = {0, 2, W(0), W(1), W(0), W(1), W(1), W(1)};
@@ -132,6 +133,14 @@ TEST(RuledParamMapSingle, SegmentsAndPositions) {
   RULED_PARAM_MAP_SGL(data.data(), &u, &order, m1, m2, &p1, &p2);
   EXPECT_FLOAT_EQ(m2[0], 0.2f);
   EXPECT_FLOAT_EQ(m2[1], 0.2f / 0.5f);
+  const double ud = 0.75;
+  const int32_t third = 3;
+  double d1[4] = {}, d2[4] = {};
+  SRF_RULED_PARAM_MAP(data.data(), &ud, &third, d1, d2, &p1, &p2);
+  EXPECT_NEAR(d2[0], 0.6, 1e-7);
+  EXPECT_NEAR(d2[1], 1.6, 1e-7);
+  EXPECT_NEAR(d2[2], 0, 1e-7);
+  EXPECT_EQ(p1, 21);
 }
 
 // A CurveOnSurface of form 2 over a plane: the chain (0.1, 0.2) to

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sgm/eval/geometry_eval.h"
+#include "sgm/kernel/typeeval/surfaces/normal_blend.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
 
@@ -12,13 +13,8 @@ namespace {
 
 constexpr int32_t kTableDoubles = 100, kMaxCount = kTableDoubles / 4;
 
-void Cross(const double* a, const double* b, double* out) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using typeeval::Cross;
+using typeeval::Dot;
 
 using BasisTable = CatiaBasisCache;
 
@@ -174,13 +170,7 @@ void CATIA_SRF_KERNEL(const int32_t* cu, const int32_t* cv, const double* k, con
     Cross(E, Tn, N);
   }
   if (blended) {
-    const double du = S < 0.99 ? 0.01 : -0.01, dv = T < 0.99 ? 0.01 : -0.01;
-    double a[3], b[3], c[3], d[3];
-    Cross(Pu, Puv, a);
-    Cross(Puu, Pv, b);
-    Cross(Pu, Pvv, c);
-    Cross(Puv, Pv, d);
-    for (int32_t x = 0; x < 3; ++x) N[x] = du * (a[x] + b[x]) + dv * (c[x] + d[x]);
+    typeeval::BlendedNormal(S < 0.99 ? 0.01 : -0.01, T < 0.99 ? 0.01 : -0.01, Pu, Pv, Puu, Pvv, Puv, N);
   }
   const double len = std::sqrt(Dot(N, N));
   if (len == 0) {
@@ -263,11 +253,16 @@ void SRF_REVOLUTION_ROTATE(const int32_t* data, const double* u, const double* v
   for (int32_t c = 0; c < 3; ++c) result[kSrfP + c] = F[c] + ct * R[c] + sn * W[c];
   const int32_t lv = *level;
   double M[3] = {};
+  // A curve derivative's axial length f, radial part Rk and turned part Wk.
+  auto radial = [&](const double* Qk, double* Rk, double* Wk) {
+    const double f = Dot(d, Qk);
+    for (int32_t c = 0; c < 3; ++c) Rk[c] = Qk[c] - f * d[c];
+    Cross(d, Rk, Wk);
+    return f;
+  };
   if (lv >= 1) {
-    const double f1 = Dot(d, Q1);
     double R1[3], W1[3];
-    for (int32_t c = 0; c < 3; ++c) R1[c] = Q1[c] - f1 * d[c];
-    Cross(d, R1, W1);
+    const double f1 = radial(Q1, R1, W1);
     for (int32_t c = 0; c < 3; ++c) {
       result[kSrfPu + c] = f1 * d[c] + ct * R1[c] + sn * W1[c];
       result[kSrfPv + c] = dA * (ct * W[c] - sn * R[c]);
@@ -275,10 +270,8 @@ void SRF_REVOLUTION_ROTATE(const int32_t* data, const double* u, const double* v
     }
   }
   if (lv >= 2) {
-    const double f2 = Dot(d, Q2);
     double R2[3], W2[3];
-    for (int32_t c = 0; c < 3; ++c) R2[c] = Q2[c] - f2 * d[c];
-    Cross(d, R2, W2);
+    const double f2 = radial(Q2, R2, W2);
     for (int32_t c = 0; c < 3; ++c) {
       result[kSrfPuu + c] = f2 * d[c] + ct * R2[c] + sn * W2[c];
       result[kSrfPvv + c] = -dA * dA * (ct * R[c] + sn * W[c]);
