@@ -251,6 +251,61 @@ float TRIM_LOOP_SIGNED_SUM(int32_t n, const float* segs);
 // round keeps its edge counts and flag 0.
 void TRIM_LOOP_REVERSE_FACE(int32_t* blob, int32_t* flags, int32_t* status);
 
+// ---- Composite (105) and offset (113) curves ----
+// n members from the pool (starts: each member's 1-based pool word), chained
+// head to tail by toggling their orientation words, with their lengths
+// cached in their word 20. A length <= 0 asks for spans by end-tangent
+// lengths (the total written back); a positive one takes params as
+// cumulative lengths. params (n + 1) ends divided by the total.
+void GEO_BUILD_COMPOSITE_CURVE(const int32_t* n, const int32_t* starts, int32_t* pool, const int32_t* xform,
+                               const float* matrix, const int32_t* company, float* params, float* length,
+                               int32_t* blob);
+// kind 1 constant distance law1, 2 linear law (d0, s0, d1, s1), 3 the
+// selector's coordinate of the law curve; mapFlag 1 (kinds 2 and 3) stores a
+// cubic from the parameter to normalised arc length. The offset direction is
+// direction x the unit tangent. Status 0 when the blob evaluates at five
+// parameters, else the evaluation's (the blob is written either way).
+void GEO_BUILD_OFFSET_CURVE(const int32_t* company, const int32_t* base, const int32_t* kind,
+                            const int32_t* mapFlag, const float* law1, const float* law2, const float* law3,
+                            const float* law4, const float* direction, const int32_t* lawCurve,
+                            const int32_t* selector, const float* start, const float* end, const int32_t* xform,
+                            const float* matrix, int32_t* blob, int32_t* status);
+
+// ---- Analytic surfaces: plane (1013), cylinder (1014), cone (1015), sphere
+// (1032), torus (1016) ----
+// Corners (u0, v0) and (u1, v1); the axes are normalised in place and the
+// frame, after the caller's transform when xform is set, is the placement.
+// Status 38000832 when the axes give no frame (the blob built all the same),
+// 38000833 for a cone whose cosine is 0 (header only, word 1 not set).
+void GEO_BUILD_BOUNDED_PLANE(const float* lo, const float* hi, const int32_t* form, float* x, float* y, float* z,
+                             const float* origin, const int32_t* xform, const float* matrix,
+                             const int32_t* noClamp, int32_t* blob, int32_t* status);
+void GEO_BUILD_CYLINDER(const float* lo, const float* hi, const int32_t* word28, float* x, float* y, float* z,
+                        const float* origin, const float* radius, const int32_t* xform, const float* matrix,
+                        const int32_t* noClamp, int32_t* blob, int32_t* status);
+void GEO_BUILD_CONE(const float* lo, const float* hi, const int32_t* word28, float* x, float* y, float* z,
+                    const float* origin, const float* halfAngle, const int32_t* xform, const float* matrix,
+                    const int32_t* noClamp, int32_t* blob, int32_t* status);
+void GEO_BUILD_SPHERE(const float* lo, const float* hi, const void* ignored, float* x, float* y, float* z,
+                      const float* centre, const int32_t* xform, const float* matrix, const int32_t* company,
+                      const float* radius, int32_t* blob, int32_t* status);
+void GEO_BUILD_TORUS(const float* lo, const float* hi, const void* ignored, float* x, float* y, float* z,
+                     const float* centre, const float* major, const float* minor, const int32_t* xform,
+                     const float* matrix, const int32_t* noClamp, int32_t* blob, int32_t* status);
+
+// ---- Swept surfaces: revolution (1004), ruled (1005), offset (1012) ----
+void GEO_BUILD_SURF_OF_REVOLUTION(const float* startAngle, const float* endAngle, const int32_t* curve,
+                                  const float* axisPoint, const float* axis, const int32_t* xform,
+                                  const float* matrix, const int32_t* company, int32_t* blob, int32_t* status);
+// mapFlag 0 stores each curve's map from normalised chord length to its
+// parameter (work: 606 reals); status 1 when a map cannot be formed.
+void GEO_BUILD_RULED_SURFACE(const int32_t* mapFlag, const int32_t* first, const int32_t* second, float* work,
+                             const int32_t* xform, const float* matrix, const int32_t* company, int32_t* blob,
+                             int32_t* status);
+// Status 1, nothing written, over a face.
+void GEO_BUILD_OFFSET_SURFACE(const int32_t* company, const int32_t* base, const float* distance,
+                              const int32_t* xform, const float* matrix, int32_t* blob, int32_t* status);
+
 } // extern "C"
 
 // Words a NURBS curve build needs: the 102 form, or the larger 116 form when

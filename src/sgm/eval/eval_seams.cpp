@@ -17,11 +17,6 @@
     {                                                                                                          \
         *status = 1;                                                                                           \
     }
-#define F7_CRV_REF_STUB(name)                                                                                 \
-    [[gnu::weak]] void name(const int32_t*, const double*, const int32_t*, double*, int32_t* status)          \
-    {                                                                                                          \
-        *status = 1;                                                                                           \
-    }
 #define F7_SOL_STUB(name)                                                                                     \
     [[gnu::weak]] void name(const int32_t*, double, double, double, int32_t, double*, int32_t* status)        \
     {                                                                                                          \
@@ -65,16 +60,6 @@ F7_SRF_TOL_STUB(SgmEvalOffsetSurfaceDbl)
 F7_SRF_TOL_STUB(SgmEvalSurfaceOnSolidDbl)
 F7_SRF_TOL_STUB(SgmEvalMdcV9SurfaceDbl)
 // Owner: the swept surface evaluators of this module.
-[[gnu::weak]] void SgmEvalRevolutionDbl(const int32_t*, double, double, int32_t, int32_t, float, double*,
-                                        int32_t* status)
-{
-    *status = 1;
-}
-[[gnu::weak]] void SgmEvalRuledDbl(const int32_t*, double, double, int32_t, int32_t, float, double*,
-                                   int32_t* status)
-{
-    *status = 1;
-}
 F7_SRF_TOL_STUB(SgmEvalTabCylDbl)
 F7_SRF_TOL_STUB(SgmEvalCylSplineDbl)
 F7_SRF_TOL_STUB(SgmEvalExtrudedDbl)
@@ -98,26 +83,6 @@ F7_SRF_TOL_STUB(SgmEvalTessellatedV2Dbl)
 [[gnu::weak]] int32_t SgmEvalKernelSurfaceDbl(const int32_t*, int32_t, double, double, double*)
 {
     return 1;
-}
-
-// Owner: the surface type evaluators (subsystem 10).
-[[gnu::weak]] void SRF_EVAL_BILINEAR_COONS(const int32_t*, const double*, const double*, const int32_t*, double*,
-                                           int32_t* status)
-{
-    *status = 1;
-}
-[[gnu::weak]] void SRF_EVAL_CATIA(const int32_t*, const double*, const double*, const int32_t*, const int32_t*,
-                                  const float*, double*, int32_t* status)
-{
-    *status = 1;
-}
-
-// Owner: the curve type evaluators (subsystem 10).
-F7_CRV_REF_STUB(CRV_EVAL_COS_UV)
-[[gnu::weak]] void CRV_EVAL_OFFSET_SEG(const int32_t*, const double*, const double*, const int32_t*, double*,
-                                       int32_t* status)
-{
-    *status = 1;
 }
 
 // Owner: the solid evaluators of this module.

@@ -112,7 +112,56 @@ void BICUBIC_NET_FORM_3(const int32_t* network, const double* u, const double* v
 void BICUBIC_NET_FORM_4(const int32_t* network, const double* u, const double* v, const int32_t* level,
                         const float* tol, double* result, int32_t* status);
 
+// ---- Coons, CATIA and revolution surfaces ----
+// One CATIA patch of cu x cv power coefficients per coordinate (s fastest,
+// then t, coordinate blocks) at local (s, t), derivatives with respect to s
+// and t. Status 2 for a normal that cannot be repaired, 1 (nothing written)
+// for a count outside 1..25, which the basis tables do not hold.
+void CATIA_SRF_KERNEL(const int32_t* cu, const int32_t* cv, const double* coefficients, const double* s,
+                      const double* t, const int32_t* level, const float* tol, double* result, int32_t* status);
+// The generating curve's Q, Q', Q'' (curve, 9 doubles) swept about the axis
+// of the SurfaceOfRevolution type data to the angle of v.
+void SRF_REVOLUTION_ROTATE(const int32_t* data, const double* u, const double* v, const int32_t* level,
+                           const double* curve, const float* tol, double* result, int32_t* status);
+
+// ---- Small kernels ----
+// The conic evaluator in single precision.
+void CRV_CONIC_EVAL_SGL(const int32_t* data, const float* t, const int32_t* level, float* result, int32_t* status);
+// The RuledSurface parameter maps (t, t', t'', t''' up to order) of both
+// curves at u, and the 1-based type-data positions of the two curve blobs;
+// in double and in single precision.
+void SRF_RULED_PARAM_MAP(const int32_t* data, const double* u, const int32_t* order, double* map1, double* map2,
+                         int32_t* position1, int32_t* position2);
+void RULED_PARAM_MAP_SGL(const int32_t* data, const float* u, const int32_t* order, float* map1, float* map2,
+                         int32_t* position1, int32_t* position2);
+// m + k knots of m control points of order k: k zeros, runs of k - 1 equal
+// interior knots, k ones, the outer two moved one step out. Status 1 with
+// nothing written for m < k, no interior run or k < 2.
+void KNOT_VECTOR_PIECEWISE(const int32_t* m, const int32_t* k, float* knots, int32_t* status);
+// |Pu x Pv| of a 12-real evaluation record (Pu at 6, Pv at 9).
+void VEC_AREA_ELEMENT(const float* record, float* result);
+// The cosine of the angle between a and b, both made unit vectors in place;
+// 0 (both unchanged) when either is not longer than limit.
+double VEC_COS_ANGLE_DBL(double* a, double* b, const double* limit);
+// The point of a form-2 CurveOnSurface's (u, v) chain nearest (u, v) seen
+// through the orientation code and box (u_lo, u_hi, v_lo, v_hi): its (u, v)
+// back in the caller's terms, segment parameter and 1-based segment. Status
+// 1 for another curve, 2 for no segment nearer than 10.
+void COS_UV_NEAREST_POINT(const int32_t* blob, const int32_t* orientation, const float* box, const double* u,
+                          const double* v, double* uOut, double* vOut, double* t, int32_t* segment,
+                          int32_t* status);
+
 } // extern "C"
+
+// The CATIA kernel's basis tables: the monomials of one direction and their
+// first three derivatives (rows of count values), with their keys.
+struct CatiaBasisCache {
+  double values[100] = {};
+  int32_t count = -1;
+  double at = -100;
+};
+const CatiaBasisCache& CatiaSrfKernelCache(int32_t direction); // 0 u, 1 v
+void CatiaSrfKernelReset();
 
 // The NURBS evaluator's scratch array in the word pool, kept between calls:
 // its allocation index, the index moved onto an 8-byte boundary, and its

@@ -1,12 +1,13 @@
 #pragma once
 // Services of the type evaluators, the solid-kernel link and the field
 // evaluation that the kernel's integration and measures call. All but the
-// field evaluation have a weak stand-in; the owner's definition replaces it
-// at link time.
+// field evaluation and the area element have a weak stand-in; the owner's
+// definition replaces it at link time.
 #include <cstdint>
 
 extern "C" {
-// |Pu x Pv| of a surface sample (words 7-9 and 10-12 from 1).
+// |Pu x Pv| of a surface sample (words 7-9 and 10-12 from 1), the type
+// evaluators' area element.
 void CB_SRF_AREA_ELEMENT(const float* sample, float* values);
 // The kernel's area of a kernel face into word 26 and amount; status 0, or
 // non-zero with nothing stored.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sgm/eval/type_evaluators.h"
+#include "sgm/kernel/typeeval/surfaces/normal_blend.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
 #include "utilities/memory/word_pool.h"
@@ -49,28 +50,14 @@ bool Allocate() {
   return true;
 }
 
-void Cross(const double* a, const double* b, double* c) {
-  c[0] = a[1] * b[2] - a[2] * b[1];
-  c[1] = a[2] * b[0] - a[0] * b[2];
-  c[2] = a[0] * b[1] - a[1] * b[0];
-}
-double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using typeeval::Cross;
+using typeeval::Dot;
 void ScaleTo(double* n, double length) {
   const double f = length / std::sqrt(Dot(n, n));
   for (int c = 0; c < 3; ++c) n[c] *= f;
 }
 
-// The change of Pu x Pv over a small step (hu, hv) towards the patch
-// middle, with M the mixed derivative.
-void Blended(double hu, double hv, const double* Pu, const double* Pv, const double* Puu, const double* Pvv,
-             const double* M, double* N) {
-  double a[3], b[3], c3[3], d[3];
-  Cross(Pu, M, a);
-  Cross(Puu, Pv, b);
-  Cross(Pu, Pvv, c3);
-  Cross(M, Pv, d);
-  for (int c = 0; c < 3; ++c) N[c] = hu * (a[c] + b[c]) + hv * (c3[c] + d[c]);
-}
+constexpr auto Blended = typeeval::BlendedNormal;
 
 // Result slots of SgmSurfaceEvalResult.
 enum Slot { kP = 0, kN = 3, kPu = 6, kPv = 9, kPuu = 12, kPvv = 15, kPuv = 18 };
