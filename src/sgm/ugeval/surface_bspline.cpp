@@ -3,6 +3,7 @@
 // partial derivatives and scaled by the Bernstein binomials; four cache
 // entries keep the last spans so that most evaluations only sum terms.
 #include <climits>
+#include <cmath>
 
 #include "sgm/ugeval/native_records.h"
 #include "sgm/ugeval/surface_vectors.h"
@@ -26,7 +27,7 @@ constexpr Difference kDifferences[9] = {{1, 0, true},  {2, 0, false}, {3, 1, tru
 
 double Periodic(double x)
 {
-    double w = x - static_cast<double>(static_cast<int64_t>(x));
+    double w = x - std::trunc(x);
     if (w < 0.0)
         w += 1.0;
     if (w < 1e-10 || 1.0 - w < 1e-10)
