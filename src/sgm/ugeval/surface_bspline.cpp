@@ -253,21 +253,12 @@ void ev4300(NativeBsplineSurfaceData* d, int32_t request, const double uv[2],
     // Toward the middle of the span, from the caller's own parameters.
     const double mu = 0.5 * (d->uKnots[i] + d->uKnots[i + 1]);
     const double mv = 0.5 * (d->vKnots[j] + d->vKnots[j + 1]);
-    double at[2] = {uv[0], uv[1]};
-    V n;
-    for (int32_t k = 0; k < 20; ++k) {
-        at[0] = 0.99999999 * at[0] + 1e-8 * mu;
-        at[1] = 0.99999999 * at[1] + 1e-8 * mv;
-        NativeSurfaceResult scratch;
-        ev4300(d, 3, at, &scratch);
-        const V nudged = Cross(Load(scratch.pu), Load(scratch.pv));
-        const double l = Length(nudged);
-        if (l >= 1e-10) {
-            n = (1.0 / l) * nudged;
-            break;
-        }
-    }
-    Store(res->n, n);
+    Store(res->n, NudgedNormal(uv, mu, mv, 20, [d](const double at[2], V& pu, V& pv) {
+              NativeSurfaceResult scratch;
+              ev4300(d, 3, at, &scratch);
+              pu = Load(scratch.pu);
+              pv = Load(scratch.pv);
+          }));
 }
 
 } // extern "C"

@@ -236,21 +236,12 @@ void ev2400(NativeCurveNetworkData* data, int32_t request, const double uv[2],
     }
     // Toward the middle of the cell.
     const double uc = 0.5 * (rows[r] + rows[r + 1]), vc = 0.5 * (cols[c] + cols[c + 1]);
-    double at[2] = {u, v};
-    V n;
-    for (int32_t k = 0; k < 50; ++k) {
-        at[0] = 0.99999999 * at[0] + 1e-8 * uc;
-        at[1] = 0.99999999 * at[1] + 1e-8 * vc;
-        NativeSurfaceResult scratch;
-        ev2400(data, 3, at, &scratch);
-        const V nudged = Cross(Load(scratch.pu), Load(scratch.pv));
-        const double l = Length(nudged);
-        if (l >= 1e-10) {
-            n = (1.0 / l) * nudged;
-            break;
-        }
-    }
-    Store(res->n, n);
+    Store(res->n, NudgedNormal(uv, uc, vc, 50, [data](const double at[2], V& pu, V& pv) {
+              NativeSurfaceResult scratch;
+              ev2400(data, 3, at, &scratch);
+              pu = Load(scratch.pu);
+              pv = Load(scratch.pv);
+          }));
 }
 
 } // extern "C"

@@ -56,29 +56,24 @@ extern "C" void ev6500(NativeOffsetData* data, int32_t request, const double uv[
             w = e / lenN;
             E = 1.0 / (lenN * lenN * lenN);
         }
-        bool badPu = false, badPv = false;
-        if (Has(request, 1 | 8 | 16)) {
+        // One first derivative: its normal derivative (from the base's
+        // derivatives along it), its rate, and the slot when asked.
+        auto First = [&](int32_t needs, int32_t bit, const V& Bx, const double* alongBu,
+                         const double* alongBv, V& Nx, double& Mx, double* slot) {
+            if (!Has(request, needs))
+                return false;
             if (offsetTerms) {
-                Nu = Cross(Load(b.puu), Bv) + Cross(Bu, Load(b.puv));
-                Mu = -e * Dot(N, Nu) * E;
+                Nx = Cross(Load(alongBu), Bv) + Cross(Bu, Load(alongBv));
+                Mx = -e * Dot(N, Nx) * E;
             }
-            if (Has(request, 1)) {
-                const V pu = Bu + w * Nu + Mu * N;
-                Store(res->pu, pu);
-                badPu = Dot(pu, pu) < 1e-20;
-            }
-        }
-        if (Has(request, 2 | 16 | 32)) {
-            if (offsetTerms) {
-                Nv = Cross(Load(b.puv), Bv) + Cross(Bu, Load(b.pvv));
-                Mv = -e * Dot(N, Nv) * E;
-            }
-            if (Has(request, 2)) {
-                const V pv = Bv + w * Nv + Mv * N;
-                Store(res->pv, pv);
-                badPv = Dot(pv, pv) < 1e-20;
-            }
-        }
+            if (!Has(request, bit))
+                return false;
+            const V px = Bx + w * Nx + Mx * N;
+            Store(slot, px);
+            return Dot(px, px) < 1e-20;
+        };
+        const bool badPu = First(1 | 8 | 16, 1, Bu, b.puu, b.puv, Nu, Mu, res->pu);
+        const bool badPv = First(2 | 16 | 32, 2, Bv, b.puv, b.pvv, Nv, Mv, res->pv);
         if (badBv || badPv) {
             at[0] = Toward(at[0], uc);
             if (!badPu && !savedPu && request != 0) {

@@ -46,6 +46,26 @@ inline int32_t OrderAlongV(int32_t request)
 
 inline bool Has(int32_t request, int32_t bits) { return (request & bits) != 0; }
 
+// The unit normal of a point nudged from (u, v) toward (mu, mv), 1e-8 of the
+// way per try, at the first try where |Pu x Pv| reaches 1e-10; zero after
+// tries failures. firstDerivatives(at, pu, pv) evaluates the surface there.
+template <typename FirstDerivatives>
+V NudgedNormal(const double uv[2], double mu, double mv, int32_t tries, FirstDerivatives firstDerivatives)
+{
+    double at[2] = {uv[0], uv[1]};
+    for (int32_t k = 0; k < tries; ++k) {
+        at[0] = 0.99999999 * at[0] + 1e-8 * mu;
+        at[1] = 0.99999999 * at[1] + 1e-8 * mv;
+        V pu, pv;
+        firstDerivatives(at, pu, pv);
+        const V n = Cross(pu, pv);
+        const double len = Length(n);
+        if (len >= 1e-10)
+            return (1.0 / len) * n;
+    }
+    return {};
+}
+
 // Rotation of vectors about a unit axis by an angle, and its angle derivatives.
 struct Rotation {
     V axis;
