@@ -61,6 +61,16 @@ TEST(OffsetSurface, ReversedBaseOffsetsToTheOtherSide)
     ExpectNear(At(r.n), {-r.p[0] / (kR - d), -r.p[1] / (kR - d), -r.p[2] / (kR - d)}, 1e-13, "inward");
 }
 
+TEST(OffsetSurface, OwnReversedFlagIsNotApplied)
+{
+    Words flagged = OffsetSurface(0.5, Sphere());
+    flagged[12] = 1;
+    Surface plain(OffsetSurface(0.5, Sphere())), reversed(flagged);
+    const NativeSurfaceResult a = plain.Eval(1031, 0.3, 0.7), b = reversed.Eval(1031, 0.3, 0.7);
+    ExpectNear(At(b.n), At(a.n), 0, "N");
+    ExpectNear(At(b.raw), At(a.raw), 0, "raw normal");
+}
+
 TEST(OffsetSurface, ThirdDerivativeSlotsAreLeftAsTheyWere)
 {
     Surface offset(OffsetSurface(0.5, Sphere()));
