@@ -253,12 +253,7 @@ void ev4300(NativeBsplineSurfaceData* d, int32_t request, const double uv[2],
     // Toward the middle of the span, from the caller's own parameters.
     const double mu = 0.5 * (d->uKnots[i] + d->uKnots[i + 1]);
     const double mv = 0.5 * (d->vKnots[j] + d->vKnots[j + 1]);
-    Store(res->n, NudgedNormal(uv, mu, mv, 20, [d](const double at[2], V& pu, V& pv) {
-              NativeSurfaceResult scratch;
-              ev4300(d, 3, at, &scratch);
-              pu = Load(scratch.pu);
-              pv = Load(scratch.pv);
-          }));
+    Store(res->n, NudgedNormal(d, ev4300, uv, mu, mv, 20));
 }
 
 } // extern "C"

@@ -236,12 +236,7 @@ void ev2400(NativeCurveNetworkData* data, int32_t request, const double uv[2],
     }
     // Toward the middle of the cell.
     const double uc = 0.5 * (rows[r] + rows[r + 1]), vc = 0.5 * (cols[c] + cols[c + 1]);
-    Store(res->n, NudgedNormal(uv, uc, vc, 50, [data](const double at[2], V& pu, V& pv) {
-              NativeSurfaceResult scratch;
-              ev2400(data, 3, at, &scratch);
-              pu = Load(scratch.pu);
-              pv = Load(scratch.pv);
-          }));
+    Store(res->n, NudgedNormal(data, ev2400, uv, uc, vc, 50));
 }
 
 } // extern "C"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "sgm/ugeval/native_records.h"
+
 namespace ugsurf {
 
 struct V {
@@ -48,17 +50,18 @@ inline bool Has(int32_t request, int32_t bits) { return (request & bits) != 0; }
 
 // The unit normal of a point nudged from (u, v) toward (mu, mv), 1e-8 of the
 // way per try, at the first try where |Pu x Pv| reaches 1e-10; zero after
-// tries failures. firstDerivatives(at, pu, pv) evaluates the surface there.
-template <typename FirstDerivatives>
-V NudgedNormal(const double uv[2], double mu, double mv, int32_t tries, FirstDerivatives firstDerivatives)
+// tries failures. The surface's own evaluator gives Pu and Pv there.
+template <typename Data>
+V NudgedNormal(Data* data, void (*evaluate)(Data*, int32_t, const double*, NativeSurfaceResult*),
+               const double uv[2], double mu, double mv, int32_t tries)
 {
     double at[2] = {uv[0], uv[1]};
     for (int32_t k = 0; k < tries; ++k) {
         at[0] = 0.99999999 * at[0] + 1e-8 * mu;
         at[1] = 0.99999999 * at[1] + 1e-8 * mv;
-        V pu, pv;
-        firstDerivatives(at, pu, pv);
-        const V n = Cross(pu, pv);
+        NativeSurfaceResult scratch;
+        evaluate(data, 3, at, &scratch);
+        const V n = Cross(Load(scratch.pu), Load(scratch.pv));
         const double len = Length(n);
         if (len >= 1e-10)
             return (1.0 / len) * n;
@@ -86,11 +89,6 @@ struct Rotation {
     }
 };
 
-} // namespace ugsurf
-
-struct NativeSurfaceResult;
-
-namespace ugsurf {
 
 // Writes the point, the requested derivatives and the normals of a surface
 // swept by rotating a generator about an axis through axisPoint. w holds the
