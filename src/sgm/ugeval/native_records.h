@@ -155,6 +155,20 @@ struct NativeThreeCurveData {
     NativeCurveRecord* curves[3];
 };
 
+// The cache of one cell of a curve network: 33 doubles' worth.
+struct NativeCurveNetworkPatch {
+    NativeCurveRecord* curves[4];  // u-curves of columns c, c + 1; v-curves of rows r, r + 1
+    double* coef[16];              // per cubic: value, first, second, third derivative sets
+    double uStart;
+    double invWidthU;
+    double vStart;
+    double invWidthV;
+    double* cornerItems[4];        // (r, c), (r, c + 1), (r + 1, c), (r + 1, c + 1)
+    double* cornerPoints[4];
+    int32_t uOrderBuilt;
+    int32_t vOrderBuilt;
+};
+
 struct NativeCurveNetworkData {
     int32_t m, n;
     NativeCurveRecord** uCurves;  // m
@@ -164,8 +178,8 @@ struct NativeCurveNetworkData {
     int32_t lastRow, lastCol;
     double** gridItems;           // n rows of m items of 7 doubles
     double** gridPoints;          // n rows of m points of 3 doubles
-    void*** patchTable;           // n - 1 rows of m - 1 pointers, null until built
-    double* patchStore;           // (m - 1)(n - 1) blocks of 33 doubles, one cell cache each
+    NativeCurveNetworkPatch*** patchTable;  // n - 1 rows of m - 1 pointers, null until built
+    NativeCurveNetworkPatch* patchStore;    // (m - 1)(n - 1) cell caches
     double* coefficientStore;     // (m - 1)(n - 1) blocks of 40 doubles
 };
 
@@ -305,8 +319,42 @@ void srf_eval_revolution_mapped(NativeRevolvedCurveData* data, int32_t request, 
 void srf_eval_revolution_direct(NativeRevolvedCurveData* data, int32_t request, const double uv[2],
                                 NativeSurfaceResult* result);
 
+void ev2400(NativeCurveNetworkData* data, int32_t request, const double uv[2],
+            NativeSurfaceResult* result);
+NativeCurveNetworkPatch* ev2400_patch(NativeCurveNetworkData* data, int32_t r, int32_t c,
+                                      int32_t uOrder, int32_t vOrder);
+void ev2400_hermite(double H0[4], double H1[4], double H2[4], double H3[4], double a, double f,
+                    double h, int32_t order);
+// These three read the working values of the point that ev2400 last formed.
+void ev2400_first(int32_t request, NativeSurfaceResult* result);
+void ev2400_second(int32_t request, NativeSurfaceResult* result);
+void ev2400_third(int32_t request, NativeSurfaceResult* result);
+
+void ev4300(NativeBsplineSurfaceData* data, int32_t request, const double uv[2],
+            NativeSurfaceResult* result);
+void ev4300_span_setup(NativeBsplineSurfaceData* data, NativeSpanCacheEntry* entry, int32_t j,
+                       int32_t i, int32_t uOrder, int32_t vOrder);
+
+void ev6500(NativeOffsetData* data, int32_t request, const double uv[2], NativeSurfaceResult* result);
+
+void ev6600(NativeOutsideSurfaceData* data, int32_t request, const double uv[2],
+            NativeSurfaceResult* result);
+// The outside library's evaluator: fills the local block (P, Pu, Pv, then at
+// level 2 Puu, Pvv, Puv) in the surface's own coordinates.
+void ev6600_outside_eval(const int32_t handle[2], const double* u, const double* v,
+                         const int32_t* level, int32_t* status, double block[18], double* scratch);
+// The outside library's mapping of a local vector into model coordinates.
+void ev6600_outside_map(const double vector[3], const double matrix[9], double out[3]);
+
 } // extern "C"
 
+
+// Tests stand an evaluator of their own in for the outside library's;
+// null restores the empty one.
+using UgOutsideEvaluator = void (*)(const int32_t handle[2], const double* u, const double* v,
+                                    const int32_t* level, int32_t* status, double block[18],
+                                    double* scratch);
+void UgSetOutsideEvaluator(UgOutsideEvaluator evaluator);
 
 // Blocks taken through the tagged allocator and not yet released.
 int64_t UgLiveBlocks();

@@ -53,8 +53,11 @@ void evsrfe(NativeSurfaceRecord* record, int32_t request, const double uv[2],
     case 21: srf_eval_ruled_mapped(static_cast<NativeRuledData*>(data), request, uv, result); break;
     case 22: ev2200(static_cast<NativePlaneData*>(data), request, uv, result); break;
     case 23: ev2300(static_cast<NativeThreeCurveData*>(data), request, uv, result); break;
-    // Types 24, 43, 65 and 66 have no evaluator yet: like an unknown type,
-    // they yield no vectors.
+    case 24: ev2400(static_cast<NativeCurveNetworkData*>(data), request, uv, result); break;
+    case 43: ev4300(static_cast<NativeBsplineSurfaceData*>(data), request, uv, result); break;
+    // An offset takes its orientation from its base.
+    case 65: ev6500(static_cast<NativeOffsetData*>(data), request, uv, result); return;
+    case 66: ev6600(static_cast<NativeOutsideSurfaceData*>(data), request, uv, result); break;
     default: return;
     }
     if (record->reversed != 0) {

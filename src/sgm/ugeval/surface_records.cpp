@@ -515,13 +515,17 @@ NativeCurveNetworkData* ev24p0(const int32_t header[2], NativeCurveRecord** uCur
     d->columnValues = columnValues;
     d->gridItems = gridItems;
     d->gridPoints = gridPoints;
-    d->patchStore = static_cast<double*>(utcaloc(static_cast<int32_t>(cells * 33), sizeof(double), nullptr));
+    static_assert(sizeof(NativeCurveNetworkPatch) == 33 * sizeof(double));
+    d->patchStore = static_cast<NativeCurveNetworkPatch*>(
+        utcaloc(static_cast<int32_t>(cells), sizeof(NativeCurveNetworkPatch), nullptr));
     if (!d->patchStore) {
         utfreetag(d, "ev24p0:2.1");
         return nullptr;
     }
-    auto* table = static_cast<void**>(utcaloc(static_cast<int32_t>(cells), sizeof(void*), "ev24p0:3"));
-    d->patchTable = static_cast<void***>(utcaloc(n - 1, sizeof(void**), nullptr));
+    auto* table = static_cast<NativeCurveNetworkPatch**>(
+        utcaloc(static_cast<int32_t>(cells), sizeof(NativeCurveNetworkPatch*), "ev24p0:3"));
+    d->patchTable = static_cast<NativeCurveNetworkPatch***>(
+        utcaloc(n - 1, sizeof(NativeCurveNetworkPatch**), nullptr));
     if (!table || !d->patchTable) {
         utfreetag(table, "ev24p0:3.1");
         utfreetag(d->patchTable, "ev24p0:3.2");
@@ -591,10 +595,6 @@ NativeBsplineSurfaceData* ev43p0(const int32_t header[8], double* uKnots, double
     }
     return d;
 }
-
-// The outside library would give the surface its handle here; without it
-// the step does nothing and the caller's zeros stand.
-void ev6600_outside_setup(NativeOutsideSurfaceData*, int32_t*, int32_t*, double*) {}
 
 void evsrff(NativeSurfaceRecord* record)
 {

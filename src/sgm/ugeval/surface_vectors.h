@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "sgm/ugeval/native_records.h"
+
 namespace ugsurf {
 
 struct V {
@@ -46,6 +48,27 @@ inline int32_t OrderAlongV(int32_t request)
 
 inline bool Has(int32_t request, int32_t bits) { return (request & bits) != 0; }
 
+// The unit normal of a point nudged from (u, v) toward (mu, mv), 1e-8 of the
+// way per try, at the first try where |Pu x Pv| reaches 1e-10; zero after
+// tries failures. The surface's own evaluator gives Pu and Pv there.
+template <typename Data>
+V NudgedNormal(Data* data, void (*evaluate)(Data*, int32_t, const double*, NativeSurfaceResult*),
+               const double uv[2], double mu, double mv, int32_t tries)
+{
+    double at[2] = {uv[0], uv[1]};
+    for (int32_t k = 0; k < tries; ++k) {
+        at[0] = 0.99999999 * at[0] + 1e-8 * mu;
+        at[1] = 0.99999999 * at[1] + 1e-8 * mv;
+        NativeSurfaceResult scratch;
+        evaluate(data, 3, at, &scratch);
+        const V n = Cross(Load(scratch.pu), Load(scratch.pv));
+        const double len = Length(n);
+        if (len >= 1e-10)
+            return (1.0 / len) * n;
+    }
+    return {};
+}
+
 // Rotation of vectors about a unit axis by an angle, and its angle derivatives.
 struct Rotation {
     V axis;
@@ -66,11 +89,6 @@ struct Rotation {
     }
 };
 
-} // namespace ugsurf
-
-struct NativeSurfaceResult;
-
-namespace ugsurf {
 
 // Writes the point, the requested derivatives and the normals of a surface
 // swept by rotating a generator about an axis through axisPoint. w holds the

@@ -5,91 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "sgm/ugeval/native_definitions.h"
-#include "sgm/ugeval/native_records.h"
+#include "sgm/ugeval/native_surface_fixture.h"
 
 using namespace ugtest;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kUntouched = -777.0;
 
-using Vec = std::array<double, 3>;
-
-Vec At(const double* a) { return {a[0], a[1], a[2]}; }
-Vec Cross(const Vec& a, const Vec& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-Vec Neg(const Vec& a) { return {-a[0], -a[1], -a[2]}; }
-double Len(const Vec& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
-void ExpectNear(const Vec& got, const Vec& want, double tol, const std::string& what)
-{
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(got[c], want[c], tol) << what << " component " << c;
-}
-
-NativeSurfaceResult Untouched()
-{
-    NativeSurfaceResult r;
-    double* w = r.p;
-    for (int i = 0; i < 36; ++i)
-        w[i] = kUntouched;
-    return r;
-}
-
-// One surface definition turned into a record, released at the end.
-class Surface {
-public:
-    explicit Surface(const Words& definition)
-    {
-        int32_t status = -1;
-        c_srf_make(definition.data(), &status, &record_);
-        EXPECT_EQ(status, 0);
-    }
-    ~Surface()
-    {
-        if (record_)
-            evsrff(record_);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-
-    NativeSurfaceResult Eval(int32_t request, double u, double v) const
-    {
-        NativeSurfaceResult r = Untouched();
-        const double uv[2] = {u, v};
-        evsrfe(record_, request, uv, &r);
-        return r;
-    }
-    NativeSurfaceRecord* record() const { return record_; }
-
-private:
-    NativeSurfaceRecord* record_ = nullptr;
-};
-
-Words SurfaceOf(int32_t type, int32_t formFlag, int32_t reversed, std::initializer_list<Words> parts,
-                std::initializer_list<double> words = {})
-{
-    Words w = SurfaceHeader(2, type, formFlag, reversed);
-    Append(w, words);
-    for (const Words& p : parts)
-        AppendAll(w, p);
-    return Sized(w);
-}
-
-Words Plane(double magnitude, V3 origin, V3 u, V3 v, V3 n, int32_t reversed = 0)
-{
-    Words w = SurfaceHeader(2, 22, 1, reversed);
-    w.push_back(magnitude);
-    Append(w, origin);
-    Append(w, u);
-    Append(w, v);
-    Append(w, n);
-    return Sized(w);
-}
 
 // Line origin + t dir revolved about the axis through point with direction axis.
 Words RevolvedLine(int32_t form, V3 origin, V3 dir, V3 point = {0, 0, 0}, V3 axis = {0, 0, 1},
@@ -104,19 +26,6 @@ Words RevolvedLine(int32_t form, V3 origin, V3 dir, V3 point = {0, 0, 0}, V3 axi
     return Sized(w);
 }
 
-Words RevolvedArc(int32_t form, double s0, double s1, V3 centre, V3 x, V3 y, V3 point = {0, 0, 0},
-                  V3 axis = {0, 0, 1})
-{
-    Words w = SurfaceHeader(2, 18, form);
-    Append(w, {s0, s1, 0.0});
-    Append(w, centre);
-    Append(w, x);
-    Append(w, y);
-    Append(w, point);
-    Append(w, axis);
-    Append(w, {0.0, 0.0});
-    return Sized(w);
-}
 
 Words Revolution(int32_t form, int32_t role, const Words& curve, V3 point = {0, 0, 0},
                  V3 axis = {0, 0, 1})
@@ -174,6 +83,7 @@ struct DiffCase {
     std::string name;
     Words definition;
     double u, v;
+    int32_t highestOrder = 3;  // an offset gives no third derivatives
 };
 
 std::vector<DiffCase> DiffCases()
@@ -199,6 +109,11 @@ std::vector<DiffCase> DiffCases()
                      ThreeCurve(OffsetCurve(Wavy(0, 2, 0.5, 1.0), 0, 2), OffsetCurve(Wavy(0, 2, 0), 0, 1.5),
                                 OffsetCurve(Wavy(0, 2, 1.2, 0.2), 0, 2)),
                      0.3, 0.35});
+    const Words torus = RevolvedArc(1, 0, 2 * kPi, {3, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    cases.push_back({"Bspline", BsplineSurface(WavyBspline()), 0.55, 0.45});
+    cases.push_back({"CurveNetwork", CurveNetworkSurface(WavyNetwork()), 0.7, 0.6});
+    cases.push_back({"OffsetOfTorus", OffsetSurface(0.4, torus), 0.7, 1.3, 2});
+    cases.push_back({"OffsetOfBspline", OffsetSurface(-0.3, BsplineSurface(WavyBspline())), 0.55, 0.45, 2});
     return cases;
 }
 
@@ -230,6 +145,9 @@ TEST_P(SurfaceDerivatives, MatchCentralDifferences)
         {"Puuv", r.puuv, vp.puu, vm.puu}, {"Puvv", r.puvv, vp.puv, vm.puv}, {"Pvvv", r.pvvv, vp.pvv, vm.pvv},
     };
     for (const Check& k : checks) {
+        const int32_t order = int32_t(std::string(k.name).size()) - 1;  // "Pu" is 1
+        if (order > c.highestOrder)
+            continue;
         const Vec want = du(k.plus, k.minus);
         ExpectNear(At(k.got), want, 1e-5 * (1.0 + Len(want)), k.name);
     }
