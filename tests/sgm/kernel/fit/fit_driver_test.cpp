@@ -92,4 +92,22 @@ TEST_F(FitCase, RefusedWorkArrayLeavesTheSegments) {
   EXPECT_EQ(segs, before);
 }
 
+TEST_F(FitCase, RefitsWithoutSegmentsAreNeverAccepted) {
+  // A polyline of 401 vertices prepares no segments at any tolerance: the
+  // caller's segments, off the curve, stand after every refit.
+  std::vector<float> tail = {0, 0};
+  for (int32_t i = 0; i < 401; ++i) tail.push_back(float(i) / 400);
+  for (int32_t i = 0; i < 401; ++i) tail.insert(tail.end(), {0.5f + float(i) / 400, 0.5f + 0.3f * (i % 2), 0, 0});
+  GeometryBlob poly = GeometryBlob::Curve(108, tail);
+  poly.words[poly.words[5] - 1] = 4;
+  poly.words[poly.words[5]] = 401;
+  const std::vector<float> before = segs;
+  const int32_t count = n, limit = 5;
+  float dev = -1;
+  EXPECT_EQ(FACE_FIT_DRIVER(poly.words.data(), plane.words.data(), &grid, &n, segs.data(), &limit, &dev), 0);
+  EXPECT_EQ(n, count);
+  EXPECT_EQ(segs, before);
+  EXPECT_GE(dev, 0.005f);
+}
+
 } // namespace
