@@ -2,6 +2,7 @@
 
 #include "sm/misc/sm_report.h"
 #include "sm/sm_state.h"
+#include "sm/symfunc/sm_library.h"
 #include "sm/symfunc/sm_values.h"
 #include "utilities/memory/tracked_alloc.h"
 
@@ -157,10 +158,9 @@ int32_t smfuncmakeroom(void)
             return take(f, i);
         if (smfuncholdsdata(&f))
             continue;
-        // A function with no copy in a file stays until the temporary
-        // library can keep it.
-        if (!isTemp(f) && !(f.flags & SmFuncSaved))
-            continue;
+        // A function with no copy in a file lives on in the temporary library.
+        if (!isTemp(f) && !(f.flags & SmFuncSaved) && smlibsavetemporary(&f) != 0)
+            return -1;
         return take(f, i);
     }
     return -1;
