@@ -27,13 +27,6 @@ bool isString(const SmValue& v)
     return (v.dataType & SmTypeMask) == SmTypeString;
 }
 
-// Whether the data of a variable travels with the record.
-bool dataTravels(const SmValue& v, bool boundsPresent, bool dataPresent)
-{
-    return (v.storageClass == SmClassConstant || v.storageClass == SmClassStatic) && dataPresent &&
-           (boundsPresent || isString(v));
-}
-
 int32_t boundsBytes(const SmValue& v)
 {
     int32_t n = 0;
@@ -69,7 +62,7 @@ VarParts partsOf(const SmFunction* f, int32_t k)
     p.v = compiledForm(f, f->variables ? f->variables[k] : nullptr);
     p.nameBytes = p.v.name ? static_cast<int32_t>(std::strlen(p.v.name)) + 1 : 0;
     p.boundsBytes = p.v.bounds ? boundsBytes(p.v) : 0;
-    if (dataTravels(p.v, p.v.bounds != nullptr, p.v.data.pointer != nullptr))
+    if (smlibdatatravels(p.v, p.v.bounds != nullptr, p.v.data.pointer != nullptr))
         p.dataBytes = smsymdatasize(&p.v, nullptr);
     return p;
 }
@@ -465,7 +458,7 @@ int32_t smlibreadfunction(SmLibrary* l, SmFunction* f)
         if (!readName(l, area, v) || (boundsMark && !readBounds(l, area, v)))
             return damaged(l, f);
         // Any other data word is an inline value, an offset or a slot.
-        if (dataTravels(*v, boundsMark, dataMark) && !readData(l, area, v))
+        if (smlibdatatravels(*v, boundsMark, dataMark) && !readData(l, area, v))
             return damaged(l, f);
         v->flags &= ~SmFlagJournaled;
     }

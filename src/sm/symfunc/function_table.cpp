@@ -32,12 +32,9 @@ int32_t boundsBytes(const SmValue* v)
     return n;
 }
 
-// Whether a variable's data travels with the function: constants and
-// STATIC variables that hold a string or an array.
 bool dataTravels(const SmValue* v)
 {
-    return (v->storageClass == SmClassConstant || v->storageClass == SmClassStatic) && v->data.pointer &&
-           (v->bounds || (v->dataType & SmTypeMask) == SmTypeString);
+    return smlibdatatravels(*v, v->bounds != nullptr, v->data.pointer != nullptr);
 }
 
 // Bytes the copy of f's variables takes in an extra area.

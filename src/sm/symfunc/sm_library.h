@@ -60,6 +60,14 @@ struct SmLibraryState {
     SmLibrary compileTarget;   // the library a "compile" directive writes to
 };
 
+// Whether a variable's data travels with its function, into a table copy or
+// onto a file: a constant or STATIC variable's string or array data.
+inline bool smlibdatatravels(const SmValue& v, bool boundsPresent, bool dataPresent)
+{
+    return (v.storageClass == SmClassConstant || v.storageClass == SmClassStatic) && dataPresent &&
+           (boundsPresent || (v.dataType & SmTypeMask) == SmTypeString);
+}
+
 extern "C" {
 
 int32_t smlibcreatefile(int32_t fixedSize, SmLibrary* library);
