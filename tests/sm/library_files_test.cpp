@@ -452,3 +452,40 @@ TEST_F(LibraryFilesTest, OpeningRefusesFilesOfAnotherKind)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LibraryFilesTest, TheLibraryForCompiledFunctionsIsOpenedOrMadeNew)
+{
+    // Without update an existing file of the name is replaced by a new library.
+    SmLibrary& fresh = make("target");
+    fresh.flags = 0;
+    dir_.write("target.klb", "not a library");
+    int32_t created = -1;
+    ASSERT_EQ(smioopenlib(&fresh, 2, &created), 0);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(std::string(fresh.fileName), dir_.file("target.klb"));
+    ASSERT_EQ(write(fresh, "kept", 4), 0);
+    // Already open: nothing is done.
+    ASSERT_EQ(smioopenlib(&fresh, 2, &created), 0);
+    EXPECT_EQ(created, 0);
+    ASSERT_EQ(smlibclose(&fresh), 0);
+
+    // In update mode the existing library is opened with what it holds.
+    SmLibrary& update = make("target");
+    update.flags = SmLibUpdate;
+    ASSERT_EQ(smioopenlib(&update, 2, &created), 0);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(smlibfind(&update, "kept"), 0);
+    EXPECT_EQ(update.fixedSize, 2);
+    ASSERT_EQ(smlibclose(&update), 0);
+
+    // ... and made when there is none.
+    SmLibrary& missing = make("other");
+    missing.flags = SmLibUpdate;
+    ASSERT_EQ(smioopenlib(&missing, 0, &created), 0);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(smlibslots(&missing), 64);
+}
+
+} // namespace
