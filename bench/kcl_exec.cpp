@@ -1,12 +1,14 @@
 // The executor against Lua 5.4 in the same run: a recursive INTEGER fib(24)
 // and a loop adding i * 0.5 to a REAL for i = 1 to 1000000. Each KCL case is
-// one function run through smexefunction and smfuncexecute, its byte code laid
-// out as the compiler emits it; each Lua case is one lua_pcall of a function
-// of a chunk loaded once.
+// one function compiled from source once and run through smexefunction and
+// smfuncexecute; each Lua case is one lua_pcall of a function of a chunk
+// loaded once.
 #include "sm/execute/sm_exec.h"
+#include "feak7/kcl.h"
 #include "sm/sm_state.h"
-#include "support/kcl_assembler.h"
-#include "support/kcl_samples.h"
+#include "sm/symfunc/sm_functions.h"
+
+#include <cstring>
 
 #include <benchmark/benchmark.h>
 
@@ -19,31 +21,22 @@ extern "C" {
 
 namespace {
 
-using f7test::KclAssembler;
-
 constexpr int32_t kFibArgument = 24;
 constexpr int32_t kFibResult = 46368;
 constexpr int32_t kLoopSteps = 1000000;
 
-// FUNCTION halfsum()
-//   REAL s; INTEGER i
-//   s = 0
-//   FOR i = 1 TO 1000000
-//     s = s + i * 0.5
-//   END FOR
-//   RETURN s
-void installLoop()
+const char* const kKclSource[] = {
+    "FUNCTION fib(n); INTEGER n; IF (n < 2) THEN; RETURN n; END IF; RETURN fib(n - 1) + fib(n - 2); END FUNCTION",
+    "FUNCTION halfsum(); REAL s; INTEGER i; s = 0; FOR (i = 1 TO 1000000); s = s + i * 0.5; END FOR; RETURN s; "
+    "END FUNCTION",
+};
+
+bool compiled(const char* name)
 {
-    KclAssembler a("halfsum");
-    const int16_t s = a.local("s", SmTypeReal);
-    const int16_t i = a.local("i", SmTypeInteger);
-    a.stmt(4).pushId(s).pushInt(0).op(SmOprAssign);
-    a.stmt(5).forLoop(
-        i, [&] { a.pushInt(1); }, [&] { a.pushInt(kLoopSteps); },
-        [&] { a.stmt(6).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprAssign); });
-    a.stmt(8).pushId(s).op(SmOprReturnExpr);
-    a.op(SmOprEndFunction);
-    a.install();
+    for (const SmFunction& f : smstate().functions.records)
+        if (f.code && std::strcmp(f.name, name) == 0)
+            return true;
+    return false;
 }
 
 SmValue integerArgument(int32_t v)
@@ -75,10 +68,10 @@ public:
     {
         smstatereset();
         ok_ = smstartup() == 0;
-        if (ok_) {
-            f7test::installFib();
-            installLoop();
-        }
+        for (const char* text : kKclSource)
+            if (ok_)
+                smsyseval(text, nullptr);
+        ok_ = ok_ && compiled("fib") && compiled("halfsum");
     }
     ~Kcl() { smstatereset(); }
     bool ok() const { return ok_; }
@@ -136,7 +129,7 @@ void KclFib(benchmark::State& state)
 {
     Kcl kcl;
     if (!kcl.ok()) {
-        state.SkipWithError("interpreter start-up failed");
+        state.SkipWithError("interpreter start-up or compile failed");
         return;
     }
     for (auto _ : state) {
@@ -171,7 +164,7 @@ void KclRealLoop(benchmark::State& state)
 {
     Kcl kcl;
     if (!kcl.ok()) {
-        state.SkipWithError("interpreter start-up failed");
+        state.SkipWithError("interpreter start-up or compile failed");
         return;
     }
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include "sm/parser/sm_emit.h"
 #include "sm/parser/sm_input.h"
 #include "sm/symfunc/sm_functions.h"
+#include "sm/symfunc/sm_library.h"
 #include "sm/symfunc/sm_symtab.h"
 
 namespace {
@@ -24,6 +25,7 @@ void smstatereset()
     g_state.options = SmOptions{};
     for (SmFunction& f : g_state.functions.records)
         f.flags &= ~SmFuncRunning;
+    smlibfreeall();
     smexecfreeall();
     smstoragefreeall();
     for (SmFunction& f : g_state.functions.records)

@@ -1,5 +1,6 @@
 #pragma once
 #include "sm/sm_types.h"
+#include "sm/symfunc/sm_library.h"
 
 #include <string>
 #include <unordered_map>
@@ -237,6 +238,7 @@ struct SmState {
     SmCompileState compile;
     SmTokenizerState tokenizer;
     SmHostState host;
+    SmLibraryState libraries;
 };
 
 SmState& smstate();

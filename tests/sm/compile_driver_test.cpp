@@ -1,10 +1,7 @@
-#include "kcl_run.h"
+#include "kcl_script.h"
 
-#include "feak7/kcl.h"
-#include "sm/parser/sm_input.h"
 #include "sm/parser/sm_parse.h"
 #include "sm/symfunc/sm_symtab.h"
-#include "support/temp_dir.h"
 
 #include <string>
 #include <vector>
@@ -13,30 +10,9 @@
 
 namespace {
 
-class CompileDriverTest : public KclRunTest {
+class CompileDriverTest : public KclScriptTest {
 protected:
-    // Runs the lines as a script file: the number of errors reported.
-    int32_t script(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& l : lines)
-            text += l + "\n";
-        const std::string path = dir_.write("script" + std::to_string(++files_) + ".kcl", text);
-        EXPECT_EQ(sminputfile(path.c_str(), 0), 1);
-        return smrunall();
-    }
     std::vector<std::string> ui() const { return capture_.texts(f7test::Hook::UserInterface); }
-    bool said(const std::string& text) const
-    {
-        for (const std::string& m : messages())
-            if (m == text)
-                return true;
-        return false;
-    }
-
-private:
-    TempDir dir_;
-    int32_t files_ = 0;
 };
 
 TEST_F(CompileDriverTest, FunctionsCompileAndImmediateLinesRunAtOnce)
@@ -101,6 +77,20 @@ TEST_F(CompileDriverTest, NamesTooLongForTheStoresAreRefused)
     EXPECT_GT(script({"FUNCTION " + name + "()", "  RETURN 1", "END FUNCTION"}), 0);
     EXPECT_TRUE(reported(7000064));
     EXPECT_EQ(recordsNamed(name.substr(0, 31).c_str()), 0);
+}
+
+TEST_F(CompileDriverTest, AClassNameTooLongForItsStoreDefinesNothing)
+{
+    const std::string name(32, 'c');
+    EXPECT_GT(script({"CLASS " + name, "  CLASSWIDE INTEGER n", "  FUNCTION m()", "    RETURN 5",
+                      "  END FUNCTION", "END CLASS", "INTEGER after = 1"}),
+              0);
+    EXPECT_TRUE(reported(7000064));
+    for (const SmFunction& f : state().functions.records)
+        EXPECT_TRUE(!f.code || std::strstr(f.name, "m") == nullptr) << f.name;
+    EXPECT_EQ(state().compile.className[0], '\0');
+    // As after a failed FUNCTION, the rest is not run as immediate statements.
+    EXPECT_EQ(smstabfindglobal("after"), nullptr);
 }
 
 TEST_F(CompileDriverTest, RedefiningAFunctionClearsTheOldOne)

@@ -2,6 +2,8 @@
 
 #include "sm/symfunc/sm_functions.h"
 #include "sm/symfunc/sm_values.h"
+#include "support/temp_dir.h"
+#include "utilities/io/file_names.h"
 
 #include <string>
 
@@ -112,13 +114,20 @@ TEST_F(FunctionTableTest, EvictionGoesRoundRobinPastRecordsThatMustStay)
     holder.variables[0]->data.text = text;
     EXPECT_EQ(smfuncholdsdata(&holder), 1);
 
-    EXPECT_EQ(smfuncmakeroom(), 3);
+    // The unsaved one goes to the temporary library first.
+    TempDir tmp;
+    ScopedEnv where("K7_TMP_DIRECTORY", tmp.path().c_str());
+    fileresettemporary();
+    EXPECT_EQ(smfuncmakeroom(), 1);
+    EXPECT_EQ(state().functions.records[1].flags, 0);
+    EXPECT_TRUE(state().libraries.temporaryCreated);
+    EXPECT_EQ(smfuncmakeroom(), 3); // past the holder
     EXPECT_EQ(state().functions.records[3].flags, 0);
     EXPECT_EQ(state().functions.evictCounter, 4);
-    EXPECT_NE(state().functions.records[1].code, nullptr); // never dropped without a copy
     EXPECT_EQ(smfuncmakeroom(), 4); // the counter goes on
     holder.variables[0]->data.text = nullptr;
     EXPECT_EQ(smfuncholdsdata(&holder), 0);
+    fileresettemporary();
 }
 
 TEST_F(FunctionTableTest, CopyPlacesNamesBoundsAndDataInTheExtraArea)

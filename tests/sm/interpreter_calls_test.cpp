@@ -144,3 +144,75 @@ TEST_F(InterpreterCallsTest, MessageDisplayReachesKclThroughTheScriptLink)
 }
 
 } // namespace
+
+namespace {
+
+// What the last built-in call saw of its arguments.
+struct Seen {
+    std::vector<uint8_t> types;
+    std::vector<std::string> texts;
+};
+Seen g_seen;
+
+void look(int32_t count, SmValue* arguments, SmValue*)
+{
+    g_seen = {};
+    for (int32_t k = 0; k < count; ++k) {
+        const SmValue* holder = arguments[k].data.value;
+        g_seen.types.push_back(holder->dataType);
+        g_seen.texts.push_back((holder->dataType & SmTypeUnevaluated) ? "<unevaluated>"
+                                                                       : smsymgetstring(&arguments[k]));
+    }
+}
+
+TEST_F(InterpreterCallsTest, BuiltinCallsAndExitsAreTraced)
+{
+    ASSERT_EQ(smbltregister("probe", look), 0);
+    SmValue result{};
+    state().options.traceWord = 0x2 | 0x10;
+    ASSERT_EQ(smbltcall("probe", 0, nullptr, &result), 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"[Call to   probe]", "[Exit from probe]"}));
+
+    // Calls only, with their time stamps; then stamps alone.
+    state().options.traceWord = 0x2 | 0x40;
+    ASSERT_EQ(smbltcall("probe", 0, nullptr, &result), 0);
+    state().options.traceWord = 0x40;
+    ASSERT_EQ(smbltcall("probe", 0, nullptr, &result), 0);
+    const std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 6u);
+    EXPECT_EQ(said[2].rfind("[Call to   probe]; Timestamp: ", 0), 0u) << said[2];
+    EXPECT_EQ(said[3].rfind("Exit Timestamp: ", 0), 0u) << said[3];
+    EXPECT_EQ(said[4].rfind("Call Timestamp: ", 0), 0u) << said[4];
+    EXPECT_EQ(said[5].rfind("Exit Timestamp: ", 0), 0u) << said[5];
+    EXPECT_EQ(state().exec.traceIndent, 0);
+}
+
+TEST_F(InterpreterCallsTest, ListedBuiltinsTakeOneArgumentUnexpanded)
+{
+    ASSERT_EQ(smbltregister("probe", look), 0);
+    ASSERT_EQ(smbltregister("ui_wid_get", look), 0);
+    SmValue text = smtestvalue(SmClassLocal, SmTypeString, "t");
+    text.stringMax = 40;
+    char buffer[41] = {};
+    text.data.text = buffer;
+    smunevalassign(&text, "a`1+2`b");
+    ASSERT_NE(text.dataType & SmTypeUnevaluated, 0);
+    SmValue result{};
+
+    // Any other built-in sees the expanded text.
+    SmValue one[1] = {smtestref(&text)};
+    ASSERT_EQ(smbltcall("probe", 1, one, &result), 0);
+    EXPECT_EQ(g_seen.texts, std::vector<std::string>{"a3b"});
+    EXPECT_EQ(g_seen.types[0], SmTypeString);
+    // ui_wid_get takes its third argument as it stands.
+    SmValue label = smtestvalue(SmClassLiteral, SmTypeString);
+    label.data.text = const_cast<char*>("w");
+    SmValue three[3] = {label, label, smtestref(&text)};
+    ASSERT_EQ(smbltcall("UI_WID_GET", 3, three, &result), 0);
+    EXPECT_EQ(g_seen.texts, (std::vector<std::string>{"w", "w", "<unevaluated>"}));
+    EXPECT_NE(g_seen.types[2] & SmTypeUnevaluated, 0);
+    EXPECT_NE(text.dataType & SmTypeUnevaluated, 0); // the caller's variable keeps its text
+    smunevaldropform(&text);
+}
+
+} // namespace

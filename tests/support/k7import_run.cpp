@@ -10,15 +10,20 @@ extern char** environ;
 
 K7importRun RunK7import(const TempDir& dir, const std::vector<std::string>& args)
 {
-    std::string tool = std::string(F7_BUILD_DIR) + "/tools/k7import";
+    return RunBuiltTool("k7import", dir, args);
+}
+
+K7importRun RunBuiltTool(const std::string& name, const TempDir& dir, const std::vector<std::string>& args)
+{
+    std::string tool = std::string(F7_BUILD_DIR) + "/tools/" + name;
     std::vector<std::string> copies = args;
     std::vector<char*> argv;
     argv.push_back(tool.data());
     for (std::string& arg : copies)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    std::string errPath = dir.file("k7import.err");
-    std::string outPath = dir.file("k7import.out");
+    std::string errPath = dir.file(name + ".err");
+    std::string outPath = dir.file(name + ".out");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

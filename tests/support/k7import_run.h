@@ -14,3 +14,5 @@ struct K7importRun
 
 // Runs build/tools/k7import with args; its output goes to files in dir.
 K7importRun RunK7import(const TempDir& dir, const std::vector<std::string>& args);
+// The same for another example caller of build/tools.
+K7importRun RunBuiltTool(const std::string& name, const TempDir& dir, const std::vector<std::string>& args);

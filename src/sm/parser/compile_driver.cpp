@@ -8,6 +8,7 @@
 #include "sm/parser/sm_input.h"
 #include "sm/sm_state.h"
 #include "sm/symfunc/sm_functions.h"
+#include "sm/symfunc/sm_library.h"
 #include "sm/symfunc/sm_symtab.h"
 #include "utilities/time/date_time.h"
 
@@ -56,11 +57,14 @@ bool takeName(char (&out)[kNameBytes])
     const char* name = tok().value.text;
     if (std::strlen(name) >= static_cast<size_t>(kNameBytes)) {
         smerrorname(5, 7000064, name);
-        // Nothing more of the header is read.
+        // Nothing more of the header is read, and the body that follows is
+        // not run as immediate statements: the compile stops as after a
+        // failed FUNCTION.
         while (tok().position != nullptr)
             smtokenget();
         tok().type = SmTokEnd;
         lx().nextTokenNeeded = true;
+        smstate().report.compileStop = true;
         return false;
     }
     stringnlower(out, name, kNameBytes);
@@ -182,7 +186,7 @@ bool keepFunction()
     SmFunction& rec = record();
     smfuncclear(rec.name, 0);
     if (s.compile.compileInto) {
-        if (smfuncwrite(&rec) != 0)
+        if (smfuncwrite(&s.libraries.compileTarget, &rec) != 0)
             return false;
     } else if (!smfunccopy(1, &rec)) {
         ++s.report.compileErrors;
@@ -318,7 +322,7 @@ int32_t smmainparse(SmValue* result)
         s.compile.compileInto = false;
         s.compile.objectFile = false;
         L.endOfInput = false;
-        smlibclose();
+        smlibclose(&s.libraries.compileTarget);
     }
     if (L.nextTokenNeeded)
         smtokenget();

@@ -61,11 +61,6 @@ void smprsexecute(int32_t mode, SmValue* result);
 int32_t smprsfunction(void);
 int32_t smprsclass(void);
 void smfuncclear(const char* name, int32_t quiet);
-
-// Owned by library and object files: the library being compiled into.
-void smlibclose(void);
-// Owned by library and object files: writes a compiled function: 0 or a status.
-int32_t smfuncwrite(SmFunction* function);
 }
 
 // Store limits of the compiler.

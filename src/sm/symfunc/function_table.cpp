@@ -2,6 +2,7 @@
 
 #include "sm/misc/sm_report.h"
 #include "sm/sm_state.h"
+#include "sm/symfunc/sm_library.h"
 #include "sm/symfunc/sm_values.h"
 #include "utilities/memory/tracked_alloc.h"
 
@@ -31,12 +32,9 @@ int32_t boundsBytes(const SmValue* v)
     return n;
 }
 
-// Whether a variable's data travels with the function: constants and
-// STATIC variables that hold a string or an array.
 bool dataTravels(const SmValue* v)
 {
-    return (v->storageClass == SmClassConstant || v->storageClass == SmClassStatic) && v->data.pointer &&
-           (v->bounds || (v->dataType & SmTypeMask) == SmTypeString);
+    return smlibdatatravels(*v, v->bounds != nullptr, v->data.pointer != nullptr);
 }
 
 // Bytes the copy of f's variables takes in an extra area.
@@ -157,10 +155,9 @@ int32_t smfuncmakeroom(void)
             return take(f, i);
         if (smfuncholdsdata(&f))
             continue;
-        // A function with no copy in a file stays until the temporary
-        // library can keep it.
-        if (!isTemp(f) && !(f.flags & SmFuncSaved))
-            continue;
+        // A function with no copy in a file lives on in the temporary library.
+        if (!isTemp(f) && !(f.flags & SmFuncSaved) && smlibsavetemporary(&f) != 0)
+            return -1;
         return take(f, i);
     }
     return -1;

@@ -40,7 +40,7 @@ struct DirectAccessFiles {
 DirectAccessFiles g_files;
 
 struct ModeLetters {
-    bool read = false, write = false, old = false, isNew = false, remove = false;
+    bool read = false, write = false, old = false, isNew = false, remove = false, own = false;
 };
 
 ModeLetters parseMode(const char* mode)
@@ -53,6 +53,7 @@ ModeLetters parseMode(const char* mode)
         case 'O': case 'o': m.old = true; break;
         case 'N': case 'n': m.isNew = true; break;
         case 'D': case 'd': m.remove = true; break;
+        case 'X': case 'x': m.own = true; break;
         default: break;
         }
     }
@@ -121,10 +122,28 @@ int32_t dafileopen(const char* name, const char* mode, int32_t recordWords, int3
         flags |= O_WRONLY;
     else
         flags |= O_RDONLY;
+    if (m.own) {
+        // Only a file this user made for itself: never created, followed or
+        // emptied before it is checked.
+        flags = O_CLOEXEC | O_NOFOLLOW | (m.write || !old ? O_RDWR : O_RDONLY);
+    }
     const int fd = ::open(path, flags, 0644);
     if (fd < 0) {
         msgsetlast(kOpenFailed, errno, given);
         return kOpenFailed;
+    }
+    if (m.own) {
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+            (st.st_mode & 077) != 0) {
+            ::close(fd);
+            msgsetlast(kOpenFailed, EPERM, given);
+            return kOpenFailed;
+        }
+        if (!old && ::ftruncate(fd, 0) != 0) {
+            msgsetlast(kOpenFailed, errno, given);
+            ::close(fd);
+            return kOpenFailed;
+        }
     }
     if (old && ::fstat(fd, &st) == 0)
         *size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);

@@ -5,8 +5,10 @@
 // addressed by record number (from 0). Lengths count 4-byte words.
 //
 // Mode letters (either case): R read, W write, O an existing file, N a new
-// file (created or emptied); at close, D deletes the file. Slots are numbered
-// 0 to 9.
+// file (created or emptied); X the file must exist already as a plain file
+// of this user with no access for others, opened without following a link
+// and emptied (with N) only after that check; at close, D deletes the file.
+// Slots are numbered 0 to 9.
 
 // Opens the located file in the lowest free slot. size is the file's length in
 // bytes for an existing file, else 0. A record length of 0 words or less
