@@ -76,9 +76,6 @@ F7_SRF_TOL_STUB(SgmEvalCurveInterpolatingDbl)
 {
     *status = 1;
 }
-// Owner: the tessellated surface evaluators of this module.
-F7_SRF_TOL_STUB(SgmEvalTessellatedDbl)
-F7_SRF_TOL_STUB(SgmEvalTessellatedV2Dbl)
 // Owner: the kernel-backed surface evaluator of the solid-kernel link.
 [[gnu::weak]] int32_t SgmEvalKernelSurfaceDbl(const int32_t*, int32_t, double, double, double*)
 {

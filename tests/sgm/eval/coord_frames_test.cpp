@@ -76,6 +76,16 @@ TEST(CoordFromRect, PointsOnAnAxisGetAngleZero)
     expectNear3(y, 2.0f, float(M_PI / 2), 0.0f);
 }
 
+TEST(CoordFramePoints, AGlobalPointOnTheAxisOfASphericalFrame)
+{
+    // Polar angle 0, and the azimuth 0 because the point lies on the axis.
+    const float origin[3] = {0, 0, 0}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const int32_t one = 1;
+    float p[3] = {0.0f, 0.0f, 3.0f};
+    COORD_GLOBAL_TO_LOCAL_PTS_DEG(p, origin, identity, &kSph, &one);
+    expectNear3(p, 3.0f, 0.0f, 0.0f, 0.0f);
+}
+
 TEST(CoordFramePoints, LocalToGlobalAndBackReturnsThePoint)
 {
     const TurnedFrame f;
