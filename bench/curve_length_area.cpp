@@ -153,11 +153,7 @@ BENCHMARK(BM_OcctSurfaceArea)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  const bench::ToleranceDatabase db;
-  if (!db.open) std::fprintf(stderr, "no model database: the tolerance reads are reported\n");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::RunWithToleranceDatabase(&argc, argv);
   const std::pair<const char*, const char*> pairs[] = {{"CRV_LENGTH", "GCPnts_AbscissaPoint::Length"},
                                                        {"SRF_AREA", "BRepGProp::SurfaceProperties"}};
   for (const auto& [ours, peer] : pairs) {

@@ -122,11 +122,7 @@ BENCHMARK(BM_OcctProjectPerPoint)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  const bench::ToleranceDatabase db;
-  if (!db.open) std::fprintf(stderr, "no model database: the tolerance reads are reported\n");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::RunWithToleranceDatabase(&argc, argv);
   auto& t = timings();
   if (!t.has("ours") || !t.has("peer")) return 0;
   const auto& ours = t.results("ours");

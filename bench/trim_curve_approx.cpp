@@ -146,11 +146,7 @@ BENCHMARK(BM_OcctCurve2d)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  const bench::ToleranceDatabase db;
-  if (!db.open) std::fprintf(stderr, "no model database: the tolerance reads are reported\n");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::RunWithToleranceDatabase(&argc, argv);
   if (!timings.has("ours") || !timings.has("peer")) return 0;
   const auto& o = timings.results("ours");
   const auto& p = timings.results("peer");

@@ -1,8 +1,10 @@
 #pragma once
 // A model database in a temporary directory holding the geometric tolerance
 // that the geometry kernels read; removed at the end.
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -31,5 +33,15 @@ struct ToleranceDatabase {
     if (!dir.empty()) rmdir(dir.c_str());
   }
 };
+
+// Runs the registered benchmarks with the tolerance database open, so that
+// the geometry code reads the model's tolerance as it does in the product.
+inline void RunWithToleranceDatabase(int* argc, char** argv) {
+  const ToleranceDatabase db;
+  if (!db.open) std::fprintf(stderr, "no model database: the tolerance reads are reported\n");
+  benchmark::Initialize(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
 
 } // namespace bench

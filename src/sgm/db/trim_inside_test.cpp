@@ -5,41 +5,13 @@
 #include <vector>
 
 #include "sgm/eval/trim_param_toolkit.h"
+#include "sgm/kernel/cubic/project/face_orientation.h"
 
 namespace {
 
 constexpr int32_t kTrimmedSurface = 1002;
 constexpr int32_t kCompositeTrimSurface = 1030;
 constexpr int32_t kSegmentWords = 12;
-
-// (u, v) in the caller's orientation to the loops' own, and back.
-void toLoops(int32_t code, double u, double v, double* a, double* b)
-{
-    switch (code) {
-    case 1: *a = v, *b = u; break;
-    case 2: *a = u, *b = 1 - v; break;
-    case 3: *a = v, *b = 1 - u; break;
-    case 4: *a = 1 - u, *b = 1 - v; break;
-    case 5: *a = 1 - v, *b = 1 - u; break;
-    case 6: *a = 1 - v, *b = u; break;
-    case 7: *a = 1 - u, *b = v; break;
-    default: *a = u, *b = v; break;
-    }
-}
-
-void fromLoops(int32_t code, double a, double b, double* u, double* v)
-{
-    switch (code) {
-    case 1: *u = b, *v = a; break;
-    case 2: *u = a, *v = 1 - b; break;
-    case 3: *u = 1 - b, *v = a; break;
-    case 4: *u = 1 - a, *v = 1 - b; break;
-    case 5: *u = 1 - b, *v = 1 - a; break;
-    case 6: *u = b, *v = 1 - a; break;
-    case 7: *u = 1 - a, *v = b; break;
-    default: *u = a, *v = b; break;
-    }
-}
 
 // The crossings of one parameter line with one loop.
 struct LineCrossings {
@@ -121,7 +93,7 @@ int32_t TrmSfuvioo(int32_t mode, const int32_t* blob, double u, double v, double
     }
     const int32_t code = blob[4];
     double a = 0, b = 0;
-    toLoops(code, u, v, &a, &b);
+    FaceToParent(code, u, v, &a, &b);
     int32_t loops = 0;
     const float* boxWords = nullptr;
     if (SgmTrmLpGt(0, blob, &loops, &boxWords) != 0) {
@@ -202,7 +174,7 @@ int32_t TrmSfuvioo(int32_t mode, const int32_t* blob, double u, double v, double
         std::copy(uValues.begin(), uValues.end(), values);
         std::copy(vValues.begin(), vValues.end(), values + uValues.size());
     }
-    fromLoops(code, outA, outB, uOut, vOut);
+    ParentToFace(code, outA, outB, uOut, vOut);
     if (result == 0) {
         *uOut = u;
         *vOut = v;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/cubic/project/face_orientation.h"
 #include "sgm/kernel/cubic/seams/props_seams.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
@@ -56,25 +57,6 @@ void RuledParamMap(const int32_t* data, R u, int32_t order, R* map1, R* map2, in
   const int32_t m2 = data[second];
   *position1 = 5 * m1 + 5 * m2 - 4;
   *position2 = *position1 + data[*position1];
-}
-
-// (u, v) into the chain's coordinates by orientation code, and back.
-void Orient(int32_t code, double u, double v, double* a, double* b) {
-  switch (code) {
-  case 1: *a = v, *b = u; break;
-  case 2: *a = u, *b = 1 - v; break;
-  case 3: *a = v, *b = 1 - u; break;
-  case 4: *a = 1 - u, *b = 1 - v; break;
-  case 5: *a = 1 - v, *b = 1 - u; break;
-  case 6: *a = 1 - v, *b = u; break;
-  case 7: *a = 1 - u, *b = v; break;
-  default: *a = u, *b = v; break;
-  }
-}
-
-// Codes 3 and 6 turn the square a quarter each way, so each undoes the other.
-void OrientBack(int32_t code, double a, double b, double* u, double* v) {
-  Orient(code == 3 ? 6 : code == 6 ? 3 : code, a, b, u, v);
 }
 
 struct ChainPoint {
@@ -172,7 +154,7 @@ void COS_UV_NEAREST_POINT(const int32_t* blob, const int32_t* orientation, const
   }
   const int32_t n = blob[23];
   double a = 0, b = 0;
-  Orient(*orientation, *u, *v, &a, &b);
+  FaceToParent(*orientation, *u, *v, &a, &b);
   const double ulo = box[0], uhi = box[1], vlo = box[2], vhi = box[3];
   const double U = ulo + a * (uhi - ulo), V = vlo + b * (vhi - vlo);
   auto seg = [&](int32_t i) { return BlobReals(blob, 25 + n + 8 * (i - 1)); };
@@ -220,7 +202,7 @@ void COS_UV_NEAREST_POINT(const int32_t* blob, const int32_t* orientation, const
   const double su = uhi - ulo, sv = vhi - vlo;
   const bool scaled = std::fabs(su) >= 1e-20 && std::fabs(sv) >= 1e-20;
   const double ap = scaled ? (p.u - ulo) / su : p.u - ulo, bp = scaled ? (p.v - vlo) / sv : p.v - vlo;
-  OrientBack(*orientation, ap, bp, uOut, vOut);
+  ParentToFace(*orientation, ap, bp, uOut, vOut);
   *t = p.t;
   *segment = at;
   *status = 0;
