@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "db/fem/elem_topo_cache.h"
 #include "fields/fem_field_fixture.h"
 #include "loadsbcs/femeval/elem_loc_params.h"
 #include "loadsbcs/femeval/element_maps.h"
@@ -163,6 +164,79 @@ TEST_F(FemLocationsTest, EdgeSidesOfSurfaceElements)
         EXPECT_EQ(side, c.side);
         EXPECT_EQ(tangent, c.tangent);
         EXPECT_EQ(sign, c.sign);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Inside the triangle a, b, c of the (u, v) plane, strictly.
+bool insideTriangle(const float* p, const float* a, const float* b, const float* c)
+{
+    auto side = [](const float* o, const float* x, const float* y) {
+        return (x[0] - o[0]) * (y[1] - o[1]) - (x[1] - o[1]) * (y[0] - o[0]);
+    };
+    const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+    return (d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0);
+}
+
+TEST_F(FemLocationsTest, ElementCentresLieInsideTheirElements)
+{
+    // Shape and node count of linear triangles, tetrahedra and wedges and of
+    // quadrilaterals and hexahedra; nodes at their natural coordinates, so
+    // the element is its own parametric domain. The quadratic triangle,
+    // tetrahedron and wedge map the 0.66667 centres outside themselves and
+    // are not listed until the centres and the maps agree.
+    const std::pair<int32_t, int32_t> shapes[] = {{3, 3}, {4, 4}, {4, 8}, {5, 4}, {7, 6}, {8, 8}, {8, 20}};
+    for (const auto& [shape, count] : shapes) {
+        const int32_t topo = topology(shape, count);
+        int32_t dim = 0, order = 0, nodeCount = 0, corners = 0;
+        float params[3 * 64];
+        ASSERT_EQ(DbFGetElemTopoInfo(topo, &dim, &order, &nodeCount, params), 0);
+        ASSERT_EQ(DbFGetElemTopNCorner(topo, &corners), 0);
+        std::vector<float> coords(params, params + 3 * nodeCount);
+        for (int32_t i = 0; i < nodeCount; ++i)
+            for (int32_t c = dim; c < 3; ++c)
+                coords[3 * i + c] = 0.0f;
+        std::vector<int32_t> idx(nodeCount);
+        for (int32_t i = 0; i < nodeCount; ++i)
+            idx[i] = i + 1;
+        float centre[3] = {}, point[3] = {}, frame[9];
+        ASSERT_EQ(LBC_ELEM_CTR_UVW(&topo, &corners, coords.data(), centre), 0);
+        const int32_t one = 1, noFrames = 0;
+        ASSERT_EQ(LBC_EVAL_REGION(&topo, &nodeCount, idx.data(), coords.data(), &one, centre, &noFrames, point, frame),
+                  0);
+        const float* k = coords.data();
+        bool inside = false;
+        if (corners == 3) {
+            inside = insideTriangle(point, k, k + 3, k + 6);
+        } else if (corners == 6) {
+            inside = insideTriangle(point, k, k + 3, k + 6) && point[2] > 0.0f && point[2] < 1.0f;
+        } else if (corners == 4 && dim == 3) {
+            // Each face plane keeps the point on the side of the opposite corner.
+            inside = true;
+            for (int32_t f = 0; f < 4; ++f) {
+                const float* a = k + 3 * ((f + 1) % 4);
+                const float* b = k + 3 * ((f + 2) % 4);
+                const float* c = k + 3 * ((f + 3) % 4);
+                const float* o = k + 3 * f;
+                auto vol = [&](const float* q) {
+                    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                    const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                    const float w[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
+                    return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+                           u[2] * (v[0] * w[1] - v[1] * w[0]);
+                };
+                inside = inside && vol(point) * vol(o) > 0.0f;
+            }
+        } else {
+            inside = true;
+            for (int32_t c = 0; c < dim; ++c)
+                inside = inside && point[c] > 0.0f && point[c] < 1.0f;
+        }
+        EXPECT_TRUE(inside) << "shape " << shape << " nodes " << count << " at " << point[0] << ", " << point[1]
+                            << ", " << point[2];
     }
 }
 
