@@ -10,6 +10,7 @@
 #include "db/geometry/coord/coordinate_frames.h"
 #include "db/util/model_rows.h"
 #include "fields/fem_field_fixture.h"
+#include "loadsbcs/expect_near3.h"
 #include "loadsbcs/femeval/elem_orientation.h"
 #include "loadsbcs/femeval/element_maps.h"
 
@@ -75,12 +76,6 @@ protected:
         int32_t label = 0, next = 0;
         EXPECT_EQ(DbFCreateCoordinateFrame(&label, type, origin, axes, &next), 0);
         return label;
-    }
-    static void expectNear3(const float* v, float x, float y, float z)
-    {
-        EXPECT_NEAR(v[0], x, 1e-5f);
-        EXPECT_NEAR(v[1], y, 1e-5f);
-        EXPECT_NEAR(v[2], z, 1e-5f);
     }
     struct Orient {
         int32_t status, propId, kind, frame;

@@ -6,6 +6,7 @@
 
 #include "db/fem/elem_topo_cache.h"
 #include "fields/fem_field_fixture.h"
+#include "loadsbcs/expect_near3.h"
 #include "loadsbcs/femeval/elem_loc_params.h"
 #include "loadsbcs/femeval/element_maps.h"
 #include "loadsbcs/femeval/fem_locations.h"
@@ -47,12 +48,6 @@ protected:
                                 o.counts.data(), o.points.data(), o.directions.data(), o.nodeIds.data(),
                                 o.positions.data(), o.frames.data());
         return o;
-    }
-    static void expectNear3(const float* v, float x, float y, float z)
-    {
-        EXPECT_NEAR(v[0], x, 1e-5f);
-        EXPECT_NEAR(v[1], y, 1e-5f);
-        EXPECT_NEAR(v[2], z, 1e-5f);
     }
 };
 
