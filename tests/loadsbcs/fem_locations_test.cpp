@@ -1,0 +1,238 @@
+// Evaluation locations of nodes, elements, faces and edges: parametric
+// centres, node locations, points, directions and frames.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "db/fem/elem_topo_cache.h"
+#include "fields/fem_field_fixture.h"
+#include "loadsbcs/expect_near3.h"
+#include "loadsbcs/femeval/elem_loc_params.h"
+#include "loadsbcs/femeval/element_maps.h"
+#include "loadsbcs/femeval/fem_locations.h"
+
+namespace {
+
+class FemLocationsTest : public FemFieldTest {
+protected:
+    void SetUp() override
+    {
+        FemFieldTest::SetUp();
+        LbcElemDataReset();
+        nodes({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0},
+               {5, 0, 0, 1}, {6, 1, 0, 1}, {7, 1, 1, 1}, {8, 0, 1, 1}});
+        element(1, topology(8, 8), {1, 2, 3, 4, 5, 6, 7, 8});
+    }
+    void TearDown() override
+    {
+        LbcElemDataReset();
+        FemFieldTest::TearDown();
+    }
+    struct Out {
+        int32_t status = 0;
+        std::vector<int32_t> counts, nodeIds, positions;
+        std::vector<float> points, directions, frames;
+    };
+    static Out locs(int32_t category, std::vector<int32_t> types, std::vector<int32_t> ids,
+                    std::vector<int32_t> subIds, int32_t frameCode = -1)
+    {
+        const size_t room = 64 * types.size();
+        Out o;
+        o.counts.resize(types.size());
+        o.nodeIds.resize(room);
+        o.positions.resize(room);
+        o.points.resize(3 * room);
+        o.directions.resize(3 * room);
+        o.frames.resize(9 * room);
+        o.status = lbc_fem_locs(category, frameCode, int32_t(types.size()), types.data(), ids.data(), subIds.data(),
+                                o.counts.data(), o.points.data(), o.directions.data(), o.nodeIds.data(),
+                                o.positions.data(), o.frames.data());
+        return o;
+    }
+};
+
+TEST_F(FemLocationsTest, FaceCentresAndSignsOfSolids)
+{
+    struct Case {
+        std::vector<float> corners;
+        float u, v, w;
+        int32_t index1, index2, sign;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1}, 1, 0.5f, 0.5f, 2, 3, 1},      // hexahedron face u = 1
+        {{0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1}, 0, 0.5f, 0.5f, 2, 3, -1},     // u = 0
+        {{0, 0, 0, 1, 0, 0, 1, 1, 0}, 0.5f, kLbcThird2, 0, 1, 2, -1},        // triangle summing to 3 on w = 0
+        {{0, 0, 0, 0, 1, 0, 0, 1, 1}, 0, 0.5f, kLbcThird2, 2, 3, -1},        // and on u = 0
+    };
+    for (const Case& c : cases) {
+        const int32_t n = int32_t(c.corners.size() / 3);
+        float centre[3];
+        int32_t sign = 0, i1 = 0, i2 = 0;
+        ASSERT_EQ(LBC_ELEM_CTR(&n, c.corners.data(), centre, &sign, &i1, &i2), 0);
+        expectNear3(centre, c.u, c.v, c.w);
+        EXPECT_EQ(i1, c.index1);
+        EXPECT_EQ(i2, c.index2);
+        EXPECT_EQ(sign, c.sign);
+    }
+    const int32_t three = 3;
+    const float odd[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float centre[3];
+    int32_t sign = 0, i1 = 0, i2 = 0;
+    EXPECT_EQ(LBC_ELEM_CTR(&three, odd, centre, &sign, &i1, &i2), kLbcRegionFailed);
+}
+
+TEST_F(FemLocationsTest, TheFaceAtXOneIsEvaluatedAtItsCentreWithTheOutwardNormal)
+{
+    int32_t found = 0;
+    for (int32_t face = 1; face <= 6; ++face) {
+        const Out o = locs(2, {153}, {1}, {face});
+        ASSERT_EQ(o.status, 0);
+        ASSERT_EQ(o.counts[0], 1);
+        if (std::abs(o.points[0] - 1.0f) > 1e-5f)
+            continue;
+        ++found;
+        expectNear3(o.points.data(), 1, 0.5f, 0.5f);
+        expectNear3(o.directions.data(), 1, 0, 0);
+        EXPECT_EQ(o.nodeIds[0], 0);
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(FemLocationsTest, EveryFaceNormalPointsOutOfTheCube)
+{
+    for (int32_t face = 1; face <= 6; ++face) {
+        const Out o = locs(2, {153}, {1}, {face});
+        ASSERT_EQ(o.status, 0);
+        const float* p = o.points.data();
+        const float* d = o.directions.data();
+        const float out[3] = {p[0] - 0.5f, p[1] - 0.5f, p[2] - 0.5f};
+        EXPECT_NEAR(VEC_DOT3(d, out), 0.5f, 1e-5f) << "face " << face;
+    }
+}
+
+TEST_F(FemLocationsTest, NodeLocationsOfAWholeElementAndOfANode)
+{
+    const Out o = locs(3, {124, 123}, {1, 7}, {0, 0});
+    ASSERT_EQ(o.status, 0);
+    ASSERT_EQ(o.counts[0], 8);
+    ASSERT_EQ(o.counts[1], 1);
+    for (int32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(o.nodeIds[k], k + 1);
+        EXPECT_EQ(o.positions[k], k + 1);
+    }
+    expectNear3(&o.points[3 * 6], 1, 1, 1);   // the element's node 7
+    expectNear3(&o.points[3 * 8], 1, 1, 1);   // the node entity
+    const Out centre = locs(2, {124}, {1}, {0});
+    ASSERT_EQ(centre.counts[0], 1);
+    expectNear3(centre.points.data(), 0.5f, 0.5f, 0.5f);
+}
+
+TEST_F(FemLocationsTest, APointElementTakesItsNodesCoordinates)
+{
+    element(2, topology(1, 1), {3});
+    const Out o = locs(2, {124}, {2}, {0}, 0);
+    ASSERT_EQ(o.status, 0);
+    ASSERT_EQ(o.counts[0], 1);
+    expectNear3(o.points.data(), 1, 1, 0);
+}
+
+TEST_F(FemLocationsTest, EdgeSidesOfSurfaceElements)
+{
+    struct Case {
+        std::vector<float> params;
+        int32_t side, tangent, sign;
+    };
+    const Case cases[] = {
+        {{0.5f, 0, 0}, 1, 1, 1},
+        {{0, 0.5f, 0}, 4, 2, -1},
+        {{1, 0.5f, 0}, 2, 2, 1},
+        {{0.5f, 1, 0}, 3, 1, -1},
+        {{0.5f, 0.5f, 0}, 0, 1, 1},
+        {{0, 0, 0, 0, 1, 0}, 4, 2, -1},
+        {{0, 1, 0, 1, 1, 0}, 3, 1, -1},
+        {{0, 0, 0, 1, 0, 0}, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const int32_t n = int32_t(c.params.size() / 3);
+        int32_t side = -1, tangent = 0, sign = 0;
+        LBC_EDGE_PARAM_SIDE(&n, c.params.data(), &side, &tangent, &sign);
+        EXPECT_EQ(side, c.side);
+        EXPECT_EQ(tangent, c.tangent);
+        EXPECT_EQ(sign, c.sign);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Inside the triangle a, b, c of the (u, v) plane, strictly.
+bool insideTriangle(const float* p, const float* a, const float* b, const float* c)
+{
+    auto side = [](const float* o, const float* x, const float* y) {
+        return (x[0] - o[0]) * (y[1] - o[1]) - (x[1] - o[1]) * (y[0] - o[0]);
+    };
+    const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+    return (d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0);
+}
+
+TEST_F(FemLocationsTest, ElementCentresLieInsideTheirElements)
+{
+    // Shape and node count of linear triangles, tetrahedra and wedges and of
+    // quadrilaterals and hexahedra; nodes at their natural coordinates, so
+    // the element is its own parametric domain. The quadratic triangle,
+    // tetrahedron and wedge map the 0.66667 centres outside themselves and
+    // are not listed until the centres and the maps agree.
+    const std::pair<int32_t, int32_t> shapes[] = {{3, 3}, {4, 4}, {4, 8}, {5, 4}, {7, 6}, {8, 8}, {8, 20}};
+    for (const auto& [shape, count] : shapes) {
+        const int32_t topo = topology(shape, count);
+        int32_t dim = 0, order = 0, nodeCount = 0, corners = 0;
+        float params[3 * 64];
+        ASSERT_EQ(DbFGetElemTopoInfo(topo, &dim, &order, &nodeCount, params), 0);
+        ASSERT_EQ(DbFGetElemTopNCorner(topo, &corners), 0);
+        std::vector<float> coords(params, params + 3 * nodeCount);
+        for (int32_t i = 0; i < nodeCount; ++i)
+            for (int32_t c = dim; c < 3; ++c)
+                coords[3 * i + c] = 0.0f;
+        std::vector<int32_t> idx(nodeCount);
+        for (int32_t i = 0; i < nodeCount; ++i)
+            idx[i] = i + 1;
+        float centre[3] = {}, point[3] = {}, frame[9];
+        ASSERT_EQ(LBC_ELEM_CTR_UVW(&topo, &corners, coords.data(), centre), 0);
+        const int32_t one = 1, noFrames = 0;
+        ASSERT_EQ(LBC_EVAL_REGION(&topo, &nodeCount, idx.data(), coords.data(), &one, centre, &noFrames, point, frame),
+                  0);
+        const float* k = coords.data();
+        bool inside = false;
+        if (corners == 3) {
+            inside = insideTriangle(point, k, k + 3, k + 6);
+        } else if (corners == 6) {
+            inside = insideTriangle(point, k, k + 3, k + 6) && point[2] > 0.0f && point[2] < 1.0f;
+        } else if (corners == 4 && dim == 3) {
+            // Each face plane keeps the point on the side of the opposite corner.
+            inside = true;
+            for (int32_t f = 0; f < 4; ++f) {
+                const float* a = k + 3 * ((f + 1) % 4);
+                const float* b = k + 3 * ((f + 2) % 4);
+                const float* c = k + 3 * ((f + 3) % 4);
+                const float* o = k + 3 * f;
+                auto vol = [&](const float* q) {
+                    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                    const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                    const float w[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
+                    return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+                           u[2] * (v[0] * w[1] - v[1] * w[0]);
+                };
+                inside = inside && vol(point) * vol(o) > 0.0f;
+            }
+        } else {
+            inside = true;
+            for (int32_t c = 0; c < dim; ++c)
+                inside = inside && point[c] > 0.0f && point[c] < 1.0f;
+        }
+        EXPECT_TRUE(inside) << "shape " << shape << " nodes " << count << " at " << point[0] << ", " << point[1]
+                            << ", " << point[2];
+    }
+}
+
+} // namespace
