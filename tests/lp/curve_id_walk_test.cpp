@@ -2,6 +2,7 @@
 #include "geometry_eval_fixture.h"
 
 #include "feak7/elements.h"
+#include "support/output_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,30 @@ TEST_F(CurveIdWalk, ACountOfZeroDeliversNothing)
     int32_t status = -1;
     EXPECT_TRUE(walk("Curve 5", 0, &status).empty());
     EXPECT_EQ(status, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CurveIdWalk, AMissingCurveIsAskedAbout)
+{
+    struct Case {
+        int32_t answer, status;
+        size_t ids;
+    };
+    // The buttons Yes, No, Yes to All: the third skips every further
+    // missing curve unasked; No stops the walk.
+    for (const Case c : {Case{2, 0, 2}, Case{1, 1, 1}}) {
+        f7test::OutputCapture capture(f7test::OutputCapture::kLines | f7test::OutputCapture::kPrompt);
+        capture.answerPrompts({c.answer}, 1);
+        int32_t status = -1;
+        const std::vector<int32_t> ids = walk("Curve 5 77 78 6", 4, &status);
+        EXPECT_EQ(status, c.status) << c.answer;
+        ASSERT_EQ(ids.size(), c.ids) << c.answer;
+        EXPECT_EQ(ids[0], c5);
+        EXPECT_EQ(capture.callsOf(f7test::Hook::Prompt).size(), 1u) << c.answer;
+    }
 }
 
 } // namespace
