@@ -119,6 +119,20 @@ TEST_F(Cantilever, NextIdFollowsTheLargestRegion)
     EXPECT_EQ(next, std::max(imported_, 12) + 1);
 }
 
+TEST(MeshNextId, ANewModelStartsAtOneAndRegionsCountFromTheLargest)
+{
+    TempDir dir;
+    const std::string path = dir.file("new.db");
+    DbInitProductIdentity();
+    ASSERT_EQ(DbCreateFromTemplate(path.c_str()), 0);
+    ASSERT_EQ(DbOpenDatabase(path.c_str()), 0);
+    int32_t next = 0;
+    EXPECT_EQ(fem_u_next_id(&next), 0);
+    EXPECT_EQ(next, 1);
+    DbCloseDatabase();
+    DbResetProductIdentity();
+}
+
 TEST_F(Cantilever, TopologyDimensionOfTheRegionsElementType)
 {
     int32_t typeId = 0, codeId = 0;
