@@ -126,6 +126,28 @@ extern const ElemBitMasks ElemBitMaskTables;
 int32_t fem_u_get_missing_nodes(const int32_t* nodeIds, float* coordinates, const int32_t* nc,
                                 const int32_t* topology);
 
+/* The mesh utility entries, every argument by address, the status as the
+ * result (0 success). The curve ids of a pick list (text blank-padded, its
+ * length last): count in the number to take, out the distinct curve ids
+ * found; 1 on failure. */
+int32_t fem_u_extract_unique_curve_ids(const char* text, int32_t* count, int32_t* ids, int32_t textLength);
+/* The next free element-property-region id (1 when there is none). */
+int32_t fem_u_next_id(int32_t* nextId);
+int32_t fem_u_default_anal_ids(int32_t* analysisTypeId, int32_t* analysisCodeId);
+/* The dimensionality of the first selectable topology, 3 when none. */
+int32_t fem_u_topology_dimension(const int32_t* elementType, const int32_t* analysisType,
+                                 const int32_t* analysisCode, int32_t* dimensionality);
+/* Per element the material orientation angle in radians, delivered only
+ * on status 0. */
+int32_t fem_u_elem_matl_orient(const int32_t* n, const int32_t* elementIds, float* angles);
+/* (element id, material id) pairs of every material of the elements'
+ * regions, laminate layers included; -1 when capacity pairs do not hold
+ * them. */
+int32_t fem_u_elem_materials(const int32_t* n, const int32_t* elementIds, const int32_t* capacity, int32_t* count,
+                             int32_t* pairs);
+/* Per element the angle of one laminate layer of its region's material. */
+int32_t fem_u_elem_ply_angles(const int32_t* n, const int32_t* layer, const int32_t* elementIds, float* angles);
+
 #ifdef __cplusplus
 }
 #endif
