@@ -50,4 +50,11 @@ extern "C" {
   }
 }
 
+// Owner: the tessellation kernel's iso-line stepping. No steps: callers fall
+// back on their unit list.
+[[gnu::weak]] void SRF_TESS_ISO_3(const int32_t*, const float*, const float*, const float*, const float*,
+                                  const int32_t*, const int32_t*, float*, int32_t* count) {
+  *count = 0;
+}
+
 } // extern "C"
