@@ -95,30 +95,26 @@ void UV_BOUNDARY_ADJUST(int32_t* n, const int32_t* edge, const int32_t* flags, c
         float& um = W(m)[0];
         float& vm = W(m)[1];
         if ((e == 1 && onEdge(um)) || (e == 2 && onEdge(vm))) continue;
-        if (*closedU == 1 && std::fabs(um - ua) > kSeamJump) {
-          if (std::fabs(vm - va) < std::fabs(1.0f - um - ua)) {
-            setOut(++out, ua >= 0.5f ? 1.0f : 0.0f, vm);
+        const int32_t closed[2] = {*closedU, *closedV};
+        const float anchor[2] = {ua, va};
+        float* wm = W(m);
+        for (int32_t d = 0; d < 2 && emit == 0; ++d) {
+          if (closed[d] != 1 || !(std::fabs(wm[d] - anchor[d]) > kSeamJump)) continue;
+          if (std::fabs(wm[1 - d] - anchor[1 - d]) < std::fabs(1.0f - wm[d] - anchor[d])) {
+            float cross[2];
+            cross[d] = anchor[d] >= 0.5f ? 1.0f : 0.0f;
+            cross[1 - d] = wm[1 - d];
+            setOut(++out, cross[0], cross[1]);
             pieces[2 * piecesOut + 1] = out;
             ++piecesOut;
             pieces[2 * piecesOut] = out + 1;
-            snap = 0;
+            snap = d;
             emit = cand - 1;
-            break;
+          } else {
+            wm[d] = anchor[d];
           }
-          um = ua;
         }
-        if (*closedV == 1 && std::fabs(vm - va) > kSeamJump) {
-          if (std::fabs(um - ua) < std::fabs(1.0f - vm - va)) {
-            setOut(++out, um, va >= 0.5f ? 1.0f : 0.0f);
-            pieces[2 * piecesOut + 1] = out;
-            ++piecesOut;
-            pieces[2 * piecesOut] = out + 1;
-            snap = 1;
-            emit = cand - 1;
-            break;
-          }
-          vm = va;
-        }
+        if (emit != 0) break;
         const float du = W(cand)[0] - ua, dv = W(cand)[1] - va;
         const float l2 = du * du + dv * dv;
         if (l2 >= 1e-9f) {
