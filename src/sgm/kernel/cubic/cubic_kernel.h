@@ -757,3 +757,66 @@ void CB_SRF_MOMENT_SET(const float* sample, float* values);
 void SOLVE3_CRAMER(const double* matrix, double* rhs, int32_t* status);
 
 } // extern "C"
+
+extern "C" {
+
+// ---- Point lists ----
+// Points are records of 3 floats. The dedup entries drop every point within
+// tol (0 for PTS_DEDUP and _B) of the last one kept, with its companion
+// record; lists of two points or fewer stay as they are, and so does the
+// list when no scratch array can be had.
+void PTS_DEDUP(float* points, float* companion, int32_t* n);
+void PTS_DEDUP_B(float* points, int32_t* n);
+void PTS_DEDUP_C(float* points, float* companion, int32_t* n, const float* tol);
+void PTS_DEDUP_D(float* points, int32_t* n, const float* tol);
+// Thins a polyline to the points needed to stay within tol; the ends stay.
+// work: 3n floats.
+void PTS_DROP_CLOSE(int32_t* n, float* points, float* work, const float* tol);
+// Distance of q from the line through a and b; 0 when a and b coincide.
+float PT_LINE_DISTANCE(const float* a, const float* b, const float* q);
+// out(i) = the reversal of in(n + 1 - i).
+void TRIM_SEGMENTS_REVERSE_COPY(const float* in, float* out, const int32_t* n);
+
+// ---- (u, v) polylines at seams and collapsed edges ----
+// Thins a (u, v) polyline within tol, moves its leading points on a flagged
+// collapsed edge (edge 1 u = 0 or 1, 2 v = 0 or 1) and splits it where it
+// crosses the seam of a closed direction; a crossing adds a point, so the
+// list needs room for one more per crossing. pieces: (first, last) pairs.
+// No scratch array: piece count 0 and the list unchanged.
+void UV_BOUNDARY_ADJUST(int32_t* n, const int32_t* edge, const int32_t* flags, const int32_t* closedU,
+                        const int32_t* closedV, float* points, const float* tol, int32_t* pieceCount,
+                        int32_t* pieces);
+// Splits a polyline once where it meets the line u = S (direction 1) or
+// v = S (side 1 gives S = 0, else 1) or jumps across the square; a split
+// inserts a record in both lists, which need room for n + 1 records and one
+// word more. One or two pieces.
+void UV_SEAM_SPLIT(const int32_t* direction, const int32_t* side, int32_t* n, float* points, float* companion,
+                   int32_t* pieceCount, int32_t* pieces);
+
+} // extern "C"
+
+extern "C" {
+
+// ---- Break parameters ----
+// A surface's own break parameters in [0, 1]: nu u values then nv v values,
+// at most cap; (0, 1, 0, 1) when none can be had. aux: the pool copy of a
+// SimplyTrimmedSurface, which the caller releases (else 0).
+void SRF_SPLIT_PARAMS(const int32_t* surface, const int32_t* cap, float* list, int32_t* nu, int32_t* nv,
+                      int64_t* aux);
+// The break parameters of a CompositeCurve's members carried onto their
+// intervals, sorted, near-duplicates removed; tail is the composite's tail
+// word 1. A nested composite member ends the list.
+void PTS_PARAM_SPLIT(const int32_t* tail, int32_t* n, float* values);
+// At most max sorted parameters in [0, 1] at which a CurveOnSurface is to be
+// sampled on its surface; (0, 1) when they cannot be had.
+void CRV_SPLIT_PARAMS(const int32_t* curve, const float* tol, const int32_t* max, float* values, int32_t* n);
+
+} // extern "C"
+
+extern "C" {
+// CRV_SPLIT_PARAMS for an iso line along a side of a SimplyTrimmedSurface:
+// copy is SRF_SPLIT_PARAMS's aux, breaks its nu u and nv v values.
+void CRV_SPLIT_PARAMS_TRIM_SIDE(const int32_t* fixed, const float* value, const float* tol, const int32_t* cap,
+                                const int64_t* copy, const int32_t* nu, const int32_t* nv, const float* breaks,
+                                float* work, int32_t* n, float* list);
+}

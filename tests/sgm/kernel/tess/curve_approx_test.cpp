@@ -232,3 +232,25 @@ TEST(CurveApproxSegmentsC, CallerPointsAreFittedFromTheirOwnTangents) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CurveApproxSegments, ACurveOverThePoleAreaOfASphereGivesSegments) {
+  std::vector<int32_t> surface = Sphere();
+  int32_t direction = -1, flags[2] = {-1, -1}, status = -1;
+  SRF_DEGENERATE_EDGES(surface.data(), &direction, flags, &status);
+  ASSERT_EQ(status, 0);
+  GeometryBlob line = f7test::Segment({1.0f, 0.2f, 1.6f}, {-1.0f, 0.2f, 1.6f}); // passes near the north pole
+  Approx a;
+  a.Run(line.words, surface, 1, 0, direction, {flags[0], flags[1]});
+  EXPECT_GE(a.count, 1);
+  for (int32_t k = 1; k <= a.count; ++k) {
+    const float* s = a.Seg(k);
+    for (int c : {0, 1, 4, 5}) {
+      EXPECT_GE(s[c], -1e-4f) << k;
+      EXPECT_LE(s[c], 1.0f + 1e-4f) << k;
+    }
+  }
+}
+
+} // namespace

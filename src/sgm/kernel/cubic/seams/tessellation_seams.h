@@ -18,3 +18,11 @@ void PARAMS_REVERSE(const int32_t* w, const int32_t* n, float* array, const floa
 // edge. Status 1 when an evaluation fails, else 0.
 void SRF_DEGENERATE_EDGES(const int32_t* surface, int32_t* direction, int32_t* flags, int32_t* status);
 }
+
+extern "C" {
+// Parameters of the steps along the iso line (fixed 1 u, 2 v, held at
+// value) of a surface between t0 and t1 of the other direction within tol;
+// at most capacity, count of them.
+void SRF_TESS_ISO_3(const int32_t* fixed, const float* value, const float* t0, const float* t1, const float* tol,
+                    const int32_t* surface, const int32_t* capacity, float* out, int32_t* count);
+}

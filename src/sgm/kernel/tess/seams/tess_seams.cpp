@@ -21,20 +21,3 @@
     return 0;
   }
 }
-
-extern "C" {
-
-// Owner: the cubic kernel's parameter splits. Each member counts as one
-// piece: the member boundaries are breaks of the composite in any case.
-[[gnu::weak]] void PTS_PARAM_SPLIT(const int32_t* tail, int32_t* n, float* values) {
-  *n = tail[0] < 1 ? 0 : tail[0] + 1;
-  if (*n == 0) return;
-  utlcopywords(tail + 1, values, *n);
-  PARAMS_SORT_UNIQUE(values, n);
-}
-
-// Owner: the cubic kernel's curve-on-surface splits. No split data are read
-// yet: no values, so callers fall back on the curve's ends.
-[[gnu::weak]] void CRV_SPLIT_PARAMS(const int32_t*, const float*, const int32_t*, float*, int32_t* n) { *n = 0; }
-
-} // extern "C"
