@@ -192,4 +192,19 @@ void HERMITE_LINE_CROSSING(const float* segment, const float* line, int32_t* fou
 void CRV_ON_SURFACE_PROJECT(const int32_t* curve, const int32_t* orientation, const float* box, const float* u,
                             const float* v, float* uOut, float* vOut, float* t, int32_t* segment, int32_t* status);
 
+// ---- Ray intersection with a surface ----
+// For each set: 25 samples of the surface (point, unit normal, radius; 7
+// reals each) at the fixed parameter table, and the set's box (min x, y, z,
+// max x, y, z) widened by 2.5 % each way. The third argument is not read.
+void SRF_RAY_SAMPLES(const int32_t* sets, const int32_t* surface, const void* unused, float* samples,
+                     float* boxes);
+// Casts the ray from start along the unit direction: points receives the
+// start and then each hit (3 reals), at most maxPoints in all; after a hit
+// start and direction become the hit and the reflected direction. (u, v):
+// the last hit's parameters, or the closest approach of the last pass when
+// it missed. surfaces holds the sets' blobs, offsets their 1-based words.
+void SRF_RAY_HIT(const int32_t* sets, const int32_t* surfaces, const int32_t* offsets, float* start,
+                 float* direction, const int32_t* maxPoints, const float* samples, const float* boxes, int32_t* count,
+                 float* points, float* uOut, float* vOut);
+
 } // extern "C"

@@ -18,4 +18,10 @@ void PTS_PARAM_SPLIT(const int32_t* tail, int32_t* n, float* values);
 // At most max sorted parameters in [0, 1] at which a CurveOnSurface is to be
 // sampled on its surface.
 void CRV_SPLIT_PARAMS(const int32_t* curve, const float* tol, const int32_t* max, float* values, int32_t* n);
+// The k samples (7 reals each, groups of 25 with a box of 6 reals) whose
+// discs the ray from origin along direction meets, nearest along the ray
+// first; result holds k sample numbers from 1 (0 for none). boxFlag 1 skips
+// the box test.
+void PT_SET_NEAREST(const float* origin, const float* direction, const int32_t* total, const float* samples,
+                    const float* boxes, const int32_t* k, int32_t* result, const int32_t* boxFlag);
 }
