@@ -18,13 +18,6 @@ void Wrap(float* list, int32_t w, int32_t n, int32_t a, int32_t b) {
   for (int32_t j = 1; j <= a; ++j) std::copy(at(j + 1 + b), at(j + 1 + b) + w, at(n + b + j));
 }
 
-void Unit(const float* from, const float* to, float* d) {
-  for (int c = 0; c < 3; ++c) d[c] = to[c] - from[c];
-  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  if (len > 0)
-    for (int c = 0; c < 3; ++c) d[c] /= len;
-}
-
 void Setup(int32_t* np, int32_t p, float* points, float* values, float* knots, bool interpolate, int32_t mode) {
   const int32_t n = *np, h = (p - 2) / 2;
   const int32_t a = interpolate ? p - 1 : h;
@@ -36,8 +29,8 @@ void Setup(int32_t* np, int32_t p, float* points, float* values, float* knots, b
   auto place = [points](int32_t k) { return points + int64_t(k - 1) * 3; };
   const int32_t s = m - p + 2;
   float d1[3], d2[3], magnitudes[2];
-  Unit(place(a + 1), place(a + 2), d1);
-  Unit(place(m - p), place(m - p + 1), d2);
+  FitUnitLeg(place(a + 1), place(a + 2), d1);
+  FitUnitLeg(place(m - p), place(m - p + 1), d2);
   // With no point wrapped after the last (a = 0) the polyline starts at the
   // first place: there is no place 0.
   const int32_t first = std::max(a, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // The curve through picked points: the wrap of a closed point list with its
 // periodic knots, and the preference switch the curve builder is given.
+#include <cmath>
 #include <cstdint>
 
 extern "C" {
@@ -25,4 +26,13 @@ void ASM_FIT_SOLVE(const int32_t* n, const int32_t* p, float* points, float* kno
 // or a failed solve; otherwise the builder's.
 void ASM_FIT_CURVE(const int32_t* n, const int32_t* p, const int32_t* closed, const float* points,
                    const int32_t* mode, float* knots, int32_t* blob, int32_t* status);
+}
+
+// The unit vector from one point to another (3 reals each); left as the
+// difference when the points coincide.
+inline void FitUnitLeg(const float* from, const float* to, float* d) {
+  for (int c = 0; c < 3; ++c) d[c] = to[c] - from[c];
+  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (len > 0)
+    for (int c = 0; c < 3; ++c) d[c] /= len;
 }

@@ -50,13 +50,6 @@ bool Collocate(int32_t n, int32_t p, const float* knots, const float* t, float* 
   return true;
 }
 
-void Unit(const float* from, const float* to, float* d) {
-  for (int c = 0; c < 3; ++c) d[c] = to[c] - from[c];
-  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  if (len > 0)
-    for (int c = 0; c < 3; ++c) d[c] /= len;
-}
-
 } // namespace
 
 extern "C" {
@@ -84,8 +77,8 @@ void ASM_FIT_CURVE(const int32_t* np, const int32_t* pp, const int32_t*, const f
   // Knots from the polygon in every mode: mode 0 spaces them by chords too.
   const int32_t h = (p - 2) / 2, stride = 3, coords = 3;
   float d1[3], d2[3], magnitudes[2];
-  Unit(points, points + 3, d1);
-  Unit(points + 3 * int64_t(n - 2), points + 3 * int64_t(n - 1), d2);
+  FitUnitLeg(points, points + 3, d1);
+  FitUnitLeg(points + 3 * int64_t(n - 2), points + 3 * int64_t(n - 1), d2);
   GEO_POLYLINE_ANGLES(&s, &stride, &coords, points + 3 * int64_t(h), d1, d2, mode, knots + (p - 1), magnitudes);
   for (int32_t k = 1; k <= p - 1; ++k) knots[k - 1] = 0;
   for (int32_t k = p + s; k <= n + p; ++k) knots[k - 1] = 1;
