@@ -167,4 +167,44 @@ void TRIM_LOOP_CHAIN(const int32_t* rows, const int32_t* t, const int32_t* n, co
 // when no scratch could be had.
 void TRIM_LOOP_REVERSE(const int32_t* n, float* segs, int32_t* status);
 
+// ---- Curve measures ----
+// The parameter at arc length ds from us along the curve (direction 1
+// towards 1, else towards 0), with its point; totl the curve's length.
+// Status 0 converged, -1 the end reached (residual the length left over), 1
+// not converged in maxIterations (reported on standard output), 2 a failed
+// evaluation, 3 totl is 0 (nothing else written), 4 a speed not above eps.
+void MOV_ON_CRV(const int32_t* curve, const float* us, const int32_t* direction, const float* ds,
+                const float* totl, const int32_t* maxIterations, const float* eps, float* point, float* result,
+                float* residual, int32_t* iterations, int32_t* status);
+// From 21 samples: straight and planar flags, and the plane (unit normal a,
+// b, c and d of a x + b y + c z + d = 0) when the curve is not straight.
+void CRV_STRAIGHT_PLANAR_TEST(const int32_t* curve, int32_t* straight, int32_t* planar, float* plane);
+
+// ---- Parameter-space curve queries ----
+// Where a Hermite (u, v) cubic (8 reals) crosses the straight segment (x0,
+// y0, x1, y1): the crossing nearest to its start, found 1 with s along the
+// segment and the cubic's t when that crossing lies within the segment.
+void HERMITE_LINE_CROSSING(const float* segment, const float* line, int32_t* found, float* s, float* t);
+// The nearest point of a CurveOnSurface's (u, v) cubics (form 2) to the
+// normalised (u, v), through the orientation code and the parameter box
+// (umin, umax, vmin, vmax): its (u, v), the segment parameter and number.
+// Status 0; 1 for another blob or form, or no segment within reach.
+void CRV_ON_SURFACE_PROJECT(const int32_t* curve, const int32_t* orientation, const float* box, const float* u,
+                            const float* v, float* uOut, float* vOut, float* t, int32_t* segment, int32_t* status);
+
+// ---- Ray intersection with a surface ----
+// For each set: 25 samples of the surface (point, unit normal, radius; 7
+// reals each) at the fixed parameter table, and the set's box (min x, y, z,
+// max x, y, z) widened by 2.5 % each way. The third argument is not read.
+void SRF_RAY_SAMPLES(const int32_t* sets, const int32_t* surface, const void* unused, float* samples,
+                     float* boxes);
+// Casts the ray from start along the unit direction: points receives the
+// start and then each hit (3 reals), at most maxPoints in all; after a hit
+// start and direction become the hit and the reflected direction. (u, v):
+// the last hit's parameters, or the closest approach of the last pass when
+// it missed. surfaces holds the sets' blobs, offsets their 1-based words.
+void SRF_RAY_HIT(const int32_t* sets, const int32_t* surfaces, const int32_t* offsets, float* start,
+                 float* direction, const int32_t* maxPoints, const float* samples, const float* boxes, int32_t* count,
+                 float* points, float* uOut, float* vOut);
+
 } // extern "C"

@@ -1,0 +1,95 @@
+// Arc-length moves on a cubic against GCPnts_AbscissaPoint::Length, and ray
+// hits on a curved Bezier patch against GeomAPI_IntCS.
+#include <gtest/gtest.h>
+
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAPI_IntCS.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <Geom_Line.hxx>
+
+#include <cmath>
+#include <random>
+
+#include "oracle/bezier_cubics.h"
+#include "sgm/kernel/tess/tess_kernel.h"
+
+namespace {
+
+TEST(ArcLengthOracle, MovesMatchTheLengthTravelled) {
+  const double pts[4][3] = {{0, 0, 0}, {1, 2, 0.5}, {3, -1, 1}, {4, 1, 0}};
+  const auto cubic = f7test::MakeBezierCubic(pts);
+  GeomAdaptor_Curve peer(cubic.curve);
+  const float totl = float(GCPnts_AbscissaPoint::Length(peer));
+  std::mt19937 rng(73);
+  std::uniform_real_distribution<float> start(0.05f, 0.95f), share(0.05f, 0.9f);
+  for (int i = 0; i < 40; ++i) {
+    const float us = start(rng);
+    const int32_t direction = i % 2 == 0 ? 1 : 0;
+    const float room = direction == 1 ? float(GCPnts_AbscissaPoint::Length(peer, us, 1)) : float(GCPnts_AbscissaPoint::Length(peer, 0, us));
+    const float ds = share(rng) * room, eps = 1e-5f * totl;
+    const int32_t max = 30;
+    float point[3], result = 0, residual = 0;
+    int32_t iterations = 0, status = -9;
+    MOV_ON_CRV(cubic.blob.data(), &us, &direction, &ds, &totl, &max, &eps, point, &result, &residual, &iterations,
+               &status);
+    ASSERT_EQ(status, 0) << i;
+    const double travelled = GCPnts_AbscissaPoint::Length(peer, std::min<double>(us, result), std::max<double>(us, result));
+    EXPECT_NEAR(travelled, ds, 2e-4 * totl) << i;
+    const gp_Pnt p = cubic.curve->Value(result);
+    EXPECT_NEAR(std::hypot(p.X() - point[0], p.Y() - point[1], p.Z() - point[2]), 0, 1e-5 * totl) << i;
+  }
+}
+
+double Pole(int c, int i, int j) {
+  static constexpr double kZ[4][4] = {{0, 0.6, 0.4, -0.2}, {0.3, 1.4, 1.1, 0.2}, {0.1, 1.2, 1.6, 0.5},
+                                      {-0.3, 0.2, 0.7, 0.1}};
+  if (c == 0) return static_cast<float>(1.3 * i + 0.2 * j);
+  if (c == 1) return static_cast<float>(1.1 * j - 0.15 * i);
+  return static_cast<float>(kZ[i][j]);
+}
+
+TEST(RayHitOracle, FirstHitsAgreeWithIntCS) {
+  const auto patch = f7test::MakeBezierPatch(Pole);
+  const int32_t one = 1, offset = 1, two = 2;
+  std::vector<float> samples(175), boxes(6);
+  SRF_RAY_SAMPLES(&one, patch.blob.data(), nullptr, samples.data(), boxes.data());
+  std::mt19937 rng(731);
+  std::uniform_real_distribution<double> in(0.15, 0.85), lateral(-0.3, 0.3);
+  int hits = 0, compared = 0;
+  for (int i = 0; i < 100; ++i) {
+    gp_Pnt s;
+    gp_Vec du, dv;
+    patch.surface->D1(in(rng), in(rng), s, du, dv);
+    const gp_Vec n = du.Crossed(dv).Normalized();
+    const gp_Pnt from = s.Translated(n * 2.0 + gp_Vec(lateral(rng), lateral(rng), 0));
+    const gp_Dir towards(gp_Vec(from, s));
+    GeomAPI_IntCS peer(new Geom_Line(from, towards), patch.surface);
+    if (!peer.IsDone() || peer.NbPoints() == 0) continue;
+    double nearest = 1e30;
+    gp_Pnt want;
+    double wu = 0, wv = 0;
+    for (int k = 1; k <= peer.NbPoints(); ++k) {
+      const double t = gp_Vec(from, peer.Point(k)).Dot(gp_Vec(towards));
+      double pu, pv, w;
+      peer.Parameters(k, pu, pv, w);
+      if (t > 1e-6 && t < nearest) nearest = t, want = peer.Point(k), wu = pu, wv = pv;
+    }
+    ++compared;
+    float start[3] = {float(from.X()), float(from.Y()), float(from.Z())};
+    float dir[3] = {float(towards.X()), float(towards.Y()), float(towards.Z())};
+    std::vector<float> points(6);
+    int32_t count = 0;
+    float u = 0, v = 0;
+    SRF_RAY_HIT(&one, patch.blob.data(), &offset, start, dir, &two, samples.data(), boxes.data(), &count,
+                points.data(), &u, &v);
+    if (count != 2) continue;
+    ++hits;
+    EXPECT_NEAR(std::hypot(points[3] - want.X(), points[4] - want.Y(), points[5] - want.Z()), 0, 1e-4) << i;
+    EXPECT_NEAR(u, wu, 1e-4) << i;
+    EXPECT_NEAR(v, wv, 1e-4) << i;
+  }
+  EXPECT_GT(compared, 90);
+  EXPECT_GE(hits, compared * 9 / 10);
+}
+
+} // namespace
