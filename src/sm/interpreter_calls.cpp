@@ -224,9 +224,10 @@ int32_t smrunall(void)
     L.nextTokenNeeded = true;
     SmValue result{};
     smvalinit(&result);
+    // The end of a file compiled into a library is not the end of the input.
     do {
         smmainparse(&result);
-    } while (!L.endOfInput);
+    } while (!L.endOfInput || smstate().compile.compileInto);
     return smerrorcount() - before;
 }
 

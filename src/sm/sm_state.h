@@ -33,17 +33,34 @@ struct SmReportState {
     int32_t errorsReported = 0; // every error report since the load, never cleared
 };
 
+// The trace word: what is traced, and where trace lines go.
+using SmTraceWord = int32_t;
+constexpr SmTraceWord SmTraceCalls = 0x1;
+constexpr SmTraceWord SmTraceBuiltinCalls = 0x2;
+constexpr SmTraceWord SmTraceLines = 0x4;
+constexpr SmTraceWord SmTraceExits = 0x8;
+constexpr SmTraceWord SmTraceBuiltinExits = 0x10;
+constexpr SmTraceWord SmTraceStdout = 0x20;
+constexpr SmTraceWord SmTraceTimestamp = 0x40;
+constexpr SmTraceWord SmTraceStderr = 0x80;
+
+// When all tracked memory is verified (low four bits: 0 never, 1 each call,
+// 2 each line, 3 each opcode) and how (0x40 picket form, 0x20 allocation form).
+using SmMemVerifyWord = int32_t;
+
 struct SmOptions {
     bool warnings = false;       // warnings are shown
-    int32_t traceWord = 0;       // 0x20 trace to stdout, 0x80 to stderr
+    SmTraceWord traceWord = 0;
     bool debugMemory = false;    // traces of temporaries
     bool debugFtable = false;    // messages of the function table
     bool debugPicketgen = false; // guard bytes around value data
     bool lineDebug = false;      // line debugging: each source line goes into the code
     // The executor's debug switches, set by the "idebug" directive.
-    int32_t memVerifyWord = 0;  // low 4 bits: 1 each call, 2 each line, 3 each opcode; 0x40 picket, 0x20 malloc form
+    SmMemVerifyWord memVerifyWord = 0;
     bool opcodeTrace = false;   // show each instruction before it runs
     bool picketCheck = false;   // check argument pickets on returns
+    bool functionDump = false;  // dump each function once compiled
+    bool memoryFile = false;    // accepted and kept; nothing reads it
 };
 
 struct SmSymbolState {

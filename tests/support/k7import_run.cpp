@@ -13,7 +13,9 @@ K7importRun RunK7import(const TempDir& dir, const std::vector<std::string>& args
     return RunBuiltTool("k7import", dir, args);
 }
 
-K7importRun RunBuiltTool(const std::string& name, const TempDir& dir, const std::vector<std::string>& args)
+namespace {
+
+K7importRun runTool(const std::string& name, const TempDir& dir, const std::vector<std::string>& args, bool inDir)
 {
     std::string tool = std::string(F7_BUILD_DIR) + "/tools/" + name;
     std::vector<std::string> copies = args;
@@ -28,6 +30,8 @@ K7importRun RunBuiltTool(const std::string& name, const TempDir& dir, const std:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (inDir)
+        posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
     pid_t pid = 0;
     K7importRun run;
     if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
@@ -41,4 +45,16 @@ K7importRun RunBuiltTool(const std::string& name, const TempDir& dir, const std:
     run.err = readFileText(errPath);
     run.out = readFileText(outPath);
     return run;
+}
+
+} // namespace
+
+K7importRun RunBuiltTool(const std::string& name, const TempDir& dir, const std::vector<std::string>& args)
+{
+    return runTool(name, dir, args, false);
+}
+
+K7importRun RunBuiltToolIn(const std::string& name, const TempDir& dir, const std::vector<std::string>& args)
+{
+    return runTool(name, dir, args, true);
 }

@@ -16,3 +16,5 @@ struct K7importRun
 K7importRun RunK7import(const TempDir& dir, const std::vector<std::string>& args);
 // The same for another example caller of build/tools.
 K7importRun RunBuiltTool(const std::string& name, const TempDir& dir, const std::vector<std::string>& args);
+// The same with dir as the tool's working directory.
+K7importRun RunBuiltToolIn(const std::string& name, const TempDir& dir, const std::vector<std::string>& args);

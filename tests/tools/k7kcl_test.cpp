@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 // The script runner run as a process: what it prints and how it exits.
@@ -22,6 +24,25 @@ TEST(K7kcl, TheDemoPrintsItsExpectedLinesAndSucceeds)
         EXPECT_EQ(run.out, readFileText(kDemo + ".expected.out")) << script;
         EXPECT_EQ(run.err, "");
     }
+}
+
+TEST(K7kcl, TheLibraryExampleCompilesItsLibraryAndCallsItsFunctions)
+{
+    const std::string examples = std::string(F7_SOURCE_DIR) + "/examples/kcl/";
+    TempDir dir;
+    // The script finds its library source beside it in the working directory.
+    for (const char* file : {"library.kcl", "shapes.kcl"})
+        dir.write(file, readFileText(examples + file));
+    const K7importRun run = RunBuiltToolIn("k7kcl", dir, {"library.kcl"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, readFileText(examples + "library.expected.out"));
+    EXPECT_EQ(run.err, "");
+    const std::string library = readFileText(dir.file("shapes.klb"));
+    ASSERT_GE(library.size(), 8u);
+    int32_t words[2] = {};
+    std::memcpy(words, library.data(), sizeof words);
+    EXPECT_EQ(words[0], 1003);
+    EXPECT_EQ(words[1], 33);
 }
 
 TEST(K7kcl, AReportedErrorExitsWithOne)

@@ -98,7 +98,7 @@ int32_t smbltcall(const char* name, int32_t count, SmValue* arguments, SmValue* 
 SmBuiltin smbltfind(const char* name);
 // Enters a built-in (replacing one of that name): 0, or 7000064 for a name of 32 characters or more.
 int32_t smbltregister(const char* name, SmBuiltin callback);
-// Owned by function search and loading: the table slot of the loaded function, or -1.
+// Loads a function from the libraries: its table slot, or -1.
 int32_t smfuncload(const char* name);
 }
 

@@ -139,3 +139,8 @@ inline float smreadfloat32(const uint8_t* p)
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
+
+// 1 when every instruction of the function's code stays inside it: known
+// opcodes, operands within the code, jump targets at an instruction start or
+// at the code's end, variable slots inside the function's table; else 0.
+int32_t smfunccheckcode(const SmFunction* function);

@@ -1,6 +1,7 @@
 #include "sm/parser/sm_parse.h"
 
 #include "sm/execute/sm_exec.h"
+#include "sm/execute/sm_listing.h"
 #include "sm/execute/sm_opcodes.h"
 #include "sm/execute/sm_stack.h"
 #include "sm/misc/sm_report.h"
@@ -188,7 +189,10 @@ bool keepFunction()
     if (s.compile.compileInto) {
         if (smfuncwrite(&s.libraries.compileTarget, &rec) != 0)
             return false;
-    } else if (!smfunccopy(1, &rec)) {
+    } else if (SmFunction* copy = smfunccopy(1, &rec)) {
+        if (s.options.functionDump)
+            smdebugdump(copy);
+    } else {
         ++s.report.compileErrors;
         return false;
     }
@@ -242,6 +246,18 @@ void skipFillers()
         }
         return;
     }
+}
+
+// An object file is written under ".tmp" and takes its own name once complete.
+void finishObjectFile(const char* written)
+{
+    std::string name = written;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.compare(dot, std::string::npos, ".tmp") != 0)
+        return;
+    name.replace(dot, std::string::npos, ".kob");
+    if (std::rename(written, name.c_str()) != 0)
+        smerrorstring(203, 7000055, 0, name.c_str());
 }
 
 } // namespace
@@ -319,10 +335,13 @@ int32_t smmainparse(SmValue* result)
         L.stopReading = true;
     smabortend();
     if (L.endOfInput && s.compile.compileInto) {
+        const bool object = s.compile.objectFile;
         s.compile.compileInto = false;
         s.compile.objectFile = false;
         L.endOfInput = false;
         smlibclose(&s.libraries.compileTarget);
+        if (object)
+            finishObjectFile(s.libraries.compileTarget.fileName);
     }
     if (L.nextTokenNeeded)
         smtokenget();

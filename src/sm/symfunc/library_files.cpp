@@ -490,8 +490,8 @@ int32_t smlibrelease(SmLibrary* l)
 void smlibreleaseall(void)
 {
     SmLibraryState& st = libs();
-    for (int32_t k = 0; k < st.searchCount; ++k)
-        smlibrelease(&st.searchList[k]);
+    for (int32_t k = 0; k < st.searchList.count; ++k)
+        smlibrelease(&st.searchList.entries[k]);
     if (st.temporaryCreated)
         smlibrelease(&st.temporary);
 }
@@ -535,9 +535,13 @@ int32_t smlibloaddirectory(const char* name, SmLibrary* l)
     SmLibHashNode key{};
     lowerName(key.name, name);
     const auto* node = static_cast<const SmLibHashNode*>(hashfind(l->index, &key));
-    if (!node || smlibopen(l) != 0)
+    if (!node)
         return -1;
-    return node->slot;
+    // An open for update drops the index, node and all.
+    const int32_t slot = node->slot;
+    if (smlibopen(l) != 0)
+        return -1;
+    return slot;
 }
 
 int32_t smlibfind(SmLibrary* l, const char* name)
@@ -845,11 +849,14 @@ int32_t smlibsavetemporary(SmFunction* f)
         }
         t = SmLibrary{};
         std::memcpy(t.fileName, name, sizeof name);
-        t.flags = SmLibUpdate | SmLibPrivate;
+        t.flags = SmLibPrivate;
         st.temporaryNamed = true;
     }
+    // Opened for update only to write; lookups read it and keep its index.
+    t.flags |= SmLibUpdate;
     int32_t created = 0;
     if (smioopenlib(&t, 512, &created) != 0) {
+        t.flags &= ~SmLibUpdate;
         smerrorname(203, 7000118, t.fileName);
         return -1;
     }
@@ -857,6 +864,7 @@ int32_t smlibsavetemporary(SmFunction* f)
     const int32_t status = smfuncwrite(&t, f);
     smlibclose(&t);
     smlibrelease(&t);
+    t.flags &= ~SmLibUpdate;
     return status == 0 ? 0 : -1;
 }
 
@@ -865,8 +873,8 @@ int32_t smlibsavetemporary(SmFunction* f)
 void smlibfreeall()
 {
     SmLibraryState& st = libs();
-    for (int32_t k = 0; k < st.searchCount; ++k)
-        smlibrelease(&st.searchList[k]);
+    for (int32_t k = 0; k < st.searchList.count; ++k)
+        smlibrelease(&st.searchList.entries[k]);
     smlibrelease(&st.compileTarget);
     smlibrelease(&st.temporary);
     // The temporary library is this process's scratch file.

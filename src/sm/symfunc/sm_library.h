@@ -43,6 +43,13 @@ struct SmLibrary {
     HashTable* index = nullptr;
     char fileName[256] = {};
     int32_t recordSize = 0; // stored size of the record being read; 0 = no limit
+    char listName[256] = {}; // a search-list entry's name as the user gave it
+};
+
+// The libraries searched for a called function, in search order.
+struct SmLibrarySearchList {
+    SmLibrary entries[SmLibSearchListSize];
+    int32_t count = 0;
 };
 
 // One directory index node.
@@ -52,8 +59,7 @@ struct SmLibHashNode {
 };
 
 struct SmLibraryState {
-    SmLibrary searchList[SmLibSearchListSize];
-    int32_t searchCount = 0;
+    SmLibrarySearchList searchList;
     SmLibrary temporary;       // receives evicted functions
     bool temporaryNamed = false;
     bool temporaryCreated = false;
