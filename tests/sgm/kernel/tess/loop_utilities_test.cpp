@@ -137,6 +137,22 @@ TEST(TrimSegmentEnds, TheFirstPieceIsTurnedOnceWhenOnlyItsStartMeets) {
   EXPECT_EQ(none.status, 1);
 }
 
+TEST(TrimSegmentEnds, ADuplicatedSeamPieceMovesToTheOtherSeamLine) {
+  // Piece 2 runs back down u = 1 along piece 1 and is moved onto u = 0.
+  Ends e;
+  e.segs = Polyline({1, 0.2f, 1, 0.8f});
+  const std::vector<float> back = Polyline({1, 0.8f, 1, 0.5f, 1, 0.2f});
+  e.segs.insert(e.segs.end(), back.begin(), back.end());
+  e.table = {1, 2};
+  e.Run();
+  EXPECT_FLOAT_EQ(e.segs[12], 0.0f);
+  EXPECT_FLOAT_EQ(e.segs[25], 0.0f);
+  EXPECT_FLOAT_EQ(e.ends[4], 0.0f);
+  EXPECT_FLOAT_EQ(e.ends[6], 0.0f);
+  EXPECT_FLOAT_EQ(e.segs[0], 1.0f);
+  EXPECT_EQ(e.status, 1);
+}
+
 TEST(TrimLoopPeriodShift, MovesOnlyBelowTheTolerance) {
   for (const float umin : {-0.00005f, -0.3f}) {
     std::vector<float> segs = Polyline({umin, 0.2f, 0.5f, 0.2f, 0.5f, 0.6f});

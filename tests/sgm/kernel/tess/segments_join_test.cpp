@@ -127,6 +127,13 @@ TEST(TrimSegmentsJoin, ARecordAcrossTheSeamIsShiftedByOnePeriod) {
   AppendLine(apart.segs, 0.6f, 0.3f, 1.0f, 0.4f);
   apart.Run(1, 0);
   EXPECT_EQ(apart.status, 1);
+  // No end value above -1 in u: the chain starts from record 1.
+  Join low;
+  AppendLine(low.segs, -1.5f, 0.4f, -1.2f, 0.4f);
+  AppendLine(low.segs, -1.2f, 0.4f, -1.1f, 0.5f);
+  low.Run(1, 0);
+  EXPECT_EQ(low.status, 0);
+  EXPECT_EQ(low.Order(2), (std::vector<int32_t>{1, 2}));
 }
 
 TEST(TrimSegmentsJoin, SingleEmptyAndZeroLengthSets) {

@@ -150,6 +150,11 @@ void TRIM_LOOP_PERIOD_SHIFT(const int32_t* n, float* segs, float* box, const int
 void TRIM_SELECT_INSIDE(const int32_t* n, const float* segs, const int32_t* m, const int32_t* words,
                         const float* values, int32_t* count, int32_t* selected, int32_t* status) {
   *status = 0;
+  // A loop without records encloses nothing.
+  if (*n < 1) {
+    *count = 0;
+    return;
+  }
   const int32_t points = 3 * *n + 1, size = 2 * points, noZero = 0;
   int64_t index = 0;
   if (MEM_ALLOC_WORDS(&size, &noZero, &index) != 0) {
