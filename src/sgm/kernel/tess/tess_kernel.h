@@ -167,6 +167,82 @@ void TRIM_LOOP_CHAIN(const int32_t* rows, const int32_t* t, const int32_t* n, co
 // when no scratch could be had.
 void TRIM_LOOP_REVERSE(const int32_t* n, float* segs, int32_t* status);
 
+// ---- Trimming-loop utilities ----
+// The run split where consecutive records jump (in u when checkU is 1, in v
+// when checkV is 1) by more than half the larger extent of the two: run
+// lengths (room for 101), their count (0 past 100 breaks), broken 1 when a
+// break was found.
+void TRIM_LOOP_CONTINUITY(const int32_t* checkU, const int32_t* checkV, const int32_t* n, const float* segs,
+                          int32_t* runCount, int32_t* runs, int32_t* broken);
+// The first record that starts more than 0.75 from the end of the one
+// before: first = records before it, rest = records from it on, found 1;
+// all 0 when there is none.
+void TRIM_FIND_JUMP(const int32_t* n, const float* segs, int32_t* first, int32_t* rest, int32_t* found);
+// The p pieces of loop row t: end points (4 per piece) out, duplicated seam
+// pieces moved across the seam (seam 1: closed in u, else v), then the pieces
+// chained by their ends within a quarter of the shortest chord (order out,
+// end rows of turned pieces swapped; the records stay). Status 0 closed, 1
+// a piece cannot be attached (also for p < 1), 2 the chain does not close.
+void TRIM_SEGMENT_ENDS(const int32_t* rows, const int32_t* t, const int32_t* unused3, const int32_t* p,
+                       int32_t* table, float* segs, float* ends, int32_t* order, const int32_t* seam,
+                       const int32_t* unused10, int32_t* status);
+// n records and the box moved up one period in u (direction 1) or v when the
+// box starts below -0.0001 there.
+void TRIM_LOOP_PERIOD_SHIFT(const int32_t* n, float* segs, float* box, const int32_t* direction);
+// Loop n of a closed surface split at the seam lines, its seam contacts
+// found and the loop rebuilt around them (loop count, pieces, table and
+// records per loop may change). boxOnly non-zero: only the split and the
+// period shifts against the reference box. single: whether one contact is
+// rebuilt (with 0 on a surface closed in u, non-zero closed in v). Status 0
+// on entry, 1 when a rebuild fails; _X first gives 99 for a loop with 2 or
+// 3 records ending on a seam line.
+void TRIM_LOOP_PROCESS(int32_t* loops, const int32_t* n, int32_t* pieces, int32_t* table, int32_t* totals,
+                       const int32_t* closedU, const int32_t* closedV, const float* refBox, const int32_t* single,
+                       const int32_t* unused, float* segs, const int32_t* boxOnly, int32_t* status);
+void TRIM_LOOP_PROCESS_X(int32_t* loops, const int32_t* n, int32_t* pieces, int32_t* table, int32_t* totals,
+                         const int32_t* closedU, const int32_t* closedV, const float* refBox, const int32_t* single,
+                         const int32_t* unused, float* segs, const int32_t* boxOnly, int32_t* status);
+// The candidates (u at 1-based word words[i] of values, v four words on)
+// strictly inside the loop of n records: their numbers from 1, ascending.
+// Status 0, or 1 when no scratch could be had (nothing written).
+void TRIM_SELECT_INSIDE(const int32_t* n, const float* segs, const int32_t* m, const int32_t* words,
+                        const float* values, int32_t* count, int32_t* selected, int32_t* status);
+// The p pieces of row 1: end points out; records below the low seam line
+// moved up a period; when the loop both touches the low seam line and
+// reaches the high one, the touching pieces and a piece sharing an end with
+// each move up a period too (moved 1). direction 1: u, else v.
+void TRIM_PIECES_ACROSS_SEAM(const int32_t* rows, const int32_t* p, int32_t* table, const int32_t* direction,
+                             const int32_t* unused, float* segs, float* ends, int32_t* moved);
+// The run made to start where the reference record ends in u (shiftU
+// non-zero) or v: shifted by the difference, or turned round when it ends
+// there. Silent when no scratch could be had.
+void TRIM_LOOP_SHIFT(const int32_t* shiftU, const int32_t* shiftV, const int32_t* n, float* segs,
+                     const float* reference);
+
+// ---- Trimming-segment joining ----
+// n records ordered record by record into one chain running end to start,
+// turned, shifted across the seam of a surface closed in one parameter and
+// snapped where needed; the chain closed at its midpoint. work holds 13 n
+// words (iwork the same storage; the chain order at integer word 12 n + 1
+// on). Status 0, or 1 when a record could not be attached (also n < 1,
+// nothing touched). _X: the caller's gap limit in place of half the
+// shortest chord.
+void TRIM_SEGMENTS_JOIN(const int32_t* n, const int32_t* closedU, const int32_t* closedV, float* segs, float* work,
+                        int32_t* iwork, int32_t* status);
+void TRIM_SEGMENTS_JOIN_X(const int32_t* n, const int32_t* closedU, const int32_t* closedV, float* segs,
+                          float* work, int32_t* iwork, const float* limit, int32_t* status);
+
+// ---- Trimming-loop closing ----
+// Loop row L (n pieces, its records from segs on, N records in all) closed
+// along a collapsed edge (direction 1: u = 0 or 1, 2: v = 0 or 1; flags for
+// the low and high edge) or around the seam of a surface closed in one
+// parameter; added records are pieces of one record; n, N, the table row
+// and the box grow. segs must hold TrimLoopCloseWords words, the table row
+// n + 3 columns.
+void TRIM_LOOP_CLOSE(const int32_t* rows, const int32_t* L, int32_t* n, int32_t* table, const int32_t* direction,
+                     const int32_t* flags, const int32_t* closedU, const int32_t* closedV, int32_t* N, float* segs,
+                     float* box);
+
 // ---- Curve measures ----
 // The parameter at arc length ds from us along the curve (direction 1
 // towards 1, else towards 0), with its point; totl the curve's length.
@@ -208,3 +284,9 @@ void SRF_RAY_HIT(const int32_t* sets, const int32_t* surfaces, const int32_t* of
                  float* points, float* uOut, float* vOut);
 
 } // extern "C"
+
+// Words a TRIM_LOOP_CLOSE call on these N records can need: every record, the
+// part split off each record crossing the seam and the three closing
+// records; this also holds the word past the used length that each of its
+// inserts moves.
+int32_t TrimLoopCloseWords(const int32_t* closedU, const int32_t* closedV, const int32_t* N, const float* segs);

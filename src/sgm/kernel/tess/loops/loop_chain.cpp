@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/loops/loop_lists.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
 #include "utilities/util/array_ops.h"
@@ -74,22 +75,14 @@ void LoopUvBox(int32_t selector, const float* range, const float* breaks, int32_
   }
 }
 
-float Dist(float u0, float v0, float u1, float v1) {
-  const float du = u1 - u0, dv = v1 - v0;
-  return std::sqrt(du * du + dv * dv);
-}
+using tess::UvDist;
 
-// The arrays of one chaining call; pieces and records from 1.
-struct Chain {
-  int32_t rows, t, n, p;
-  int32_t* table;
-  float* segs;
-  float* ends;
+// The arrays of one chaining call: the loop's lists, the work copy of the
+// records and, as integers behind it, the placement list and saved counts.
+struct Chain : tess::TrimLoopView {
+  int32_t n, p;
   float* work;
   int32_t* iwork;
-  int32_t& Count(int32_t k) const { return table[(t - 1) + int64_t(k - 1) * rows]; }
-  float* Row(int32_t k) const { return ends + 4 * (k - 1); }
-  float* Rec(int32_t i) const { return segs + 12 * (i - 1); }
   float* Copy(int32_t i) const { return work + 12 * (i - 1); }
   int32_t& Placed(int32_t m) const { return iwork[12 * n + m - 1]; }
   int32_t& Saved(int32_t k) const { return iwork[12 * n + p + k - 1]; }
@@ -106,16 +99,8 @@ enum class Shift { None, U, V };
 int32_t Place(const Chain& ch, int32_t& m, int32_t c, int32_t k, int32_t o, bool turned, Shift shift, bool snap) {
   ch.Placed(++m) = k;
   const int32_t q = ch.Saved(k), K = ch.FirstCopy(k);
-  if (shift != Shift::None) {
-    const int32_t w = shift == Shift::U ? 0 : 4, b = shift == Shift::U ? 8 : 10;
-    for (int32_t j = 0; j < q; ++j) {
-      float* r = ch.Copy(K + j);
-      r[w] += 1;
-      r[w + 1] += 1;
-      r[b] += 1;
-      r[b + 1] += 1;
-    }
-  }
+  if (shift != Shift::None)
+    for (int32_t j = 0; j < q; ++j) tess::ShiftRecord(ch.Copy(K + j), shift == Shift::U ? 0 : 1, 1.0f);
   if (turned) {
     for (int32_t j = 1; j <= q; ++j) TRIM_SEGMENT_REVERSE(ch.Copy(K + q - j), ch.Rec(o + j - 1));
   } else {
@@ -135,19 +120,7 @@ int32_t Place(const Chain& ch, int32_t& m, int32_t c, int32_t k, int32_t o, bool
   }
   if (snap) {
     const float* rc = ch.Row(c);
-    const float mu = (rc[2] + row[0]) * 0.5f, mv = (rc[3] + row[1]) * 0.5f;
-    float* a = ch.Rec(o);
-    float* z = ch.Rec(o - 1);
-    a[0] = mu;
-    a[4] = mv;
-    z[1] = mu;
-    z[5] = mv;
-    for (float* r : {a, z}) {
-      r[8] = std::min(r[8], mu);
-      r[9] = std::max(r[9], mu);
-      r[10] = std::min(r[10], mv);
-      r[11] = std::max(r[11], mv);
-    }
+    tess::SnapJoint(ch.Rec(o - 1), ch.Rec(o), (rc[2] + row[0]) * 0.5f, (rc[3] + row[1]) * 0.5f);
   }
   ch.Count(m) = q;
   return o + q;
@@ -190,15 +163,10 @@ int32_t ChainLoop(const Chain& ch, int32_t cu, int32_t cv, bool& seam) {
   float far[2] = {-1.0f, -1.0f};
   int32_t farPiece[2] = {0, 0};
   float cm = 10.0f;
-  for (int32_t k = 1, r = 1; k <= p; ++k) {
+  ch.FillEnds(p);
+  for (int32_t k = 1; k <= p; ++k) {
     const int32_t q = ch.Count(k);
-    float* row = ch.Row(k);
-    const float* a = ch.Rec(r);
-    const float* z = ch.Rec(r + q - 1);
-    row[0] = a[0];
-    row[1] = a[4];
-    row[2] = z[1];
-    row[3] = z[5];
+    const float* row = ch.Row(k);
     for (int32_t d = 0; d < 2; ++d)
       for (int32_t e = 0; e < 2; ++e)
         if (row[2 * e + d] > far[d]) {
@@ -206,8 +174,7 @@ int32_t ChainLoop(const Chain& ch, int32_t cu, int32_t cv, bool& seam) {
           farPiece[d] = k;
         }
     ch.Saved(k) = q;
-    cm = std::min(cm, Dist(row[0], row[1], row[2], row[3]));
-    r += q;
+    cm = std::min(cm, UvDist(row[0], row[1], row[2], row[3]));
   }
   const float s = 0.25f * std::min(umax - umin, vmax - vmin);
   const float g = cm > 1e-6f ? cm : 1e-6f;
@@ -234,7 +201,7 @@ int32_t ChainLoop(const Chain& ch, int32_t cu, int32_t cv, bool& seam) {
       if (done) continue;
       const float* rk = ch.Row(k);
       for (int32_t e = 0; e < 2; ++e) {
-        const float d = Dist(rc[2], rc[3], rk[2 * e], rk[2 * e + 1]);
+        const float d = UvDist(rc[2], rc[3], rk[2 * e], rk[2 * e + 1]);
         if (d < best && std::fabs(d - best) > 1e-6f) {
           best = d;
           cand = k;
@@ -261,12 +228,10 @@ int32_t ChainLoop(const Chain& ch, int32_t cu, int32_t cv, bool& seam) {
   }
   float* first = ch.Rec(1);
   float* last = ch.Rec(n);
-  const float gap = Dist(first[0], first[4], last[1], last[5]);
+  const float gap = UvDist(first[0], first[4], last[1], last[5]);
   if (gap > tol1) {
     if (gap > tol2) return 2;
-    const float mu = (first[0] + last[1]) * 0.5f, mv = (first[4] + last[5]) * 0.5f;
-    first[0] = last[1] = mu;
-    first[4] = last[5] = mv;
+    tess::CloseAtMidpoint(first, last);
   }
   return 0;
 }
@@ -289,7 +254,7 @@ void TRIM_LOOP_UV_BOX_3(const float* range, const int32_t* n, float* segs, float
 void TRIM_LOOP_CHAIN(const int32_t* rows, const int32_t* t, const int32_t* n, const int32_t* p, int32_t* table,
                      const int32_t* closedU, const int32_t* closedV, float* segs, float* ends, float* work,
                      int32_t* iwork, int32_t* status) {
-  const Chain ch{*rows, *t, *n, *p, table, segs, ends, work, iwork};
+  const Chain ch{{*rows, *t, table, segs, ends}, *n, *p, work, iwork};
   bool seam = false;
   *status = ChainLoop(ch, *closedU, *closedV, seam);
   work[0] = seam ? -1.0f : 1.0f;
