@@ -28,6 +28,11 @@ GeometryBlob Line(f7test::Vec3 a, f7test::Vec3 b) { return Uncached(f7test::Stra
 // the length fraction at t is (t + t^2) / 2.
 GeometryBlob Accelerating() { return Uncached(GeometryBlob::Curve(111, {0, 0.5f, 1.5f, 3, 0, 0, 0, 0, 0, 0, 0, 0})); }
 float FractionAt(float t) { return (t + t * t) / 2; }
+std::vector<float> FractionsAt(const std::vector<float>& t) {
+  std::vector<float> f;
+  for (float x : t) f.push_back(FractionAt(x));
+  return f;
+}
 
 std::vector<float> ArcParamsA(GeometryBlob curve, const std::vector<float>& in, int32_t* status) {
   std::vector<float> out(in.size(), -7);
@@ -66,8 +71,7 @@ TEST(ArcParams, UniformLineMapsFractionsToThemselves) {
 
 TEST(ArcParams, NonUniformLineBothWays) {
   const std::vector<float> t = {0.2f, 0.35f, 0.5f, 0.8f};
-  std::vector<float> f;
-  for (float x : t) f.push_back(FractionAt(x));
+  const auto f = FractionsAt(t);
   int32_t status = -1;
   const auto fractions = ArcParamsB(Accelerating(), t, &status);
   ASSERT_EQ(status, 0);
@@ -81,8 +85,7 @@ TEST(ArcParams, NonUniformLineBothWays) {
 
 TEST(ArcParams, FallingInputsAreHandledToo) {
   const std::vector<float> t = {0.8f, 0.5f, 0.2f};
-  std::vector<float> f;
-  for (float x : t) f.push_back(FractionAt(x));
+  const auto f = FractionsAt(t);
   int32_t status = -1;
   const auto params = ArcParamsA(Accelerating(), f, &status);
   ASSERT_EQ(status, 0);

@@ -83,6 +83,15 @@ int32_t SegmentOf(const Polyline& p, Key key, int32_t k, float value, bool up) {
   return 1;
 }
 
+// The cleared work array with status 0, or null with status 1 when the pool
+// refused it.
+float* ClearedWork(const PoolWords& work, int32_t words, int32_t* status) {
+  *status = work ? 0 : 1;
+  if (!work) return nullptr;
+  utlclearwords(work.words(), words);
+  return work.words();
+}
+
 void CopyValues(int32_t n, const float* in, float* out) { std::copy(in, in + std::max(n, 0), out); }
 
 // The parameter at which the arc length from the start reaches s, by a
@@ -155,17 +164,12 @@ extern "C" {
 void CRV_ARC_PARAMS_A(int32_t* curve, const int32_t* n, const float* fractions, float* parameters,
                       int32_t* status) {
   const PoolWords work(6000);
-  if (!work) {
-    *status = 1;
-    return;
-  }
-  utlclearwords(work.words(), 6000);
-  *status = 0;
+  float* w = ClearedWork(work, 6000, status);
+  if (w == nullptr) return;
   if (*n <= 0) return;
   const float tol = GeoToleranceOrDefault(1);
   const float chord = ChordTolerance(CRV_LENGTH_F(curve), tol);
   const double eps = static_cast<double>(tol) / *n;
-  float* w = work.words();
   Polyline poly{w, w + 3000, w + 5000};
   float* H = w + 4000;
   const float t0 = 0, t1 = 1;
@@ -217,19 +221,14 @@ void CRV_ARC_PARAMS_A(int32_t* curve, const int32_t* n, const float* fractions, 
 void CRV_ARC_PARAMS_B(int32_t* curve, const int32_t* n, const float* parameters, float* fractions,
                       int32_t* status) {
   const PoolWords work(5000);
-  if (!work) {
-    *status = 1;
-    return;
-  }
-  utlclearwords(work.words(), 5000);
-  *status = 0;
+  float* w = ClearedWork(work, 5000, status);
+  if (w == nullptr) return;
   const float tol = GeoToleranceOrDefault(1);
   const float length = CRV_LENGTH_F(curve);
   if (length < tol) {
     CopyValues(*n, parameters, fractions);
     return;
   }
-  float* w = work.words();
   Polyline poly{w, w + 3000, w + 4000};
   float chord = ChordTolerance(length, tol);
   const float t0 = 0, t1 = 1;
