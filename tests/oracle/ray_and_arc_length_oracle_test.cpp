@@ -11,6 +11,7 @@
 #include <random>
 
 #include "oracle/bezier_cubics.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 
 namespace {
@@ -38,6 +39,30 @@ TEST(ArcLengthOracle, MovesMatchTheLengthTravelled) {
     const gp_Pnt p = cubic.curve->Value(result);
     EXPECT_NEAR(std::hypot(p.X() - point[0], p.Y() - point[1], p.Z() - point[2]), 0, 1e-5 * totl) << i;
   }
+}
+
+TEST(ArcLengthOracle, ParametersAtFractionsOfTheLength) {
+  const double pts[4][3] = {{0, 0, 0}, {1, 2, 0.5}, {3, -1, 1}, {4, 1, 0}};
+  auto cubic = f7test::MakeBezierCubic(pts);
+  cubic.blob.SetFloat(20, -1);
+  GeomAdaptor_Curve peer(cubic.curve);
+  const double total = GCPnts_AbscissaPoint::Length(peer);
+  std::vector<float> fractions;
+  for (int j = 0; j <= 20; ++j) fractions.push_back(float(j) / 20);
+  const int32_t n = int32_t(fractions.size());
+  std::vector<float> out(n, -7), back(n, -7);
+  int32_t status = -1;
+  CRV_ARC_PARAMS_A(cubic.blob.words.data(), &n, fractions.data(), out.data(), &status);
+  ASSERT_EQ(status, 0);
+  // Lengths are measured along a tessellation of chord tolerance
+  // 0.5 (0.0005 L + 0.005).
+  for (int j = 0; j < n; ++j) {
+    EXPECT_NEAR(GCPnts_AbscissaPoint::Length(peer, 0, out[j]) / total, fractions[j], 2e-4) << j;
+  }
+  status = -1;
+  CRV_ARC_PARAMS_B(cubic.blob.words.data(), &n, out.data(), back.data(), &status);
+  ASSERT_EQ(status, 0);
+  for (int j = 0; j < n; ++j) EXPECT_NEAR(back[j], fractions[j], 2e-4) << j;
 }
 
 double Pole(int c, int i, int j) {

@@ -592,6 +592,20 @@ void PT_NEAREST_UV(const int32_t* n, const float* point, const float* samples, c
 void FACE_NEAREST_EDGE_SAMPLE(const int32_t* blob, const float* point, const float* tol, float* u, float* v,
                               float* dist, int32_t* status);
 
+// ---- Solid point projection ----
+// The (u, v, w) at which the solid reaches point (start in, result out; a
+// start outside [0, 1] starts at the centre) and the solid's point there:
+// the best parameters found when the iteration does not converge. _X adapts
+// its convergence tolerance to the model.
+void SOL_PROJECT_POINT(const float* point, const int32_t* solid, float* u, float* v, float* w, float* result);
+void SOL_PROJECT_POINT_X(const float* point, const int32_t* solid, float* u, float* v, float* w, float* result);
+// uvwOut = uvwIn with parameter k (1 u, 2 v, other values 3 w) set to value,
+// the other two projected onto the solid's iso surface there; without that
+// surface, the projection of _X from uvwOut with singular Jacobians ending
+// its attempts.
+void SOL_FACE_PARAM_MAP(const int32_t* solid, const int32_t* k, const float* value, const float* point,
+                        const float* uvwIn, float* result, float* uvwOut);
+
 // ---- Surface integration ----
 // Integrals over the normalised parameter square: untrimmed surfaces cell by
 // cell of their subdivision (N x N rule, m x m pieces a cell), faces strip by
@@ -820,3 +834,52 @@ void CRV_SPLIT_PARAMS_TRIM_SIDE(const int32_t* fixed, const float* value, const 
                                 const int64_t* copy, const int32_t* nu, const int32_t* nv, const float* breaks,
                                 float* work, int32_t* n, float* list);
 }
+
+extern "C" {
+
+// ---- Bounding boxes ----
+// Boxes are (xmin, ymin, zmin, xmax, ymax, zmax). The curve entries merge
+// the box of the curve's tessellation (or of 11 evaluations when that has
+// too few points) widened by 2.5 % per axis into box: _B starts box empty
+// and widens by at least the geometric tolerance, _C also gives the mean of
+// the points. A curve without points leaves box (and mean) as they were.
+void CRV_BOUNDING_BOX(const int32_t* curve, float* box);
+void CRV_BOUNDING_BOX_B(const int32_t* curve, float* box);
+void CRV_BOUNDING_BOX_C(const int32_t* curve, float* box, float* mean);
+// The box of an nu x nv grid (5 x 5; counts below 2 act as 2) moved onto the
+// face, for _X with the edge samples of a TrimmedSurface, widened by 5 % per
+// axis and at least the geometric tolerance; all 0 without points.
+void SRF_BOUNDING_BOX(const int32_t* surface, float* box);
+void SRF_BOUNDING_BOX_X(const int32_t* surface, const int32_t* nu, const int32_t* nv, float* box);
+
+// ---- Arc-length parameters ----
+// The parameters at the n fractions of the curve's length (A), the
+// fractions of the length at n parameters (B); fractions 0 and 1 and
+// parameters 0 and 1 map to themselves. Status 0; 1 without a work array,
+// for a vanishing derivative (A) or a tessellation without points or at its
+// capacity (B); a failed evaluation's positive status, later outputs
+// unwritten. A curve shorter than the tolerance gives its inputs back.
+void CRV_ARC_PARAMS_A(int32_t* curve, const int32_t* n, const float* fractions, float* parameters, int32_t* status);
+void CRV_ARC_PARAMS_B(int32_t* curve, const int32_t* n, const float* parameters, float* fractions, int32_t* status);
+// The same for the stored curve of a label, with lengths for fractions.
+// Status also the lookup's or the store's, or 1 for n <= 0 or a curve length
+// of at most 1e-6.
+void CRV_ARC_PARAMS_A_BY_ID(const int32_t* label, const int32_t* n, const float* lengths, float* parameters,
+                            int32_t* status);
+void CRV_ARC_PARAMS_BY_ID(const int32_t* label, const int32_t* n, const float* parameters, float* lengths,
+                          int32_t* status);
+// result(1): the length of the polygon through the curve at n + 1 equally
+// spaced parameters from t0 to t1; result(1..k) cleared first.
+void CRV_CHORD_LENGTH_UNIFORM(const int32_t* curve, const void* unused, const int32_t* n, const int32_t* k,
+                              const float* t0, const float* t1, float* result);
+
+// ---- Samples nearest to a ray ----
+// The k samples (7 reals each: point, plane normal, size; groups of 25 with
+// a box of 6 reals) whose discs the ray from origin along direction meets,
+// nearest along the ray first; result holds k sample numbers from 1 (0 for
+// none). When none is met, result(k) is the sample whose plane hit came
+// nearest to its point. boxFlag 1 skips the box test.
+void PT_SET_NEAREST(const float* origin, const float* direction, const int32_t* total, const float* samples,
+                    const float* boxes, const int32_t* k, int32_t* result, const int32_t* boxFlag);
+
+} // extern "C"

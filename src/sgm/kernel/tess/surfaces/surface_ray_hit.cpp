@@ -9,7 +9,7 @@
 #include "sgm/db/blob_queries.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/db/trim_inside_test.h"
-#include "sgm/kernel/tess/seams/tess_seams.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 
 namespace {
