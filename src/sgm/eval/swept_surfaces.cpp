@@ -29,6 +29,35 @@ void tailVector(const int32_t* tail, int32_t k, double* out)
     }
 }
 
+// The profile curve's point and first two u derivatives in its fixed frame
+// (origin and three axes from tail word k on), to be carried in a moving frame.
+struct FramedProfile {
+    double p[3][3]; // [derivative][x, y, z]
+    FramedProfile(const double* K, const int32_t* tail, int32_t k)
+    {
+        double O[3], e[3][3];
+        tailVector(tail, k, O);
+        for (int a = 0; a < 3; ++a) {
+            tailVector(tail, k + 3 + 3 * a, e[a]);
+        }
+        for (int j = 0; j < 3; ++j) {
+            double d[3];
+            for (int x = 0; x < 3; ++x) {
+                d[x] = K[3 * j + x] - (j == 0 ? O[x] : 0);
+            }
+            for (int a = 0; a < 3; ++a) {
+                p[j][a] = sgmDot(e[a], d);
+            }
+        }
+    }
+    // Coordinate x of the i-th u derivative in the j-th v derivative of the
+    // moving frame (a, b, c), each of which holds three levels.
+    double in(const double* a, const double* b, const double* c, int i, int j, int x) const
+    {
+        return p[i][0] * a[3 * j + x] + p[i][1] * b[3 * j + x] + p[i][2] * c[3 * j + x];
+    }
+};
+
 } // namespace
 
 void SgmEvalTabCylDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
@@ -296,31 +325,13 @@ void SgmEvalGlideDbl(const int32_t* tail, double u, double v, int32_t request, f
             r[kSrfPuv + x] = (s - 1) * K[3 + x];
         }
     } else {
-        double O[3], e1[3], e2[3], e3[3];
-        tailVector(tail, 2, O);
-        tailVector(tail, 5, e1);
-        tailVector(tail, 8, e2);
-        tailVector(tail, 11, e3);
-        // The profile in its frame: (x, y, z) and its u derivatives.
-        double p[3][3];
-        for (int j = 0; j < 3; ++j) {
-            double a[3];
-            for (int x = 0; x < 3; ++x) {
-                a[x] = K[3 * j + x] - (j == 0 ? O[x] : 0);
-            }
-            p[j][0] = sgmDot(e1, a);
-            p[j][1] = sgmDot(e2, a);
-            p[j][2] = sgmDot(e3, a);
-        }
+        const FramedProfile p(K, tail, 2);
         double T[9], B[9], M[9];
         if (!glideFrame(Q, T, B, M)) {
             *status = 1;
             return;
         }
-        // F(i, j): the profile's i-th u derivative in the frame's j-th v derivative.
-        auto F = [&](int i, int j, int x) {
-            return p[i][0] * T[3 * j + x] + p[i][1] * B[3 * j + x] + p[i][2] * M[3 * j + x];
-        };
+        auto F = [&](int i, int j, int x) { return p.in(T, B, M, i, j, x); };
         for (int x = 0; x < 3; ++x) {
             r[kSrfP + x] = Q[x] + h * F(0, 0, x);
             r[kSrfPu + x] = h * F(1, 0, x);
@@ -376,25 +387,8 @@ void SrfGlidEvl2Dbl(const int32_t* tail, double u, double v, int32_t request, do
             sc[2] = (sgmDot(D + 6, T) + sgmDot(D + 3, T + 3)) / L;
         }
     }
-    double O[3], e1[3], e2[3], e3[3];
-    tailVector(tail, 5, O);
-    tailVector(tail, 8, e1);
-    tailVector(tail, 11, e2);
-    tailVector(tail, 14, e3);
-    double p[3][3];
-    for (int j = 0; j < 3; ++j) {
-        double a[3];
-        for (int x = 0; x < 3; ++x) {
-            a[x] = K[3 * j + x] - (j == 0 ? O[x] : 0);
-        }
-        p[j][0] = sgmDot(e1, a);
-        p[j][1] = sgmDot(e2, a);
-        p[j][2] = sgmDot(e3, a);
-    }
-    // F(i, j): the profile's i-th u derivative in the frame's j-th v derivative.
-    auto F = [&](int i, int j, int x) {
-        return p[i][0] * T[3 * j + x] + p[i][1] * Y[3 * j + x] + p[i][2] * X[3 * j + x];
-    };
+    const FramedProfile p(K, tail, 5);
+    auto F = [&](int i, int j, int x) { return p.in(T, Y, X, i, j, x); };
     double r[kSurfaceEvalDoubles] = {};
     for (int x = 0; x < 3; ++x) {
         r[kSrfP + x] = A[x] + sc[0] * F(0, 0, x);

@@ -9,6 +9,7 @@
 
 #include "eval_blobs.h"
 #include "sgm/eval/geometry_eval.h"
+#include "sgm/eval/normal_repair.h"
 #include "sgm/eval/patch_surfaces.h"
 #include "sgm/eval/type_evaluators.h"
 #include "sgm/eval/vector_routines.h"
@@ -671,6 +672,24 @@ TEST(CurveInterpolatingSurface, MoreThanAHundredCurvesIsMinusOne)
 TEST(CurveInterpolatingSurface, OneCurveFails)
 {
     EXPECT_EQ(evalAt(curveInterpolating({0}, {{0, 0, 0}}, 1, 1), 0.5, 0.5).status, 1);
+}
+
+TEST(CurveInterpolatingSurface, ShortPvAtAnEdgeTakesTheLimitingNormal)
+{
+    // |N| is well above the tolerance, but Pv is below the geometric limit.
+    double r[kSurfaceEvalDoubles] = {};
+    r[kSrfPu] = 1;
+    r[kSrfPv + 1] = 1e-3;
+    r[kSrfN + 2] = 1e-3;
+    r[kSrfPuv + 1] = 1;
+    double plain[kSurfaceEvalDoubles];
+    std::copy(r, r + kSurfaceEvalDoubles, plain);
+    int32_t st = 0;
+    sgmRepairNormal(SgmNormalRepairForm::A, plain, 0, 0.5, 1e-10f, &st);
+    EXPECT_V3_NEAR(at(plain, kSrfN), (V3{0, 0, 1e-3}), 0);
+    sgmRepairNormalPvLimit(r, 0, 0.5, 1e-10f, 2.5e-5, &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_V3_NEAR(at(r, kSrfN), (V3{0, 0, 1e-4}), 1e-18);
 }
 
 TEST(FenceSurface, StandsOnTheEdgeAlongTheNormal)
