@@ -392,6 +392,17 @@ TEST(GlideSurface, StandingPathFails)
     const Words b = surfaceBlob(1027, cat({ints({0}), kIdentityFrame, floats({1}), line({0, 0, 0}, {0, 1, 0}),
                                            line({1, 1, 1}, {1, 1, 1})}));
     EXPECT_EQ(evalAt(b, 0.5, 0.5).status, 1);
+    // An up vector along the path leaves no side vector.
+    const Words along = twoComponentSpline({0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(evalAt(glideKind0(along), 0.5, 0.5).status, 1);
+    EXPECT_EQ(evalAt(glideKind0(fieldSpline()), 0.5, 0.5).status, 0);
+}
+
+TEST(GeneralizedCoonsSurface, BoundaryCurveFailureIsPassedOn)
+{
+    Words b = coons();
+    b[27 + 96] = 4242; // C1's type code
+    EXPECT_EQ(evalAt(b, 0.5, 0.5).status, 1);
 }
 
 TEST(GlideSurface, KindOneCarriesTheScaledProfile)
