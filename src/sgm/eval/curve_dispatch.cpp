@@ -2,6 +2,8 @@
 // stored range (reversed by the orientation word), references followed, the
 // per-type evaluator, derivatives scaled to the normalised parameter and the
 // placement applied.
+#include <algorithm>
+
 #include "db/geometry/geometry_queries.h"
 #include "sgm/utilities/blob_words.h"
 #include "sgm/eval/blob_placement.h"
@@ -55,7 +57,7 @@ void SgmEvalCurveD(const int32_t* blob, double t, int32_t request, double* resul
         case 117:
             CRV_EVAL_ND_CUBIC_SPLINE(data, &tm, &request, result, &st);
             if (request > 3) {
-                sets = data[1];
+                sets = std::min(data[1], request / 10 + 1);
             }
             break;
         case 118: MdcV9crvDbl(data, tm, request, result, &st); break;

@@ -59,18 +59,6 @@
 F7_SRF_TOL_STUB(SgmEvalOffsetSurfaceDbl)
 F7_SRF_TOL_STUB(SgmEvalSurfaceOnSolidDbl)
 F7_SRF_TOL_STUB(SgmEvalMdcV9SurfaceDbl)
-// Owner: the swept surface evaluators of this module.
-F7_SRF_TOL_STUB(SgmEvalTabCylDbl)
-F7_SRF_TOL_STUB(SgmEvalCylSplineDbl)
-F7_SRF_TOL_STUB(SgmEvalExtrudedDbl)
-F7_SRF_TOL_STUB(SgmEvalGlideDbl)
-F7_SRF_TOL_STUB(SgmEvalSweepNormalDbl)
-// Owner: the patch and blend surface evaluators of this module.
-F7_SRF_TOL_STUB(SgmEvalBicubicGridDbl)
-F7_SRF_TOL_STUB(SgmEvalFilletDbl)
-F7_SRF_TOL_STUB(SgmEvalGenCoonsDbl)
-F7_SRF_TOL_STUB(SgmEvalFenceDbl)
-F7_SRF_TOL_STUB(SgmEvalCurveInterpolatingDbl)
 // Owner: the composite trimmed surface evaluator of this module.
 [[gnu::weak]] void SgmEvalCompositeTrimDbl(const int32_t*, double, double, int32_t, double*, int32_t* status)
 {

@@ -25,6 +25,14 @@ inline int32_t sgmSurfaceVectorsAt(int32_t request)
     return request <= 0 ? 1 : request == 1 ? 4 : request == 2 ? 6 : 7;
 }
 
+// Copies the vectors of a complete working result that a request asks for.
+inline void sgmCopySurfaceResult(const double* all, int32_t request, double* result)
+{
+    for (int32_t i = 0; i < 3 * sgmSurfaceVectorsAt(request); ++i) {
+        result[i] = all[i];
+    }
+}
+
 extern "C" {
 
 // Status 0 success, 1 failure (nothing written), 2 degenerate normal, or a

@@ -5,8 +5,12 @@
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/vector_routines.h"
 
-void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double b, float tolerance,
-                     int32_t* status)
+namespace {
+
+// pvLimit >= 0: also entered when |Pv|^2 is at most pvLimit, and Pv counts as
+// vanishing below it.
+void repair(SgmNormalRepairForm form, double* result, double a, double b, float tolerance, double pvLimit,
+            int32_t* status)
 {
     const bool formA = form == SgmNormalRepairForm::A;
     const double T = tolerance;
@@ -18,7 +22,9 @@ void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double 
     const double* Pvv = result + kSrfPvv;
     const double* Puv = result + kSrfPuv;
     const double n2 = sgmDot(N, N);
-    if (formA ? n2 > T : n2 >= T) {
+    const double pv2 = sgmDot(Pv, Pv);
+    const bool pvLimited = pvLimit >= 0;
+    if ((formA ? n2 > T : n2 >= T) && !(pvLimited && pv2 <= pvLimit)) {
         return;
     }
     auto giveUp = [&] {
@@ -28,7 +34,6 @@ void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double 
     double n[3];
     bool general = false;
     const double pu2 = sgmDot(Pu, Pu);
-    const double pv2 = sgmDot(Pv, Pv);
     if (pu2 < t) {
         if (b <= 1e-6) {
             sgmCross(Puv, Pv, n);
@@ -40,7 +45,7 @@ void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double 
             giveUp();
             return;
         }
-    } else if (formA ? pv2 < t : pv2 <= t) {
+    } else if (pvLimited ? pv2 < pvLimit : formA ? pv2 < t : pv2 <= t) {
         if (a <= 1e-6) {
             sgmCross(Pu, Puv, n);
         } else if (1 - a <= 1e-6) {
@@ -79,4 +84,17 @@ void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double 
         }
         *status = 2;
     }
+}
+
+} // namespace
+
+void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double b, float tolerance,
+                     int32_t* status)
+{
+    repair(form, result, a, b, tolerance, -1, status);
+}
+
+void sgmRepairNormalPvLimit(double* result, double a, double b, float tolerance, double pvLimit, int32_t* status)
+{
+    repair(SgmNormalRepairForm::A, result, a, b, tolerance, pvLimit, status);
 }

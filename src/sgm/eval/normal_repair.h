@@ -12,3 +12,6 @@ enum class SgmNormalRepairForm { A, B };
 // the repaired normal is still degenerate, leaves it otherwise.
 void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double b, float tolerance,
                      int32_t* status);
+// Form A, entered also when |Pv|^2 is at most pvLimit, with Pv counting as
+// vanishing below pvLimit (in place of 0.01 T).
+void sgmRepairNormalPvLimit(double* result, double a, double b, float tolerance, double pvLimit, int32_t* status);

@@ -60,6 +60,8 @@ void SgmEvalExtrudedDbl(const int32_t* tail, double u, double v, int32_t request
                         int32_t* status);
 void SgmEvalGlideDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
                      int32_t* status);
+// Glide surfaces of kinds 2 and 3 (two rails); no tolerance, no normal repair.
+void SrfGlidEvl2Dbl(const int32_t* tail, double u, double v, int32_t request, double* result, int32_t* status);
 void SgmEvalSweepNormalDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
                            int32_t* status);
 void SgmEvalMdcV9SurfaceDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
@@ -133,7 +135,16 @@ void SOL_EVAL_TRILINEAR(const int32_t* data, const double* a, const double* b, c
 void SOL_EVAL_TRICUBIC_NET(const int32_t* data, const double* a, const double* b, const double* c,
                            const int32_t* request, double* result, int32_t* status);
 
+// The cubic Hermite basis at x (weights of start value, end value, start
+// tangent, end tangent): one row of four per order from 1 (values) to 4
+// (third derivatives); above 4 a fifth row of zeros.
+void SgmHermiteBasisDbl(double x, int32_t order, double* out);
+
 // ---- Services of other modules ----
+// The 48 power coefficients of patch n of a grid-form network (16 per
+// coordinate, c[4 a + b] of v^a u^b) when power is non-zero; 0, or 1 for
+// another blob or a patch number out of range.
+int32_t SgmBicubicGridPatchCoef(int32_t power, const int32_t* network, int32_t n, double* coefficients);
 // The surface under a trimmed, simply trimmed or over-parametrised surface,
 // references followed; else the blob itself.
 int32_t SgmUnderlyingSurfaceBlob(const int32_t* blob, const int32_t** result);

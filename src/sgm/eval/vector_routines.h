@@ -22,6 +22,16 @@ int32_t GenVecNorm(const double* v, int32_t n, int32_t k, double* e);
 // r = p - q at every level; 1 with nothing written when k is outside 0 to 3.
 int32_t GenVecDiff(const double* p, const double* q, double* r, int32_t n, int32_t k);
 void Sng2Dbl(const float* in, double* out, int32_t n);
+
+// Unit tangents at n points (3 doubles each, 2 <= n <= 401; any other n
+// changes nothing). flags per point: 0 free, 1 the tangent is the given
+// vector, 2 the tangent is perpendicular to it. work holds 5 n doubles.
+// Returns n.
+int32_t CrvInterpTangents(const double* points, const double* given, double* tangents, const int32_t* flags,
+                          int32_t n, double* work);
+// The Hermite segment from p0 to p1 (per coordinate: start, end, start
+// tangent term, end tangent term); t0 and t1 are normalised in place.
+void CrvInterpHermiteSegment(const double* p0, double* t0, const double* p1, double* t1, double* segment);
 }
 
 // a x b into out (which may not alias a or b).

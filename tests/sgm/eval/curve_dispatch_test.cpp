@@ -68,6 +68,26 @@ TEST(Involute, DerivativesAreThoseOfItsPoints)
     }
 }
 
+TEST(CurveDispatch, ComponentsBeyondTheRequestAreLeftAlone)
+{
+    // Three components, two asked for: the third set is not touched.
+    Words data = {1, 3};
+    const Words rest = floats({0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    data.insert(data.end(), rest.begin(), rest.end());
+    Words c = curveBlob(117, data);
+    setRange(c, 18, 0, 2);
+    double r[3 * kCurveEvalDoubles];
+    std::fill(r, r + 3 * kCurveEvalDoubles, 99.0);
+    int32_t st = -7;
+    SgmEvalCurveD(c.data(), 0.25, 12, r, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_NEAR(r[3], 2, 1e-12) << "first component's derivative scaled by the range";
+    for (int32_t i = 2 * kCurveEvalDoubles; i < 3 * kCurveEvalDoubles; ++i) {
+        EXPECT_EQ(r[i], 99.0) << i;
+    }
+}
+
 TEST(CurveDispatch, StoredRangeScalesEachDerivativeByItsPower)
 {
     const Eval own = involuteAt(4);
