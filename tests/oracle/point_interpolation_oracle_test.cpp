@@ -2,8 +2,6 @@
 // from their control points and knots, against the points.
 #include <gtest/gtest.h>
 
-#include <GeomAPI_ProjectPointOnCurve.hxx>
-
 #include <cmath>
 #include <random>
 #include <vector>
@@ -37,14 +35,18 @@ protected:
         return points;
     }
 
-    // Every point lies on the curve within 1e-4 of the model size (10).
-    static void ExpectOnCurve(const Handle(Geom_BSplineCurve) & curve, const std::vector<float>& points, int32_t n)
+    // Point i (from 0) lies on the outside curve, at the knot average of
+    // control point first + i, within 1e-4 of the model size (10).
+    static void ExpectOnCurve(const Handle(Geom_BSplineCurve) & curve, const std::vector<int32_t>& blob,
+                              const std::vector<float>& points, int32_t n, int32_t first)
     {
+        const int32_t k = blob[22];
         for (int32_t i = 0; i < n; ++i) {
+            double t = 0;
+            for (int32_t j = first + i + 1; j <= first + i + k - 1; ++j) t += BlobReal(blob.data(), 25 + j - 1);
+            t /= k - 1;
             const gp_Pnt p(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
-            GeomAPI_ProjectPointOnCurve foot(p, curve);
-            ASSERT_GT(foot.NbPoints(), 0) << i;
-            EXPECT_LT(foot.LowerDistance(), 1e-3) << "point " << i;
+            EXPECT_LT(curve->Value(t).Distance(p), 1e-3) << "point " << i;
         }
     }
 };
@@ -64,7 +66,7 @@ TEST_F(PointInterpolationOracle, OpenCurvesMeetEveryPoint)
             ASSERT_EQ(status, 0);
             ASSERT_EQ(blob[0], 102);
             const Handle(Geom_BSplineCurve) curve = f7test::OutsideNurb(blob.data(), n, p);
-            ExpectOnCurve(curve, points, n);
+            ExpectOnCurve(curve, blob, points, n, 1);
             EXPECT_LT(curve->StartPoint().Distance(gp_Pnt(points[0], points[1], points[2])), 1e-4);
         }
 }
@@ -92,7 +94,7 @@ TEST_F(PointInterpolationOracle, ClosedCurvesMeetEveryPoint)
         GEO_BUILD_NURB_CURVE(&n, &p, &plain, &mode, &count, &dims, points.data(), nullptr, knots.data(), &none,
                              nullptr, &lo, &hi, &company, &convert, blob.data(), &status);
         ASSERT_EQ(status, 0);
-        ExpectOnCurve(f7test::OutsideNurb(blob.data(), n, p), original, picked);
+        ExpectOnCurve(f7test::OutsideNurb(blob.data(), n, p), blob, original, picked, p);
     }
 }
 
