@@ -21,16 +21,8 @@ namespace {
 // The patch spans about 4.5 by 3.8: its diagonal is the model size.
 constexpr double kSize = 5.8;
 
-double Pole(int c, int i, int j) {
-  static constexpr double kZ[4][4] = {{0, 0.6, 0.4, -0.2}, {0.3, 1.4, 1.1, 0.2}, {0.1, 1.2, 1.6, 0.5},
-                                      {-0.3, 0.2, 0.7, 0.1}};
-  if (c == 0) return static_cast<float>(1.3 * i + 0.2 * j);
-  if (c == 1) return static_cast<float>(1.1 * j - 0.15 * i);
-  return static_cast<float>(kZ[i][j]);
-}
-
 TEST(CurveSurfaceOracle, CrossingsAgreeWithIntCS) {
-  const auto patch = f7test::MakeBezierPatch(Pole);
+  const auto patch = f7test::MakeBezierPatch(f7test::CurvedPatchPole);
   std::mt19937 rng(1301);
   std::uniform_real_distribution<double> in(0.15, 0.85), bend(-0.4, 0.4);
   int compared = 0;

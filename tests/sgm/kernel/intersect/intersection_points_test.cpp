@@ -67,6 +67,15 @@ TEST(CurveSurfaceIntersect, ALineThroughAPlaneMeetsItOnce)
   }
 }
 
+TEST(CurveSurfaceIntersect, ACurveStartingOnTheSurfaceGivesTZeroFirst)
+{
+  const Meetings m = CurveSurface(Line({0.3f, 0.3f, 0}, {0.6f, 0.7f, 1}), UnitPlane(), 3);
+  ASSERT_EQ(m.count, 1);
+  EXPECT_EQ(m.tuv[0], 0.0f);
+  EXPECT_NEAR(m.tuv[1], 0.3f, 1e-4f);
+  EXPECT_EQ(m.flags[0], 0);
+}
+
 TEST(CurveSurfaceIntersect, ACurveInTheSurfaceGivesItsEnds)
 {
   const Blob line = Line({0.2f, 0.2f, 0}, {0.8f, 0.7f, 0});
@@ -88,6 +97,26 @@ TEST(CurveSurfaceIntersect, NoMeetingsForAPointCurveOrACurveAway)
   EXPECT_EQ(CurveSurface(Line({0.5f, 0.5f, -1}, {0.5f, 0.5f, -1}), UnitPlane(), 3).count, 0)
       << "no tangent at t = 0";
   EXPECT_EQ(CurveSurface(Line({0.1f, 0.1f, 1}, {0.9f, 0.8f, 2}), UnitPlane(), 3).count, 0);
+}
+
+TEST(CurveSurfaceIntersect, AWavyCurveMeetsThePlaneInOrderUpToTheRoom)
+{
+  // z = 10 (t - 0.2)(t - 0.5)(t - 0.8) over x = 0.1 + 0.8 t, y = 0.5: a
+  // ParametricCubic with its Bezier values per coordinate.
+  const Blob wave = f7test::GeometryBlob::Curve(111, {0.1f, 0.1f + 0.8f / 3, 0.1f + 1.6f / 3, 0.9f, 0.5f, 0.5f, 0.5f,
+                                                      0.5f, -0.8f, 1.4f, -1.4f, 0.8f})
+                        .words;
+  Meetings m = CurveSurface(wave, UnitPlane(), 5);
+  ASSERT_EQ(m.count, 3);
+  const float roots[] = {0.2f, 0.5f, 0.8f};
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(m.tuv[3 * i], roots[i], 1e-3f) << i;
+    EXPECT_NEAR(m.tuv[3 * i + 1], 0.1f + 0.8f * roots[i], 1e-3f) << i;
+    EXPECT_EQ(m.flags[i], 0) << i;
+  }
+  m = CurveSurface(wave, UnitPlane(), 2);
+  ASSERT_EQ(m.count, 2);
+  EXPECT_NEAR(m.tuv[3], 0.5f, 1e-3f);
 }
 
 struct CurveMeetings {

@@ -138,6 +138,7 @@ int32_t MakeCurve(const Request& q, int32_t* labelHandle, int32_t* label, bool* 
   return 0;
 }
 
+// The whole command, last of all releasing the label's list handle.
 int32_t RunCommand(const Request& q, int32_t* label, bool* made) {
   int32_t labelHandle = 0;
   const int32_t result = MakeCurve(q, &labelHandle, label, made);
@@ -153,10 +154,10 @@ extern "C" {
 int32_t ASM_CREATE_CURVE_THRU_POINTS(const char* labelText, const char* pointText, const int32_t* order,
                                      const int32_t* interpolate, const int32_t* mode, const int32_t* closed,
                                      void* variable, int32_t labelLength, int32_t pointLength) {
-  const Request q{labelText, labelLength, pointText, pointLength, *order, *interpolate, *mode, *closed};
   int32_t label = 0;
   bool made = false;
-  const int32_t result = RunCommand(q, &label, &made);
+  const int32_t result = RunCommand(
+      {labelText, labelLength, pointText, pointLength, *order, *interpolate, *mode, *closed}, &label, &made);
   if (made) appintalistvstring("CURVE", 1, &label, variable);
   return result;
 }
@@ -164,10 +165,10 @@ int32_t ASM_CREATE_CURVE_THRU_POINTS(const char* labelText, const char* pointTex
 int32_t ASM_CREATE_CURVE_THRU_POINTS_2(const char* labelText, const char* pointText, const int32_t* order,
                                        const int32_t* interpolate, const int32_t* mode, const int32_t* closed,
                                        int32_t* label, int32_t labelLength, int32_t pointLength) {
-  const Request q{labelText, labelLength, pointText, pointLength, *order, *interpolate, *mode, *closed};
   int32_t madeLabel = 0;
   bool made = false;
-  const int32_t result = RunCommand(q, &madeLabel, &made);
+  const int32_t result = RunCommand(
+      {labelText, labelLength, pointText, pointLength, *order, *interpolate, *mode, *closed}, &madeLabel, &made);
   if (made) *label = madeLabel;
   return result;
 }
