@@ -119,6 +119,16 @@ TEST(CurveSurfaceIntersect, AWavyCurveMeetsThePlaneInOrderUpToTheRoom)
   EXPECT_NEAR(m.tuv[3], 0.5f, 1e-3f);
 }
 
+TEST(CurveSurfaceIntersect, ANearMissGivesNoPoint)
+{
+  // z = 4 (t - 0.5)^2 + 0.01 comes within 0.01 of the plane at t = 0.5.
+  const float lift = 0.01f;
+  const Blob near = f7test::GeometryBlob::Curve(111, {0.1f, 0.1f + 0.8f / 3, 0.1f + 1.6f / 3, 0.9f, 0.5f, 0.5f, 0.5f,
+                                                      0.5f, 1 + lift, -1.0f / 3 + lift, -1.0f / 3 + lift, 1 + lift})
+                        .words;
+  EXPECT_EQ(CurveSurface(near, UnitPlane(), 5).count, 0);
+}
+
 struct CurveMeetings {
   int32_t count = -1;
   std::vector<float> params, dist, p1, p2;

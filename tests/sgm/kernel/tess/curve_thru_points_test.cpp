@@ -15,6 +15,7 @@
 #include "sgm/db/float_eval.h"
 #include "sgm/db/grouped_store.h"
 #include "sgm/db/stored_blobs.h"
+#include "platform/kdb/database.h"
 #include "sgm/kernel/fit/point_fit_solve.h"
 #include "sgm/kernel/tess/fit/curve_thru_points.h"
 #include "sm/misc/sm_dynstr.h"
@@ -210,6 +211,40 @@ TEST_F(CurveThruPoints, ClosedInterpolationPassesThroughEveryPoint)
         const P3 at = AtGreville(blob, wrapped + i);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(at[c], want[c], 1e-4f) << "point " << i;
     }
+}
+
+TEST_F(CurveThruPoints, ASingularSolveMakesNoCurve)
+{
+    // Order 2 through a repeated point: two collocation rows at one knot.
+    const P3 a = {0, 0, 0}, b = {3, 1, 0};
+    const Made m = make(PointText({a, a, b}), 2, 1, 1);
+    EXPECT_EQ(m.result, -1);
+    EXPECT_EQ(m.label, -9);
+    EXPECT_EQ(codes(), std::vector<int32_t>{38000472}) << "no curve reported";
+    EXPECT_EQ(curves(), 0);
+}
+
+TEST_F(CurveThruPoints, AFailedStoreMakesNoCurve)
+{
+    // The record store cannot take a page for the new curve.
+    KdbFaultInjector::failNext(-1, "allocPage");
+    const Made m = make(PointText(wave_), 4, 0, 0);
+    const bool injected = !KdbFaultInjector::armed();
+    KdbFaultInjector::reset();
+    ASSERT_TRUE(injected) << "the store took no page";
+    EXPECT_EQ(m.result, -1);
+    EXPECT_EQ(m.label, -9);
+    EXPECT_TRUE(shown(38000472));
+    EXPECT_FALSE(shown(38000110)) << "no curve reported";
+}
+
+TEST_F(CurveThruPoints, ALabelTextThatCannotBeReadMakesNoCurve)
+{
+    const Made m = make(PointText(wave_), 4, 0, 0, 1, "Nonsense 1");
+    EXPECT_EQ(m.result, -1);
+    EXPECT_EQ(m.label, -9);
+    EXPECT_TRUE(shown(38000472));
+    EXPECT_EQ(curves(), 0);
 }
 
 TEST_F(CurveThruPoints, TheTextVariantWritesTheLabelTheOtherHandsBack)
