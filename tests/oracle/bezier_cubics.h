@@ -46,4 +46,13 @@ BezierPatch MakeBezierPatch(Pole pole) {
   return {GeometryBlob::Surface(1009, patch), new Geom_BezierSurface(poles)};
 }
 
+// A curved patch over about 4.5 by 3.8 whose heights rise to 1.6 inside.
+inline double CurvedPatchPole(int c, int i, int j) {
+  static constexpr double kZ[4][4] = {{0, 0.6, 0.4, -0.2}, {0.3, 1.4, 1.1, 0.2}, {0.1, 1.2, 1.6, 0.5},
+                                      {-0.3, 0.2, 0.7, 0.1}};
+  if (c == 0) return static_cast<float>(1.3 * i + 0.2 * j);
+  if (c == 1) return static_cast<float>(1.1 * j - 0.15 * i);
+  return static_cast<float>(kZ[i][j]);
+}
+
 } // namespace f7test

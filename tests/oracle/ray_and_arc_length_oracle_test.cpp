@@ -65,16 +65,8 @@ TEST(ArcLengthOracle, ParametersAtFractionsOfTheLength) {
   for (int j = 0; j < n; ++j) EXPECT_NEAR(back[j], fractions[j], 2e-4) << j;
 }
 
-double Pole(int c, int i, int j) {
-  static constexpr double kZ[4][4] = {{0, 0.6, 0.4, -0.2}, {0.3, 1.4, 1.1, 0.2}, {0.1, 1.2, 1.6, 0.5},
-                                      {-0.3, 0.2, 0.7, 0.1}};
-  if (c == 0) return static_cast<float>(1.3 * i + 0.2 * j);
-  if (c == 1) return static_cast<float>(1.1 * j - 0.15 * i);
-  return static_cast<float>(kZ[i][j]);
-}
-
 TEST(RayHitOracle, FirstHitsAgreeWithIntCS) {
-  const auto patch = f7test::MakeBezierPatch(Pole);
+  const auto patch = f7test::MakeBezierPatch(f7test::CurvedPatchPole);
   const int32_t one = 1, offset = 1, two = 2;
   std::vector<float> samples(175), boxes(6);
   SRF_RAY_SAMPLES(&one, patch.blob.data(), nullptr, samples.data(), boxes.data());

@@ -31,7 +31,6 @@ TEST(PointInterpolation, TheOpenCurvePassesThroughThePoints) {
     std::vector<int32_t> blob(400, 0);
     int32_t status = -9;
     ASM_FIT_CURVE(&n, &p, &open, points.data(), &mode, knots.data(), blob.data(), &status);
-    if (status == 1 && mode == 0) GTEST_SKIP() << "the fitting kernel's solve is not built";
     ASSERT_EQ(status, 0) << mode;
     for (int32_t i = 1; i <= n; ++i) {
       float t = 0;

@@ -1,10 +1,34 @@
 #pragma once
-// The curve through picked points: the wrap of a closed point list with its
+// The curve through picked points: the two commands that store it, the list
+// check and point gathering, the wrap of a closed point list with its
 // periodic knots, and the preference switch the curve builder is given.
+// Texts are blank-padded, their lengths after the other arguments.
 #include <cmath>
 #include <cstdint>
 
 extern "C" {
+// A NurbCurve of order p through (interpolate non-zero) or on (0) the points
+// of pointText, open or closed, stored under the first label of labelText
+// (blank, "#" or "0": the next free one) and handed back as "CURVE" text in
+// the string variable (an SmValue), or as the label by _2. 0 after success
+// or a list that ASM_CHECK_LIST refused (nothing made); -1 after message
+// 38000472 (38000475: more than 1000 points).
+int32_t ASM_CREATE_CURVE_THRU_POINTS(const char* labelText, const char* pointText, const int32_t* order,
+                                     const int32_t* interpolate, const int32_t* mode, const int32_t* closed,
+                                     void* variable, int32_t labelLength, int32_t pointLength);
+int32_t ASM_CREATE_CURVE_THRU_POINTS_2(const char* labelText, const char* pointText, const int32_t* order,
+                                       const int32_t* interpolate, const int32_t* mode, const int32_t* closed,
+                                       int32_t* label, int32_t labelLength, int32_t pointLength);
+// 0 with *count the items of the sublist kinds in a non-blank list; 1 after
+// a message (1000053 with itemName for no items, the kind's own for a blank
+// list) or a failed count.
+int32_t ASM_CHECK_LIST(const int32_t* kind, const int32_t* sublist, const char* text, const char* itemName,
+                       int32_t* count, int32_t textLength, int32_t nameLength);
+// Up to *count points (3 reals each) read from the list; *count and *read
+// the number read. Status 0; -1 when a read fails or fewer than two points
+// were read (messages 1000303, 1000301 for none and one).
+void ASM_GET_POINT_LIST(const char* text, int32_t* count, float* points, int32_t* read, int32_t* status,
+                        int32_t textLength);
 // A closed list (last point repeating the first) wrapped round: b points
 // before the first and a after the last, n becoming n + a + b, and n + p
 // knots (n the new count). Not interpolating: a = (p - 2) / 2 and b = p - 2

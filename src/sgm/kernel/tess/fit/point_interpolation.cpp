@@ -8,7 +8,7 @@
 #include "sgm/builders/builders.h"
 #include "sgm/builders/pool_words.h"
 #include "sgm/kernel/tess/fit/curve_thru_points.h"
-#include "sgm/kernel/tess/fit/fit_point_seams.h"
+#include "sgm/kernel/fit/point_fit_solve.h"
 
 namespace {
 
