@@ -10,6 +10,7 @@
 #include "sgm/kernel/tess/tess_blobs.h"
 #include "sgm/kernel/fit/fit_kernel.h"
 #include "support/geometry_blobs.h"
+#include "support/tessellated_mesh.h"
 #include "utilities/memory/word_pool.h"
 
 namespace {
@@ -162,8 +163,10 @@ TEST(FaceUvCurvePrep, PolylineOfTooManyVerticesGivesNothing) {
 }
 
 TEST(FaceUvCurvePrep, TessellatedSurfaceTakesFourHundredEqualSteps) {
-  GeometryBlob tessellated = Plane();
-  tessellated.words[0] = 1036;
+  const f7test::TessMesh mesh(4, 4);
+  GeometryBlob tessellated = GeometryBlob::Surface(1036, {});
+  tessellated.words.insert(tessellated.words.end(), mesh.data.begin(), mesh.data.end());
+  tessellated.words[1] = int32_t(tessellated.words.size());
   GeometryBlob line = f7test::Segment({0.5f, 0.5f, 0}, {1.5f, 1.0f, 0});
   Grid g(0, 0, 0);
   PrepRun r;
