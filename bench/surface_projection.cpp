@@ -43,11 +43,12 @@ double Pole(int c, int i, int j) {
   return static_cast<float>(x);
 }
 
-// Distance, and whether the foot lies inside the square (the peer gives
-// orthogonal feet only).
+// Distance, whether the foot lies inside the square (the peer gives
+// orthogonal feet only), and its parameters.
 struct Foot {
   double dist;
   bool inside;
+  double u = -1, v = -1;
 };
 
 struct Setup {
@@ -135,7 +136,7 @@ void BM_SrfProjectPointGrid(benchmark::State& state) {
       double u = -1, v = -1, res[12];
       const double* p = &pts[3 * i];
       SRF_PROJECT_POINT_2(p, blob.data(), &grid, &u, &v, res);
-      out[i] = {std::hypot(p[0] - res[0], p[1] - res[1], p[2] - res[2]), true};
+      out[i] = {std::hypot(p[0] - res[0], p[1] - res[1], p[2] - res[2]), true, u, v};
     }
     MEM_FREE_WORDS(&grid);
   });
@@ -174,18 +175,27 @@ void BM_OcctProjectInitOnce(benchmark::State& state) {
 BENCHMARK(BM_OcctProjectInitOnce)->Unit(benchmark::kMillisecond);
 
 // Largest distance differences over the points whose peer foot lies inside:
-// relative beyond a thousandth of the size, and of the size for all.
+// relative beyond a thousandth of the size, and of the size for all; and,
+// where our parameters are known, the distance to the peer's surface at them
+// against the peer's own (the two surfaces differ by the single-precision
+// rounding of our evaluator, which bounds the plain comparison).
 struct Gaps {
-  double worst = 0, worstOfSize = 0;
+  double worst = 0, worstOfSize = 0, onPeer = 0;
   int compared = 0;
 };
 Gaps Compare(const std::vector<Foot>& ours, const std::vector<Foot>& peer) {
+  const Setup& s = setup();
   Gaps g;
   for (int i = 0; i < kPoints; ++i) {
     if (!peer[i].inside) continue;
     const double gap = std::fabs(ours[i].dist - peer[i].dist);
     if (peer[i].dist > 1e-3 * kSize) g.worst = std::max(g.worst, gap / peer[i].dist);
     g.worstOfSize = std::max(g.worstOfSize, gap / kSize);
+    if (ours[i].u >= 0 && peer[i].dist > 1e-3 * kSize) {
+      const gp_Pnt q = s.surface->Value(ours[i].u, ours[i].v);
+      const double d = std::hypot(s.points[3 * i] - q.X(), s.points[3 * i + 1] - q.Y(), s.points[3 * i + 2] - q.Z());
+      g.onPeer = std::max(g.onPeer, std::fabs(d - peer[i].dist) / peer[i].dist);
+    }
     ++g.compared;
   }
   return g;
@@ -196,8 +206,10 @@ void Report(const char* what, const std::string& ours, const std::string& peer) 
   if (!t.has(ours) || !t.has(peer)) return;
   const Gaps g = Compare(t.results(ours), t.results(peer));
   std::printf("%s: %d points (%d with an inside peer foot): %.3fx Open CASCADE's time, largest distance "
-              "difference %.3g relative (beyond 1e-3 of the size), %.3g of the size\n",
+              "difference %.3g relative (beyond 1e-3 of the size), %.3g of the size",
               what, kPoints, g.compared, t.seconds(ours) / t.seconds(peer), g.worst, g.worstOfSize);
+  if (g.onPeer > 0) std::printf("; on its surface at our parameters %.3g relative", g.onPeer);
+  std::printf("\n");
 }
 
 } // namespace

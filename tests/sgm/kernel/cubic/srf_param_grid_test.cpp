@@ -140,6 +140,21 @@ TEST(SrfParamGridBuild, ACollapsedEdgeIsWidenedMergedWithBreaksAndKeptOffThePoin
   ExpectFloats(g.V(), {0.01f, 0.99f});
 }
 
+TEST(SrfParamGridBuild, BreaksBeyondTheRoomAreLeftOutFromTheTop) {
+  const float sub[3] = {0, 0.5f, 1}, breaks[5] = {0, 0.1f, 0.2f, 0.3f, 1};
+  struct Case {
+    int32_t room;
+    std::vector<float> merged;
+  };
+  for (const Case& c : {Case{6, {0, 0.1f, 0.2f, 0.3f, 0.5f, 1}}, Case{5, {0, 0.1f, 0.2f, 0.5f, 1}},
+                        Case{3, {0, 0.5f, 1}}}) {
+    std::vector<float> out(8, -1);
+    const int32_t n = MergeBreaks(sub, 3, breaks, 5, c.room, out.data());
+    out.resize(size_t(n));
+    EXPECT_EQ(out, c.merged) << c.room;
+  }
+}
+
 TEST(SrfParamGridBuild, AFaceGetsABoxPerLoopAndItsEdgeCount) {
   const GeometryBlob face = f7test::HoledFace(0);
   const Built g(face.words);

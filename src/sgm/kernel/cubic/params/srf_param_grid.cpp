@@ -40,24 +40,6 @@ bool Widen(int32_t room, float* out, int32_t& n) {
   return true;
 }
 
-// The sorted, reduced union of the nsub subdivision values and as many of
-// the nb ascending breaks as keep it within room (the highest go first);
-// out holds nsub + nb values.
-int32_t MergeBreaks(const float* sub, int32_t nsub, const float* breaks, int32_t nb, int32_t room, float* out) {
-  const float tol = kMergeTol;
-  int32_t k = nb;
-  for (;;) {
-    std::copy(sub, sub + nsub, out);
-    std::copy(breaks, breaks + k, out + nsub);
-    int32_t n = nsub + k;
-    PARAMS_SORT_UNIQUE_C(&tol, out, &n);
-    // Each break adds at most one value, so dropping the excess never drops
-    // more than needed.
-    if (n <= room || k == 0) return n;
-    k = std::max(0, k - (n - room));
-  }
-}
-
 // Off the edges: 0 and 1 become the nearest values no sample sits on.
 void ShiftOffEdges(const float* list, int32_t n, float* out) {
   for (int32_t i = 0; i < n; ++i) {
@@ -239,6 +221,21 @@ void Build(int32_t faceId, bool viaStore, const int32_t* surface, int64_t* grid,
 }
 
 } // namespace
+
+int32_t MergeBreaks(const float* sub, int32_t nsub, const float* breaks, int32_t nb, int32_t room, float* out) {
+  const float tol = kMergeTol;
+  int32_t k = nb;
+  for (;;) {
+    std::copy(sub, sub + nsub, out);
+    std::copy(breaks, breaks + k, out + nsub);
+    int32_t n = nsub + k;
+    PARAMS_SORT_UNIQUE_C(&tol, out, &n);
+    // Each break adds at most one value, so dropping the excess never drops
+    // more than needed.
+    if (n <= room || k == 0) return n;
+    k = std::max(0, k - (n - room));
+  }
+}
 
 bool SubdivisionLists(const int32_t* blob, int32_t direction, bool fenceWidensU, float* values, int32_t& nu,
                       int32_t& nv) {

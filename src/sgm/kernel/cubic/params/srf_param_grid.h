@@ -48,6 +48,10 @@ inline constexpr int64_t SizeWords(int32_t nu, int32_t nv, int32_t loops, bool k
 // subdivision fails.
 bool SubdivisionLists(const int32_t* blob, int32_t direction, bool fenceWidensU, float* values, int32_t& nu,
                       int32_t& nv);
+// The sorted union of nsub subdivision values and as many of the nb
+// ascending breaks as keep it within room values (the highest are left
+// out), near-duplicates within 0.001 removed; out holds nsub + nb values.
+int32_t MergeBreaks(const float* sub, int32_t nsub, const float* breaks, int32_t nb, int32_t room, float* out);
 // 0, 0.1, ..., 1 both ways.
 void FallbackLists(float* values, int32_t& nu, int32_t& nv);
 
