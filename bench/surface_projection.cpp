@@ -106,19 +106,21 @@ void BM_SrfProjectPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_SrfProjectPoint)->Unit(benchmark::kMillisecond);
 
+// The peer's nearest orthogonal foot, if any.
+Foot PeerFoot(const GeomAPI_ProjectPointOnSurf& p) {
+  if (p.NbPoints() == 0) return {0, false};
+  double u = 0, v = 0;
+  p.LowerDistanceParameters(u, v);
+  return {p.LowerDistance(), u > 1e-6 && u < 1 - 1e-6 && v > 1e-6 && v < 1 - 1e-6};
+}
+
 void BM_OcctProjectPerPoint(benchmark::State& state) {
   const Setup& s = setup();
   timings().run(state, "peer", kPoints, [&](std::vector<Foot>& out) {
     for (int i = 0; i < kPoints; ++i) {
       const gp_Pnt at(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]);
       GeomAPI_ProjectPointOnSurf p(at, s.surface);
-      if (p.NbPoints() == 0) {
-        out[i] = {0, false};
-        continue;
-      }
-      double u = 0, v = 0;
-      p.LowerDistanceParameters(u, v);
-      out[i] = {p.LowerDistance(), u > 1e-6 && u < 1 - 1e-6 && v > 1e-6 && v < 1 - 1e-6};
+      out[i] = PeerFoot(p);
     }
   });
 }
@@ -162,13 +164,7 @@ void BM_OcctProjectInitOnce(benchmark::State& state) {
     p.Init(s.surface, 0, 1, 0, 1);
     for (int i = 0; i < kPoints; ++i) {
       p.Perform(gp_Pnt(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]));
-      if (p.NbPoints() == 0) {
-        out[i] = {0, false};
-        continue;
-      }
-      double u = 0, v = 0;
-      p.LowerDistanceParameters(u, v);
-      out[i] = {p.LowerDistance(), u > 1e-6 && u < 1 - 1e-6 && v > 1e-6 && v < 1 - 1e-6};
+      out[i] = PeerFoot(p);
     }
   });
 }

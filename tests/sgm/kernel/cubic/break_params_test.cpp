@@ -84,11 +84,7 @@ Breaks SurfaceBreaksOf(const std::vector<int32_t>& surface, int32_t cap = 64) {
 // A surface of the type whose tail starts with the given words (integers)
 // and goes on with the floats.
 GeometryBlob WithTail(int32_t type, const std::vector<int32_t>& words, const std::vector<float>& floats) {
-  GeometryBlob s = GeometryBlob::Surface(type, {});
-  s.words.insert(s.words.end(), words.begin(), words.end());
-  for (float f : floats) s.words.push_back(std::bit_cast<int32_t>(f));
-  s.words[1] = int32_t(s.words.size());
-  return s;
+  return GeometryBlob::Make(type, 27, words, floats);
 }
 
 void ExpectList(const std::vector<float>& got, const std::vector<float>& want, const char* what) {
