@@ -40,7 +40,8 @@ bool Widen(int32_t room, float* out, int32_t& n) {
   return true;
 }
 
-// Off the edges: 0 and 1 become the nearest values no sample sits on.
+// A list value 0 or 1 is stored just inside the square, so that no sample
+// lies on an edge.
 void ShiftOffEdges(const float* list, int32_t n, float* out) {
   for (int32_t i = 0; i < n; ++i) {
     out[i] = list[i];
@@ -49,7 +50,6 @@ void ShiftOffEdges(const float* list, int32_t n, float* out) {
   }
 }
 
-float* Floats(int64_t index) { return PoolFloats(index); }
 int32_t* Words(int64_t index) { return reinterpret_cast<int32_t*>(PoolFloats(index)); }
 
 // Loop boxes of a face's trimming loops at out: the box of its segments'
@@ -122,7 +122,7 @@ void Build(int32_t faceId, bool viaStore, const int32_t* surface, int64_t* grid,
       *status = 1;
       return;
     }
-    float* w = Floats(scratch);
+    float* w = PoolFloats(scratch);
     int32_t nus = 0, nvs = 0;
     SRF_SPLIT_PARAMS(surface, &cap, w, &nus, &nvs, &aux);
     fallback = !SubdivisionLists(surface, direction, true, lists, nu, nv);
@@ -178,7 +178,7 @@ void Build(int32_t faceId, bool viaStore, const int32_t* surface, int64_t* grid,
   head[kHighEdge] = flags[1] != 0 ? 1 : 0;
   head[kCountU] = nu;
   head[kCountV] = nv;
-  float* g = Floats(record);
+  float* g = PoolFloats(record);
   ShiftOffEdges(lists, nu, g + kValues);
   ShiftOffEdges(lists + nu, nv, g + kValues + nu);
   const float* su = g + kValues;
@@ -205,7 +205,7 @@ void Build(int32_t faceId, bool viaStore, const int32_t* surface, int64_t* grid,
   if (*status == 0 && kernelFace && vertices > 0) {
     int64_t first = record + at + 1;
     memaligndouble(mempoolbase(), &first);
-    double* records = reinterpret_cast<double*>(Floats(first));
+    double* records = reinterpret_cast<double*>(PoolFloats(first));
     // A face whose vertices cannot be read keeps zero records.
     std::fill(records, records + 5 * vertices, 0.0);
     if (viaStore)
