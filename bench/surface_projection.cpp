@@ -6,7 +6,10 @@
 // distances found over the points whose peer foot lies inside: relative to
 // the distance for points farther than a thousandth of the surface's size
 // (nearer ones settle to a parameter step, not to a relative distance), and
-// relative to the size for all.
+// relative to the size for all. Beside them, the batch form: the surface's
+// sample grid built once (SRF_PARAM_GRID) and SRF_PROJECT_POINT_2 per point,
+// against the peer initialised once on the surface and performed per point;
+// the grid's build time is printed too.
 #include <benchmark/benchmark.h>
 
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "utilities/memory/word_pool.h"
 #include "support/tolerance_database.h"
 #include "support/peer_timing.h"
 
@@ -39,11 +43,12 @@ double Pole(int c, int i, int j) {
   return static_cast<float>(x);
 }
 
-// Distance, and whether the foot lies inside the square (the peer gives
-// orthogonal feet only).
+// Distance, whether the foot lies inside the square (the peer gives
+// orthogonal feet only), and its parameters.
 struct Foot {
   double dist;
   bool inside;
+  double u = -1, v = -1;
 };
 
 struct Setup {
@@ -101,43 +106,114 @@ void BM_SrfProjectPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_SrfProjectPoint)->Unit(benchmark::kMillisecond);
 
+// The peer's nearest orthogonal foot, if any.
+Foot PeerFoot(const GeomAPI_ProjectPointOnSurf& p) {
+  if (p.NbPoints() == 0) return {0, false};
+  double u = 0, v = 0;
+  p.LowerDistanceParameters(u, v);
+  return {p.LowerDistance(), u > 1e-6 && u < 1 - 1e-6 && v > 1e-6 && v < 1 - 1e-6};
+}
+
 void BM_OcctProjectPerPoint(benchmark::State& state) {
   const Setup& s = setup();
   timings().run(state, "peer", kPoints, [&](std::vector<Foot>& out) {
     for (int i = 0; i < kPoints; ++i) {
       const gp_Pnt at(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]);
       GeomAPI_ProjectPointOnSurf p(at, s.surface);
-      if (p.NbPoints() == 0) {
-        out[i] = {0, false};
-        continue;
-      }
-      double u = 0, v = 0;
-      p.LowerDistanceParameters(u, v);
-      out[i] = {p.LowerDistance(), u > 1e-6 && u < 1 - 1e-6 && v > 1e-6 && v < 1 - 1e-6};
+      out[i] = PeerFoot(p);
     }
   });
 }
 BENCHMARK(BM_OcctProjectPerPoint)->Unit(benchmark::kMillisecond);
 
+// The grid is built inside every sweep: its cost belongs to the batch.
+void BM_SrfProjectPointGrid(benchmark::State& state) {
+  std::vector<int32_t> blob = setup().blob;
+  const std::vector<double>& pts = setup().points;
+  timings().run(state, "ours grid", kPoints, [&](std::vector<Foot>& out) {
+    int64_t grid = 0;
+    int32_t status = 0;
+    SRF_PARAM_GRID(blob.data(), &grid, &status);
+    for (int i = 0; i < kPoints; ++i) {
+      double u = -1, v = -1, res[12];
+      const double* p = &pts[3 * i];
+      SRF_PROJECT_POINT_2(p, blob.data(), &grid, &u, &v, res);
+      out[i] = {std::hypot(p[0] - res[0], p[1] - res[1], p[2] - res[2]), true, u, v};
+    }
+    MEM_FREE_WORDS(&grid);
+  });
+}
+BENCHMARK(BM_SrfProjectPointGrid)->Unit(benchmark::kMillisecond);
+
+void BM_SrfParamGridBuild(benchmark::State& state) {
+  std::vector<int32_t> blob = setup().blob;
+  timings().run(state, "grid build", 1, [&](std::vector<Foot>& out) {
+    int64_t grid = 0;
+    int32_t status = 0;
+    SRF_PARAM_GRID(blob.data(), &grid, &status);
+    out[0] = {double(status), grid != 0};
+    MEM_FREE_WORDS(&grid);
+  });
+}
+BENCHMARK(BM_SrfParamGridBuild)->Unit(benchmark::kMillisecond);
+
+void BM_OcctProjectInitOnce(benchmark::State& state) {
+  const Setup& s = setup();
+  timings().run(state, "peer init once", kPoints, [&](std::vector<Foot>& out) {
+    GeomAPI_ProjectPointOnSurf p;
+    p.Init(s.surface, 0, 1, 0, 1);
+    for (int i = 0; i < kPoints; ++i) {
+      p.Perform(gp_Pnt(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]));
+      out[i] = PeerFoot(p);
+    }
+  });
+}
+BENCHMARK(BM_OcctProjectInitOnce)->Unit(benchmark::kMillisecond);
+
+// Largest distance differences over the points whose peer foot lies inside:
+// relative beyond a thousandth of the size, and of the size for all; and,
+// where our parameters are known, the distance to the peer's surface at them
+// against the peer's own (the two surfaces differ by the single-precision
+// rounding of our evaluator, which bounds the plain comparison).
+struct Gaps {
+  double worst = 0, worstOfSize = 0, onPeer = 0;
+  int compared = 0;
+};
+Gaps Compare(const std::vector<Foot>& ours, const std::vector<Foot>& peer) {
+  const Setup& s = setup();
+  Gaps g;
+  for (int i = 0; i < kPoints; ++i) {
+    if (!peer[i].inside) continue;
+    const double gap = std::fabs(ours[i].dist - peer[i].dist);
+    if (peer[i].dist > 1e-3 * kSize) g.worst = std::max(g.worst, gap / peer[i].dist);
+    g.worstOfSize = std::max(g.worstOfSize, gap / kSize);
+    if (ours[i].u >= 0 && peer[i].dist > 1e-3 * kSize) {
+      const gp_Pnt q = s.surface->Value(ours[i].u, ours[i].v);
+      const double d = std::hypot(s.points[3 * i] - q.X(), s.points[3 * i + 1] - q.Y(), s.points[3 * i + 2] - q.Z());
+      g.onPeer = std::max(g.onPeer, std::fabs(d - peer[i].dist) / peer[i].dist);
+    }
+    ++g.compared;
+  }
+  return g;
+}
+
+void Report(const char* what, const std::string& ours, const std::string& peer) {
+  auto& t = timings();
+  if (!t.has(ours) || !t.has(peer)) return;
+  const Gaps g = Compare(t.results(ours), t.results(peer));
+  std::printf("%s: %d points (%d with an inside peer foot): %.3fx Open CASCADE's time, largest distance "
+              "difference %.3g relative (beyond 1e-3 of the size), %.3g of the size",
+              what, kPoints, g.compared, t.seconds(ours) / t.seconds(peer), g.worst, g.worstOfSize);
+  if (g.onPeer > 0) std::printf("; on its surface at our parameters %.3g relative", g.onPeer);
+  std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   bench::RunWithToleranceDatabase(&argc, argv);
-  auto& t = timings();
-  if (!t.has("ours") || !t.has("peer")) return 0;
-  const auto& ours = t.results("ours");
-  const auto& peer = t.results("peer");
-  double worst = 0, worstOfSize = 0;
-  int compared = 0;
-  for (int i = 0; i < kPoints; ++i) {
-    if (!peer[i].inside) continue;
-    const double gap = std::fabs(ours[i].dist - peer[i].dist);
-    if (peer[i].dist > 1e-3 * kSize) worst = std::max(worst, gap / peer[i].dist);
-    worstOfSize = std::max(worstOfSize, gap / kSize);
-    ++compared;
-  }
-  std::printf("%d points (%d with an inside peer foot): %.3fx Open CASCADE's time, largest distance difference "
-              "%.3g relative (beyond 1e-3 of the size), %.3g of the size\n",
-              kPoints, compared, t.seconds("ours") / t.seconds("peer"), worst, worstOfSize);
+  Report("per point", "ours", "peer");
+  Report("grid once", "ours grid", "peer init once");
+  if (timings().has("grid build")) std::printf("grid build: %.3f ms\n", 1e3 * timings().seconds("grid build"));
   return 0;
 }

@@ -26,6 +26,15 @@ struct GeometryBlob {
     b.words[1] = static_cast<int32_t>(b.words.size());
     return b;
   }
+  // The header, then the integer tail words, then the floats.
+  static GeometryBlob Make(int32_t type, int32_t headerWords, const std::vector<int32_t>& ints,
+                           const std::vector<float>& floats) {
+    GeometryBlob b = Make(type, headerWords, {});
+    b.words.insert(b.words.end(), ints.begin(), ints.end());
+    for (float f : floats) b.words.push_back(std::bit_cast<int32_t>(f));
+    b.words[1] = static_cast<int32_t>(b.words.size());
+    return b;
+  }
   static GeometryBlob Curve(int32_t type, const std::vector<float>& tail) { return Make(type, 21, tail); }
   static GeometryBlob Surface(int32_t type, const std::vector<float>& tail) { return Make(type, 27, tail); }
   static GeometryBlob Solid(int32_t type, const std::vector<float>& tail) { return Make(type, 28, tail); }

@@ -492,6 +492,13 @@ void SRF_PROJECT_POINT_8(const double* p, const int32_t* blob, const int64_t* gr
 void SRF_PROJECT_POINT_9(const double* p, const int32_t* blob, double* u, double* v, double* res);
 void SRF_PROJECT_POINT_10(const double* p, const int32_t* blob, const int64_t* grid, double* u, double* v,
                           double* res);
+// The surface's sample grid (an SrfParamGrid record) in the word pool, which
+// the caller releases with MEM_FREE_WORDS: grid 0 and status 1 when scratch,
+// the record or a sample evaluation fails (_X: also a vertex of a kernel
+// face read through the store under faceId), or the vertex count's own
+// status.
+void SRF_PARAM_GRID(const int32_t* surface, int64_t* grid, int32_t* status);
+void SRF_PARAM_GRID_X(const int32_t* faceId, const int32_t* surface, int64_t* grid, int32_t* status);
 // Start values in single precision: from the grid's samples, or from the
 // projection's own grid of the surface's subdivision; d the best distance.
 void SRF_PROJECT_START(const float* p, const int32_t* blob, const int64_t* grid, float* u, float* v, float* d);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sgm/kernel/tess/tess_blobs.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/fit/fit_kernel.h"
 #include "support/geometry_blobs.h"
 #include "support/tessellated_mesh.h"
@@ -197,6 +198,38 @@ TEST(FaceUvCurvePrep, CylinderSeamCrossedOnceGivesTwoRanges) {
   EXPECT_NEAR(r.Seg(0)[0], 1 - a / kTwoPi, 1e-3);
   EXPECT_NEAR(r.Seg(r.nout - 1)[1], a / kTwoPi, 1e-3);
   ExpectChained(r, {jump});
+}
+
+// The surface's own sample grid, so that projections start from the
+// nearest sample.
+struct SurfaceGrid {
+  int64_t index = 0;
+  explicit SurfaceGrid(const GeometryBlob& s) {
+    int32_t status = -1;
+    SRF_PARAM_GRID(s.words.data(), &index, &status);
+    EXPECT_EQ(status, 0);
+  }
+  ~SurfaceGrid() { MEM_FREE_WORDS(&index); }
+};
+
+TEST(FaceUvCurvePrep, CurveOnTheSeamKeepsOneSideInOneRange) {
+  GeometryBlob cyl = Cylinder();
+  GeometryBlob line = f7test::Segment({1, 0, 0.5f}, {1, 0, 1.5f});
+  const SurfaceGrid g(cyl);
+  PrepRun r;
+  FACE_UV_CURVE_PREP(line.words.data(), cyl.words.data(), &g.index, r.w.data(), &r.nout, r.segs.data());
+  ASSERT_GT(r.nout, 0);
+  const float side = r.Seg(0)[0];
+  EXPECT_TRUE(side == 0.0f || side == 1.0f) << side;
+  for (int32_t k = 0; k < r.nout; ++k) {
+    EXPECT_EQ(r.Seg(k)[0], side) << k;
+    EXPECT_EQ(r.Seg(k)[1], side) << k;
+    EXPECT_EQ(r.Seg(k)[2], 0.0f) << k;
+    EXPECT_EQ(r.Seg(k)[3], 0.0f) << k;
+  }
+  EXPECT_NEAR(r.Seg(0)[4], 0.25f, 1e-4);
+  EXPECT_NEAR(r.Seg(r.nout - 1)[5], 0.75f, 1e-4);
+  ExpectChained(r);
 }
 
 TEST(FaceUvCurvePrep, ConeApexSampleSnapsOntoTheCollapsedEdge) {

@@ -48,11 +48,7 @@ TEST(ParamsReverse, ParametersMirrorAndRecordsSwap) {
 
 // A curve header of the type with the integer tail words, then the reals.
 GeometryBlob Tailed(int32_t type, const std::vector<int32_t>& ints, const std::vector<float>& reals) {
-  GeometryBlob b = GeometryBlob::Curve(type, {});
-  b.words.insert(b.words.end(), ints.begin(), ints.end());
-  for (float x : reals) b.words.push_back(std::bit_cast<int32_t>(x));
-  b.words[1] = int32_t(b.words.size());
-  return b;
+  return GeometryBlob::Make(type, 21, ints, reals);
 }
 
 std::vector<float> Breaks(const GeometryBlob& c) {

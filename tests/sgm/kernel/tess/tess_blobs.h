@@ -59,19 +59,28 @@ inline std::vector<float> Turn(float a) {
   return {0, 0, 0, 1, 0, 0, 1 + std::cos(a), std::sin(a), 0};
 }
 
+// An order-2 NurbSurface through nu x nv points (3 each, u fastest) with the
+// knots (nu + 2 and nv + 2) and the ranges (u start, end, v start, end);
+// empty when the builder refuses it.
+inline std::vector<int32_t> LinearNurbs(int32_t nu, int32_t nv, const std::vector<float>& points,
+                                        const std::vector<float>& uk, const std::vector<float>& vk,
+                                        const std::vector<float>& range = {0, 1, 0, 1}) {
+  const int32_t k = 2, rational = 0, none = 0, company = 0, convert = 0;
+  const int32_t uc = int32_t(uk.size()), vc = int32_t(vk.size());
+  std::vector<int32_t> blob(GeoNurbSurfaceWords(nu, nv, k, k, rational, convert));
+  const int32_t capacity = int32_t(blob.size());
+  int32_t status = 9;
+  GEO_BUILD_NURB_SURFACE(&nu, &nv, &k, &k, points.data(), &rational, nullptr, &uc, uk.data(), &vc, vk.data(),
+                         &range[0], &range[1], &range[2], &range[3], &none, nullptr, &company, &convert, &capacity,
+                         blob.data(), &status);
+  blob.resize(status == 0 ? blob[1] : 0);
+  return blob;
+}
+
 // The bilinear NurbSurface over four corners (u fastest); empty when the
 // builder refuses it.
 inline std::vector<int32_t> BilinearPatch(const float (&points)[12]) {
-  const int32_t n = 2, k = 2, rational = 0, count = 4, none = 0, company = 0, convert = 0;
-  const float knots[4] = {0, 0, 1, 1};
-  const float s = 0, e = 1;
-  std::vector<int32_t> blob(GeoNurbSurfaceWords(n, n, k, k, rational, convert));
-  const int32_t capacity = int32_t(blob.size());
-  int32_t status = 9;
-  GEO_BUILD_NURB_SURFACE(&n, &n, &k, &k, points, &rational, nullptr, &count, knots, &count, knots, &s, &e, &s, &e,
-                         &none, nullptr, &company, &convert, &capacity, blob.data(), &status);
-  blob.resize(status == 0 ? blob[1] : 0);
-  return blob;
+  return LinearNurbs(2, 2, {points, points + 12}, {0, 0, 1, 1}, {0, 0, 1, 1});
 }
 
 // The CurveOnSurface u = value of the surface.

@@ -41,4 +41,18 @@ inline constexpr int64_t SizeWords(int32_t nu, int32_t nv, int32_t loops, bool k
                                                    : int64_t{kLoopBoxFloats} * loops);
 }
 
+// The sample lists of a surface before its break parameters, u list then v
+// list in values (kMaxValues): the subdivision within 5 x tol + 0.01 x
+// sqrt(area), widened to 11 values across a collapsed edge of direction
+// (1 u, 2 v; also u for a FenceSurface when fenceWidensU). False when the
+// subdivision fails.
+bool SubdivisionLists(const int32_t* blob, int32_t direction, bool fenceWidensU, float* values, int32_t& nu,
+                      int32_t& nv);
+// The sorted union of nsub subdivision values and as many of the nb
+// ascending breaks as keep it within room values (the highest are left
+// out), near-duplicates within 0.001 removed; out holds nsub + nb values.
+int32_t MergeBreaks(const float* sub, int32_t nsub, const float* breaks, int32_t nb, int32_t room, float* out);
+// 0, 0.1, ..., 1 both ways.
+void FallbackLists(float* values, int32_t& nu, int32_t& nv);
+
 } // namespace srf_param_grid

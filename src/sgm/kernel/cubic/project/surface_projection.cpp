@@ -21,8 +21,7 @@ namespace {
 
 constexpr int32_t kCompositeTrimSurface = 1030;
 constexpr int32_t kOrdinaryCompositeTrimSurface = 1034;
-constexpr int32_t kListCapacity = 1000;
-constexpr int32_t kDefaultCount = 11;
+constexpr int32_t kListCapacity = srf_param_grid::kMaxValues;
 constexpr float kFarSquared = 1e36f;
 constexpr float kCloseSquared = 1e-12f;
 constexpr float kShort = 1e-6f;
@@ -111,34 +110,10 @@ bool Refine(const int32_t* blob, const float* p, const Lists& g, int32_t j, int3
 // The projection's own lists: the surface's subdivision (widened at a
 // collapsed edge), or eleven values each way.
 Lists OwnLists(const int32_t* blob, float* values) {
-  const float g = GeoToleranceOrDefault(1);
-  // An unknown (negative) area adds nothing to the subdivision tolerance.
-  const float area = SRF_AREA(const_cast<int32_t*>(blob));
-  const float tS = 5 * g + 0.01f * (area > 0 ? std::sqrt(area) : 0.0f);
   int32_t direction = 0, flags[2] = {}, status = 0, nu = 0, nv = 0;
   SRF_DEGENERATE_EDGES(blob, &direction, flags, &status);
-  if (status == 0) {
-    const int32_t cap = kListCapacity;
-    SRF_SUBDIVIDE_UV(blob, &tS, &cap, &nu, &nv, values, &status);
-  }
-  if (status != 0) {
-    for (int32_t k = 0; k < kDefaultCount; ++k) values[k] = values[kDefaultCount + k] = static_cast<float>(k) * 0.1f;
-    return {kDefaultCount, kDefaultCount, values, values + kDefaultCount};
-  }
-  if (direction == 1 && nu < kDefaultCount) {
-    const int32_t n = std::min(kListCapacity - nv, kDefaultCount);
-    if (n >= 2) {
-      std::memmove(values + n, values + nu, sizeof(float) * static_cast<size_t>(nv));
-      for (int32_t i = 0; i < n; ++i) values[i] = static_cast<float>(i) / static_cast<float>(n - 1);
-      nu = n;
-    }
-  } else if (direction == 2 && nv < kDefaultCount) {
-    const int32_t n = std::min(kListCapacity - nu, kDefaultCount);
-    if (n >= 2) {
-      for (int32_t i = 0; i < n; ++i) values[nu + i] = static_cast<float>(i) / static_cast<float>(n - 1);
-      nv = n;
-    }
-  }
+  if (status != 0 || !srf_param_grid::SubdivisionLists(blob, direction, false, values, nu, nv))
+    srf_param_grid::FallbackLists(values, nu, nv);
   return {nu, nv, values, values + nu};
 }
 
