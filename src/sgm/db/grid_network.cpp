@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kBicubicNetwork = 1003, kGridForm = 5;
-
 // Word positions of a grid-form blob.
 struct GridLayout {
   const int32_t* blob;
@@ -46,10 +44,6 @@ struct GridLayout {
   }
 };
 
-bool IsGridNetwork(const int32_t* blob) {
-  return blob != nullptr && blob[0] == kBicubicNetwork && blob[5] > 0 && blob[blob[5] - 1] == kGridForm;
-}
-
 // Row k of T: the power coefficients, t^3 down to 1, of the k-th cubic
 // Hermite basis function (start value, end value, start and end tangent).
 constexpr double kHermiteT[4][4] = {{2, -3, 0, 1}, {-2, 3, 0, 0}, {1, -2, 1, 0}, {1, -1, 0, 0}};
@@ -71,7 +65,7 @@ void HermiteToPower(const double* G, double* out) {
 } // namespace
 
 extern "C" int32_t SgmBicubicGridPatchCoef(int32_t power, const int32_t* network, int32_t n, double* coefficients) {
-  if (!IsGridNetwork(network)) return 1;
+  if (!SgmIsGridNetwork(network)) return 1;
   const GridLayout g(network);
   if (g.d < 2 || g.c < 2 || n < 1 || n > (g.d - 1) * (g.c - 1)) return 1;
   const int32_t row = (n - 1) / (g.d - 1), col = (n - 1) % (g.d - 1);
@@ -112,7 +106,7 @@ extern "C" void SgmGridGetData(const int32_t* network, int32_t capacity, int32_t
 }
 
 extern "C" int32_t SgmGridToPatches(const int32_t* network, float* values) {
-  if (!IsGridNetwork(network)) return 1;
+  if (!SgmIsGridNetwork(network)) return 1;
   const GridLayout g(network);
   if (g.d < 2 || g.c < 2) return 1;
   const int64_t width = 3 * int64_t{g.d} - 2;

@@ -5,6 +5,11 @@
 // Patches are numbered from 1, u fastest.
 #include <cstdint>
 
+// 1 for a BiCubicPatchNetwork in grid form.
+inline bool SgmIsGridNetwork(const int32_t* blob) {
+  return blob != nullptr && blob[0] == 1003 && blob[5] > 0 && blob[blob[5] - 1] == 5;
+}
+
 extern "C" {
 // The 48 coefficients of patch n, 16 per coordinate x, y, z. Hermite form
 // (power 0): P00, P10, Pu00, Pu10; P01, P11, Pu01, Pu11; Pv00, Pv10, Puv00,

@@ -84,8 +84,7 @@ class Block {
 };
 
 bool IsSurfaceType(const int32_t* blob) { return blob != nullptr && blob[0] >= 1001 && blob[0] <= 1050; }
-const int32_t* TypeData(const int32_t* blob) { return blob + blob[5] - 1; }
-bool IsGridNetwork(const int32_t* blob) { return blob[0] == kBicubicNetwork && TypeData(blob)[0] == 5; }
+const int32_t* TypeData(const int32_t* blob) { return SgmBlockTypeData(blob); }
 // The parent surface stored inside a trimmed surface.
 const int32_t* TrimParent(const int32_t* trimmed) { return TypeData(trimmed) + TypeData(trimmed)[1] - 1; }
 
@@ -310,12 +309,12 @@ int32_t Refit::run(int32_t** result) {
   if (nurbs && S[0] == kNurbSurface) {
     const int32_t* t = TypeData(S);
     if (t[2] < 4 || t[3] < 4 || (t[2] == 4 && t[3] == 4 && t[4] != 1)) return kRefitAlreadyInForm;
-  } else if (nurbs && IsGridNetwork(S)) {
+  } else if (nurbs && SgmIsGridNetwork(S)) {
     if (!network.take(4 * int64_t{S[1]})) return 7;
     std::memcpy(network.as(), S, 4 * static_cast<size_t>(S[1]));
     nu = TypeData(S)[1];
     nv = TypeData(S)[2];
-  } else if (!nurbs && IsGridNetwork(S)) {
+  } else if (!nurbs && SgmIsGridNetwork(S)) {
     return kRefitAlreadyInForm;
   }
   if (S[0] == kCompositeTrim || S[0] == kSurfaceReference) return S[0];

@@ -12,6 +12,7 @@
 
 #include "../builders/builder_fixtures.h"
 #include "refit_blobs.h"
+#include "sgm/support/trimmed_faces.h"
 #include "sgm/builders/builders.h"
 #include "sgm/db/grid_network.h"
 #include "sgm/db/surface_refit.h"
@@ -342,6 +343,37 @@ TEST_F(SurfaceRefitTrimTest, ToleranceIsRestoredAfterEveryFailure) {
     ASSERT_EQ(DbGetRealPreference(303, &tol), 0);
     EXPECT_FLOAT_EQ(tol, 0.005f) << c.status;
   }
+}
+
+// A trimmed surface whose loops cannot be fitted on the new parent yet: the
+// rebuild fails, nothing is held and the tolerance is back.
+TEST_F(SurfaceRefitTrimTest, TrimmedSurfaceWhoseLoopsCannotBeFittedIsNotRefitted) {
+  f7test::GeometryBlob face = f7test::HoledFace(0);
+  int32_t* result = nullptr;
+  SurfaceRefitStateReset();
+  EXPECT_EQ(SurfaceRefit(2, face.words.data(), -1, 0, 1e-3, &result), 10);
+  EXPECT_EQ(SurfaceRefitHolding(), 0);
+  float tol = 0;
+  ASSERT_EQ(DbGetRealPreference(303, &tol), 0);
+  EXPECT_FLOAT_EQ(tol, 0.005f);
+  SurfaceRefitStateReset();
+}
+
+// Mode 0 tells why the sampling failed; mode 2 stays quiet.
+TEST_F(SurfaceRefitTrimTest, ModeZeroPostsTheSamplingFailure) {
+  SurfaceRefitStateReset();
+  SurfaceRefitSettingsRef().isoParams = FakeIsoParams;
+  gFailDirection = 2;
+  gU = Even(3);
+  const Words s = Plane();
+  int32_t* result = nullptr;
+  capture_.clear();
+  EXPECT_EQ(SurfaceRefit(2, s.data(), -1, 0, 1e-3, &result), 3);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(SurfaceRefit(0, s.data(), -1, 0, 1e-3, &result), 3);
+  ASSERT_FALSE(messages().empty());
+  EXPECT_NE(messages().back().find("sampled along v"), std::string::npos) << messages().back();
+  SurfaceRefitStateReset();
 }
 
 } // namespace
