@@ -261,6 +261,9 @@ int32_t Refit::sample(Block& network) {
   if ((inner = SgmBuildBiCubicFromGrid(1, kOwnCompany, nu, nv, grid.data(), network.as(), derivatives.data(),
                                        flags.data())) != 0)
     return 6;
+  // The front end does not pass the builder's failure up; an unwritten
+  // (zeroed) buffer shows it.
+  if (network.as()[0] != kBicubicNetwork) return 6;
   stamp(network.as());
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "../builders/builder_fixtures.h"
 #include "refit_blobs.h"
 #include "sgm/support/trimmed_faces.h"
+#include "sgm/builders/bicubic_grid/bicubic_grid.h"
 #include "sgm/builders/builders.h"
 #include "sgm/db/grid_network.h"
 #include "sgm/db/surface_refit.h"
@@ -157,6 +158,21 @@ TEST_F(SurfaceRefitTest, SamplingFailuresAndOversizedGridsAreCoded) {
   SgmGridDims(result_, &d, &n);
   EXPECT_EQ(d, 100);
   EXPECT_EQ(n, 50);
+}
+
+// The grid builder without scratch writes nothing: the refit fails rather
+// than hand out an empty network.
+int32_t NoScratch(int32_t kind, int32_t size, void** block) {
+  if (kind == 1) return 1;
+  return MemGet(kind, size, block);
+}
+
+TEST_F(SurfaceRefitTest, NetworkBuilderFailureIsNoResult) {
+  BiCubicGridStateRef().memGet = NoScratch;
+  EXPECT_EQ(Refit(Plane(), 0, 1e-3), 6);
+  EXPECT_EQ(SurfaceRefitHolding(), 0);
+  BiCubicGridStateReset();
+  EXPECT_EQ(Refit(Plane(), 0, 1e-3), 0);
 }
 
 // Two refits in a row: the second releases the first, so tracked memory
