@@ -87,6 +87,11 @@ TEST(SurfaceIsoStep, StraightIsoLineKeepsItsTwoEnds) {
   ASSERT_EQ(w.count, 2);
   EXPECT_DOUBLE_EQ(w.out1[0], 0);
   EXPECT_DOUBLE_EQ(w.out1[1], 1);
+  // Along v with u fixed, as (u, v) pairs.
+  const Walk along = Step(Plane(1, 4), 3, 1, 0.25, 0, 1, 1e-3);
+  EXPECT_EQ(along.status, 0);
+  ASSERT_EQ(along.count, 2);
+  EXPECT_EQ(std::vector<double>(along.out1.begin(), along.out1.begin() + 4), (std::vector<double>{0.25, 0, 0.25, 1}));
 }
 
 TEST(SurfaceIsoStep, EndAtStartEndsAfterOneMorePoint) {
