@@ -162,8 +162,9 @@ TEST(FaceUvCurvePrep, PolylineOfTooManyVerticesGivesNothing) {
 }
 
 TEST(FaceUvCurvePrep, TessellatedSurfaceTakesFourHundredEqualSteps) {
-  GeometryBlob tessellated = Plane();
-  tessellated.words[0] = 1036;
+  // An empty mesh (no vertices, no triangles): the blob holds the counts its
+  // evaluator reads, so nothing is read past its end.
+  GeometryBlob tessellated = GeometryBlob::Surface(1036, {0, 0, 0}).Range(0, 0, 2).Range(1, 0, 2);
   GeometryBlob line = f7test::Segment({0.5f, 0.5f, 0}, {1.5f, 1.0f, 0});
   Grid g(0, 0, 0);
   PrepRun r;
