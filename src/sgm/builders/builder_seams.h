@@ -1,7 +1,6 @@
 #pragma once
-// Services of other subsystems that the builders call and that are not built
-// yet. Each has a weak stand-in in builder_seams.cpp; the owner's definition
-// replaces it at link time.
+// Services of other subsystems that the builders call, declared here for the
+// builders; their owners define them.
 #include <cstdint>
 
 extern "C" {

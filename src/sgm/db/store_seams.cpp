@@ -2,6 +2,7 @@
 // are built.
 #include "sgm/db/geometry_store.h"
 #include "sgm/db/surface_writer.h"
+#include "sgm/db/store_seams.h"
 
 // Owner: the kernel face conversions (src/pgm). A blob without a kernel
 // parent surface is its own work blob; the refit of one is not available.
@@ -37,3 +38,24 @@
     *status = 1;
 }
 
+
+// Owner: the kernel face conversion (src/pgm). No face converts yet.
+extern "C" [[gnu::weak]] int32_t PSFace2TrimSf(int32_t, const int32_t*)
+{
+    return 1;
+}
+
+// Owner: the cubic kernel's surface parameter grid (src/sgm/kernel/cubic).
+extern "C" [[gnu::weak]] void SRF_PARAM_GRID(int32_t*, int64_t* grid, int32_t* status)
+{
+    *grid = 0;
+    *status = 1;
+}
+
+// Owner: the fitting kernel's face trimming-loop builder (src/sgm/kernel/fit).
+extern "C" [[gnu::weak]] void FACE_UV_LOOPS_BUILD(int32_t*, int32_t*, const int32_t*, int32_t*, int32_t*, int64_t*,
+                                                  const int32_t*, const int32_t*, int32_t*, int32_t*, float*,
+                                                  int32_t*, int32_t*, int32_t* status)
+{
+    *status = 1;
+}

@@ -475,6 +475,7 @@ TEST(NurbSurfaceSpanToPoly, CoefficientsAreTheScaledMixedDerivativesAtTheCorner)
 // when the builder reaches for a refit.
 class NurbSurfaceWithoutTolerance : public f7test::NoToleranceDbTest {};
 
+// The refit's network of this net needs more words than the capacity leaves.
 TEST_F(NurbSurfaceWithoutTolerance, OrdersElevenKeepTheNurbFormAfterARefitAttempt) {
   const Net s = MakeNet(12, 12, 11, 11, true);
   size_t lines[2];
@@ -482,7 +483,7 @@ TEST_F(NurbSurfaceWithoutTolerance, OrdersElevenKeepTheNurbFormAfterARefitAttemp
     capture_.clear();
     Build b;
     b.convert = convert;
-    b.capacity = 2000;
+    b.capacity = 700;
     const Built r = BuildSurface(s, b);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.blob[0], 1001);
@@ -493,6 +494,18 @@ TEST_F(NurbSurfaceWithoutTolerance, OrdersElevenKeepTheNurbFormAfterARefitAttemp
   // asked the refit's too: one more report of two lines.
   EXPECT_GT(lines[0], 0u);
   EXPECT_EQ(lines[1], lines[0] + 2);
+}
+
+// With room for it, the refit's grid-form network replaces the NURB form.
+TEST_F(NurbSurfaceWithoutTolerance, OrdersElevenTakeTheRefitWhenItFits) {
+  Build b;
+  b.convert = 1;
+  b.capacity = 2000;
+  const Built r = BuildSurface(MakeNet(12, 12, 11, 11, true), b);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.blob[0], 1003);
+  EXPECT_EQ(r.blob[r.blob[5] - 1], 5);
+  EXPECT_LE(r.blob[1], 2000);
 }
 
 } // namespace

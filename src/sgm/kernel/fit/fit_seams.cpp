@@ -10,9 +10,6 @@
 #include "sgm/kernel/fit/fit_seams.h"
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
 
-// Owner: the geometry store's grid-form network access.
-extern "C" [[gnu::weak]] int32_t SgmBicubicGridPatchCoef(int32_t, const int32_t*, int32_t, double*) { return 1; }
-
 // Owner: the evaluators' vector library.
 extern "C" [[gnu::weak]] double DisPtPt(const double* a, const double* b)
 {

@@ -8,7 +8,7 @@
 
 #include "sgm/db/blob_queries.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/store_seams.h"
+#include "sgm/db/grid_network.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/utilities/blob_words.h"
 
