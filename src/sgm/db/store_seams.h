@@ -7,9 +7,6 @@ extern "C" {
 // A kernel face (1010) converted into the trimmed-surface result buffer: 0
 // when a result was left there, 1 otherwise; reset non-zero only clears it.
 int32_t PSFace2TrimSf(int32_t reset, const int32_t* blob);
-// The surface's sample grid in the word pool: status 0 with its index, or 1
-// with index 0.
-void SRF_PARAM_GRID(int32_t* surface, int64_t* grid, int32_t* status);
 // A face's 3-D loop curves mapped into its surface's parameter square as
 // trimming segments (arguments as the trimmed-surface builder takes them).
 void FACE_UV_LOOPS_BUILD(int32_t* loops, int32_t* starts, const int32_t* capacity, int32_t* curves,

@@ -21,6 +21,7 @@
 #include "sgm/db/surface_writer.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/kernel/fit/dbl_nurb_record.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/fit/fit_kernel.h"
 #include "sgm/utilities/blob_words.h"
 #include "utilities/memory/tracked_alloc.h"

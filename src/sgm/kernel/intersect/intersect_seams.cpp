@@ -4,13 +4,6 @@
 
 extern "C" {
 
-// Owner: the cubic kernel's surface sample grid. No grid: every projection
-// searches its own start.
-[[gnu::weak]] void SRF_PARAM_GRID(const int32_t*, int64_t* grid, int32_t* status) {
-  *grid = 0;
-  *status = 1;
-}
-
 // Owner: the type evaluators' double-precision curve projection. Reported
 // as no foot point: t is NaN, which no bracket accepts.
 [[gnu::weak]] void CRV_PROJECT_POINT_D(const double*, const int32_t*, double* t, double* q) {
