@@ -12,6 +12,7 @@
 #include "db/fa/lc/load_case_contents.h"
 #include "db/fa/lc/load_cases.h"
 #include "db/util/database_session.h"
+#include "loadsbcs/fem_rows_reader.h"
 #include "loadsbcs/main/lbc_eval_driver.h"
 #include "platform/schema/tables.h"
 #include "support/k7import_run.h"
@@ -36,41 +37,6 @@ protected:
     {
         DbCloseDatabase();
         DbResetProductIdentity();
-    }
-    struct Row {
-        int32_t type, id;
-        std::vector<std::vector<float>> values;
-    };
-    static std::vector<Row> femRows(int32_t lbcId)
-    {
-        std::vector<Row> out;
-        BaseIter it;
-        KeyStructure key(*LbcFemRegionlbc::key);
-        LbcFemRegionlbc(key).set_lbc(lbcId);
-        if (Db::m_current->partialLookup(key, 1, &it) != KdbResult::Success)
-            return out;
-        KdbRef<LbcFemRegion> r;
-        std::vector<KdbRef<LbcFemRegion>> regions;
-        while (it.next(&r) == KdbResult::Success)
-            regions.push_back(r);
-        for (const KdbRef<LbcFemRegion>& region : regions) {
-            Row row{region.appRegionItem().entityType(), region.appRegionItem().entityId(), {}};
-            KeyStructure dataKey(*LbcFemDataAllKey::key);
-            LbcFemDataAllKey k(dataKey);
-            k.set_lbc(lbcId);
-            k.set_lbcFemRegion(region);
-            BaseIter data;
-            if (Db::m_current->partialLookup(dataKey, 2, &data) == KdbResult::Success) {
-                KdbRef<LbcFemData> d;
-                while (data.next(&d) == KdbResult::Success) {
-                    KdbFixedArray<float, 3> v = d.realValue();
-                    row.values.push_back({v.get(0), v.get(1), v.get(2)});
-                }
-            }
-            out.push_back(row);
-        }
-        std::sort(out.begin(), out.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
-        return out;
     }
     // The Load/BCs of the load case by type: 6 the displacement, 7 the force.
     static void lbcsOf(const std::string& loadCase, int32_t* displacement, int32_t* force)
@@ -159,7 +125,7 @@ TEST_F(CantileverEvaluation, TheStepsLoadCaseBecomesOneRowPerNodeOfEachSet)
     evaluatedRows(force);
     ASSERT_EQ(byLoadCase(active), 0) << shown();
 
-    const std::vector<Row> tip = femRows(force);
+    const std::vector<FemRowRead> tip = readFemRows(force);
     ASSERT_EQ(tip.size(), 4u);
     for (size_t i = 0; i < tip.size(); ++i) {
         EXPECT_EQ(tip[i].type, 123);
@@ -167,7 +133,7 @@ TEST_F(CantileverEvaluation, TheStepsLoadCaseBecomesOneRowPerNodeOfEachSet)
         ASSERT_FALSE(tip[i].values.empty());
         EXPECT_EQ(tip[i].values[0][2], -250.0f);
     }
-    const std::vector<Row> fixed = femRows(displacement);
+    const std::vector<FemRowRead> fixed = readFemRows(displacement);
     ASSERT_EQ(fixed.size(), 4u);
     for (size_t i = 0; i < fixed.size(); ++i)
         EXPECT_EQ(fixed[i].id, 1 + 5 * int32_t(i));
@@ -179,8 +145,8 @@ TEST_F(CantileverEvaluation, TheStepsLoadCaseBecomesOneRowPerNodeOfEachSet)
 
     // A second run finds both evaluated and writes nothing.
     ASSERT_EQ(byLoadCase(active), 0);
-    EXPECT_EQ(femRows(force).size(), 4u);
-    EXPECT_EQ(femRows(displacement).size(), 4u);
+    EXPECT_EQ(readFemRows(force).size(), 4u);
+    EXPECT_EQ(readFemRows(displacement).size(), 4u);
 }
 
 TEST_F(CantileverEvaluation, UnknownAndEmptyLoadCases)
