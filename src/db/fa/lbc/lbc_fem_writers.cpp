@@ -57,6 +57,10 @@ int32_t writeRegions(int32_t lbcId, const LbcFemRegionInput& in, bool ordered) {
   Database* db = Db::m_current;
   int32_t order = 0;
   int32_t k = 0;
+  // Locations of one region follow each other: its row is looked up once.
+  KdbRef<LbcType> type;
+  KdbRef<ApplicationRegion> app;
+  int32_t appId = 0;
   for (int32_t i = 0; i < in.count; ++i) {
     KdbRef<LbcFemRegion> region;
     if (const int32_t st = DbCreateLbcFemRegionRow(lbcId, in.entityTypes[i], in.entityIds[i], in.entitySubIds[i],
@@ -74,13 +78,16 @@ int32_t writeRegions(int32_t lbcId, const LbcFemRegionInput& in, bool ordered) {
       region.set_femRegionSetOrder(0);
     }
     region.set_nodePosition(byteOf(in.nodePositions[i]));
-    KdbRef<LbcType> type;
-    KdbResult r = LbcType::lookup(type, typeId, db);
-    if (r != KdbResult::Success) return r.value();
-    if (in.appRegionIds[i] != 0) {
-      KdbRef<ApplicationRegion> app;
-      r = ApplicationRegion::lookup(app, type, in.appRegionIds[i], db);
+    if (type.isNull()) {
+      KdbResult r = LbcType::lookup(type, typeId, db);
       if (r != KdbResult::Success) return r.value();
+    }
+    if (in.appRegionIds[i] != 0) {
+      if (in.appRegionIds[i] != appId) {
+        KdbResult r = ApplicationRegion::lookup(app, type, in.appRegionIds[i], db);
+        if (r != KdbResult::Success) return r.value();
+        appId = in.appRegionIds[i];
+      }
       region.set_appRegion(app);
     }
     region.set_appRegionSet(set);
