@@ -2,12 +2,11 @@
 // LBC_EVAL_FEM_LBC (one FEM region row and one data row a node), beside the
 // same rows written as plain SQLite rows in one transaction. Reports rows/s
 // of both and our time over the plain writer's. The argument is the node
-// count; the small one is for profiling.
+// count; the small ones are for profiling. Times are processor times.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,15 +25,18 @@
 #include "loadsbcs/main/lbc_eval_driver.h"
 #include "platform/schema/db.h"
 #include "platform/schema/tables.h"
+#include "support/peer_timing.h"
 
 namespace {
 
 constexpr int32_t kGroup = 1;
 constexpr int32_t kForce = 7;
 
-double seconds(std::chrono::steady_clock::time_point from)
+// This thread's processor time: other work on a shared machine counts less
+// than in elapsed time, for both writers alike.
+double seconds(double from)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    return peer::ThreadSeconds() - from;
 }
 
 void check(bool ok, const char* what)
@@ -119,7 +121,7 @@ double plainRows(const std::string& path, int32_t n)
              " dynamic_flag INT, integer_value INT, r1 REAL, r2 REAL, r3 REAL, f1 INT, f2 INT, f3 INT)");
     exec(db, "CREATE INDEX fem_region_lbc ON fem_region(lbc)");
     exec(db, "CREATE INDEX fem_data_key ON fem_data(lbc, fem_region)");
-    const auto start = std::chrono::steady_clock::now();
+    const double start = peer::ThreadSeconds();
     exec(db, "BEGIN");
     sqlite3_stmt* region = nullptr;
     sqlite3_stmt* data = nullptr;
@@ -162,7 +164,7 @@ void BM_LbcEvalNodal(benchmark::State& state)
         check(mkdtemp(dir.data()) != nullptr, "temporary directory");
         Db db;
         const int32_t lbcId = modelWithLoad(db, dir + "/model.db", n);
-        auto start = std::chrono::steady_clock::now();
+        const double start = peer::ThreadSeconds();
         check(LBC_EVAL_FEM_LBC(&lbcId) == 0, "evaluation");
         check(db.commit() == KdbResult::Success, "commit");
         ours = seconds(start);
