@@ -100,6 +100,15 @@ int32_t hostMeasure(const char* /*pickText*/, int32_t /*dimension*/, float** mea
     return kMeasureNotProduced;
 }
 
+// A blank-padded text of the by-reference callers as a plain one.
+std::string unpadded(const char* text, int32_t length)
+{
+    std::string plain(size_t(std::max(length, 0)) + 1, '\0');
+    utlFStrToCStr(length, length, text, plain.data());
+    plain.resize(std::strlen(plain.c_str()));
+    return plain;
+}
+
 bool hasData(float v)
 {
     const int32_t bits = std::bit_cast<int32_t>(v);
@@ -579,8 +588,7 @@ int32_t LBC_EVAL_FEM_BY_LC(const char* name, int32_t nameLength)
     int32_t count = 0, status = 0;
     DB_COUNT_LBC_BY_LOAD_CASE(name, &nameLength, &count, &status);
     if (status == kNoLoadCase) {
-        std::string text(size_t(std::max(nameLength, 0)) + 1, '\0');
-        utlFStrToCStr(nameLength, nameLength, name, text.data());
+        const std::string text = unpadded(name, nameLength);
         const char* strings[] = {text.c_str()};
         msgtoformc(kLoadCaseMissing, 4, kLoadCaseBase, nullptr, nullptr, 1, strings);
         return -1;
@@ -640,8 +648,7 @@ int32_t LBC_UPDATE_NODE_ACID_ONCE(const int32_t* n, const int32_t* nodeIds, cons
             LbcReportCall(1, "DB_UPDATE_NODE_ACID", kCaller, status);
             result = -1;
         } else if (!post || *post != 0) {
-            std::string text(size_t(std::max(nameLength, 0)) + 1, '\0');
-            utlFStrToCStr(nameLength, nameLength, name, text.data());
+            const std::string text = unpadded(name, nameLength);
             const char* strings[] = {text.c_str()};
             msgtoformc(kFramesAssigned, 2, kLbcBase, frameId, nullptr, 1, strings);
             if (post)
