@@ -275,12 +275,14 @@ void StoreValues(int32_t regionId, const std::string& regionName,
             valueType = 6;
             integer2 = value.ival;
             break;
+        // Readers of the values take type 8 as a node and 9 as an integer
+        // (a frame id) in the first integer member.
         case kNode:
-            valueType = 9;
+            valueType = 8;
             node = value.ival;
             break;
         case kInteger:
-            valueType = 8;
+            valueType = 9;
             integer1 = value.ival;
             break;
         case kVectorX:

@@ -281,9 +281,9 @@ TEST_F(PropertyImportTest, OptionWordsSetTheRegionAndOtherWordsBecomeValues)
     EXPECT_EQ(v[3]->valueType, 6);
     EXPECT_EQ(v[3]->integer2, 44);
     EXPECT_EQ(v[3]->text, "steel");
-    EXPECT_EQ(v[4]->valueType, 9);
+    EXPECT_EQ(v[4]->valueType, 8);
     EXPECT_EQ(v[4]->node, 12);
-    EXPECT_EQ(v[5]->valueType, 8);
+    EXPECT_EQ(v[5]->valueType, 9);
     EXPECT_EQ(v[5]->integer1, 77);
     EXPECT_EQ(v[5]->node, 0);
 }

@@ -2,14 +2,18 @@
 // centres, node locations, points, directions and frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "db/fem/elem_topo_cache.h"
+#include "db/fem/mesh_queries.h"
+#include "db/fem/node_queries.h"
 #include "fields/fem_field_fixture.h"
 #include "loadsbcs/expect_near3.h"
 #include "loadsbcs/femeval/elem_loc_params.h"
 #include "loadsbcs/femeval/element_maps.h"
 #include "loadsbcs/femeval/fem_locations.h"
+#include "utilities/memory/word_pool.h"
 
 namespace {
 
@@ -61,8 +65,12 @@ TEST_F(FemLocationsTest, FaceCentresAndSignsOfSolids)
     const Case cases[] = {
         {{1, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1}, 1, 0.5f, 0.5f, 2, 3, 1},      // hexahedron face u = 1
         {{0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1}, 0, 0.5f, 0.5f, 2, 3, -1},     // u = 0
-        {{0, 0, 0, 1, 0, 0, 1, 1, 0}, 0.5f, kLbcThird2, 0, 1, 2, -1},        // triangle summing to 3 on w = 0
-        {{0, 0, 0, 0, 1, 0, 0, 1, 1}, 0, 0.5f, kLbcThird2, 2, 3, -1},        // and on u = 0
+        {{1, 0, 0, 0, 1, 0, 0, 0, 0}, kLbcThird, 0.5f, 0, 1, 2, -1},         // tetrahedron face zeta = 0
+        {{1, 0, 0, 0, 0, 1, 0, 0, 0}, 0.5f, 0, kLbcThird, 3, 1, -1},         // eta = 0
+        {{0, 1, 0, 0, 0, 1, 0, 0, 0}, 0, 0.5f, kLbcThird, 2, 3, -1},         // xi = 0
+        {{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0.5f, 1, kLbcThird, 3, 1, 1},          // the slanted face
+        {{1, 0, 1, 0, 1, 1, 0, 0, 1}, kLbcThird, 0.5f, 1, 1, 2, 1},          // wedge face zeta = 1
+        {{1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 1}, 0.5f, 1, 0.5f, 3, 1, 1},      // wedge's slanted face
     };
     for (const Case& c : cases) {
         const int32_t n = int32_t(c.corners.size() / 3);
@@ -178,12 +186,11 @@ bool insideTriangle(const float* p, const float* a, const float* b, const float*
 
 TEST_F(FemLocationsTest, ElementCentresLieInsideTheirElements)
 {
-    // Shape and node count of linear triangles, tetrahedra and wedges and of
-    // quadrilaterals and hexahedra; nodes at their natural coordinates, so
-    // the element is its own parametric domain. The quadratic triangle,
-    // tetrahedron and wedge map the 0.66667 centres outside themselves and
-    // are not listed until the centres and the maps agree.
-    const std::pair<int32_t, int32_t> shapes[] = {{3, 3}, {4, 4}, {4, 8}, {5, 4}, {7, 6}, {8, 8}, {8, 20}};
+    // Shape and node count of linear and quadratic triangles, tetrahedra,
+    // wedges, quadrilaterals and hexahedra; nodes at their natural
+    // coordinates, so the element is its own parametric domain.
+    const std::pair<int32_t, int32_t> shapes[] = {{3, 3}, {3, 6}, {4, 4}, {4, 8}, {4, 9}, {5, 4},
+                                                  {5, 10}, {7, 6}, {7, 15}, {8, 8}, {8, 20}, {8, 27}};
     for (const auto& [shape, count] : shapes) {
         const int32_t topo = topology(shape, count);
         int32_t dim = 0, order = 0, nodeCount = 0, corners = 0;
@@ -233,6 +240,142 @@ TEST_F(FemLocationsTest, ElementCentresLieInsideTheirElements)
         EXPECT_TRUE(inside) << "shape " << shape << " nodes " << count << " at " << point[0] << ", " << point[1]
                             << ", " << point[2];
     }
+}
+
+} // namespace
+
+namespace {
+
+void sub(const float* a, const float* b, float* d)
+{
+    for (int32_t c = 0; c < 3; ++c)
+        d[c] = a[c] - b[c];
+}
+
+float norm(const float* a)
+{
+    return std::sqrt(VEC_DOT3(a, a));
+}
+
+// Mean of the coordinates of the nodes at positions up to the corner count.
+void cornerMean(const int32_t* ids, const int32_t* positions, int32_t count, int32_t corners, float* mean)
+{
+    mean[0] = mean[1] = mean[2] = 0.0f;
+    int32_t k = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (positions[i] > corners)
+            continue;
+        float xyz[3];
+        ASSERT_EQ(DbFGetNode(ids[i], xyz), 0);
+        for (int32_t c = 0; c < 3; ++c)
+            mean[c] += xyz[c];
+        ++k;
+    }
+    for (int32_t c = 0; c < 3; ++c)
+        mean[c] /= float(k);
+}
+
+TEST_F(FemLocationsTest, FacesOfTetrahedraAndWedgesAreEvaluatedAtTheirCentroidsWithOutwardNormals)
+{
+    // Skewed solids with plane faces, so that natural and physical
+    // coordinates differ.
+    nodes({{11, 2, 0.2f, 0}, {12, 0.3f, 1.5f, 0.1f}, {13, 0.1f, 0.2f, 1.8f}, {14, 0, 0, 0},
+           {21, 2, 0, 0}, {22, 0, 1.5f, 0}, {23, 0, 0, 0}, {24, 2.2f, 0.1f, 1.1f}, {25, 0.2f, 1.6f, 1.1f}, {26, 0.2f, 0.1f, 1.1f}});
+    element(2, topology(5, 4), {11, 12, 13, 14});
+    element(3, topology(7, 6), {21, 22, 23, 24, 25, 26});
+    struct Solid {
+        int32_t id, faces, corners;
+    };
+    for (const Solid& solid : {Solid{2, 4, 4}, Solid{3, 5, 6}}) {
+        const Out centre = locs(2, {124}, {solid.id}, {0});
+        ASSERT_EQ(centre.status, 0);
+        for (int32_t face = 1; face <= solid.faces; ++face) {
+            const Out o = locs(2, {153}, {solid.id}, {face});
+            ASSERT_EQ(o.status, 0) << "element " << solid.id << " face " << face;
+            int32_t count = 0, ids[16], positions[16];
+            float natural[48];
+            ASSERT_EQ(DbFGetAllFaceNodes(1, &solid.id, &face, &count, ids, natural, positions), 0);
+            float mean[3];
+            cornerMean(ids, positions, count, solid.corners, mean);
+            expectNear3(o.points.data(), mean[0], mean[1], mean[2], 1e-4f);
+            // The unit direction is normal to the face and points away from
+            // the element's centre.
+            const float* d = o.directions.data();
+            EXPECT_NEAR(norm(d), 1.0f, 1e-4f);
+            float out[3];
+            sub(o.points.data(), centre.points.data(), out);
+            EXPECT_GT(VEC_DOT3(d, out), 0.0f) << "element " << solid.id << " face " << face;
+            for (int32_t i = 0; i < count; ++i) {
+                float xyz[3], along[3];
+                ASSERT_EQ(DbFGetNode(ids[i], xyz), 0);
+                sub(xyz, o.points.data(), along);
+                EXPECT_NEAR(VEC_DOT3(d, along), 0.0f, 1e-4f) << "element " << solid.id << " face " << face;
+            }
+        }
+    }
+}
+
+TEST_F(FemLocationsTest, EdgesOfTrianglesAndQuadrilateralsPointOutOfTheirElements)
+{
+    nodes({{31, 2, 0.2f, 0}, {32, 0.4f, 1.6f, 0}, {33, 0, 0, 0},
+           {41, 0, 0, 0}, {42, 2, 0, 0}, {43, 2.2f, 1.4f, 0}, {44, 0.1f, 1.2f, 0}});
+    element(4, topology(3, 3), {31, 32, 33});
+    element(5, topology(4, 4), {41, 42, 43, 44});
+    struct Surface {
+        int32_t id, edges;
+    };
+    for (const Surface& surface : {Surface{4, 3}, Surface{5, 4}}) {
+        const Out centre = locs(2, {124}, {surface.id}, {0});
+        ASSERT_EQ(centre.status, 0);
+        for (int32_t edge = 1; edge <= surface.edges; ++edge) {
+            int32_t count = 0, ids[4], positions[4];
+            float natural[12];
+            ASSERT_EQ(DbFGetAllElemEdgeNodes(1, &surface.id, &edge, &count, ids, natural, positions), 0);
+            float a[3], b[3], along[3], out[3];
+            ASSERT_EQ(DbFGetNode(ids[0], a), 0);
+            ASSERT_EQ(DbFGetNode(ids[1], b), 0);
+            sub(b, a, along);
+            const Out o = locs(2, {154}, {surface.id}, {edge});
+            ASSERT_EQ(o.status, 0);
+            expectNear3(o.points.data(), (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 0, 1e-4f);
+            const float* d = o.directions.data();
+            EXPECT_NEAR(norm(d), 1.0f, 1e-4f);
+            EXPECT_NEAR(VEC_DOT3(d, along), 0.0f, 1e-4f) << "element " << surface.id << " edge " << edge;
+            sub(o.points.data(), centre.points.data(), out);
+            EXPECT_GT(VEC_DOT3(d, out), 0.0f) << "element " << surface.id << " edge " << edge;
+            // At its nodes, the edge's locations are the nodes themselves.
+            const Out at = locs(3, {154}, {surface.id}, {edge});
+            ASSERT_EQ(at.status, 0);
+            ASSERT_EQ(at.counts[0], 2);
+            expectNear3(at.points.data(), a[0], a[1], a[2], 1e-4f);
+            expectNear3(at.points.data() + 3, b[0], b[1], b[2], 1e-4f);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FemLocationsTest, TheLargestNodeCountOfAListOfTopologies)
+{
+    const std::vector<int32_t> list = {topology(4, 4), topology(4, 4), topology(8, 20), topology(8, 20),
+                                       topology(3, 6)};
+    const int32_t n = int32_t(list.size());
+    int32_t most = 0;
+    ASSERT_EQ(LBC_LIST_MAX_NODES(&n, list.data(), &most), 0);
+    EXPECT_EQ(most, 20);
+    const int32_t none = 0;
+    EXPECT_EQ(LBC_LIST_MAX_NODES(&none, list.data(), &most), 0);
+    EXPECT_EQ(most, 0);
+    const int32_t unknown[2] = {4, 9999};
+    const int32_t two = 2;
+    EXPECT_EQ(LBC_LIST_MAX_NODES(&two, unknown, &most), -1);
+    const size_t before = messages().size();
+    MemWordPoolRefuseNext(1);
+    EXPECT_EQ(LBC_LIST_MAX_NODES(&n, list.data(), &most), -1);
+    MemWordPoolRefuseNext(0);
+    EXPECT_GT(messages().size(), before);
 }
 
 } // namespace

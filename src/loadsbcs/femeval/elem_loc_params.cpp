@@ -101,12 +101,17 @@ int32_t LBC_ELEM_CTR(const int32_t* nCorners, const float* cornerParams, float* 
         *sign = sg;
         return 0;
     };
+    // Triangular faces of tetrahedra and wedges, told apart by their corner
+    // sums in natural coordinates; centres are the faces' centroids in the
+    // element map, whose triangle collapses its corner (1, 1) onto (1, 0).
     if (*nCorners == 3) {
-        switch (su + sv + sw) {
-        case 4: return set(1.0f, 0.5f, kLbcThird2, 2, 3, 1);
-        case 5: return set(0.5f, 1.0f, kLbcThird2, 3, 1, 1);
-        case 6: return set(0.5f, kLbcThird2, 1.0f, 1, 2, 1);
-        case 3: return su != 0 ? set(0.5f, kLbcThird2, 0.0f, 1, 2, -1) : set(0.0f, 0.5f, kLbcThird2, 2, 3, -1);
+        const int32_t key = 100 * su + 10 * sv + sw;
+        switch (key) {
+        case 110: return set(kLbcThird, 0.5f, 0.0f, 1, 2, -1);  // zeta = 0
+        case 113: return set(kLbcThird, 0.5f, 1.0f, 1, 2, 1);   // zeta = 1 of a wedge
+        case 101: return set(0.5f, 0.0f, kLbcThird, 3, 1, -1);  // eta = 0 of a tetrahedron
+        case 11: return set(0.0f, 0.5f, kLbcThird, 2, 3, -1);   // xi = 0 of a tetrahedron
+        case 111: return set(0.5f, 1.0f, kLbcThird, 3, 1, 1);   // the slanted face
         default: return kLbcRegionFailed;
         }
     }
@@ -116,8 +121,9 @@ int32_t LBC_ELEM_CTR(const int32_t* nCorners, const float* cornerParams, float* 
         return set(su != 0 ? 1.0f : 0.0f, 0.5f, 0.5f, 2, 3, su != 0 ? 1 : -1);
     if (sv != 2)
         return set(0.5f, sv != 0 ? 1.0f : 0.0f, 0.5f, 3, 1, sv != 0 ? 1 : -1);
+    // Only a wedge's slanted face sums to 2 in every coordinate.
     if (sw == 2)
-        return set(1.0f, 0.5f, 0.5f, 2, 3, 1);
+        return set(0.5f, 1.0f, 0.5f, 3, 1, 1);
     return set(0.5f, 0.5f, sw != 0 ? 1.0f : 0.0f, 1, 2, sw != 0 ? 1 : -1);
 }
 

@@ -5,8 +5,10 @@
 // tangent, normal).
 #include <cstdint>
 
-// Parametric centre of triangles, tetrahedra and wedges (bits 0x3F2AAAE3).
-inline constexpr float kLbcThird2 = 0.66667f;
+// Centroid coordinate of a triangle: of its natural coordinates, and of the
+// linear face centres in the element map (whose triangle is the unit square
+// with its corner (1, 1) collapsed onto (1, 0)).
+inline constexpr float kLbcThird = 1.0f / 3.0f;
 inline constexpr int32_t kLbcCodeElement = 0;
 inline constexpr int32_t kLbcCodeFace = 17;
 inline constexpr int32_t kLbcCodeEdge = 18;

@@ -12,6 +12,8 @@
 #include "loadsbcs/femeval/element_maps.h"
 #include "loadsbcs/femeval/lbc_reports.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "utilities/memory/word_pool.h"
+#include "utilities/util/array_sort.h"
 
 namespace {
 
@@ -131,9 +133,31 @@ void edgeCentre(const Element& e, Locations& l)
     }
 }
 
-int32_t evalLocations(int32_t category, const Element& e, Locations& l)
+// The map of a triangle collapses its corner (1, 1) onto (1, 0), so the
+// edge from (0, 1) to (1, 0) is the side v = 1: its corner (1, 0) is taken
+// at (1, 1), which the map puts at the same point.
+bool onHypotenuse(const float* a, const float* b)
+{
+    auto sum = [](const float* q) { return static_cast<int32_t>(q[0] + q[1] + 0.1f); };
+    return sum(a) == 1 && sum(b) == 1 && a[0] != b[0];
+}
+
+void liftCollapsedCorner(float* q)
+{
+    if (q[0] > 0.9f && q[1] < 0.1f)
+        q[1] = 1.0f;
+}
+
+int32_t evalLocations(int32_t category, Element& e, Locations& l)
 {
     const char* caller = "LBC_GET_ELEM_EVAL_LOC";
+    const bool edge = e.code == kLbcCodeEdge || e.code == kLbcCodeEdgeInPlane;
+    const bool hypotenuse = edge && g_topo.dim == 2 && e.nCorners == 2 &&
+                            onHypotenuse(e.cornerParams, e.cornerParams + 3);
+    if (hypotenuse) {
+        liftCollapsedCorner(e.cornerParams);
+        liftCollapsedCorner(e.cornerParams + 3);
+    }
     if (category == 2) {
         l.count = 1;
         if (e.code == kLbcCodeElement)
@@ -149,7 +173,10 @@ int32_t evalLocations(int32_t category, const Element& e, Locations& l)
     float centre[3];
     if (e.code == kLbcCodeFace && LBC_ELEM_CTR(&e.nCorners, e.cornerParams, centre, &l.sign, &l.index1, &l.index2) != 0)
         return -1;
-    if (e.code == kLbcCodeEdge || e.code == kLbcCodeEdgeInPlane)
+    if (hypotenuse)
+        for (int32_t i = 0; i < count; ++i)
+            liftCollapsedCorner(l.params + 3 * i);
+    if (edge)
         LBC_ELEM_FACE_SIGN(e.cornerParams, e.cornerParams + 3, &l.sign, &l.index1);
     // Only nodes that are there.
     l.count = 0;
@@ -251,21 +278,19 @@ int32_t LBC_ELEM_CTR_UVW(const int32_t* topology, const int32_t* cornerCount, co
 {
     const int32_t k = 3;
     VEC_SUM_ROWS(cornerParams, &k, cornerCount, centre);
-    int32_t dim = 0, midFaces = 0, midBodies = 0;
+    int32_t dim = 0;
     if (const int32_t st = DbFGetElemDimens(*topology, &dim); st != 0)
         return fail("DB_GET_ELEM_DIMENS", "LBC_ELEM_CTR_UVW", st);
+    // Triangles, tetrahedra and wedges: the centroid in the element
+    // library's natural coordinates, whatever inside nodes they carry; the
+    // element map takes it inside the linear and the quadratic forms alike.
     if (dim == 2 && *cornerCount == 3) {
-        if (const int32_t st = DbElemTopoGetMidfaceCount(*topology, &midFaces); st != 0)
-            return fail("DB_GET_ELEM_TOP_NMIDFACE", "LBC_ELEM_CTR_UVW", st);
-        centre[0] = 0.5f;
-        centre[1] = midFaces == 0 || midFaces == 4 ? kLbcThird2 : 0.5f;
-    } else if (dim == 3 && (*cornerCount == 4 || *cornerCount == 6)) {
-        if (const int32_t st = DbElemTopoGetMidbodyCount(*topology, &midBodies); st != 0)
-            return fail("DB_GET_ELEM_TOP_NMIDBODY", "LBC_ELEM_CTR_UVW", st);
-        const float t = midBodies == 0 ? kLbcThird2 : 0.5f;
-        centre[0] = 0.5f;
-        centre[1] = t;
-        centre[2] = *cornerCount == 4 ? t : 0.5f;
+        centre[0] = centre[1] = kLbcThird;
+    } else if (dim == 3 && *cornerCount == 4) {
+        centre[0] = centre[1] = centre[2] = 0.25f;
+    } else if (dim == 3 && *cornerCount == 6) {
+        centre[0] = centre[1] = kLbcThird;
+        centre[2] = 0.5f;
     }
     return 0;
 }
@@ -299,6 +324,27 @@ int32_t LBC_ETOP_MAX_NODES(const int32_t* n, const int32_t* topologies, int32_t*
         *maxNodes = std::max(*maxNodes, count);
     }
     return 0;
+}
+
+int32_t LBC_LIST_MAX_NODES(const int32_t* n, const int32_t* topologies, int32_t* maxNodes)
+{
+    *maxNodes = 0;
+    if (*n <= 0)
+        return 0;
+    const int32_t zero = 0;
+    int64_t index = 0;
+    if (MEM_ALLOC_WORDS(n, &zero, &index) != 0) {
+        lbcReportNoWorkArray();
+        return -1;
+    }
+    int32_t* list = static_cast<int32_t*>(mempoolbase()) + (index - 1);
+    std::memcpy(list, topologies, sizeof(int32_t) * *n);
+    // Runs of one topology, as the entities of a region come, are read once.
+    int32_t count = *n;
+    MATH_UNIQUE_SORTED_INT(list, &count);
+    const int32_t st = LBC_ETOP_MAX_NODES(&count, list, maxNodes);
+    MEM_FREE_WORDS(&index);
+    return st;
 }
 
 int32_t LBC_FEM_LOCS(const int32_t* category, const int32_t* frameCode, const int32_t* n, const int32_t* femTypes,

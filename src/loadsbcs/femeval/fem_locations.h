@@ -32,6 +32,9 @@ int32_t LBC_ELEM_LOC_FRAMES(const int32_t* id, const int32_t* topology, const in
                             const int32_t* frameFlag, float* points, float* frames);
 // The largest total node count over the topologies; 0 or -1.
 int32_t LBC_ETOP_MAX_NODES(const int32_t* n, const int32_t* topologies, int32_t* maxNodes);
+// The same over a list whose repeated neighbours are dropped first; -1 after
+// message 26006004 when no work array can be had.
+int32_t LBC_LIST_MAX_NODES(const int32_t* n, const int32_t* topologies, int32_t* maxNodes);
 
 } // extern "C"
 

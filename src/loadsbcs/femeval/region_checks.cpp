@@ -1,9 +1,5 @@
 #include "loadsbcs/femeval/region_checks.h"
 
-#include <new>
-#include <optional>
-#include <vector>
-
 #include "db/fa/lbc/app_region_query.h"
 #include "db/fa/lbc/lbc.h"
 #include "db/fa/lbc/lbc_data.h"
@@ -11,6 +7,7 @@
 #include "db/fa/lbc/lbc_fem_writers.h"
 #include "db/fa/lbc/lbc_variables.h"
 #include "loadsbcs/femeval/call_report.h"
+#include "loadsbcs/femeval/lbc_work_arrays.h"
 #include "loadsbcs/femeval/region_fetch.h"
 #include "loadsbcs/femeval/target_types.h"
 #include "regions/femeval/region_entries.h"
@@ -20,23 +17,11 @@ namespace {
 
 constexpr int32_t kNoVariable = 13000101;
 constexpr int32_t kScanEnd = 13000117;
-constexpr int32_t kNodesPerEntity = 8;
-constexpr int32_t kNoMemoryCode = 26006004;
-constexpr int32_t kLbcBase = 26000000;
 
 int32_t reportCall(const char* callee, const char* caller, int32_t status) {
   LbcReportCall(1, callee, caller, status);
   return status;
 }
-
-// The entity arrays of one region's fetch: seven items an entity and the
-// two buffers of its associated nodes.
-struct FetchArrays {
-  explicit FetchArrays(int32_t n)
-      : topologies(n), ids(n), subIds(n), assocCounts(n), geo1(n), geo2(n), nodeIds(kNodesPerEntity * n),
-        positions(kNodesPerEntity * n) {}
-  std::vector<int32_t> topologies, ids, subIds, assocCounts, geo1, geo2, nodeIds, positions;
-};
 
 }  // namespace
 
@@ -127,17 +112,11 @@ int32_t LbcCheck2AppEval(int32_t lbcId) {
     if (const int32_t st = LbcRegionEvalCount(lbcId, regionId, &n, &femType, &geoType); st != 0) return st;
     if (n == 0) continue;
     int32_t got = n;
-    std::optional<FetchArrays> arrays;
-    try {
-      arrays.emplace(n);
-    } catch (const std::bad_alloc&) {
-      msgtoformfc(kNoMemoryCode, 4, kLbcBase, nullptr, nullptr, nullptr, 0);
-      return kNoMemoryCode;
-    }
-    FetchArrays& a = *arrays;
-    const int32_t st = LBC_DB_GET_UNEVAL(&lbcId, &regionId, &dynamic, allFem, &femType, &got, a.topologies.data(),
-                                         a.ids.data(), a.subIds.data(), a.assocCounts.data(), a.nodeIds.data(),
-                                         a.positions.data(), a.geo1.data(), a.geo2.data());
+    LbcEntityArrays a;
+    if (const int32_t st = LbcAllocEntityArrays(a, n, femType); st != 0) return st;
+    const int32_t st = LBC_DB_GET_UNEVAL(&lbcId, &regionId, &dynamic, allFem, &femType, &got, a.topologies, a.ids,
+                                         a.subIds, a.assocCounts, a.nodeIds[0], a.nodePositions[0], a.geoIds1,
+                                         a.geoIds2);
     if (st != 0) return st;
     if (got > 0) {
       DbDeleteLbcFemRegionByLbc(lbcId);

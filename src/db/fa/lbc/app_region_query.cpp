@@ -35,6 +35,16 @@ int32_t forEachList(const KdbRef<AppRegionBundle>& bundle, Visit&& visit) {
 
 constexpr int32_t kStop = -1;  // a visit that ends the walk with success
 
+// The items of a list in order through its cursor: a region of many
+// entities is walked in one pass, not one positioned read an item.
+template <class Visit>
+int32_t forEachItem(KdbRefList<AppRegionItem>& items, Visit&& visit) {
+  KdbRef<AppRegionItem> item;
+  for (KdbResult r = items.first(&item); r == KdbResult::Success; r = items.next(&item))
+    if (int32_t st = visit(item); st != 0) return st;
+  return 0;
+}
+
 // The region's bundle as an AppRegionBundle; found false when it has none.
 int32_t regionBundle(const KdbRef<Lbc>& lbc, const KdbRef<ApplicationRegion>& region, KdbRef<AppRegionBundle>* app,
                      bool* found) {
@@ -60,9 +70,10 @@ int32_t DbAppRegionBundleCount(const KdbRef<AppRegionBundle>& bundle, int32_t mo
       *count += n;
       return 0;
     }
-    for (int32_t i = 0; i < n; ++i)
-      if (selected(mode, allFem, items.get(i).entityType(), true)) ++*count;
-    return 0;
+    return forEachItem(items, [&](const KdbRef<AppRegionItem>& item) {
+      if (selected(mode, allFem, item.entityType(), true)) ++*count;
+      return 0;
+    });
   });
 }
 
@@ -75,17 +86,17 @@ int32_t DbAppRegionBundleEntities(const KdbRef<AppRegionBundle>& bundle, int32_t
   int32_t st = forEachList(bundle, [&](const KdbRef<AppRegionList>& list) {
     bool allFem = list.allFem();
     KdbRefList<AppRegionItem> items = list.appRegionItems();
-    int32_t n = items.count();
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t st = forEachItem(items, [&](const KdbRef<AppRegionItem>& item) {
       if (written >= room) return kStop;
-      KdbRef<AppRegionItem> item = items.get(i);
       int32_t kind = item.entityType();
-      if (!selected(mode, allFem, kind, false)) continue;
+      if (!selected(mode, allFem, kind, false)) return 0;
       if (kinds) kinds[written] = kind;
       ids[written] = item.entityId();
       if (subIds) subIds[written] = item.entitySubId();
       ++written;
-    }
+      return 0;
+    });
+    if (st != 0 && st != kStop) return st;
     return written >= room ? kStop : 0;
   });
   *capacity = written;

@@ -1,6 +1,7 @@
 #include "db/fa/lbc/lbc_fem_writers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "db/fa/fa_status.h"
@@ -31,13 +32,15 @@ int32_t writeData(int32_t lbcId, KdbRef<LbcFemRegion>& region, const LbcFemRegio
   KdbRef<LbcFemData> row;
   KdbResult r = db->insert(key, &row);
   if (r != KdbResult::Success) return r.value();
-  row.set_lbcVariable(in.lbcVariables[k]);
-  row.set_dataType(byteOf(in.dataTypes[k]));
-  row.set_scalarOrVector(byteOf(in.scalarOrVectors[k]));
-  row.set_dynamicFlag(byteOf(in.dynamicFlags[k]));
-  row.set_integerValue(in.integerValues[k]);
+  // A new row reads 0 where nothing was written: only other values are.
+  if (in.lbcVariables[k] != 0) row.set_lbcVariable(in.lbcVariables[k]);
+  if (byteOf(in.dataTypes[k]) != 0) row.set_dataType(byteOf(in.dataTypes[k]));
+  if (byteOf(in.scalarOrVectors[k]) != 0) row.set_scalarOrVector(byteOf(in.scalarOrVectors[k]));
+  if (byteOf(in.dynamicFlags[k]) != 0) row.set_dynamicFlag(byteOf(in.dynamicFlags[k]));
+  if (in.integerValues[k] != 0) row.set_integerValue(in.integerValues[k]);
   KdbFixedArray<float, 3> reals = row.realValue();
-  for (int32_t j = 0; j < 3; ++j) reals.set(j, in.realValues[3 * k + j]);
+  for (int32_t j = 0; j < 3; ++j)
+    if (std::bit_cast<uint32_t>(in.realValues[3 * k + j]) != 0) reals.set(j, in.realValues[3 * k + j]);
   KdbRefFixedArray<Field, 3> dyn = row.dynField();
   for (int32_t j = 0; j < 3; ++j) {
     const int32_t fieldId = in.dynFieldIds[3 * k + j];
@@ -57,6 +60,10 @@ int32_t writeRegions(int32_t lbcId, const LbcFemRegionInput& in, bool ordered) {
   Database* db = Db::m_current;
   int32_t order = 0;
   int32_t k = 0;
+  // Locations of one region follow each other: its row is looked up once.
+  KdbRef<LbcType> type;
+  KdbRef<ApplicationRegion> app;
+  int32_t appId = 0;
   for (int32_t i = 0; i < in.count; ++i) {
     KdbRef<LbcFemRegion> region;
     if (const int32_t st = DbCreateLbcFemRegionRow(lbcId, in.entityTypes[i], in.entityIds[i], in.entitySubIds[i],
@@ -65,26 +72,27 @@ int32_t writeRegions(int32_t lbcId, const LbcFemRegionInput& in, bool ordered) {
       return st;
     const int32_t set = ordered ? in.appRegionSets[i] : 0;
     const int32_t femSet = ordered ? in.femSets[i] : 0;
+    // A new row reads 0 where nothing was written: only other values are.
     if (ordered) {
       order = in.appRegionIds[i] != 0 || set != 0 || femSet != 0 ? 1 : order + 1;
-      region.set_appRegionSetOrder(in.appRegionSetOrders[i]);
+      if (in.appRegionSetOrders[i] != 0) region.set_appRegionSetOrder(in.appRegionSetOrders[i]);
       region.set_femRegionSetOrder(order);
-    } else {
-      region.set_appRegionSetOrder(0);
-      region.set_femRegionSetOrder(0);
     }
-    region.set_nodePosition(byteOf(in.nodePositions[i]));
-    KdbRef<LbcType> type;
-    KdbResult r = LbcType::lookup(type, typeId, db);
-    if (r != KdbResult::Success) return r.value();
-    if (in.appRegionIds[i] != 0) {
-      KdbRef<ApplicationRegion> app;
-      r = ApplicationRegion::lookup(app, type, in.appRegionIds[i], db);
+    if (byteOf(in.nodePositions[i]) != 0) region.set_nodePosition(byteOf(in.nodePositions[i]));
+    if (type.isNull()) {
+      KdbResult r = LbcType::lookup(type, typeId, db);
       if (r != KdbResult::Success) return r.value();
+    }
+    if (in.appRegionIds[i] != 0) {
+      if (in.appRegionIds[i] != appId) {
+        KdbResult r = ApplicationRegion::lookup(app, type, in.appRegionIds[i], db);
+        if (r != KdbResult::Success) return r.value();
+        appId = in.appRegionIds[i];
+      }
       region.set_appRegion(app);
     }
-    region.set_appRegionSet(set);
-    region.set_femSet(femSet);
+    if (set != 0) region.set_appRegionSet(set);
+    if (femSet != 0) region.set_femSet(femSet);
     for (int32_t n = 0; n < in.dataCounts[i]; ++n, ++k)
       if (const int32_t st = writeData(lbcId, region, in, k); st != 0) return st;
   }

@@ -1,10 +1,13 @@
 #include "db/fa/lc/load_case_contents.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "db/fa/lc/jobs_steps.h"
 #include "db/util/access_frame.h"
 #include "db/util/model_rows.h"
+#include "utilities/strings/padded_text.h"
 
 namespace {
 
@@ -177,3 +180,33 @@ int32_t DbGetLoadCaseExpanded(const char* name, int32_t* id, int32_t* type, char
   if (st != 0 || *lbcCount != 0) return st;
   return DbGetCombinedCaseLbcs(0, *id, lbcCount, lbcIds, nullptr, priorities);
 }
+
+namespace {
+
+std::string unpadded(const char* name, int32_t length) {
+  std::string text(size_t(std::max(length, 0)) + 1, '\0');
+  utlFStrToCStr(length, length, name, text.data());
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+}  // namespace
+
+extern "C" {
+
+void DB_COUNT_LBC_BY_LOAD_CASE(const char* name, const int32_t* nameLength, int32_t* count, int32_t* status) {
+  *count = 0;
+  *status = DbCountLbcByLoadCaseName(unpadded(name, *nameLength).c_str(), count);
+}
+
+void DB_GET_LOAD_CASE(const char* name, const int32_t* nameLength, int32_t* id, char* description, int32_t* type,
+                      int32_t* lbcCount, int32_t* lbcIds, int32_t* priorities, char* dynamicName, int32_t* status) {
+  char text[kDescriptionRoom + 1] = {}, dynamic[kNameRoom + 1] = {};
+  float mapVariable = 0;
+  *status = DbGetLoadCaseExpanded(unpadded(name, *nameLength).c_str(), id, type, text, lbcCount, lbcIds, dynamic,
+                                  &mapVariable, priorities);
+  utlCStrToFStr(int32_t(kDescriptionRoom), text, description);
+  utlCStrToFStr(int32_t(kNameRoom), dynamic, dynamicName);
+}
+
+}  // extern "C"

@@ -27,3 +27,12 @@ int32_t DbGetCombinedCaseLbcs(int32_t sumFlag, int32_t loadCaseId, int32_t* coun
 // DbGetLoadCase, or for a case with no LBC of its own those of its combined cases.
 int32_t DbGetLoadCaseExpanded(const char* name, int32_t* id, int32_t* type, char* description, int32_t* lbcCount,
                               int32_t* lbcIds, char* dynamicName, float* mapVariable, int32_t* priorities);
+
+extern "C" {
+// By-reference forms over the two above: the name blank-padded with its
+// length; the description takes 256 characters and the dynamic load case's
+// name 80, both blank-padded; the ids and priorities one entry per LBC.
+void DB_COUNT_LBC_BY_LOAD_CASE(const char* name, const int32_t* nameLength, int32_t* count, int32_t* status);
+void DB_GET_LOAD_CASE(const char* name, const int32_t* nameLength, int32_t* id, char* description, int32_t* type,
+                      int32_t* lbcCount, int32_t* lbcIds, int32_t* priorities, char* dynamicName, int32_t* status);
+}
