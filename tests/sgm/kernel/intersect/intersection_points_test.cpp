@@ -181,23 +181,21 @@ TEST(CurveCurveIntersect, ACircleAndALineThroughItsCentre)
   const float tol = 1e-3f;
   const CurveMeetings m = CurveCurve(circle, line, tol);
   EXPECT_EQ(circle, before) << "the swept curve's placement is put back";
-  // The swept surface needs the TabulatedCylinder evaluator.
-  Blob probe(30 + circle[1], 0);
-  const float end[3] = {1, 0, 1};
-  int32_t status = -1;
-  const int32_t none = 0, company = 0;
-  GEO_BUILD_TABULATED_CYLINDER(end, circle.data(), &none, nullptr, &company, probe.data(), &status);
-  float u = 0.5f, v = 0.5f, r[12];
-  const int32_t level = 0;
-  SgmEvalSurfaceFloat(probe.data(), &u, &v, &level, r, &status);
-  if (status != 0) GTEST_SKIP() << "no TabulatedCylinder evaluator yet";
   ASSERT_EQ(m.count, 2);
+  // In the order the line meets the circle: from (-2, -2) it reaches the
+  // circle's point at 225 degrees first, then the one at 45 degrees.
+  const float h = std::sqrt(0.5f), onLine = 0.5f - h / 4;
+  const struct {
+    float t1, t2, x;
+  } expected[2] = {{0.625f, onLine, -h}, {0.125f, 1 - onLine, h}};
   for (int32_t i = 0; i < 2; ++i) {
     EXPECT_LE(m.dist[i], tol) << i;
-    EXPECT_NEAR(std::hypot(m.p1[3 * i], m.p1[3 * i + 1]), 1.0f, 1e-3f) << i;
+    EXPECT_NEAR(m.params[2 * i], expected[i].t1, 1e-3f) << i;
+    EXPECT_NEAR(m.params[2 * i + 1], expected[i].t2, 1e-3f) << i;
+    EXPECT_NEAR(m.p1[3 * i], expected[i].x, 1e-3f) << i;
+    EXPECT_NEAR(m.p1[3 * i + 1], expected[i].x, 1e-3f) << i;
+    EXPECT_NEAR(m.p2[3 * i], expected[i].x, 1e-3f) << i;
   }
-  EXPECT_NEAR(m.params[0], 0.125f, 1e-3f);
-  EXPECT_NEAR(m.params[2], 0.625f, 1e-3f);
 }
 
 TEST(CurveCurveIntersect, CurvesApartGiveTheirClosestApproach)
