@@ -13,8 +13,4 @@ extern "C" {
 [[gnu::weak]] int32_t SGM_TRIM_BUFFER_COUNT() { return 0; }
 [[gnu::weak]] void SGM_TRIM_BUFFER_COPY(const int32_t*, int32_t*, int32_t* status) { *status = 1; }
 
-// Owner: the regions' vector routines. The rule is this small, so the
-// stand-in is exact.
-[[gnu::weak]] float VEC_DOT3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 } // extern "C"

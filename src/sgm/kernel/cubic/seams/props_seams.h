@@ -18,7 +18,7 @@ void SGM_SOLID_VOLUME_GET(int32_t* blob, int32_t* status, float* amount);
 int32_t SGM_TRIM_BUFFER_FROM_FACE(const int32_t* mode, const int32_t* blob);
 int32_t SGM_TRIM_BUFFER_COUNT();
 void SGM_TRIM_BUFFER_COPY(const int32_t* count, int32_t* destination, int32_t* status);
-// a . b of two 3-vectors.
+// a . b of two 3-vectors (the Load/BC vector routines, src/loadsbcs/femeval).
 float VEC_DOT3(const float* a, const float* b);
 // Field values at points: 0, 30001438 for a bad field, 30001401 without work.
 int32_t FIELD_EVAL_AT_POINTS(const int32_t* field, const int32_t* points, const int32_t* coords,
