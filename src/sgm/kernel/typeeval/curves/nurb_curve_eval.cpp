@@ -42,6 +42,119 @@ void NurbCurveScratchReset() {
 
 namespace {
 
+// The span index s of the general kernel: the first of knots 2..n above tf,
+// n when none is. The probes are std::upper_bound's, in the same order, so
+// the answer is the same for any knot array; without branches, since the
+// walks ask at scattered parameters.
+inline int32_t SpanAbove(const float* knots, int32_t n, float tf) {
+  const float* first = knots + 1;
+  int32_t len = n - 1;
+  while (len > 0) {
+    const int32_t half = len >> 1;
+    const bool right = !(tf < first[half]);
+    first = right ? first + half + 1 : first;
+    len = right ? len - half - 1 : half;
+  }
+  return static_cast<int32_t>(first - knots);
+}
+
+// The span s at tf: 1 before the first knot or for a single control point,
+// else the first non-empty interval i < n with knot(i) <= t < knot(i + 1),
+// which ends at the first of knots 2..n above t.
+inline int32_t SpanIndex(int32_t n, int32_t k, const float* knots, float tf) {
+  if (n + k < 2 || n == 1 || knots[0] > tf) return 1;
+  return SpanAbove(knots, n, tf);
+}
+
+// The triangular basis table at t of the span after knot D, as cell(L, i)
+// for levels i = 1..k, over a table of zeros. Near-zero values are flushed,
+// and a knot interval of no length leaves its cell and the carry alone.
+template <typename Cell>
+inline void BasisTable(int32_t k, const float* knots, int32_t D, double t, Cell cell) {
+  auto knot = [knots](int32_t i) { return knots[i - 1]; };
+  cell(k, 1) = 1;
+#pragma GCC unroll 8
+  for (int32_t i = 2; i <= k; ++i) {
+    double carry = 0;
+#pragma GCC unroll 8
+    for (int32_t L = k; L >= k - i + 1; --L) {
+      double& c = cell(L, i);
+      if (L == k - i + 1) {
+        c = carry;
+      } else {
+        const double delta = double(knot(D + L + i - 1)) - knot(D + L);
+        if (std::fabs(delta) <= 1e-6) continue;
+        const double alpha = (t - knot(D + L)) / delta;
+        const double N = alpha * cell(L, i - 1);
+        c = L < k ? N + carry : N;
+        carry = cell(L, i - 1) - N;
+      }
+      if (std::fabs(c) < 1e-6) c = 0;
+    }
+  }
+}
+
+// The factor of level i's difference of control values j - 1 and j: 0 over
+// a knot interval of no length, where the basis is zero.
+inline double DifferenceFactor(int32_t k, const float* knots, int32_t s, int32_t D, int32_t j, int32_t i) {
+  const double delta = double(knots[s + j - i]) - knots[D + j - 1];
+  return std::fabs(delta) > 1e-6 ? (k - i + 1) / delta : 0.0;
+}
+
+// The non-rational kernel for points in 3D with k and the order fixed: the
+// general body's arithmetic, term for term and in the same order, on small
+// tables of its own (unrolled, kept in registers) with the three coordinates
+// carried together.
+template <int32_t K, int32_t Order>
+void NurbKernelPlain3(int32_t n, const float* knots, double t, const float* points, double* result) {
+  constexpr int32_t k = K, levels = K < Order + 1 ? K : Order + 1;
+  double T[K][K] = {}; // T[L - 1][i - 1]
+  const int32_t s = SpanIndex(n, k, knots, static_cast<float>(t));
+  const int32_t D = std::max(s - k, 0);
+  BasisTable(k, knots, D, t, [&T](int32_t L, int32_t i) -> double& { return T[L - 1][i - 1]; });
+  // x[i - 1][j - 1][g]: the level-i control differences.
+  double x[levels][K][3];
+  const float* p = points + D * 3;
+#pragma GCC unroll 8
+  for (int32_t j = 0; j < k; ++j)
+#pragma GCC unroll 3
+    for (int g = 0; g < 3; ++g) x[0][j][g] = p[3 * j + g] * 1.0;
+#pragma GCC unroll 8
+  for (int32_t i = 2; i <= levels; ++i)
+#pragma GCC unroll 8
+    for (int32_t j = i; j <= k; ++j) {
+      const double f = DifferenceFactor(k, knots, s, D, j, i);
+#pragma GCC unroll 3
+      for (int g = 0; g < 3; ++g) x[i - 1][j - 1][g] = f * (x[i - 2][j - 1][g] - x[i - 2][j - 2][g]);
+    }
+#pragma GCC unroll 8
+  for (int32_t i = 1; i <= Order + 1; ++i) {
+    double a[3] = {0, 0, 0};
+    if (i <= k)
+#pragma GCC unroll 8
+      for (int32_t j = i; j <= k; ++j) {
+        const double b = T[j - 1][k - i];
+#pragma GCC unroll 3
+        for (int g = 0; g < 3; ++g) a[g] += x[i - 1][j - 1][g] * b;
+      }
+#pragma GCC unroll 3
+    for (int g = 0; g < 3; ++g) result[(i - 1) * 3 + g] = a[g];
+  }
+}
+
+// The fixed-order kernel for order 0 to 3; false for any other order.
+template <int32_t K>
+bool NurbKernelPlain3(int32_t n, const float* knots, double t, const float* points, int32_t order,
+                      double* result) {
+  switch (order) {
+  case 0: NurbKernelPlain3<K, 0>(n, knots, t, points, result); return true;
+  case 1: NurbKernelPlain3<K, 1>(n, knots, t, points, result); return true;
+  case 2: NurbKernelPlain3<K, 2>(n, knots, t, points, result); return true;
+  case 3: NurbKernelPlain3<K, 3>(n, knots, t, points, result); return true;
+  default: return false;
+  }
+}
+
 // One body for every order; the usual orders get it with k fixed at compile
 // time, so that its small loops unroll.
 template <int32_t K>
@@ -56,25 +169,16 @@ void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const 
   double* __restrict V = V0;
   const int32_t n = *np, k = K > 0 ? K : *kp, d = *dp, order = *orderp;
   const bool rational = *rationalp == 1;
+  if constexpr (K > 0) {
+    if (!rational && d == 3 && NurbKernelPlain3<K>(n, knots, *tp, points, order, result)) return;
+  }
   const double t = *tp;
-  const float tf = static_cast<float>(t);
-  auto knot = [knots](int32_t i) { return knots[i - 1]; };
   auto t_ = [T, k](int32_t L, int32_t i) -> double& { return T[(L - 1) + k * (i - 1)]; };
   auto x_ = [X, k](int32_t j, int32_t i) -> double& { return X[(j - 1) + k * (i - 1)]; };
   auto y_ = [Y, k](int32_t j, int32_t i) -> double& { return Y[(j - 1) + k * (i - 1)]; };
   std::fill(T, T + k * k, 0.0);
-
-  int32_t s = n;
-  if (n + k < 2 || n == 1 || knot(1) > tf) {
-    s = 1;
-  } else {
-    // The first non-empty interval i < n with knot(i) <= t < knot(i + 1) ends
-    // at the first of knots 2..n above t: a binary search finds it.
-    const float* above = std::upper_bound(knots + 1, knots + n, tf);
-    if (above != knots + n) s = static_cast<int32_t>(above - knots);
-  }
+  const int32_t s = SpanIndex(n, k, knots, static_cast<float>(t));
   const int32_t D = std::max(s - k, 0);
-  t_(k, 1) = 1;
   const int32_t levels = std::min(k, order + 1);
   // Factors of the derivative differences: on the stack for the usual orders.
   double stackFactors[K > 0 ? K * K : 1] = {};
@@ -84,24 +188,7 @@ void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const 
 
   for (int32_t G = 1; G <= d; ++G) {
     const bool first = G == 1;
-    if (first) {
-      for (int32_t i = 2; i <= k; ++i) {
-        double carry = 0;
-        for (int32_t L = k; L >= k - i + 1; --L) {
-          if (L == k - i + 1) {
-            t_(L, i) = carry;
-          } else {
-            const double delta = double(knot(D + L + i - 1)) - knot(D + L);
-            if (std::fabs(delta) <= 1e-6) continue;
-            const double alpha = (t - knot(D + L)) / delta;
-            const double N = alpha * t_(L, i - 1);
-            t_(L, i) = L < k ? N + carry : N;
-            carry = t_(L, i - 1) - N;
-          }
-          if (std::fabs(t_(L, i)) < 1e-6) t_(L, i) = 0;
-        }
-      }
-    }
+    if (first) BasisTable(k, knots, D, t, t_);
     for (int32_t j = 1; j <= k; ++j) {
       const int32_t p = D + j - 1;
       const double w = rational ? weights[p] : 1.0;
@@ -113,10 +200,7 @@ void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const 
       // coordinate. Over a knot interval of no length the basis below is
       // zero, and the factor 0 leaves no term over from an earlier call.
       for (int32_t i = 2; i <= levels; ++i)
-        for (int32_t j = i; j <= k; ++j) {
-          const double delta = double(knot(s + j - i + 1)) - knot(D + j);
-          factor(j, i) = std::fabs(delta) > 1e-6 ? (k - i + 1) / delta : 0.0;
-        }
+        for (int32_t j = i; j <= k; ++j) factor(j, i) = DifferenceFactor(k, knots, s, D, j, i);
     }
     for (int32_t i = 2; i <= levels; ++i)
       for (int32_t j = 1; j <= k; ++j) {
