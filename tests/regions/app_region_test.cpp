@@ -121,6 +121,25 @@ TEST_F(AppRegions, BadRegionIdsAndGeometricTypesAreNamedWithTheLoadBc) {
   }
 }
 
+// Reads of one region are shared while no row changes: rows added between
+// two reads, or taken back by a rollback, are always seen.
+TEST_F(AppRegions, ARegionReadAgainSeesRowsChangedSinceAndRolledBack) {
+  const int32_t id = newLbc();
+  ASSERT_EQ(Db::m_current->commit(), KdbResult::Success);
+  EXPECT_EQ(RegnAppRegion(id, 1).count(), 0);
+
+  fillRegion(id, 1, {1, 1, 1}, {10, 11, 12});
+  const RegnAppRegion filled(id, 1);
+  EXPECT_EQ(filled.count(), 3);
+  EXPECT_EQ(entitiesOf(filled, kRegnAllEntities).ids, (std::vector<int32_t>{10, 11, 12}));
+  EXPECT_EQ(entitiesOf(RegnAppRegion(id, 1), kRegnAllEntities).ids, (std::vector<int32_t>{10, 11, 12}));
+
+  ASSERT_EQ(Db::m_current->rollback(), KdbResult::Success);
+  const RegnAppRegion back(id, 1);
+  EXPECT_EQ(back.count(), 0);
+  EXPECT_TRUE(entitiesOf(back, kRegnAllEntities).ids.empty());
+}
+
 TEST_F(AppRegions, ARegionWithoutEntitiesIsEmpty) {
   const int32_t id = newLbc();
   const RegnAppRegion region(id, 1);

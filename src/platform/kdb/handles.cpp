@@ -534,6 +534,22 @@ KdbResult AggregateHandle::setReal(int32_t index, double v) {
   return store(b);
 }
 
+KdbResult AggregateHandle::setReals(int32_t count, const double* v) {
+  if (KdbResult f = fault("setElement"); f != 0) return f;
+  if (count <= 0) return KdbResult::Success;
+  std::string b;
+  if (KdbResult r = load(&b); r != 0) return r;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t off;
+    KdbType t;
+    if (KdbResult r = elementAt(i, &off, &t); r != 0) return r;
+    if (t != KdbType::Float && t != KdbType::Double) return KdbResult::WrongType;
+    if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
+    writeRealElement(&b[off], t, v[i]);
+  }
+  return store(b);
+}
+
 KdbResult AggregateHandle::getRef(int32_t index, InstanceHandle* v) const {
   if (KdbResult f = fault("getElement"); f != 0) return f;
   int32_t off;

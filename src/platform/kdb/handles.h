@@ -143,6 +143,8 @@ class AggregateHandle : public BaseHandle {
   KdbResult setInt(int32_t index, int64_t v);
   KdbResult getReal(int32_t index, double* v) const;
   KdbResult setReal(int32_t index, double v);
+  // Elements 0 to count-1 of a real array at once: one read, one write.
+  KdbResult setReals(int32_t count, const double* v);
   KdbResult getRef(int32_t index, InstanceHandle* v) const;
   KdbResult setRef(int32_t index, const ObjectHandle& v);
   const KdbAttribute* attribute() const { return attr_; }

@@ -1,5 +1,8 @@
 #include "regions/femeval/app_region.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "db/fa/lbc/app_region_iter.h"
 #include "db/fa/lbc/app_region_list.h"
 #include "db/fa/lbc/app_region_query.h"
@@ -9,8 +12,92 @@
 #include "db/fem/node_queries.h"
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/lbc_entity.h"
+#include "platform/kdb/database.h"
+#include "platform/schema/db.h"
 
-RegnAppRegion::RegnAppRegion(int32_t lbcId, int32_t regionId) : lbcId_(lbcId), regionId_(regionId) { init(); }
+namespace {
+
+// The last region read. Every region entry of one evaluation builds the
+// same region; the rows' mark tells when a row changed since, so a write,
+// a rollback or another open always reads again.
+struct LastRegion {
+  const Database* db = nullptr;
+  KdbRowsMark rows{};
+  RegnAppRegion region;
+  bool valid = false;
+};
+
+LastRegion& lastRegion() {
+  static LastRegion last;
+  return last;
+}
+
+// The entities of the last region fetched, under the same rule: the
+// evaluators fetch one region more than once in one evaluation.
+struct LastEntities {
+  const Database* db = nullptr;
+  KdbRowsMark rows{};
+  int32_t lbcId = 0;
+  int32_t regionId = 0;
+  std::vector<int32_t> types, ids, subIds;
+  bool valid = false;
+};
+
+LastEntities& lastEntities() {
+  static LastEntities last;
+  return last;
+}
+
+bool keepReads(const Database* db) { return db != nullptr && db->isOpen() && !KdbFaultInjector::armed(); }
+
+// The region's entities: the last fetch's when no row changed since.
+int32_t fetchEntities(int32_t lbcId, int32_t regionId, int32_t room, int32_t* types, int32_t* ids, int32_t* subIds) {
+  const Database* db = Db::m_current;
+  const bool keep = keepReads(db);
+  LastEntities& last = lastEntities();
+  if (keep && last.valid && last.db == db && last.lbcId == lbcId && last.regionId == regionId &&
+      static_cast<int32_t>(last.types.size()) <= room && last.rows == db->rowsMark()) {
+    std::copy(last.types.begin(), last.types.end(), types);
+    std::copy(last.ids.begin(), last.ids.end(), ids);
+    std::copy(last.subIds.begin(), last.subIds.end(), subIds);
+    return static_cast<int32_t>(last.types.size());
+  }
+  last.valid = false;
+  int32_t read = room;
+  RegnThrowDbStatus(DbGetLbcAppRegion(lbcId, regionId, &read, types, ids, subIds), "DbGetLbcAppRegion", __FILE__,
+                    __LINE__);
+  if (!keep) return read;
+  last.db = db;
+  last.rows = db->rowsMark();
+  last.lbcId = lbcId;
+  last.regionId = regionId;
+  last.types.assign(types, types + read);
+  last.ids.assign(ids, ids + read);
+  last.subIds.assign(subIds, subIds + read);
+  last.valid = true;
+  return read;
+}
+
+}  // namespace
+
+RegnAppRegion::RegnAppRegion(int32_t lbcId, int32_t regionId) : lbcId_(lbcId), regionId_(regionId) {
+  const Database* db = Db::m_current;
+  // An armed fault must meet the read it is meant for.
+  const bool keep = lbcId != 0 && regionId != 0 && keepReads(db);
+  LastRegion& last = lastRegion();
+  if (keep && last.valid && last.db == db && last.region.lbcId_ == lbcId && last.region.regionId_ == regionId &&
+      last.rows == db->rowsMark()) {
+    *this = last.region;
+    return;
+  }
+  last.valid = false;
+  init();
+  if (!keep) return;
+  last.db = db;
+  last.rows = db->rowsMark();
+  last.region = *this;
+  last.valid = true;
+}
 
 void RegnAppRegion::init() {
   if (lbcId_ == 0 || regionId_ == 0) return;
@@ -52,8 +139,7 @@ void RegnAppRegion::getEntities(int32_t* count, int32_t* types, int32_t* ids, in
   if (room == 0) return;
   int32_t read = room;
   if (lbcId_ != 0 && regionId_ != 0) {
-    RegnThrowDbStatus(DbGetLbcAppRegion(lbcId_, regionId_, &read, types, ids, subIds), "DbGetLbcAppRegion", __FILE__,
-                      __LINE__);
+    read = fetchEntities(lbcId_, regionId_, room, types, ids, subIds);
   } else if (!name_.empty()) {
     int32_t allFem = 0;
     RegnThrowDbStatus(DbGetRegionItems(name_.c_str(), room, &allFem, types, ids, subIds), "DbGetRegionItems",

@@ -38,9 +38,16 @@ int32_t writeData(int32_t lbcId, KdbRef<LbcFemRegion>& region, const LbcFemRegio
   if (byteOf(in.scalarOrVectors[k]) != 0) row.set_scalarOrVector(byteOf(in.scalarOrVectors[k]));
   if (byteOf(in.dynamicFlags[k]) != 0) row.set_dynamicFlag(byteOf(in.dynamicFlags[k]));
   if (in.integerValues[k] != 0) row.set_integerValue(in.integerValues[k]);
-  KdbFixedArray<float, 3> reals = row.realValue();
-  for (int32_t j = 0; j < 3; ++j)
-    if (std::bit_cast<uint32_t>(in.realValues[3 * k + j]) != 0) reals.set(j, in.realValues[3 * k + j]);
+  bool anyReal = false;
+  double reals[3];
+  for (int32_t j = 0; j < 3; ++j) {
+    reals[j] = in.realValues[3 * k + j];
+    anyReal = anyReal || std::bit_cast<uint32_t>(in.realValues[3 * k + j]) != 0;
+  }
+  if (anyReal) {
+    r = row.realValue().setReals(3, reals);
+    if (r != KdbResult::Success) return r.value();
+  }
   KdbRefFixedArray<Field, 3> dyn = row.dynField();
   for (int32_t j = 0; j < 3; ++j) {
     const int32_t fieldId = in.dynFieldIds[3 * k + j];
