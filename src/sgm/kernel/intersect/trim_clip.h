@@ -81,7 +81,8 @@ void CRV_COMPOSITE_MEMBER(const int32_t* blob, const int32_t* k, int32_t* member
 
 // The clipping entries with the room the caller leaves for inserted points
 // (room < 0: unlimited). Once it is used up no more points are inserted and
-// an open piece ends at the current point.
+// an open piece ends at the last point before the crossing. The member: SSI_ with other, SPI_
+// with plane, TRIMSRF_ with neither.
 void SgmCurveClipInRoom(const int32_t* other, const float* plane, const int32_t* face, int32_t* n, int32_t N,
                         float* points, float* tangents, int32_t mode, int32_t* np, int32_t* pieces, int32_t side,
                         int32_t room);
