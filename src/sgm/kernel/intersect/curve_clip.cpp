@@ -327,6 +327,7 @@ bool Clip::SampleOnChord(int32_t i) {
     End(k);
   else if (!inside_ && !Outside(r))
     Open(k);
+  handled_ = k;
   return true;
 }
 
@@ -367,14 +368,17 @@ void Clip::Classify(int32_t i) {
   const int32_t r = Inside(cur_);
   lastInside_ = r;
   int32_t index = 0;
+  // A piece end moved onto an edge sample is a crossing handled there.
   if (Outside(r) && inside_) {
     if (SampleAtExitOrEntry(i, true, &index)) {
       End(index);
+      handled_ = index;
       return;
     }
   } else if (r == 0 && !inside_) {
     if (SampleAtExitOrEntry(i, false, &index)) {
       Open(index);
+      handled_ = index;
       return;
     }
   } else if (r == kOnLoop) {
@@ -395,6 +399,7 @@ void Clip::Classify(int32_t i) {
       (candidate == i ? cur_ : prev_) = x;
     }
     Open(candidate);
+    handled_ = candidate;
     return;
   }
   CrossingTest(i);

@@ -176,6 +176,42 @@ TEST_F(CurveClip, CurveFromACollapsedEdgeIsReversed) {
   EXPECT_FLOAT_EQ(p.Tangent(1)[2], 7.0f);
 }
 
+TEST_F(CurveClip, ExitMovesOntoANearEdgeSample) {
+  // The hole's loop starts at its corner (0.4, 0.4): the exit point 0.007
+  // from it becomes the corner, and no crossing is inserted.
+  const auto face = HoledPlate();
+  Curve cut({{0.3f, 0.3f, 0}, {0.405f, 0.405f, 0}, {0.45f, 0.45f, 0}});
+  cut.Cut(face);
+  EXPECT_EQ(cut.n, 3);
+  EXPECT_EQ(cut.Pieces(), (std::vector<int32_t>{1, 2}));
+  EXPECT_NEAR(cut.Point(2)[0], 0.4f, 1e-6f);
+  EXPECT_NEAR(cut.Point(2)[1], 0.4f, 1e-6f);
+  Curve ssi({{0.3f, 0.3f, 0}, {0.405f, 0.405f, 0}, {0.45f, 0.45f, 0}});
+  ssi.Surface(UnitPlane(), face);
+  EXPECT_EQ(ssi.Pieces(), (std::vector<int32_t>{1, 2}));
+  EXPECT_NEAR(ssi.Point(2)[0], 0.4f, 1e-6f);
+  // A sample off the other surface stays where it is: the crossing goes in.
+  const auto lifted = GeometryBlob::Surface(1013, {}).Placement({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5f});
+  Curve off({{0.3f, 0.3f, 0}, {0.405f, 0.405f, 0}, {0.45f, 0.45f, 0}});
+  off.Surface(lifted, face);
+  EXPECT_EQ(off.n, 4);
+  EXPECT_EQ(off.Pieces(), (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(CurveClip, PlaneClipEndsAtAPole) {
+  SgmTracingWords& w = SgmTracingWordsGet();
+  w.SPI_COLLAPSED_DIR = 2;
+  w.SPI_COLLAPSED_AT0 = 1;
+  // Down the line u = 0.5 of the cone to 0.0005 from its apex, then on.
+  Curve c({{0.375f, 0.75f, 0}, {0.25f, 0.5f, 0}, {0.125f, 0.25f, 0}, {0.00025f, 0.0005f, 0}, {0.1f, 0.2f, 0}},
+          {-0.5f, -1, 0});
+  c.Plane({1, -0.5f, 0, 0}, TrimmedCone());
+  EXPECT_EQ(c.n, 5);
+  EXPECT_EQ(c.Pieces(), (std::vector<int32_t>{1, 4}));
+  EXPECT_NEAR(c.Point(4)[0], 0.0f, 1e-6f);
+  EXPECT_NEAR(c.Point(4)[1], 0.0f, 1e-6f);
+}
+
 TEST_F(CurveClip, InsertionsStopAtTheCallersRoom) {
   const auto face = HoledPlate();
   Curve one(AlongX(0.5f, {0.1f, 0.3f, 0.7f, 0.9f}));
