@@ -172,6 +172,9 @@ private:
   // The crossings' pass over the chord from point i - 1 to point i; the
   // number of points inserted.
   int32_t Insert(int32_t i, const std::vector<float>& s);
+  // Ends the open piece by the test of b: at outside when b is outside, at
+  // onLoop when it is on a loop.
+  void EndByTest(UV b, int32_t outside, int32_t onLoop);
   void Finish();
   void Walk();
 
@@ -424,6 +427,14 @@ void Clip::CrossingTest(int32_t i) {
   }
 }
 
+void Clip::EndByTest(UV b, int32_t outside, int32_t onLoop) {
+  lastInside_ = Inside(b);
+  const int32_t at = Outside(lastInside_) ? outside : lastInside_ == kOnLoop ? onLoop : 0;
+  if (at == 0) return;
+  End(at);
+  handled_ = at;
+}
+
 int32_t Clip::Insert(int32_t i, const std::vector<float>& s) {
   const UV a = prev_, b = cur_;
   float ta[3], tb[3];
@@ -440,35 +451,15 @@ int32_t Clip::Insert(int32_t i, const std::vector<float>& s) {
     const bool atPrev = std::fabs(x.u - a.u) <= epsU_ && std::fabs(x.v - a.v) <= epsV_;
     const bool atCur = std::fabs(x.u - b.u) <= epsU_ && std::fabs(x.v - b.v) <= epsV_;
     const int32_t curIndex = i + k;
-    if (atPrev) {
+    // A crossing at an end of the chord: the chord's end opens the piece,
+    // or cur's test decides where it ends.
+    if (atPrev || atCur) {
+      const int32_t end = atPrev ? i - 1 : curIndex;
       if (!inside_) {
-        Open(i - 1);
-        handled_ = i - 1;
-      } else if (OpenFirst() != i - 1) {
-        lastInside_ = Inside(b);
-        if (Outside(lastInside_)) {
-          End(i - 1);
-          handled_ = i - 1;
-        } else if (lastInside_ == kOnLoop) {
-          End(curIndex);
-          handled_ = curIndex;
-        }
-      }
-      continue;
-    }
-    if (atCur) {
-      if (!inside_) {
-        Open(curIndex);
-        handled_ = curIndex;
-      } else {
-        lastInside_ = Inside(b);
-        if (Outside(lastInside_)) {
-          End(curIndex - 1);
-          handled_ = curIndex - 1;
-        } else if (lastInside_ == kOnLoop) {
-          End(curIndex);
-          handled_ = curIndex;
-        }
+        Open(end);
+        handled_ = end;
+      } else if (!atPrev || OpenFirst() != i - 1) {
+        EndByTest(b, atPrev ? i - 1 : curIndex - 1, curIndex);
       }
       continue;
     }
