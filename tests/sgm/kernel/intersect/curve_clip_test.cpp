@@ -134,6 +134,18 @@ TEST_F(CurveClip, ChordThroughTheHoleSplitsThePiece) {
   EXPECT_NEAR(cut.Tangent(4)[0], 0.25f, 1e-5f);
 }
 
+TEST_F(CurveClip, FaceWithExchangedParameters) {
+  // The hole [0.1, 0.4] x [0.5, 0.9] of the parent is [0.5, 0.9] x [0.1, 0.4]
+  // in the face's own parameters under code 1.
+  const auto face = f7test::TrimmedFace(UnitPlane(), f7test::SquareAndHole(0.1f, 0.4f, 0.5f, 0.9f), 1);
+  Curve c({{0.2f, 0.25f, 0}, {0.45f, 0.25f, 0}, {0.95f, 0.25f, 0}});
+  c.Cut(face);
+  ASSERT_EQ(c.n, 5);
+  EXPECT_EQ(c.Pieces(), (std::vector<int32_t>{1, 3, 4, 5}));
+  EXPECT_NEAR(c.Point(3)[0], 0.5f, 1e-5f);
+  EXPECT_NEAR(c.Point(4)[0], 0.9f, 1e-5f);
+}
+
 TEST_F(CurveClip, CrossingAtAChordEndInsertsNoPoint) {
   // Point 2 lies 4e-6 beyond the hole's side u = 0.4: the crossing is at it.
   Curve c(AlongX(0.45f, {0.25f, 0.400004f, 0.5f}));
