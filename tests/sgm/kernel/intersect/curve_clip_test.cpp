@@ -134,6 +134,22 @@ TEST_F(CurveClip, ChordThroughTheHoleSplitsThePiece) {
   EXPECT_NEAR(cut.Tangent(4)[0], 0.25f, 1e-5f);
 }
 
+TEST_F(CurveClip, FirstPointInsideOpensThePiece) {
+  // From inside into the hole: the piece runs from point 1 to the crossing.
+  Curve c(AlongX(0.5f, {0.3f, 0.5f, 0.55f}));
+  c.Surface(UnitPlane(), HoledPlate());
+  ASSERT_EQ(c.n, 4);
+  EXPECT_EQ(c.Pieces(), (std::vector<int32_t>{1, 2}));
+  EXPECT_NEAR(c.Point(2)[0], 0.4f, 1e-5f);
+}
+
+TEST_F(CurveClip, LastChordThroughTheHoleKeepsBothPieces) {
+  Curve c(AlongX(0.5f, {0.1f, 0.3f, 0.7f}));
+  c.Surface(UnitPlane(), HoledPlate());
+  ASSERT_EQ(c.n, 5);
+  EXPECT_EQ(c.Pieces(), (std::vector<int32_t>{1, 3, 4, 5}));
+}
+
 TEST_F(CurveClip, FaceWithExchangedParameters) {
   // The hole [0.1, 0.4] x [0.5, 0.9] of the parent is [0.5, 0.9] x [0.1, 0.4]
   // in the face's own parameters under code 1.
