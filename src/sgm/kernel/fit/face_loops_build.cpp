@@ -246,12 +246,12 @@ void SeamSteps(Build& b, bool& seamOk, bool& copied) {
     return;
   }
   if (answer != 1) return;
-  float loopBox[4];
+  // The period steps leave loop 1's box as the overall box.
   if (b.cu + b.cv == 2) {
-    FACE_LOOP_SEGMENTS_B(b.loops, &one, b.pieces, b.table, b.buf, loopBox);
+    FACE_LOOP_SEGMENTS_B(b.loops, &one, b.pieces, b.table, b.buf, b.box);
     return;
   }
-  FACE_LOOP_SEGMENTS_A(b.loops, &one, b.pieces, b.table, &b.cu, &b.cv, &b.g[0], &b.g[1], b.buf, loopBox);
+  FACE_LOOP_SEGMENTS_A(b.loops, &one, b.pieces, b.table, &b.cu, &b.cv, &b.g[0], &b.g[1], b.buf, b.box);
   if (ends() == 0) {
     seamOk = true;
     return;
