@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/fit/face_surfaces.h"
 #include "sgm/kernel/fit/fit_kernel.h"
 #include "sgm/kernel/tess/tess_blobs.h"
 #include "sgm/support/trim_loops.h"
@@ -19,32 +20,13 @@
 namespace {
 
 using f7test::AppendLine;
+using f7test::FaceArc;
+using f7test::FaceCylinder;
+using f7test::FacePlane;
 using f7test::GeometryBlob;
+using f7test::SurfaceGrid;
 constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
-GeometryBlob Plane() { return GeometryBlob::Surface(1013, {}).Range(0, 0, 2).Range(1, 0, 2); }
-
-// Radius 1, u the angle over [0, 2 pi], v the height over [0, 2].
-GeometryBlob Cylinder() {
-  GeometryBlob s = GeometryBlob::Surface(1014, {1.0f}).Range(0, 0, kTwoPi).Range(1, 0, 2);
-  s.words[22] = 1;
-  return s;
-}
-
-// The arc of radius r about (xc, yc) in the plane z from angle a0 to a1.
-GeometryBlob Arc(float z, float xc, float yc, float r, float a0, float a1) {
-  return GeometryBlob::Curve(104, {z, xc, yc, r, a0, a1});
-}
-
-struct SurfaceGrid {
-  int64_t index = 0;
-  explicit SurfaceGrid(const GeometryBlob& s) {
-    int32_t status = -1;
-    SRF_PARAM_GRID(s.words.data(), &index, &status);
-    EXPECT_EQ(status, 0);
-  }
-  ~SurfaceGrid() { MEM_FREE_WORDS(&index); }
-};
 
 std::vector<float> Range(GeometryBlob& srf, GeometryBlob& curve) {
   const SurfaceGrid g(srf);
@@ -54,9 +36,9 @@ std::vector<float> Range(GeometryBlob& srf, GeometryBlob& curve) {
 }
 
 TEST(FaceCurveUvRange, CurveOnceRoundTheSeamCoversTheWholeSquare) {
-  GeometryBlob cyl = Cylinder();
+  GeometryBlob cyl = FaceCylinder();
   cyl.words[24] = 1;
-  GeometryBlob circle = Arc(1.0f, 0, 0, 1, 0, kTwoPi);
+  GeometryBlob circle = FaceArc(1.0f, 0, 0, 1, 0, kTwoPi);
   EXPECT_EQ(Range(cyl, circle), (std::vector<float>{0, 0, 1, 1}));
   EXPECT_EQ(cyl.words[24], 1);
 }
@@ -71,11 +53,11 @@ TEST(FaceCurveUvRange, SmallCurveGetsItsBoxWidenedWithinTheSquare) {
   };
   const float a0 = 2.8f, a1 = 3.4f;
   std::vector<Case> cases;
-  cases.push_back({"cylinder", Cylinder(),
+  cases.push_back({"cylinder", FaceCylinder(),
                    f7test::Segment({std::cos(a0), std::sin(a0), 0.8f}, {std::cos(a1), std::sin(a1), 1.2f}),
                    {a0 / kTwoPi, 0.4f},
                    {a1 / kTwoPi, 0.6f}});
-  cases.push_back({"plane", Plane(), f7test::Segment({0.1f, 0.5f, 0}, {1.9f, 1.5f, 0}), {0.05f, 0.25f}, {0.95f, 0.75f}});
+  cases.push_back({"plane", FacePlane(), f7test::Segment({0.1f, 0.5f, 0}, {1.9f, 1.5f, 0}), {0.05f, 0.25f}, {0.95f, 0.75f}});
   for (Case& c : cases) {
     const std::vector<float> box = Range(c.srf, c.curve);
     const float du = c.hi[0] - c.lo[0], dv = c.hi[1] - c.lo[1];
@@ -219,7 +201,7 @@ struct SeamLoop {
 };
 
 TEST(FaceLoopSeamFlip, SeamPieceMovesNextToItsNeighbourWhenLoopTwoLiesOutside) {
-  GeometryBlob cyl = Cylinder();
+  GeometryBlob cyl = FaceCylinder();
   for (bool seamFirst : {false, true}) {
     SeamLoop s(seamFirst);
     float box[4] = {0.0f, 0.5f, 0.2f, 0.6f};
@@ -237,7 +219,7 @@ TEST(FaceLoopSeamFlip, SeamPieceMovesNextToItsNeighbourWhenLoopTwoLiesOutside) {
 }
 
 TEST(FaceLoopSeamFlip, NothingMovesWhenLoopTwoLiesInsideOrTheFlipMovesAway) {
-  GeometryBlob cyl = Cylinder();
+  GeometryBlob cyl = FaceCylinder();
   {
     SeamLoop s(false);
     const std::vector<float> before = s.loop.segs;

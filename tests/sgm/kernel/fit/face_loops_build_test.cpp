@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/fit/face_surfaces.h"
 #include "sgm/kernel/fit/fit_kernel.h"
 #include "sgm/kernel/tess/tess_blobs.h"
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
@@ -19,19 +20,13 @@
 
 namespace {
 
+using f7test::FaceArc;
+using f7test::FaceCylinder;
+using f7test::FacePlane;
 using f7test::GeometryBlob;
+using f7test::SurfaceGrid;
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTwoPi = 2 * kPi;
-
-// x = U, y = V over [0, 2] x [0, 2]: normalised (u, v) = (x, y) / 2.
-GeometryBlob Plane() { return GeometryBlob::Surface(1013, {}).Range(0, 0, 2).Range(1, 0, 2); }
-
-// Radius 1, u the angle over [0, 2 pi], v the height over [0, 2].
-GeometryBlob Cylinder() {
-  GeometryBlob s = GeometryBlob::Surface(1014, {1.0f}).Range(0, 0, kTwoPi).Range(1, 0, 2);
-  s.words[22] = 1;
-  return s;
-}
 
 // Radii 3 and 1, u the angle about the axis, v the angle about the tube.
 GeometryBlob Torus() {
@@ -39,10 +34,6 @@ GeometryBlob Torus() {
   s.words[22] = 1;
   s.words[23] = 1;
   return s;
-}
-
-GeometryBlob Arc(float z, float xc, float yc, float r, float a0, float a1) {
-  return GeometryBlob::Curve(104, {z, xc, yc, r, a0, a1});
 }
 
 // The closed polygon through the points (x, y) of the plane z = 0, one
@@ -62,19 +53,10 @@ GeometryBlob Polygon(const std::vector<float>& xy) {
 // A closed curve of a straight side and an arc: members of different
 // segment counts.
 GeometryBlob Lens() {
-  return f7test::Composite({f7test::Segment({1.5f, 1.5f, 0}, {0.5f, 0.5f, 0}), Arc(0, 1, 1, std::sqrt(0.5f), -0.75f * kPi, 0.25f * kPi)},
+  return f7test::Composite({f7test::Segment({1.5f, 1.5f, 0}, {0.5f, 0.5f, 0}), FaceArc(0, 1, 1, std::sqrt(0.5f), -0.75f * kPi, 0.25f * kPi)},
                            {0, 0.5f, 1});
 }
 
-struct SurfaceGrid {
-  int64_t index = 0;
-  explicit SurfaceGrid(const GeometryBlob& s) {
-    int32_t status = -1;
-    SRF_PARAM_GRID(s.words.data(), &index, &status);
-    EXPECT_EQ(status, 0);
-  }
-  ~SurfaceGrid() { MEM_FREE_WORDS(&index); }
-};
 
 // One call of the builder as the kernel-face fit makes it.
 struct LoopsRun {
@@ -136,10 +118,18 @@ void ExpectCounts(const LoopsRun& r) {
   EXPECT_EQ(sum, r.total);
 }
 
+// The box of a loop between the angles a0 < a1 in u (one period up when a0
+// is negative: the loop then runs on past the seam) and v0, v1 in v.
+void ExpectAngleBox(const LoopsRun& r, float a0, float a1, float v0, float v1) {
+  const float shift = a0 < 0 ? 1.0f : 0.0f;
+  const float expect[4] = {a0 / kTwoPi + shift, a1 / kTwoPi + shift, v0, v1};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(r.box[k], expect[k], 5e-3) << a0 << " " << k;
+}
+
 TEST(FaceUvLoopsBuild, ClosedCurveOnAPlaneIsOneLoopOfOnePiece) {
-  GeometryBlob plane = Plane();
+  GeometryBlob plane = FacePlane();
   const SurfaceGrid g(plane);
-  LoopsRun r({Arc(0, 1, 1, 0.5f, 0, kTwoPi)});
+  LoopsRun r({FaceArc(0, 1, 1, 0.5f, 0, kTwoPi)});
   r.Run(plane, const_cast<int64_t*>(&g.index));
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.loops, 1);
@@ -161,7 +151,7 @@ TEST(FaceUvLoopsBuild, ClosedCurveOnAPlaneIsOneLoopOfOnePiece) {
 }
 
 TEST(FaceUvLoopsBuild, SingleLoopOfThreeEdgesGetsAFourthOfNoLength) {
-  GeometryBlob plane = Plane();
+  GeometryBlob plane = FacePlane();
   const SurfaceGrid g(plane);
   LoopsRun r({Polygon({0.4f, 0.4f, 1.6f, 0.4f, 1.0f, 1.6f})});
   r.Run(plane, const_cast<int64_t*>(&g.index));
@@ -175,7 +165,7 @@ TEST(FaceUvLoopsBuild, SingleLoopOfThreeEdgesGetsAFourthOfNoLength) {
   for (int k = 0; k < 12; ++k) EXPECT_EQ(last[k], expect[k]) << k;
 
   // With a hole the three edges stay three.
-  LoopsRun two({Polygon({0.4f, 0.4f, 1.6f, 0.4f, 1.0f, 1.6f}), Arc(0, 1, 0.8f, 0.1f, 0, kTwoPi)});
+  LoopsRun two({Polygon({0.4f, 0.4f, 1.6f, 0.4f, 1.0f, 1.6f}), FaceArc(0, 1, 0.8f, 0.1f, 0, kTwoPi)});
   two.Run(plane, const_cast<int64_t*>(&g.index));
   ASSERT_EQ(two.status, 0);
   EXPECT_EQ(two.loops, 2);
@@ -186,9 +176,9 @@ TEST(FaceUvLoopsBuild, SingleLoopOfThreeEdgesGetsAFourthOfNoLength) {
 }
 
 TEST(FaceUvLoopsBuild, SquareModeMakesTheUnitSquareLoopOne) {
-  GeometryBlob plane = Plane();
+  GeometryBlob plane = FacePlane();
   const SurfaceGrid g(plane);
-  LoopsRun r({Arc(0, 0.6f, 0.6f, 0.2f, 0, kTwoPi), Arc(0, 1.4f, 1.4f, 0.2f, 0, kTwoPi)});
+  LoopsRun r({FaceArc(0, 0.6f, 0.6f, 0.2f, 0, kTwoPi), FaceArc(0, 1.4f, 1.4f, 0.2f, 0, kTwoPi)});
   r.Run(plane, const_cast<int64_t*>(&g.index), 1);
   ASSERT_EQ(r.status, 0);
   ASSERT_EQ(r.loops, 3);
@@ -206,15 +196,9 @@ TEST(FaceUvLoopsBuild, SquareModeMakesTheUnitSquareLoopOne) {
 }
 
 TEST(FaceUvLoopsBuild, FailuresGiveTheirStatusAndKeepTheCurveData) {
-  GeometryBlob plane = Plane();
+  GeometryBlob plane = FacePlane();
   const SurfaceGrid g(plane);
-  // A polyline of 401 vertices yields no segments.
-  std::vector<float> tail = {0, 0};
-  for (int32_t i = 0; i < 401; ++i) tail.push_back(float(i) / 400);
-  for (int32_t i = 0; i < 401; ++i) tail.insert(tail.end(), {0.2f + float(i) / 400, 0.5f + 0.3f * (i % 2), 0, 0});
-  GeometryBlob poly = GeometryBlob::Curve(108, tail);
-  poly.words[poly.words[5] - 1] = 4;
-  poly.words[poly.words[5]] = 401;
+  GeometryBlob poly = f7test::UnpreparablePolyline(0.2f);
   struct Case {
     const char* name;
     std::vector<GeometryBlob> loops;
@@ -222,7 +206,7 @@ TEST(FaceUvLoopsBuild, FailuresGiveTheirStatusAndKeepTheCurveData) {
   };
   const Case cases[] = {
       {"no segments", {poly}, 200000, 2},
-      {"hole outside", {Arc(0, 0.6f, 0.6f, 0.3f, 0, kTwoPi), Arc(0, 1.5f, 1.5f, 0.2f, 0, kTwoPi)}, 200000, 5},
+      {"hole outside", {FaceArc(0, 0.6f, 0.6f, 0.3f, 0, kTwoPi), FaceArc(0, 1.5f, 1.5f, 0.2f, 0, kTwoPi)}, 200000, 5},
       {"no headroom", {Polygon({0.4f, 0.4f, 1.6f, 0.4f, 1.6f, 1.6f, 0.4f, 1.6f})}, 5000, 6},
   };
   for (const Case& c : cases) {
@@ -240,18 +224,18 @@ TEST(FaceUvLoopsBuild, FailuresGiveTheirStatusAndKeepTheCurveData) {
         << c.name;
   }
   MemWordPoolRefuseNext(1);
-  LoopsRun r({Arc(0, 1, 1, 0.5f, 0, kTwoPi)});
+  LoopsRun r({FaceArc(0, 1, 1, 0.5f, 0, kTwoPi)});
   r.Run(plane, const_cast<int64_t*>(&g.index));
   MemWordPoolRefuseNext(0);
   EXPECT_EQ(r.status, 1);
 }
 
 TEST(FaceUvLoopsBuild, CurveDataTooSmallForTheSegmentsGivesStatusSeven) {
-  GeometryBlob plane = Plane();
+  GeometryBlob plane = FacePlane();
   const SurfaceGrid g(plane);
   GeometryBlob hole = Polygon({0.8f, 0.8f, 0.8f, 1.2f, 1.2f, 1.2f, 1.2f, 0.8f});
   hole.words[4] = 1;
-  LoopsRun r({Arc(0, 1, 1, 0.6f, 0, kTwoPi), hole});
+  LoopsRun r({FaceArc(0, 1, 1, 0.6f, 0, kTwoPi), hole});
   r.capacity = 12;
   const int32_t holeStart = r.starts[1];
   r.Run(plane, const_cast<int64_t*>(&g.index));
@@ -275,7 +259,7 @@ TEST(FaceUvLoopsBuild, CurveDataTooSmallForTheSegmentsGivesStatusSeven) {
 // leaves the surface alone.
 TEST(FaceUvLoopsBuild, NarrowOuterLoopNarrowsTheSurfaceRange) {
   for (bool narrow : {true, false}) {
-    GeometryBlob plane = Plane();
+    GeometryBlob plane = FacePlane();
     const GeometryBlob before = plane;
     int64_t grid = 0;
     int32_t st = -1;
@@ -315,7 +299,7 @@ TEST(FaceUvLoopsBuild, NarrowOuterLoopNarrowsTheSurfaceRange) {
 // A composite outer loop with its orientation word set comes out reversed:
 // segment order and direction, and the order of its pieces.
 TEST(FaceUvLoopsBuild, ReversedOuterCompositeIsTurnedRound) {
-  GeometryBlob plane = Plane();
+  GeometryBlob plane = FacePlane();
   const SurfaceGrid g(plane);
   LoopsRun forward({Lens()});
   forward.Run(plane, const_cast<int64_t*>(&g.index));
@@ -346,26 +330,18 @@ TEST(FaceUvLoopsBuild, CylinderPatchesBesideAndAcrossTheSeam) {
     float a0, a1;
   };
   for (const Case& c : {Case{1.0f, 2.0f}, Case{-0.5f, 0.5f}}) {
-    GeometryBlob cyl = Cylinder();
+    GeometryBlob cyl = FaceCylinder();
     const SurfaceGrid g(cyl);
     const float c0 = std::cos(c.a0), s0 = std::sin(c.a0), c1 = std::cos(c.a1), s1 = std::sin(c.a1);
-    GeometryBlob patch = f7test::Composite({Arc(0.5f, 0, 0, 1, c.a0, c.a1), f7test::Segment({c1, s1, 0.5f}, {c1, s1, 1.5f}),
-                                            Arc(1.5f, 0, 0, 1, c.a1, c.a0), f7test::Segment({c0, s0, 1.5f}, {c0, s0, 0.5f})},
+    GeometryBlob patch = f7test::Composite({FaceArc(0.5f, 0, 0, 1, c.a0, c.a1), f7test::Segment({c1, s1, 0.5f}, {c1, s1, 1.5f}),
+                                            FaceArc(1.5f, 0, 0, 1, c.a1, c.a0), f7test::Segment({c0, s0, 1.5f}, {c0, s0, 0.5f})},
                                            {0, 0.25f, 0.5f, 0.75f, 1});
     LoopsRun r({patch});
     r.Run(cyl, const_cast<int64_t*>(&g.index));
     ASSERT_EQ(r.status, 0) << c.a0;
     ExpectCounts(r);
     ExpectClosedLoops(r);
-    float lo = c.a0 / kTwoPi, hi = c.a1 / kTwoPi;
-    if (lo < 0) {
-      lo += 1;
-      hi += 1;
-    }
-    EXPECT_NEAR(r.box[0], lo, 5e-3) << c.a0;
-    EXPECT_NEAR(r.box[1], hi, 5e-3) << c.a0;
-    EXPECT_NEAR(r.box[2], 0.25f, 5e-3) << c.a0;
-    EXPECT_NEAR(r.box[3], 0.75f, 5e-3) << c.a0;
+    ExpectAngleBox(r, c.a0, c.a1, 0.25f, 0.75f);
   }
 }
 
@@ -375,12 +351,12 @@ GeometryBlob TorusPatch(float t0, float t1, float p0, float p1) {
   // The tube circle at angle t about the axis, placed in the plane through
   // the axis.
   auto tube = [](float t, float a0, float a1) {
-    GeometryBlob arc = Arc(0, 3, 0, 1, a0, a1);
+    GeometryBlob arc = FaceArc(0, 3, 0, 1, a0, a1);
     const float c = std::cos(t), s = std::sin(t);
     return arc.Placement({c, 0, s, 0, s, 0, -c, 0, 0, 1, 0, 0});
   };
-  return f7test::Composite({Arc(std::sin(p0), 0, 0, 3 + std::cos(p0), t0, t1), tube(t1, p0, p1),
-                            Arc(std::sin(p1), 0, 0, 3 + std::cos(p1), t1, t0), tube(t0, p1, p0)},
+  return f7test::Composite({FaceArc(std::sin(p0), 0, 0, 3 + std::cos(p0), t0, t1), tube(t1, p0, p1),
+                            FaceArc(std::sin(p1), 0, 0, 3 + std::cos(p1), t1, t0), tube(t0, p1, p0)},
                            {0, 0.25f, 0.5f, 0.75f, 1});
 }
 
@@ -401,15 +377,7 @@ TEST(FaceUvLoopsBuild, TorusPatchesWithAndWithoutAHole) {
     EXPECT_EQ(r.loops, c.hole ? 2 : 1);
     ExpectCounts(r);
     ExpectClosedLoops(r);
-    float lo = c.t0 / kTwoPi, hi = c.t1 / kTwoPi;
-    if (lo < 0) {
-      lo += 1;
-      hi += 1;
-    }
-    EXPECT_NEAR(r.box[0], lo, 5e-3) << c.t0;
-    EXPECT_NEAR(r.box[1], hi, 5e-3) << c.t0;
-    EXPECT_NEAR(r.box[2], p0 / kTwoPi, 5e-3) << c.t0;
-    EXPECT_NEAR(r.box[3], p1 / kTwoPi, 5e-3) << c.t0;
+    ExpectAngleBox(r, c.t0, c.t1, p0 / kTwoPi, p1 / kTwoPi);
     if (c.hole) {
       const float* h = r.Seg(r.First(2));
       EXPECT_NEAR(h[0], 0.9f / kTwoPi, 5e-3);
