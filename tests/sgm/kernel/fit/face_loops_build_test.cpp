@@ -386,4 +386,22 @@ TEST(FaceUvLoopsBuild, TorusPatchesWithAndWithoutAHole) {
   }
 }
 
+// A cone's face between a circle round the axis and the apex: the loop runs
+// once round the seam and is closed along the seam and the collapsed edge.
+TEST(FaceUvLoopsBuild, ConeFaceUpToTheApexIsClosedAlongTheCollapsedEdge) {
+  GeometryBlob cone = GeometryBlob::Surface(1015, {1.0f}).Range(0, 0, kTwoPi).Range(1, 2, 0);
+  cone.words[22] = 1;
+  const SurfaceGrid g(cone);
+  LoopsRun r({FaceArc(1.5f, 0, 0, 1.5f, 0, kTwoPi)});
+  r.Run(cone, const_cast<int64_t*>(&g.index));
+  ASSERT_EQ(r.status, 0);
+  ExpectCounts(r);
+  ExpectClosedLoops(r);
+  int32_t apex = 0;
+  for (int32_t i = 1; i <= r.total; ++i) apex += r.Seg(i)[4] == 1.0f && r.Seg(i)[5] == 1.0f ? 1 : 0;
+  EXPECT_EQ(apex, 1);
+  EXPECT_NEAR(r.box[2], 0.25f, 5e-3);
+  EXPECT_EQ(r.box[3], 1.0f);
+}
+
 } // namespace
