@@ -4,6 +4,7 @@
 // inner loops, range narrowing, reversed composites and the statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -402,6 +403,26 @@ TEST(FaceUvLoopsBuild, ConeFaceUpToTheApexIsClosedAlongTheCollapsedEdge) {
   EXPECT_EQ(apex, 1);
   EXPECT_NEAR(r.box[2], 0.25f, 5e-3);
   EXPECT_EQ(r.box[3], 1.0f);
+}
+
+// Square mode on a cylinder with a circle once round it: the circle meets
+// the seam, is joined to the square and leaves one loop on one side of it.
+TEST(FaceUvLoopsBuild, CircleRoundTheCylinderCutsTheSquare) {
+  GeometryBlob cyl = FaceCylinder();
+  const SurfaceGrid g(cyl);
+  LoopsRun r({FaceArc(1.0f, 0, 0, 1, 0, kTwoPi)});
+  r.Run(cyl, const_cast<int64_t*>(&g.index), 1);
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.loops, 1);
+  ExpectCounts(r);
+  ExpectClosedLoops(r);
+  float lo = 1, hi = 0;
+  for (int32_t i = 1; i <= r.total; ++i) {
+    lo = std::min({lo, r.Seg(i)[4], r.Seg(i)[5]});
+    hi = std::max({hi, r.Seg(i)[4], r.Seg(i)[5]});
+  }
+  EXPECT_NEAR(hi - lo, 0.5f, 1e-3);
+  EXPECT_TRUE(std::fabs(lo - 0.5f) < 1e-3 || std::fabs(hi - 0.5f) < 1e-3) << lo << " " << hi;
 }
 
 } // namespace
