@@ -44,11 +44,3 @@ extern "C" [[gnu::weak]] int32_t PSFace2TrimSf(int32_t, const int32_t*)
 {
     return 1;
 }
-
-// Owner: the fitting kernel's face trimming-loop builder (src/sgm/kernel/fit).
-extern "C" [[gnu::weak]] void FACE_UV_LOOPS_BUILD(int32_t*, int32_t*, const int32_t*, int32_t*, int32_t*, int64_t*,
-                                                  const int32_t*, const int32_t*, int32_t*, int32_t*, float*,
-                                                  int32_t*, int32_t*, int32_t* status)
-{
-    *status = 1;
-}

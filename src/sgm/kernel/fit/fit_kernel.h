@@ -94,6 +94,60 @@ void INDEX_RANGES_SPLIT(int32_t* m, int32_t* a, const int32_t* mb, const int32_t
 int32_t FACE_FIT_DRIVER(int32_t* crv, int32_t* srf, const int64_t* grid, int32_t* count, float* segs,
                         const int32_t* limit, float* deviation);
 
+// ---- Face trimming loops from edge curves ----
+// One 3-D curve per loop (a CompositeCurve's members are the loop's edges)
+// into trimming loops of the surface's unit square. In: loops, starts (the
+// 1-based start word of each loop's curve in curves), square non-zero for
+// the unit square as outer loop. Out: loops (one more in square mode),
+// starts the segments per loop, curves the segments (12 words each, loop
+// after loop; capacity words available), total, box (umin, umax, vmin,
+// vmax), pieces per loop and the segments per piece (column-major, loops as
+// leading dimension). segments is the work buffer (segmentCapacity words).
+// Status 0; 1 no work array; 2 a curve without segments or loop 1 does not
+// chain; 3 an inner loop does not chain; 4 an inner loop cannot be rebuilt at
+// the seam; 5 an inner loop outside loop 1; 6 the segment buffer is too
+// small; 7 curves cannot take the segments; else the status of loop 2's
+// mid-point evaluation. The first entry narrows the surface's range to a
+// small outer loop (grid rebuilt, area and closure recomputed); _2 never.
+void FACE_UV_LOOPS_BUILD(int32_t* loops, int32_t* starts, const int32_t* capacity, int32_t* curves,
+                         int32_t* surface, int64_t* grid, const int32_t* squareMode, const int32_t* segmentCapacity,
+                         int32_t* segments, int32_t* total, float* box, int32_t* piecesPerLoop,
+                         int32_t* segmentsPerPiece, int32_t* status);
+void FACE_UV_LOOPS_BUILD_2(int32_t* loops, int32_t* starts, const int32_t* capacity, int32_t* curves,
+                           int32_t* surface, int64_t* grid, const int32_t* squareMode,
+                           const int32_t* segmentCapacity, int32_t* segments, int32_t* total, float* box,
+                           int32_t* piecesPerLoop, int32_t* segmentsPerPiece, int32_t* status);
+
+// ---- Seam and period steps of the face loops ----
+// The curve's normalised (u low, v low, u high, v high) on the surface,
+// widened by a quarter each way within [0, 1]; (0, 0, 1, 1) when it runs
+// round the seam. w: at least 1200 words. Surface word 24 is restored.
+void FACE_CURVE_UV_RANGE(int32_t* surface, const int64_t* grid, int32_t* curve, float* w, float* box);
+// The pieces of loop `loop` (its segments from segs on) moved by whole
+// periods until they continue each other, on a surface closed in one
+// direction (A) or in both (B, which moves nothing when a jump is no whole
+// period); then the loop moved back into the square. box: the loop's.
+void FACE_LOOP_SEGMENTS_A(const int32_t* loops, const int32_t* loop, const int32_t* pieces, const int32_t* table,
+                          const int32_t* closedU, const int32_t* closedV, const int32_t* g1, const int32_t* g2,
+                          float* segs, float* box);
+void FACE_LOOP_SEGMENTS_B(const int32_t* loops, const int32_t* loop, const int32_t* pieces, const int32_t* table,
+                          float* segs, float* box);
+// n segments moved by one period in a closed direction when the loop box's
+// low value lies beside the outer box; their boxes take both positions.
+void FACE_LOOP_PERIOD_ALIGN(const float* loopBox, const float* outerBox, const int32_t* n, float* segs,
+                            const int32_t* closedU, const int32_t* closedV);
+// Seam piece m of loop 1 mirrored across the square when p2 projects
+// outside the outer box and the piece then meets the piece before it (the
+// last, pieceCount, for m = 1); the outer box recomputed from all segments.
+void FACE_LOOP_SEAM_FLIP(const int32_t* loops, int32_t* surface, const float* p2, const int64_t* grid,
+                         const int32_t* closedU, const int32_t* closedV, float* box, const int32_t* pieceCount,
+                         const int32_t* m, const int32_t* total, const int32_t* table, float* segs);
+// Piece `piece` of loop `loop`: u (closedU 1, else v) -> 1 - u.
+void FACE_LOOP_PIECE_MIRROR(const int32_t* loops, const int32_t* loop, const int32_t* piece, const int32_t* table,
+                            const int32_t* closedU, const int32_t* closedV, float* segs);
+// The union of the n segments' box words (1e10, -1e10 for none).
+void FACE_LOOP_SEGMENTS_BOX(const int32_t* n, const float* segs, float* box);
+
 } // extern "C"
 
 // The module's state: the held conversion result, the knot-pattern tables

@@ -7,6 +7,7 @@
 #include "sgm/kernel/tess/tess_blobs.h"
 #include "sgm/builders/builders.h"
 #include "sgm/db/float_eval.h"
+#include "sgm/kernel/fit/face_surfaces.h"
 #include "sgm/kernel/fit/fit_kernel.h"
 #include "support/geometry_blobs.h"
 #include "utilities/memory/word_pool.h"
@@ -95,12 +96,7 @@ TEST_F(FitCase, RefusedWorkArrayLeavesTheSegments) {
 TEST_F(FitCase, RefitsWithoutSegmentsAreNeverAccepted) {
   // A polyline of 401 vertices prepares no segments at any tolerance: the
   // caller's segments, off the curve, stand after every refit.
-  std::vector<float> tail = {0, 0};
-  for (int32_t i = 0; i < 401; ++i) tail.push_back(float(i) / 400);
-  for (int32_t i = 0; i < 401; ++i) tail.insert(tail.end(), {0.5f + float(i) / 400, 0.5f + 0.3f * (i % 2), 0, 0});
-  GeometryBlob poly = GeometryBlob::Curve(108, tail);
-  poly.words[poly.words[5] - 1] = 4;
-  poly.words[poly.words[5]] = 401;
+  GeometryBlob poly = f7test::UnpreparablePolyline(0.5f);
   const std::vector<float> before = segs;
   const int32_t count = n, limit = 5;
   float dev = -1;

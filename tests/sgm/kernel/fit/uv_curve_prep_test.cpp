@@ -9,6 +9,7 @@
 
 #include "sgm/kernel/tess/tess_blobs.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/fit/face_surfaces.h"
 #include "sgm/kernel/fit/fit_kernel.h"
 #include "support/geometry_blobs.h"
 #include "support/tessellated_mesh.h"
@@ -84,13 +85,8 @@ struct Grid {
   ~Grid() { MEM_FREE_WORDS(&index); }
 };
 
-GeometryBlob Plane() { return GeometryBlob::Surface(1013, {}).Range(0, 0, 2).Range(1, 0, 2); }
-
-GeometryBlob Cylinder() {
-  GeometryBlob s = GeometryBlob::Surface(1014, {1.0f}).Range(0, 0, kTwoPi).Range(1, 0, 2);
-  s.words[22] = 1;
-  return s;
-}
+GeometryBlob Plane() { return f7test::FacePlane(); }
+GeometryBlob Cylinder() { return f7test::FaceCylinder(); }
 
 // Apex at normalised v = 1.
 GeometryBlob Cone() { return GeometryBlob::Surface(1015, {1.0f}).Range(0, 0, kTwoPi).Range(1, 2, 0); }
@@ -150,12 +146,7 @@ TEST(FaceUvCurvePrep, LineInsidePlanePatch) {
 }
 
 TEST(FaceUvCurvePrep, PolylineOfTooManyVerticesGivesNothing) {
-  std::vector<float> tail = {0, 0};
-  for (int32_t i = 0; i < 401; ++i) tail.push_back(float(i) / 400);
-  for (int32_t i = 0; i < 401; ++i) tail.insert(tail.end(), {0.2f + float(i) / 400, 0.5f + 0.3f * (i % 2), 0, 0});
-  GeometryBlob poly = GeometryBlob::Curve(108, tail);
-  poly.words[poly.words[5] - 1] = 4;
-  poly.words[poly.words[5]] = 401;
+  GeometryBlob poly = f7test::UnpreparablePolyline(0.2f);
   GeometryBlob plane = Plane();
   Grid g(0, 0, 0);
   PrepRun r;
@@ -200,17 +191,8 @@ TEST(FaceUvCurvePrep, CylinderSeamCrossedOnceGivesTwoRanges) {
   ExpectChained(r, {jump});
 }
 
-// The surface's own sample grid, so that projections start from the
-// nearest sample.
-struct SurfaceGrid {
-  int64_t index = 0;
-  explicit SurfaceGrid(const GeometryBlob& s) {
-    int32_t status = -1;
-    SRF_PARAM_GRID(s.words.data(), &index, &status);
-    EXPECT_EQ(status, 0);
-  }
-  ~SurfaceGrid() { MEM_FREE_WORDS(&index); }
-};
+// Projections start from the surface's nearest sample.
+using f7test::SurfaceGrid;
 
 TEST(FaceUvCurvePrep, CurveOnTheSeamKeepsOneSideInOneRange) {
   GeometryBlob cyl = Cylinder();
