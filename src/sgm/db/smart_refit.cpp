@@ -413,17 +413,15 @@ int32_t SmartRefitItem::splice(int32_t at, const int32_t* member, const int32_t*
 
 int32_t SmartRefitItem::spliceMemberCurve(int32_t tailWord, const int32_t* blob)
 {
-    const int32_t at = blob[5] - 1 + tailWord;
-    const int32_t* member = memberAt(blob, at);
-    if (member == nullptr) {
-        return 0;
-    }
-    const int32_t* refitted = nullptr;
-    refitMemberCurve(member, &refitted);
-    return splice(at, member, refitted, blob);
+    return spliceMember(tailWord, blob, &SmartRefitItem::refitMemberCurve);
 }
 
 int32_t SmartRefitItem::spliceMemberSurface(int32_t tailWord, const int32_t* blob)
+{
+    return spliceMember(tailWord, blob, &SmartRefitItem::refitMemberSurface);
+}
+
+int32_t SmartRefitItem::spliceMember(int32_t tailWord, const int32_t* blob, MemberRefit refit)
 {
     const int32_t at = blob[5] - 1 + tailWord;
     const int32_t* member = memberAt(blob, at);
@@ -431,7 +429,7 @@ int32_t SmartRefitItem::spliceMemberSurface(int32_t tailWord, const int32_t* blo
         return 0;
     }
     const int32_t* refitted = nullptr;
-    refitMemberSurface(member, &refitted);
+    (this->*refit)(member, &refitted);
     return splice(at, member, refitted, blob);
 }
 

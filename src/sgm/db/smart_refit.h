@@ -65,6 +65,8 @@ public:
     const int32_t* result = nullptr;
 
 private:
+    using MemberRefit = int32_t (SmartRefitItem::*)(const int32_t*, const int32_t**);
+    int32_t spliceMember(int32_t tailWord, const int32_t* blob, MemberRefit refit);
     int32_t* words(int64_t n);
     const int32_t* copyOf(const int32_t* blob);
     int32_t splice(int32_t at, const int32_t* member, const int32_t* refitted, const int32_t* blob);

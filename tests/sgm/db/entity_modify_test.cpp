@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -163,6 +164,17 @@ protected:
         EXPECT_EQ(mDbInsertEntityAssoc(1, c, 1, target), 0);
         return c;
     }
+    // Curve a (label 1) on the arc, b a reference to a, c one to b.
+    std::array<int32_t, 3> chain()
+    {
+        const int32_t a = curve(1, {});
+        setBlob(2, a, arc.words);
+        const int32_t b = referenceTo(a);
+        return {a, b, referenceTo(b)};
+    }
+    const GeometryBlob arc = arcBlob({0, 0, 0}, {10, 0, 0}, 2);
+    const GeometryBlob line = lineBlob({0, 0, 0}, {1, 0, 0});
+
     bool embedded(int32_t kind, int32_t id)
     {
         int32_t k = 0, e = 0;
@@ -211,12 +223,7 @@ TEST_F(BlobModify, ANewBlobIsStoredWithItsMidPointLengthOrArea)
 
 TEST_F(BlobModify, EmbeddersAreMadeFreeStandingBeforeTheBlobChanges)
 {
-    const int32_t a = curve(1, {});
-    const GeometryBlob arc = arcBlob({0, 0, 0}, {10, 0, 0}, 2);
-    setBlob(2, a, arc.words);
-    const int32_t b = referenceTo(a);
-    const int32_t c = referenceTo(b);
-    const GeometryBlob line = lineBlob({0, 0, 0}, {1, 0, 0});
+    const auto [a, b, c] = chain();
     ASSERT_EQ(SgmDbModifyCrv(kSgmModifyBlob, a, 0, line.data(), 0, 0), 0);
 
     EXPECT_EQ(stored(2, a)[0], 111);
@@ -236,12 +243,7 @@ TEST_F(BlobModify, EmbeddersAreMadeFreeStandingBeforeTheBlobChanges)
 TEST_F(BlobModify, ARefitFailureInTheChainKeepsTheOldBlob)
 {
     SmartRefitSettingsRef().fitBuilder = failingFit;
-    const int32_t a = curve(1, {});
-    const GeometryBlob arc = arcBlob({0, 0, 0}, {10, 0, 0}, 2);
-    setBlob(2, a, arc.words);
-    const int32_t b = referenceTo(a);
-    const int32_t c = referenceTo(b);
-    const GeometryBlob line = lineBlob({0, 0, 0}, {1, 0, 0});
+    const auto [a, b, c] = chain();
     EXPECT_EQ(SgmDbModifyCrv(kSgmModifyBlob | kSgmModifyLabel, a, 9, line.data(), 0, 0), 38002000);
     EXPECT_EQ(stored(2, a), arc.words);
     EXPECT_EQ(label(1, a), 1);
@@ -252,14 +254,8 @@ TEST_F(BlobModify, ARefitFailureInTheChainKeepsTheOldBlob)
 
 TEST_F(BlobModify, NewEdgesOfAKernelFaceCutItsBlobAndReplaceItsTags)
 {
-    const int32_t model = cadModel(101867);
-    const int32_t other = surface(0, {});
-    const int32_t zero = 0, kernelTag = 4711, link = 3;
-    char name[] = "face handle";
-    char* names[1] = {name};
-    ASSERT_EQ(SgmDbCCadModelTagEntry(model, 3, 1, 1, &zero, names, &kernelTag, &link, &other, nullptr, nullptr), 0);
-    int32_t tagId = 0;
-    ASSERT_EQ(mDbGetMaxTagId(&tagId), 0);
+    const int32_t tagId = tag(cadModel(101867));
+    const int32_t kernelTag = 4711;
 
     // A kernel face: kernel tag, model-tag reference, flags with loop data
     // (2), then that data.
