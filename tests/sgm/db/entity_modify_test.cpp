@@ -8,6 +8,7 @@
 #include "db/geometry/geometry_records.h"
 #include "db/geometry/geometry_table.h"
 #include "db/geometry/cad_model_index.h"
+#include "db/geometry/embedded_assoc.h"
 #include "db/geometry/entity_assoc_index.h"
 #include "db/pref/preferences.h"
 #include "sgm/db/cubic_measures.h"
@@ -250,6 +251,34 @@ TEST_F(BlobModify, ARefitFailureInTheChainKeepsTheOldBlob)
     EXPECT_EQ(stored(2, b)[0], 119);
     EXPECT_EQ(stored(2, c)[0], 119);
     EXPECT_TRUE(embedded(1, a));
+}
+
+TEST_F(BlobModify, ASurfaceWithBitEightTakesItsBlobWhenAnEmbedderCannotBeRefitted)
+{
+    SmartRefitSettingsRef().fitBuilder = failingFit;
+    const int32_t s = surface(1, {});
+    setBlob(3, s, planeBlob().words);
+    const int32_t c = curve(2, {});
+    setBlob(2, c, arc.words);
+    ASSERT_EQ(mDbInsertEntityAssoc(1, c, 2, s), 0);
+    GeometryBlob flipped = planeBlob();
+    flipped.Orientation(3);
+    EXPECT_EQ(SgmDbModifySurface(kSgmModifyBlob, s, 0, flipped.data(), 0, nullptr, nullptr, nullptr), 38002000);
+    EXPECT_EQ(stored(3, s)[4], 0);
+    ASSERT_EQ(SgmDbModifySurface(kSgmModifyBlob | kSgmModifyAnyway, s, 0, flipped.data(), 0, nullptr, nullptr,
+                                 nullptr),
+              0);
+    EXPECT_EQ(stored(3, s)[4], 3);
+    EXPECT_EQ(stored(2, c), arc.words);
+}
+
+TEST_F(BlobModify, AnEntityMarkedForDeletionIsNoEmbedder)
+{
+    const int32_t a = curve(1, {});
+    setBlob(2, a, arc.words);
+    ASSERT_EQ(DbEmbeddedAssocMarkEntity(1, a), 0);
+    ASSERT_EQ(SgmDbModifyCrv(kSgmModifyBlob, a, 0, line.data(), 0, 0), 0);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(stored(2, a)[24]), 1.0f);
 }
 
 TEST_F(BlobModify, NewEdgesOfAKernelFaceCutItsBlobAndReplaceItsTags)
