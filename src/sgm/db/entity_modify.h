@@ -1,8 +1,10 @@
 #pragma once
 // Changing a stored curve, surface or solid in place: its label (mask bit
-// 1) or its topology list (bit 4: a curve's end vertices, a surface's face
-// edges, a solid's faces). A record change is made on an image of the whole
-// record and written back in one step.
+// 1), its blob (bit 2) or its topology list (bit 4: a curve's end vertices,
+// a surface's face edges, a solid's faces). A record change is made on an
+// image of the whole record and written back in one step. A new blob is
+// taken only once every entity embedding the old one has been made
+// free-standing.
 #include <cstdint>
 
 #include "db/util/persistent_segment.h"
@@ -10,17 +12,25 @@
 inline constexpr int32_t kSgmModifyLabel = 1;
 inline constexpr int32_t kSgmModifyBlob = 2;
 inline constexpr int32_t kSgmModifyList = 4;
-// A new blob is taken only once the entities embedding the old one can be
-// made free-standing; until then a blob change is refused with this code.
+// Surfaces: the new blob is taken even when an embedding entity cannot be
+// refitted.
+inline constexpr int32_t kSgmModifyAnyway = 8;
+// An entity embedding the old blob cannot be made free-standing.
 inline constexpr int32_t kSgmBlobChangeUnavailable = 38002000;
 
-// Vertex ids that are not positive are left out of the new list.
+// Vertex ids that are not positive are left out of the new list. A new
+// blob is copied; the caller keeps its own.
 int32_t SgmDbModifyCrv(int32_t mask, int32_t id, int32_t label, const int32_t* blob, int32_t vertex1,
                        int32_t vertex2);
 int32_t SgmDbModifySurface(int32_t mask, int32_t id, int32_t label, const int32_t* blob, int32_t n,
                            const int32_t* edgeIds, const int32_t* loops, const int32_t* senses);
 int32_t SgmDbModifySolid(int32_t mask, int32_t id, int32_t label, const int32_t* blob, int32_t n,
                          const int32_t* surfaceIds, const int32_t* senses, const int32_t* qualifiers);
+
+// The entities whose blobs embed the blob of (kind 2, 3 or 4; id), each
+// refitted into a free-standing blob and given it, their own embedders
+// first. 13000022 for another kind; 38002000 when a refit fails.
+int32_t SgmUDbBreakAssociations(int32_t kind, int32_t id);
 
 // Writes a 56-byte solid image over the stored record, indexes and the face
 // surfaces' solid lists in step.

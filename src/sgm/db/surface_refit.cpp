@@ -15,6 +15,7 @@
 #include "sgm/builders/bicubic_grid/bicubic_grid.h"
 #include "sgm/builders/builders.h"
 #include "sgm/db/blob_measures.h"
+#include "sgm/db/geo_tolerance_setting.h"
 #include "sgm/db/grid_network.h"
 #include "sgm/db/iso_stepping.h"
 #include "sgm/db/store_seams.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr int32_t kOwnCompany = 52054;
 constexpr int32_t kNurbSurface = 1001, kTrimmedSurface = 1002, kBicubicNetwork = 1003, kSimplyTrimmed = 1008,
                   kKernelFace = 1010, kCompositeTrim = 1030, kSurfaceReference = 1031, kSphere = 1032;
-constexpr int32_t kGeoTolerancePreference = 303;
 constexpr int32_t kMessageBase = 38000000;
 constexpr int32_t kMostGridPoints = 5000, kMostIsoParams = 1000;
 constexpr float kIdentity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
@@ -450,31 +450,15 @@ extern "C" int32_t SurfaceRefitToNurbs(int32_t companyCode, const int32_t* netwo
 
 namespace {
 
-// The geometric tolerance preference, set for one rebuild and put back.
-class ToleranceOverride {
- public:
-  explicit ToleranceOverride(double value) {
-    saved_ = DbFGetPreference(kGeoTolerancePreference, nullptr, nullptr, &old_, nullptr) == 0;
-    if (saved_) DbFSetPreference(kGeoTolerancePreference, 3, 0, 0, static_cast<float>(value), nullptr);
-  }
-  ~ToleranceOverride() {
-    if (saved_) DbFSetPreference(kGeoTolerancePreference, 3, 0, 0, old_, nullptr);
-  }
-  ToleranceOverride(const ToleranceOverride&) = delete;
-  ToleranceOverride& operator=(const ToleranceOverride&) = delete;
-
- private:
-  float old_ = 0;
-  bool saved_ = false;
-};
-
 bool IsCurveType(int32_t type) { return type >= 101 && type <= 121; }
 
 } // namespace
 
 extern "C" int32_t SurfaceRefitTrim(const int32_t* trimmed, int32_t* fitSurface, const int32_t* newSurface,
                                     double tolerance, double area, int32_t* out) {
-  const ToleranceOverride preference(tolerance / 2);
+  // The geometric tolerance is half the refit's while the loops are fitted.
+  SgmGeoToleranceSetting preference;
+  preference.set(static_cast<float>(tolerance / 2));
   if (trimmed == nullptr || trimmed[0] != kTrimmedSurface) return 1;
   const int32_t* t = TypeData(trimmed);
   const int32_t e = t[0];
