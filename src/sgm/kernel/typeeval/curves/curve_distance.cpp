@@ -8,6 +8,7 @@
 
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/cubic/project/param_pair_steps.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 
 namespace {
@@ -55,36 +56,6 @@ struct Best {
     std::copy_n(b.p(), 3, PB);
   }
 };
-
-// The largest multiple of the unit direction (ws, wt) from (s, t) that stays
-// in the unit square, at most limit.
-float StepToBoundary(float s, float t, float ws, float wt, float limit) {
-  float l = limit;
-  if (std::fabs(ws) >= 1e-20f) l = std::min(l, std::max(-s / ws, (1 - s) / ws));
-  if (std::fabs(wt) >= 1e-20f) l = std::min(l, std::max(-t / wt, (1 - t) / wt));
-  return l;
-}
-
-// The line-search step fraction of the cubic through q0, q1 with end slopes
-// dq0, dq1.
-float CubicStep(float q0, float q1, float dq0, float dq1) {
-  const float c3 = 2 * (q0 - q1) + dq0 + dq1;
-  const float c2 = 3 * (q1 - q0) - 2 * dq0 - dq1;
-  const float fallback = q1 <= q0 ? 1.0f : 0.0f;
-  if (std::fabs(c3) > 1e-5f * std::fabs(c2)) {
-    const float disc = c2 * c2 - 3 * c3 * dq0;
-    if (disc < 0 || c3 == 0) return fallback;
-    const float root = std::sqrt(disc);
-    float l = (-c2 - root) / (3 * c3);
-    if (l > 0 && l <= 1 && 2 * c2 + 6 * c3 * l > 0) return l;
-    l = (-c2 + root) / (3 * c3);
-    if (l >= 0 && l <= 1 && 2 * c2 + 6 * c3 * l > 0) return l;
-    return fallback;
-  }
-  // A flat model along the step: take the end when it is no worse.
-  if (c2 == 0) return fallback;
-  return Clamp01(-0.5f * dq0 / c2);
-}
 
 } // namespace
 
@@ -154,20 +125,13 @@ void CRV_CRV_DIST_NEWTON_2(const float* a, const float* b, float* D, float* sA, 
     if (it > 1 && std::fabs(g - gPrev) <= 1e-8f && std::fabs(h - hPrev) <= 1e-8f) return;
     gPrev = g;
     hPrev = h;
-    // Column by column: dg/ds, dh/ds, dg/dt, dh/dt.
-    const float ab = Dot(A.d1(), B.d1());
-    float J[4] = {Dot(A.d1(), A.d1()) + Dot(d, A.d2()), ab, -ab, Dot(d, B.d2()) - Dot(B.d1(), B.d1())};
+    float cs = 0, ct = 0;
     // No Newton step through a singular Jacobian: the best so far stands.
-    if (double(J[0]) * J[3] - double(J[1]) * J[2] == 0) return;
-    const int32_t two = 2;
-    const float tol = 1e-6f;
-    int32_t st = 0;
-    MATRIX_INVERT(J, &two, &tol, &st);
-    const float cs = -(J[0] * g + J[2] * h), ct = -(J[1] * g + J[3] * h);
+    if (!cubic_detail::PairNewtonStep(d.x, A.d1(), A.d2(), B.d1(), B.d2(), g, h, &cs, &ct)) return;
     const float l = std::sqrt(cs * cs + ct * ct);
     if (l <= 1e-8f) return;
     const float ws = cs / l, wt = ct / l;
-    const float lambda = StepToBoundary(s, t, ws, wt, l);
+    const float lambda = cubic_detail::StepInSquare(s, t, ws, wt, l);
     const float ss = lambda * ws, st2 = lambda * wt;
     if (std::fabs(ss) <= 1e-8f && std::fabs(st2) <= 1e-8f) return;
     const float s1 = Clamp01(s + ss), t1 = Clamp01(t + st2);
@@ -220,7 +184,7 @@ void CRV_CRV_DIST_NEWTON(const float* a, const float* b, float* D, float* sA, fl
         continue;
       }
       const float ws = es / l, wt = et / l;
-      const float lmax = StepToBoundary(s, t, ws, wt, 1e5f);
+      const float lmax = cubic_detail::StepInSquare(s, t, ws, wt, 1e5f);
       if (lmax == 1e5f) return;
       dS = lmax * ws;
       dT = lmax * wt;
@@ -231,7 +195,7 @@ void CRV_CRV_DIST_NEWTON(const float* a, const float* b, float* D, float* sA, fl
       const float q1 = Dot(d1, d1);
       best.Record(q1, s1, t1, A1, B1);
       const float dq1 = 2 * Dot(d1, A1.d1()) * dS - 2 * Dot(d1, B1.d1()) * dT;
-      lambda = CubicStep(q, q1, dq0, dq1);
+      lambda = cubic_detail::CubicLineStep(q, q1, dq0, dq1);
       s += dS * lambda;
       t += dT * lambda;
       break;
