@@ -323,4 +323,19 @@ TEST_F(SurfInterpSolid, MatchingOfConsecutiveSurfaces) {
   EXPECT_EQ(Order({triangleAt(0), Patch([](float u, float v) { return Vec3{u, (1 - u) * v, 1}; })}), 2);
 }
 
+TEST_F(SurfInterpSolid, RowIsMatchedBeforeStoringUnlessAskedNot) {
+  // A first surface with a collapsed edge sends the matching backwards; a
+  // next surface collapsed on the other edge is refused, but stored as given
+  // when the matching is switched off.
+  const auto triangle = [](float z, bool flipped) {
+    return Patch([z, flipped](float u, float v) { return Vec3{u, (flipped ? 1 - u : u) * v, z}; });
+  };
+  SurfaceList same({triangle(0, false), triangle(1, false)});
+  EXPECT_EQ(Build(same, 0, buffer(0)), 0);
+  SurfaceList opposite({triangle(0, false), triangle(1, true)});
+  EXPECT_EQ(Build(opposite, 0, buffer(0)), 2);
+  EXPECT_EQ(Build(opposite, 0, buffer(0), -1, 0), 0);
+  EXPECT_EQ(buffer(0)[0], 2004);
+}
+
 } // namespace
