@@ -306,6 +306,68 @@ void GEO_BUILD_RULED_SURFACE(const int32_t* mapFlag, const int32_t* first, const
 void GEO_BUILD_OFFSET_SURFACE(const int32_t* company, const int32_t* base, const float* distance,
                               const int32_t* xform, const float* matrix, int32_t* blob, int32_t* status);
 
+// ---- Solids and surfaces on solids ----
+// TricubicNet (2013) over the break lists: one Hermite hyperpatch per cell
+// from the solid's P, Pu, Pv, Pw, Puv, Puw, Pvw and Puvw at its corners,
+// stored as Bezier values. blob holds 31 + nu + nv + nw + 192 cells words.
+// Status 0; 1 for a break interval of no width; the solid evaluator's or
+// the basis conversion's. Word 1 is set only on success.
+void GEO_BUILD_TRICUBIC_NET(const int32_t* nu, const int32_t* nv, const int32_t* nw, const float* ubreaks,
+                            const float* vbreaks, const float* wbreaks, const int32_t* solid, int32_t* blob,
+                            int32_t* status);
+// SurfaceOnSolid (1024): the solid's iso surface on which parameter
+// direction (1 u, 2 v, 3 w) has the value, the solid copied from word 30;
+// blob holds 30 + the solid's length words. Status 1, nothing written, for
+// another direction. The _X entry also stores |Pu x Pv| at the surface's
+// centre in word 26 (0, with the evaluation's status, when that fails).
+void GEO_BUILD_SURFACE_ON_SOLID(const int32_t* solid, const int32_t* direction, const float* value,
+                                int32_t* blob, int32_t* status);
+void GEO_BUILD_SURFACE_ON_SOLID_X(const int32_t* solid, const int32_t* direction, const float* value,
+                                  int32_t* blob, int32_t* status);
+// Face 1..6 of the parameter cube: u = 0, u = 1, v = 0, v = 1, w = 0, w = 1.
+void GEO_BUILD_SURFACE_ON_SOLID_2(const int32_t* solid, const int32_t* face, int32_t* blob, int32_t* status);
+
+// ---- Lofted geometry ----
+// CurveInterpolatingSurface (1025) through 2..100 curve blobs given one
+// after another (words: their total length): u along each curve through its
+// arc-length map, v across them by mid-arc chord length (parametrisation 1)
+// or uniformly. The curves' orientation words may be flipped in place so
+// that each runs the way of its predecessor. blob holds 28 + 3 n + words.
+// Status 1 (nothing written) for n outside 2..100; 2 when two mid-arc points
+// coincide under chord-length spacing; else the services'.
+void GEO_BUILD_CURVE_INTERP_SURFACE(const int32_t* n, int32_t* curves, const int32_t* parametrisation,
+                                    const int32_t* words, const int32_t* company, const int32_t* xform,
+                                    const float* matrix, int32_t* blob, int32_t* status);
+// SurfaceInterpolatingSolid (2004) through 2..25 surface blobs, w across
+// them by centre-point chord length (parametrisation 1) or uniformly;
+// surfaces that need 8-byte alignment are padded onto it. The _X entry with
+// order flag 0 stores the surfaces as given, without matching their
+// corners. blob holds 29 + 2 n + the surfaces' words. Status 1 (nothing
+// written) for n outside 2..25 or a failed evaluation; 1 or 2 from the
+// corner matching; 2 when the centre points all coincide under chord-length
+// spacing.
+void GEO_BUILD_SURF_INTERP_SOLID(const int32_t* n, int32_t* surfaces, const int32_t* parametrisation,
+                                 const int32_t* words, const int32_t* company, const int32_t* xform,
+                                 const float* matrix, int32_t* blob, int32_t* status);
+void GEO_BUILD_SURF_INTERP_SOLID_X(const int32_t* n, int32_t* surfaces, const int32_t* parametrisation,
+                                   const int32_t* words, const int32_t* company, const int32_t* xform,
+                                   const float* matrix, const int32_t* order, int32_t* blob, int32_t* status);
+// Flips the orientation words of curves 2..n that run against their
+// predecessor (a closed curve hands the row to CRV_END_POINTS). Status 0 or
+// the evaluation's.
+void CRV_ORDER_FOR_SURFACE(const int32_t* n, int32_t* curves, int32_t* status);
+// 1 when the first surface has an edge collapsed within the tolerance.
+void SOL_FACE_CORNERS(const int32_t* n, const int32_t* surfaces, int32_t* degenerate);
+// Matches the corners of consecutive surfaces (starts: 1-based first words)
+// and asks each to be turned to the matching found. Status 0; 1 for a
+// failed evaluation, too many collapsed edges or no acceptable matching; 2
+// when matching collapsed edges do not correspond.
+void SOL_ORDER_FACES(const int32_t* n, int32_t* surfaces, const int32_t* starts, const int32_t* degenerate,
+                     int32_t* status);
+// 1 when the segments P1P2 and Q1Q2 cross inside both (skew ones by their
+// nearest points), else 0.
+int32_t SEGMENTS_CROSS_3D(const float* p1, const float* p2, const float* q1, const float* q2);
+
 } // extern "C"
 
 // Words a NURBS curve build needs: the 102 form, or the larger 116 form when

@@ -132,8 +132,15 @@ void HypevlDbl(const int32_t* data, double a, double b, double c, int32_t reques
                int32_t* status);
 void SOL_EVAL_TRILINEAR(const int32_t* data, const double* a, const double* b, const double* c,
                         const int32_t* request, double* result, int32_t* status);
+// Status 1, result untouched, when the knot interval a parameter lands in
+// has no width.
 void SOL_EVAL_TRICUBIC_NET(const int32_t* data, const double* a, const double* b, const double* c,
                            const int32_t* request, double* result, int32_t* status);
+// The base surface's point at (u, v) (surface: an SgmSurfaceEvalResult at
+// request level 3) swept about the axis of the sweep record (axis point,
+// unit direction, start and end angle) to the angle of w; status 0.
+void SOL_EVAL_TRIPARAM_SWEEP(const int32_t* sweep, const double* surface, const double* w,
+                             const int32_t* request, double* result, int32_t* status);
 
 // The cubic Hermite basis at x (weights of start value, end value, start
 // tangent, end tangent): one row of four per order from 1 (values) to 4

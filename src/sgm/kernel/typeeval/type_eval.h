@@ -151,6 +151,29 @@ void COS_UV_NEAREST_POINT(const int32_t* blob, const int32_t* orientation, const
                           const double* v, double* uOut, double* vOut, double* t, int32_t* segment,
                           int32_t* status);
 
+// ---- Curve-to-curve closest distance: segments are 12-real spatial Hermite
+// records (x, y, z blocks of P0, P1, T0, T1) ----
+// Nearest point of the segment to q for t in [0, 1]: its distance, the
+// point, the unit tangent there and t.
+void HERMITE_SEG_NEAREST_POINT(const float* q, const float* seg, float* dist, float* nearest, float* tangent,
+                               float* t);
+// The closest distance of segments a and b, their parameters and points:
+// sampled, then refined unless the sample is within 1e-7.
+void CRV_CRV_DIST_REFINE(const float* a, const float* b, float* dist, float* sA, float* sB, float* PA, float* PB);
+// The stages: eleven samples of one segment projected onto the other; the
+// descent and the Newton stage, which improve the best squared distance D
+// and its parameters and points in place within the given iterations.
+void CRV_CRV_DIST_SAMPLE(const float* a, const float* b, float* dist, float* sA, float* sB, float* PA, float* PB);
+void CRV_CRV_DIST_NEWTON(const float* a, const float* b, float* D, float* sA, float* sB, float* PA, float* PB,
+                         const int32_t* iterations);
+void CRV_CRV_DIST_NEWTON_2(const float* a, const float* b, float* D, float* sA, float* sB, float* PA, float* PB,
+                           const int32_t* iterations);
+// Orients curves 2..n of the row (blobs one after another) so that each
+// turns the same way about the chord from its predecessor's start as the
+// predecessor: their orientation words may flip. Status of the last
+// evaluation; a failing one ends the routine.
+void CRV_END_POINTS(const int32_t* n, int32_t* curves, int32_t* status);
+
 } // extern "C"
 
 // The CATIA kernel's basis tables: the monomials of one direction and their

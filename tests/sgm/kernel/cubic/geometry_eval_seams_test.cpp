@@ -317,7 +317,7 @@ TEST(SolidEvalSeam, ExchangedParametersAndFailures) {
     EXPECT_EQ(st, 1) << code;
     for (float x : r) ASSERT_EQ(x, 0);
   }
-  for (int32_t type : {2002, 2003, 1009}) {
+  for (int32_t type : {2002, 1009}) {
     auto bad = GeometryBlob::Solid(type, SampleTricubic());
     float r[12] = {};
     SgmEvalSolidFloat(bad.data(), &a, &b, &c, &level, r, &st);

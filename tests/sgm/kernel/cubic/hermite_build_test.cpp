@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/type_eval_seams.h"
+#include "sgm/kernel/typeeval/type_eval.h"
 
 namespace {
 

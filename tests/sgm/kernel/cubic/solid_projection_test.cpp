@@ -130,21 +130,19 @@ TEST(SolidProjection, OutsideStartIsNotRestarted) {
 }
 
 TEST(SolidProjection, FaceMapWithoutItsSurfaceProjectsInTheSolid) {
-  // Any k beyond 1 and 2 holds w; without the iso surface the projection in
-  // the whole solid answers.
+  // Any k beyond 1 and 2 holds w; without room for the iso surface the
+  // projection in the whole solid answers.
   const auto box = f7test::BoxSolid(2, 3, 4);
   const int32_t k = 7;
   const float value = 0.25f, point[3] = {1, 1.5f, 3}, in[3] = {0.1f, 0.2f, 0.3f};
   float result[3] = {}, out[3] = {};
-  for (int refuse : {0, 1}) {
-    MemWordPoolRefuseNext(refuse);
-    SOL_FACE_PARAM_MAP(box.data(), &k, &value, point, in, result, out);
-    MemWordPoolRefuseNext(0);
-    EXPECT_NEAR(out[0], 0.5f, 1e-5f);
-    EXPECT_NEAR(out[1], 0.5f, 1e-5f);
-    EXPECT_NEAR(out[2], 0.75f, 1e-5f);
-    EXPECT_NEAR(result[2], 3, 1e-4f);
-  }
+  MemWordPoolRefuseNext(1);
+  SOL_FACE_PARAM_MAP(box.data(), &k, &value, point, in, result, out);
+  MemWordPoolRefuseNext(0);
+  EXPECT_NEAR(out[0], 0.5f, 1e-5f);
+  EXPECT_NEAR(out[1], 0.5f, 1e-5f);
+  EXPECT_NEAR(out[2], 0.75f, 1e-5f);
+  EXPECT_NEAR(result[2], 3, 1e-4f);
 }
 
 TEST(SolidProjection, NothingEvaluatesGivesTheOrigin) {

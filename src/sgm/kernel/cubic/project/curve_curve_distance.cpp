@@ -6,11 +6,13 @@
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/cubic/project/curve_samples.h"
+#include "sgm/kernel/cubic/project/param_pair_steps.h"
 
 using cubic_detail::CurvePoint;
 using cubic_detail::Dist2;
 using cubic_detail::Dot3;
 using cubic_detail::Eval;
+using cubic_detail::StepInSquare;
 
 namespace {
 
@@ -24,15 +26,6 @@ void Keep(float e, float a, float b, const CurvePoint& A, const CurvePoint& B, f
   *t2 = b;
   std::copy_n(A.p(), 3, P1);
   std::copy_n(B.p(), 3, P2);
-}
-
-// The largest step along (u, v) from (a, b) that stays in the unit square,
-// at most limit.
-float StepInSquare(float a, float b, float u, float v, float limit) {
-  float s = limit;
-  if (std::fabs(u) >= 1e-20f) s = std::min(std::max(-a / u, (1 - a) / u), s);
-  if (std::fabs(v) >= 1e-20f) s = std::min(s, std::max(-b / v, (1 - b) / v));
-  return s;
 }
 
 bool Closed(const int32_t* curve) {
@@ -85,15 +78,9 @@ void CRV_PAIR_PARAM_SOLVE(const int32_t* c1, const int32_t* c2, float* D, float*
     if (i > 1 && std::fabs(F1 - F1p) <= 1e-8f && std::fabs(F2 - F2p) <= 1e-8f) return;
     F1p = F1;
     F2p = F2;
-    const float cross = Dot3(A.d1(), B.d1());
-    float J[4] = {Dot3(A.d1(), A.d1()) + Dot3(A.d2(), d), cross, -cross, Dot3(B.d2(), d) - Dot3(B.d1(), B.d1())};
+    float g = 0, h = 0;
     // A singular Jacobian has no Newton step: the best pair stands.
-    if (static_cast<double>(J[0]) * J[3] - static_cast<double>(J[2]) * J[1] == 0) return;
-    const int32_t two = 2;
-    const float tol = 1e-6f;
-    int32_t status = 0;
-    MATRIX_INVERT(J, &two, &tol, &status);
-    const float g = -(J[0] * F1 + J[2] * F2), h = -(J[1] * F1 + J[3] * F2);
+    if (!cubic_detail::PairNewtonStep(d, A.d1(), A.d2(), B.d1(), B.d2(), F1, F2, &g, &h)) return;
     const float L = std::sqrt(g * g + h * h);
     if (!std::isfinite(L) || L <= 1e-8f) return;
     const float u = g / L, v = h / L;
@@ -147,22 +134,7 @@ void CRV_CRV_CLOSEST_REFINE(const int32_t* c1, const int32_t* c2, float* D, floa
       float ga1 = 0, gb1 = 0;
       gradient(A1, B1, &ga1, &gb1);
       const float g1 = ga1 * sa + gb1 * sb;
-      const float c3 = g1 + g0 + 2 * (E - E1), c2 = 3 * (E1 - E) - 2 * g0 - g1;
-      const float fallback = E1 <= E ? 1.0f : 0.0f;
-      if (std::fabs(c3) > 1e-5f * std::fabs(c2)) {
-        const float disc = c2 * c2 - 3 * c3 * g0;
-        alpha = fallback;
-        if (!(disc < 0) && c3 != 0) {
-          const float r1 = (-c2 - std::sqrt(disc)) / (3 * c3), r2 = (-c2 + std::sqrt(disc)) / (3 * c3);
-          if (r1 > 0 && r1 <= 1 && 6 * c3 * r1 + 2 * c2 > 0) alpha = r1;
-          else if (r2 >= 0 && r2 <= 1 && 6 * c3 * r2 + 2 * c2 > 0) alpha = r2;
-        }
-      } else if (c2 != 0) {
-        alpha = std::clamp(-g0 / (2 * c2), 0.0f, 1.0f);
-      } else {
-        // Linear along the step: all or nothing.
-        alpha = fallback;
-      }
+      alpha = cubic_detail::CubicLineStep(E, E1, g0, g1);
       a += alpha * sa;
       b += alpha * sb;
     } else {

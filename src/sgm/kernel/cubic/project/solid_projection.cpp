@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sgm/builders/builders.h"
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/builders/pool_words.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/builder_seams.h"
 
 namespace {
 

@@ -5,11 +5,6 @@
 #include <cstdint>
 
 extern "C" {
-// Nearest point of the spatial Hermite segment seg (x, y, z blocks of P0, P1,
-// T0, T1) to q for parameters in [0, 1]: its distance, the point, the unit
-// tangent there and the parameter.
-void HERMITE_SEG_NEAREST_POINT(const float* q, const float* seg, float* dist, float* nearest, float* tangent,
-                               float* t);
 // The kernel face's boundary point nearest to the surface point at (u, v):
 // face parameters, t along the edge, loop and edge; (u, v, -1, 0, 0) when a
 // kernel step fails.
