@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "sgm/builders/builders.h"
 #include "sgm/db/refit_seams.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "utilities/memory/tracked_alloc.h"
