@@ -65,21 +65,6 @@ double SquaredDistance(const float* q, const float* seg, double t) {
   *tp = static_cast<float>(t);
 }
 
-// Owner: the type evaluators' kernel-face bindings. What a failed kernel
-// step gives: the query point itself, no edge.
-[[gnu::weak]] void SGM_PS_CLPTTB(const int32_t*, const double* u, const double* v, double* bu, double* bv,
-                                 double* t, int32_t* loop, int32_t* edge) {
-  *bu = *u;
-  *bv = *v;
-  *t = -1;
-  *loop = 0;
-  *edge = 0;
-}
-
-// Owner: the type evaluators' kernel-face bindings, which answer through the
-// same store query.
-[[gnu::weak]] int32_t SGM_BLOB_NUM_LOOPS(const int32_t* blob) { return SgmBlobGetNumLoops(blob); }
-
 // Owner: the type evaluators' face-vertex parameters; the same lookups.
 [[gnu::weak]] int32_t SgmSrfVtxCnt(const int32_t* blob, int32_t* count) {
   if (blob == nullptr || count == nullptr) return 1;
@@ -98,7 +83,3 @@ double SquaredDistance(const float* q, const float* seg, double t) {
   *count = 4;
   return 0;
 }
-
-// Owner: the type evaluators' kernel-face bindings. Without them the face's
-// vertices cannot be read: nothing is written.
-[[gnu::weak]] void EXT_SGM_PS_SRF_VTX(const int32_t*, const int32_t*, double*) {}
