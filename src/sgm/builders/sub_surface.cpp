@@ -69,8 +69,8 @@ void Region(int32_t selector, const float* params, const float* recs, const int3
         s[k] = params[g];
       }
     }
-    if (selector == 3 && n > 0) s[n] = 1.0f;
-    const float total = n > 0 && s[n] != 0 ? s[n] : 1.0f;
+    if (selector == 3 || s[n] == 0) s[n] = 1.0f;
+    const float total = s[n];
     for (int32_t k = 0; k <= n; ++k) s[k] /= total;
     w += n + 1;
     std::memcpy(block + w, recs + 8 * (first - 1), sizeof(float) * 8 * static_cast<size_t>(n));
@@ -254,8 +254,10 @@ void UV_REGION_CHECK(const int32_t*, const int32_t* perEdge, const float* segs, 
   for (int32_t c = 0; c < 4; ++c) {
     const int32_t n = perEdge[c];
     if (n < 1) return;
-    float umin = 1, umax = 0, vmin = 1, vmax = 0;
-    for (int32_t k = 0; k < n; ++k) {
+    // The union of the edge's boxes, from its first one: an edge along
+    // u = 1.005 has no extent in u.
+    float umin = seg[8], umax = seg[9], vmin = seg[10], vmax = seg[11];
+    for (int32_t k = 1; k < n; ++k) {
       const float* r = seg + 12 * k;
       umin = std::min(umin, r[8]);
       umax = std::max(umax, r[9]);
@@ -291,11 +293,12 @@ void SRF_TRIM_REGION_A(const float* params, const float* recs, const int32_t* st
 
 void TRIM_REGION_EDGES(const float* recs, const int32_t* starts, const float* tol, float* corners, int32_t* status) {
   float s[4][2], e[4][2];
+  *status = 1;
   for (int32_t c = 0; c < 4; ++c) {
+    if (starts[c + 1] <= starts[c]) return; // an edge without segments
     Start(recs + 8 * (starts[c] - 1), s[c]);
     End(recs + 8 * (starts[c + 1] - 2), e[c]);
   }
-  *status = 1;
   if (Gap(e[0], s[1]) > *tol || Gap(e[1], e[2]) > *tol || Gap(s[2], e[3]) > *tol || Gap(s[0], s[3]) > *tol) return;
   *status = 0;
   const float* K[4] = {s[0], e[0], e[2], s[2]};
