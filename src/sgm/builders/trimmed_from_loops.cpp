@@ -143,6 +143,7 @@ void GEO_BUILD_TRIMMED_FROM_LOOPS(int32_t* parent, const int32_t* inner, int32_t
       std::memcpy(area.Records(), kUnitSquare, sizeof kUnitSquare);
       for (edges = 1; edges <= 4; ++edges) edgeCount(edges) = 1;
       edges = 4;
+      c[0] = 4;
       total = 4;
       box[0] = box[2] = 0;
       box[1] = box[3] = 1;
