@@ -12,6 +12,19 @@ using f7test::AppendCorners;
 using f7test::AppendCurve;
 using f7test::StraightRecord;
 
+// The unit square's block with C1 (the side p = 0) replaced.
+std::vector<int32_t> SquareWithFirstCurve(const std::vector<std::vector<float>>& records,
+                                          const std::vector<float>& breaks) {
+  const auto& k = f7test::kIdentityCorners;
+  std::vector<int32_t> block = {0};
+  AppendCurve(block, records, breaks);
+  AppendCurve(block, {StraightRecord(k[1], k[2])}, {0, 1});
+  AppendCurve(block, {StraightRecord(k[3], k[2])}, {0, 1});
+  AppendCurve(block, {StraightRecord(k[0], k[3])}, {0, 1});
+  AppendCorners(block, k);
+  return block;
+}
+
 std::vector<double> MapD(const std::vector<int32_t>& block, double p, double q, int32_t order) {
   std::vector<double> r(12, -7.0);
   int32_t status = -1;
@@ -42,15 +55,10 @@ TEST(CoonsRegionMap, OrderSelectsTheDerivativesWritten) {
 
 TEST(CoonsRegionMap, ZeroLengthLastIntervalFallsBackToTheSegmentBefore) {
   // C1 runs up u = 0 in two halves, then a zero-length third segment far
-  // away (breaks 0, 0.5, 1, 1); the other sides are the unit square's.
-  const float k[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  // away (breaks 0, 0.5, 1, 1).
   const float a[2] = {0, 0}, m[2] = {0, 0.5f}, b[2] = {0, 1}, far[2] = {5, 5};
-  std::vector<int32_t> block = {0};
-  AppendCurve(block, {StraightRecord(a, m), StraightRecord(m, b), StraightRecord(far, far)}, {0, 0.5f, 1, 1});
-  AppendCurve(block, {StraightRecord(k[1], k[2])}, {0, 1});
-  AppendCurve(block, {StraightRecord(k[3], k[2])}, {0, 1});
-  AppendCurve(block, {StraightRecord(k[0], k[3])}, {0, 1});
-  AppendCorners(block, k);
+  const auto block =
+      SquareWithFirstCurve({StraightRecord(a, m), StraightRecord(m, b), StraightRecord(far, far)}, {0, 0.5f, 1, 1});
   const auto r = MapD(block, 0, 1, 2);
   // Segment 2 at tau = 1: its end, and its tangent 0.5 over an interval of 0.5.
   EXPECT_NEAR(r[0], 0, 1e-12);
@@ -60,13 +68,8 @@ TEST(CoonsRegionMap, ZeroLengthLastIntervalFallsBackToTheSegmentBefore) {
 }
 
 TEST(CoonsRegionMap, OneSegmentWithEqualBreaksGivesItsStartUnscaled) {
-  const float k[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-  std::vector<int32_t> block = {0};
-  AppendCurve(block, {StraightRecord(k[0], k[1])}, {0.5f, 0.5f});
-  AppendCurve(block, {StraightRecord(k[1], k[2])}, {0, 1});
-  AppendCurve(block, {StraightRecord(k[3], k[2])}, {0, 1});
-  AppendCurve(block, {StraightRecord(k[0], k[3])}, {0, 1});
-  AppendCorners(block, k);
+  const auto& k = f7test::kIdentityCorners;
+  const auto block = SquareWithFirstCurve({StraightRecord(k[0], k[1])}, {0.5f, 0.5f});
   // At p = 0 the map is C1(q) + q (C2(0) - K2) + (1 - q)(C4(0) - K1) = C1(q),
   // which is held at its start (0, 0) with its tangent (0, 1).
   const auto r = MapD(block, 0, 0.8, 1);
