@@ -21,11 +21,3 @@ int32_t SgmSurfaceRefitCopy(const int32_t* blob, int32_t surfaceId, int32_t nurb
 // second.
 void MATH_XFORM_COMPOSE(const float* first, const float* second, float* result);
 }
-
-extern "C" {
-// The reorientation binding of the type evaluators' store bindings: asks
-// for the surface to be turned to the orientation code; its value is
-// non-zero when nothing was changed.
-int32_t SGM_U_SURFACE_REORIENT(int32_t* surface, const int32_t* a, const int32_t* code, const int32_t* b,
-                               int32_t* status);
-}

@@ -251,6 +251,73 @@ float TRIM_LOOP_SIGNED_SUM(int32_t n, const float* segs);
 // round keeps its edge counts and flag 0.
 void TRIM_LOOP_REVERSE_FACE(int32_t* blob, int32_t* flags, int32_t* status);
 
+// ---- Simply trimmed surfaces (type 1008) ----
+// The parent restricted to the region block's four-sided region (block from
+// its length word) and reparametrised over the unit square by its Coons
+// map; word 4 = 1 and the closure flags exchanged when the new normal points
+// against the parent's. Status 0, or the orientation check's failing
+// evaluation. The plain entry refuses (status 1, nothing written) a parent
+// that is a face other than a kernel face; _C does not check; _B also sets
+// the area in word 26; _A sets it and skips the orientation check.
+void GEO_BUILD_SIMPLY_TRIMMED(const int32_t* company, const int32_t* parent, const int32_t* block,
+                              const int32_t* xform, const float* matrix, int32_t* blob, int32_t* status);
+void GEO_BUILD_SIMPLY_TRIMMED_C(const int32_t* company, const int32_t* parent, const int32_t* block,
+                                const int32_t* xform, const float* matrix, int32_t* blob, int32_t* status);
+void GEO_BUILD_SIMPLY_TRIMMED_B(const int32_t* company, const int32_t* parent, const int32_t* block,
+                                const int32_t* xform, const float* matrix, const float* area, int32_t* blob,
+                                int32_t* status);
+void GEO_BUILD_SIMPLY_TRIMMED_A(const int32_t* company, const int32_t* parent, const int32_t* block,
+                                const int32_t* xform, const float* matrix, const float* area, int32_t* blob,
+                                int32_t* status);
+
+// ---- Sub-surfaces over four edges ----
+// A loop of four edges (segments per edge, 12-word records in loop order)
+// on the parent: a copy of the parent narrowed to the rectangle they bound,
+// else a SimplyTrimmedSurface whose boundary normals turn no worse than the
+// parent's. Status 0, or 1 (output not meaningful). _X keeps the area.
+void SRF_BUILD_SUBSURFACE(const int32_t* edgeCount, const int32_t* parent, const int32_t* perEdge, const float* segs,
+                          const int32_t* company, const int32_t* xform, const float* matrix, int32_t* blob,
+                          int32_t* status);
+void SRF_BUILD_SUBSURFACE_X(const int32_t* edgeCount, const int32_t* parent, const int32_t* perEdge,
+                            const float* segs, const int32_t* company, const int32_t* xform, const float* matrix,
+                            const float* area, int32_t* blob, int32_t* status);
+// rectangle 1 when every edge runs along a parameter axis and their ends lie
+// in the square widened by 0.01; the bounds of the ends as found.
+void UV_REGION_CHECK(const int32_t* parent, const int32_t* perEdge, const float* segs, float* uLo, float* uHi,
+                     float* vLo, float* vHi, int32_t* rectangle);
+// The region block of four edges of 8-word records (e3 and e4 already
+// turned round; starts: each edge's first record and one past the last) with
+// break parameters by tangent lengths, uniform (_B) or from params (_A: one
+// leading entry, then one per record). Status 1 when two edges miss each
+// other by more than tol.
+void SRF_TRIM_REGION(const float* recs, const int32_t* starts, const float* tol, float* block, int32_t* status);
+void SRF_TRIM_REGION_B(const float* recs, const int32_t* starts, const float* tol, float* block, int32_t* status);
+void SRF_TRIM_REGION_A(const float* params, const float* recs, const int32_t* starts, const float* tol, float* block,
+                       int32_t* status);
+// The corners K1 to K4 of such edges, status 1 when they do not meet.
+void TRIM_REGION_EDGES(const float* recs, const int32_t* starts, const float* tol, float* corners, int32_t* status);
+// flag 1 when the normal vanishes on the boundary or turns between two
+// samples by a cosine not above the limit (a TrimmedSurface along its first
+// loop's edges, another surface along its square's sides); _X also gives
+// the (u, v) where it turned.
+void TRIM_SRF_EDGE_SAMPLE(const int32_t* surface, const float* limit, int32_t* flag);
+void TRIM_SRF_EDGE_SAMPLE_X(const int32_t* surface, const float* limit, float* u, float* v, int32_t* flag);
+// n 8-word Hermite records over parameters t(0..n) in the surface's own
+// ranges as TrimSegment records of its unit square with their boxes (a
+// falling parameter moved one period back in t); status 1 for an empty
+// range.
+void TRIM_SEGMENTS_UV_BOX(const int32_t* n, float* t, const float* recs, const int32_t* surface, float* segs,
+                          float* box, int32_t* status);
+
+// ---- Trimmed surfaces from boundary curves ----
+// inner + 1 loops of c(i) curves (refs: start word and kind per curve; kind
+// 2 a curve in the parent's unit square); c(i) ends as the edges kept. kind
+// 1 for a sub-surface, 0 for a TrimmedSurface; capacity becomes the size
+// needed when it is too small. Status 0, or 1.
+void GEO_BUILD_TRIMMED_FROM_LOOPS(int32_t* parent, const int32_t* inner, int32_t* c, const int32_t* refs,
+                                  int32_t* curves, int32_t* kind, int32_t* capacity, int32_t* output,
+                                  int32_t* status);
+
 // ---- Composite (105) and offset (113) curves ----
 // n members from the pool (starts: each member's 1-based pool word), chained
 // head to tail by toggling their orientation words, with their lengths

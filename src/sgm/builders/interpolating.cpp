@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "sgm/builders/builder_seams.h"
+#include "sgm/kernel/typeeval/bindings/store_bindings.h"
 #include "sgm/builders/builders.h"
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/db/float_eval.h"

@@ -124,8 +124,3 @@ void SgmKernelFaceAreaGet(int32_t* blob, int32_t* status, float* area)
     SetBlobReal(blob, kAreaWord, *area);
     *status = 0;
 }
-
-extern "C" void SGM_SOLID_VOLUME_GET(int32_t* blob, int32_t* status, float* amount)
-{
-    SgmKernelFaceAreaGet(blob, status, amount);
-}

@@ -47,11 +47,6 @@
         }
     }
 }
-[[gnu::weak]] void SgmEvalSimplyTrimmedDbl(const int32_t*, double, double, int32_t, int32_t, int32_t, float,
-                                           double*, int32_t* status)
-{
-    *status = 1;
-}
 F7_SRF_TOL_STUB(SgmEvalOffsetSurfaceDbl)
 F7_SRF_TOL_STUB(SgmEvalSurfaceOnSolidDbl)
 F7_SRF_TOL_STUB(SgmEvalMdcV9SurfaceDbl)

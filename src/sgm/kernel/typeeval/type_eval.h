@@ -134,6 +134,16 @@ void SRF_RULED_PARAM_MAP(const int32_t* data, const double* u, const int32_t* or
                          int32_t* position1, int32_t* position2);
 void RULED_PARAM_MAP_SGL(const int32_t* data, const float* u, const int32_t* order, float* map1, float* map2,
                          int32_t* position1, int32_t* position2);
+// The Coons map of a SimplyTrimmedSurface region block (from its length
+// word) at (p, q): 12 doubles of (u, v) pairs X, Xpq, Xp, Xq, Xpp, Xqq; the
+// derivatives only for order 1 and up, the second ones for order 2 and up.
+// Status always 0.
+void SIMPLY_TRIMMED_UV_MAP_D(const int32_t* block, const double* p, const double* q, const int32_t* order,
+                             double* result, int32_t* status);
+// The same map's point in single precision, the segments' parameters
+// clamped; the mode is not read. Status always 0.
+void SIMPLY_TRIMMED_UV_MAP(const int32_t* block, const float* u, const float* v, const int32_t* mode,
+                           float* result, int32_t* status);
 // m + k knots of m control points of order k: k zeros, runs of k - 1 equal
 // interior knots, k ones, the outer two moved one step out. Status 1 with
 // nothing written for m < k, no interior run or k < 2.

@@ -2,26 +2,10 @@
 // calls.
 #include "sgm/kernel/cubic/seams/type_eval_seams.h"
 
-
 #include "sgm/db/cad_model_deletion.h"
 #include "sgm/db/kernel_blob_access.h"
 #include "sgm/db/kernel_face_queries.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-
-// Owner: the type evaluators' kernel-face bindings. What a failed kernel
-// step gives: the query point itself, no edge.
-[[gnu::weak]] void SGM_PS_CLPTTB(const int32_t*, const double* u, const double* v, double* bu, double* bv,
-                                 double* t, int32_t* loop, int32_t* edge) {
-  *bu = *u;
-  *bv = *v;
-  *t = -1;
-  *loop = 0;
-  *edge = 0;
-}
-
-// Owner: the type evaluators' kernel-face bindings, which answer through the
-// same store query.
-[[gnu::weak]] int32_t SGM_BLOB_NUM_LOOPS(const int32_t* blob) { return SgmBlobGetNumLoops(blob); }
 
 // Owner: the type evaluators' face-vertex parameters; the same lookups.
 [[gnu::weak]] int32_t SgmSrfVtxCnt(const int32_t* blob, int32_t* count) {
@@ -41,7 +25,3 @@
   *count = 4;
   return 0;
 }
-
-// Owner: the type evaluators' kernel-face bindings. Without them the face's
-// vertices cannot be read: nothing is written.
-[[gnu::weak]] void EXT_SGM_PS_SRF_VTX(const int32_t*, const int32_t*, double*) {}
