@@ -50,8 +50,7 @@ TEST(IsoLineClip, TheHoleSplitsTheLineIntoTwoPieces) {
       EXPECT_NEAR(c.points[3 * (i - 1)], 0.345f, 1e-6f);
       EXPECT_NEAR(c.Y(i), ys[i - 1], 1e-5f);
     }
-    if (tangents) EXPECT_NEAR(c.tangents[1], 1.0f, 1e-6f);
-    else EXPECT_EQ(c.tangents[1], 7.0f);
+    EXPECT_NEAR(c.tangents[1], tangents ? 1.0f : 7.0f, 1e-6f);
   }
 }
 
@@ -71,6 +70,18 @@ TEST(IsoLineClip, AVertexCountsOnceWhereTheLoopGoesOnAndNotWhereItTurnsBack) {
   ASSERT_EQ(touch.total, 2);
   EXPECT_NEAR(touch.Y(1), 0, 1e-6f);
   EXPECT_NEAR(touch.Y(2), 1, 1e-6f);
+}
+
+TEST(IsoLineClip, AnOddCrossingCountMergesItsClosestPair) {
+  // An open run that crosses the line once: 0, 0.6 and 1, the closer pair
+  // (0.6, 1) becoming 0.8.
+  const std::vector<std::vector<float>> loops = {f7test::UnitSquare(),
+                                                 f7test::Polyline({0.2f, 0.6f, 0.4f, 0.6f, 0.4f, 0.7f, 0.35f, 0.7f})};
+  const GeometryBlob face = f7test::TrimmedFace(f7test::StretchedPatch(), loops, 0);
+  const Clip c = ClipLine(face, 1, 0.3f);
+  ASSERT_EQ(c.pieces, 1);
+  EXPECT_NEAR(c.Y(1), 0, 1e-6f);
+  EXPECT_NEAR(c.Y(c.total), 0.8f, 1e-5f);
 }
 
 TEST(IsoLineClip, OrientationCodesStepTheCallersLine) {

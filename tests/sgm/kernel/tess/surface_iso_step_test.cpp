@@ -16,13 +16,6 @@ using f7test::GeometryBlob;
 
 constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
-// Radius 1 round z, closed in u; v runs the height 0 to 2.
-GeometryBlob Cylinder() {
-  GeometryBlob s = GeometryBlob::Surface(1014, {1.0f}).Range(0, 0, kTwoPi).Range(1, 0, 2);
-  s.words[22] = 1;
-  return s;
-}
-
 // One run of an entry: its points (3 each), tangents and parameters.
 struct Iso {
   std::vector<float> points, tangents, params;
@@ -66,7 +59,9 @@ TEST(SrfTessIso, AnEmptyRangeGivesItsOnePoint) {
       EXPECT_NEAR(r.points[0], 0.5f + 0.125f, 1e-6f);
       EXPECT_NEAR(r.points[1], 0.4f, 1e-6f);
     }
-    if (entry != 2) EXPECT_EQ(r.params[0], 0.5f);
+    if (entry != 2) {
+      EXPECT_EQ(r.params[0], 0.5f);
+    }
   }
 }
 
@@ -94,7 +89,7 @@ TEST(SrfTessIso, AStraightLineKeepsItsEndsOnly) {
 }
 
 TEST(SrfTessIso, ChordsOfACircleStayWithinTheTolerance) {
-  const GeometryBlob s = Cylinder();
+  const GeometryBlob s = f7test::ClosedCylinder();
   const float tol = 0.002f;
   const Iso r = Step(4, s, 2, 0.5f, 0, 1, tol);
   ASSERT_GT(r.count, 10);
@@ -129,7 +124,7 @@ TEST(SrfTessIso, DroppedPointsKeepTheMergedChordWithinTheTolerance) {
 }
 
 TEST(SrfTessIso, ToleranceZeroStepsAsTheSmallestAndANegativeOneDropsNothing) {
-  const GeometryBlob cyl = Cylinder();
+  const GeometryBlob cyl = f7test::ClosedCylinder();
   const Iso zero = Step(3, cyl, 2, 0.5f, 0, 0.25f, 0);
   const Iso floor = Step(3, cyl, 2, 0.5f, 0, 0.25f, -1e-5f);
   ASSERT_GT(zero.count, 20);
@@ -142,7 +137,7 @@ TEST(SrfTessIso, ToleranceZeroStepsAsTheSmallestAndANegativeOneDropsNothing) {
 }
 
 TEST(SrfTessIso, TangentsAreUnitAlongTheRunningParameter) {
-  const GeometryBlob s = Cylinder();
+  const GeometryBlob s = f7test::ClosedCylinder();
   const Iso r = Step(2, s, 2, 0.5f, 0.1f, 0.4f, 0.001f);
   ASSERT_GT(r.count, 3);
   for (int32_t i = 0; i < r.count; ++i) {
@@ -156,7 +151,7 @@ TEST(SrfTessIso, TangentsAreUnitAlongTheRunningParameter) {
 }
 
 TEST(SrfTessIso, TheMainEntryWalksInDoublePrecision) {
-  const GeometryBlob s = Cylinder();
+  const GeometryBlob s = f7test::ClosedCylinder();
   const int32_t direction = 2, capacity = 500;
   const float fixed = 0.5f, t0 = 0, t1 = 1, tol = 0.002f;
   std::vector<float> points(3 * capacity);
@@ -174,7 +169,7 @@ TEST(SrfTessIso, TheMainEntryWalksInDoublePrecision) {
 }
 
 TEST(SrfTessIso, EqualStepsEndAtTheLastStepNotAtT1) {
-  const GeometryBlob s = Cylinder();
+  const GeometryBlob s = f7test::ClosedCylinder();
   const int32_t direction = 2, two = 2;
   const float fixed = 0.25f, t0 = 0.1f, t1 = 0.7f;
   std::vector<float> points(9, 7.0f);

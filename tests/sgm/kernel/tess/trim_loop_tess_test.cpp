@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "sgm/kernel/tess/tess_kernel.h"
@@ -12,14 +11,6 @@
 namespace {
 
 using f7test::GeometryBlob;
-
-constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
-
-GeometryBlob Cylinder() {
-  GeometryBlob s = GeometryBlob::Surface(1014, {1.0f}).Range(0, 0, kTwoPi).Range(1, 0, 2);
-  s.words[22] = 1;
-  return s;
-}
 
 struct Tess {
   std::vector<float> work, out;
@@ -31,9 +22,9 @@ struct Tess {
 };
 
 // entry 1 to 4; loop for the one-loop entries.
-Tess Tessellate(GeometryBlob& face, int32_t entry, int32_t capacity = 1000, int32_t loop = 1, float tol = 0.001f) {
+Tess Tessellate(GeometryBlob& face, int32_t entry, int32_t capacity = 1000, int32_t loop = 1, float tol = 0.001f,
+                int32_t normalise = 0) {
   Tess t(capacity);
-  const int32_t normalise = 0;
   switch (entry) {
   case 1:
     SRF_TRIM_TESS(face.words.data(), &tol, &normalise, &capacity, t.work.data(), t.out.data(), &t.count, &t.loops,
@@ -105,7 +96,7 @@ TEST(TrimLoopTess, OrientationCodeOneWritesVThenU) {
 TEST(TrimLoopTess, ARunAcrossTheSeamIsSteppedAsTwoPieces) {
   std::vector<float> seg;
   f7test::AppendLine(seg, -0.2f, 0.5f, 0.3f, 0.5f);
-  GeometryBlob closed = f7test::TrimmedFace(Cylinder(), {seg}, 0);
+  GeometryBlob closed = f7test::TrimmedFace(f7test::ClosedCylinder(), {seg}, 0);
   const Tess t = Tessellate(closed, 3, 1000, 1, 0.01f);
   ASSERT_GT(t.count, 6);
   EXPECT_NEAR(t.U(1), 0.8f, 1e-6f);
@@ -159,6 +150,19 @@ TEST(TrimLoopTess, AFullOutputTakesOnlyTheFirstItems) {
   const Tess p = Tessellate(face, 2, 4);
   EXPECT_EQ(p.count, 3);
   EXPECT_EQ(p.out[9], 7.0f);
+}
+
+TEST(TrimLoopTess, NormalisedPairsAreRescaledToTheLoopRange) {
+  // Loops over [0, 0.5] x [0, 1] of the loop data's range.
+  GeometryBlob face = f7test::TrimmedFace(f7test::StretchedPatch(), {f7test::PolygonLoop({0, 0, 0.5f, 0, 0.5f, 1, 0, 1})},
+                                          0, 0, 0.5f, 0, 1);
+  const Tess t = Tessellate(face, 1, 1000, 1, 0.001f, 1);
+  const float corners[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  ASSERT_EQ(t.count, 5);
+  for (int32_t i = 1; i <= 5; ++i) {
+    EXPECT_EQ(t.U(i), corners[i - 1][0]) << i;
+    EXPECT_EQ(t.V(i), corners[i - 1][1]) << i;
+  }
 }
 
 TEST(TrimLoopTess, ASurfaceWithoutLoopsGivesNothing) {
