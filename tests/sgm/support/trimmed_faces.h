@@ -4,6 +4,7 @@
 // element 1 + u), trimming loops given as straight segments in its
 // parameter square, and a chosen orientation code.
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "sgm/support/trim_loops.h"
@@ -23,6 +24,13 @@ inline std::vector<float> StretchedPatchValues() {
   return p;
 }
 inline GeometryBlob StretchedPatch() { return GeometryBlob::Surface(1009, StretchedPatchValues()); }
+
+// Radius 1 round z, closed in u over the full turn; v runs the height 0 to 2.
+inline GeometryBlob ClosedCylinder() {
+  GeometryBlob s = GeometryBlob::Surface(1014, {1.0f}).Range(0, 0, 2 * std::numbers::pi_v<float>).Range(1, 0, 2);
+  s.words[22] = 1;
+  return s;
+}
 
 // A face over parent with the loops (12-word segments each) in the parent
 // parameter box (a, b) x (c, d), one edge per loop (or one per segment),

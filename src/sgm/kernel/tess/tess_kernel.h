@@ -283,6 +283,75 @@ void SRF_RAY_HIT(const int32_t* sets, const int32_t* surfaces, const int32_t* of
                  float* direction, const int32_t* maxPoints, const float* samples, const float* boxes, int32_t* count,
                  float* points, float* uOut, float* vOut);
 
+// ---- Surface iso-lines ----
+// Points along the line (direction 1: u held at fixed, v runs from t0 to t1;
+// 2: v held, u runs) whose chords stay within tol of the surface, at most
+// capacity: the first entry by the geometry store's double-precision walk,
+// _2 with unit tangents, _3 the running parameters, _4 points and
+// parameters (count 0 for a capacity below 2 or t0 > t1). _5: count points
+// at equal steps of the running parameter (count an input).
+void SRF_TESS_ISO(const int32_t* direction, const float* fixed, const float* t0, const float* t1, const float* tol,
+                  const int32_t* surface, const int32_t* capacity, float* points, int32_t* count);
+void SRF_TESS_ISO_2(const int32_t* direction, const float* fixed, const float* t0, const float* t1, const float* tol,
+                    const int32_t* surface, const int32_t* capacity, float* points, float* tangents,
+                    int32_t* count);
+void SRF_TESS_ISO_3(const int32_t* direction, const float* fixed, const float* t0, const float* t1, const float* tol,
+                    const int32_t* surface, const int32_t* capacity, float* params, int32_t* count);
+void SRF_TESS_ISO_4(const int32_t* direction, const float* fixed, const float* t0, const float* t1, const float* tol,
+                    const int32_t* surface, const int32_t* capacity, float* points, float* params, int32_t* count);
+void SRF_TESS_ISO_5(const int32_t* direction, const float* fixed, const float* t0, const float* t1,
+                    const int32_t* surface, const int32_t* count, float* points);
+// The pieces of one iso-line of a trimmed surface inside its loops, stepped
+// one after another into points (_X with unit tangents): total points,
+// pieces, index[k] the first point of piece k (pieces + 1 entries). Nothing
+// for a surface without loop data or a line that crosses no loop.
+void SRF_ISO_LINE_CLIP(const int32_t* surface, const int32_t* direction, const float* fixed, const float* tolerance,
+                       const int32_t* capacity, float* points, int32_t* total, int32_t* pieces, int32_t* index);
+void SRF_ISO_LINE_CLIP_X(const int32_t* surface, const int32_t* direction, const float* fixed,
+                         const float* tolerance, const int32_t* capacity, float* points, float* tangents,
+                         int32_t* total, int32_t* pieces, int32_t* index);
+
+// ---- Trimming-loop tessellation ----
+// The loops of a TrimmedSurface or CompositeTrimSurface (whose header words
+// 3 and 4 are cleared for the call) as (u, v) pairs (rescaled to the loop
+// data's range with normalise 1) or model points, at most capacity items;
+// work holds 2 capacity items. All loops with each loop's first item (_B
+// points), or the one loop given (_C pairs, _D points).
+void SRF_TRIM_TESS(int32_t* surface, const float* tol, const int32_t* normalise, const int32_t* capacity,
+                   float* work, float* pairs, int32_t* count, int32_t* loops, int32_t* starts);
+void SRF_TRIM_TESS_B(int32_t* surface, const float* tol, const int32_t* normalise, const int32_t* capacity,
+                     float* work, float* points, int32_t* count, int32_t* loops, int32_t* starts);
+void SRF_TRIM_TESS_C(int32_t* surface, const float* tol, const int32_t* normalise, const int32_t* loop,
+                     const int32_t* capacity, float* work, float* pairs, int32_t* count);
+void SRF_TRIM_TESS_D(int32_t* surface, const float* tol, const int32_t* normalise, const int32_t* loop,
+                     const int32_t* capacity, float* work, float* points, int32_t* count);
+
+// ---- Surface sampling and deviation ----
+// The largest distance along the target's normal of one surface's samples
+// (at the parameters of the finer subdivision) from the other: -1 when
+// nothing was measured or no scratch could be had, 1e10 when a surface
+// cannot be subdivided or evaluated. _B stops past limit; _C samples the
+// first surface at its own subdivision and stops past limit.
+void SRF_SRF_DEVIATION(const int32_t* first, const int32_t* second, const float* tol, float* result);
+void SRF_SRF_DEVIATION_B(const int32_t* first, const int32_t* second, const float* tol, const float* limit,
+                         float* result);
+void SRF_SRF_DEVIATION_C(const int32_t* first, const int32_t* second, const float* tol, const float* limit,
+                         float* result);
+// Records of width 3 (mode 0: the point), 6 (mode 1: and the unit normal)
+// or 8 (mode 2: and u, v) on the grid of the nu u values and nv v values
+// given (row by row; _X: evenly spaced from 0 to 1), or at the n pairs;
+// status 1 for a width that does not fit the mode (and for SRF_POINT_NORMAL
+// a failed evaluation or a zero normal, where it stops).
+void SRF_GRID_POINTS(const int32_t* surface, const int32_t* nu, const int32_t* nv, const float* params,
+                     const int32_t* width, const int32_t* mode, float* records, int32_t* status);
+void SRF_GRID_POINTS_X(const int32_t* surface, const int32_t* nu, const int32_t* nv, const int32_t* width,
+                       const int32_t* mode, float* records, int32_t* status);
+void SRF_POINT_NORMAL(const int32_t* surface, const int32_t* n, const float* pairs, const int32_t* width,
+                      const int32_t* mode, float* records, int32_t* status);
+// The model point (x, y, z, 0) where each edge of the face's loops of two or
+// more edges starts, with (loop, first segment) per point.
+void FACE_EDGE_POINTS(const int32_t* face, float* points, int32_t* loopSegs, int32_t* count);
+
 } // extern "C"
 
 // Words a TRIM_LOOP_CLOSE call on these N records can need: every record, the

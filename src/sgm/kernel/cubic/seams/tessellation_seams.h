@@ -1,7 +1,6 @@
 #pragma once
 // Services of the tessellation and trimming-loop kernel that the cubic kernel
-// calls; the tessellation kernel defines them (tessellation_seams.cpp holds
-// the stand-ins of those not built yet).
+// calls; the tessellation kernel defines them.
 #include <cstdint>
 
 extern "C" {
