@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sgm/builders/builders.h"
-#include "sgm/db/refit_seams.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "utilities/memory/tracked_alloc.h"
 
 namespace {
