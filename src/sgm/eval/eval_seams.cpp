@@ -17,11 +17,6 @@
     {                                                                                                          \
         *status = 1;                                                                                           \
     }
-#define F7_SOL_STUB(name)                                                                                     \
-    [[gnu::weak]] void name(const int32_t*, double, double, double, int32_t, double*, int32_t* status)        \
-    {                                                                                                          \
-        *status = 1;                                                                                           \
-    }
 
 // Owner: the trimmed-surface evaluators of this module. The parent embedded
 // in the tail, over the tail's (u0, u1, v0, v1) box.
@@ -70,14 +65,6 @@ F7_SRF_TOL_STUB(SgmEvalMdcV9SurfaceDbl)
     return 1;
 }
 
-// Owner: the solid evaluators of this module.
-F7_SOL_STUB(sisevldbl)
-F7_SOL_STUB(solrevevldbl)
-F7_SOL_STUB(sol6fevdbl)
-F7_SOL_STUB(solextrevldbl)
-F7_SOL_STUB(solglidevldbl)
-F7_SOL_STUB(solnormevldbl)
-F7_SOL_STUB(SgmEvalParamBrepSolidDbl)
 // Owner: the solid type evaluators (subsystem 10). One Bezier hyperpatch
 // through the cubic kernel, with the Puvw its evaluator does not give.
 [[gnu::weak]] void HypevlDbl(const int32_t* data, double a, double b, double c, int32_t request, double* result,
@@ -121,6 +108,12 @@ F7_SOL_STUB(SgmEvalParamBrepSolidDbl)
 }
 [[gnu::weak]] void SOL_EVAL_TRICUBIC_NET(const int32_t*, const double*, const double*, const double*,
                                          const int32_t*, double*, int32_t* status)
+{
+    *status = 1;
+}
+// Owner: the solid type evaluators (subsystem 10).
+[[gnu::weak]] void SOL_EVAL_TRIPARAM_SWEEP(const int32_t*, const double*, const double*, const int32_t*, double*,
+                                           int32_t* status)
 {
     *status = 1;
 }
