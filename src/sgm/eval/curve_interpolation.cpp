@@ -1,11 +1,13 @@
 // Interpolating curves through a row of points: unit tangents estimated at
 // every point (free, given, or perpendicular to a given vector), and the
 // cubic Hermite segment between two neighbours with circular-arc tangent
-// lengths.
+// lengths, and the point of that row's interpolating curve on one span.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "sgm/eval/vector_routines.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
 
 namespace {
 
@@ -269,5 +271,27 @@ void CrvInterpHermiteSegment(const double* p0, double* t0, const double* p1, dou
         q[1] = p1[x];
         q[2] = t0[x] * l0;
         q[3] = t1[x] * l1;
+    }
+}
+
+void sgmInterpolatedSpan(const double* points, int32_t n, int32_t k, double t, double L, double* out)
+{
+    const size_t m = static_cast<size_t>(n);
+    std::vector<double> given(3 * m, 0.0), tangents(3 * m, 0.0), work(5 * m, 0.0);
+    std::vector<int32_t> flags(m, 0);
+    CrvInterpTangents(points, given.data(), tangents.data(), flags.data(), n, work.data());
+    double seg[12];
+    double* t0 = tangents.data() + 3 * (k - 1);
+    CrvInterpHermiteSegment(points + 3 * (k - 1), t0, points + 3 * k, t0 + 3, seg);
+    double h[20];
+    const int32_t rows = 3;
+    HERMITE_BASIS_DBL(&t, &rows, h);
+    const double scale[3] = {1, L, L * L};
+    for (int d = 0; d < 3; ++d) {
+        const double* b = h + 4 * d;
+        for (int x = 0; x < 3; ++x) {
+            const double* q = seg + 4 * x;
+            out[3 * d + x] = (b[0] * q[0] + b[1] * q[1] + b[2] * q[2] + b[3] * q[3]) / scale[d];
+        }
     }
 }

@@ -13,11 +13,6 @@
     {                                                                                                          \
         *status = 1;                                                                                           \
     }
-#define F7_SOL_STUB(name)                                                                                     \
-    [[gnu::weak]] void name(const int32_t*, double, double, double, int32_t, double*, int32_t* status)        \
-    {                                                                                                          \
-        *status = 1;                                                                                           \
-    }
 
 // Owner: the trimmed-surface evaluators of this module. The parent embedded
 // in the tail, over the tail's (u0, u1, v0, v1) box.
@@ -61,14 +56,6 @@ F7_SRF_TOL_STUB(SgmEvalMdcV9SurfaceDbl)
     return 1;
 }
 
-// Owner: the solid evaluators of this module.
-F7_SOL_STUB(sisevldbl)
-F7_SOL_STUB(solrevevldbl)
-F7_SOL_STUB(sol6fevdbl)
-F7_SOL_STUB(solextrevldbl)
-F7_SOL_STUB(solglidevldbl)
-F7_SOL_STUB(solnormevldbl)
-F7_SOL_STUB(SgmEvalParamBrepSolidDbl)
 // Owner: the type evaluators' surface queries (subsystem 10). Only a surface
 // with nothing beneath it is answered: itself.
 [[gnu::weak]] int32_t SgmUnderlyingSurfaceBlob(const int32_t* blob, const int32_t** result)

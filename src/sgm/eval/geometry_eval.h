@@ -44,6 +44,11 @@ void SgmEvalSurfaceD(const int32_t* blob, double u, double v, int32_t request, d
 void SgmEvalCurveD(const int32_t* blob, double t, int32_t request, double* result, int32_t* status);
 void SgmEvalSolidD(const int32_t* blob, double u, double v, double w, int32_t request, double* result,
                    int32_t* status);
+// The handedness of a parametric solid at up to three interior samples: 0
+// with flag 1 for a left-handed and 0 for a right-handed one, 1 when no
+// sample's determinant reaches 1e-6 (flag not written), 38000452 when it
+// cannot be evaluated. A sample decides once |det| reaches tolerance.
+int32_t SgmVerifySolid(const int32_t* blob, float tolerance, int32_t* flag);
 
 // The blob's type data: word (word 5 - 1).
 const int32_t* SgmBlockTypeData(const int32_t* blob);

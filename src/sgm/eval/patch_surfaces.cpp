@@ -282,8 +282,7 @@ void SgmEvalCurveInterpolatingDbl(const int32_t* tail, double u, double v, int32
     double hu[20];
     const int32_t three = 3;
     HERMITE_BASIS_DBL(&u, &three, hu);
-    double points[3 * kMaxCurves], given[3 * kMaxCurves] = {}, tangents[3 * kMaxCurves];
-    int32_t flags[kMaxCurves] = {};
+    double points[3 * kMaxCurves];
     double Ku[2][3] = {}, Kuu[2][3] = {};
     const int32_t* at = tail + 1 + n;
     for (int32_t i = 1; i <= n; ++i) {
@@ -308,19 +307,13 @@ void SgmEvalCurveInterpolatingDbl(const int32_t* tail, double u, double v, int32
         }
         at = nextBlob(curve);
     }
-    double work[5 * kMaxCurves];
-    CrvInterpTangents(points, given, tangents, flags, n, work);
-    double seg[12];
-    CrvInterpHermiteSegment(points + 3 * (k - 1), tangents + 3 * (k - 1), points + 3 * k, tangents + 3 * k, seg);
-    double hv[20];
-    HERMITE_BASIS_DBL(&t, &three, hv);
+    double span[9];
+    sgmInterpolatedSpan(points, n, k, t, dv, span);
     double r[kSurfaceEvalDoubles] = {};
     for (int x = 0; x < 3; ++x) {
-        const double* q = seg + 4 * x;
-        auto sum = [q](const double* h) { return h[0] * q[0] + h[1] * q[1] + h[2] * q[2] + h[3] * q[3]; };
-        r[kSrfP + x] = sum(hv);
-        r[kSrfPv + x] = sum(hv + 4) / dv;
-        r[kSrfPvv + x] = sum(hv + 8) / (dv * dv);
+        r[kSrfP + x] = span[x];
+        r[kSrfPv + x] = span[3 + x];
+        r[kSrfPvv + x] = span[6 + x];
         r[kSrfPu + x] = (1 - t) * Ku[0][x] + t * Ku[1][x];
         r[kSrfPuu + x] = (1 - t) * Kuu[0][x] + t * Kuu[1][x];
         r[kSrfPuv + x] = (Ku[1][x] - Ku[0][x]) / dv;

@@ -68,6 +68,11 @@ void sgmSolidScaleResult(const double* work, double L1, double L2, double L3, bo
     }
 }
 
+void sgmCopySolidResult(const double* all, int32_t request, double* result)
+{
+    std::copy(all, all + 3 * sgmSolidVectorsAt(request), result);
+}
+
 void SgmEvalSolidD(const int32_t* blob, double u, double v, double w, int32_t request, double* result,
                    int32_t* status)
 {

@@ -8,3 +8,5 @@
 int32_t sgmSolidVectorsAt(int32_t request);
 void sgmSolidScaleResult(const double* work, double L1, double L2, double L3, bool swap, int32_t request,
                          double* result);
+// Copies the vectors of a complete working result that a request asks for.
+void sgmCopySolidResult(const double* all, int32_t request, double* result);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "sgm/eval/geometry_eval.h"
+#include "sgm/eval/glide_frame.h"
 #include "sgm/eval/normal_repair.h"
 #include "sgm/eval/type_evaluators.h"
 #include "sgm/eval/vector_routines.h"
@@ -256,12 +257,7 @@ void SgmEvalSweepNormalDbl(const int32_t* tail, double u, double v, int32_t requ
     sgmCopySurfaceResult(r, request, result);
 }
 
-namespace {
-
-// The moving frame of a kind 0 glide along its path: T, B, M with their
-// first and second v derivatives (three 3-vectors each). False when the path
-// tangent or the side vector vanishes.
-bool glideFrame(const double* path, double* T, double* B, double* M)
+bool sgmGlideFrame(const double* path, double* T, double* B, double* M)
 {
     const double* Q1 = path + 3; // Q', Q'', Q'''
     if (MathVecLengthDbl(Q1) < 1e-6 || GenVecNorm(Q1, 3, 2, T) != 0) {
@@ -280,8 +276,6 @@ bool glideFrame(const double* path, double* T, double* B, double* M)
     GenCrossPrd(2, T, B, M);
     return true;
 }
-
-} // namespace
 
 void SgmEvalGlideDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
                      int32_t* status)
@@ -327,7 +321,7 @@ void SgmEvalGlideDbl(const int32_t* tail, double u, double v, int32_t request, f
     } else {
         const FramedProfile p(K, tail, 2);
         double T[9], B[9], M[9];
-        if (!glideFrame(Q, T, B, M)) {
+        if (!sgmGlideFrame(Q, T, B, M)) {
             *status = 1;
             return;
         }

@@ -141,6 +141,13 @@ void SOL_EVAL_TRICUBIC_NET(const int32_t* data, const double* a, const double* b
 // unit direction, start and end angle) to the angle of w; status 0.
 void SOL_EVAL_TRIPARAM_SWEEP(const int32_t* sweep, const double* surface, const double* w,
                              const int32_t* request, double* result, int32_t* status);
+// The extrusion with end scale and twist (sweep data: axis point, axis
+// vector, end scale, twist rate) of a profile surface's result at level 3,
+// at the sweep parameter w - start.
+void SgmSolExtrudeTwistDbl(const int32_t* sweep, double start, const double* surface, double w, int32_t request,
+                           double* result, int32_t* status);
+// A stored surface evaluated by id: the lookup's status, or the evaluation's.
+void SgmEvalSurfaceByIdDbl(int32_t id, double u, double v, int32_t level, double* result, int32_t* status);
 
 // The cubic Hermite basis at x (weights of start value, end value, start
 // tangent, end tangent): one row of four per order from 1 (values) to 4

@@ -34,6 +34,12 @@ int32_t CrvInterpTangents(const double* points, const double* given, double* tan
 void CrvInterpHermiteSegment(const double* p0, double* t0, const double* p1, double* t1, double* segment);
 }
 
+// The interpolating cubic through n points (tangents free) on its span from
+// point k to k + 1 (1-based), of parameter length L, at the local parameter t
+// in [0, 1]: the value and its first and second derivatives with respect to
+// the parameter (three 3-vectors into out).
+void sgmInterpolatedSpan(const double* points, int32_t n, int32_t k, double t, double L, double* out);
+
 // a x b into out (which may not alias a or b).
 inline void sgmCross(const double* a, const double* b, double* out)
 {

@@ -35,6 +35,15 @@ Words floats(std::initializer_list<float> values)
     return w;
 }
 
+Words cat(std::initializer_list<Words> parts)
+{
+    Words w;
+    for (const Words& p : parts) {
+        w.insert(w.end(), p.begin(), p.end());
+    }
+    return w;
+}
+
 Words curveBlob(int32_t type, const Words& data)
 {
     Words b = header(type, 21, 22);

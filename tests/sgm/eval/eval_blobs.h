@@ -15,6 +15,8 @@ using V3 = std::array<double, 3>;
 
 // Type data from floats, one word each.
 Words floats(std::initializer_list<float> values);
+// The parts one after another.
+Words cat(std::initializer_list<Words> parts);
 
 Words curveBlob(int32_t type, const Words& data);
 Words surfaceBlob(int32_t type, const Words& data);

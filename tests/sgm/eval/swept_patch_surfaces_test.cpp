@@ -18,15 +18,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Words cat(std::initializer_list<Words> parts)
-{
-    Words w;
-    for (const Words& p : parts) {
-        w.insert(w.end(), p.begin(), p.end());
-    }
-    return w;
-}
-
 Words ints(std::initializer_list<int32_t> values)
 {
     return Words(values);
