@@ -251,7 +251,9 @@ TEST(MakeTrimLoops, CapacitiesOfTheCurveAndRecordArrays) {
   EXPECT_EQ(l.starts[0], n);
   // All but the length the approximation caches in word 20.
   for (size_t w = 0; w < curve.size(); ++w)
-    if (w != 20) ASSERT_EQ(l.curves[w], curve[w]) << w;
+    if (w != 20) {
+      ASSERT_EQ(l.curves[w], curve[w]) << w;
+    }
   EXPECT_NEAR(l.segs[0], probe.segs[0], 1e-6f);
   // A record array too small for the records, or for the work behind them:
   // status 6 and nothing written past its capacity.
@@ -439,6 +441,87 @@ TEST(PiecesReconnect, AGapClosedInVThatNoPeriodBridgesEndsThePass) {
   EXPECT_EQ(s.box[0], 100.0f);
   EXPECT_EQ(s.box[1], -100.0f);
   EXPECT_EQ(s.segs, before);
+}
+
+} // namespace
+
+namespace {
+
+// Radius 1 about z, u the angle over [0, 2 pi], v = z / 2.
+std::vector<int32_t> Cylinder() {
+  GeometryBlob s = GeometryBlob::Surface(1014, {1.0f}).Range(0, 0, 6.2831855f).Range(1, 0, 2);
+  s.words[22] = 1;
+  return s.words;
+}
+
+// The sphere of radius 2: u the longitude, v the latitude from pole to pole.
+std::vector<int32_t> Sphere() {
+  GeometryBlob s = GeometryBlob::Surface(1032, {2.0f}).Range(0, 0, 6.2831855f).Range(1, -1.5707964f, 1.5707964f);
+  s.words[22] = 1;
+  return s.words;
+}
+
+// A cubic close to the arc of the circle of radius r about z from angle a0
+// to a1 at height z.
+GeometryBlob Arc(float r, float a0, float a1, float z) {
+  const float k = 4 * std::tan((a1 - a0) / 4) * r;
+  const float p0[3] = {r * std::cos(a0), r * std::sin(a0), z}, p1[3] = {r * std::cos(a1), r * std::sin(a1), z};
+  const float t0[3] = {-std::sin(a0) * k, std::cos(a0) * k, 0};
+  const float t1[3] = {-std::sin(a1) * k, std::cos(a1) * k, 0};
+  return f7test::HermiteCubic(p0, p1, t0, t1);
+}
+
+TEST(MakeTrimLoops, ALoopAcrossTheCylindersSeamIsShiftedIntoOneRun) {
+  // Angles -0.5 to 0.5 and heights 0.5 to 1.5 (v 0.25 to 0.75); the
+  // approximation splits the two arcs at the seam.
+  const float a = 0.5f, c = std::cos(a), s = std::sin(a);
+  std::vector<GeometryBlob> m = {Arc(1, -a, a, 0.5f), f7test::Segment({c, s, 0.5f}, {c, s, 1.5f}),
+                                 Arc(1, a, -a, 1.5f), f7test::Segment({c, -s, 1.5f}, {c, -s, 0.5f})};
+  Loops l(Cylinder());
+  l.cu = 1;
+  l.Add(f7test::Composite(m, {0, 0.25f, 0.5f, 0.75f, 1}).words);
+  l.Run();
+  ASSERT_EQ(l.status, 0);
+  EXPECT_EQ(l.pieces[0], 6);
+  EXPECT_EQ(l.total, 6);
+  ExpectClosed(l.Rec(1), l.total);
+  const float w = a / 6.2831855f;
+  EXPECT_NEAR(l.box[0], 1 - w, 1e-4f);
+  EXPECT_NEAR(l.box[1], 1 + w, 1e-4f);
+  EXPECT_NEAR(l.box[2], 0.25f, 1e-4f);
+  EXPECT_NEAR(l.box[3], 0.75f, 1e-4f);
+  // Nothing narrowed: the boundary jumps across the seam.
+  EXPECT_EQ(BlobReal(l.surface.data(), 19), 6.2831855f);
+}
+
+TEST(MakeTrimLoops, ALatitudeCircleOnTheSphereIsClosedAlongTheSeamAndThePole) {
+  const float lat = 1.0f, r = 2 * std::cos(lat), z = 2 * std::sin(lat);
+  std::vector<GeometryBlob> m = {Arc(r, 0.3f, 2.3f, z), Arc(r, 2.3f, 4.3f, z), Arc(r, 4.3f, 6.2831855f + 0.3f, z)};
+  Loops l(Sphere());
+  l.cu = 1;
+  l.collapsed = 2;
+  l.flags[0] = 1;
+  l.flags[1] = 1;
+  l.Add(f7test::Composite(m, {0, 1 / 3.0f, 2 / 3.0f, 1}).words);
+  l.Run();
+  ASSERT_EQ(l.status, 0);
+  ExpectClosed(l.Rec(1), l.total);
+  const float v = (lat + 1.5707964f) / 3.1415927f;
+  EXPECT_EQ(l.box[0], 0.0f);
+  EXPECT_EQ(l.box[1], 1.0f);
+  EXPECT_NEAR(l.box[2], v, 1e-3f);
+  EXPECT_EQ(l.box[3], 1.0f);
+  // One closing record runs along the pole, the two beside it along the seam.
+  int32_t pole = 0;
+  for (int32_t i = 1; i <= l.total; ++i) {
+    const float* q = l.Rec(i);
+    if (q[4] != 1.0f || q[5] != 1.0f) continue;
+    ++pole;
+    EXPECT_EQ(std::fabs(q[1] - q[0]), 1.0f);
+    EXPECT_EQ(l.Rec(i == 1 ? l.total : i - 1)[0], q[0]);
+    EXPECT_EQ(l.Rec(i == l.total ? 1 : i + 1)[1], q[1]);
+  }
+  EXPECT_EQ(pole, 1);
 }
 
 } // namespace
