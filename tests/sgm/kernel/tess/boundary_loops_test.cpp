@@ -525,3 +525,60 @@ TEST(MakeTrimLoops, ALatitudeCircleOnTheSphereIsClosedAlongTheSeamAndThePole) {
 }
 
 } // namespace
+
+namespace {
+
+// A closed zigzag of 2k legs around the rectangle's middle line: many
+// records, one per leg.
+std::vector<int32_t> Zigzag(int32_t k) {
+  std::vector<float> xy;
+  for (int32_t i = 0; i <= k; ++i) xy.insert(xy.end(), {0.1f + 0.8f * i / k, i % 2 == 0 ? 0.3f : 0.35f});
+  for (int32_t i = k; i >= 0; --i) xy.insert(xy.end(), {0.1f + 0.8f * i / k, i % 2 == 0 ? 0.7f : 0.65f});
+  return Ring(xy);
+}
+
+TEST(MakeTrimLoops, ChainingWorkBeyondTheFixedMarginIsCheckedBeforeItIsWritten) {
+  Loops probe(UnitPatch());
+  probe.Add(Zigzag(100));
+  probe.Run();
+  ASSERT_EQ(probe.status, 0);
+  const int32_t n = probe.total;
+  ASSERT_GT(12 * n, 2100); // the chaining work outgrows the 2000-word margin
+  // Room for the records and the margins, not for the chaining work.
+  const int32_t h = 12 * n + 1 + 4 + 5;
+  Loops l(UnitPatch());
+  l.Add(Zigzag(100));
+  l.rcap = h + 2000;
+  l.Run();
+  EXPECT_EQ(l.status, 6);
+  for (size_t w = size_t(l.rcap); w < l.segs.size(); ++w) ASSERT_EQ(l.segs[w], kSentinel) << w;
+  // With room for it the loop is built.
+  Loops m(UnitPatch());
+  m.Add(Zigzag(100));
+  m.rcap = h - 1 + 12 * n + 2;
+  m.Run();
+  EXPECT_EQ(m.status, 0);
+  EXPECT_EQ(m.total, n);
+}
+
+TEST(BoundaryRegion, ALastPointOnTheCollapsedEdgeTakesItsPredecessorsValue) {
+  // A meridian at longitude 2 rad from latitude 0.3 up to the pole, where
+  // the projection's longitude means nothing.
+  std::vector<int32_t> sphere = Sphere();
+  std::vector<float> p;
+  for (int i = 0; i <= 10; ++i) {
+    const float lat = 0.3f + (1.5707964f - 0.3f) * i / 10;
+    p.insert(p.end(), {2 * std::cos(lat) * std::cos(2.0f), 2 * std::cos(lat) * std::sin(2.0f), 2 * std::sin(lat)});
+  }
+  std::vector<int32_t> curve = f7test::NurbPolyline(p);
+  std::vector<float> work(1200, kSentinel);
+  float region[4];
+  int32_t one = 1, zero = 0, two = 2, flags[2] = {1, 1};
+  CRV_UV_REGION(sphere.data(), &one, &zero, &two, flags, curve.data(), work.data(), region);
+  const float u = 2.0f / 6.2831855f;
+  EXPECT_NEAR(region[0], u, 1e-3f);
+  EXPECT_NEAR(region[2], u, 1e-3f);
+  EXPECT_EQ(region[3], 1.0f);
+}
+
+} // namespace
