@@ -582,3 +582,46 @@ TEST(BoundaryRegion, ALastPointOnTheCollapsedEdgeTakesItsPredecessorsValue) {
 }
 
 } // namespace
+
+namespace {
+
+GeometryBlob SquareMembers(float lo, float hi) {
+  std::vector<GeometryBlob> m = {f7test::Segment({lo, lo, 0}, {hi, lo, 0}), f7test::Segment({hi, lo, 0}, {hi, hi, 0}),
+                                 f7test::Segment({hi, hi, 0}, {lo, hi, 0}), f7test::Segment({lo, hi, 0}, {lo, lo, 0})};
+  return f7test::Composite(m, {0, 0.25f, 0.5f, 0.75f, 1});
+}
+
+TEST(MakeTrimLoops, ACompositesPlacementIsPutIntoItsMembers) {
+  GeometryBlob c = SquareMembers(0.2f, 0.4f);
+  c.Placement({1, 0, 0, 0.3f, 0, 1, 0, 0.2f, 0, 0, 1, 0});
+  Loops l(UnitPatch());
+  l.Add(c.words);
+  l.Run();
+  ASSERT_EQ(l.status, 0);
+  EXPECT_EQ(l.pieces[0], 4);
+  EXPECT_NEAR(l.Rec(1)[0], 0.5f, 1e-4f);
+  EXPECT_NEAR(l.Rec(1)[4], 0.4f, 1e-4f);
+  EXPECT_NEAR(l.box[1], 0.7f, 1e-4f);
+  EXPECT_NEAR(l.box[3], 0.6f, 1e-4f);
+}
+
+TEST(MakeTrimLoops, AReversedInnerCompositeFlipsEachMemberAndKeepsTheirOrder) {
+  Loops f(UnitPatch()), r(UnitPatch());
+  for (Loops* l : {&f, &r}) {
+    l->Add(Rect(0.1f, 0.1f, 0.9f, 0.9f));
+    GeometryBlob hole = SquareMembers(0.3f, 0.6f);
+    hole.words[4] = l == &r ? 1 : 0;
+    l->Add(hole.words);
+    l->Run();
+    ASSERT_EQ(l->status, 0);
+    ASSERT_EQ(l->pieces[1], 4);
+  }
+  const int32_t first = f.starts[0] + 1;
+  // Member 1 now runs from (0.6, 0.3) to (0.3, 0.3) and comes first still.
+  EXPECT_NEAR(f.Rec(first)[0], 0.3f, 1e-4f);
+  EXPECT_NEAR(r.Rec(first)[0], 0.6f, 1e-4f);
+  EXPECT_NEAR(r.Rec(first)[1], 0.3f, 1e-4f);
+  EXPECT_NEAR(r.Rec(first)[4], 0.3f, 1e-4f);
+}
+
+} // namespace

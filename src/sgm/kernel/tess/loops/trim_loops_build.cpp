@@ -81,6 +81,22 @@ struct Build {
     return n;
   }
 
+  // Tail word i of the CompositeCurve at curve-array word q.
+  int32_t Tail(int32_t q, int32_t i) const { return curves[q + Curve(q)[5] - 1 + i - 2]; }
+  int32_t Members(int32_t q) const { return Tail(q, 1); }
+  // Member j of that composite, the composite's placement put into its own
+  // when it has one.
+  int32_t* Member(int32_t q, int32_t j) const {
+    const int32_t* c = Curve(q);
+    int32_t* mb = Curve(q + c[5] - 1 + Tail(q, Members(q) + 2 + j) - 1);
+    if (c[3] != 0) {
+      MATH_XFORM_COMPOSE(reinterpret_cast<const float*>(c + 6), reinterpret_cast<const float*>(mb + 6),
+                         reinterpret_cast<float*>(mb + 6));
+      mb[3] = 1;
+    }
+    return mb;
+  }
+
   // A jump in the run: found with the first run's length.
   bool SeamBreak(int32_t n, float* recs, int32_t& first, int32_t& rest) const {
     int32_t runCount = 0, found = 0;
@@ -164,19 +180,12 @@ bool Build::OuterCurve() {
     }
     return Piece(column, n);
   }
-  const bool P = c[3] != 0, reversed = c[4] != 0;
-  const int32_t T = q + c[5] - 1;
-  auto tail = [&](int32_t i) { return curves[T + i - 2]; };
-  const int32_t m = tail(1);
+  const bool reversed = c[4] != 0;
+  const int32_t m = Members(q);
   pieces[0] = m;
   int32_t column = 0;
   for (int32_t j = 1; j <= m; ++j) {
-    int32_t* mb = Curve(T + tail(m + 2 + j) - 1);
-    if (P) {
-      MATH_XFORM_COMPOSE(reinterpret_cast<const float*>(c + 6), reinterpret_cast<const float*>(mb + 6),
-                         reinterpret_cast<float*>(mb + 6));
-      mb[3] = 1;
-    }
+    int32_t* mb = Member(q, j);
     const int64_t before = F;
     int32_t n = Approx(mb);
     if (n < 0) return false;
@@ -293,19 +302,12 @@ bool Build::Inner(int32_t boxOnly) {
       if (!CheckA()) return false;
       N = n;
     } else {
-      const bool P = c[3] != 0, reversed = c[4] != 0;
-      const int32_t T = starts[i - 1] + c[5] - 1;
-      auto tail = [&](int32_t k) { return curves[T + k - 2]; };
-      const int32_t m = tail(1);
+      const bool reversed = c[4] != 0;
+      const int32_t m = Members(starts[i - 1]);
       pieces[s] = m;
       int32_t column = 0;
       for (int32_t j = 1; j <= m; ++j) {
-        int32_t* mb = Curve(T + tail(m + 2 + j) - 1);
-        if (P) {
-          MATH_XFORM_COMPOSE(reinterpret_cast<const float*>(c + 6), reinterpret_cast<const float*>(mb + 6),
-                             reinterpret_cast<float*>(mb + 6));
-          mb[3] = 1;
-        }
+        int32_t* mb = Member(starts[i - 1], j);
         if (reversed) mb[4] = 1 - mb[4];
         int32_t n = Approx(mb);
         if (n < 0) return false;
