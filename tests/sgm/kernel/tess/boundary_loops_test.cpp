@@ -625,3 +625,43 @@ TEST(MakeTrimLoops, AReversedInnerCompositeFlipsEachMemberAndKeepsTheirOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// The loop on the unit cylinder between angles a0 and a1 and heights z0 and
+// z1, as a composite of two arcs and two generators.
+std::vector<int32_t> CylinderPatchBoundary(float a0, float a1, float z0, float z1) {
+  const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+  std::vector<GeometryBlob> m = {Arc(1, a0, a1, z0), f7test::Segment({c1, s1, z0}, {c1, s1, z1}), Arc(1, a1, a0, z1),
+                                 f7test::Segment({c0, s0, z1}, {c0, s0, z0})};
+  return f7test::Composite(m, {0, 0.25f, 0.5f, 0.75f, 1}).words;
+}
+
+TEST(MakeTrimLoops, AHoleOnTheCylinderAwayFromTheSeam) {
+  Loops l(Cylinder());
+  l.cu = 1;
+  l.Add(CylinderPatchBoundary(0.5f, 2.5f, 0.4f, 1.6f));
+  l.Add(CylinderPatchBoundary(1.0f, 1.5f, 0.8f, 1.2f));
+  l.Run();
+  ASSERT_EQ(l.status, 0);
+  ASSERT_EQ(l.loops, 2);
+  EXPECT_EQ(l.total, l.starts[0] + l.starts[1]);
+  EXPECT_EQ(l.Cell(2, 1) + l.Cell(2, 2) + l.Cell(2, 3) + l.Cell(2, 4), l.starts[1]);
+  ExpectClosed(l.Rec(1), l.starts[0]);
+  ExpectClosed(l.Rec(l.starts[0] + 1), l.starts[1]);
+  const float k = 1 / 6.2831855f;
+  const auto [lo, hi] = EndRange(l.Rec(l.starts[0] + 1), l.starts[1], 0);
+  EXPECT_NEAR(lo, 1.0f * k, 1e-4f);
+  EXPECT_NEAR(hi, 1.5f * k, 1e-4f);
+  EXPECT_NEAR(l.box[0], 0.5f * k, 1e-4f);
+  EXPECT_NEAR(l.box[1], 2.5f * k, 1e-4f);
+  // A hole beyond the outer loop is refused on the closed surface too.
+  Loops m(Cylinder());
+  m.cu = 1;
+  m.Add(CylinderPatchBoundary(0.5f, 2.5f, 0.4f, 1.6f));
+  m.Add(CylinderPatchBoundary(3.0f, 3.5f, 0.8f, 1.2f));
+  m.Run();
+  EXPECT_EQ(m.status, 5);
+}
+
+} // namespace

@@ -330,6 +330,12 @@ bool Build::Inner(int32_t boxOnly) {
       const int32_t L0 = *loops, T1 = perLoop[0] + N;
       const int64_t G = F + 100;
       const int32_t x = s + 1;
+      // The seam split adds a record per crossing (two per record at most,
+      // 200 pieces in all); the rebuild appends loop 1's pieces, each cut
+      // into at most two more, and opens as much room again ahead of them.
+      const int64_t split = std::min<int64_t>(2 * int64_t(N), 200);
+      const int64_t grown = N + split + perLoop[0] + 2 * int64_t(pieces[0]);
+      if (!Room(Kw - 1 + 12 * 2 * grown + 12)) return false;
       int32_t st = 0;
       TRIM_LOOP_PROCESS(loops, &x, pieces, table, perLoop.data(), cu, cv, box, K, flags, R, &boxOnly, &st);
       if (st != 0) {
