@@ -15,6 +15,7 @@
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
 #include "sgm/support/trim_loops.h"
 #include "sgm/utilities/blob_words.h"
+#include "utilities/memory/word_pool.h"
 #include "tess_blobs.h"
 
 namespace {
@@ -662,6 +663,25 @@ TEST(MakeTrimLoops, AHoleOnTheCylinderAwayFromTheSeam) {
   m.Add(CylinderPatchBoundary(3.0f, 3.5f, 0.8f, 1.2f));
   m.Run();
   EXPECT_EQ(m.status, 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MakeTrimLoops, NoPoolMemory) {
+  Loops l(UnitPatch());
+  l.Add(Rect(0.2f, 0.3f, 0.8f, 0.7f));
+  const std::vector<int32_t> curves = l.curves;
+  MemWordPoolRefuseNext(1);
+  l.Run();
+  MemWordPoolRefuseNext(0);
+  EXPECT_EQ(l.status, 1);
+  EXPECT_EQ(l.total, 0);
+  EXPECT_EQ(l.box[0], 10000.0f);
+  EXPECT_EQ(l.box[1], -10000.0f);
+  EXPECT_EQ(l.segs[0], kSentinel);
+  for (size_t w = 0; w < curves.size(); ++w) ASSERT_EQ(l.curves[w], curves[w]) << w;
 }
 
 } // namespace

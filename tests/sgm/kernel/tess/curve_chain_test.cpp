@@ -11,6 +11,7 @@
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/tess/fit/curve_refit.h"
 #include "sgm/utilities/blob_words.h"
+#include "utilities/memory/word_pool.h"
 #include "tess_blobs.h"
 
 namespace {
@@ -336,6 +337,32 @@ TEST(GridRebuild, NetworkBecomesAnOrderFourNurbSurfaceOnTheSamePoints) {
   const std::vector<int32_t> plane = refit_test::Plane();
   SRF_REFIT_TO_NURB(plane.data(), &capacity, blob.data(), &st);
   EXPECT_EQ(st, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CurveChain, TrimmingEntryMakesCrossingCurvesMeet) {
+  ChainRun r({Segment({0, 0, 0}, {1, 0, 0}), Segment({0.9f, -0.5f, 0}, {0.9f, 1, 0})});
+  ChainRun plain = r;
+  plain.Run(1);
+  EXPECT_EQ(plain.status, 1);
+  r.Run(3);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.used[1], 1);
+  ExpectPoint(At(r.Curve(1), 1), {0.9f, 0, 0}, 1e-4f);
+  ExpectPoint(At(r.Curve(2), 0), {0.9f, 0, 0}, 1e-4f);
+  ExpectPoint(At(r.Curve(2), 1), {0.9f, 1, 0}, 1e-4f);
+}
+
+TEST(CompositeRefit, NoPoolMemory) {
+  Refit r({Arc(2, 1)});
+  MemWordPoolRefuseNext(1);
+  r.Run(1, 1);
+  MemWordPoolRefuseNext(0);
+  EXPECT_EQ(r.status, 2);
+  for (int32_t w : r.out) ASSERT_EQ(w, -7);
 }
 
 } // namespace
