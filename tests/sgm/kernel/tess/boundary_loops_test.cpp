@@ -638,7 +638,7 @@ std::vector<int32_t> CylinderPatchBoundary(float a0, float a1, float z0, float z
   return f7test::Composite(m, {0, 0.25f, 0.5f, 0.75f, 1}).words;
 }
 
-TEST(MakeTrimLoops, AHoleOnTheCylinderAwayFromTheSeam) {
+TEST(MakeTrimLoops, HolesOnTheCylinderAwayFromAndBesideTheSeam) {
   Loops l(Cylinder());
   l.cu = 1;
   l.Add(CylinderPatchBoundary(0.5f, 2.5f, 0.4f, 1.6f));
@@ -656,6 +656,20 @@ TEST(MakeTrimLoops, AHoleOnTheCylinderAwayFromTheSeam) {
   EXPECT_NEAR(hi, 1.5f * k, 1e-4f);
   EXPECT_NEAR(l.box[0], 0.5f * k, 1e-4f);
   EXPECT_NEAR(l.box[1], 2.5f * k, 1e-4f);
+  // Beside the seam of an outer loop that crosses it: the hole follows the
+  // outer loop up a period.
+  Loops b(Cylinder());
+  b.cu = 1;
+  b.Add(CylinderPatchBoundary(-1.0f, 1.0f, 0.4f, 1.6f));
+  b.Add(CylinderPatchBoundary(0.2f, 0.5f, 0.8f, 1.2f));
+  b.Run();
+  ASSERT_EQ(b.status, 0);
+  ASSERT_EQ(b.loops, 2);
+  EXPECT_NEAR(b.box[0], 1 - k, 1e-4f);
+  const auto [blo, bhi] = EndRange(b.Rec(b.starts[0] + 1), b.starts[1], 0);
+  EXPECT_NEAR(blo, 1 + 0.2f * k, 1e-4f);
+  EXPECT_NEAR(bhi, 1 + 0.5f * k, 1e-4f);
+  ExpectClosed(b.Rec(b.starts[0] + 1), b.starts[1]);
   // A hole beyond the outer loop is refused on the closed surface too.
   Loops m(Cylinder());
   m.cu = 1;

@@ -8,6 +8,7 @@
 #include "sgm/builders/pool_words.h"
 #include "sgm/kernel/tess/loops/boundary_loops.h"
 #include "sgm/kernel/tess/tess_kernel.h"
+#include "sgm/kernel/typeeval/trim/trim_kernel.h"
 #include "utilities/util/array_ops.h"
 
 namespace {
@@ -356,6 +357,12 @@ bool Build::Inner(int32_t boxOnly) {
       if (Nx != N) {
         F += 12 * int64_t(Nx - N);
         if (!CheckA()) return false;
+      }
+      // An outer loop shifted up a period across the seam leaves a hole
+      // beside the seam a period below it: the hole follows it up.
+      if (boxOnly == 0) {
+        float holeBox[4];
+        TRIM_LOOPS_UV_BOX(loops, &x, pieces, table, perLoop.data(), cu, cv, box, R, holeBox);
       }
       h = G + 4 * int64_t(pieces[x - 1]) + 5;
       if (!Chain(x, Nx, Kw, G)) return false;
