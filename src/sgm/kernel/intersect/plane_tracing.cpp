@@ -214,37 +214,17 @@ void SPI_NEWTON_CORRECTION(const float* plane, const double* R, const double* D,
 
 void SPI_BOUNDARY_HIT(float* point, int32_t* edge, const int32_t* k, const int32_t* n, const float* starts,
                       int32_t* used, int32_t* closed) {
-  for (int i = 0; i < 2; ++i) {
-    float& x = point[i];
-    const float dx = point[2 + i];
-    if (std::fabs(x) <= 1e-4f && dx < -1e-4f)
-      x = 0.0f;
-    else if (std::fabs(x - 1.0f) <= 1e-4f && dx > 1e-4f)
-      x = 1.0f;
-    else
-      continue;
-    // Running along the edge: the branch goes on.
-    if (std::fabs(dx) < 0.05f * std::fabs(point[3 - i])) return;
-    *closed = 0;
-    *edge = 1;
-    int32_t nearest = 0;
-    SPI_SNAP_START_POINT(point, k, n, starts, used, &nearest, closed);
-    return;
-  }
+  if (!PutOnEdge(1, point, true)) return;
+  *closed = 0;
+  *edge = 1;
+  int32_t nearest = 0;
+  SPI_SNAP_START_POINT(point, k, n, starts, used, &nearest, closed);
 }
 
 void SPI_SNAP_START_POINT(float* point, const int32_t* k, const int32_t* n, const float* starts, int32_t* used,
                           int32_t* nearest, int32_t* closed) {
-  if (*n < 1) return;
-  const Starts st = Spi(n, starts, used);
-  float sum = 0.0f;
-  *nearest = st.nearest(point, 10000.0f, true, &sum);
-  if (*nearest < 1) return;
-  if (*nearest == *k && used[*k - 1]) *closed = 1;
-  if (sum > 0.001f) return;
-  used[*nearest - 1] = 1;
-  st.take(point, *nearest);
-  SeamTwinRule(point, *nearest, n, starts, used, false);
+  if (Spi(n, starts, used).snap(point, *k, 0.001f, nearest, closed))
+    SeamTwinRule(point, *nearest, n, starts, used, false);
 }
 
 void SPI_CHORD_START_POINTS(const float* P, const float* Q, const int32_t* k, const int32_t* n,

@@ -245,35 +245,17 @@ void SSI_NEWTON_CORRECTION(const double* R1, const double* R2, const double* D, 
 
 void SSI_BOUNDARY_HIT(float* point, int32_t* edge, const int32_t* k, const int32_t* n, const float* starts,
                       int32_t* used, int32_t* closed) {
-  for (int i = 0; i < 4; ++i) {
-    float& x = point[ParWord(i)];
-    const float dx = point[RateWord(i)];
-    if (std::fabs(x) <= 1e-4f && dx < -1e-4f)
-      x = 0.0f;
-    else if (std::fabs(x - 1.0f) <= 1e-4f && dx > 1e-4f)
-      x = 1.0f;
-    else
-      continue;
-    *closed = 0;
-    *edge = 1;
-    int32_t nearest = 0;
-    SSI_SNAP_START_POINT(point, k, n, starts, used, &nearest, closed);
-    return;
-  }
+  if (!PutOnEdge(2, point, false)) return;
+  *closed = 0;
+  *edge = 1;
+  int32_t nearest = 0;
+  SSI_SNAP_START_POINT(point, k, n, starts, used, &nearest, closed);
 }
 
 void SSI_SNAP_START_POINT(float* point, const int32_t* k, const int32_t* n, const float* starts, int32_t* used,
                           int32_t* nearest, int32_t* closed) {
-  if (*n < 1) return;
-  const Starts st = Ssi(n, starts, used);
-  float sum = 0.0f;
-  *nearest = st.nearest(point, 10000.0f, true, &sum);
-  if (*nearest < 1) return;
-  if (*nearest == *k && used[*k - 1]) *closed = 1;
-  if (sum > 0.005f) return;
-  used[*nearest - 1] = 1;
-  st.take(point, *nearest);
-  SeamTwinRule(point, *nearest, n, starts, used);
+  if (Ssi(n, starts, used).snap(point, *k, 0.005f, nearest, closed))
+    SeamTwinRule(point, *nearest, n, starts, used);
 }
 
 void SSI_CHORD_START_POINTS(const float* P, const float* Q, const int32_t* k, const int32_t* n,

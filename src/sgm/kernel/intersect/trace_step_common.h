@@ -73,7 +73,41 @@ struct Starts {
   void take(float* pt, int32_t j) const {
     for (int i = 0; i < width(); ++i) pt[ParWord(i)] = at(j, i);
   }
+  // The nearest record by the sum of squares; the branch closes when it is
+  // its own used start point k, and the point snaps to it (rates kept) when
+  // the sum is at most limit. True when it snapped.
+  bool snap(float* pt, int32_t k, float limit, int32_t* nearestOut, int32_t* closed) const {
+    if (n < 1) return false;
+    float sum = 0.0f;
+    const int32_t j = nearest(pt, 10000.0f, true, &sum);
+    if (j < 1) return false;
+    *nearestOut = j;
+    if (j == k && used[k - 1]) *closed = 1;
+    if (sum > limit) return false;
+    used[j - 1] = 1;
+    take(pt, j);
+    return true;
+  }
 };
+
+// The first parameter within 1e-4 of an edge whose rate leads out of the
+// square is put exactly on the edge. True when the branch ends there; with
+// alongGoesOn not when that rate is below 5 % of the other rate of its
+// square (the branch runs along the edge).
+inline bool PutOnEdge(int planes, float* pt, bool alongGoesOn) {
+  for (int i = 0; i < 2 * planes; ++i) {
+    float& x = pt[ParWord(i)];
+    const float dx = pt[RateWord(i)];
+    if (std::fabs(x) <= 1e-4f && dx < -1e-4f)
+      x = 0.0f;
+    else if (std::fabs(x - 1.0f) <= 1e-4f && dx > 1e-4f)
+      x = 1.0f;
+    else
+      continue;
+    return !(alongGoesOn && std::fabs(dx) < 0.05f * std::fabs(pt[RateWord(i ^ 1)]));
+  }
+  return false;
+}
 
 // Free start records that lie within 1e-3 of the chord P-Q in every plane.
 inline void MarkOnSegment(const Starts& st, const float* P, const float* Q) {

@@ -417,4 +417,99 @@ TEST_F(Tracing, StepLengthOfADegenerateNormalIsATenthOfTheScale) {
   EXPECT_NEAR(h, 0.05f * 0.01f, 1e-9f);
 }
 
+TEST_F(Tracing, NearACollapsedSideTheRateLandsOnIt) {
+  W().SPI_COLLAPSED_DIR = 2;
+  W().SPI_COLLAPSED_AT0 = 1;
+  const std::vector<float> e(21, 0.0f);
+  const float record[6] = {0, 0, 0, 0, 0, 1};
+  const float sign = 1;
+  struct Case {
+    float du, dv, expected;
+  } cases[] = {{0.001f, -1.0f, -0.003f}, {0.02f, -1.0f, -1.0f}};
+  for (const Case& c : cases) {
+    float point[4] = {0.5f, 0.003f, c.du, c.dv};
+    int32_t edge = 0, tangent = 7;
+    SPI_TRACE_DIRECTION(point, e.data(), record, &sign, &edge, &tangent);
+    EXPECT_EQ(point[3], c.expected);
+    EXPECT_EQ(point[2], c.du);
+    EXPECT_EQ(tangent, 7); // no tangent is computed there
+    EXPECT_EQ(edge, 0);
+  }
+}
+
+TEST_F(Tracing, APlanePredictionCrossingAnEdgeEndsTheStepAtTheNearestStartPoint) {
+  const std::vector<float> starts = {0.0f, 0.0f};
+  std::vector<int32_t> used = {0};
+  const int32_t n = 1;
+  // Crossing the edge u = 1: the start point is marked though it lies far away.
+  int32_t edge = 0;
+  const float P[4] = {0.5f, 0.5f, 1.0f, 0.1f};
+  float Q[4] = {1.0f, 0.55f, 1.0f, 0.1f};
+  SPI_CLIP_STEP(Q, P, &n, const_cast<float*>(starts.data()), used.data(), &edge);
+  EXPECT_EQ(edge, 1);
+  EXPECT_EQ(used[0], 1);
+  EXPECT_EQ(Q[0], 1.0f);
+  EXPECT_EQ(Q[1], 0.55f);
+  // Running along the edge the prediction is left alone.
+  used = {0};
+  edge = 0;
+  const float R[4] = {0.9f, 0.5f, 0.01f, 1.0f};
+  float S[4] = {1.0f, 0.6f, 0.01f, 1.0f};
+  SPI_CLIP_STEP(S, R, &n, const_cast<float*>(starts.data()), used.data(), &edge);
+  EXPECT_EQ(edge, 0);
+  EXPECT_EQ(used[0], 0);
+}
+
+TEST_F(Tracing, APoleOnThePlaneEndsTheStepThere) {
+  W().TRACE_SEED_DIST = 0.3f;
+  W().TRACE_STEP_TOL = 1e-5f;
+  W().SPI_COLLAPSED_DIR = 2;
+  W().SPI_COLLAPSED_AT0 = 1;
+  W().SPI_COLLAPSED_ON_PLANE = 1;
+  W().SPI_AT0_ON_PLANE = 1;
+  const GeometryBlob s = GeometryBlob::Surface(1032, {1.0f}).Range(0, 0, 2 * kPi).Range(1, -kPi / 2, kPi / 2);
+  const float plane[4] = {0, 0, 1, -1}; // touches the south pole
+  std::vector<float> starts = {0.3f, 0.5f};
+  std::vector<int32_t> used = {1};
+  const int32_t n = 1, k = 1;
+  float point[4] = {0.3f, 0.005f, 0.0f, -1.0f};
+  std::vector<float> e(21, 0.0f);
+  float record[6] = {};
+  int32_t closed = 0, edge = 0, end = 0;
+  SPI_TRACE_STEP(plane, s.data(), point, e.data(), record, &n, &k, starts.data(), used.data(), &closed, &edge, &end);
+  EXPECT_EQ(edge, 1);
+  EXPECT_EQ(end, 0);
+  EXPECT_EQ(point[0], 0.3f);
+  EXPECT_EQ(point[1], 0.0f);
+  EXPECT_EQ(point[3], -1.0f);
+  EXPECT_NEAR(e[2], -1.0f, 1e-6f);
+  EXPECT_NEAR(record[2], -1.0f, 1e-6f);
+  EXPECT_EQ(record[5], 1.0f);
+}
+
+TEST_F(Tracing, AStepStuckOnAnEdgeDoublesThenEnds) {
+  // Two flat squares; surface 2 collapses at u2 = 0, which the point nearly
+  // reaches. A step that cannot move in square 1 ends with the end flag.
+  W().TRACE_SEED_DIST = 10.0f;
+  W().TRACE_STEP_TOL = 1e-5f;
+  W().SSI_COLLAPSED_DIR_2 = 1;
+  W().SSI_COLLAPSED_AT0_2 = 1;
+  const GeometryBlob plane = GeometryBlob::Surface(1013, {});
+  for (float du1 : {0.0f, 0.5f}) {
+    std::vector<float> starts = {0.9f, 0.9f, 0.9f, 0.9f};
+    std::vector<int32_t> used = {1};
+    const int32_t n = 1, k = 1;
+    float point[8] = {0.5f, 0.5f, du1, 0.0f, 0.0005f, 0.5f, -1.0f, 0.0f};
+    std::vector<float> e1(21, 0.0f), e2(21, 0.0f);
+    int32_t closed = 0, edge = 0, end = 0;
+    SSI_TRACE_STEP(plane.data(), plane.data(), point, e1.data(), e2.data(), &n, &k, starts.data(), used.data(),
+                   &closed, &edge, &end);
+    SCOPED_TRACE(testing::Message() << "du1 " << du1);
+    EXPECT_EQ(edge, 1);
+    EXPECT_EQ(end, du1 == 0.0f ? 1 : 0);
+    EXPECT_EQ(point[4], 0.0f);
+    EXPECT_EQ(e2[0], 0.0f); // records at the new point
+  }
+}
+
 } // namespace
