@@ -284,13 +284,13 @@ void SSI_CHORD_START_POINTS(const float* P, const float* Q, const int32_t* k, co
       used[j - 1] = 1;
       continue;
     }
-    // A chord of no length in either plane holds no other record.
-    if (S[0] <= 1e-30f && S[1] <= 1e-30f) continue;
+    // A record off the chord in plane 1 is not taken on trust when the
+    // chord in plane 2 has no length.
     float dist = 0.0f;
-    if (S[0] >= S[1] && onChord(j, 0, &dist)) {
+    if (S[0] >= S[1] && S[0] > 1e-30f && onChord(j, 0, &dist)) {
       if (dist > 0.005f) continue;
-    } else if (S[1] > 1e-30f) {
-      if (!onChord(j, 1, &dist) || dist > 0.005f) continue;
+    } else if (S[1] <= 1e-30f || !onChord(j, 1, &dist) || dist > 0.005f) {
+      continue;
     }
     if (j == *k) *closed = 1, *edge = 1;
     bool across = false;

@@ -224,7 +224,7 @@ TEST_F(Tracing, ChordsMarkTheStartPointsOnThem) {
   EXPECT_EQ(closed, 0);
 }
 
-TEST_F(Tracing, AChordOfNoLengthInBothSquaresMarksNothingAway) {
+TEST_F(Tracing, AChordOfNoLengthInASquareMarksNothingAway) {
   const std::vector<float> starts = {0.1f, 0.1f, 0.1f, 0.1f, 0.7f, 0.7f, 0.7f, 0.7f};
   std::vector<int32_t> used = {0, 0};
   const int32_t n = 2, k = 1;
@@ -236,6 +236,14 @@ TEST_F(Tracing, AChordOfNoLengthInBothSquaresMarksNothingAway) {
   EXPECT_EQ(closed, 0);
   SSI_CHORD_START_POINTS(P, P, &k, &n, starts.data(), used.data(), &closed, &edge);
   EXPECT_EQ(used, (std::vector<int32_t>{0, 1})); // the record at P itself
+  // A chord in plane 1 alone: records beyond its ends stay free.
+  used = {0, 0};
+  const float A[8] = {0.3f, 0.3f, 1, 0, 0.7f, 0.7f, 0, 0}, B[8] = {0.35f, 0.3f, 1, 0, 0.7f, 0.7f, 0, 0};
+  const int32_t own = 2;
+  SSI_CHORD_START_POINTS(A, B, &own, &n, starts.data(), used.data(), &closed, &edge);
+  EXPECT_EQ(used, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(edge, 0);
 }
 
 TEST_F(Tracing, ZeroChordsMarkNothingOnSegments) {
@@ -510,6 +518,27 @@ TEST_F(Tracing, AStepStuckOnAnEdgeDoublesThenEnds) {
     EXPECT_EQ(point[4], 0.0f);
     EXPECT_EQ(e2[0], 0.0f); // records at the new point
   }
+}
+
+TEST_F(Tracing, ASingularCorrectorMovesHalfWayBackEachRound) {
+  // Surface 2 is a speck (derivatives of 1e-4): every Newton minor is below
+  // 1e-6, so each of the ten rounds halves the way back to the point.
+  W().TRACE_SEED_DIST = 1.0f;
+  W().TRACE_STEP_TOL = 1e-5f;
+  const GeometryBlob plane = GeometryBlob::Surface(1013, {});
+  const GeometryBlob speck = GeometryBlob::Surface(1013, {}).Range(0, 0, 1e-4f).Range(1, 0, 1e-4f);
+  std::vector<float> starts = {0.9f, 0.9f, 0.9f, 0.9f};
+  std::vector<int32_t> used = {1};
+  const int32_t n = 1, k = 1;
+  float point[8] = {0.3f, 0.3f, 0.1f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f};
+  std::vector<float> e1(21, 0.0f), e2(21, 0.0f);
+  int32_t closed = 0, edge = 0, end = 0;
+  SSI_TRACE_STEP(plane.data(), speck.data(), point, e1.data(), e2.data(), &n, &k, starts.data(), used.data(),
+                 &closed, &edge, &end);
+  EXPECT_EQ(end, 1);
+  EXPECT_EQ(edge, 0);
+  EXPECT_NEAR(point[0], 0.3f + 0.01f / 1024, 1e-7f);
+  EXPECT_EQ(point[1], 0.3f);
 }
 
 } // namespace
