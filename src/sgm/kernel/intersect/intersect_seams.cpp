@@ -11,11 +11,4 @@ extern "C" {
   q[0] = q[1] = q[2] = __builtin_nan("");
 }
 
-// Owner: the sub-surface builder of the blob builders. Reported as not built,
-// so that callers fall back to a trimmed surface.
-[[gnu::weak]] void SRF_BUILD_SUBSURFACE(const int32_t*, const int32_t*, const int32_t*, float*, const int32_t*,
-                                        const int32_t*, const float*, int32_t*, int32_t* status) {
-  *status = 1;
-}
-
 } // extern "C"
