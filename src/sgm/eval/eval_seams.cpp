@@ -24,11 +24,6 @@ extern "C" [[gnu::weak]] void SIMPLY_TRIMMED_UV_MAP_D(const int32_t*, const doub
 {
     *status = 1;
 }
-// Owner: the composite trimmed surface evaluator of this module.
-[[gnu::weak]] void SgmEvalCompositeTrimDbl(const int32_t*, double, double, int32_t, double*, int32_t* status)
-{
-    *status = 1;
-}
 // Owner: the kernel-backed surface evaluator of the solid-kernel link.
 [[gnu::weak]] int32_t SgmEvalKernelSurfaceDbl(const int32_t*, int32_t, double, double, double*)
 {
