@@ -361,7 +361,6 @@ void CompTrimSfLineSurfIntersect(int32_t mode, const double* line, const int32_t
         double full[kSurfaceEvalDoubles] = {};
         SgmEvalSurfaceD(surface, ss, tt, 3, full, &st);
         std::copy(full, full + kSurfaceEvalDoubles, result);
-        std::copy(n, n + 3, result + kSrfN);
     } else {
         std::copy(R + kSrfP, R + kSrfP + 3, result + kSrfP);
         std::copy(n, n + 3, result + kSrfN);
@@ -515,6 +514,7 @@ void SgmEvalCompositeTrimDbl(const int32_t* blob, double u, double v, int32_t re
                 member = nullptr;
             }
             if (member != nullptr && member[0] >= 1001 && member[0] <= 1050) {
+                const SgmStoredBlobScope scope(td[K + 6] == 0);
                 int32_t pst = 0;
                 CompTrimSfProject(1, line, member, D, history, m, gap, &pst);
                 taken = pst <= 0;
@@ -552,6 +552,9 @@ void SgmEvalCompositeTrimDbl(const int32_t* blob, double u, double v, int32_t re
                     return;
                 }
                 const int32_t ident = e[0] != 0 ? 10000 + i : e[2];
+                // A stored member is evaluated where it lies: no cache words
+                // are written into it.
+                const SgmStoredBlobScope scope(e[0] == 0);
                 int32_t pst = 0;
                 CompTrimSfProject(0, line, member, D, history, m, gap, &pst);
                 double g = 0;

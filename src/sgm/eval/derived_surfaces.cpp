@@ -92,8 +92,6 @@ void repairSolidNormal(double* w, double u, double v, float tolerance, int32_t* 
     const double t = static_cast<float>(T * 0.01);
     const double* Pu = w + kSrfPu;
     const double* Pv = w + kSrfPv;
-    const double* Puu = w + kSrfPuu;
-    const double* Pvv = w + kSrfPvv;
     const double* Puv = w + kSrfPuv;
     const double puv2 = sgmDot(Puv, Puv);
     double n[3] = {};
@@ -120,16 +118,7 @@ void repairSolidNormal(double* w, double u, double v, float tolerance, int32_t* 
         }
     }
     if (general) {
-        const double sa = u > 0.99 ? -0.01 : 0.01;
-        const double sb = v > 0.99 ? -0.01 : 0.01;
-        double c1[3], c2[3], c3[3], c4[3];
-        sgmCross(Puv, Pv, c1);
-        sgmCross(Pu, Pvv, c2);
-        sgmCross(Puu, Pv, c3);
-        sgmCross(Pu, Puv, c4);
-        for (int x = 0; x < 3; ++x) {
-            n[x] = sb * (c1[x] + c2[x]) + sa * (c3[x] + c4[x]);
-        }
+        sgmNormalChange(w, u > 0.99 ? -0.01 : 0.01, v > 0.99 ? -0.01 : 0.01, n);
     }
     const double len2 = sgmDot(n, n);
     if (len2 <= limit) {
