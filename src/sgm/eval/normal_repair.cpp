@@ -18,8 +18,6 @@ void repair(SgmNormalRepairForm form, double* result, double a, double b, float 
     double* N = result + kSrfN;
     const double* Pu = result + kSrfPu;
     const double* Pv = result + kSrfPv;
-    const double* Puu = result + kSrfPuu;
-    const double* Pvv = result + kSrfPvv;
     const double* Puv = result + kSrfPuv;
     const double n2 = sgmDot(N, N);
     const double pv2 = sgmDot(Pv, Pv);
@@ -61,16 +59,7 @@ void repair(SgmNormalRepairForm form, double* result, double a, double b, float 
     }
     if (general) {
         // First-order change of Pu x Pv over a step of 0.01 towards the middle.
-        const double sa = a < 0.5 ? 0.01 : -0.01;
-        const double sb = b < 0.5 ? 0.01 : -0.01;
-        double c1[3], c2[3], c3[3], c4[3];
-        sgmCross(Puv, Pv, c1);
-        sgmCross(Pu, Pvv, c2);
-        sgmCross(Puu, Pv, c3);
-        sgmCross(Pu, Puv, c4);
-        for (int x = 0; x < 3; ++x) {
-            n[x] = sb * (c1[x] + c2[x]) + sa * (c3[x] + c4[x]);
-        }
+        sgmNormalChange(result, a < 0.5 ? 0.01 : -0.01, b < 0.5 ? 0.01 : -0.01, n);
     }
     const double len2 = sgmDot(n, n);
     if (formA ? len2 > T : len2 != 0) {
@@ -87,6 +76,20 @@ void repair(SgmNormalRepairForm form, double* result, double a, double b, float 
 }
 
 } // namespace
+
+void sgmNormalChange(const double* result, double sa, double sb, double* n)
+{
+    const double* Pu = result + kSrfPu;
+    const double* Pv = result + kSrfPv;
+    double c1[3], c2[3], c3[3], c4[3];
+    sgmCross(result + kSrfPuv, Pv, c1);
+    sgmCross(Pu, result + kSrfPvv, c2);
+    sgmCross(result + kSrfPuu, Pv, c3);
+    sgmCross(Pu, result + kSrfPuv, c4);
+    for (int x = 0; x < 3; ++x) {
+        n[x] = sb * (c1[x] + c2[x]) + sa * (c3[x] + c4[x]);
+    }
+}
 
 void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double b, float tolerance,
                      int32_t* status)

@@ -15,3 +15,5 @@ void sgmRepairNormal(SgmNormalRepairForm form, double* result, double a, double 
 // Form A, entered also when |Pv|^2 is at most pvLimit, with Pv counting as
 // vanishing below pvLimit (in place of 0.01 T).
 void sgmRepairNormalPvLimit(double* result, double a, double b, float tolerance, double pvLimit, int32_t* status);
+// The first-order change of Pu x Pv over steps sa in a and sb in b.
+void sgmNormalChange(const double* result, double sa, double sb, double* n);

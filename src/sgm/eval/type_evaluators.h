@@ -66,6 +66,14 @@ void SgmEvalSweepNormalDbl(const int32_t* tail, double u, double v, int32_t requ
                            int32_t* status);
 void SgmEvalMdcV9SurfaceDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
                             double* result, int32_t* status);
+// The native-surface wrapper: status 10001 on success; 1 no identifier, 2 no
+// second word, 6 no point output, 9 an identifier 0 (or naming no record), 8
+// no derivative output for codes 30003 to 30005, 7 no normal output. Codes
+// 30002 point and unit normal, 30003 also Pu, Pv, 30004 also Puu, Pvv, 30005
+// also Puv (derivatives laid out Pu, Pv, Puu, Pvv, Puv); others the point.
+void SgmUGSurfaceStructureEvaluator(const int32_t* id, const int32_t* second, const int32_t* data, const double* uv,
+                                    int32_t code, double* point, double* normal, double* derivatives,
+                                    int32_t* status);
 void SgmEvalCompositeTrimDbl(const int32_t* blob, double u, double v, int32_t request, double* result,
                              int32_t* status);
 void SgmEvalTessellatedDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,

@@ -10,8 +10,3 @@
 #include "sgm/kernel/fit/fit_seams.h"
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
 
-// Owner: the evaluators' vector library.
-extern "C" [[gnu::weak]] double DisPtPt(const double* a, const double* b)
-{
-  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
