@@ -125,18 +125,3 @@ F7_SOL_STUB(SgmEvalParamBrepSolidDbl)
     *status = 1;
 }
 
-// Owner: the type evaluators' surface queries (subsystem 10). Only a surface
-// with nothing beneath it is answered: itself.
-[[gnu::weak]] int32_t SgmUnderlyingSurfaceBlob(const int32_t* blob, const int32_t** result)
-{
-    if (blob == nullptr || result == nullptr) {
-        return 1;
-    }
-    switch (blob[0]) {
-    case 1002: case 1008: case 1031: case 1037:
-        return 1;
-    default:
-        *result = blob;
-        return 0;
-    }
-}

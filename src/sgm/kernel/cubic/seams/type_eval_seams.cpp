@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sgm/db/cad_model_deletion.h"
 #include "sgm/db/kernel_blob_access.h"
-#include "sgm/db/kernel_face_queries.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 
 namespace {
@@ -79,25 +77,6 @@ double SquaredDistance(const float* q, const float* seg, double t) {
 // Owner: the type evaluators' kernel-face bindings, which answer through the
 // same store query.
 [[gnu::weak]] int32_t SGM_BLOB_NUM_LOOPS(const int32_t* blob) { return SgmBlobGetNumLoops(blob); }
-
-// Owner: the type evaluators' face-vertex parameters; the same lookups.
-[[gnu::weak]] int32_t SgmSrfVtxCnt(const int32_t* blob, int32_t* count) {
-  if (blob == nullptr || count == nullptr) return 1;
-  *count = 0;
-  if (blob[0] == 1010) {
-    int32_t id = 0, status = 0;
-    if (SgmBlobGetCadModelId(blob, &id) == 0) return DbGetFaceVertexCount(id, count, &status);
-    int32_t tag = 0;
-    if (const int32_t st = SgmBlobGetPsTag(blob, &tag); st != 0) return st;
-    return SgmPkFaceVertices(tag, count);
-  }
-  if (blob[0] == 1002 || blob[0] == 1030) {
-    FACE_EDGE_COUNT(blob, count);
-    return 0;
-  }
-  *count = 4;
-  return 0;
-}
 
 // Owner: the type evaluators' kernel-face bindings. Without them the face's
 // vertices cannot be read: nothing is written.

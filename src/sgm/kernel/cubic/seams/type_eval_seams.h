@@ -17,10 +17,6 @@ void SGM_PS_CLPTTB(const int32_t* blob, const double* u, const double* v, double
                    int32_t* loop, int32_t* edge);
 // Trimming loops of a face blob; 0 without loop data or on failure.
 int32_t SGM_BLOB_NUM_LOOPS(const int32_t* blob);
-// The vertex count of a surface's face (by value): a kernel face's from the
-// store or the kernel, a face's edges over its loops, 4 for any other
-// surface; 0, 1 for a missing argument, or the failing lookup's status.
-int32_t SgmSrfVtxCnt(const int32_t* blob, int32_t* count);
 // The first count vertices of a kernel face, each x, y, z, u, v (doubles);
 // nothing written when they cannot be read.
 void EXT_SGM_PS_SRF_VTX(const int32_t* blob, const int32_t* count, double* records);
