@@ -126,26 +126,27 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!timings.has("ours") || !timings.has("peer")) return 0;
   const auto &ours = timings.results("ours"), &theirs = timings.results("peer");
-  double worst = 0;
-  int same = 0, apart = 0;
+  // Two measures: the distances as each library finds them (our NURBS
+  // evaluator and the peer's differ by a few 1e-6 here and there), and ours
+  // against our own curve at the peer's foot parameter (the projection alone;
+  // a foot within a thousandth of a sample step of an end is taken as the
+  // end).
+  const Setup& s = setup();
+  double worst = 0, worstSameCurve = 0;
+  int same = 0;
   for (int i = 0; i < kPoints; ++i) {
     if (std::fabs(ours[i].t - theirs[i].t) > 1e-4) continue; // another foot of equal standing
-    const double gap = std::fabs(ours[i].d - theirs[i].d);
-    worst = std::max(worst, gap);
-    if (gap > 1e-9) {
-      ++apart;
-      if (apart <= 2) {
-        double r[12]; int32_t st = 0;
-        SgmEvalCurveD(setup().blob.data(), ours[i].t, 0, r, &st);
-        const gp_Pnt o = setup().curve->Value(ours[i].t);
-        std::printf("  eval gap %.3g\n", std::hypot(r[0] - o.X(), r[1] - o.Y(), r[2] - o.Z()));
-      }
-      if (apart <= 5) std::printf("  t %.9f / %.9f  d %.12f / %.12f\n", ours[i].t, theirs[i].t, ours[i].d, theirs[i].d);
-    }
+    worst = std::max(worst, std::fabs(ours[i].d - theirs[i].d));
+    double r[12];
+    int32_t st = 0;
+    SgmEvalCurveD(s.blob.data(), theirs[i].t, 0, r, &st);
+    const double d = std::hypot(r[0] - s.points[3 * i], r[1] - s.points[3 * i + 1], r[2] - s.points[3 * i + 2]);
+    // Ours farther than the peer's foot on our curve: a foot missed.
+    worstSameCurve = std::max(worstSameCurve, ours[i].d - d);
     ++same;
   }
   std::printf("%d points (%d with the same foot), CRV_PROJECT_POINT_D: %.2fx Open CASCADE's time, largest distance "
-              "difference %.3g (%d beyond 1e-9)\n",
-              kPoints, same, timings.seconds("ours") / timings.seconds("peer"), worst, apart);
+              "difference %.3g; ours farther than the peer's foot on our curve by at most %.3g\n",
+              kPoints, same, timings.seconds("ours") / timings.seconds("peer"), worst, worstSameCurve);
   return 0;
 }

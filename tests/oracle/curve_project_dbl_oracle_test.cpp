@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "sgm/eval/geometry_eval.h"
 #include "sgm/kernel/typeeval/curve_blobs.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
@@ -68,7 +69,15 @@ TEST(CurveProjectDblOracle, DistancesAgreeWhereTheFootIsUnique) {
     if (!unique) continue;
     double t = -1, q[3];
     CRV_PROJECT_POINT_D(p, blob.data(), &t, q);
-    EXPECT_NEAR(at.Distance(gp_Pnt(q[0], q[1], q[2])), peer.LowerDistance(), 1e-9) << "point " << i;
+    // Our NURBS evaluation and the peer's differ by a few 1e-6 at the same
+    // parameter; on our own curve the foot matches the peer's to 1e-9.
+    const double peerT = (peer.LowerDistanceParameter() - lo) / (hi - lo);
+    double r[12] = {};
+    int32_t st = 0;
+    SgmEvalCurveD(blob.data(), peerT, 0, r, &st);
+    const double ours = at.Distance(gp_Pnt(q[0], q[1], q[2]));
+    EXPECT_NEAR(ours, at.Distance(gp_Pnt(r[0], r[1], r[2])), 1e-9) << "point " << i;
+    EXPECT_NEAR(ours, peer.LowerDistance(), 1e-5) << "point " << i;
     EXPECT_NEAR(lo + t * (hi - lo), peer.LowerDistanceParameter(), 1e-5 * (hi - lo)) << "point " << i;
     ++compared;
   }
