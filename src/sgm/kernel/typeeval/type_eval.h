@@ -161,7 +161,7 @@ void CRV_PROJECT_POINT_D(const double* p, const int32_t* curve, double* t, doubl
 // |Q(t) - P|^2 and its derivative along the curve.
 void CB_CRV_POINT_DIST_D(const double* t, const void* p, const void* curve, double* f, double* g);
 // n samples from t0 to t1 into f and g (1-based best, the first of equal
-// smallest values; a value not below 1e10 is never chosen, best 0 then). At
+// smallest values below 1e10; when none is, the smallest all the same). At
 // an end, when both ends agree within a thousandth of the best, the end from
 // which f decreases into the range is chosen.
 void CRV_SAMPLE_MIN_D(const void* c1, const void* c2, const double* t0, const double* t1, CRV_OBJECTIVE_D objective,

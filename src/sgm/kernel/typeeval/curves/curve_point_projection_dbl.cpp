@@ -47,6 +47,9 @@ void CRV_SAMPLE_MIN_D(const void* c1, const void* c2, const double* t0, const do
       *best = i;
     }
   }
+  // Every value 1e10 or more (a point very far away): the smallest still
+  // names the region, so that a caller always gets a sample.
+  if (*best == 0) *best = static_cast<int32_t>(std::min_element(f, f + count) - f) + 1;
   if (*best != 1 && *best != count) return;
   // Both ends equally good (a closed curve): take the one the function falls
   // away from.
@@ -145,10 +148,6 @@ void CRV_PROJECT_POINT_D(const double* p, const int32_t* curve, double* t, doubl
   const int32_t n = kSamples;
   int32_t best = 0;
   CRV_SAMPLE_MIN_D(p, curve, &t0, &t1, CB_CRV_POINT_DIST_D, &n, f, g, &best);
-  if (best == 0) {
-    // Every sample 1e10 or more away: the smallest still names the region.
-    best = static_cast<int32_t>(std::min_element(f, f + kSamples) - f) + 1;
-  }
   const auto probe = [&](double x) { return Objective(CB_CRV_POINT_DIST_D, p, curve, x, nullptr); };
   double a = 0, b = 0, c = 0;
   bool refine = true;

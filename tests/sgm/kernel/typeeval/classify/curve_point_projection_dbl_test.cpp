@@ -47,6 +47,14 @@ TEST(CurveProjectDbl, LineSamplesBracketsAndRefines) {
   }
 }
 
+TEST(CurveProjectDbl, FarPointStillGetsAFoot) {
+  const auto line = f7test::LineBlob(kOrigin, kUnitX);
+  const double p[3] = {0.5, 2e5, 0};
+  double t = -1, q[3] = {};
+  CRV_PROJECT_POINT_D(p, line.data(), &t, q);
+  EXPECT_NEAR(t, 0.5, 1e-6);
+}
+
 TEST(CurveProjectDbl, ClosedCircleTakesTheEndItFallsFrom) {
   const auto circle = f7test::UnitCircleBlob();
   const double p[3] = {2, -0.01, 0};
@@ -84,7 +92,7 @@ TEST(CurveProjectDbl, SampleMinimumRules) {
       {{{1, 2, 3, 4, 1}, {1, 0, 0, 0, 1}}, 5},   // the start rises: the end
       {{{1, 2, 3, 4, 1}, {-1, 0, 0, 0, 1}}, 1},  // the start falls into the range
       {{{1, 2, 3, 4, 1.5}, {1, 0, 0, 0, 1}}, 1}, // ends not alike: no swap
-      {{{1e10, 2e10, 1e11, 2e10, 1e10}, {0, 0, 0, 0, 0}}, 0}, // nothing below 1e10
+      {{{2e10, 1e10, 3e10, 4e10, 5e10}, {0, 0, 0, 0, 0}}, 2}, // nothing below 1e10: the smallest
   };
   for (auto& r : rules) {
     const double t0 = 0, t1 = 1;
