@@ -99,7 +99,7 @@ int32_t SgmSurfaceParentBlob(const int32_t* blob, const int32_t** parent) {
     break;
   case 1008:
   case 1037:
-    *parent = resolved + (t - 1) + resolved[t - 2];
+    *parent = resolved + (t - 1) + resolved[t - 1];
     break;
   default:
     *parent = resolved;

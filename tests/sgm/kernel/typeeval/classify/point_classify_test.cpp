@@ -143,6 +143,13 @@ TEST(SurfaceParentBlob, EmbeddedParentOrItself) {
   int64_t index = 0;
   ASSERT_EQ(SgmSurfaceParentBlobIndex(face.data(), &index), 0);
   EXPECT_EQ(index, MEM_WORD_INDEX(embedded));
+  // A simply trimmed surface: D in its first tail word, the parent D words on.
+  GeometryBlob simply = GeometryBlob::Surface(1008, {0, 0, 0});
+  simply.words[27] = 3;
+  simply.words.insert(simply.words.end(), plain.words.begin(), plain.words.end());
+  simply.words[1] = static_cast<int32_t>(simply.words.size());
+  ASSERT_EQ(SgmSurfaceParentBlob(simply.data(), &parent), 0);
+  EXPECT_EQ(parent, simply.data() + 30);
   EXPECT_EQ(SgmGetCachedSampleGrid(face.data()), nullptr);
 }
 
