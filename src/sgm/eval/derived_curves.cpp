@@ -11,6 +11,7 @@
 #include "sgm/db/stored_blobs.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/type_evaluators.h"
+#include "sgm/kernel/typeeval/classify/classify_kernel.h"
 #include "sgm/eval/vector_routines.h"
 #include "sgm/ugeval/native_records.h"
 
@@ -108,7 +109,7 @@ void planeCurve(const int32_t* data, const int32_t* surface, bool embeddedSurfac
     }
     const SgmStoredBlobScope scope(stored);
     const int32_t* under = nullptr;
-    if (const int32_t ust = SgmUnderlyingSurfaceBlob(target, &under); ust != 0) {
+    if (const int32_t ust = SgmSurfaceParentBlob(target, &under); ust != 0) {
         *status = ust;
         return;
     }

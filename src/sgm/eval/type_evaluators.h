@@ -167,7 +167,4 @@ void SgmHermiteBasisDbl(double x, int32_t order, double* out);
 // coordinate, c[4 a + b] of v^a u^b) when power is non-zero; 0, or 1 for
 // another blob or a patch number out of range.
 int32_t SgmBicubicGridPatchCoef(int32_t power, const int32_t* network, int32_t n, double* coefficients);
-// The surface under a trimmed, simply trimmed or over-parametrised surface,
-// references followed; else the blob itself.
-int32_t SgmUnderlyingSurfaceBlob(const int32_t* blob, const int32_t** result);
 }

@@ -10,7 +10,7 @@
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/intersect/intersect_kernel.h"
-#include "sgm/kernel/intersect/intersect_seams.h"
+#include "sgm/kernel/typeeval/type_eval.h"
 #include "utilities/memory/word_pool.h"
 
 namespace {

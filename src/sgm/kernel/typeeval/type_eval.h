@@ -184,6 +184,26 @@ void CRV_CRV_DIST_NEWTON_2(const float* a, const float* b, float* D, float* sA, 
 // evaluation; a failing one ends the routine.
 void CRV_END_POINTS(const int32_t* n, int32_t* curves, int32_t* status);
 
+// ---- Curve point projection in double precision ----
+// Objective of the one-dimensional minimisers: f and df/dx at x, two context
+// arguments passed through untouched.
+using CRV_OBJECTIVE_D = void (*)(const double* x, const void* c1, const void* c2, double* f, double* g);
+// The normalised t of the curve point nearest p and that point. No status:
+// a failing evaluation is not examined.
+void CRV_PROJECT_POINT_D(const double* p, const int32_t* curve, double* t, double* q);
+// |Q(t) - P|^2 and its derivative along the curve.
+void CB_CRV_POINT_DIST_D(const double* t, const void* p, const void* curve, double* f, double* g);
+// n samples from t0 to t1 into f and g (1-based best, the first of equal
+// smallest values below 1e10; when none is, the smallest all the same). At
+// an end, when both ends agree within a thousandth of the best, the end from
+// which f decreases into the range is chosen.
+void CRV_SAMPLE_MIN_D(const void* c1, const void* c2, const double* t0, const double* t1, CRV_OBJECTIVE_D objective,
+                      const int32_t* n, double* f, double* g, int32_t* best);
+// Brent's minimisation with derivatives inside the bracket (a, b, c), f(b)
+// below both ends; status 1 after 100 iterations (the best point returned).
+void CRV_BRACKET_MIN_D(const void* c1, const void* c2, const double* a, const double* b, const double* c,
+                       CRV_OBJECTIVE_D objective, const double* tol, double* xmin, double* fmin, int32_t* status);
+
 } // extern "C"
 
 // The CATIA kernel's basis tables: the monomials of one direction and their

@@ -8,7 +8,7 @@
 #include "sgm/db/kernel_blob_access.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/cubic/project/face_orientation.h"
-#include "sgm/kernel/cubic/seams/type_eval_seams.h"
+#include "sgm/kernel/typeeval/bindings/store_bindings.h"
 #include "sgm/utilities/blob_words.h"
 #include "utilities/memory/word_pool.h"
 

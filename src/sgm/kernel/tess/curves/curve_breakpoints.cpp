@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/tess/seams/tess_seams.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/typeeval/classify/classify_kernel.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/utilities/blob_words.h"
 #include "utilities/util/array_ops.h"

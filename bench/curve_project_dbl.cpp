@@ -1,0 +1,152 @@
+// CRV_PROJECT_POINT_D of 10000 points near a cubic NURBS curve of 20 control
+// points beside Open CASCADE's GeomAPI_ProjectPointOnCurve (one Init, a
+// Perform per point) on the B-spline of the same stored knots and poles.
+// Prints the time ratio and the largest difference of the distances where
+// both find the same foot.
+#include <benchmark/benchmark.h>
+
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "sgm/builders/builders.h"
+#include "sgm/eval/geometry_eval.h"
+#include "sgm/kernel/typeeval/type_eval.h"
+#include "sgm/utilities/blob_words.h"
+#include "support/peer_timing.h"
+
+namespace {
+
+constexpr int kPoints = 10000;
+constexpr int32_t kPoles = 20, kOrder = 4;
+
+struct Foot {
+  double t = 0, d = 0;
+};
+
+struct Setup {
+  std::vector<int32_t> blob;
+  Handle(Geom_BSplineCurve) curve;
+  std::vector<double> points;
+  double size = 0;
+
+  Setup() {
+    std::vector<float> knots, poles;
+    for (int32_t i = 0; i < kPoles + kOrder; ++i)
+      knots.push_back(float(i < kOrder ? 0 : i >= kPoles ? kPoles - 3 : i - 3));
+    for (int32_t i = 0; i < kPoles; ++i)
+      poles.insert(poles.end(), {float(i), float((i * 7) % 5) - 2.0f, float((i * 3) % 4) * 0.5f});
+    const int32_t n = kPoles, k = kOrder, rational = 0, mode = 1, count = n + k, d = 3, none = 0, company = 0,
+                  convert = 0;
+    const float start = 0, end = float(kPoles - 3); // the whole curve
+    blob.assign(GeoNurbCurveWords(n, k, d, rational, convert), 0);
+    int32_t status = 9;
+    GEO_BUILD_NURB_CURVE(&n, &k, &rational, &mode, &count, &d, poles.data(), nullptr, knots.data(), &none, nullptr,
+                         &start, &end, &company, &convert, blob.data(), &status);
+    // The outside curve from the stored (normalised) knots and poles.
+    std::vector<double> distinct;
+    std::vector<int> mults;
+    for (int32_t i = 0; i < n + k; ++i) {
+      const double u = BlobReal(blob.data(), 25 + i);
+      if (!distinct.empty() && distinct.back() == u)
+        ++mults.back();
+      else
+        distinct.push_back(u), mults.push_back(1);
+    }
+    TColStd_Array1OfReal kv(1, int(distinct.size()));
+    TColStd_Array1OfInteger km(1, int(distinct.size()));
+    for (size_t i = 0; i < distinct.size(); ++i) kv.SetValue(int(i) + 1, distinct[i]), km.SetValue(int(i) + 1, mults[i]);
+    TColgp_Array1OfPnt pp(1, n);
+    const int32_t at = 25 + n + k;
+    for (int32_t i = 0; i < n; ++i)
+      pp.SetValue(i + 1, gp_Pnt(BlobReal(blob.data(), at + 3 * i), BlobReal(blob.data(), at + 3 * i + 1),
+                                BlobReal(blob.data(), at + 3 * i + 2)));
+    curve = new Geom_BSplineCurve(pp, kv, km, k - 1);
+    size = double(kPoles);
+    std::mt19937 rng(82);
+    std::uniform_real_distribution<double> along(0, 1), off(-0.3, 0.3);
+    for (int i = 0; i < kPoints; ++i) {
+      const gp_Pnt c = curve->Value(along(rng));
+      points.insert(points.end(), {c.X() + off(rng), c.Y() + off(rng), c.Z() + off(rng)});
+    }
+  }
+};
+
+const Setup& setup() {
+  static const Setup s;
+  return s;
+}
+
+peer::Timings<Foot> timings;
+
+void BM_CrvProjectPointD(benchmark::State& state) {
+  const Setup& s = setup();
+  timings.run(state, "ours", kPoints, [&](std::vector<Foot>& out) {
+    for (int i = 0; i < kPoints; ++i) {
+      double t = 0, q[3];
+      CRV_PROJECT_POINT_D(&s.points[3 * i], s.blob.data(), &t, q);
+      out[i] = {t, std::hypot(q[0] - s.points[3 * i], q[1] - s.points[3 * i + 1], q[2] - s.points[3 * i + 2])};
+    }
+  });
+}
+BENCHMARK(BM_CrvProjectPointD)->Unit(benchmark::kMillisecond);
+
+void BM_OcctProjectPointOnCurve(benchmark::State& state) {
+  const Setup& s = setup();
+  timings.run(state, "peer", kPoints, [&](std::vector<Foot>& out) {
+    GeomAPI_ProjectPointOnCurve p;
+    p.Init(s.curve, 0, 1);
+    for (int i = 0; i < kPoints; ++i) {
+      const gp_Pnt at(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]);
+      p.Perform(at);
+      // The ends count too: the peer gives only orthogonal feet.
+      Foot f{0, s.curve->Value(0).Distance(at)};
+      const double d1 = s.curve->Value(1).Distance(at);
+      if (d1 < f.d) f = {1, d1};
+      if (p.NbPoints() > 0 && p.LowerDistance() < f.d) f = {p.LowerDistanceParameter(), p.LowerDistance()};
+      out[i] = f;
+    }
+  });
+}
+BENCHMARK(BM_OcctProjectPointOnCurve)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!timings.has("ours") || !timings.has("peer")) return 0;
+  const auto &ours = timings.results("ours"), &theirs = timings.results("peer");
+  // Two measures: the distances as each library finds them (our NURBS
+  // evaluator and the peer's differ by a few 1e-6 here and there), and ours
+  // against our own curve at the peer's foot parameter (the projection alone;
+  // a foot within a thousandth of a sample step of an end is taken as the
+  // end).
+  const Setup& s = setup();
+  double worst = 0, worstSameCurve = 0;
+  int same = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    if (std::fabs(ours[i].t - theirs[i].t) > 1e-4) continue; // another foot of equal standing
+    worst = std::max(worst, std::fabs(ours[i].d - theirs[i].d));
+    double r[12];
+    int32_t st = 0;
+    SgmEvalCurveD(s.blob.data(), theirs[i].t, 0, r, &st);
+    const double d = std::hypot(r[0] - s.points[3 * i], r[1] - s.points[3 * i + 1], r[2] - s.points[3 * i + 2]);
+    // Ours farther than the peer's foot on our curve: a foot missed.
+    worstSameCurve = std::max(worstSameCurve, ours[i].d - d);
+    ++same;
+  }
+  std::printf("%d points (%d with the same foot), CRV_PROJECT_POINT_D: %.2fx Open CASCADE's time, largest distance "
+              "difference %.3g; ours farther than the peer's foot on our curve by at most %.3g\n",
+              kPoints, same, timings.seconds("ours") / timings.seconds("peer"), worst, worstSameCurve);
+  return 0;
+}

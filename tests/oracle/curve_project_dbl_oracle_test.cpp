@@ -1,0 +1,87 @@
+// The double-precision nearest point of a NURBS curve against Open
+// CASCADE's GeomAPI_ProjectPointOnCurve on the B-spline of the same stored
+// knots and poles.
+#include <gtest/gtest.h>
+
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "sgm/eval/geometry_eval.h"
+#include "sgm/kernel/typeeval/curve_blobs.h"
+#include "sgm/kernel/typeeval/type_eval.h"
+#include "sgm/utilities/blob_words.h"
+
+namespace {
+
+Handle(Geom_BSplineCurve) Outside(const std::vector<int32_t>& blob) {
+  const int32_t n = blob[21], k = blob[22];
+  std::vector<double> distinct;
+  std::vector<int> mults;
+  for (int32_t i = 0; i < n + k; ++i) {
+    const double u = BlobReal(blob.data(), 25 + i);
+    if (!distinct.empty() && distinct.back() == u)
+      ++mults.back();
+    else
+      distinct.push_back(u), mults.push_back(1);
+  }
+  TColStd_Array1OfReal knots(1, int(distinct.size()));
+  TColStd_Array1OfInteger multiplicities(1, int(distinct.size()));
+  for (size_t i = 0; i < distinct.size(); ++i)
+    knots.SetValue(int(i) + 1, distinct[i]), multiplicities.SetValue(int(i) + 1, mults[i]);
+  TColgp_Array1OfPnt poles(1, n);
+  const int32_t at = 25 + n + k;
+  for (int32_t i = 0; i < n; ++i)
+    poles.SetValue(i + 1, gp_Pnt(BlobReal(blob.data(), at + 3 * i), BlobReal(blob.data(), at + 3 * i + 1),
+                                 BlobReal(blob.data(), at + 3 * i + 2)));
+  return new Geom_BSplineCurve(poles, knots, multiplicities, k - 1);
+}
+
+TEST(CurveProjectDblOracle, DistancesAgreeWhereTheFootIsUnique) {
+  const auto blob = f7test::NurbBlob(f7test::WavyCubic(20, false));
+  ASSERT_FALSE(blob.empty());
+  const Handle(Geom_BSplineCurve) curve = Outside(blob);
+  // The blob's range in the normalised knots: the part of the curve its
+  // t in [0, 1] covers.
+  const double lo = BlobReal(blob.data(), 18), hi = BlobReal(blob.data(), 19);
+  std::mt19937 rng(82);
+  std::uniform_real_distribution<double> along(lo + 0.02 * (hi - lo), hi - 0.02 * (hi - lo)), off(-0.05, 0.05);
+  int compared = 0;
+  for (int i = 0; i < 400; ++i) {
+    const gp_Pnt c = curve->Value(along(rng));
+    const double p[3] = {c.X() + off(rng), c.Y() + off(rng), c.Z() + off(rng)};
+    const gp_Pnt at(p[0], p[1], p[2]);
+    GeomAPI_ProjectPointOnCurve peer(at, curve, lo, hi);
+    if (peer.NbPoints() == 0) continue;
+    // Unique: no other orthogonal foot nearly as near, and no end nearer.
+    bool unique = curve->Value(lo).Distance(at) > peer.LowerDistance() + 1e-3 &&
+                  curve->Value(hi).Distance(at) > peer.LowerDistance() + 1e-3;
+    for (int k = 1; k <= peer.NbPoints(); ++k)
+      if (std::fabs(peer.Parameter(k) - peer.LowerDistanceParameter()) > 1e-6 &&
+          peer.Distance(k) < peer.LowerDistance() + 1e-3)
+        unique = false;
+    if (!unique) continue;
+    double t = -1, q[3];
+    CRV_PROJECT_POINT_D(p, blob.data(), &t, q);
+    // Our NURBS evaluation and the peer's differ by a few 1e-6 at the same
+    // parameter; on our own curve the foot matches the peer's to 1e-9.
+    const double peerT = (peer.LowerDistanceParameter() - lo) / (hi - lo);
+    double r[12] = {};
+    int32_t st = 0;
+    SgmEvalCurveD(blob.data(), peerT, 0, r, &st);
+    const double ours = at.Distance(gp_Pnt(q[0], q[1], q[2]));
+    EXPECT_NEAR(ours, at.Distance(gp_Pnt(r[0], r[1], r[2])), 1e-9) << "point " << i;
+    EXPECT_NEAR(ours, peer.LowerDistance(), 1e-5) << "point " << i;
+    EXPECT_NEAR(lo + t * (hi - lo), peer.LowerDistanceParameter(), 1e-5 * (hi - lo)) << "point " << i;
+    ++compared;
+  }
+  EXPECT_GT(compared, 200);
+}
+
+} // namespace
