@@ -1239,3 +1239,60 @@ KdbResult DbSetValue::set(const ObjectHandle& v) {
   if (auto* list = dynamic_cast<ListHandle*>(set_)) return list->replaceAt(index_, v);
   return KdbResult::WrongType;
 }
+
+// ---- KdbRowCells
+
+KdbRowCells::KdbRowCells(const KdbEntity& entity, std::vector<const KdbAttribute*> columns)
+    : entity_(&entity), columns_(std::move(columns)) {}
+
+KdbResult KdbRowCells::addInt(int64_t v) {
+  KeyValue c;
+  KdbResult r = intCell(next(), v, &c);
+  cells_.push_back(std::move(c));
+  if (r != 0 && status_ == 0) status_ = r;
+  return r;
+}
+
+KdbResult KdbRowCells::addRef(const ObjectHandle& v) {
+  const KdbAttribute& a = next();
+  KeyValue c;
+  KdbResult r = KdbResult::Success;
+  if (a.type() != KdbType::Ref) {
+    r = KdbResult::WrongType;
+  } else if (!v.isNull()) {
+    if ((r = v.checkValidHandle()) == 0 && !v.entity()->isKindOf(*a.target())) r = KdbResult::WrongType;
+    if (r == 0) {
+      c.kind = KeyValue::Kind::Ref;
+      c.entity = v.entity();
+      c.i = v.rowid();
+    }
+  }
+  cells_.push_back(std::move(c));
+  if (r != 0 && status_ == 0) status_ = r;
+  return r;
+}
+
+KdbResult KdbRowCells::addReals(int32_t count, const double* v) {
+  const KdbAttribute& a = next();
+  KeyValue c;
+  KdbResult r = KdbResult::Success;
+  if (a.type() != KdbType::FixedArray || (a.element() != KdbType::Float && a.element() != KdbType::Double)) {
+    r = KdbResult::WrongType;
+  } else if (count < 0 || count > a.elementCount()) {
+    r = KdbResult::IndexOutOfRange;
+  } else {
+    c.kind = KeyValue::Kind::Text;
+    c.s.assign(size_t(a.elementCount()) * a.elementSize(), '\0');
+    for (int32_t i = 0; i < count; ++i) writeRealElement(&c.s[size_t(i) * a.elementSize()], a.element(), v[i]);
+  }
+  cells_.push_back(std::move(c));
+  if (r != 0 && status_ == 0) status_ = r;
+  return r;
+}
+
+void KdbRowCells::addNull() { cells_.emplace_back(); }
+
+void KdbRowCells::clear() {
+  cells_.clear();
+  status_ = KdbResult::Success;
+}
