@@ -120,6 +120,41 @@ TEST_F(KdbBulkTest, KeysThatAreNotIntegersAndInjectedFaultsInsertNothing) {
   EXPECT_EQ(count("Pair"), 0);
 }
 
+TEST_F(KdbBulkTest, AListsMembersReadInOneGoInTheirOrder) {
+  InstanceHandle item;
+  ASSERT_EQ(insertItem(db_, 1, "a", &item), KdbResult::Success);
+  ListHandle tags;
+  ASSERT_EQ(tags.bind(item, attr("Item", "tags")), KdbResult::Success);
+  std::vector<int64_t> values = {9};
+  ASSERT_EQ(tags.readMemberInts({&attr("Tag", "label")}, &values), KdbResult::Success);
+  EXPECT_TRUE(values.empty());
+  std::vector<int64_t> expected;
+  std::vector<InstanceHandle> rows;
+  for (int32_t i = 0; i < 5; ++i) {
+    KeyStructure k(key("Tag", "label"));
+    k.setInt(0, 10 * i);
+    InstanceHandle t;
+    ASSERT_EQ(db_.insert(k, &t), KdbResult::Success);
+    rows.push_back(t);
+  }
+  for (int32_t i : {3, 0, 4, 0}) {  // lists may repeat
+    ASSERT_EQ(tags.append(rows[i]), KdbResult::Success);
+    expected.push_back(10 * i);
+  }
+  ASSERT_EQ(tags.insertAt(1, rows[2]), KdbResult::Success);
+  expected.insert(expected.begin() + 1, 20);
+  ASSERT_EQ(tags.readMemberInts({&attr("Tag", "label"), &attr("Tag", "label")}, &values), KdbResult::Success);
+  ASSERT_EQ(values.size(), 2 * expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(values[2 * i], expected[i]) << i;
+    EXPECT_EQ(values[2 * i + 1], expected[i]) << i;
+  }
+  // Columns it cannot read this way.
+  EXPECT_EQ(tags.readMemberInts({&attr("Item", "id")}, &values), KdbResult::WrongType);
+  EXPECT_TRUE(values.empty());
+  EXPECT_EQ(tags.readMemberInts({&attr("Tag", "items")}, &values), KdbResult::WrongType);
+}
+
 TEST_F(KdbBulkTest, ListMembersFollowTheLastInOrder) {
   InstanceHandle item;
   ASSERT_EQ(insertItem(db_, 1, "a", &item), KdbResult::Success);

@@ -216,6 +216,11 @@ class ListHandle : public SetHandle {
   KdbResult first(InstanceHandle* member);
   KdbResult next(InstanceHandle* member);
   KdbResult removeCurrent();
+  // The integer columns of every member in list order, in one read: values
+  // gets count x columns numbers (0 where null). WrongType, with values
+  // empty, when some member is not a row of the list's target entity itself
+  // (the caller walks the members one by one then).
+  KdbResult readMemberInts(const std::vector<const KdbAttribute*>& columns, std::vector<int64_t>* values) const;
 
  private:
   KdbResult listCheck(bool write) const;
