@@ -2,6 +2,7 @@
 // plain and ordered form) and the walk over application-region definitions.
 #include "db/fa/lbc/lbc_fem_writers.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "lbc_fixture.h"
@@ -77,6 +78,52 @@ TEST_F(LbcFemWriters, ThePlainFormWritesRegionsAndTheirDataRows) {
   EXPECT_TRUE(data[0].dynField().get(0).isNull());
 }
 
+// Writes go in batches of locations: every location's data rows stay with
+// it across batch ends, ids count on from the rows already there.
+TEST_F(LbcFemWriters, ManyLocationsKeepTheirOwnDataRows) {
+  KdbRef<LbcFemRegion> before;
+  ASSERT_EQ(DbCreateLbcFemRegionRow(lbc_, 123, 5000, 0, &before), 0);
+  KdbRef<Field> field;
+  ASSERT_EQ(Field::insert(field, 4, "g", Db::m_current), KdbResult::Success);
+  const int32_t n = 1100;
+  std::vector<int32_t> types(n, 123), ids(n), zeros(n), counts(n);
+  std::vector<int32_t> vars, ints, zerosK, fields;
+  std::vector<float> reals;
+  for (int32_t i = 0; i < n; ++i) {
+    ids[i] = i + 1;
+    counts[i] = i % 3;  // 0, 1 or 2 data rows
+    for (int32_t k = 0; k < counts[i]; ++k) {
+      vars.push_back(10 * i + k + 1);
+      ints.push_back(i);
+      zerosK.push_back(0);
+      reals.insert(reals.end(), {float(i), float(k), 0});
+      fields.insert(fields.end(), {i == 1051 ? 4 : 0, 0, 0});
+    }
+  }
+  ASSERT_EQ(DbCreateLbcFemRegionData(lbc_, n, types.data(), ids.data(), zeros.data(), zeros.data(), zeros.data(),
+                                     counts.data(), vars.data(), zerosK.data(), zerosK.data(), zerosK.data(),
+                                     ints.data(), reals.data(), fields.data()),
+            0);
+  std::vector<KdbRef<LbcFemRegion>> rows = regions();
+  ASSERT_EQ(rows.size(), size_t(n) + 1);
+  for (int32_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    const KdbRef<LbcFemRegion>& r = rows[size_t(i) + 1];
+    ASSERT_EQ(r.id(), before.id() + 1 + i);
+    ASSERT_EQ(r.appRegionItem().entityId(), i + 1);
+    std::vector<KdbRef<LbcFemData>> data = dataOf(r);
+    ASSERT_EQ(data.size(), size_t(counts[i]));
+    std::sort(data.begin(), data.end(), [](const auto& a, const auto& b) { return a.lbcVariable() < b.lbcVariable(); });
+    for (int32_t k = 0; k < counts[i]; ++k) {
+      EXPECT_EQ(data[k].lbcVariable(), 10 * i + k + 1);
+      EXPECT_EQ(data[k].integerValue(), i);
+      EXPECT_EQ(data[k].realValue().get(0), float(i));
+      EXPECT_EQ(data[k].realValue().get(1), float(k));
+      EXPECT_EQ(data[k].dynField().get(0).isNull(), i != 1051);
+    }
+  }
+}
+
 TEST_F(LbcFemWriters, TheOrderedFormCountsFemSetOrdersOverEmptyTriples) {
   const int32_t n = 4;
   const int32_t types[n] = {124, 124, 124, 124}, ids[n] = {1, 2, 3, 4}, subs[n] = {}, positions[n] = {};
@@ -103,10 +150,13 @@ TEST_F(LbcFemWriters, FailuresReturnAtOnce) {
   EXPECT_EQ(DbCreateLbcFemRegionData(lbc_ + 1, 1, &type, &id, &zero, &zero, &zero, &zero, nullptr, nullptr, nullptr,
                                      nullptr, nullptr, nullptr, nullptr),
             13000213);
-  EXPECT_EQ(DbCreateLbcFemRegionData(lbc_, 1, &type, &id, &zero, &zero, &missingRegion, &zero, nullptr, nullptr,
+  // The locations before the one naming a missing region stay written; that
+  // one is not written at all.
+  const int32_t types[2] = {type, type}, ids[2] = {1, 2}, zeros[2] = {}, appRegions[2] = {0, missingRegion};
+  EXPECT_EQ(DbCreateLbcFemRegionData(lbc_, 2, types, ids, zeros, zeros, appRegions, zeros, nullptr, nullptr,
                                      nullptr, nullptr, nullptr, nullptr, nullptr),
             1);
-  EXPECT_EQ(regions().size(), 1u);  // the region row made before stays
+  EXPECT_EQ(regions().size(), 1u);
 }
 
 TEST_F(LbcFemWriters, TheDataRowsGoWithTheirFemRegions) {

@@ -1,5 +1,6 @@
 // Bulk inserts of rows and of set and list members: the same rows, numbers
 // and order as one insert at a time, and a stop at the first row at fault.
+#include <functional>
 #include <vector>
 
 #include "kdb_fixture.h"
@@ -119,6 +120,41 @@ TEST_F(KdbBulkTest, KeysThatAreNotIntegersAndInjectedFaultsInsertNothing) {
   EXPECT_EQ(count("Pair"), 0);
 }
 
+TEST_F(KdbBulkTest, AListsMembersReadInOneGoInTheirOrder) {
+  InstanceHandle item;
+  ASSERT_EQ(insertItem(db_, 1, "a", &item), KdbResult::Success);
+  ListHandle tags;
+  ASSERT_EQ(tags.bind(item, attr("Item", "tags")), KdbResult::Success);
+  std::vector<int64_t> values = {9};
+  ASSERT_EQ(tags.readMemberInts({&attr("Tag", "label")}, &values), KdbResult::Success);
+  EXPECT_TRUE(values.empty());
+  std::vector<int64_t> expected;
+  std::vector<InstanceHandle> rows;
+  for (int32_t i = 0; i < 5; ++i) {
+    KeyStructure k(key("Tag", "label"));
+    k.setInt(0, 10 * i);
+    InstanceHandle t;
+    ASSERT_EQ(db_.insert(k, &t), KdbResult::Success);
+    rows.push_back(t);
+  }
+  for (int32_t i : {3, 0, 4, 0}) {  // lists may repeat
+    ASSERT_EQ(tags.append(rows[i]), KdbResult::Success);
+    expected.push_back(10 * i);
+  }
+  ASSERT_EQ(tags.insertAt(1, rows[2]), KdbResult::Success);
+  expected.insert(expected.begin() + 1, 20);
+  ASSERT_EQ(tags.readMemberInts({&attr("Tag", "label"), &attr("Tag", "label")}, &values), KdbResult::Success);
+  ASSERT_EQ(values.size(), 2 * expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(values[2 * i], expected[i]) << i;
+    EXPECT_EQ(values[2 * i + 1], expected[i]) << i;
+  }
+  // Columns it cannot read this way.
+  EXPECT_EQ(tags.readMemberInts({&attr("Item", "id")}, &values), KdbResult::WrongType);
+  EXPECT_TRUE(values.empty());
+  EXPECT_EQ(tags.readMemberInts({&attr("Tag", "items")}, &values), KdbResult::WrongType);
+}
+
 TEST_F(KdbBulkTest, ListMembersFollowTheLastInOrder) {
   InstanceHandle item;
   ASSERT_EQ(insertItem(db_, 1, "a", &item), KdbResult::Success);
@@ -187,6 +223,116 @@ TEST_F(KdbBulkTest, SetMembersStopAtOneAlreadyThereAndWrongMembersAreRefused) {
   EXPECT_EQ(owned.insertMany(entity("Item"), 1, rows.data(), &done), KdbResult::BadArgument);
   members.getCount(&n);
   EXPECT_EQ(n, 72);
+}
+
+// Rows with cells of any columns read as an insert followed by its sets.
+TEST_F(KdbBulkTest, RowCellsReadAsAnInsertAndItsSets) {
+  KeyStructure gk(key("Group", "id"));
+  gk.setInt(0, 1);
+  InstanceHandle group;
+  ASSERT_EQ(db_.insert(gk, &group), KdbResult::Success);
+  InstanceHandle single;
+  ASSERT_EQ(insertItem(db_, 1000, nullptr, &single), KdbResult::Success);
+  KdbRowCells cells(entity("Item"), {&attr("Item", "id"), &attr("Item", "value"), &attr("Item", "flag"),
+                                     &attr("Item", "owner"), &attr("Item", "coords")});
+  const int32_t n = 70;  // more than one batch
+  for (int32_t i = 0; i < n; ++i) {
+    const double xy[2] = {double(i), -0.5 * i};
+    cells.addInt(i + 1);
+    ASSERT_EQ(cells.addInt(i), KdbResult::Success);  // an integer into a double column
+    if (i % 2 == 0) cells.addInt(7);
+    else cells.addNull();
+    cells.addRef(i % 2 == 0 ? static_cast<const ObjectHandle&>(group) : InstanceHandle());
+    if (i % 3 == 0) cells.addNull();
+    else cells.addReals(2, xy);
+  }
+  ASSERT_EQ(cells.rows(), n);
+  std::vector<int64_t> rowids(n);
+  int32_t done = -1;
+  ASSERT_EQ(db_.insertRows(cells, rowids.data(), &done), KdbResult::Success);
+  EXPECT_EQ(done, n);
+  for (int32_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(rowids[i], single.rowid() + 1 + i);
+    InstanceHandle h;
+    ASSERT_EQ(db_.lookupByAutoId(entity("Item"), rowids[i], &h), KdbResult::Success);
+    int64_t id = 0, flag = -1;
+    double value = -1;
+    ASSERT_EQ(h.getInt(attr("Item", "id"), &id), KdbResult::Success);
+    EXPECT_EQ(id, i + 1);
+    ASSERT_EQ(h.getReal(attr("Item", "value"), &value), KdbResult::Success);
+    EXPECT_EQ(value, double(i));
+    ASSERT_EQ(h.getInt(attr("Item", "flag"), &flag), KdbResult::Success);
+    EXPECT_EQ(flag, i % 2 == 0 ? 7 : 0);
+    EXPECT_EQ(h.isNull(attr("Item", "flag")), i % 2 == 0 ? 0 : 1);
+    InstanceHandle owner;
+    EXPECT_EQ(h.getRef(attr("Item", "owner"), &owner), i % 2 == 0 ? KdbResult::Success : KdbResult::NullReference);
+    AggregateHandle coords;
+    ASSERT_EQ(coords.bind(h, attr("Item", "coords")), KdbResult::Success);
+    EXPECT_EQ(h.isNull(attr("Item", "coords")), i % 3 == 0 ? 1 : 0);
+    double c[3] = {-1, -1, -1};
+    for (int32_t j = 0; j < 3; ++j) ASSERT_EQ(coords.getReal(j, &c[j]), KdbResult::Success);
+    EXPECT_EQ(c[0], i % 3 == 0 ? 0.0 : double(i));
+    EXPECT_EQ(c[1], i % 3 == 0 ? 0.0 : -0.5 * i);
+    EXPECT_EQ(c[2], 0.0);
+  }
+  // The inverse set follows the references written.
+  SetHandle owned;
+  ASSERT_EQ(owned.bind(group, attr("Group", "owned")), KdbResult::Success);
+  int32_t count = 0;
+  owned.getCount(&count);
+  EXPECT_EQ(count, n / 2);
+  // The next single insert is numbered after them.
+  InstanceHandle after;
+  ASSERT_EQ(insertItem(db_, 2000, nullptr, &after), KdbResult::Success);
+  EXPECT_EQ(after.rowid(), rowids.back() + 1);
+}
+
+TEST_F(KdbBulkTest, RowCellsAColumnCannotTakeWriteNothing) {
+  const double v[4] = {1, 2, 3, 4};
+  struct Case {
+    const char* what;
+    const char* column;
+    std::function<KdbResult(KdbRowCells&)> add;
+    KdbResult result;
+  };
+  const Case cases[] = {
+      {"a value the column cannot hold", "flag", [](KdbRowCells& c) { return c.addInt(300); }, KdbResult::BadArgument},
+      {"reals into a scalar", "value", [&](KdbRowCells& c) { return c.addReals(1, v); }, KdbResult::WrongType},
+      {"more reals than elements", "coords", [&](KdbRowCells& c) { return c.addReals(4, v); },
+       KdbResult::IndexOutOfRange},
+      {"integers into an array", "coords", [](KdbRowCells& c) { return c.addInt(1); }, KdbResult::WrongType},
+      {"a row of another entity", "owner",
+       [&](KdbRowCells& c) {
+         InstanceHandle tag;
+         KeyStructure tk(key("Tag", "label"));
+         tk.setInt(0, 1);
+         db_.insert(tk, &tag);
+         return c.addRef(tag);
+       },
+       KdbResult::WrongType},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KdbRowCells cells(entity("Item"), {&attr("Item", "id"), &attr("Item", c.column)});
+    cells.addInt(1);
+    cells.addNull();
+    cells.addInt(2);
+    EXPECT_EQ(c.add(cells), c.result);
+    EXPECT_EQ(cells.status(), c.result);
+    int32_t done = -1;
+    EXPECT_EQ(db_.insertRows(cells, nullptr, &done), c.result);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(count("Item"), 0);
+  }
+  // A unique key taken in the second batch: the rows before it go in.
+  ASSERT_EQ(insertItem(db_, 71, nullptr), KdbResult::Success);
+  KdbRowCells cells(entity("Item"), {&attr("Item", "id")});
+  for (int32_t i = 1; i <= 100; ++i) cells.addInt(i);
+  int32_t done = -1;
+  EXPECT_EQ(db_.insertRows(cells, nullptr, &done), KdbResult::DuplicateKey);
+  EXPECT_EQ(done, 70);
+  EXPECT_EQ(count("Item"), 71);
 }
 
 }  // namespace

@@ -1145,6 +1145,57 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
   return r != KdbResult::Success ? r : bad;
 }
 
+KdbResult Database::insertRows(const KdbRowCells& cells, int64_t* rowids, int32_t* done) {
+  *done = 0;
+  if (KdbResult f = fault("insert"); f != 0) return f;
+  if (cells.status() != KdbResult::Success) return cells.status();
+  Impl& d = *impl_;
+  const KdbEntity& e = cells.entity();
+  if (KdbResult r = d.checkEntity(e); r != 0) return r;
+  if (KdbResult r = d.ensureWritable(); r != 0) return r;
+  const int32_t count = cells.rows();
+  if (count == 0) return KdbResult::Success;
+  // The entity's own attributes: a base entity's stand for its copies here.
+  std::vector<const KdbAttribute*> own;
+  std::string names = "kdb_rowid";
+  for (const KdbAttribute* a : cells.columns()) {
+    const KdbAttribute* o = &a->entity() == &e ? a : (e.isKindOf(a->entity()) ? e.findAttribute(a->name()) : nullptr);
+    if (!o) return KdbResult::UnknownName;
+    if (!kdbHasColumn(*o)) return KdbResult::WrongType;
+    own.push_back(o);
+    names += ", " + kdbColumnName(*o);
+  }
+  const int32_t cols = static_cast<int32_t>(own.size());
+  int64_t largest = 0;
+  if (KdbResult r = d.queryInt(d.prepare("SELECT ifnull(max(kdb_rowid), 0) FROM " + d.store(e).table), &largest);
+      r != 0)
+    return r;
+  const int64_t first = largest + 1;
+  // References are checked before anything is written: a batch binds its
+  // cells without a way back.
+  for (size_t i = 0; i < cells.cells_.size(); ++i) {
+    const KeyValue& cell = cells.cells_[i];
+    if (cell.kind == KeyValue::Kind::Ref && &cell.entity->schema() != d.schema) return KdbResult::WrongType;
+  }
+  KdbResult r = d.insertRows(
+      d.store(e).table, names, cols + 1, count,
+      [&](sqlite3_stmt* s, int at, int32_t row) {
+        sqlite3_bind_int64(s, at, first + row);
+        for (int32_t c = 0; c < cols; ++c) {
+          const KeyValue& cell = cells.cells_[size_t(row) * cols + c];
+          const KdbType t = own[c]->type();
+          if (cell.kind == KeyValue::Kind::Text && t != KdbType::String)
+            sqlite3_bind_blob(s, at + 1 + c, cell.s.data(), static_cast<int>(cell.s.size()), SQLITE_STATIC);
+          else
+            d.bindCell(s, at + 1 + c, cell, *own[c]);
+        }
+      },
+      done);
+  if (rowids)
+    for (int32_t i = 0; i < *done; ++i) rowids[i] = first + i;
+  return r;
+}
+
 KdbResult Database::allocate(const KdbEntity& entity, InstanceHandle* row) {
   if (KdbResult f = fault("allocate"); f != 0) return f;
   Impl& d = *impl_;

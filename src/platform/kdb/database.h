@@ -114,6 +114,12 @@ class Database {
   // would number them; rowids (may be null) gets the rows. Stops at the
   // first row that fails, with its result and *done the rows made before it.
   KdbResult insertMany(const KdbKey& key, int32_t count, const int64_t* cells, int64_t* rowids, int32_t* done);
+  // New rows with the given cells of any columns (key fields and other
+  // attributes alike), several per statement: what an insert followed by
+  // one set per attribute writes, without the sets. Numbered as single
+  // inserts would number them; rowids (may be null) gets the rows. Stops at
+  // the first row that fails, with its result and *done the rows before it.
+  KdbResult insertRows(const KdbRowCells& cells, int64_t* rowids, int32_t* done);
   // A new row with no values set.
   KdbResult allocate(const KdbEntity& entity, InstanceHandle* row);
 

@@ -1086,6 +1086,45 @@ KdbResult ListHandle::next(InstanceHandle* member) {
   return r;
 }
 
+KdbResult ListHandle::readMemberInts(const std::vector<const KdbAttribute*>& columns,
+                                     std::vector<int64_t>* values) const {
+  values->clear();
+  if (KdbResult f = fault("listNext"); f != 0) return f;
+  if (KdbResult r = listCheck(false); r != 0) return r;
+  if (attr_->inverseOf()) return KdbResult::WrongType;  // kept from the members' side: no stored order
+  const KdbEntity& target = *attr_->target();
+  std::string cols;
+  for (const KdbAttribute* a : columns) {
+    if (&a->entity() != &target || !kdbHasColumn(*a) || !isIntType(a->type())) return KdbResult::WrongType;
+    cols += ", t." + kdbColumnName(*a);
+  }
+  Database::Impl& d = db_->impl();
+  // A member of the target's own table is its row number above the table's
+  // reference base; any other member joins no row.
+  const int64_t base = d.encodeRef(target, 0);
+  sqlite3_stmt* st = d.prepare("SELECT t.kdb_rowid" + cols + " FROM " + kdbChildTableName(*attr_) + " c LEFT JOIN " +
+                               d.store(target).table + " t ON t.kdb_rowid = c.member - ? WHERE c.owner=? ORDER BY c.seq");
+  if (!st) return KdbResult::EngineError;
+  sqlite3_bind_int64(st, 1, base);
+  sqlite3_bind_int64(st, 2, row_.rowid());
+  const int n = static_cast<int>(columns.size());
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (sqlite3_column_type(st, 0) == SQLITE_NULL) {
+      sqlite3_reset(st);
+      values->clear();
+      return KdbResult::WrongType;
+    }
+    for (int c = 0; c < n; ++c) values->push_back(sqlite3_column_int64(st, c + 1));
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) {
+    values->clear();
+    return d.sqlResult(rc);
+  }
+  return KdbResult::Success;
+}
+
 KdbResult ListHandle::removeCurrent() {
   if (KdbResult f = fault("listRemove"); f != 0) return f;
   if (KdbResult r = listCheck(true); r != 0) return r;
@@ -1238,4 +1277,61 @@ KdbResult DbSetValue::get(InstanceHandle* v) const {
 KdbResult DbSetValue::set(const ObjectHandle& v) {
   if (auto* list = dynamic_cast<ListHandle*>(set_)) return list->replaceAt(index_, v);
   return KdbResult::WrongType;
+}
+
+// ---- KdbRowCells
+
+KdbRowCells::KdbRowCells(const KdbEntity& entity, std::vector<const KdbAttribute*> columns)
+    : entity_(&entity), columns_(std::move(columns)) {}
+
+KdbResult KdbRowCells::addInt(int64_t v) {
+  KeyValue c;
+  KdbResult r = intCell(next(), v, &c);
+  cells_.push_back(std::move(c));
+  if (r != 0 && status_ == 0) status_ = r;
+  return r;
+}
+
+KdbResult KdbRowCells::addRef(const ObjectHandle& v) {
+  const KdbAttribute& a = next();
+  KeyValue c;
+  KdbResult r = KdbResult::Success;
+  if (a.type() != KdbType::Ref) {
+    r = KdbResult::WrongType;
+  } else if (!v.isNull()) {
+    if ((r = v.checkValidHandle()) == 0 && !v.entity()->isKindOf(*a.target())) r = KdbResult::WrongType;
+    if (r == 0) {
+      c.kind = KeyValue::Kind::Ref;
+      c.entity = v.entity();
+      c.i = v.rowid();
+    }
+  }
+  cells_.push_back(std::move(c));
+  if (r != 0 && status_ == 0) status_ = r;
+  return r;
+}
+
+KdbResult KdbRowCells::addReals(int32_t count, const double* v) {
+  const KdbAttribute& a = next();
+  KeyValue c;
+  KdbResult r = KdbResult::Success;
+  if (a.type() != KdbType::FixedArray || (a.element() != KdbType::Float && a.element() != KdbType::Double)) {
+    r = KdbResult::WrongType;
+  } else if (count < 0 || count > a.elementCount()) {
+    r = KdbResult::IndexOutOfRange;
+  } else {
+    c.kind = KeyValue::Kind::Text;
+    c.s.assign(size_t(a.elementCount()) * a.elementSize(), '\0');
+    for (int32_t i = 0; i < count; ++i) writeRealElement(&c.s[size_t(i) * a.elementSize()], a.element(), v[i]);
+  }
+  cells_.push_back(std::move(c));
+  if (r != 0 && status_ == 0) status_ = r;
+  return r;
+}
+
+void KdbRowCells::addNull() { cells_.emplace_back(); }
+
+void KdbRowCells::clear() {
+  cells_.clear();
+  status_ = KdbResult::Success;
 }

@@ -216,6 +216,11 @@ class ListHandle : public SetHandle {
   KdbResult first(InstanceHandle* member);
   KdbResult next(InstanceHandle* member);
   KdbResult removeCurrent();
+  // The integer columns of every member in list order, in one read: values
+  // gets count x columns numbers (0 where null). WrongType, with values
+  // empty, when some member is not a row of the list's target entity itself
+  // (the caller walks the members one by one then).
+  KdbResult readMemberInts(const std::vector<const KdbAttribute*>& columns, std::vector<int64_t>* values) const;
 
  private:
   KdbResult listCheck(bool write) const;
@@ -248,6 +253,35 @@ class KeyStructure {
  private:
   const KdbKey* key_;
   std::vector<KeyValue> cells_;
+};
+
+// The cells of new rows for Database::insertRows, row after row, each row's
+// cells in the order of the columns. A null cell leaves its column as a
+// single insert without it would (read back as 0 or a null reference).
+class KdbRowCells {
+ public:
+  KdbRowCells(const KdbEntity& entity, std::vector<const KdbAttribute*> columns);
+  const KdbEntity& entity() const { return *entity_; }
+  const std::vector<const KdbAttribute*>& columns() const { return columns_; }
+  int32_t rows() const { return static_cast<int32_t>(cells_.size() / columns_.size()); }
+  // The next cell; checked against its column's type as the set of one
+  // attribute would check it (the first failure stays the answer).
+  KdbResult addInt(int64_t v);
+  KdbResult addRef(const ObjectHandle& v);  // a null handle: a null cell
+  // A real fixed array from its first count elements, the rest 0.
+  KdbResult addReals(int32_t count, const double* v);
+  void addNull();
+  // Whether every cell added so far was taken.
+  KdbResult status() const { return status_; }
+  void clear();
+
+ private:
+  friend class Database;
+  const KdbAttribute& next() const { return *columns_[cells_.size() % columns_.size()]; }
+  const KdbEntity* entity_;
+  std::vector<const KdbAttribute*> columns_;
+  std::vector<KeyValue> cells_;  // array cells hold their bytes as text
+  KdbResult status_ = KdbResult::Success;
 };
 
 // Typed get and set of one attribute of a row, one field of a key or one

@@ -32,49 +32,14 @@ LastRegion& lastRegion() {
   return last;
 }
 
-// The entities of the last region fetched, under the same rule: the
-// evaluators fetch one region more than once in one evaluation.
-struct LastEntities {
-  const Database* db = nullptr;
-  KdbRowsMark rows{};
-  int32_t lbcId = 0;
-  int32_t regionId = 0;
-  std::vector<int32_t> types, ids, subIds;
-  bool valid = false;
-};
-
-LastEntities& lastEntities() {
-  static LastEntities last;
-  return last;
-}
-
 bool keepReads(const Database* db) { return db != nullptr && db->isOpen() && !KdbFaultInjector::armed(); }
 
-// The region's entities: the last fetch's when no row changed since.
+// The region's entities (the database keeps the last read while no row
+// changed since).
 int32_t fetchEntities(int32_t lbcId, int32_t regionId, int32_t room, int32_t* types, int32_t* ids, int32_t* subIds) {
-  const Database* db = Db::m_current;
-  const bool keep = keepReads(db);
-  LastEntities& last = lastEntities();
-  if (keep && last.valid && last.db == db && last.lbcId == lbcId && last.regionId == regionId &&
-      static_cast<int32_t>(last.types.size()) <= room && last.rows == db->rowsMark()) {
-    std::copy(last.types.begin(), last.types.end(), types);
-    std::copy(last.ids.begin(), last.ids.end(), ids);
-    std::copy(last.subIds.begin(), last.subIds.end(), subIds);
-    return static_cast<int32_t>(last.types.size());
-  }
-  last.valid = false;
   int32_t read = room;
   RegnThrowDbStatus(DbGetLbcAppRegion(lbcId, regionId, &read, types, ids, subIds), "DbGetLbcAppRegion", __FILE__,
                     __LINE__);
-  if (!keep) return read;
-  last.db = db;
-  last.rows = db->rowsMark();
-  last.lbcId = lbcId;
-  last.regionId = regionId;
-  last.types.assign(types, types + read);
-  last.ids.assign(ids, ids + read);
-  last.subIds.assign(subIds, subIds + read);
-  last.valid = true;
   return read;
 }
 

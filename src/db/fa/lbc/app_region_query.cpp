@@ -1,8 +1,13 @@
 #include "db/fa/lbc/app_region_query.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "db/fa/lbc/app_region_bundle.h"
 #include "db/fa/lbc/app_region_list.h"
 #include "db/fa/lbc/region_results.h"
+#include "platform/kdb/database.h"
+#include "platform/schema/db.h"
 
 namespace {
 
@@ -86,6 +91,21 @@ int32_t DbAppRegionBundleEntities(const KdbRef<AppRegionBundle>& bundle, int32_t
   int32_t st = forEachList(bundle, [&](const KdbRef<AppRegionList>& list) {
     bool allFem = list.allFem();
     KdbRefList<AppRegionItem> items = list.appRegionItems();
+    // The whole list in one read where it can be had so.
+    std::vector<int64_t> cells;
+    if (items.readMemberInts({AppRegionItem::a_entityType, AppRegionItem::a_entityId, AppRegionItem::a_entitySubId},
+                             &cells) == KdbResult::Success) {
+      for (size_t i = 0; i + 2 < cells.size(); i += 3) {
+        if (written >= room) return kStop;
+        const int32_t kind = static_cast<int32_t>(cells[i]);
+        if (!selected(mode, allFem, kind, false)) continue;
+        if (kinds) kinds[written] = kind;
+        ids[written] = static_cast<int32_t>(cells[i + 1]);
+        if (subIds) subIds[written] = static_cast<int32_t>(cells[i + 2]);
+        ++written;
+      }
+      return written >= room ? kStop : 0;
+    }
     int32_t st = forEachItem(items, [&](const KdbRef<AppRegionItem>& item) {
       if (written >= room) return kStop;
       int32_t kind = item.entityType();
@@ -122,6 +142,29 @@ int32_t DbLbcAppRegionEntityCount(int32_t lbcId, int32_t regionId, int32_t* coun
 
 int32_t DbLbcAppRegionEntities(const KdbRef<Lbc>& lbc, const KdbRef<ApplicationRegion>& region, int32_t* capacity,
                                int32_t* kinds, int32_t* ids, int32_t* subIds) {
+  // One evaluation reads a region's entities more than once (to learn its
+  // kinds, then to walk them): the last read stands while no row changed
+  // since (a write, a rollback or another open reads again).
+  struct LastRead {
+    const Database* db = nullptr;
+    KdbRowsMark rows{};
+    int64_t lbc = 0, region = 0;
+    std::vector<int32_t> kinds, ids, subIds;
+    bool valid = false;
+  };
+  static LastRead last;
+  const Database* db = Db::m_current;
+  // Calls that leave an array out (null) neither fill nor use it.
+  const bool keep = db != nullptr && db->isOpen() && !KdbFaultInjector::armed() && kinds && ids && subIds;
+  if (keep && last.valid && last.db == db && last.lbc == lbc.rowid() && last.region == region.rowid() &&
+      static_cast<int32_t>(last.kinds.size()) <= *capacity && last.rows == db->rowsMark()) {
+    std::copy(last.kinds.begin(), last.kinds.end(), kinds);
+    std::copy(last.ids.begin(), last.ids.end(), ids);
+    std::copy(last.subIds.begin(), last.subIds.end(), subIds);
+    *capacity = static_cast<int32_t>(last.kinds.size());
+    return 0;
+  }
+  last.valid = false;
   KdbRef<AppRegionBundle> app;
   bool found = false;
   int32_t st = regionBundle(lbc, region, &app, &found);
@@ -130,7 +173,16 @@ int32_t DbLbcAppRegionEntities(const KdbRef<Lbc>& lbc, const KdbRef<ApplicationR
     *capacity = 0;
     return 0;
   }
-  return DbAppRegionBundleEntities(app, kDbRegionSelectAll, capacity, kinds, ids, subIds);
+  if ((st = DbAppRegionBundleEntities(app, kDbRegionSelectAll, capacity, kinds, ids, subIds)) != 0 || !keep) return st;
+  last.db = db;
+  last.rows = db->rowsMark();
+  last.lbc = lbc.rowid();
+  last.region = region.rowid();
+  last.kinds.assign(kinds, kinds + *capacity);
+  last.ids.assign(ids, ids + *capacity);
+  last.subIds.assign(subIds, subIds + *capacity);
+  last.valid = true;
+  return 0;
 }
 
 int32_t DbLbcAppRegionEntities(int32_t lbcId, int32_t regionId, int32_t* capacity, int32_t* kinds, int32_t* ids,

@@ -32,23 +32,33 @@ void dbLbcFemRegionReset() {
   g_walk.startStatus = kRgnStatusFemRegionMissing;
 }
 
-int32_t DbCreateLbcFemRegionRow(int32_t lbcId, int32_t kind, int32_t id, int32_t subId, KdbRef<LbcFemRegion>* row) {
-  Database* db = Db::m_current;
+int32_t DbNextLbcFemRegionId(int32_t* next) {
   KeyStructure top(*LbcFemRegionid::key);
-  int32_t next = 1;
-  KdbResult r = db->lookupMax(&top, 0, nullptr);
-  if (r == KdbResult::Success) next = LbcFemRegionid(top).id() + 1;
+  *next = 1;
+  KdbResult r = Db::m_current->lookupMax(&top, 0, nullptr);
+  if (r == KdbResult::Success) *next = LbcFemRegionid(top).id() + 1;
   else if (r != KdbResult::NoRow) return r;
+  return 0;
+}
+
+int32_t DbLbcFemRegionItem(int32_t kind, int32_t id, int32_t subId, KdbRef<AppRegionItem>* item) {
+  Database* db = Db::m_current;
+  KdbResult r = AppRegionItem::lookup(*item, kind, id, subId, db);
+  if (r == KdbResult::NoRow) r = AppRegionItem::insert(*item, kind, id, subId, db);
+  return r;
+}
+
+int32_t DbCreateLbcFemRegionRow(int32_t lbcId, int32_t kind, int32_t id, int32_t subId, KdbRef<LbcFemRegion>* row) {
+  int32_t next = 1;
+  if (const int32_t st = DbNextLbcFemRegionId(&next); st != 0) return st;
   KdbRef<AppRegionItem> item;
-  r = AppRegionItem::lookup(item, kind, id, subId, db);
-  if (r == KdbResult::NoRow) r = AppRegionItem::insert(item, kind, id, subId, db);
-  if (r != KdbResult::Success) return r;
+  if (const int32_t st = DbLbcFemRegionItem(kind, id, subId, &item); st != 0) return st;
   KeyStructure key(*LbcFemRegionAllKey::key);
   LbcFemRegionAllKey k(key);
   k.set_id(next);
   k.set_lbc(lbcId);
   k.set_appRegionItem(item);
-  return db->insert(key, row);
+  return Db::m_current->insert(key, row);
 }
 
 int32_t DbDeleteLbcFemRegionByLbc(int32_t lbcId) {

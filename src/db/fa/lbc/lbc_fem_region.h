@@ -20,6 +20,10 @@ struct LbcFemRegionRecord {
   int32_t femRegionId;
 };
 
+// The id a new row takes: one above the largest; raw engine results.
+int32_t DbNextLbcFemRegionId(int32_t* next);
+// The shared item of an entity, made when it has none; raw engine results.
+int32_t DbLbcFemRegionItem(int32_t kind, int32_t id, int32_t subId, KdbRef<AppRegionItem>* item);
 // A new row (next id, the entity's item) bound to row; raw engine results.
 int32_t DbCreateLbcFemRegionRow(int32_t lbcId, int32_t kind, int32_t id, int32_t subId, KdbRef<LbcFemRegion>* row);
 // Removes every row of the LBC and marks it not evaluated; 0 when it has none.

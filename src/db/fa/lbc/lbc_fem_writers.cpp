@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "db/fa/fa_status.h"
 #include "db/fa/lbc/lbc.h"
@@ -23,31 +24,21 @@ RegionScan g_scan;
 
 uint8_t byteOf(int32_t v) { return static_cast<uint8_t>(v & 0xff); }
 
-int32_t writeData(int32_t lbcId, KdbRef<LbcFemRegion>& region, const LbcFemRegionInput& in, int32_t k) {
+// Locations written per batch of rows: bounds the cells held at once.
+constexpr int32_t kChunk = 512;
+
+// A new row reads 0 where nothing was written: only other values are.
+void addNonZero(KdbRowCells& cells, int64_t v) {
+  if (v != 0) cells.addInt(v);
+  else cells.addNull();
+}
+
+// The dynamic fields of a data row, set after the row is in.
+int32_t writeDynFields(int64_t rowid, const LbcFemRegionInput& in, int32_t k) {
   Database* db = Db::m_current;
-  KeyStructure key(*LbcFemDataAllKey::key);
-  LbcFemDataAllKey fields(key);
-  fields.set_lbc(lbcId);
-  fields.set_lbcFemRegion(region);
   KdbRef<LbcFemData> row;
-  KdbResult r = db->insert(key, &row);
+  KdbResult r = row.init(db, *LbcFemData::entity, rowid);
   if (r != KdbResult::Success) return r.value();
-  // A new row reads 0 where nothing was written: only other values are.
-  if (in.lbcVariables[k] != 0) row.set_lbcVariable(in.lbcVariables[k]);
-  if (byteOf(in.dataTypes[k]) != 0) row.set_dataType(byteOf(in.dataTypes[k]));
-  if (byteOf(in.scalarOrVectors[k]) != 0) row.set_scalarOrVector(byteOf(in.scalarOrVectors[k]));
-  if (byteOf(in.dynamicFlags[k]) != 0) row.set_dynamicFlag(byteOf(in.dynamicFlags[k]));
-  if (in.integerValues[k] != 0) row.set_integerValue(in.integerValues[k]);
-  bool anyReal = false;
-  double reals[3];
-  for (int32_t j = 0; j < 3; ++j) {
-    reals[j] = in.realValues[3 * k + j];
-    anyReal = anyReal || std::bit_cast<uint32_t>(in.realValues[3 * k + j]) != 0;
-  }
-  if (anyReal) {
-    r = row.realValue().setReals(3, reals);
-    if (r != KdbResult::Success) return r.value();
-  }
   KdbRefFixedArray<Field, 3> dyn = row.dynField();
   for (int32_t j = 0; j < 3; ++j) {
     const int32_t fieldId = in.dynFieldIds[3 * k + j];
@@ -60,48 +51,112 @@ int32_t writeData(int32_t lbcId, KdbRef<LbcFemRegion>& region, const LbcFemRegio
   return 0;
 }
 
+// The data rows of regions [0, regions) of a batch; k is the batch's first
+// data row.
+int32_t writeDataRows(int32_t lbcId, const LbcFemRegionInput& in, int32_t from, int32_t regions,
+                      const std::vector<int64_t>& regionRows, int32_t k) {
+  Database* db = Db::m_current;
+  KdbRowCells cells(*LbcFemData::entity,
+                    {LbcFemData::a_lbc, LbcFemData::a_lbcFemRegion, LbcFemData::a_lbcVariable, LbcFemData::a_dataType,
+                     LbcFemData::a_scalarOrVector, LbcFemData::a_dynamicFlag, LbcFemData::a_integerValue,
+                     LbcFemData::a_realValue});
+  std::vector<int32_t> withFields;  // data rows (by input index) that name dynamic fields
+  const int32_t first = k;
+  for (int32_t i = 0; i < regions; ++i) {
+    KdbRef<LbcFemRegion> region;
+    KdbResult r = region.init(db, *LbcFemRegion::entity, regionRows[size_t(i)]);
+    if (r != KdbResult::Success) return r.value();
+    for (int32_t n = 0; n < in.dataCounts[from + i]; ++n, ++k) {
+      cells.addInt(lbcId);
+      cells.addRef(region);
+      addNonZero(cells, in.lbcVariables[k]);
+      addNonZero(cells, byteOf(in.dataTypes[k]));
+      addNonZero(cells, byteOf(in.scalarOrVectors[k]));
+      addNonZero(cells, byteOf(in.dynamicFlags[k]));
+      addNonZero(cells, in.integerValues[k]);
+      bool anyReal = false;
+      double reals[3];
+      for (int32_t j = 0; j < 3; ++j) {
+        reals[j] = in.realValues[3 * k + j];
+        anyReal = anyReal || std::bit_cast<uint32_t>(in.realValues[3 * k + j]) != 0;
+      }
+      if (anyReal) cells.addReals(3, reals);
+      else cells.addNull();
+      if (in.dynFieldIds[3 * k] != 0 || in.dynFieldIds[3 * k + 1] != 0 || in.dynFieldIds[3 * k + 2] != 0)
+        withFields.push_back(k);
+    }
+  }
+  std::vector<int64_t> rows(size_t(cells.rows()));
+  int32_t done = 0;
+  const KdbResult r = db->insertRows(cells, rows.data(), &done);
+  for (int32_t w : withFields) {
+    if (w - first >= done) break;
+    if (const int32_t st = writeDynFields(rows[size_t(w - first)], in, w); st != 0) return st;
+  }
+  return r.value();
+}
+
 int32_t writeRegions(int32_t lbcId, const LbcFemRegionInput& in, bool ordered) {
   LbcRecord* lbc = nullptr;
   if (const int32_t st = DbLoadLbc(lbcId, &lbc); st != 0) return st;
+  if (in.count <= 0) return 0;
   const int32_t typeId = lbc->typeId;
   Database* db = Db::m_current;
-  int32_t order = 0;
-  int32_t k = 0;
-  // Locations of one region follow each other: its row is looked up once.
   KdbRef<LbcType> type;
+  if (KdbResult r = LbcType::lookup(type, typeId, db); r != KdbResult::Success) return r.value();
+  int32_t next = 1;
+  if (const int32_t st = DbNextLbcFemRegionId(&next); st != 0) return st;
+  // Locations of one region follow each other: its row is looked up once.
   KdbRef<ApplicationRegion> app;
   int32_t appId = 0;
-  for (int32_t i = 0; i < in.count; ++i) {
-    KdbRef<LbcFemRegion> region;
-    if (const int32_t st = DbCreateLbcFemRegionRow(lbcId, in.entityTypes[i], in.entityIds[i], in.entitySubIds[i],
-                                                   &region);
-        st != 0)
-      return st;
-    const int32_t set = ordered ? in.appRegionSets[i] : 0;
-    const int32_t femSet = ordered ? in.femSets[i] : 0;
-    // A new row reads 0 where nothing was written: only other values are.
-    if (ordered) {
-      order = in.appRegionIds[i] != 0 || set != 0 || femSet != 0 ? 1 : order + 1;
-      if (in.appRegionSetOrders[i] != 0) region.set_appRegionSetOrder(in.appRegionSetOrders[i]);
-      region.set_femRegionSetOrder(order);
-    }
-    if (byteOf(in.nodePositions[i]) != 0) region.set_nodePosition(byteOf(in.nodePositions[i]));
-    if (type.isNull()) {
-      KdbResult r = LbcType::lookup(type, typeId, db);
-      if (r != KdbResult::Success) return r.value();
-    }
-    if (in.appRegionIds[i] != 0) {
-      if (in.appRegionIds[i] != appId) {
-        KdbResult r = ApplicationRegion::lookup(app, type, in.appRegionIds[i], db);
-        if (r != KdbResult::Success) return r.value();
+  int32_t order = 0;
+  int32_t k = 0;
+  KdbRowCells cells(*LbcFemRegion::entity,
+                    {LbcFemRegion::a_id, LbcFemRegion::a_lbc, LbcFemRegion::a_appRegionItem, LbcFemRegion::a_appRegion,
+                     LbcFemRegion::a_appRegionSet, LbcFemRegion::a_appRegionSetOrder, LbcFemRegion::a_femSet,
+                     LbcFemRegion::a_femRegionSetOrder, LbcFemRegion::a_nodePosition});
+  std::vector<int64_t> regionRows(size_t(std::min(in.count, kChunk)));
+  for (int32_t from = 0; from < in.count; from += kChunk) {
+    const int32_t rows = std::min(kChunk, in.count - from);
+    cells.clear();
+    int32_t status = 0;
+    int32_t ready = 0;  // locations whose cells are complete
+    for (int32_t i = from; i < from + rows; ++i, ++ready) {
+      KdbRef<AppRegionItem> item;
+      if ((status = DbLbcFemRegionItem(in.entityTypes[i], in.entityIds[i], in.entitySubIds[i], &item)) != 0) break;
+      if (in.appRegionIds[i] != 0 && in.appRegionIds[i] != appId) {
+        if (KdbResult r = ApplicationRegion::lookup(app, type, in.appRegionIds[i], db); r != KdbResult::Success) {
+          status = r.value();
+          break;
+        }
         appId = in.appRegionIds[i];
       }
-      region.set_appRegion(app);
+      const int32_t set = ordered ? in.appRegionSets[i] : 0;
+      const int32_t femSet = ordered ? in.femSets[i] : 0;
+      cells.addInt(next + i);
+      cells.addInt(lbcId);
+      cells.addRef(item);
+      if (in.appRegionIds[i] != 0) cells.addRef(app);
+      else cells.addNull();
+      addNonZero(cells, set);
+      addNonZero(cells, ordered ? in.appRegionSetOrders[i] : 0);
+      addNonZero(cells, femSet);
+      if (ordered) {
+        order = in.appRegionIds[i] != 0 || set != 0 || femSet != 0 ? 1 : order + 1;
+        cells.addInt(order);
+      } else {
+        cells.addNull();
+      }
+      addNonZero(cells, byteOf(in.nodePositions[i]));
     }
-    if (set != 0) region.set_appRegionSet(set);
-    if (femSet != 0) region.set_femSet(femSet);
-    for (int32_t n = 0; n < in.dataCounts[i]; ++n, ++k)
-      if (const int32_t st = writeData(lbcId, region, in, k); st != 0) return st;
+    int32_t done = 0;
+    KdbResult r = db->insertRows(cells, regionRows.data(), &done);
+    if (status == 0 && r != KdbResult::Success) status = r.value();
+    // The rows that went in get their data before a failure is reported.
+    const int32_t st = writeDataRows(lbcId, in, from, done, regionRows, k);
+    if (status != 0) return status;
+    if (st != 0) return st;
+    for (int32_t i = from; i < from + rows; ++i) k += std::max(in.dataCounts[i], 0);
   }
   return 0;
 }
