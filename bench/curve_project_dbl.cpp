@@ -21,6 +21,7 @@
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
+#include "support/occ_nurbs_curve.h"
 #include "support/peer_timing.h"
 
 namespace {
@@ -51,25 +52,7 @@ struct Setup {
     int32_t status = 9;
     GEO_BUILD_NURB_CURVE(&n, &k, &rational, &mode, &count, &d, poles.data(), nullptr, knots.data(), &none, nullptr,
                          &start, &end, &company, &convert, blob.data(), &status);
-    // The outside curve from the stored (normalised) knots and poles.
-    std::vector<double> distinct;
-    std::vector<int> mults;
-    for (int32_t i = 0; i < n + k; ++i) {
-      const double u = BlobReal(blob.data(), 25 + i);
-      if (!distinct.empty() && distinct.back() == u)
-        ++mults.back();
-      else
-        distinct.push_back(u), mults.push_back(1);
-    }
-    TColStd_Array1OfReal kv(1, int(distinct.size()));
-    TColStd_Array1OfInteger km(1, int(distinct.size()));
-    for (size_t i = 0; i < distinct.size(); ++i) kv.SetValue(int(i) + 1, distinct[i]), km.SetValue(int(i) + 1, mults[i]);
-    TColgp_Array1OfPnt pp(1, n);
-    const int32_t at = 25 + n + k;
-    for (int32_t i = 0; i < n; ++i)
-      pp.SetValue(i + 1, gp_Pnt(BlobReal(blob.data(), at + 3 * i), BlobReal(blob.data(), at + 3 * i + 1),
-                                BlobReal(blob.data(), at + 3 * i + 2)));
-    curve = new Geom_BSplineCurve(pp, kv, km, k - 1);
+    curve = f7test::OccCurveOfNurbBlob(blob.data());
     size = double(kPoles);
     std::mt19937 rng(82);
     std::uniform_real_distribution<double> along(0, 1), off(-0.3, 0.3);

@@ -17,36 +17,14 @@
 #include "sgm/kernel/typeeval/curve_blobs.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
+#include "support/occ_nurbs_curve.h"
 
 namespace {
-
-Handle(Geom_BSplineCurve) Outside(const std::vector<int32_t>& blob) {
-  const int32_t n = blob[21], k = blob[22];
-  std::vector<double> distinct;
-  std::vector<int> mults;
-  for (int32_t i = 0; i < n + k; ++i) {
-    const double u = BlobReal(blob.data(), 25 + i);
-    if (!distinct.empty() && distinct.back() == u)
-      ++mults.back();
-    else
-      distinct.push_back(u), mults.push_back(1);
-  }
-  TColStd_Array1OfReal knots(1, int(distinct.size()));
-  TColStd_Array1OfInteger multiplicities(1, int(distinct.size()));
-  for (size_t i = 0; i < distinct.size(); ++i)
-    knots.SetValue(int(i) + 1, distinct[i]), multiplicities.SetValue(int(i) + 1, mults[i]);
-  TColgp_Array1OfPnt poles(1, n);
-  const int32_t at = 25 + n + k;
-  for (int32_t i = 0; i < n; ++i)
-    poles.SetValue(i + 1, gp_Pnt(BlobReal(blob.data(), at + 3 * i), BlobReal(blob.data(), at + 3 * i + 1),
-                                 BlobReal(blob.data(), at + 3 * i + 2)));
-  return new Geom_BSplineCurve(poles, knots, multiplicities, k - 1);
-}
 
 TEST(CurveProjectDblOracle, DistancesAgreeWhereTheFootIsUnique) {
   const auto blob = f7test::NurbBlob(f7test::WavyCubic(20, false));
   ASSERT_FALSE(blob.empty());
-  const Handle(Geom_BSplineCurve) curve = Outside(blob);
+  const Handle(Geom_BSplineCurve) curve = f7test::OccCurveOfNurbBlob(blob.data());
   // The blob's range in the normalised knots: the part of the curve its
   // t in [0, 1] covers.
   const double lo = BlobReal(blob.data(), 18), hi = BlobReal(blob.data(), 19);

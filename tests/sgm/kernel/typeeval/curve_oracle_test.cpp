@@ -19,42 +19,11 @@
 #include "sgm/kernel/typeeval/curve_blobs.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
+#include "support/occ_nurbs_curve.h"
 
 namespace {
 
 using Result = std::array<double, 12>;
-
-// The B-spline of a 102 blob: its stored (normalised) knots, poles, weights.
-Handle(Geom_BSplineCurve) Outside(const std::vector<int32_t>& blob) {
-  const int32_t n = blob[21], k = blob[22], rational = blob[24];
-  std::vector<double> distinct;
-  std::vector<int> mults;
-  for (int32_t i = 0; i < n + k; ++i) {
-    const double u = BlobReal(blob.data(), 25 + i);
-    if (!distinct.empty() && distinct.back() == u)
-      ++mults.back();
-    else {
-      distinct.push_back(u);
-      mults.push_back(1);
-    }
-  }
-  TColStd_Array1OfReal knots(1, int(distinct.size()));
-  TColStd_Array1OfInteger multiplicities(1, int(distinct.size()));
-  for (size_t i = 0; i < distinct.size(); ++i) {
-    knots.SetValue(int(i) + 1, distinct[i]);
-    multiplicities.SetValue(int(i) + 1, mults[i]);
-  }
-  const int32_t weightsAt = 25 + n + k, pointsAt = weightsAt + n * rational;
-  TColgp_Array1OfPnt poles(1, n);
-  TColStd_Array1OfReal weights(1, n);
-  for (int32_t i = 0; i < n; ++i) {
-    poles.SetValue(i + 1, gp_Pnt(BlobReal(blob.data(), pointsAt + 3 * i), BlobReal(blob.data(), pointsAt + 3 * i + 1),
-                                 BlobReal(blob.data(), pointsAt + 3 * i + 2)));
-    weights.SetValue(i + 1, rational ? BlobReal(blob.data(), weightsAt + i) : 1.0);
-  }
-  if (rational) return new Geom_BSplineCurve(poles, weights, knots, multiplicities, k - 1);
-  return new Geom_BSplineCurve(poles, knots, multiplicities, k - 1);
-}
 
 Result Oracle(const Handle(Geom_Curve) & c, double t) {
   gp_Pnt p;
@@ -114,7 +83,7 @@ TEST_F(CurveOracle, NurbsCurvesAgreeWithTheOutsideBSpline) {
   for (bool rational : {false, true}) {
     const auto c = f7test::WavyCubic(12, rational);
     const auto blob = f7test::NurbBlob(c);
-    const auto outside = Outside(blob);
+    const auto outside = f7test::OccCurveOfNurbBlob(blob.data());
     double worst = 0;
     for (double t : AwayFromKnots(9)) {
       Result r;
@@ -131,7 +100,7 @@ TEST_F(CurveOracle, NurbsCurvesAgreeWithTheOutsideBSpline) {
 TEST_F(CurveOracle, SpanFormAgreesWithTheOutsideSourceInSinglePrecision) {
   for (bool rational : {false, true}) {
     const auto c = f7test::WavyCubic(12, rational);
-    const auto outside = Outside(f7test::NurbBlob(c));
+    const auto outside = f7test::OccCurveOfNurbBlob(f7test::NurbBlob(c).data());
     const auto spans = f7test::NurbBlob(c, 1);
     ASSERT_EQ(spans[0], 116);
     std::vector<Result> ours, theirs;
