@@ -4,9 +4,6 @@
 
 extern "C" {
 
-// Owner: the solid-kernel link's face queries (src/pgm). No vertex is read.
-[[gnu::weak]] void ExtSgmPsSrfVtx(const int32_t*, int32_t, double*) {}
-
 // Owner: the solid-kernel link's edge-point projection (src/pgm).
 [[gnu::weak]] void SgmPsMdpted(const int32_t*, const double*, int32_t, double, int32_t, double*, double*, double*,
                                int32_t* status) {
@@ -23,9 +20,5 @@ extern "C" {
   *edgeId = 0;
   *position = 0;
 }
-
-// Owner: the solid-kernel link's point-in-face test (src/pgm). The kernel
-// gives no answer.
-[[gnu::weak]] int32_t EdsPsFacePointClassify(const int32_t*, const double*, const double*, int32_t*) { return 1; }
 
 } // extern "C"
