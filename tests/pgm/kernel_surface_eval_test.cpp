@@ -240,3 +240,29 @@ TEST_F(KernelSurfaces, FaceVerticesOfNoBlobOrNoCountWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KernelSurfaces, EdgeProjectionOfAFaceWithNoStoredEntityFails)
+{
+    // The face blob names a kernel face but no stored surface: the edge
+    // entry cannot be read.
+    const auto blob = faceBlob(cylinderFace());
+    const double point[3] = {1, 0, 1};
+    double u = -7, v = -7, r[21] = {};
+    int32_t status = 0;
+    SgmPsMdpted(blob.data(), point, 1, 0.5, 1, &u, &v, r, &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(u, -7);
+
+    double bu = 0, bv = 0, t = 0;
+    int32_t edge = 9, position = 9;
+    SgmPsClpttb(blob.data(), 0.3, 0.4, &bu, &bv, &t, &edge, &position);
+    EXPECT_EQ(bu, 0.3);
+    EXPECT_EQ(bv, 0.4);
+    EXPECT_EQ(t, -1);
+    EXPECT_EQ(edge, 0);
+    EXPECT_EQ(position, 0);
+}
+
+} // namespace
