@@ -166,4 +166,35 @@ TEST_F(KernelEdgeProjection, NearestBoundaryPointIsOnTheSeam)
     EXPECT_TRUE(std::fabs(bu) < 1e-4 || std::fabs(bu - 1) < 1e-4) << bu;
 }
 
+TEST_F(KernelEdgeProjection, OutOfBoundsCoordinatesWithinSlackPassBeyondItAreProjectedAnew)
+{
+    storeSeamFace();
+    const double bottom[3] = {1, 0, 0}; // the seam's end at v = 0
+    struct Case {
+        const char* name;
+        float vLow; // the blob's v range starts here, above the face's
+        bool corrected;
+    };
+    for (const Case& c : {Case{"within 5e-5", 6e-5f, false}, Case{"beyond", 2e-3f, true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> blob = faceBlob_;
+        putFloat(blob, 20, c.vLow);
+        double u = -7, v = -7, r[21] = {};
+        int32_t st = -1;
+        testing::internal::CaptureStdout();
+        SgmPsMdpted(blob.data(), bottom, 1, 0, 0, &u, &v, r, &st);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(st, 0) << out;
+        const bool said =
+            out.find("Attempting to correct out of bounds coordinates by dubious means.\n") != std::string::npos;
+        EXPECT_EQ(said, c.corrected) << out;
+        if (c.corrected) {
+            EXPECT_NE(out.find("Corrected, but not necessarily correct, u = "), std::string::npos) << out;
+            EXPECT_GE(v, -5e-5);
+        } else {
+            EXPECT_NEAR(v, -c.vLow / (2 - c.vLow), 1e-7);
+        }
+    }
+}
+
 } // namespace
