@@ -197,4 +197,53 @@ TEST_F(KernelEdgeProjection, OutOfBoundsCoordinatesWithinSlackPassBeyondItArePro
     }
 }
 
+TEST_F(KernelEdgeProjection, FaceVerticesLieAtTheFaceCorners)
+{
+    int32_t n = 0;
+    PK_TAG_t* faces = nullptr;
+    ASSERT_EQ(PK_BODY_ask_faces(KsMakeBlock(1, 1, 1), &n, &faces), 0);
+    const PK_TAG_t face = faces[0];
+    PK_MEMORY_free(faces);
+    double ub[2], vb[2];
+    ASSERT_EQ(SgmPkFaceUvBox(0, face, ub, vb), 0);
+    std::vector<int32_t> blob = blobOf(1010, 31, 28);
+    blob[27] = face;
+    blob[28] = 1;
+    putFloat(blob, 18, ub[0]);
+    putFloat(blob, 19, ub[1]);
+    putFloat(blob, 20, vb[0]);
+    putFloat(blob, 21, vb[1]);
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    int32_t points[4];
+    for (int k = 0; k < 4; ++k) {
+        double r[21] = {};
+        int32_t st = -1;
+        SgmEvalSurfaceD(blob.data(), corners[k][0], corners[k][1], 0, r, &st);
+        ASSERT_EQ(st, 0);
+        points[k] = point(0, static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]));
+    }
+    const int32_t s = surface(0, {curve(0, {points[0], points[1]}), curve(0, {points[1], points[2]}),
+                                  curve(0, {points[2], points[3]}), curve(0, {points[3], points[0]})});
+    const int32_t model = cadModel(101867);
+    const int32_t zero[2] = {0, 0};
+    char name[] = "face";
+    char* names[1] = {name};
+    const int32_t links[1] = {0};
+    ASSERT_EQ(SgmDbCCadModelTagEntry(model, 3, 1, 1, zero, names, &face, links, &s, nullptr, nullptr), 0);
+    setBlob(3, s, blob);
+    std::vector<double> records(20, -7.0);
+    ExtSgmPsSrfVtx(blob.data(), 4, records.data());
+    int found = 0;
+    for (int k = 0; k < 4; ++k) {
+        const double* r = records.data() + 5 * k;
+        for (const auto& c : corners) {
+            if (std::fabs(r[3] - c[0]) < 1e-3 && std::fabs(r[4] - c[1]) < 1e-3) {
+                ++found;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(found, 4);
+}
+
 } // namespace
