@@ -3,8 +3,3 @@
 // time. Every one reports failure and writes no result.
 #include "sgm/eval/type_evaluators.h"
 
-// Owner: the kernel-backed surface evaluator of the solid-kernel link.
-[[gnu::weak]] int32_t SgmEvalKernelSurfaceDbl(const int32_t*, int32_t, double, double, double*)
-{
-    return 1;
-}

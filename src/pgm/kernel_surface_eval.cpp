@@ -1,0 +1,273 @@
+// Kernel-backed surface evaluation. The kernel refuses parameters a little
+// outside a face's surface and derivatives of some surfaces; the first is
+// met by clamping into the face's box, the second by differences of points.
+#include "pgm/kernel_surface_eval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "pgm/kernel_status.h"
+#include "platform/kernel/kernel.h"
+#include "sgm/db/kernel_blob_access.h"
+#include "sgm/db/kernel_face_queries.h"
+#include "sgm/eval/geometry_eval.h"
+#include "sgm/eval/kernel_fd_context.h"
+#include "sgm/eval/type_evaluators.h"
+#include "sgm/utilities/blob_words.h"
+
+namespace {
+
+constexpr int kKernelCalls = 3;
+constexpr double kNudge = 1e-7;
+constexpr double kStep = 1e-4;
+constexpr double kTinyNormal = 1e-30;
+constexpr int kResultDoubles = 21;
+constexpr int32_t kFailed = 1;
+
+struct KernelSurface {
+    PK_TAG_t surf = 0;
+    PK_TAG_t face = 0; // 0 when the blob names a surface
+};
+
+// The surface (and face) a blob's tag names; 0 or a kernel code.
+int32_t resolve(const int32_t* blob, KernelSurface* ks)
+{
+    int32_t tag = 0;
+    if (const int32_t st = SgmBlobGetPsTag(blob, &tag); st != 0) {
+        return st;
+    }
+    PK_LOGICAL_t isSurf = 0;
+    if (const int32_t st = PK_ENTITY_is_surf(tag, &isSurf); st != 0) {
+        return SgmPkErrorAskLast(st);
+    }
+    if (isSurf) {
+        ks->surf = tag;
+        return 0;
+    }
+    ks->face = tag;
+    PK_LOGICAL_t orientation = 0;
+    if (const int32_t st = PK_FACE_ask_oriented_surf(tag, &ks->surf, &orientation); st != 0) {
+        return SgmPkErrorAskLast(st);
+    }
+    return 0;
+}
+
+// The parameter box of the face, or of the surface's first face.
+int32_t faceBox(const KernelSurface& ks, double uBox[2], double vBox[2])
+{
+    PK_TAG_t face = ks.face;
+    if (face == 0) {
+        int32_t n = 0;
+        PK_TAG_t* faces = nullptr;
+        if (const int32_t st = PK_SURF_ask_faces(ks.surf, &n, &faces); st != 0) {
+            return SgmPkErrorAskLast(st);
+        }
+        face = n > 0 ? faces[0] : 0;
+        PK_MEMORY_free(faces);
+        if (face == 0) {
+            return kFailed;
+        }
+    }
+    return SgmPkFaceUvBox(0, face, uBox, vBox);
+}
+
+// Clamps x into the box; a clamped end replaces the blob's range word.
+void clampInto(double& x, const double box[2], int32_t* blob, int word)
+{
+    for (int end = 0; end < 2; ++end) {
+        if (end == 0 ? x < box[0] : x > box[1]) {
+            x = box[end];
+            if (blob != nullptr) {
+                SetBlobReal(blob, word + end, static_cast<float>(x));
+            }
+        }
+    }
+}
+
+void nudgeInside(double& x, const double box[2])
+{
+    if (std::fabs(x - box[0]) <= kNudge) {
+        x = box[0] + kNudge;
+    } else if (std::fabs(x - box[1]) <= kNudge) {
+        x = box[1] - kNudge;
+    }
+}
+
+void unitNormal(const double* n, double* out)
+{
+    double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len <= kTinyNormal) {
+        len = 1;
+    }
+    for (int k = 0; k < 3; ++k) {
+        out[k] = n[k] / len;
+    }
+}
+
+int32_t kernelEval(PK_TAG_t surf, double u, double v, int32_t m, bool withNormal, double* array, double* normal)
+{
+    return withNormal ? PK_SURF_eval_with_normal(surf, u, v, m, array, normal) : PK_SURF_eval(surf, u, v, m, array);
+}
+
+// Derivatives by differences along the blob's ranges when even the point
+// evaluator fails: 0, 3 for a failed u step, 4 for a failed v step.
+int32_t differences(const int32_t* blob, const KernelSurface& ks, double u, double v, int32_t request, double* r)
+{
+    const int32_t m = std::min(request, 2);
+    double array[27] = {}, normal[3] = {};
+    if (kernelEval(ks.surf, u, v, std::max(m - 1, 0), request >= 1, array, normal) != 0) {
+        return kFailed;
+    }
+    std::copy(array, array + 3, r + kSrfP);
+    if (request >= 1) {
+        unitNormal(normal, r + kSrfN);
+    }
+    SgmPkFdContext c;
+    SgmPkFdContextInit(&c);
+    c.surface = ks.surf;
+    c.step = kStep;
+    c.order = 2;
+    c.uBox[0] = BlobReal(blob, 18);
+    c.uBox[1] = BlobReal(blob, 19);
+    c.vBox[0] = BlobReal(blob, 20);
+    c.vBox[1] = BlobReal(blob, 21);
+    c.uMiddle = (c.uBox[0] + c.uBox[1]) / 2;
+    c.vMiddle = (c.vBox[0] + c.vBox[1]) / 2;
+    auto diff = [&c](char direction, double at[2], double* d) {
+        c.direction = direction;
+        c.u = at[0];
+        c.v = at[1];
+        const double x = direction == 'U' ? c.u : c.v;
+        const double* box = direction == 'U' ? c.uBox : c.vBox;
+        const bool central = x - 4 * c.step >= box[0] && x + 4 * c.step <= box[1];
+        return central ? SgmPkSurfFdCentral(&c, d) : SgmPkSurfFdOneSided(&c, d);
+    };
+    double at[2] = {u, v};
+    double du[9] = {}, dv[9] = {};
+    if (diff('U', at, du) != 0) {
+        return 3;
+    }
+    if (diff('V', at, dv) != 0) {
+        return 4;
+    }
+    std::copy(du, du + 3, r + kSrfPu);
+    std::copy(dv, dv + 3, r + kSrfPv);
+    std::copy(du + 3, du + 6, r + kSrfPuu);
+    std::copy(dv + 3, dv + 6, r + kSrfPvv);
+    if (request >= 3) {
+        double uBox[2] = {c.uBox[0], c.uBox[1]}, vBox[2];
+        faceBox(ks, uBox, vBox); // the blob's range stands when the box cannot be read
+        const double k = u > (uBox[0] + uBox[1]) / 2 ? -kStep : kStep;
+        double moved[2] = {u + k, v};
+        double dk[9] = {};
+        c.order = 1;
+        if (diff('V', moved, dk) != 0) {
+            return 3;
+        }
+        for (int i = 0; i < 3; ++i) {
+            r[kSrfPuv + i] = (dk[i] - dv[i]) / k;
+        }
+    }
+    return 0;
+}
+
+// The kernel cannot give derivatives: points and differences instead.
+int32_t fallback(const int32_t* blob, const KernelSurface& ks, double u, double v, int32_t request, double* r)
+{
+    SgmPkFdContext c;
+    SgmPkFdContextInit(&c);
+    c.order = 3;
+    double fd[kResultDoubles] = {};
+    if (SgmPkSurfEvalFd(&c, ks.surf, u, v, 3, fd) == 0) {
+        std::copy(fd, fd + kResultDoubles, r);
+        unitNormal(fd + kSrfN, r + kSrfN);
+        return 0;
+    }
+    return differences(blob, ks, u, v, request, r);
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, double v, double* result)
+{
+    KernelSurface ks;
+    if (resolve(blob, &ks) != 0) {
+        return kFailed;
+    }
+    std::fill(result, result + kResultDoubles, 0.0);
+    // Range words of a stored blob are the store's; only a caller's copy
+    // learns the clamped ends.
+    int32_t* writable = SgmEvalInStoredBlob() == 0 ? const_cast<int32_t*>(blob) : nullptr;
+    const int32_t m = std::min(request, 2);
+    double array[27] = {}, normal[3] = {};
+    double uBox[2] = {}, vBox[2] = {};
+    bool refused = false;
+    bool done = false;
+    for (int call = 0; call < kKernelCalls && !done; ++call) {
+        const int32_t st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
+        if (st == 0) {
+            done = true;
+            break;
+        }
+        SgmPkErrorAskLast(st);
+        if (st == PK_ERROR_bad_parameter) {
+            if (!refused) {
+                if (faceBox(ks, uBox, vBox) != 0) {
+                    return kFailed;
+                }
+                refused = true;
+                clampInto(u, uBox, writable, 18);
+                clampInto(v, vBox, writable, 20);
+            } else {
+                nudgeInside(u, uBox);
+                nudgeInside(v, vBox);
+            }
+        } else if (st == PK_ERROR_cant_get_derivs) {
+            if (fallback(blob, ks, u, v, request, result) == 0) {
+                return 0;
+            }
+        } else {
+            return kFailed;
+        }
+    }
+    if (!done) {
+        return kFailed;
+    }
+    const int32_t n = m + 1;
+    std::copy(array, array + 3, result + kSrfP);
+    if (request >= 1) {
+        std::copy(array + 3, array + 6, result + kSrfPu);
+        std::copy(array + 3 * n, array + 3 * n + 3, result + kSrfPv);
+        unitNormal(normal, result + kSrfN);
+    }
+    if (request >= 2) {
+        std::copy(array + 6, array + 9, result + kSrfPuu);
+        std::copy(array + 6 * n, array + 6 * n + 3, result + kSrfPvv);
+    }
+    if (request >= 3) {
+        std::copy(array + 3 * (n + 1), array + 3 * (n + 1) + 3, result + kSrfPuv);
+    }
+    return 0;
+}
+
+int32_t SgmPsSurfAskParams(const int32_t* blob, int32_t* uPeriodic, int32_t* vPeriodic)
+{
+    *uPeriodic = 0;
+    *vPeriodic = 0;
+    KernelSurface ks;
+    if (const int32_t st = resolve(blob, &ks); st != 0) {
+        return st;
+    }
+    PK_PARAM_sf_t params[2];
+    if (const int32_t st = PK_SURF_ask_params(ks.surf, params); st != 0) {
+        return SgmPkErrorAskLast(st);
+    }
+    *uPeriodic = params[0].periodic != PK_PARAM_periodic_no ? 1 : 0;
+    *vPeriodic = params[1].periodic != PK_PARAM_periodic_no ? 1 : 0;
+    return 0;
+}
+
+} // extern "C"
