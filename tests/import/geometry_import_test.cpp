@@ -6,6 +6,9 @@
 #include "import/import_test_log.h"
 #include "import/spline_import.h"
 #include "sgm/builders/builders.h"
+#include "db/geometry/geometry_queries.h"
+#include "sgm/db/stored_blobs.h"
+#include "sgm/db/grouped_store.h"
 
 #include <gtest/gtest.h>
 
@@ -126,11 +129,14 @@ public:
 class SurfaceItem : public CFMNurbSurface
 {
 public:
-    SurfaceItem(int n, int order) : nu(n), nv(n), ku(order), kv(order)
+    SurfaceItem(int n, int order, double x0 = 0.0) : nu(n), nv(n), ku(order), kv(order)
     {
         for (int j = 0; j < nv; ++j)
             for (int i = 0; i < nu; ++i)
-                net.push_back({double(i) / (nu - 1), double(j) / (nv - 1), 0.1 * i * j});
+            {
+                const double x = x0 + double(i) / (nu - 1), y = double(j) / (nv - 1);
+                net.push_back({x, y, 0.1 * x * y});
+            }
     }
     unsigned int GetNumUPoints(int* c) override { return *c = nu, 0; }
     unsigned int GetNumVPoints(int* c) override { return *c = nv, 0; }
@@ -491,6 +497,57 @@ TEST_F(TrimmedFixture, CurvesThatFormNoLoopsTrimAsOneLoop)
     ASSERT_EQ(db.trimmed.size(), 1u);
     EXPECT_EQ(db.trimmed[0].inner, 0);
     EXPECT_EQ(db.trimmed[0].sizes, (std::vector<int32_t>{2}));
+}
+
+// ---- Into a model database ----
+
+class GeometryStoreImport : public GroupedStore
+{
+protected:
+    int32_t CurveType(int label)
+    {
+        int32_t id = 0;
+        const int32_t* blob = nullptr;
+        if (mDbGetCurveIdByLabel(label, &id) != 0 || SgmUGetCurveBlobById(id, &blob) != 0)
+            return 0;
+        return blob[0];
+    }
+    int32_t SurfaceType(int label)
+    {
+        int32_t id = 0;
+        const int32_t* blob = nullptr;
+        if (mDbGetSurfaceIdByLabel(label, &id) != 0 || SgmUGetSurfaceBlobById(id, &blob) != 0)
+            return 0;
+        return blob[0];
+    }
+    TestLog out;
+};
+
+TEST_F(GeometryStoreImport, CurvePatchesAndTrimmedPatchAreStoredUnderTheirLabels)
+{
+    std::vector<std::array<double, 2>> xy;
+    for (int i = 0; i < 6; ++i)
+        xy.push_back({double(i), double(i * i) / 5});
+    SplineItem curve(xy, 4);
+    curve.ExportSplineCurves(nullptr, out.log);
+
+    SurfaceItem first(4, 4), second(4, 4, 1.0); // sharing the edge x = 1
+    first.ExportNurbSurfaces(nullptr, out.log);
+    second.ExportNurbSurfaces(nullptr, out.log);
+
+    SurfaceItem trimmed(4, 4);
+    std::vector<SplineItem> outer = Square(0.0, 1.0), hole = Square(0.3, 0.7);
+    for (auto* loop : {&outer, &hole})
+        for (auto& c : *loop)
+            trimmed.trims.push_back(&c);
+    trimmed.ExportNurbSurfaces(nullptr, out.log);
+
+    EXPECT_EQ(out.text().find("Error in creating"), std::string::npos) << out.text();
+    EXPECT_EQ(CurveType(curve.label), 102);
+    EXPECT_EQ(SurfaceType(first.label), 1022);
+    EXPECT_EQ(SurfaceType(second.label), 1022);
+    EXPECT_NE(first.label, second.label);
+    EXPECT_EQ(SurfaceType(trimmed.label), 1002);
 }
 
 } // namespace
