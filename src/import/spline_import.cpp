@@ -44,6 +44,16 @@ void MoveDown(std::vector<float>& values, size_t stride, int32_t from, int32_t s
             values[(j - r) * stride + c] = values[j * stride + c];
 }
 
+// The model's geometric tolerance, for the writers' coincidence checks.
+float StoreTolerance()
+{
+    const int32_t report = 0;
+    float tolerance = kStoreDefaultTolerance;
+    if (ImportGeometryDb().geoTolerance(&report, &tolerance) != 0)
+        tolerance = kStoreDefaultTolerance;
+    return tolerance;
+}
+
 // Stores the blob through writer and hands its label to the caller's object.
 template <typename Item>
 void StoreAndHandBack(void (*writer)(int32_t*, float, int32_t*, int32_t*, int32_t*, int32_t*,
@@ -214,11 +224,7 @@ unsigned int CFMSplineCurve::ExportSplineCurves(IFMFeaModel*, CMessage& log)
         log << "Error in creating Spline Curve" << std::endl;
         return 0;
     }
-    const int32_t report = 0;
-    float tolerance = kStoreDefaultTolerance;
-    if (ImportGeometryDb().geoTolerance(&report, &tolerance) != 0)
-        tolerance = kStoreDefaultTolerance;
-    StoreAndHandBack(ImportGeometryDb().writeCurve, blob.data(), tolerance, this);
+    StoreAndHandBack(ImportGeometryDb().writeCurve, blob.data(), StoreTolerance(), this);
     return 0;
 }
 
@@ -371,7 +377,9 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
             log << "Error in creating the Closed Surfaces. " << std::endl;
             return 0;
         }
-        StoreAndHandBack(ImportGeometryDb().writeSurface, surface.data(), 0.0f, this);
+        // The model's tolerance, not 0: adjacent patches then share the
+        // boundary curve of their common edge.
+        StoreAndHandBack(ImportGeometryDb().writeSurface, surface.data(), StoreTolerance(), this);
         return 0;
     }
 
@@ -433,8 +441,9 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
         return 0;
     }
     if (ImportGeometryDb().numLoops(result.data()) > 0)
-        StoreAndHandBack(ImportGeometryDb().writeTrimmedSurface, result.data(), 0.0f, this);
+        StoreAndHandBack(ImportGeometryDb().writeTrimmedSurface, result.data(), StoreTolerance(),
+                         this);
     else
-        StoreAndHandBack(ImportGeometryDb().writeSurface, result.data(), 0.0f, this);
+        StoreAndHandBack(ImportGeometryDb().writeSurface, result.data(), StoreTolerance(), this);
     return 0;
 }

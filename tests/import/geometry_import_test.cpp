@@ -8,6 +8,8 @@
 #include "import/spline_import.h"
 #include "sgm/builders/builders.h"
 #include "db/geometry/geometry_queries.h"
+#include "db/geometry/geometry_records.h"
+#include "db/geometry/geometry_table.h"
 #include "sgm/db/stored_blobs.h"
 #include "sgm/db/grouped_store.h"
 
@@ -356,6 +358,15 @@ protected:
             return 0;
         return blob[0];
     }
+    std::vector<int32_t> Edges(int label)
+    {
+        int32_t id = 0;
+        std::vector<int32_t> e;
+        if (mDbGetSurfaceIdByLabel(label, &id) == 0)
+            geomrec::storedListWords(geom::kSurface, id, geomrec::kSurfaceEdgeCount,
+                                     geomrec::kSurfaceEdges, geomrec::kEdgeEntrySize, e);
+        return e;
+    }
     TestLog out;
 };
 
@@ -383,6 +394,11 @@ TEST_F(GeometryStoreImport, CurvePatchesAndTrimmedPatchAreStoredUnderTheirLabels
     EXPECT_EQ(SurfaceType(first.label), 1022);
     EXPECT_EQ(SurfaceType(second.label), 1022);
     EXPECT_NE(first.label, second.label);
+    // Edge 2 (u = 1) of the first patch is edge 0 of the second.
+    const std::vector<int32_t> a = Edges(first.label), b = Edges(second.label);
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(a[2], b[0]);
     EXPECT_EQ(SurfaceType(trimmed.label), 1002);
 }
 
