@@ -4,7 +4,6 @@
 #include "feak7/model_item_classes.h"
 
 #include "import/export_log.h"
-#include "import/family_exporter_placeholders.h"
 #include "import/import_db_calls.h"
 #include "import/import_driver_seam.h"
 #include "utilities/product/product_identity.h"
@@ -188,13 +187,11 @@ int32_t ReadCount(unsigned int (IFMFeaModel::*get)(int*), IFMFeaModel* source, c
 }
 
 // One enumerated family: its "Total" line, one export per item, the
-// failure line of each item that fails, the completion line. A family whose
-// import stores nothing yet names itself in notExported.
+// failure line of each item that fails, the completion line.
 template <typename Interface, typename Class, typename Call>
 void ExportEach(ItemArray<Interface>& array, CMessage& log, const char* total,
                 const char* completion, Call exportItem, const char* failurePrefix,
-                const char* failureText, const char* failureSuffix,
-                const char* notExported = nullptr)
+                const char* failureText, const char* failureSuffix)
 {
     log << "Total " << array.count << total << std::endl;
     for (int32_t i = 0; i < array.count; ++i)
@@ -209,8 +206,6 @@ void ExportEach(ItemArray<Interface>& array, CMessage& log, const char* total,
         else
             log << failurePrefix << std::endl;
     }
-    if (notExported)
-        LogFamilyNotExported(array.count, notExported, log);
     log << completion << std::endl;
     array.items.reset();
     array.count = 0;
@@ -282,16 +277,14 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
     ExportEach<IFMSplineCurve, CFMSplineCurve>(
         splineItems, log, " Spline Curves(s) To Be Exported.", "Export of Spline Curves Complete.",
         [&](CFMSplineCurve* curve) { return curve->ExportSplineCurves(source, log); },
-        "ERROR - CFMSplineCurve::Export() - : ", "Export of Spline curve No. ", " failed.",
-        "Spline Curves");
+        "ERROR - CFMSplineCurve::Export() - : ", "Export of Spline curve No. ", " failed.");
 
     if (surfaceItems.Ready(log, "Nurb Surfaces"))
         source->EnumNurbSurfaces(surfaceItems.data());
     ExportEach<IFMNurbSurface, CFMNurbSurface>(
         surfaceItems, log, " Nurb Surface(s) To Be Exported. ", "Export of Nurb Surfaces Complete.",
         [&](CFMNurbSurface* surface) { return surface->ExportNurbSurfaces(source, log); },
-        "ERROR - CFMNurbSurface::Export() - : ", "Export of Nurb Surface No. ", " failed.",
-        "Nurb Surfaces");
+        "ERROR - CFMNurbSurface::Export() - : ", "Export of Nurb Surface No. ", " failed.");
 
     if (groupItems.Ready(log, "Groups"))
         source->EnumGroups(groupItems.data());

@@ -210,9 +210,10 @@ TEST(ImportDriverTest, ThrowingReaderFailsTheExportAndTheDatabaseIsClosed)
     EXPECT_EQ(db.calls.back(), "close");
 }
 
-// Spline curves, NURBS surfaces and composite materials are not stored yet:
-// a family with items says so in one line before its completion line.
-TEST(ImportDriverTest, FamiliesNotImportedYetSayTheirItemsWereNotExported)
+// Every item of the spline-curve, NURBS-surface and composite families goes
+// to its exporter: items without points, a net or plies fail in their
+// exporters' own lines, and no family says it was not exported.
+TEST(ImportDriverTest, GeometryAndCompositeItemsEachGoToTheirExporter)
 {
     FakeImportDb db;
     struct GeometryModel : fake::LoadModel
@@ -241,17 +242,18 @@ TEST(ImportDriverTest, FamiliesNotImportedYetSayTheirItemsWereNotExported)
     const std::string text = out.text();
     for (const char* block :
          {"Total 2 Spline Curves(s) To Be Exported.\n"
-          "Spline Curves not exported: this version does not import them (2 in the model).\n"
+          "Error in creating Spline Curve\n"
+          "Error in creating Spline Curve\n"
           "Export of Spline Curves Complete.\n",
           "Total 1 Nurb Surface(s) To Be Exported. \n"
-          "Nurb Surfaces not exported: this version does not import them (1 in the model).\n"
+          "Error in creating the Closed Surfaces. \n"
           "Export of Nurb Surfaces Complete.\n",
           // A laminate without plies is defined and fails.
           "Total 1 Composite Material(s) To Be Exported.\n"
           "ERROR - CFMFeaModel::Export() - : Export of composite material No. 1 failed.\n"
           "Export of Composite Materials Complete.\n"})
         EXPECT_NE(text.find(block), std::string::npos) << block;
-    EXPECT_EQ(text.find("Composite Materials not exported"), std::string::npos);
+    EXPECT_EQ(text.find("not exported"), std::string::npos);
 }
 
 using ImportDriverDeathTest = testing::Test;
