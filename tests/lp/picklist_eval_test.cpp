@@ -380,7 +380,8 @@ TEST_F(NativeForm, BlobsWithoutACubicFormOrConversionSaySo)
         int32_t status;
     };
     const Case cases[] = {
-        {f7test::GeometryBlob::Surface(1013, std::vector<float>(12, 0.0f)).words, 14000211},
+        // A surface kind without an evaluator cannot be rebuilt as one patch.
+        {f7test::GeometryBlob::Surface(1050, std::vector<float>(12, 0.0f)).words, 14000211},
         {f7test::GeometryBlob::Solid(2002, {}).words, 14000211},
         {f7test::GeometryBlob::Curve(121, {}).words, 14000213},
         {{5, 0, 0}, 14000213},

@@ -43,12 +43,3 @@ LP_CONSTRUCT_SEAM(LpConstructThreePointPlane)
 LP_CONSTRUCT_SEAM(LpaConstructPlaneVector)
 LP_CONSTRUCT_SEAM(LpaConstructVectorPlane)
 
-// Owned by the cubic kernel's conversions to cubic form. Nothing converts.
-extern "C" [[gnu::weak]] void SRF_TO_PARAMETRIC_BICUBIC(const int32_t*, float*, float*, int32_t* status)
-{
-    *status = 1;
-}
-extern "C" [[gnu::weak]] void SOL_TO_PARAMETRIC_TRICUBIC(const int32_t*, float*, float*, int32_t* status)
-{
-    *status = 1;
-}

@@ -103,6 +103,57 @@ void CRV_TO_PARAMETRIC_CUBICS_D(const int32_t* curve, const float* tol, const in
 void SRF_TO_PARAMETRIC_BICUBIC(const int32_t* surface, float* patch, float* deviation, int32_t* status);
 void SOL_TO_PARAMETRIC_TRICUBIC(const int32_t* solid, float* hyperpatch, float* deviation, int32_t* status);
 
+// The cached volume of a solid (header word 27), integrated and stored on
+// first demand; status 0.
+float SOL_SIZE_QUERY(int32_t* solid, float* volume, int32_t* status);
+
+// ---- Patches from space cubics ----
+// Space cubics are 12 floats (x, y, z Hermite blocks); patches 48 (x, y, z
+// Hermite blocks, G(i, j) at i + 4 (j - 1)).
+void PT_LINE_PROJECT(const float* a, const float* b, const float* x, const float* tol, float* t, float* dist,
+                     int32_t* degenerate);
+void LINE_LINE_CLOSEST(const float* p, const float* q, const float* r, const float* s, const float* tol,
+                       int32_t* parallel, float* sp, float* tp, float* dist);
+void SEG_SEG_CLOSEST_ENDS(const float* p, const float* q, const float* r, const float* s, const float* tol,
+                          float* sp, float* tp, float* dist);
+void SEG_SEG_CLOSEST(const float* p, const float* q, const float* r, const float* s, const float* tol,
+                     int32_t* parallel, float* sp, float* tp, float* dist);
+// b reversed (flag 1) when its ends pair up crosswise with a's.
+void CRV_ORIENT_MATCH(const float* a, float* b, const float* tol, int32_t* reversed);
+void PATCH_FROM_TWO_CUBICS(const float* a, float* b, const int32_t* orient, float* patch);
+void PATCH_FROM_4_POINTS(const float* corners, float* patch);
+// values: three per coordinate (at 0, t, 1); coefs: power form per coordinate.
+void CUBIC_THROUGH_3_PARAMS(const float* values, const float* t, float* coefs, int32_t* status);
+void POWER_TO_4POINTS(const float* coefs, float* values, const int32_t* n);
+void PATCH_SKIN_3_CUBICS(const float* k1, float* k2, float* k3, const int32_t* orient, const float* t,
+                         float* patch, int32_t* status);
+void PATCH_SKIN_4_CUBICS(float* cubics, const int32_t* orient, float* patch);
+void PATCH_FILL_FROM_EDGES(const float* edges, float* patch);
+void PATCH_EDGES_CLOSE_LOOP(float* edges, const float* tol, int32_t* notClosed);
+void PATCH_EDGES_TRIM_TO_CORNERS(float* edges, const int32_t* n, const float* tol, int32_t* status);
+void PATCH_FROM_BOUNDARY(float* edges, const float* tol, float* patch, int32_t* status);
+void HPATCH_PERMUTE(const float* h, const int32_t* dim, const int32_t* p, const int32_t* n, float* out);
+void HPATCH_FACE_PATCH(const float* h, const int32_t* face, const int32_t* n, float* out);
+
+// ---- Edge loops and patches from boundary curves on a surface ----
+void HERMITE_SEG_ENDS_COPY(const int32_t* n, const float* segments, float* starts, float* ends);
+float HERMITE_LENGTH_ESTIMATE(const float* seg);
+// Chains the n edges head to tail in place (companions travel with them).
+void PATCH_EDGE_LOOP_ORDER(float* edges, const int32_t* n, float* companions, const float* tol, int32_t* chained,
+                           int32_t* closed);
+void PATCH_EDGE_CUBICS(float* edges, const int32_t* n, float* companions, const float* tol, int32_t* failed,
+                       int32_t* closed);
+void SRF_UV_LINE_SAMPLES(const int32_t* surface, const float* uv0, const float* uv1, int32_t* count,
+                         const float* tol, const float* lengthThreshold, float* points, int32_t* used,
+                         float* startTangent, float* endTangent, int32_t* status);
+void CHORD_LENGTHS_FIT(const float* uv0, const float* uv1, const int32_t* surface, const int32_t* m,
+                       const float* tol, const float* lengthThreshold, const int32_t* passes, float* samples,
+                       int32_t* count, int32_t* status, float* deviation, float* cubics, float* length);
+void PATCH_FROM_EDGES(const float* loop, const int32_t* surface, const float* tol, float* patch, int32_t* status);
+// Both vectors normalised and their cosine returned when both are longer
+// than tol; 0 with both untouched otherwise.
+float VEC_PAIR_NORMALIZE(float* a, float* b, const float* tol);
+
 // ---- Cubic bases and segment evaluation ----
 // Basis block: row r (from 1) the (r-1)-th derivatives of the four basis
 // functions; r rows for r in 1..4, all five (20 values) otherwise.
