@@ -53,6 +53,13 @@ void SPI_TRACE_POINT_STORE(const float* E, const float* foot, const float* point
                            int32_t* overflow);
 
 // ---- Seeds ----
+// Seeds (at most 10) where the iso-line of the line surface meets the other
+// operand, with their tangency flags.
+void SSI_ISO_LINE_CROSSINGS(const int32_t* surface1, const int32_t* surface2, const int32_t* lineSurface,
+                            const int32_t* direction, const float* t, int32_t* count, float* seeds,
+                            int32_t* tangency);
+void SPI_ISO_LINE_CROSSINGS(const float* plane, const int32_t* direction, const float* t, const int32_t* surface,
+                            int32_t* count, float* seeds, int32_t* tangency);
 // The shared tracing words for a trace; status 1 when the operands' grown
 // boxes cannot meet (or a sample grid fails).
 void SSI_TRACE_SETUP(const int32_t* surface1, const int32_t* surface2, int32_t* status);

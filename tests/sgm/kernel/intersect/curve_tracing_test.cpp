@@ -133,6 +133,44 @@ TEST_F(CurveTracing, ACrossingOfTheCylinderIsRefinedOnBothSides) {
   MEM_FREE_WORDS(&W().SSI_GRID_2);
 }
 
+TEST_F(CurveTracing, ALineThroughTheCylinderGivesASeedAtEachCrossing) {
+  const GeometryBlob plane = Plane4(), cylinder = UnitCylinder();
+  int32_t st = 0;
+  SRF_PARAM_GRID(cylinder.data(), &W().SSI_GRID_2, &st);
+  ASSERT_EQ(st, 0);
+  const int32_t line = 1, dir = 2;
+  const float t = 0.5f;
+  std::vector<float> seeds(40, -1.0f);
+  std::vector<int32_t> tangency(10, -1);
+  int32_t count = 0;
+  SSI_ISO_LINE_CROSSINGS(plane.data(), cylinder.data(), &line, &dir, &t, &count, seeds.data(), tangency.data());
+  ASSERT_EQ(count, 2);
+  const float expect[2] = {0.25f, 0.75f};
+  for (int i = 0; i < 2; ++i) {
+    const float* seed = seeds.data() + 4 * i;
+    EXPECT_NEAR(seed[0], expect[i], 1e-4f);
+    EXPECT_EQ(seed[1], 0.5f);
+    EXPECT_EQ(tangency[i], 0);
+    float p1[3], p2[3];
+    ASSERT_TRUE(SgmSurfacePointFloat(plane.data(), seed[0], seed[1], p1));
+    ASSERT_TRUE(SgmSurfacePointFloat(cylinder.data(), seed[2], seed[3], p2));
+    EXPECT_LE(std::hypot(std::hypot(p1[0] - p2[0], p1[1] - p2[1]), p1[2] - p2[2]), 1e-4f);
+  }
+  MEM_FREE_WORDS(&W().SSI_GRID_2);
+
+  // A meridian of the sphere crosses the plane z = 0.5 once.
+  const GeometryBlob sphere = UnitSphere();
+  const float cut[4] = {0, 0, 1, 0.5f};
+  const int32_t meridian = 1;
+  const float u = 0.25f;
+  W().SPI_MACHINE_EPS = REAL_MACHINE_EPSILON();
+  count = 0;
+  SPI_ISO_LINE_CROSSINGS(cut, &meridian, &u, sphere.data(), &count, seeds.data(), tangency.data());
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(seeds[0], 0.25f);
+  EXPECT_NEAR(seeds[1], 2.0f / 3.0f, 1e-4f);
+}
+
 TEST_F(CurveTracing, ALineMissingTheCylinderFindsNoCrossing) {
   const GeometryBlob plane = Plane4(), cylinder = UnitCylinder();
   const int32_t line = 1, dir = 2;
