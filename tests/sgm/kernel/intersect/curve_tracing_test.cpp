@@ -375,6 +375,41 @@ TEST_F(CurveTracing, ASeedNearACollapsedEdgeIsTracedLast) {
   }
 }
 
+TEST_F(CurveTracing, TangencySeedsAlongOneDirectionMakeAChordCurve) {
+  const GeometryBlob p1 = Plane4(), p2 = Plane4();
+  const std::vector<float> seeds = {0.5f, 0.5f, 0.5f, 0.5f, 0.8f, 0.5f, 0.8f, 0.5f, 0.2f, 0.52f, 0.2f, 0.52f};
+  std::vector<int32_t> used = {0, 0, 0};
+  const int32_t n = 3, capacity = 50, form = 1, width = 4;
+  std::vector<float> out(capacity * width, 0.0f);
+  int32_t count = 0;
+  SSI_TANGENT_CURVE_FROM_SEEDS(p1.data(), p2.data(), &n, seeds.data(), used.data(), &capacity, &form, &width,
+                               out.data(), &count);
+  ASSERT_GE(count, 2);
+  EXPECT_EQ(used, (std::vector<int32_t>{0, 0, 1}));
+  EXPECT_NEAR(out[0], 0.2f, 1e-6f);
+  EXPECT_NEAR(out[1], 0.52f, 1e-6f);
+  EXPECT_NEAR(out[4 * (count - 1)], 0.8f, 1e-5f);
+  EXPECT_NEAR(out[4 * (count - 1) + 2], 0.8f, 1e-3f);
+
+  // Seeds spread in both directions build nothing.
+  const std::vector<float> spread = {0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f, 0.8f};
+  const int32_t two = 2;
+  std::vector<int32_t> none = {0, 0};
+  SSI_TANGENT_CURVE_FROM_SEEDS(p1.data(), p2.data(), &two, spread.data(), none.data(), &capacity, &form, &width,
+                               out.data(), &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(none, (std::vector<int32_t>{0, 0}));
+
+  const float plane[4] = {0, 0, 1, 0};
+  const std::vector<float> pairs = {0.5f, 0.3f, 0.5f, 0.9f};
+  const int32_t widthPlane = 2;
+  SPI_TANGENT_CURVE_FROM_SEEDS(plane, p1.data(), &two, pairs.data(), none.data(), &capacity, &form, &widthPlane,
+                               out.data(), &count);
+  ASSERT_GE(count, 2);
+  EXPECT_NEAR(out[1], 0.3f, 1e-6f);
+  EXPECT_NEAR(out[2 * count - 1], 0.9f, 1e-5f);
+}
+
 // ---- Branches ----
 
 TEST_F(CurveTracing, APlaneCylinderBranchRunsRoundTheCircleThroughItsSeed) {
