@@ -191,6 +191,27 @@ int32_t Grid(const int32_t* surface, int64_t* grid, int32_t* dir, int32_t* at0, 
   return 0;
 }
 
+// Parameters along the straight chord between two (u, v) pairs on a
+// surface, at most 401.
+std::vector<float> ChordParams(const float* from, const float* to, const int32_t* surface, const int32_t* closedU,
+                               const int32_t* closedV, const int32_t* noClamp) {
+  float box[4] = {1e30f, -1e30f, 1e30f, -1e30f}, segment[12];
+  TRIM_LINE_SEGMENT(&from[0], &from[1], &to[0], &to[1], box, segment);
+  const float t0 = 0.0f, t1 = 1.0f, tol = 10.0f * SgmTracingWordsGet().TRACE_STEP_TOL;
+  const int32_t most = 401;
+  std::vector<float> params(most + 1, 0.0f);
+  int32_t m = 0;
+  CRV_TESS_RANGE_7(&t0, &t1, &tol, segment, surface, closedU, closedV, noClamp, &most, params.data(), &m);
+  params.resize(std::max<int32_t>(m, 0));
+  return params;
+}
+
+// The parameter step at sample i of a chord.
+float ChordStep(const std::vector<float>& params, size_t i) {
+  if (params.size() < 2) return 0.0f;
+  return i == 0 ? params[1] - params[0] : params[i] - params[i - 1];
+}
+
 // The chord of tangential seeds: on which parameter plane (0 or 1, -1 none)
 // it runs and its two end seeds (from 1).
 struct Chord {
@@ -236,19 +257,13 @@ void SSI_TANGENT_CURVE_FROM_SEEDS(const int32_t* surface1, const int32_t* surfac
   const int32_t* chordSurface = c.plane == 0 ? surface1 : surface2;
   const int32_t* other = c.plane == 0 ? surface2 : surface1;
   const int64_t grid = c.plane == 0 ? w.SSI_GRID_2 : w.SSI_GRID_1;
-  float box[4] = {1e30f, -1e30f, 1e30f, -1e30f}, segment[12];
-  TRIM_LINE_SEGMENT(&a[on], &a[on + 1], &b[on], &b[on + 1], box, segment);
-  const float t0 = 0.0f, t1 = 1.0f, tol = 10.0f * w.TRACE_STEP_TOL;
   const int32_t closedU = c.plane == 0 ? w.SSI_CLOSED_U1 : w.SSI_CLOSED_U2;
   const int32_t closedV = c.plane == 0 ? w.SSI_CLOSED_V1 : w.SSI_CLOSED_V2;
   const int32_t noClamp = c.plane == 0 ? w.SSI_NO_CLAMP_1 : w.SSI_NO_CLAMP_2;
-  const int32_t most = 401;
-  std::vector<float> params(most + 1, 0.0f);
-  int32_t m = 0;
-  CRV_TESS_RANGE_7(&t0, &t1, &tol, segment, chordSurface, &closedU, &closedV, &noClamp, &most, params.data(), &m);
+  const std::vector<float> params = ChordParams(a + on, b + on, chordSurface, &closedU, &closedV, &noClamp);
   float fa = a[off], fb = a[off + 1];
   int32_t overflow = 0;
-  for (int32_t i = 0; i < m && !overflow; ++i) {
+  for (size_t i = 0; i < params.size() && !overflow; ++i) {
     const float t = params[i];
     const float u = a[on] + t * (b[on] - a[on]), v = a[on + 1] + t * (b[on + 1] - a[on + 1]);
     float Ec[21] = {}, Eo[21] = {}, res[12] = {};
@@ -262,7 +277,7 @@ void SSI_TANGENT_CURVE_FROM_SEEDS(const int32_t* surface1, const int32_t* surfac
       SRF_PROJECT_POINT_R_2(Ec, other, &grid, &fa, &fb, res);
       SgmEvalSurfaceFloat(other, &fa, &fb, &level, Eo, &st);
     }
-    const float dt = m < 2 ? 0.0f : (i == 0 ? params[1] - params[0] : params[i] - params[i - 1]);
+    const float dt = ChordStep(params, i);
     float point[8];
     point[on / 2 * 4] = u, point[on / 2 * 4 + 1] = v;
     point[off / 2 * 4] = fa, point[off / 2 * 4 + 1] = fb;
@@ -287,19 +302,12 @@ void SPI_TANGENT_CURVE_FROM_SEEDS(const float* plane, const int32_t* surface, co
   const SgmTracingWords& w = SgmTracingWordsGet();
   const float* a = seeds + 2 * (c.first - 1);
   const float* b = seeds + 2 * (c.last - 1);
-  float box[4] = {1e30f, -1e30f, 1e30f, -1e30f}, segment[12];
-  TRIM_LINE_SEGMENT(&a[0], &a[1], &b[0], &b[1], box, segment);
-  const float t0 = 0.0f, t1 = 1.0f, tol = 10.0f * w.TRACE_STEP_TOL;
-  const int32_t most = 401;
-  std::vector<float> params(most + 1, 0.0f);
-  int32_t m = 0;
-  CRV_TESS_RANGE_7(&t0, &t1, &tol, segment, surface, &w.SPI_CLOSED_U, &w.SPI_CLOSED_V, &w.SPI_NO_CLAMP, &most,
-                   params.data(), &m);
+  const std::vector<float> params = ChordParams(a, b, surface, &w.SPI_CLOSED_U, &w.SPI_CLOSED_V, &w.SPI_NO_CLAMP);
   int32_t overflow = 0;
-  for (int32_t i = 0; i < m && !overflow; ++i) {
+  for (size_t i = 0; i < params.size() && !overflow; ++i) {
     const float t = params[i];
     float point[4] = {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), 0, 0};
-    const float dt = m < 2 ? 0.0f : (i == 0 ? params[1] - params[0] : params[i] - params[i - 1]);
+    const float dt = ChordStep(params, i);
     point[2] = dt * (b[0] - a[0]), point[3] = dt * (b[1] - a[1]);
     float E[21] = {};
     const int32_t level = 1;
