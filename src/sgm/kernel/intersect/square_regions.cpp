@@ -12,7 +12,6 @@
 #include "sgm/db/float_eval.h"
 #include "sgm/db/surface_writer.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/intersect/intersect_seams.h"
 #include "sgm/kernel/intersect/tracing_steps.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "utilities/util/array_ops.h"
