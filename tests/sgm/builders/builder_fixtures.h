@@ -58,4 +58,28 @@ inline std::vector<int32_t> FlatBiCubic(float width, float area) {
   return blob;
 }
 
+// One Hermite segment: end points and end tangents.
+struct Hermite {
+  float p0[3], p1[3], t0[3], t1[3];
+};
+
+// A PieceWiseCubicPolynomialCurve (101) blob of the segments over the
+// breakpoints.
+inline std::vector<int32_t> PwCubic(const std::vector<float>& breaks, const std::vector<Hermite>& segs) {
+  const int32_t n = static_cast<int32_t>(segs.size());
+  std::vector<int32_t> blob(23 + n + 12 * n, 0);
+  const int32_t type = 101, company = 52054, none = 0;
+  int32_t start = 0;
+  CRV_BLOCK_HEADER(&type, &company, &none, nullptr, &start, blob.data());
+  blob[21] = n;
+  for (int32_t i = 0; i <= n; ++i) SetBlobReal(blob.data(), 22 + i, breaks[i]);
+  for (int32_t j = 0; j < n; ++j)
+    for (int c = 0; c < 3; ++c) {
+      const float q[4] = {segs[j].p0[c], segs[j].p1[c], segs[j].t0[c], segs[j].t1[c]};
+      for (int k = 0; k < 4; ++k) SetBlobReal(blob.data(), 23 + n + 12 * j + 4 * c + k, q[k]);
+    }
+  blob[1] = static_cast<int32_t>(blob.size());
+  return blob;
+}
+
 } // namespace f7test
