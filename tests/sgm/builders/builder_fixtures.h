@@ -82,4 +82,14 @@ inline std::vector<int32_t> PwCubic(const std::vector<float>& breaks, const std:
   return blob;
 }
 
+// A StraightLine (company 0, no placement) from (x0, y0, 0) to (x1, y1, 0).
+inline std::vector<int32_t> FlatLine(float x0, float y0, float x1, float y1) {
+  std::vector<int32_t> blob(64, 0);
+  const float p[3] = {x0, y0, 0}, q[3] = {x1, y1, 0};
+  const int32_t none = 0, company = 0;
+  GEO_BUILD_STRAIGHT_LINE(p, q, &none, nullptr, &company, blob.data());
+  blob.resize(blob[1]);
+  return blob;
+}
+
 } // namespace f7test

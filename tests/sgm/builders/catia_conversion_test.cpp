@@ -76,14 +76,16 @@ TEST(CatiaBreakParams, OnlyJunctionsInsideTheRangeCountMappedOntoIt) {
 
 
 // A CatiaSurface of 2 x 2 bilinear patches: the plane z = 0 in patch units.
-std::vector<int32_t> FlatCatiaSurface() {
+// collapsed: (u, u v, 0) instead, whose low u side is the point (0, 0, 0).
+std::vector<int32_t> FlatCatiaSurface(bool collapsed = false) {
   const int32_t a = 2, b = 2, company = 52054, none = 0;
   std::vector<int32_t> counts;
   std::vector<double> k;
   for (int i = 0; i < a; ++i)
     for (int j = 0; j < b; ++j) {
       counts.insert(counts.end(), {2, 2});
-      k.insert(k.end(), {double(i), 1, 0, 0, double(j), 0, 1, 0, 0, 0, 0, 0});
+      if (collapsed) k.insert(k.end(), {double(i), 1, 0, 0, double(i * j), double(j), double(i), 1, 0, 0, 0, 0});
+      else k.insert(k.end(), {double(i), 1, 0, 0, double(j), 0, 1, 0, 0, 0, 0, 0});
     }
   std::vector<int32_t> blob(400, 0);
   const double area = 4;
@@ -92,14 +94,7 @@ std::vector<int32_t> FlatCatiaSurface() {
   return blob;
 }
 
-std::vector<int32_t> Line(float x0, float y0, float x1, float y1) {
-  std::vector<int32_t> blob(64, 0);
-  const float p[3] = {x0, y0, 0}, q[3] = {x1, y1, 0};
-  const int32_t none = 0, company = 0;
-  GEO_BUILD_STRAIGHT_LINE(p, q, &none, nullptr, &company, blob.data());
-  blob.resize(blob[1]);
-  return blob;
-}
+const auto Line = f7test::FlatLine;
 
 // One face: its surface words, the curve pool and positions of its loops.
 struct Face {
@@ -188,6 +183,17 @@ TEST_F(CatiaConversion, FourStraightCurvesOnACatiaSurfaceMakeASubSurface) {
   EXPECT_EQ(sub, 1);
   EXPECT_EQ(out[0], 1020); // the parent narrowed to the loop's rectangle
   EXPECT_EQ(face.perLoop[0], 4);
+}
+
+TEST_F(CatiaConversion, OuterLoopMeetingACollapsedSideTwiceIsClosedAlongIt) {
+  Face face(FlatCatiaSurface(true),
+            {{Line(0, 0.5f, 1.5f, 0.2f), Line(1.5f, 0.2f, 1.5f, 1.8f), Line(1.5f, 1.8f, 0, 1.5f)}});
+  std::vector<int32_t> out(40000, 0);
+  int32_t capacity = 40000, sub = -1;
+  ASSERT_EQ(face.Convert(&capacity, out, &sub), 0);
+  EXPECT_EQ(face.perLoop[0], 4); // the line along u = 0 is an edge of its own
+  const int32_t* line = face.pool.data() + face.positions[0] - 1;
+  EXPECT_EQ(line[2], 0);
 }
 
 } // namespace

@@ -15,14 +15,7 @@ namespace {
 using f7test::Hermite;
 using f7test::PwCubic;
 
-std::vector<int32_t> Line(float x0, float y0, float x1, float y1) {
-  std::vector<int32_t> blob(64, 0);
-  const float a[3] = {x0, y0, 0}, b[3] = {x1, y1, 0};
-  const int32_t none = 0, company = 0;
-  GEO_BUILD_STRAIGHT_LINE(a, b, &none, nullptr, &company, blob.data());
-  blob.resize(blob[1]);
-  return blob;
-}
+const auto Line = f7test::FlatLine;
 
 // Curves back to back with room behind them, and their positions.
 struct Pool {
@@ -227,11 +220,16 @@ std::vector<float> Segment(float u0, float v0, float u1, float v1) {
           std::min(u0, u1), std::max(u0, u1), std::min(v0, v1), std::max(v0, v1)};
 }
 
-TEST(CollapsedSideSegment, OpenLoopOnTheLowUSideIsClosedAfterItsLastEdge) {
-  std::vector<float> segs = Segment(0, 0.2f, 1, 0.5f);
-  const auto second = Segment(1, 0.5f, 0, 0.8f);
+// Two one-segment edges with room for two more segments.
+std::vector<float> TwoEdges(const std::vector<float>& first, const std::vector<float>& second) {
+  std::vector<float> segs = first;
   segs.insert(segs.end(), second.begin(), second.end());
   segs.resize(12 * 4, 0);
+  return segs;
+}
+
+TEST(CollapsedSideSegment, OpenLoopOnTheLowUSideIsClosedAfterItsLastEdge) {
+  std::vector<float> segs = TwoEdges(Segment(0, 0.2f, 1, 0.5f), Segment(1, 0.5f, 0, 0.8f));
   int32_t e = 2, s = 2, counts[4] = {1, 1, 0, 0};
   const int32_t dir = 1, sides[2] = {1, 1};
   const float box[4] = {0, 1, 0.2f, 0.8f};
@@ -245,10 +243,7 @@ TEST(CollapsedSideSegment, OpenLoopOnTheLowUSideIsClosedAfterItsLastEdge) {
 
 TEST(CollapsedSideSegment, LoopLeavingFromAnEdgeEndGetsTheSideEdgeNextToIt) {
   // Edge 1 arrives at the side at v = 0.7, edge 2 leaves it at v = 0.3.
-  std::vector<float> segs = Segment(0.5f, 0.5f, 0, 0.7f);
-  const auto second = Segment(0, 0.3f, 0.5f, 0.5f);
-  segs.insert(segs.end(), second.begin(), second.end());
-  segs.resize(12 * 4, 0);
+  std::vector<float> segs = TwoEdges(Segment(0.5f, 0.5f, 0, 0.7f), Segment(0, 0.3f, 0.5f, 0.5f));
   int32_t e = 2, s = 2, counts[4] = {1, 1, 0, 0};
   const int32_t dir = 1, sides[2] = {1, 0};
   const float box[4] = {0, 0.5f, 0.3f, 0.7f};
@@ -260,10 +255,7 @@ TEST(CollapsedSideSegment, LoopLeavingFromAnEdgeEndGetsTheSideEdgeNextToIt) {
 }
 
 TEST(CollapsedSideSegment, NearHitsOrAnUnflaggedSideAddNothing) {
-  std::vector<float> segs = Segment(0, 0.2f, 1, 0.5f);
-  const auto second = Segment(1, 0.5f, 0, 0.2005f);
-  segs.insert(segs.end(), second.begin(), second.end());
-  segs.resize(12 * 4, 0);
+  std::vector<float> segs = TwoEdges(Segment(0, 0.2f, 1, 0.5f), Segment(1, 0.5f, 0, 0.2005f));
   int32_t e = 2, s = 2, counts[4] = {1, 1, 0, 0};
   const int32_t dir = 1;
   const float box[4] = {0, 1, 0.2f, 0.5f};
