@@ -55,6 +55,25 @@ void GEO_BUILD_CURVE_ON_SURFACE_X(const int32_t* direction, const float* value, 
                                   int32_t* blob);
 
 // ---- CATIA polynomial curves (114) and surfaces (1020) ----
+// The tangent breaks of a CatiaCurve's type data over its range: 0, the
+// junctions inside the range whose tangents turn by 0.15 radians or more
+// (mapped into the range), 1; count the number of breaks (at most m + 1).
+void CATIA_CRV_BREAK_PARAMS(const int32_t* data, const float* range, int32_t* count, float* breaks,
+                            int32_t* segmentsPlusOne);
+// A CATIA face as a TrimmedSurface (or a sub-surface, subFlag 1) of company
+// 40686: the surface a CatiaSurface or a plane definition (origin, x and y
+// directions; replaced by the BoundedPlane around the outer loop, so 28
+// words), the loops' boundary curves in its parameter plane in the pool at
+// positions, perLoop curves per loop (edges per loop on return). The pool
+// and positions are changed (curves chained, trimmed, lines added) even on
+// failure. Status 0; 1 no scratch; 2 the collapsed-side test failed; 3 no
+// bounded plane; 4 a loop fails after its collapsed-side segment; 5 no
+// such segment could be added; 7 too many segments; 8 an outer loop of a
+// plane without extent; 99 capacity too small (the needed size returned in
+// it, nothing written).
+void GEO_CONVERT_CATIA_SURFACE(const float* tol, int32_t* surface, int32_t* pool, int32_t* positions,
+                               const int32_t* loops, int32_t* perLoop, const double* area, int32_t* capacity,
+                               int32_t* output, int32_t* subFlag, int32_t* status);
 // m segments of counts[k] coefficients per coordinate (x block, y, z), kept
 // as 8-byte reals; the range runs from local parameter start of segment
 // ends[0] to local parameter end of segment ends[1].
@@ -68,6 +87,10 @@ void GEO_BUILD_CATIA_SURFACE(const int32_t* company, const int32_t* xform, const
                              const double* area, int32_t* blob);
 
 // ---- NURBS curves (102) and their polynomial spans (116) ----
+// The 101 source as a cubic 102 of 12 n + 33 words: status 1 for another
+// type, 2 when capacity holds neither the source nor the result (nothing
+// written either way), 3 for a failed basis conversion (word 1 not set).
+void GEO_CONVERT_PWCUBIC_TO_NURB(const int32_t* source, const int32_t* capacity, int32_t* blob, int32_t* status);
 // n control points of dimension d and order k, weights when rational is 1;
 // knots given (knotCount = n + k, normalised in place to [knot k, knot n + 1]
 // = [0, 1]) or computed from the control polygon by mode into the knot
