@@ -150,9 +150,6 @@ void CHORD_LENGTHS_FIT(const float* uv0, const float* uv1, const int32_t* surfac
                        const float* tol, const float* lengthThreshold, const int32_t* passes, float* samples,
                        int32_t* count, int32_t* status, float* deviation, float* cubics, float* length);
 void PATCH_FROM_EDGES(const float* loop, const int32_t* surface, const float* tol, float* patch, int32_t* status);
-// Both vectors normalised and their cosine returned when both are longer
-// than tol; 0 with both untouched otherwise.
-float VEC_PAIR_NORMALIZE(float* a, float* b, const float* tol);
 
 // ---- Cubic bases and segment evaluation ----
 // Basis block: row r (from 1) the (r-1)-th derivatives of the four basis

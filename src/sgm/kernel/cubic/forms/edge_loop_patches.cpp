@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sgm/builders/loop_chaining.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "utilities/util/array_ops.h"
