@@ -120,6 +120,29 @@ TEST_F(KdbBulkTest, KeysThatAreNotIntegersAndInjectedFaultsInsertNothing) {
   EXPECT_EQ(count("Pair"), 0);
 }
 
+TEST_F(KdbBulkTest, ManyKeysAreLookedUpAsOneLookupEach) {
+  std::vector<int64_t> made = pairCells(100, 1);  // pairs (i, 1 - i)
+  std::vector<int64_t> rows(100);
+  int32_t done = -1;
+  ASSERT_EQ(db_.insertMany(key("Pair", "ab"), 100, made.data(), rows.data(), &done), KdbResult::Success);
+  // Every third key is not there; key 50 asked twice.
+  std::vector<int64_t> asked;
+  std::vector<int64_t> expected;
+  for (int32_t i = 0; i < 130; ++i) {
+    const int32_t n = i < 100 ? i : 50;
+    const bool there = n % 3 != 0;
+    asked.push_back(1 + n);
+    asked.push_back(there ? -n : 7777);
+    expected.push_back(there ? rows[n] : 0);
+  }
+  std::vector<int64_t> got(130, -1);
+  ASSERT_EQ(db_.lookupMany(key("Pair", "ab"), 130, asked.data(), got.data()), KdbResult::Success);
+  EXPECT_EQ(got, expected);
+  int64_t tooLarge[2] = {1, int64_t{1} << 40};
+  EXPECT_EQ(db_.lookupMany(key("Pair", "ab"), 1, tooLarge, got.data()), KdbResult::BadArgument);
+  EXPECT_EQ(db_.lookupMany(key("Item", "name"), 1, tooLarge, got.data()), KdbResult::WrongType);
+}
+
 TEST_F(KdbBulkTest, AListsMembersReadInOneGoInTheirOrder) {
   InstanceHandle item;
   ASSERT_EQ(insertItem(db_, 1, "a", &item), KdbResult::Success);

@@ -937,6 +937,55 @@ KdbResult Database::lookup(const KeyStructure& key, InstanceHandle* row) {
   return rc == SQLITE_DONE ? KdbResult::NoRow : d.sqlResult(rc);
 }
 
+KdbResult Database::lookupMany(const KdbKey& k, int32_t count, const int64_t* cells, int64_t* rowids) {
+  if (KdbResult f = fault("lookup"); f != 0) return f;
+  if (count < 0 || (count > 0 && (!cells || !rowids))) return KdbResult::BadArgument;
+  Impl& d = *impl_;
+  if (KdbResult r = d.checkEntity(k.entity()); r != 0) return r;
+  const int32_t fields = static_cast<int32_t>(k.fields().size());
+  KeyStructure scratch(k);
+  for (int64_t i = 0; i < int64_t{count} * fields; ++i)
+    if (KdbResult r = scratch.setInt(static_cast<int32_t>(i % fields), cells[i]); r != 0) return r;
+  for (int32_t i = 0; i < count; ++i) rowids[i] = 0;
+  if (count == 0) return KdbResult::Success;
+  // Many keys a statement: one step per key costs more than its lookup.
+  constexpr int32_t kBatch = 64;
+  auto statement = [&](int32_t keys) {
+    std::string tuple = "(?";
+    for (int32_t f = 0; f < fields; ++f) tuple += ",?";
+    tuple += ")";
+    std::string values = tuple;
+    for (int32_t i = 1; i < keys; ++i) values += "," + tuple;
+    std::string on;
+    for (int32_t f = 0; f < fields; ++f)
+      on += (f ? " AND t." : "t.") + kdbColumnName(*k.fields()[f]) + "=k.column" + std::to_string(f + 2);
+    return d.prepare("SELECT k.column1, min(t.rowid) FROM (VALUES " + values + ") k JOIN " + d.store(k.entity()).table +
+                     " t ON " + on + " GROUP BY k.column1");
+  };
+  // Fetched once: the cache holds them where they stay.
+  sqlite3_stmt* const one = statement(1);
+  sqlite3_stmt* const many = count >= kBatch ? statement(kBatch) : nullptr;
+  if (!one || (count >= kBatch && !many)) return KdbResult::EngineError;
+  for (int32_t from = 0; from < count;) {
+    const int32_t keys = count - from >= kBatch ? kBatch : 1;
+    sqlite3_stmt* st = keys == 1 ? one : many;
+    for (int32_t i = 0; i < keys; ++i) {
+      const int at = i * (fields + 1) + 1;
+      sqlite3_bind_int64(st, at, from + i);
+      for (int32_t f = 0; f < fields; ++f) {
+        scratch.setInt(f, cells[int64_t{from + i} * fields + f]);
+        d.bindCell(st, at + 1 + f, scratch.cell(f), *k.fields()[f]);
+      }
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) rowids[sqlite3_column_int64(st, 0)] = sqlite3_column_int64(st, 1);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return d.sqlResult(rc);
+    from += keys;
+  }
+  return KdbResult::Success;
+}
+
 KdbResult Database::lookupByAutoId(const KdbEntity& entity, int64_t autoId, InstanceHandle* row) {
   if (KdbResult f = fault("lookupByAutoId"); f != 0) return f;
   Impl& d = *impl_;
@@ -1123,25 +1172,15 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
     for (int32_t f = 0; f < fields && bad == KdbResult::Success; ++f)
       bad = scratch.setInt(f, cells[int64_t{valid} * fields + f]);
   if (bad != KdbResult::Success) --valid;
-  // Numbered after the largest row, as SQLite numbers a single insert.
-  int64_t largest = 0;
-  if (KdbResult r = d.queryInt(d.prepare("SELECT ifnull(max(kdb_rowid), 0) FROM " + d.store(k.entity()).table),
-                               &largest);
-      r != 0)
-    return r;
-  const int64_t first = largest + 1;
-  KdbResult r = d.insertRows(
-      d.store(k.entity()).table, "kdb_rowid, " + keyColumns(k, k.fields().size(), ""), fields + 1, valid,
+  KdbResult r = d.insertNumbered(
+      k.entity(), keyColumns(k, k.fields().size(), ""), fields, valid,
       [&](sqlite3_stmt* s, int at, int32_t row) {
-        sqlite3_bind_int64(s, at, first + row);
         for (int32_t f = 0; f < fields; ++f) {
           scratch.setInt(f, cells[int64_t{row} * fields + f]);
-          d.bindCell(s, at + 1 + f, scratch.cell(f), *k.fields()[f]);
+          d.bindCell(s, at + f, scratch.cell(f), *k.fields()[f]);
         }
       },
-      done);
-  if (rowids)
-    for (int32_t i = 0; i < *done; ++i) rowids[i] = first + i;
+      rowids, done);
   return r != KdbResult::Success ? r : bad;
 }
 
@@ -1157,43 +1196,33 @@ KdbResult Database::insertRows(const KdbRowCells& cells, int64_t* rowids, int32_
   if (count == 0) return KdbResult::Success;
   // The entity's own attributes: a base entity's stand for its copies here.
   std::vector<const KdbAttribute*> own;
-  std::string names = "kdb_rowid";
+  std::string names;
   for (const KdbAttribute* a : cells.columns()) {
     const KdbAttribute* o = &a->entity() == &e ? a : (e.isKindOf(a->entity()) ? e.findAttribute(a->name()) : nullptr);
     if (!o) return KdbResult::UnknownName;
     if (!kdbHasColumn(*o)) return KdbResult::WrongType;
     own.push_back(o);
-    names += ", " + kdbColumnName(*o);
+    names += (names.empty() ? "" : ", ") + kdbColumnName(*o);
   }
   const int32_t cols = static_cast<int32_t>(own.size());
-  int64_t largest = 0;
-  if (KdbResult r = d.queryInt(d.prepare("SELECT ifnull(max(kdb_rowid), 0) FROM " + d.store(e).table), &largest);
-      r != 0)
-    return r;
-  const int64_t first = largest + 1;
   // References are checked before anything is written: a batch binds its
   // cells without a way back.
   for (size_t i = 0; i < cells.cells_.size(); ++i) {
     const KeyValue& cell = cells.cells_[i];
     if (cell.kind == KeyValue::Kind::Ref && &cell.entity->schema() != d.schema) return KdbResult::WrongType;
   }
-  KdbResult r = d.insertRows(
-      d.store(e).table, names, cols + 1, count,
+  return d.insertNumbered(
+      e, names, cols, count,
       [&](sqlite3_stmt* s, int at, int32_t row) {
-        sqlite3_bind_int64(s, at, first + row);
         for (int32_t c = 0; c < cols; ++c) {
           const KeyValue& cell = cells.cells_[size_t(row) * cols + c];
-          const KdbType t = own[c]->type();
-          if (cell.kind == KeyValue::Kind::Text && t != KdbType::String)
-            sqlite3_bind_blob(s, at + 1 + c, cell.s.data(), static_cast<int>(cell.s.size()), SQLITE_STATIC);
+          if (cell.kind == KeyValue::Kind::Text && own[c]->type() != KdbType::String)
+            sqlite3_bind_blob(s, at + c, cell.s.data(), static_cast<int>(cell.s.size()), SQLITE_STATIC);
           else
-            d.bindCell(s, at + 1 + c, cell, *own[c]);
+            d.bindCell(s, at + c, cell, *own[c]);
         }
       },
-      done);
-  if (rowids)
-    for (int32_t i = 0; i < *done; ++i) rowids[i] = first + i;
-  return r;
+      rowids, done);
 }
 
 KdbResult Database::allocate(const KdbEntity& entity, InstanceHandle* row) {

@@ -114,6 +114,11 @@ class Database {
   // would number them; rowids (may be null) gets the rows. Stops at the
   // first row that fails, with its result and *done the rows made before it.
   KdbResult insertMany(const KdbKey& key, int32_t count, const int64_t* cells, int64_t* rowids, int32_t* done);
+  // The bulk form of lookup for keys of integer fields: the key fields of
+  // key i at cells[i * fields]; rowids[i] gets the first row with those
+  // values (as lookup finds it), 0 when there is none. A value a field
+  // cannot hold gives its result with nothing looked up.
+  KdbResult lookupMany(const KdbKey& key, int32_t count, const int64_t* cells, int64_t* rowids);
   // New rows with the given cells of any columns (key fields and other
   // attributes alike), several per statement: what an insert followed by
   // one set per attribute writes, without the sets. Numbered as single

@@ -89,6 +89,12 @@ struct Database::Impl {
   template <class Bind>
   KdbResult insertRows(const std::string& table, const std::string& columns, int32_t cols, int32_t count,
                        Bind&& bind, int32_t* done);
+  // insertRows into the entity's table with the rows numbered after its
+  // largest, as single inserts number them; bind(st, first, i) binds the
+  // columns of row i, rowids (may be null) gets the numbers of the rows made.
+  template <class Bind>
+  KdbResult insertNumbered(const KdbEntity& e, const std::string& columns, int32_t cols, int32_t count, Bind&& bind,
+                           int64_t* rowids, int32_t* done);
 };
 
 // Names inside the file.
@@ -144,4 +150,24 @@ KdbResult Database::Impl::insertRows(const std::string& table, const std::string
       if ((r = run(1, *done)) != KdbResult::Success) return r;
   }
   return KdbResult::Success;
+}
+
+template <class Bind>
+KdbResult Database::Impl::insertNumbered(const KdbEntity& e, const std::string& columns, int32_t cols,
+                                         int32_t count, Bind&& bind, int64_t* rowids, int32_t* done) {
+  *done = 0;
+  int64_t largest = 0;
+  if (KdbResult r = queryInt(prepare("SELECT ifnull(max(kdb_rowid), 0) FROM " + store(e).table), &largest); r != 0)
+    return r;
+  const int64_t first = largest + 1;
+  KdbResult r = insertRows(
+      store(e).table, "kdb_rowid, " + columns, cols + 1, count,
+      [&](sqlite3_stmt* s, int at, int32_t row) {
+        sqlite3_bind_int64(s, at, first + row);
+        bind(s, at + 1, row);
+      },
+      done);
+  if (rowids)
+    for (int32_t i = 0; i < *done; ++i) rowids[i] = first + i;
+  return r;
 }

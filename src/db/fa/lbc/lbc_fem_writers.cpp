@@ -116,14 +116,28 @@ int32_t writeRegions(int32_t lbcId, const LbcFemRegionInput& in, bool ordered) {
                      LbcFemRegion::a_appRegionSet, LbcFemRegion::a_appRegionSetOrder, LbcFemRegion::a_femSet,
                      LbcFemRegion::a_femRegionSetOrder, LbcFemRegion::a_nodePosition});
   std::vector<int64_t> regionRows(size_t(std::min(in.count, kChunk)));
+  std::vector<int64_t> keys(3 * regionRows.size()), items(regionRows.size());
   for (int32_t from = 0; from < in.count; from += kChunk) {
     const int32_t rows = std::min(kChunk, in.count - from);
     cells.clear();
-    int32_t status = 0;
-    int32_t ready = 0;  // locations whose cells are complete
-    for (int32_t i = from; i < from + rows; ++i, ++ready) {
+    // The entities' items, looked up together; the ones not there yet are
+    // made one at a time below.
+    for (int32_t i = 0; i < rows; ++i) {
+      keys[3 * size_t(i)] = in.entityTypes[from + i];
+      keys[3 * size_t(i) + 1] = in.entityIds[from + i];
+      keys[3 * size_t(i) + 2] = in.entitySubIds[from + i];
+    }
+    int32_t status = db->lookupMany(*AppRegionItemxEntity::key, rows, keys.data(), items.data()).value();
+    for (int32_t i = from; i < from + rows && status == 0; ++i) {
       KdbRef<AppRegionItem> item;
-      if ((status = DbLbcFemRegionItem(in.entityTypes[i], in.entityIds[i], in.entitySubIds[i], &item)) != 0) break;
+      if (items[size_t(i - from)] != 0) {
+        if (KdbResult r = item.init(db, *AppRegionItem::entity, items[size_t(i - from)]); r != KdbResult::Success) {
+          status = r.value();
+          break;
+        }
+      } else if ((status = DbLbcFemRegionItem(in.entityTypes[i], in.entityIds[i], in.entitySubIds[i], &item)) != 0) {
+        break;
+      }
       if (in.appRegionIds[i] != 0 && in.appRegionIds[i] != appId) {
         if (KdbResult r = ApplicationRegion::lookup(app, type, in.appRegionIds[i], db); r != KdbResult::Success) {
           status = r.value();
