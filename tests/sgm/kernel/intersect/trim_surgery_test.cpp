@@ -203,7 +203,8 @@ TEST(LoopExtract, CutParametersSnapToTheSegmentEnds) {
 
 TEST(LoopExtract, OneSegmentPieces) {
   const auto face = EightFace();
-  const float* s5 = Source(EightCorners(), 5);
+  const auto loop = EightCorners(); // kept alive: s5 points into it
+  const float* s5 = Source(loop, 5);
   const auto f = Extract(face, 2, 5, 0.25f, 2, 5, 0.75f, 1);
   ASSERT_EQ(f.count, 1);
   EXPECT_EQ(f.runCounts, (std::vector<int32_t>{1}));
