@@ -3,14 +3,11 @@
 // builders and writers faked where the test is about the import's order.
 #include "feak7/model_item_classes.h"
 #include "import/geometry_db_calls.h"
-#include "import/fake_geometry_items.h"
+#include "support/spline_items.h"
 #include "import/import_test_log.h"
 #include "import/spline_import.h"
 #include "sgm/builders/builders.h"
-#include "db/geometry/geometry_queries.h"
-#include "db/geometry/geometry_records.h"
-#include "db/geometry/geometry_table.h"
-#include "sgm/db/stored_blobs.h"
+#include "import/stored_geometry.h"
 #include "sgm/db/grouped_store.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +24,9 @@ using fakegeo::Segment;
 using fakegeo::SplineItem;
 using fakegeo::Square;
 using fakegeo::SurfaceItem;
+using storedgeo::CurveType;
+using storedgeo::Edges;
+using storedgeo::SurfaceType;
 
 // The builders and writers behind the import, recorded; the curve and
 // surface builders are the library's own unless a test says otherwise.
@@ -342,31 +342,6 @@ TEST_F(TrimmedFixture, CurvesThatFormNoLoopsTrimAsOneLoop)
 class GeometryStoreImport : public GroupedStore
 {
 protected:
-    int32_t CurveType(int label)
-    {
-        int32_t id = 0;
-        const int32_t* blob = nullptr;
-        if (mDbGetCurveIdByLabel(label, &id) != 0 || SgmUGetCurveBlobById(id, &blob) != 0)
-            return 0;
-        return blob[0];
-    }
-    int32_t SurfaceType(int label)
-    {
-        int32_t id = 0;
-        const int32_t* blob = nullptr;
-        if (mDbGetSurfaceIdByLabel(label, &id) != 0 || SgmUGetSurfaceBlobById(id, &blob) != 0)
-            return 0;
-        return blob[0];
-    }
-    std::vector<int32_t> Edges(int label)
-    {
-        int32_t id = 0;
-        std::vector<int32_t> e;
-        if (mDbGetSurfaceIdByLabel(label, &id) == 0)
-            geomrec::storedListWords(geom::kSurface, id, geomrec::kSurfaceEdgeCount,
-                                     geomrec::kSurfaceEdges, geomrec::kEdgeEntrySize, e);
-        return e;
-    }
     TestLog out;
 };
 

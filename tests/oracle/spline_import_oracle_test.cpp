@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "db/geometry/geometry_queries.h"
-#include "import/fake_geometry_items.h"
+#include "support/spline_items.h"
 #include "import/import_test_log.h"
 #include "sgm/db/grouped_store.h"
 #include "sgm/db/stored_blobs.h"

@@ -46,7 +46,7 @@ int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V,
     case 1001: SRF_EVAL_NURB(tail, &U, &V, &request, &tol, w, &st); break;
     case 1002: SgmEvalTrimmedDbl(tail, U, V, request, closedU, closedV, w, &st); break;
     case 1003:
-        if (tail[1] == 5) {
+        if (tail[0] == 5) {
             SgmEvalBicubicGridDbl(blob, U, V, request, tol, w, &st);
         } else {
             BICUBIC_NET_EVAL(tail, &U, &V, &request, &tol, w, &st);

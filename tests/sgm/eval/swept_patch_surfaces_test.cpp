@@ -563,6 +563,18 @@ TEST_F(GridForm, FailedCoefficientsLeaveTheCacheAlone)
     EXPECT_EQ(cachedIndex(b), 1);
 }
 
+// The dispatcher knows the grid form by its first type-data word, whatever
+// the knot counts after it (three here, not the form code 5).
+TEST_F(GridForm, DispatcherSendsTheGridFormToItsOwnEvaluator)
+{
+    Words b = grid({0, 0.5f, 1}, {0, 0.5f, 1});
+    const Eval e = evalAt(b, 0.75, 0.25);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(cachedIndex(b), 2);
+    const Eval own = evalOwn(b, 0.75, 0.25);
+    EXPECT_V3_NEAR(at(e.r, kSrfP), at(own.r, kSrfP), 1e-12);
+}
+
 TEST_F(GridForm, OtherFormsAndTypesFail)
 {
     Words b = grid({0, 1}, {0, 1});

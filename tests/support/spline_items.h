@@ -1,6 +1,6 @@
 #pragma once
 // Spline curves and NURBS surfaces of a caller's model, held in doubles, for
-// the tests of the geometry import.
+// the tests and benchmarks of the geometry import.
 #include "feak7/model_item_classes.h"
 
 #include <algorithm>
@@ -113,17 +113,20 @@ public:
     int reversals = 0;
 };
 
-// A NURBS surface of the caller's model: a flat bicubic-or-other net over
-// the unit square, and its trimming curves.
+// A NURBS surface of the caller's model: a net of the given order over the
+// unit square at (x0, y0) on the sheet z = 0.1 x y, and its trimming curves.
+// The sheet is bilinear, so patches side by side meet exactly along their
+// common edge.
 class SurfaceItem : public CFMNurbSurface
 {
 public:
-    SurfaceItem(int n, int order, double x0 = 0.0) : nu(n), nv(n), ku(order), kv(order)
+    SurfaceItem(int n, int order, double x0 = 0.0, double y0 = 0.0)
+        : nu(n), nv(n), ku(order), kv(order)
     {
         for (int j = 0; j < nv; ++j)
             for (int i = 0; i < nu; ++i)
             {
-                const double x = x0 + double(i) / (nu - 1), y = double(j) / (nv - 1);
+                const double x = x0 + double(i) / (nu - 1), y = y0 + double(j) / (nv - 1);
                 net.push_back({x, y, 0.1 * x * y});
             }
     }
