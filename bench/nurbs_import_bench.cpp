@@ -5,12 +5,13 @@
 // on Geom_BSplineSurface) and sewing them (BRepBuilderAPI_Sewing) at the
 // database's geometric tolerance. Both share the patches' common edges:
 // the import stores 2 n (n + 1) boundary curves, the sewing leaves 4 n
-// free edges. Each time is the fastest of the repetitions, per patch; the
-// import's is given whole and without the database's open and close (the
-// close commits: a run that writes anything pays it once).
+// free edges. Each time is the fastest of the repetitions, per patch, in
+// processor time; the import's is given whole and without the database's
+// open and close (the close commits: a run that writes anything pays it
+// once).
 //
 // Usage: bench_nurbs_import_bench [--repeat R] [--import-only] [n ...]
-//   (default R 3, n 10 20 30 40)
+//   (default R 5, n 10 20 30 40)
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -23,7 +24,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,16 +39,22 @@
 #include "import/import_db_calls.h"
 #include "import/stored_geometry.h"
 #include "support/file_text.h"
+#include "support/peer_timing.h"
 #include "support/spline_model.h"
 #include "utilities/product/product_identity.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point from)
+// Times are this thread's processor time: other work on a shared machine
+// counts less than in elapsed time. The import runs in this thread.
+double Now()
 {
-    return std::chrono::duration<double>(Clock::now() - from).count();
+    return peer::ThreadSeconds();
+}
+
+double Since(double from)
+{
+    return Now() - from;
 }
 
 // The database's open and close inside the import, timed through its calls.
@@ -60,7 +66,7 @@ const ImportDbCalls* g_real = nullptr;
 
 int32_t TimedOpen(const char* name)
 {
-    const auto start = Clock::now();
+    const double start = Now();
     const int32_t status = g_real->openDatabase(name);
     g_phases.open = Since(start);
     return status;
@@ -68,7 +74,7 @@ int32_t TimedOpen(const char* name)
 
 int32_t TimedClose()
 {
-    const auto start = Clock::now();
+    const double start = Now();
     const int32_t status = g_real->closeDatabase();
     g_phases.close = Since(start);
     return status;
@@ -121,7 +127,7 @@ ImportRun RunImport(int n, const std::string& dir)
     timed.closeDatabase = TimedClose;
     g_real = &real;
     SetImportDbCalls(&timed);
-    const auto start = Clock::now();
+    const double start = Now();
     const int status = entry.ReadFeaModel(model.get(), logName.data());
     run.seconds = Since(start);
     SetImportDbCalls(nullptr);
@@ -178,7 +184,7 @@ std::vector<Handle(Geom_BSplineSurface)> PeerSurfaces(const fakegeo::SplineModel
 PeerRun RunPeer(const fakegeo::SplineModel& model, double tolerance)
 {
     PeerRun run;
-    const auto start = Clock::now();
+    const double start = Now();
     const std::vector<Handle(Geom_BSplineSurface)> surfaces = PeerSurfaces(model);
     BRepBuilderAPI_Sewing sewing(tolerance);
     for (const Handle(Geom_BSplineSurface)& s : surfaces)
@@ -200,7 +206,7 @@ PeerRun RunPeer(const fakegeo::SplineModel& model, double tolerance)
 
 int main(int argc, char** argv)
 {
-    int repeat = 3;
+    int repeat = 5;
     bool importOnly = false;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
