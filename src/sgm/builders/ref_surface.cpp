@@ -17,6 +17,13 @@ namespace {
 
 constexpr int32_t kOverParametrised = 1037;
 constexpr int32_t kBreakWords = 2005, kParamWords = 6015, kRegionWords = 81818;
+// The parameter array holds the fractions at every piece's end (one leading
+// entry), then one side's fractions and its parameters. A side has at most
+// 801 of them (401 breaks, 3 pieces a span); the pieces' records and region
+// block (17 words a piece) fit the region array and the output (9 a piece
+// beside the parent) its documented room.
+constexpr int32_t kMostPieces = 3200, kSideRoom = (kParamWords - kMostPieces - 1) / 2;
+static_assert(17 * kMostPieces + 17 <= kRegionWords && 9 * kMostPieces + 45 <= 43322);
 
 // Pieces per span of a side with m break parameters.
 int32_t PiecesPerSpan(int32_t m) { return m <= 3 ? 6 : m <= 6 ? 5 : m <= 10 ? 4 : 3; }
@@ -65,12 +72,10 @@ void GEO_BUILD_REF_SURFACE(int32_t* surface, int32_t* blob, int32_t* status) {
   const float tol = GeoToleranceOrDefault(1);
   const float area = SRF_AREA(surface);
   const float breakTol = static_cast<float>(0.05 * std::sqrt(std::max(area, 0.0f)) + 10.0 * tol);
-  // params: the fractions at the pieces' ends (one leading entry, as the
-  // region block takes them), then one side's fractions and parameters.
   // region: the boundary records, then the region block behind them.
   float* ends = params.words();
-  float* fractions = ends + kParamWords / 3;
-  float* along = fractions + kParamWords / 3;
+  float* fractions = ends + kMostPieces + 1;
+  float* along = fractions + kSideRoom;
   float* recs = region.words();
   ends[0] = 0;
   int32_t starts[5] = {1, 0, 0, 0, 0};
@@ -88,9 +93,7 @@ void GEO_BUILD_REF_SURFACE(int32_t* surface, int32_t* blob, int32_t* status) {
     const int32_t per = PiecesPerSpan(m);
     const int32_t count = m >= 1 ? (m - 1) * (per - 1) + 1 : 0;
     const int32_t pieces = std::max(count - 1, 0);
-    // The records and the block (about 9 words a piece) must stay inside
-    // the region array, and one side's values inside their thirds.
-    if (st == 0 && (count > kParamWords / 3 || 17 * (total + pieces) + 64 > kRegionWords)) st = 1;
+    if (st == 0 && (count > kSideRoom || total + pieces > kMostPieces)) st = 1;
     if (st == 0) {
       int32_t k = 0;
       for (int32_t j = 0; j + 1 < m; ++j) {

@@ -10,6 +10,7 @@
 #include "sgm/builders/builders.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/tess_blobs.h"
 #include "sgm/utilities/blob_words.h"
 #include "support/geometry_blobs.h"
 #include "utilities/memory/word_pool.h"
@@ -80,6 +81,27 @@ TEST_F(RefSurfaceTest, SidesCutIntoEqualArcLengthsOnAPlane) {
   float q[3];
   ASSERT_TRUE(SgmSurfacePointFloat(surface.data(), 0.4f, 0, q));
   EXPECT_GT(std::fabs(q[0] - 0.8f), 0.1f);
+}
+
+TEST_F(RefSurfaceTest, ManyBreaksGiveFewerPiecesPerSpan) {
+  // Ten spans in u: the sides along u have 11 breaks (2 pieces a span),
+  // those along v 2 breaks (5 pieces).
+  std::vector<float> points, uk{0};
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i <= 10; ++i) points.insert(points.end(), {float(i), float(j), 0});
+  for (int i = 0; i <= 10; ++i) uk.push_back(i / 10.0f);
+  uk.push_back(1);
+  std::vector<int32_t> surface = f7test::LinearNurbs(11, 2, points, uk, {0, 0, 1, 1});
+  ASSERT_FALSE(surface.empty());
+  std::vector<int32_t> blob(surface.size() + 50000, -3);
+  int32_t status = -1;
+  GEO_BUILD_REF_SURFACE(surface.data(), blob.data(), &status);
+  ASSERT_EQ(status, 0);
+  const std::vector<Edge> edges = Edges(blob);
+  EXPECT_EQ(edges[0].n, 5);
+  EXPECT_EQ(edges[1].n, 20);
+  EXPECT_EQ(edges[2].n, 5);
+  EXPECT_EQ(edges[3].n, 20);
 }
 
 TEST_F(RefSurfaceTest, OverParametrisedInputIsRefusedUntouched) {
