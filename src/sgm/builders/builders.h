@@ -511,7 +511,8 @@ void GEO_ANGLE_BETWEEN_SEGMENTS_X(const int32_t* n, const int32_t* counts, const
 // new parameters follow arc length along the boundary; word 0 then 1037.
 // Status 0; 2 for a surface already of type 1037 (nothing written); 1 when
 // a side or the region cannot be built or the sides need more pieces than
-// the scratch holds; else the simply-trimmed build's.
+// the scratch holds; else the simply-trimmed build's. blob holds the
+// surface's words + 43322.
 void GEO_BUILD_REF_SURFACE(int32_t* surface, int32_t* blob, int32_t* status);
 // Side 1 (u = 0), 2 (v = 1), 3 (u = 1) or 4 (v = 0) as a CurveOnSurface of
 // form 1 in a new word-pool array of surface length + 50 words, which the
