@@ -458,6 +458,138 @@ void SOL_ORDER_FACES(const int32_t* n, int32_t* surfaces, const int32_t* starts,
 // nearest points), else 0.
 int32_t SEGMENTS_CROSS_3D(const float* p1, const float* p2, const float* q1, const float* q2);
 
+// ---- Arcs through three points and smooth segment runs ----
+// Matrices here are 3 x 3, stored column by column; points are row vectors
+// turned by r = p R.
+// The Arc (104) from the first to the last point through the middle one:
+// built on the points moved to the first and scaled to an extent of 100,
+// in the plane's own frame (local z along the normal of first, middle,
+// last), with that frame and scale as its placement. Status 1, nothing
+// written, for coincident or collinear points. Returns the association
+// flush's value.
+int32_t GEO_BUILD_ARC_THREE_POINTS(const float* first, const float* middle, const float* last, const float* tol,
+                                   float* centre, int32_t* blob, int32_t* status);
+// Code 1: 1e-6; 2: -1e9; any other leaves value as it was.
+void GEO_MACHINE_CONSTANT(const int32_t* code, float* value);
+void GEO_NORMALISE_THREE_POINTS(const float* p1, const float* p2, const float* p3, const float* tol, float* scale,
+                                float* origin, float* n1, float* n2, float* n3);
+// points (n rows of d, row by row) moved to the first and scaled so that the
+// largest extent is 100 (an extent in the first coordinate not above tol
+// counts as 1).
+void POINTS_RELATIVE_TO_ORIGIN(float* points, const int32_t* n, const int32_t* d, const float* tol, float* scale,
+                               float* origin);
+// The unit normal of the plane through the points; status 1 (else not
+// written) when they give none.
+void GEO_PLANE_NORMAL_THREE_POINTS(const float* p1, const float* p2, const float* p3, const float* tol,
+                                   float* normal, int32_t* status);
+// r = a - (a . n) n.
+void VEC_REMOVE_COMPONENT(const float* a, const float* n, float* r);
+// R with direction R = (0, 0, |direction|).
+void GEO_ROTATION_TO_Z(const float* direction, float* rotation);
+// R with (P1 - P0) R along z; a third direction p (when not zero) is then
+// turned into the y-z plane, towards +y.
+void FRAME_DIRECTION_ANGLES(const float* p0, const float* p1, const float* p, float* rotation);
+// The circle through the x-y of three points; angles in degrees running
+// counterclockwise from start to end through the middle point (start may be
+// negative). Status 1 for collinear points or a radius below tol, or the
+// matrix inversion's status.
+void GEO_CIRCLE_THREE_POINTS_2D(const float* p1, const float* p2, const float* p3, const float* tol, float* centre,
+                                float* radius, float* start, float* end, int32_t* status);
+// Splits n lists of TrimSegment records (counts(i) each, one list after
+// another) into runs whose joins turn by at most one degree (_X: by at most
+// limit radians). runs(i) runs in list i, of lengths (i, k) at
+// lengths[(i - 1) + n (k - 1)].
+void GEO_ANGLE_BETWEEN_SEGMENTS(const int32_t* n, const int32_t* counts, const float* segments, int32_t* runs,
+                                int32_t* lengths);
+void GEO_ANGLE_BETWEEN_SEGMENTS_X(const int32_t* n, const int32_t* counts, const float* segments,
+                                  const float* limit, int32_t* runs, int32_t* lengths);
+
+// ---- Over-parametrised surfaces (type 1037) ----
+// The surface as a SimplyTrimmedSurface over its whole square whose four
+// sides are cut into pieces of nearly equal arc length (pieces per span of
+// the side's breaks: 6, 5, 4 or 3 as there are few or many), so that the
+// new parameters follow arc length along the boundary; word 0 then 1037.
+// Status 0; 2 for a surface already of type 1037 (nothing written); 1 when
+// a side or the region cannot be built or the sides need more pieces than
+// the scratch holds; else the simply-trimmed build's. blob holds the
+// surface's words + 43322.
+void GEO_BUILD_REF_SURFACE(int32_t* surface, int32_t* blob, int32_t* status);
+// Side 1 (u = 0), 2 (v = 1), 3 (u = 1) or 4 (v = 0) as a CurveOnSurface of
+// form 1 in a new word-pool array of surface length + 50 words, which the
+// caller frees. Status 1 with index 0 for another side or no array.
+void GEO_CURVE_ON_SURFACE_COPY(const int32_t* surface, const int32_t* side, int64_t* index, int32_t* status);
+
+// ---- Six-face solids (type 2006) ----
+// Corner tables: 6 rows of 4 vertex numbers, row f (ints 4 (f - 1) ..) the
+// vertices at corners 1 (0, 0), 2 (0, 1), 3 (1, 1), 4 (1, 0) of face f.
+// The solid of six faces (one blob after another) that the table makes a
+// hexahedron, a wedge (one face collapsed to an edge) or a pyramid (one
+// collapsed to a point): base, opposite and the four sides stored turned
+// the solid's way, then the corner points V0 .. V7. blob holds the faces'
+// words + 58. Status 0; 1 without scratch; 38000406 for a table that is
+// none of the three shapes or whose faces do not meet as they must; a
+// face's turn's status; the last corner evaluation's. The _X entry takes the
+// capacity (below faces + 52: status 1), stores the faces over-parametrised
+// where that fits (else every face as given) and replaces the solid by the
+// store's TricubicNet refit when that lies within the geometric tolerance
+// and fits.
+void GEO_BUILD_SIX_FACE_SOLID(int32_t* surfaces, const int32_t* table, int32_t* blob, int32_t* status);
+void GEO_BUILD_SIX_FACE_SOLID_X(int32_t* surfaces, const int32_t* table, int32_t* blob, const int32_t* size,
+                                int32_t* status);
+// Row 6 of the table of a wedge (mode 1: rows of three quadrilaterals and
+// two triangles) or a pyramid (mode 0: one quadrilateral, four triangles)
+// given by five faces: the collapsed face, from face `face` and its
+// iso-line (direction 1 u, 2 v, at value) along which the collapse runs.
+// Status 0, or 1 for another shape.
+void SOL_SIX_FACE_TOPOLOGY(int32_t* table, int32_t* face, int32_t* direction, float* value, int32_t* mode,
+                           int32_t* status);
+// For the first count rows: the number of distinct vertex numbers and the
+// distinct numbers in order of first appearance (rows of 4).
+void SOL6_FACE_MAP(const int32_t* count, const int32_t* table, int32_t* distinct, int32_t* compact);
+// The pairs (j, l) with base corner j on face corner l, j then l rising
+// (at most 4); a degenerate face matches each base corner once, a repeat
+// setting repeatFirst (replacing the only pair's l) or repeatLater.
+void SOL6_FACE_ORIENT(const int32_t* slot, const int32_t* base, const int32_t* face, const int32_t* degenerate,
+                      int32_t* matches, int32_t* basePos, int32_t* facePos, int32_t* repeatFirst,
+                      int32_t* repeatLater);
+// Makes the two face positions adjacent corners of the face.
+void SOL6_EDGE_CODE(const int32_t* face, int32_t* facePos);
+// Files a face matched against the base: the opposite face (no pair or a
+// diagonal) copied to the opposite chunk with its corners kept, a side
+// turned into its chunk (chunk0 + c M words, c = 2 .. 5); the top edge from
+// the side on base corners 1 and 4.
+void SOL6_FACE_DATA(const int32_t* matches, const int32_t* surface, int32_t* face, const int32_t* basePos,
+                    const int32_t* facePos, const int32_t* repeatFirst, const int32_t* repeatLater,
+                    const int32_t* m, int32_t* opposite, int32_t* top, int32_t* oppositeChunk, int32_t* chunk0,
+                    int32_t* status);
+// The surface copied to destination and turned so that its corner a
+// becomes corner 1 and b corner 4; the corner numbers renumbered the same
+// way. Status 0; 1 for a pair that is no turn of the square; else the
+// reorientation service's.
+void SOL6_FACE_COPY(const int32_t* surface, const int32_t* a, const int32_t* b, int32_t* destination, int32_t* face,
+                    int32_t* status);
+
+// ---- Planar faces and plane crossings ----
+// A TrimmedSurface (1002, company 52054) over a BoundedPlane fitted to a
+// closed chain of n (1 to 20) boundary curves, slots of stride words in
+// curves; the curve array is the work space (room for their CompositeCurve)
+// and ends holding the loop's segment records. Returns 0; 1 for n outside
+// 1 to 20 (nothing touched); 2 no scratch; 3 the curves do not chain into a
+// closed loop; 4 no plane; 5 a loop box of no width; 6 the trimming loop
+// could not be built (also when it needs more records than the first
+// curve's length / 12). The blob is written only on 0.
+int32_t GEO_BUILD_PLANAR_TRIMMED_SURFACE(const int32_t* n, const int32_t* stride, int32_t* curves, int32_t* blob);
+// The BoundedPlane (28 words) of the curve's best-fit plane, square about
+// its centre and over the projected corners of the curve's box with a
+// tenth to spare. Status: the plane fit's; 1 for a zero normal; the bounded
+// plane's.
+void CRV_FIT_BOUNDED_PLANE(int32_t* curve, int32_t* plane, int32_t* status);
+// The points (x, y, z, t records) where the curve crosses a x + b y + c z =
+// d, from a sign scan of its tessellation refined by Newton steps; at most
+// max of them, the scan ending at the max-th.
+void CRV_PLANE_CROSSINGS(const float* plane, const int32_t* curve, const int32_t* max, int32_t* count,
+                         float* crossings);
+
 } // extern "C"
 
 // Words a NURBS curve build needs: the 102 form, or the larger 116 form when

@@ -11,6 +11,7 @@
 #include "sgm/builders/builder_seams.h"
 #include "sgm/kernel/typeeval/bindings/store_bindings.h"
 #include "sgm/builders/builders.h"
+#include "sgm/builders/corner_matchings.h"
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
@@ -81,8 +82,7 @@ void UniformParameters(int32_t n, float* params) {
 
 // Corner matchings: matching k pairs corner c of A with corner kMatch[k][c]
 // of B, and is orientation code k.
-constexpr int kMatch[8][4] = {{1, 2, 3, 4}, {1, 4, 3, 2}, {2, 1, 4, 3}, {2, 3, 4, 1},
-                              {3, 4, 1, 2}, {3, 2, 1, 4}, {4, 1, 2, 3}, {4, 3, 2, 1}};
+constexpr const auto& kMatch = kCornerMatch;
 
 // Corners 1..4 of a surface on [s0, s1]^2: (s0, s0), (s0, s1), (s1, s1),
 // (s1, s0).
