@@ -144,6 +144,42 @@ void ReverseRun(float* points, float* tangents, int32_t n) {
   for (int64_t k = 0; k < 3 * int64_t(n); ++k) tangents[k] = -tangents[k];
 }
 
+// Each traced curve cut by clip(n, follow, P, D, E, np, pieces, room) and
+// its pieces of two points or more built into out; false when a piece
+// fails. firstOut gets each curve's first output number.
+template <class ClipFn>
+bool BuildCurves(int32_t nc, const int32_t* perCurve, int32_t N, float* W, const Layout& l, const float* buildTol,
+                 Output& out, std::vector<int32_t>* firstOut, const ClipFn& clip) {
+  float* P = W;
+  float* D = W + l.D;
+  int32_t* E = reinterpret_cast<int32_t*>(W + l.E);
+  int32_t records = N; // points in the arrays now, inserted ones included
+  int32_t before = 0;  // points of the curves already done
+  std::vector<int32_t> pieces;
+  for (int32_t c = 0; c < nc; ++c) {
+    int32_t n = perCurve[c], np = 0;
+    const int32_t room = std::max(l.room - (records - N), 0);
+    pieces.assign(2 * (size_t(n) + size_t(room)) + 4, 0);
+    // The shift bound: the records after this curve's first, later curves'
+    // included.
+    clip(&n, records - before - 1, P, D, E, &np, pieces.data(), room);
+    records += n - perCurve[c];
+    if (firstOut) (*firstOut)[c] = *out.count + 1;
+    for (int32_t k = 0; k < np; ++k) {
+      const int32_t a = pieces[2 * k], b = pieces[2 * k + 1];
+      // One point makes no curve.
+      if (b - a + 1 < 2) continue;
+      if (!out.Add(P + 3 * int64_t(a - 1), D + 3 * int64_t(a - 1), E + (a - 1), b - a + 1, W, l, buildTol))
+        return false;
+    }
+    P += 3 * int64_t(n);
+    D += 3 * int64_t(n);
+    E += n;
+    before += n;
+  }
+  return true;
+}
+
 void SurfaceSurface(int32_t* s1, int32_t* s2, bool entry1, const float* tol, const float* buildTol,
                     const int32_t* capacity, int32_t* count, int32_t* words, int32_t* starts, int32_t* status) {
   SgmTracingWords& w = SgmTracingWordsGet();
@@ -193,38 +229,17 @@ void SurfaceSurface(int32_t* s1, int32_t* s2, bool entry1, const float* tol, con
     *status = 1;
     return;
   }
-
   Output out{*capacity, count, words, starts, status};
-  float* P = W;
-  float* D = W + l.D;
-  int32_t* E = reinterpret_cast<int32_t*>(W + l.E);
-  int32_t records = N; // points in the arrays now, inserted ones included
-  int32_t before = 0;  // points of the curves already done
-  std::vector<int32_t> pieces;
-  for (int32_t c = 0; c < nc; ++c) {
-    int32_t n = perCurve[c], np = 0;
-    pieces.assign(2 * (size_t(n) + size_t(l.room)) + 4, 0);
-    const int32_t follow = records - before - 1;
-    const int32_t room = l.room - (records - N);
-    if (t1 && t2) {
-      SgmCurveClipBothInRoom(first, second, &n, follow, P, E, D, &np, pieces.data(), room);
-    } else if (trimmed) {
-      SgmCurveClipInRoom(first, nullptr, second, &n, follow, P, D, 1, &np, pieces.data(), 2, room);
-    } else {
-      np = 1, pieces[0] = 1, pieces[1] = n;
-    }
-    records += n - perCurve[c];
-    for (int32_t k = 0; k < np; ++k) {
-      const int32_t a = pieces[2 * k], b = pieces[2 * k + 1];
-      // One point makes no curve.
-      if (b - a + 1 < 2) continue;
-      if (!out.Add(P + 3 * int64_t(a - 1), D + 3 * int64_t(a - 1), E + (a - 1), b - a + 1, W, l, buildTol)) return;
-    }
-    P += 3 * int64_t(n);
-    D += 3 * int64_t(n);
-    E += n;
-    before += n;
-  }
+  BuildCurves(nc, perCurve, N, W, l, buildTol, out, nullptr,
+              [&](int32_t* n, int32_t follow, float* P, float* D, int32_t* E, int32_t* np, int32_t* pieces,
+                  int32_t room) {
+                if (t1 && t2)
+                  SgmCurveClipBothInRoom(first, second, n, follow, P, E, D, np, pieces, room);
+                else if (trimmed)
+                  SgmCurveClipInRoom(first, nullptr, second, n, follow, P, D, 1, np, pieces, 2, room);
+                else
+                  *np = 1, pieces[0] = 1, pieces[1] = *n;
+              });
 }
 
 void SurfacePlane(const float* planeIn, int32_t* surface, bool entry1, const float* tol, const float* buildTol,
@@ -277,48 +292,26 @@ void SurfacePlane(const float* planeIn, int32_t* surface, bool entry1, const flo
     *status = 1;
     return;
   }
-  float* P = W;
-  float* D = W + l.D;
-  int32_t* E = reinterpret_cast<int32_t*>(W + l.E);
   int32_t splitCount = 0;
   std::vector<int32_t> splits(kMostPoleCurves + 1, 0);
   if (poles) {
-    SPI_POLE_CURVES_SPLIT(surface, &N, P, D, &nc, perCurve, &splitCount, splits.data());
+    SPI_POLE_CURVES_SPLIT(surface, &N, W, W + l.D, &nc, perCurve, &splitCount, splits.data());
     l.room -= splitCount;
   }
 
   Output out{*capacity, count, words, starts, status};
   // The output curves of each traced curve: the first's number and how many.
   std::vector<int32_t> firstOut(nc, 0), madeOut(nc, 0);
-  int32_t records = N, before = 0;
-  std::vector<int32_t> pieces;
-  bool failed = false;
-  for (int32_t c = 0; c < nc && !failed; ++c) {
-    int32_t n = perCurve[c], np = 0;
-    pieces.assign(2 * (size_t(n) + size_t(std::max(l.room, 0))) + 4, 0);
-    if (trimmed) {
-      const int32_t follow = records - before - 1;
-      const int32_t room = std::max(l.room - (records - N), 0);
-      SgmCurveClipInRoom(nullptr, plane, surface, &n, follow, P, D, 1, &np, pieces.data(), 0, room);
-    } else {
-      np = 1, pieces[0] = 1, pieces[1] = n;
-    }
-    records += n - perCurve[c];
-    firstOut[c] = *count + 1;
-    for (int32_t k = 0; k < np; ++k) {
-      const int32_t a = pieces[2 * k], b = pieces[2 * k + 1];
-      if (b - a + 1 < 2) continue;
-      if (!out.Add(P + 3 * int64_t(a - 1), D + 3 * int64_t(a - 1), E + (a - 1), b - a + 1, W, l, buildTol)) {
-        failed = true;
-        break;
-      }
-      ++madeOut[c];
-    }
-    P += 3 * int64_t(n);
-    D += 3 * int64_t(n);
-    E += n;
-    before += n;
-  }
+  const bool failed = !BuildCurves(
+      nc, perCurve, N, W, l, buildTol, out, &firstOut,
+      [&](int32_t* n, int32_t follow, float* P, float* D, int32_t*, int32_t* np, int32_t* pieces, int32_t room) {
+        if (trimmed)
+          SgmCurveClipInRoom(nullptr, plane, surface, n, follow, P, D, 1, np, pieces, 0, room);
+        else
+          *np = 1, pieces[0] = 1, pieces[1] = *n;
+      });
+  for (int32_t c = 0; c + 1 < nc; ++c) madeOut[c] = firstOut[c + 1] - firstOut[c];
+  if (nc > 0) madeOut[nc - 1] = *count + 1 - firstOut[nc - 1];
   if (failed || splitCount == 0) return;
   // The split halves were traced curves; join them as output curves when
   // each gave one blob.

@@ -197,6 +197,22 @@ TEST_F(SurfaceIntersect, BothTrimmedKeepThePartInsideBoth) {
   EXPECT_NEAR(std::fabs(a[0] - b[0]), 1.0f, 0.01f);
 }
 
+TEST_F(SurfaceIntersect, ATrimmedCylinderKeepsItsHalfOfTheCircle) {
+  GeometryBlob upper = f7test::TrimmedFace(Cylinder(), {f7test::PolygonLoop({0, 0, 0.5f, 0, 0.5f, 1, 0, 1})}, 0);
+  upper.words[22] = 1;
+  const Result r = SurfaceSurface(Plane4(), upper);
+  ASSERT_EQ(r.status, 0);
+  ASSERT_GE(r.count, 1);
+  float least = 10, most = -10;
+  for (const auto& p : r.Points()) {
+    EXPECT_GT(p[1], -0.01f);
+    EXPECT_NEAR(std::hypot(p[0], p[1]), 1.0f, 0.01f);
+    least = std::min(least, p[0]), most = std::max(most, p[0]);
+  }
+  EXPECT_LT(least, -0.99f);
+  EXPECT_GT(most, 0.99f);
+}
+
 TEST_F(SurfaceIntersect, ACurveAlongALoopOfTheFirstFaceIsTheSinglePiece) {
   // Points on the edge u = 0.25 (x = -1) of a square face of Plane4.
   const GeometryBlob face = f7test::TrimmedFace(Plane4(), {f7test::PolygonLoop({0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f})}, 0);
