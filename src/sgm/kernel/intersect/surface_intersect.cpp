@@ -136,7 +136,8 @@ float* Arrange(PoolWords& first, int32_t firstSize, std::unique_ptr<PoolWords>& 
   return larger->words();
 }
 
-// The i-th record pair reversed in place, 3 words each, tangents negated.
+// n point and tangent records (3 words each) reversed in place, the
+// tangents negated.
 void ReverseRun(float* points, float* tangents, int32_t n) {
   const int32_t width = 3;
   PTS_REVERSE_RECORDS(&n, &width, points);
