@@ -55,4 +55,18 @@ inline double CurvedPatchPole(int c, int i, int j) {
   return static_cast<float>(kZ[i][j]);
 }
 
+// A saddle z = 0.6 x y over [-1, 1]^2.
+inline double SaddlePole(int c, int i, int j) {
+  const double x = -1 + 2 * i / 3.0, y = -1 + 2 * j / 3.0;
+  return static_cast<float>(c == 0 ? x : c == 1 ? y : 0.6 * x * y);
+}
+
+// A dome over [-1.2, 1.2]^2 tilted down towards (1, 1): it meets the saddle
+// in one branch near that corner.
+inline double DomePole(int c, int i, int j) {
+  static constexpr double kBump[4][4] = {{-0.2, 0, 0, -0.2}, {0, 0.3, 0.3, 0}, {0, 0.3, 0.3, 0}, {-0.2, 0, 0, -0.2}};
+  const double x = 1.2 * (-1 + 2 * i / 3.0), y = 1.2 * (-1 + 2 * j / 3.0);
+  return static_cast<float>(c == 0 ? x : c == 1 ? y : 0.25 - 0.35 * (x + y) + kBump[i][j]);
+}
+
 } // namespace f7test

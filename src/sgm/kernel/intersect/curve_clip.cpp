@@ -51,10 +51,13 @@ public:
     const SgmTracingWords& w = SgmTracingWordsGet();
     if (member == Member::Surface && side == 1) {
       dir_ = w.SSI_COLLAPSED_DIR_1, at0_ = w.SSI_COLLAPSED_AT0_1, at1_ = w.SSI_COLLAPSED_AT1_1;
+      closedU_ = w.SSI_CLOSED_U1, closedV_ = w.SSI_CLOSED_V1;
     } else if (member == Member::Surface) {
       dir_ = w.SSI_COLLAPSED_DIR_2, at0_ = w.SSI_COLLAPSED_AT0_2, at1_ = w.SSI_COLLAPSED_AT1_2;
+      closedU_ = w.SSI_CLOSED_U2, closedV_ = w.SSI_CLOSED_V2;
     } else {
       dir_ = w.SPI_COLLAPSED_DIR, at0_ = w.SPI_COLLAPSED_AT0, at1_ = w.SPI_COLLAPSED_AT1;
+      if (member == Member::Plane) closedU_ = w.SPI_CLOSED_U, closedV_ = w.SPI_CLOSED_V;
     }
     if (dir_ != 1 && dir_ != 2) dir_ = 0;
   }
@@ -115,8 +118,39 @@ private:
   }
   // Crossing parameters of the chord a-b with the loops, the ends taken in
   // the orientation of the loops.
+  // A chord over the seam of a closed direction runs the short way: its
+  // crossings on both sides of the seam.
   std::vector<float> Crossings(UV a, UV b) const {
     if (i_ == noInsertAt_) return {};
+    const UV c = Unwrapped(a, b);
+    std::vector<float> s = ChordCrossings(a, c);
+    const UV shift{b.u - c.u, b.v - c.v};
+    if (shift.u == 0.0f && shift.v == 0.0f) return s;
+    const std::vector<float> more = ChordCrossings({a.u + shift.u, a.v + shift.v}, b);
+    s.insert(s.end(), more.begin(), more.end());
+    int32_t count = static_cast<int32_t>(s.size());
+    if (count > 1) PARAMS_SORT_UNIQUE(s.data(), &count);
+    s.resize(static_cast<size_t>(count));
+    return s;
+  }
+  // b moved by a period where the chord from a crosses a closed seam.
+  UV Unwrapped(UV a, UV b) const {
+    if (closedU_ && b.u - a.u > 0.5f) b.u -= 1.0f;
+    if (closedU_ && a.u - b.u > 0.5f) b.u += 1.0f;
+    if (closedV_ && b.v - a.v > 0.5f) b.v -= 1.0f;
+    if (closedV_ && a.v - b.v > 0.5f) b.v += 1.0f;
+    return b;
+  }
+  // The chord from a towards (unwrapped) b at t, back in the unit square.
+  UV ChordAt(UV a, UV b, float t) const {
+    const UV c = Unwrapped(a, b);
+    UV x{a.u + t * (c.u - a.u), a.v + t * (c.v - a.v)};
+    auto wrap = [](float y) { return y < 0.0f ? y + 1.0f : y > 1.0f ? y - 1.0f : y; };
+    if (closedU_) x.u = wrap(x.u);
+    if (closedV_) x.v = wrap(x.v);
+    return x;
+  }
+  std::vector<float> ChordCrossings(UV a, UV b) const {
     double pa[2], pb[2];
     FaceToParent(face_[4], a.u, a.v, &pa[0], &pa[1]);
     FaceToParent(face_[4], b.u, b.v, &pb[0], &pb[1]);
@@ -192,6 +226,7 @@ private:
   int32_t room_;
 
   int32_t dir_ = 0, at0_ = 0, at1_ = 0;
+  int32_t closedU_ = 0, closedV_ = 0;
   int64_t grid_ = 0;
   float tol_ = kDefaultGeoTolerance;
   float epsU_ = 0, epsV_ = 0;
@@ -393,7 +428,7 @@ void Clip::Classify(int32_t i) {
       return;
     }
     if (member_ == Member::Plane && s.size() == 1) {
-      const UV x{prev_.u + s[0] * (cur_.u - prev_.u), prev_.v + s[0] * (cur_.v - prev_.v)};
+      const UV x = ChordAt(prev_, cur_, s[0]);
       float blended[3];
       BlendTangent(blended, Tan(i - 1), Tan(i), s[0]);
       SetRecord(candidate, x);
@@ -440,14 +475,15 @@ int32_t Clip::Insert(int32_t i, const std::vector<float>& s) {
   float ta[3], tb[3];
   std::copy(Tan(i - 1), Tan(i - 1) + 3, ta);
   std::copy(Tan(i), Tan(i) + 3, tb);
-  const float du = b.u - a.u, dv = b.v - a.v, length = std::sqrt(du * du + dv * dv);
+  const UV c = Unwrapped(a, b);
+  const float du = c.u - a.u, dv = c.v - a.v, length = std::sqrt(du * du + dv * dv);
   int32_t k = 0;
   UV last = a;
   for (size_t j = 0; j < s.size(); ++j) {
     const float t = s[j];
     const bool lastCrossing = j + 1 == s.size();
     if (member_ == Member::Plane ? t * length <= kStartSkip : t <= kStartSkip && handled_ == i - 1) continue;
-    const UV x{a.u + t * du, a.v + t * dv};
+    const UV x = ChordAt(a, b, t);
     const bool atPrev = std::fabs(x.u - a.u) <= epsU_ && std::fabs(x.v - a.v) <= epsV_;
     const bool atCur = std::fabs(x.u - b.u) <= epsU_ && std::fabs(x.v - b.v) <= epsV_;
     const int32_t curIndex = i + k;

@@ -101,4 +101,22 @@ void SPI_TANGENT_CURVE_FROM_SEEDS(const float* plane, const int32_t* surface, co
                                   int32_t* used, const int32_t* capacity, const int32_t* form,
                                   const int32_t* width, float* out, int32_t* count);
 
+// ---- Whole traces ----
+// Every branch of the intersection of two surfaces (a surface and a plane)
+// as runs of records of the given kind and width (surface/surface: 1 with
+// 4, 2 with 6, 3 with 12; surface/plane: 1 with 2, 2 with 6, 3 with 9, 4
+// with 6), at most capacity points and curveCapacity curves. tangency 1
+// when a seed was a tangential contact. Status 0 (no curve when the
+// operands cannot meet or give no seed), 1 kind and width do not match, 2
+// more seeds than the table holds or a branch that never fits its room, 3
+// more curves than curveCapacity.
+void SSI_TRACE_CURVES(const int32_t* surface1, const int32_t* surface2, const float* tol, const int32_t* capacity,
+                      const int32_t* curveCapacity, const int32_t* kind, const int32_t* width, int32_t* curves,
+                      int32_t* pointsPerCurve, int32_t* total, float* records, int32_t* tangency,
+                      int32_t* status);
+void SPI_TRACE_CURVES(const float* plane, const int32_t* surface, const float* tol, const int32_t* capacity,
+                      const int32_t* curveCapacity, const int32_t* kind, const int32_t* width, int32_t* curves,
+                      int32_t* pointsPerCurve, int32_t* total, float* records, int32_t* tangency,
+                      int32_t* status);
+
 } // extern "C"

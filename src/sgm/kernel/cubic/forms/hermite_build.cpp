@@ -3,6 +3,7 @@
 // break indices along a point list that keep one segment per span within a
 // tolerance.
 #include <cmath>
+#include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/typeeval/type_eval.h"
@@ -47,6 +48,18 @@ double Distance(const float* a, const float* b) {
   double s = 0;
   for (int i = 0; i < 3; ++i) s += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
   return std::sqrt(s);
+}
+
+// Squared distance from q to the Hermite segment's point at s.
+double SquaredGap(const float* q, const float* seg, double s) {
+  const double s2 = s * s, s3 = s2 * s;
+  const double a = 2 * s3 - 3 * s2 + 1, b = 1 - a, c = s3 - 2 * s2 + s, d = s3 - s2;
+  double sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double x = a * seg[4 * k] + b * seg[4 * k + 1] + c * seg[4 * k + 2] + d * seg[4 * k + 3];
+    sum += (x - q[k]) * (x - q[k]);
+  }
+  return sum;
 }
 
 } // namespace
@@ -110,12 +123,20 @@ void GEO_SPLINE_INDEX_LIST(const float* points, float* tangents, const int32_t* 
   }
   auto pt = [points](int32_t k) { return points + 3 * (k - 1); };
   auto tg = [tangents](int32_t k) { return tangents + 3 * (k - 1); };
+  // Chord lengths along the points: a point's share of a span's length
+  // guesses its parameter on the span's segment.
+  std::vector<double> along(static_cast<size_t>(n) + 1, 0.0);
+  for (int32_t k = 2; k <= n; ++k) along[k] = along[k - 1] + Distance(pt(k - 1), pt(k));
   int32_t h = 1, i = 3;
   for (;;) {
     float seg[12];
     GEO_HERMITE_FROM_ENDS(pt(h), tg(h), pt(i), tg(i), seg);
     int32_t brk = 0;
+    const double span = along[i] - along[h];
     for (int32_t f = h + 1; f < i && brk == 0; ++f) {
+      // A segment point well within tol of the point settles it without
+      // the nearest-point search.
+      if (span > 0 && SquaredGap(pt(f), seg, (along[f] - along[h]) / span) <= 0.98 * double(e) * e) continue;
       float dist, nearest[3], tangent[3], t;
       HERMITE_SEG_NEAREST_POINT(pt(f), seg, &dist, nearest, tangent, &t);
       if (!(dist > e)) continue;
