@@ -586,6 +586,7 @@ bool quickAssign(const SmExecState& e, SmStackState& st)
 // goes on from that opcode.
 struct FusedEntry {
     SmValue* variable; // a pushed variable, read where it is used; else null
+    bool copy;         // the variable as an assignment leaves it: a copy, not a target
     bool logical;
     QuickNumber number;
 };
@@ -616,10 +617,12 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
         const FusedEntry& l = local[k];
         SmStackEntry& en = st.entries[st.depth++];
         if (l.variable) {
-            en.kind = SmStackReference;
+            en.kind = l.copy ? SmStackCopy : SmStackReference;
             en.value = *l.variable;
             en.value.storageClass = SmClassReference;
             en.value.data.value = l.variable;
+            if (l.copy)
+                en.value.name = nullptr;
         } else {
             en.value = kEmptyValue;
             if (l.logical) {
@@ -659,6 +662,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             return nullptr;
         FusedEntry* en = &local[depth++];
         en->variable = nullptr;
+        en->copy = false;
         en->logical = false;
         return en;
     };
@@ -715,6 +719,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
                 goto stop;
             FusedEntry& out = local[--depth - 1];
             out.variable = nullptr;
+            out.copy = false;
             out.logical = op <= SmOprGreaterEqual;
             if (out.logical)
                 out.number.i = quickHolds(op, a, b) ? 1 : 0;
@@ -723,16 +728,27 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             p = operand;
             continue;
         }
-        case SmOprAssign: {
+        case SmOprAssign:
+        case SmOprEqual: {
+            // Equal leaves the target on the stack as a copy of its record.
             QuickNumber n;
-            SmValue* to = nullptr;
-            if (depth < 2 || !local[depth - 2].variable || !fusedNumber(e, local[depth - 1], &n))
+            if (depth < 2)
                 goto stop;
-            to = local[depth - 2].variable;
+            FusedEntry& target = local[depth - 2];
+            SmValue* to = target.variable;
+            if (!to || target.copy || !fusedNumber(e, local[depth - 1], &n))
+                goto stop;
+            if (op == SmOprEqual && to->bounds)
+                goto stop; // its copy would own bounds of its own
             if (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))
                 goto stop;
             quickStore(to, n);
-            depth -= 2;
+            if (op == SmOprEqual) {
+                target.copy = true;
+                --depth;
+            } else {
+                depth -= 2;
+            }
             st.last = &st.entries[st.depth + depth];
             p = operand;
             continue;
@@ -740,9 +756,14 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
         case SmOprStmtNumber:
         case SmOprFor:
         case SmOprEndFor: {
-            // These leave the stack as they find it, so only with nothing held.
-            if (depth != 0 || end - operand < 4)
+            // These leave the stack as they find it, and a statement empties
+            // it down to the level's base, so what is held goes with it. A
+            // report in a FOR test or step stops the run before anything
+            // held is read.
+            if (end - operand < 4)
                 goto stop;
+            if (op == SmOprStmtNumber)
+                depth = 0;
             f->function->codeOffset = static_cast<int32_t>(p - f->start);
             f->position = operand + 4;
             const int32_t word = smreadint32(operand);
