@@ -592,23 +592,24 @@ struct FusedEntry {
 };
 constexpr int32_t kFusedDepth = 16;
 
-inline bool fusedNumber(const SmExecState& e, const FusedEntry& en, QuickNumber* n)
+// The entry's number: the one it holds, or one read into n; null for
+// anything else. Numbers held are read in place, not copied, since a copy
+// of the whole just after its fields were written stalls the loads.
+inline const QuickNumber* fusedNumber(const SmExecState& e, const FusedEntry& en, QuickNumber* n)
 {
     if (en.logical)
-        return false;
+        return nullptr;
     const SmValue* v = en.variable;
-    if (!v) {
-        *n = en.number;
-        return true;
-    }
+    if (!v)
+        return &en.number;
     if (plainLocal(v)) {
         n->integer = n->heldInteger = v->dataType == SmTypeInteger;
         n->i = n->integer ? v->data.integer : 0;
         n->r = n->integer ? static_cast<float>(n->i) : v->data.real;
-        return true;
+        return n;
     }
     // The pushed reference record spends one of the walk's steps.
-    return quickRecordNumber(e, en.variable->dataType, en.variable, 15, n);
+    return quickRecordNumber(e, en.variable->dataType, en.variable, 15, n) ? n : nullptr;
 }
 
 void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
@@ -714,35 +715,41 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
         case SmOprPlus:
         case SmOprMinus:
         case SmOprTimes: {
-            QuickNumber a, b;
-            if (depth < 2 || !fusedNumber(e, local[depth - 1], &b) || !fusedNumber(e, local[depth - 2], &a))
+            QuickNumber sa, sb;
+            const QuickNumber* b = depth < 2 ? nullptr : fusedNumber(e, local[depth - 1], &sb);
+            const QuickNumber* a = b ? fusedNumber(e, local[depth - 2], &sa) : nullptr;
+            if (!a)
                 goto stop;
             FusedEntry& out = local[--depth - 1];
+            const bool logical = op <= SmOprGreaterEqual;
+            const QuickNumber r = logical ? QuickNumber{} : quickCompute(op, *a, *b);
+            const int32_t holds = logical && quickHolds(op, *a, *b) ? 1 : 0;
             out.variable = nullptr;
             out.copy = false;
-            out.logical = op <= SmOprGreaterEqual;
-            if (out.logical)
-                out.number.i = quickHolds(op, a, b) ? 1 : 0;
+            out.logical = logical;
+            if (logical)
+                out.number.i = holds;
             else
-                out.number = quickCompute(op, a, b);
+                out.number = r;
             p = operand;
             continue;
         }
         case SmOprAssign:
         case SmOprEqual: {
             // Equal leaves the target on the stack as a copy of its record.
-            QuickNumber n;
+            QuickNumber sn;
             if (depth < 2)
                 goto stop;
             FusedEntry& target = local[depth - 2];
             SmValue* to = target.variable;
-            if (!to || target.copy || !fusedNumber(e, local[depth - 1], &n))
+            const QuickNumber* n = to && !target.copy ? fusedNumber(e, local[depth - 1], &sn) : nullptr;
+            if (!n)
                 goto stop;
             if (op == SmOprEqual && to->bounds)
                 goto stop; // its copy would own bounds of its own
             if (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))
                 goto stop;
-            quickStore(to, n);
+            quickStore(to, *n);
             if (op == SmOprEqual) {
                 target.copy = true;
                 --depth;
