@@ -15,6 +15,7 @@
 #include "utilities/output/output_hooks.h"
 #include "utilities/time/date_time.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -649,6 +650,29 @@ constexpr int32_t kVerifyCall = 1;
 constexpr int32_t kVerifyLine = 2;
 constexpr int32_t kVerifyOpcode = 3;
 
+// What the native-number run does with each opcode, looked up by a byte so
+// that the run switches over a few dense values.
+enum FusedKind : uint8_t {
+    kFusedNone, kFusedPushId, kFusedPushNumber, kFusedOperator, kFusedAssign, kFusedStatement, kFusedTest
+};
+constexpr std::array<uint8_t, 256> kFusedKinds = [] {
+    std::array<uint8_t, 256> k{};
+    for (uint8_t op : {SmOprPushId, SmOprPushIdByte})
+        k[op] = kFusedPushId;
+    for (uint8_t op : {SmOprPushInt, SmOprPushIntByte, SmOprPushReal})
+        k[op] = kFusedPushNumber;
+    for (uint8_t op : {SmOprEquality, SmOprInequality, SmOprLessThan, SmOprLessEqual, SmOprGreaterThan,
+                       SmOprGreaterEqual, SmOprPlus, SmOprMinus, SmOprTimes})
+        k[op] = kFusedOperator;
+    for (uint8_t op : {SmOprAssign, SmOprEqual})
+        k[op] = kFusedAssign;
+    for (uint8_t op : {SmOprStmtNumber, SmOprFor, SmOprEndFor})
+        k[op] = kFusedStatement;
+    for (uint8_t op : {SmOprIfThen, SmOprElseIfThen, SmOprUntil})
+        k[op] = kFusedTest;
+    return k;
+}();
+
 // False when not even the first opcode could be done this way.
 bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
 {
@@ -673,9 +697,8 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             break;
         const uint8_t op = *p;
         const uint8_t* const operand = p + 1;
-        switch (op) {
-        case SmOprPushId:
-        case SmOprPushIdByte: {
+        switch (kFusedKinds[op]) {
+        case kFusedPushId: {
             const int32_t width = op == SmOprPushId ? 2 : 1;
             if (end - operand < width)
                 goto stop;
@@ -687,9 +710,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             p = operand + width;
             continue;
         }
-        case SmOprPushInt:
-        case SmOprPushIntByte:
-        case SmOprPushReal: {
+        case kFusedPushNumber: {
             const int32_t width = op == SmOprPushIntByte ? 1 : 4;
             FusedEntry* en = end - operand >= width ? push() : nullptr;
             if (!en)
@@ -706,15 +727,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             p = operand + width;
             continue;
         }
-        case SmOprEquality:
-        case SmOprInequality:
-        case SmOprLessThan:
-        case SmOprLessEqual:
-        case SmOprGreaterThan:
-        case SmOprGreaterEqual:
-        case SmOprPlus:
-        case SmOprMinus:
-        case SmOprTimes: {
+        case kFusedOperator: {
             QuickNumber sa, sb;
             const QuickNumber* b = depth < 2 ? nullptr : fusedNumber(e, local[depth - 1], &sb);
             const QuickNumber* a = b ? fusedNumber(e, local[depth - 2], &sa) : nullptr;
@@ -734,8 +747,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             p = operand;
             continue;
         }
-        case SmOprAssign:
-        case SmOprEqual: {
+        case kFusedAssign: {
             // Equal leaves the target on the stack as a copy of its record.
             QuickNumber sn;
             if (depth < 2)
@@ -760,9 +772,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             p = operand;
             continue;
         }
-        case SmOprStmtNumber:
-        case SmOprFor:
-        case SmOprEndFor: {
+        case kFusedStatement: {
             // These leave the stack as they find it, and a statement empties
             // it down to the level's base, so what is held goes with it. A
             // report in a FOR test or step stops the run before anything
@@ -788,9 +798,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             }
             continue;
         }
-        case SmOprIfThen:
-        case SmOprElseIfThen:
-        case SmOprUntil: {
+        case kFusedTest: {
             if (end - operand < 4 || depth < 1 || !local[depth - 1].logical)
                 goto stop;
             --depth;
