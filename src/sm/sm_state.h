@@ -231,6 +231,7 @@ struct SmCompileState {
 struct SmHostState {
     bool available = false; // the interpreter takes calls from the system
     std::unordered_map<std::string, SmBuiltin> builtins; // lower-case names
+    std::string lastUnknown; // the name, as called, last found to be no built-in
     SmFunction builtinRecord{}; // what a traceback shows for a running built-in
 };
 
