@@ -259,7 +259,13 @@ struct SmState {
     SmLibraryState libraries;
 };
 
-SmState& smstate();
+// The one interpreter state; read inline, since the run loop asks for it at
+// nearly every opcode.
+extern SmState smstateInstance;
+inline SmState& smstate()
+{
+    return smstateInstance;
+}
 // Frees what the state owns and puts it back to its load state; the symbol
 // hash tables are gone until smstartup runs again.
 void smstatereset();
