@@ -673,6 +673,43 @@ constexpr std::array<uint8_t, 256> kFusedKinds = [] {
     return k;
 }();
 
+// A FOR test (or step) of a local INTEGER or REAL loop variable whose block
+// the cache holds, done as forTest (forStep) does it; false, touching
+// nothing, for anything else. Nothing here can report.
+[[gnu::always_inline]] inline bool quickFor(SmExecFrame* f, bool test, int32_t operand)
+{
+    const int32_t at = offsetOf(f);
+    SmControlBlock* b = nullptr;
+    for (int32_t k = 0; k < 2; ++k)
+        if (f->foundKind[k] == SmBlockFor && f->foundAt[k] == at) {
+            b = f->found[k];
+            break;
+        }
+    SmValue* v = b ? lookupVariable(f, b->slot) : nullptr;
+    if (!v || !plainLocal(v))
+        return false;
+    if (test) {
+        setBlockEnd(f, b, operand + 5);
+        bool more;
+        if (v->dataType == SmTypeInteger) {
+            const int64_t d = static_cast<int64_t>(v->data.integer) - b->limit.integer;
+            more = (b->step.integer < 0 ? -d : d) <= 0;
+        } else {
+            const float d = v->data.real - b->limit.real;
+            more = (b->step.real < 0.0f ? -d : d) <= 0.0f;
+        }
+        if (!more)
+            jumpTo(f, operand + 5);
+        return true;
+    }
+    if (v->dataType == SmTypeInteger)
+        v->data.integer = wrap(static_cast<int64_t>(v->data.integer) + b->step.integer);
+    else
+        v->data.real += b->step.real;
+    jumpTo(f, operand);
+    return true;
+}
+
 // False when not even the first opcode could be done this way.
 bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
 {
@@ -784,6 +821,10 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             f->function->codeOffset = static_cast<int32_t>(p - f->start);
             f->position = operand + 4;
             const int32_t word = smreadint32(operand);
+            if (op != SmOprStmtNumber && quickFor(f, op == SmOprFor, word)) {
+                p = f->position;
+                continue;
+            }
             if (op == SmOprStmtNumber)
                 statement(f, word);
             else if (op == SmOprFor)
