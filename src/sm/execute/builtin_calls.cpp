@@ -73,12 +73,13 @@ extern "C" {
 
 SmBuiltin smbltfind(const char* name)
 {
-    if (!name || std::strlen(name) >= kNameBytes)
+    if (!name)
         return nullptr;
     // Every call of a KCL function asks first; one calling the same name
     // again (recursion, a loop) skips the lower-casing and the hash.
     SmHostState& host = smstate().host;
-    if (host.builtins.empty() || host.lastUnknown == name)
+    if (host.builtins.empty() || (!host.lastUnknown.empty() && std::strcmp(host.lastUnknown.c_str(), name) == 0) ||
+        std::strlen(name) >= kNameBytes)
         return nullptr;
     const auto found = host.builtins.find(lowerName(name));
     if (found != host.builtins.end())
