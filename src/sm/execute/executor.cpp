@@ -1579,9 +1579,9 @@ void run(SmValue* result)
             verifyMemory(kVerifyOpcode);
             op = *f->position++;
         }
-        if ((op == SmOprPushId || op == SmOprPushIdByte || op == SmOprPushInt || op == SmOprPushIntByte ||
-             op == SmOprPushReal || op == SmOprStmtNumber || op == SmOprFor || op == SmOprEndFor) &&
-            !s.options.opcodeTrace && (s.options.memVerifyWord & 0xF) != kVerifyOpcode) {
+        // A native-number run starts at a push or a statement.
+        const uint8_t kind = kFusedKinds[op];
+        if ((kind == kFusedPushId || kind == kFusedPushNumber || kind == kFusedStatement) && !s.options.opcodeTrace && (s.options.memVerifyWord & 0xF) != kVerifyOpcode) {
             --f->position;
             if (fusedRun(e, s.stack, f))
                 continue;
