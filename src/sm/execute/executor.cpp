@@ -673,6 +673,26 @@ constexpr std::array<uint8_t, 256> kFusedKinds = [] {
     return k;
 }();
 
+// Whether a FOR loop goes on with its variable's holder h (an INTEGER or
+// REAL scalar), and the step of that holder.
+inline bool forContinues(const SmValue* h, const SmControlBlock* b)
+{
+    if (h->dataType == SmTypeInteger) {
+        const int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
+        return (b->step.integer < 0 ? -d : d) <= 0;
+    }
+    const float d = h->data.real - b->limit.real;
+    return (b->step.real < 0.0f ? -d : d) <= 0.0f;
+}
+
+inline void forAdvance(SmValue* h, const SmControlBlock* b)
+{
+    if (h->dataType == SmTypeInteger)
+        h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
+    else
+        h->data.real += b->step.real;
+}
+
 // A FOR test (or step) of a local INTEGER or REAL loop variable whose block
 // the cache holds, done as forTest (forStep) does it; false, touching
 // nothing, for anything else. Nothing here can report.
@@ -690,22 +710,11 @@ constexpr std::array<uint8_t, 256> kFusedKinds = [] {
         return false;
     if (test) {
         setBlockEnd(f, b, operand + 5);
-        bool more;
-        if (v->dataType == SmTypeInteger) {
-            const int64_t d = static_cast<int64_t>(v->data.integer) - b->limit.integer;
-            more = (b->step.integer < 0 ? -d : d) <= 0;
-        } else {
-            const float d = v->data.real - b->limit.real;
-            more = (b->step.real < 0.0f ? -d : d) <= 0.0f;
-        }
-        if (!more)
+        if (!forContinues(v, b))
             jumpTo(f, operand + 5);
         return true;
     }
-    if (v->dataType == SmTypeInteger)
-        v->data.integer = wrap(static_cast<int64_t>(v->data.integer) + b->step.integer);
-    else
-        v->data.real += b->step.real;
+    forAdvance(v, b);
     jumpTo(f, operand);
     return true;
 }
@@ -1134,13 +1143,7 @@ void forTest(SmExecFrame* f, int32_t operand)
         return;
     bool more;
     if (const SmValue* h = plainLocal(v) ? v : quickHolder(ex(), v, true)) {
-        if (h->dataType == SmTypeInteger) {
-            int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
-            more = (b->step.integer < 0 ? -d : d) <= 0;
-        } else {
-            const float d = h->data.real - b->limit.real;
-            more = (b->step.real < 0.0f ? -d : d) <= 0.0f;
-        }
+        more = forContinues(h, b);
     } else if (isIntegerVariable(v)) {
         int64_t d = static_cast<int64_t>(*smsymgetintptr(v)) - b->limit.integer;
         if (b->step.integer < 0)
@@ -1162,10 +1165,7 @@ void forStep(SmExecFrame* f, int32_t operand)
     if (findBlock(f, SmBlockFor, 0, &b)) {
         if (SmValue* v = variable(f, b->slot, 104)) {
             if (SmValue* h = plainLocal(v) ? v : quickHolder(ex(), v, true)) {
-                if (h->dataType == SmTypeInteger)
-                    h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
-                else
-                    h->data.real += b->step.real;
+                forAdvance(h, b);
             } else if (isIntegerVariable(v)) {
                 int32_t* p = smsymgetintptr(v);
                 *p = wrap(static_cast<int64_t>(*p) + b->step.integer);
