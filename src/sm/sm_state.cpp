@@ -9,16 +9,13 @@
 #include "sm/symfunc/sm_library.h"
 #include "sm/symfunc/sm_symtab.h"
 
+SmState smstateInstance;
+
 namespace {
 
-SmState g_state;
+SmState& g_state = smstateInstance;
 
 } // namespace
-
-SmState& smstate()
-{
-    return g_state;
-}
 
 void smstatereset()
 {

@@ -231,6 +231,7 @@ struct SmCompileState {
 struct SmHostState {
     bool available = false; // the interpreter takes calls from the system
     std::unordered_map<std::string, SmBuiltin> builtins; // lower-case names
+    std::string lastUnknown; // the name, as called, last found to be no built-in
     SmFunction builtinRecord{}; // what a traceback shows for a running built-in
 };
 
@@ -258,7 +259,13 @@ struct SmState {
     SmLibraryState libraries;
 };
 
-SmState& smstate();
+// The one interpreter state; read inline, since the run loop asks for it at
+// nearly every opcode.
+extern SmState smstateInstance;
+inline SmState& smstate()
+{
+    return smstateInstance;
+}
 // Frees what the state owns and puts it back to its load state; the symbol
 // hash tables are gone until smstartup runs again.
 void smstatereset();

@@ -120,6 +120,57 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(4).pushId(s).op(SmOprReturnExpr);
          },
          SmTypeReal, 0, 0.0f},
+        // Assignments as the compiler writes them leave their target on the
+        // stack as a copy, kept there across FOR steps until the next statement.
+        {"s = 0; FOR i = 1 TO 1000: s = s + i * 0.5, each assignment leaving its target",
+         [](KclAssembler& a) {
+             const int16_t s = a.local("s", SmTypeReal);
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+             a.stmt(2).forLoop(
+                 i, [&] { a.pushInt(1); }, [&] { a.pushInt(1000); },
+                 [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual); });
+             a.stmt(4).pushId(s).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 250250.0f},
+        {"j = (i = 5) + 1; RETURN j + i",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t j = a.local("j", SmTypeInteger);
+             a.stmt(1).pushId(j).pushId(i).pushInt(5).op(SmOprEqual).pushInt(1).op(SmOprPlus).op(SmOprAssign);
+             a.stmt(2).pushId(j).pushId(i).op(SmOprPlus).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 11, 0.0f},
+        {"k = (i = 2.75): the INTEGER target's copy reads 2",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t k = a.local("k", SmTypeReal);
+             a.stmt(1).pushId(k).pushId(i).pushReal(2.75f).op(SmOprEqual).op(SmOprEqual);
+             a.stmt(2).pushId(k).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 2.0f},
+        {"RETURN (r = 2.5)",
+         [](KclAssembler& a) {
+             const int16_t r = a.local("r", SmTypeReal);
+             a.stmt(1).pushId(r).pushReal(2.5f).op(SmOprEqual).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 2.5f},
+        {"(i = 1) = 2 assigns through the copy",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1).pushId(i).pushInt(1).op(SmOprEqual).pushInt(2).op(SmOprEqual);
+             a.stmt(2).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 2, 0.0f},
+        {"twenty assignments in one statement, more than are held at once",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1);
+             for (int32_t k = 1; k <= 20; ++k)
+                 a.pushId(i).pushId(i).pushInt(k).op(SmOprPlus).op(SmOprEqual);
+             a.stmt(2).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 210, 0.0f},
         {"FOR r = 0.5 TO 2 BY 0.25 counting in an INTEGER",
          [](KclAssembler& a) {
              const int16_t r = a.local("r", SmTypeReal);

@@ -131,6 +131,17 @@ TEST_F(InterpreterCallsTest, BuiltinsRunFromKclOnTheCallersValues)
     EXPECT_EQ(state().exec.currentLevel, -1);
 }
 
+TEST_F(InterpreterCallsTest, ABuiltinRegisteredAfterItsNameWasAskedForIsFound)
+{
+    ASSERT_EQ(smbltregister("host_sum", sumInto), 0);
+    SmValue result{};
+    EXPECT_EQ(smbltcall("later_sum", 0, nullptr, &result), 1);
+    EXPECT_EQ(smbltcall("later_sum", 0, nullptr, &result), 1);
+    ASSERT_EQ(smbltregister("Later_Sum", sumInto), 0);
+    EXPECT_EQ(smbltfind("later_sum"), &sumInto);
+    EXPECT_EQ(smbltfind("LATER_SUM"), &sumInto);
+}
+
 TEST_F(InterpreterCallsTest, MessageDisplayReachesKclThroughTheScriptLink)
 {
     const MessageScriptLink& link = xfuncgetscriptlink();

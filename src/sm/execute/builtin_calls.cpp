@@ -73,18 +73,28 @@ extern "C" {
 
 SmBuiltin smbltfind(const char* name)
 {
-    if (!name || std::strlen(name) >= kNameBytes)
+    if (!name)
         return nullptr;
-    const auto& registry = smstate().host.builtins;
-    const auto found = registry.find(lowerName(name));
-    return found == registry.end() ? nullptr : found->second;
+    // Every call of a KCL function asks first; one calling the same name
+    // again (recursion, a loop) skips the lower-casing and the hash.
+    SmHostState& host = smstate().host;
+    if (host.builtins.empty() || (!host.lastUnknown.empty() && std::strcmp(host.lastUnknown.c_str(), name) == 0) ||
+        std::strlen(name) >= kNameBytes)
+        return nullptr;
+    const auto found = host.builtins.find(lowerName(name));
+    if (found != host.builtins.end())
+        return found->second;
+    host.lastUnknown.assign(name);
+    return nullptr;
 }
 
 int32_t smbltregister(const char* name, SmBuiltin callback)
 {
     if (!name || std::strlen(name) >= kNameBytes)
         return 7000064;
-    smstate().host.builtins[lowerName(name)] = callback;
+    SmHostState& host = smstate().host;
+    host.builtins[lowerName(name)] = callback;
+    host.lastUnknown.clear();
     return 0;
 }
 

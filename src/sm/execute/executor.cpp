@@ -15,6 +15,7 @@
 #include "utilities/output/output_hooks.h"
 #include "utilities/time/date_time.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -586,28 +587,30 @@ bool quickAssign(const SmExecState& e, SmStackState& st)
 // goes on from that opcode.
 struct FusedEntry {
     SmValue* variable; // a pushed variable, read where it is used; else null
+    bool copy;         // the variable as an assignment leaves it: a copy, not a target
     bool logical;
     QuickNumber number;
 };
 constexpr int32_t kFusedDepth = 16;
 
-inline bool fusedNumber(const SmExecState& e, const FusedEntry& en, QuickNumber* n)
+// The entry's number: the one it holds, or one read into n; null for
+// anything else. Numbers held are read in place, not copied, since a copy
+// of the whole just after its fields were written stalls the loads.
+inline const QuickNumber* fusedNumber(const SmExecState& e, const FusedEntry& en, QuickNumber* n)
 {
     if (en.logical)
-        return false;
+        return nullptr;
     const SmValue* v = en.variable;
-    if (!v) {
-        *n = en.number;
-        return true;
-    }
+    if (!v)
+        return &en.number;
     if (plainLocal(v)) {
         n->integer = n->heldInteger = v->dataType == SmTypeInteger;
         n->i = n->integer ? v->data.integer : 0;
         n->r = n->integer ? static_cast<float>(n->i) : v->data.real;
-        return true;
+        return n;
     }
     // The pushed reference record spends one of the walk's steps.
-    return quickRecordNumber(e, en.variable->dataType, en.variable, 15, n);
+    return quickRecordNumber(e, en.variable->dataType, en.variable, 15, n) ? n : nullptr;
 }
 
 void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
@@ -616,10 +619,12 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
         const FusedEntry& l = local[k];
         SmStackEntry& en = st.entries[st.depth++];
         if (l.variable) {
-            en.kind = SmStackReference;
+            en.kind = l.copy ? SmStackCopy : SmStackReference;
             en.value = *l.variable;
             en.value.storageClass = SmClassReference;
             en.value.data.value = l.variable;
+            if (l.copy)
+                en.value.name = nullptr;
         } else {
             en.value = kEmptyValue;
             if (l.logical) {
@@ -645,6 +650,75 @@ constexpr int32_t kVerifyCall = 1;
 constexpr int32_t kVerifyLine = 2;
 constexpr int32_t kVerifyOpcode = 3;
 
+// What the native-number run does with each opcode, looked up by a byte so
+// that the run switches over a few dense values.
+enum FusedKind : uint8_t {
+    kFusedNone, kFusedPushId, kFusedPushNumber, kFusedOperator, kFusedAssign, kFusedStatement, kFusedTest
+};
+constexpr std::array<uint8_t, 256> kFusedKinds = [] {
+    std::array<uint8_t, 256> k{};
+    for (uint8_t op : {SmOprPushId, SmOprPushIdByte})
+        k[op] = kFusedPushId;
+    for (uint8_t op : {SmOprPushInt, SmOprPushIntByte, SmOprPushReal})
+        k[op] = kFusedPushNumber;
+    for (uint8_t op : {SmOprEquality, SmOprInequality, SmOprLessThan, SmOprLessEqual, SmOprGreaterThan,
+                       SmOprGreaterEqual, SmOprPlus, SmOprMinus, SmOprTimes})
+        k[op] = kFusedOperator;
+    for (uint8_t op : {SmOprAssign, SmOprEqual})
+        k[op] = kFusedAssign;
+    for (uint8_t op : {SmOprStmtNumber, SmOprFor, SmOprEndFor})
+        k[op] = kFusedStatement;
+    for (uint8_t op : {SmOprIfThen, SmOprElseIfThen, SmOprUntil})
+        k[op] = kFusedTest;
+    return k;
+}();
+
+// Whether a FOR loop goes on with its variable's holder h (an INTEGER or
+// REAL scalar), and the step of that holder.
+inline bool forContinues(const SmValue* h, const SmControlBlock* b)
+{
+    if (h->dataType == SmTypeInteger) {
+        const int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
+        return (b->step.integer < 0 ? -d : d) <= 0;
+    }
+    const float d = h->data.real - b->limit.real;
+    return (b->step.real < 0.0f ? -d : d) <= 0.0f;
+}
+
+inline void forAdvance(SmValue* h, const SmControlBlock* b)
+{
+    if (h->dataType == SmTypeInteger)
+        h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
+    else
+        h->data.real += b->step.real;
+}
+
+// A FOR test (or step) of a local INTEGER or REAL loop variable whose block
+// the cache holds, done as forTest (forStep) does it; false, touching
+// nothing, for anything else. Nothing here can report.
+[[gnu::always_inline]] inline bool quickFor(SmExecFrame* f, bool test, int32_t operand)
+{
+    const int32_t at = offsetOf(f);
+    SmControlBlock* b = nullptr;
+    for (int32_t k = 0; k < 2; ++k)
+        if (f->foundKind[k] == SmBlockFor && f->foundAt[k] == at) {
+            b = f->found[k];
+            break;
+        }
+    SmValue* v = b ? lookupVariable(f, b->slot) : nullptr;
+    if (!v || !plainLocal(v))
+        return false;
+    if (test) {
+        setBlockEnd(f, b, operand + 5);
+        if (!forContinues(v, b))
+            jumpTo(f, operand + 5);
+        return true;
+    }
+    forAdvance(v, b);
+    jumpTo(f, operand);
+    return true;
+}
+
 // False when not even the first opcode could be done this way.
 bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
 {
@@ -659,6 +733,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             return nullptr;
         FusedEntry* en = &local[depth++];
         en->variable = nullptr;
+        en->copy = false;
         en->logical = false;
         return en;
     };
@@ -668,9 +743,8 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             break;
         const uint8_t op = *p;
         const uint8_t* const operand = p + 1;
-        switch (op) {
-        case SmOprPushId:
-        case SmOprPushIdByte: {
+        switch (kFusedKinds[op]) {
+        case kFusedPushId: {
             const int32_t width = op == SmOprPushId ? 2 : 1;
             if (end - operand < width)
                 goto stop;
@@ -682,9 +756,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             p = operand + width;
             continue;
         }
-        case SmOprPushInt:
-        case SmOprPushIntByte:
-        case SmOprPushReal: {
+        case kFusedPushNumber: {
             const int32_t width = op == SmOprPushIntByte ? 1 : 4;
             FusedEntry* en = end - operand >= width ? push() : nullptr;
             if (!en)
@@ -701,51 +773,67 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             p = operand + width;
             continue;
         }
-        case SmOprEquality:
-        case SmOprInequality:
-        case SmOprLessThan:
-        case SmOprLessEqual:
-        case SmOprGreaterThan:
-        case SmOprGreaterEqual:
-        case SmOprPlus:
-        case SmOprMinus:
-        case SmOprTimes: {
-            QuickNumber a, b;
-            if (depth < 2 || !fusedNumber(e, local[depth - 1], &b) || !fusedNumber(e, local[depth - 2], &a))
+        case kFusedOperator: {
+            QuickNumber sa, sb;
+            const QuickNumber* b = depth < 2 ? nullptr : fusedNumber(e, local[depth - 1], &sb);
+            const QuickNumber* a = b ? fusedNumber(e, local[depth - 2], &sa) : nullptr;
+            if (!a)
                 goto stop;
             FusedEntry& out = local[--depth - 1];
+            const bool logical = op <= SmOprGreaterEqual;
+            const QuickNumber r = logical ? QuickNumber{} : quickCompute(op, *a, *b);
+            const int32_t holds = logical && quickHolds(op, *a, *b) ? 1 : 0;
             out.variable = nullptr;
-            out.logical = op <= SmOprGreaterEqual;
-            if (out.logical)
-                out.number.i = quickHolds(op, a, b) ? 1 : 0;
+            out.copy = false;
+            out.logical = logical;
+            if (logical)
+                out.number.i = holds;
             else
-                out.number = quickCompute(op, a, b);
+                out.number = r;
             p = operand;
             continue;
         }
-        case SmOprAssign: {
-            QuickNumber n;
-            SmValue* to = nullptr;
-            if (depth < 2 || !local[depth - 2].variable || !fusedNumber(e, local[depth - 1], &n))
+        case kFusedAssign: {
+            // Equal leaves the target on the stack as a copy of its record.
+            QuickNumber sn;
+            if (depth < 2)
                 goto stop;
-            to = local[depth - 2].variable;
+            FusedEntry& target = local[depth - 2];
+            SmValue* to = target.variable;
+            const QuickNumber* n = to && !target.copy ? fusedNumber(e, local[depth - 1], &sn) : nullptr;
+            if (!n)
+                goto stop;
+            if (op == SmOprEqual && to->bounds)
+                goto stop; // its copy would own bounds of its own
             if (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))
                 goto stop;
-            quickStore(to, n);
-            depth -= 2;
+            quickStore(to, *n);
+            if (op == SmOprEqual) {
+                target.copy = true;
+                --depth;
+            } else {
+                depth -= 2;
+            }
             st.last = &st.entries[st.depth + depth];
             p = operand;
             continue;
         }
-        case SmOprStmtNumber:
-        case SmOprFor:
-        case SmOprEndFor: {
-            // These leave the stack as they find it, so only with nothing held.
-            if (depth != 0 || end - operand < 4)
+        case kFusedStatement: {
+            // These leave the stack as they find it, and a statement empties
+            // it down to the level's base, so what is held goes with it. A
+            // report in a FOR test or step stops the run before anything
+            // held is read.
+            if (end - operand < 4)
                 goto stop;
+            if (op == SmOprStmtNumber)
+                depth = 0;
             f->function->codeOffset = static_cast<int32_t>(p - f->start);
             f->position = operand + 4;
             const int32_t word = smreadint32(operand);
+            if (op != SmOprStmtNumber && quickFor(f, op == SmOprFor, word)) {
+                p = f->position;
+                continue;
+            }
             if (op == SmOprStmtNumber)
                 statement(f, word);
             else if (op == SmOprFor)
@@ -760,9 +848,7 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             }
             continue;
         }
-        case SmOprIfThen:
-        case SmOprElseIfThen:
-        case SmOprUntil: {
+        case kFusedTest: {
             if (end - operand < 4 || depth < 1 || !local[depth - 1].logical)
                 goto stop;
             --depth;
@@ -1057,13 +1143,7 @@ void forTest(SmExecFrame* f, int32_t operand)
         return;
     bool more;
     if (const SmValue* h = plainLocal(v) ? v : quickHolder(ex(), v, true)) {
-        if (h->dataType == SmTypeInteger) {
-            int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
-            more = (b->step.integer < 0 ? -d : d) <= 0;
-        } else {
-            const float d = h->data.real - b->limit.real;
-            more = (b->step.real < 0.0f ? -d : d) <= 0.0f;
-        }
+        more = forContinues(h, b);
     } else if (isIntegerVariable(v)) {
         int64_t d = static_cast<int64_t>(*smsymgetintptr(v)) - b->limit.integer;
         if (b->step.integer < 0)
@@ -1085,10 +1165,7 @@ void forStep(SmExecFrame* f, int32_t operand)
     if (findBlock(f, SmBlockFor, 0, &b)) {
         if (SmValue* v = variable(f, b->slot, 104)) {
             if (SmValue* h = plainLocal(v) ? v : quickHolder(ex(), v, true)) {
-                if (h->dataType == SmTypeInteger)
-                    h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
-                else
-                    h->data.real += b->step.real;
+                forAdvance(h, b);
             } else if (isIntegerVariable(v)) {
                 int32_t* p = smsymgetintptr(v);
                 *p = wrap(static_cast<int64_t>(*p) + b->step.integer);
@@ -1502,9 +1579,9 @@ void run(SmValue* result)
             verifyMemory(kVerifyOpcode);
             op = *f->position++;
         }
-        if ((op == SmOprPushId || op == SmOprPushIdByte || op == SmOprPushInt || op == SmOprPushIntByte ||
-             op == SmOprPushReal || op == SmOprStmtNumber || op == SmOprFor || op == SmOprEndFor) &&
-            !s.options.opcodeTrace && (s.options.memVerifyWord & 0xF) != kVerifyOpcode) {
+        // A native-number run starts at a push or a statement.
+        const uint8_t kind = kFusedKinds[op];
+        if ((kind == kFusedPushId || kind == kFusedPushNumber || kind == kFusedStatement) && !s.options.opcodeTrace && (s.options.memVerifyWord & 0xF) != kVerifyOpcode) {
             --f->position;
             if (fusedRun(e, s.stack, f))
                 continue;

@@ -54,7 +54,7 @@ const std::vector<int32_t>* recordsNamed(const char* name)
     }
     // A function calling the same name again (recursion, a loop) skips the
     // lower-casing and the hash.
-    if (e.lastVersion == e.indexVersion && e.lastRecords && e.lastCalled == name)
+    if (e.lastVersion == e.indexVersion && e.lastRecords && std::strcmp(e.lastCalled.c_str(), name) == 0)
         return e.lastRecords;
     std::string& key = e.lookupKey;
     lowerInto(key, name);
