@@ -2,7 +2,7 @@
 // points beside Open CASCADE's GeomAPI_ProjectPointOnCurve (one Init, a
 // Perform per point) on the B-spline of the same stored knots and poles.
 // Prints the time ratio and the largest difference of the distances where
-// both find the same foot.
+// both find the same foot, overall and where the two curves coincide.
 #include <benchmark/benchmark.h>
 
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -109,27 +109,46 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!timings.has("ours") || !timings.has("peer")) return 0;
   const auto &ours = timings.results("ours"), &theirs = timings.results("peer");
-  // Two measures: the distances as each library finds them (our NURBS
-  // evaluator and the peer's differ by a few 1e-6 here and there), and ours
-  // against our own curve at the peer's foot parameter (the projection alone;
-  // a foot within a thousandth of a sample step of an end is taken as the
-  // end).
+  // The distances as each library finds them, and the same where the two
+  // curves coincide at both feet. They part only near the knots, where our
+  // evaluator flushes basis values below 1e-6 to zero (up to ~2e-5 here), and
+  // where our foot lies within a thousandth of a sample step of an end, which
+  // the projection's end probes take as the end. Besides, ours against our own
+  // curve at the peer's foot parameter (the projection alone).
   const Setup& s = setup();
-  double worst = 0, worstSameCurve = 0;
-  int same = 0;
-  for (int i = 0; i < kPoints; ++i) {
-    if (std::fabs(ours[i].t - theirs[i].t) > 1e-4) continue; // another foot of equal standing
-    worst = std::max(worst, std::fabs(ours[i].d - theirs[i].d));
+  auto ourPoint = [&](double t) {
     double r[12];
     int32_t st = 0;
-    SgmEvalCurveD(s.blob.data(), theirs[i].t, 0, r, &st);
-    const double d = std::hypot(r[0] - s.points[3 * i], r[1] - s.points[3 * i + 1], r[2] - s.points[3 * i + 2]);
-    // Ours farther than the peer's foot on our curve: a foot missed.
-    worstSameCurve = std::max(worstSameCurve, ours[i].d - d);
+    SgmEvalCurveD(s.blob.data(), t, 0, r, &st);
+    return gp_Pnt(r[0], r[1], r[2]);
+  };
+  auto coincide = [&](double t) { return ourPoint(t).Distance(s.curve->Value(t)) <= 1e-12; };
+  double worst = 0, worstCoinciding = 0, worstSameCurve = 0;
+  int same = 0, coinciding = 0, flushed = 0, ends = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    if (std::fabs(ours[i].t - theirs[i].t) > 1e-4) continue; // another foot of equal standing
+    const double diff = std::fabs(ours[i].d - theirs[i].d);
+    worst = std::max(worst, diff);
     ++same;
+    const bool probedEnd = (ours[i].t == 0 || ours[i].t == 1) && ours[i].t != theirs[i].t;
+    if (probedEnd) {
+      ++ends;
+      continue;
+    }
+    const gp_Pnt at(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]);
+    // Ours farther than the peer's foot on our curve: a foot missed.
+    worstSameCurve = std::max(worstSameCurve, ours[i].d - ourPoint(theirs[i].t).Distance(at));
+    if (!coincide(ours[i].t) || !coincide(theirs[i].t)) {
+      ++flushed;
+    } else {
+      worstCoinciding = std::max(worstCoinciding, diff);
+      ++coinciding;
+    }
   }
-  std::printf("%d points (%d with the same foot), CRV_PROJECT_POINT_D: %.2fx Open CASCADE's time, largest distance "
-              "difference %.3g; ours farther than the peer's foot on our curve by at most %.3g\n",
-              kPoints, same, timings.seconds("ours") / timings.seconds("peer"), worst, worstSameCurve);
+  std::printf("%d points (%d with the same foot), CRV_PROJECT_POINT_D: %.2fx Open CASCADE's time; largest distance "
+              "difference %.3g, %.3g at the %d feet where both curves coincide (%d near a knot, %d taken at an "
+              "end); elsewhere than those ends ours farther than the peer's foot on our curve by at most %.3g\n",
+              kPoints, same, timings.seconds("ours") / timings.seconds("peer"), worst, worstCoinciding, coinciding,
+              flushed, ends, worstSameCurve);
   return 0;
 }

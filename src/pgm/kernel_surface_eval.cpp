@@ -202,7 +202,8 @@ int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, 
     // learns the clamped ends.
     int32_t* writable = SgmEvalInStoredBlob() == 0 ? const_cast<int32_t*>(blob) : nullptr;
     const int32_t m = std::min(request, 2);
-    double array[27] = {}, normal[3] = {};
+    // Read only once the kernel has filled them.
+    double array[27], normal[3];
     double uBox[2] = {}, vBox[2] = {};
     bool refused = false;
     bool done = false;

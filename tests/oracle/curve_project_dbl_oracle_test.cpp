@@ -30,7 +30,7 @@ TEST(CurveProjectDblOracle, DistancesAgreeWhereTheFootIsUnique) {
   const double lo = BlobReal(blob.data(), 18), hi = BlobReal(blob.data(), 19);
   std::mt19937 rng(82);
   std::uniform_real_distribution<double> along(lo + 0.02 * (hi - lo), hi - 0.02 * (hi - lo)), off(-0.05, 0.05);
-  int compared = 0;
+  int compared = 0, coinciding = 0;
   for (int i = 0; i < 400; ++i) {
     const gp_Pnt c = curve->Value(along(rng));
     const double p[3] = {c.X() + off(rng), c.Y() + off(rng), c.Z() + off(rng)};
@@ -47,19 +47,30 @@ TEST(CurveProjectDblOracle, DistancesAgreeWhereTheFootIsUnique) {
     if (!unique) continue;
     double t = -1, q[3];
     CRV_PROJECT_POINT_D(p, blob.data(), &t, q);
-    // Our NURBS evaluation and the peer's differ by a few 1e-6 at the same
-    // parameter; on our own curve the foot matches the peer's to 1e-9.
+    // Near the knots our NURBS evaluation flushes basis values below 1e-6
+    // to zero and so parts from the peer's curve by a few 1e-6; on our own
+    // curve the foot matches the peer's to 1e-9, and where the two curves
+    // coincide at both feet so do the distances.
     const double peerT = (peer.LowerDistanceParameter() - lo) / (hi - lo);
-    double r[12] = {};
-    int32_t st = 0;
-    SgmEvalCurveD(blob.data(), peerT, 0, r, &st);
+    auto ourPoint = [&](double x) {
+      double r[12] = {};
+      int32_t st = 0;
+      SgmEvalCurveD(blob.data(), x, 0, r, &st);
+      return gp_Pnt(r[0], r[1], r[2]);
+    };
     const double ours = at.Distance(gp_Pnt(q[0], q[1], q[2]));
-    EXPECT_NEAR(ours, at.Distance(gp_Pnt(r[0], r[1], r[2])), 1e-9) << "point " << i;
+    EXPECT_NEAR(ours, at.Distance(ourPoint(peerT)), 1e-9) << "point " << i;
     EXPECT_NEAR(ours, peer.LowerDistance(), 1e-5) << "point " << i;
+    if (ourPoint(t).Distance(curve->Value(lo + t * (hi - lo))) <= 1e-12 &&
+        ourPoint(peerT).Distance(curve->Value(peer.LowerDistanceParameter())) <= 1e-12) {
+      EXPECT_NEAR(ours, peer.LowerDistance(), 1e-9) << "point " << i;
+      ++coinciding;
+    }
     EXPECT_NEAR(lo + t * (hi - lo), peer.LowerDistanceParameter(), 1e-5 * (hi - lo)) << "point " << i;
     ++compared;
   }
   EXPECT_GT(compared, 200);
+  EXPECT_GT(coinciding, compared / 2);
 }
 
 } // namespace

@@ -42,13 +42,12 @@ PK_ERROR_code_t evalWithNormal(Session& s, PK_TAG_t surf, double u, double v, in
 {
     // The normal needs the first derivatives even where m is 0.
     const int32_t k = std::max(m, 1);
-    std::vector<double> all(3 * (k + 1) * (k + 1));
-    if (PK_ERROR_code_t rc = evalSurface(s, surf, u, v, k, all.data()))
+    double first[3 * 2 * 2];
+    double* all = m == k ? p : first;
+    if (PK_ERROR_code_t rc = evalSurface(s, surf, u, v, k, all))
         return rc;
-    for (int j = 0; j <= m; ++j)
-        for (int i = 0; i <= m; ++i)
-            for (int c = 0; c < 3; ++c)
-                p[3 * (i + (m + 1) * j) + c] = all[3 * (i + (k + 1) * j) + c];
+    if (all != p)
+        std::copy(all, all + 3, p);
     if (normal) {
         const gp_Vec su(all[3], all[4], all[5]);
         const gp_Vec sv(all[3 * (k + 1)], all[3 * (k + 1) + 1], all[3 * (k + 1) + 2]);
@@ -184,6 +183,7 @@ PK_ERROR_code_t PK_SURF_parameterise_vector(PK_TAG_t surf, const double point[3]
         if (proj.LowerDistance() > 1e-5)
             return PK_ERROR_not_on_surface;
         proj.LowerDistanceParameters(uv[0], uv[1]);
+        shiftParams("PK_SURF_parameterise_vector", uv);
         return 0;
     });
 }
@@ -373,6 +373,7 @@ PK_ERROR_code_t PK_FIN_find_surf_parameters(PK_TAG_t fin, double t, double uv[2]
         const gp_Pnt2d q = pc->Value(t);
         uv[0] = q.X();
         uv[1] = q.Y();
+        shiftParams("PK_FIN_find_surf_parameters", uv);
         return 0;
     });
 }

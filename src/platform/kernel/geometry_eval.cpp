@@ -268,20 +268,78 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
     return 0;
 }
 
+namespace {
+
+// The (m + 1) x (m + 1) array of an engine surface, u derivatives varying
+// fastest, from as few engine calls as give them all.
+void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, double* p)
+{
+    const int n = m + 1;
+    auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
+    gp_Pnt q;
+    gp_Vec du, dv, duu, dvv, duv, duuu, dvvv, duuv, duvv;
+    switch (m) {
+    case 0:
+        surf.D0(u, v, q);
+        break;
+    case 1:
+        surf.D1(u, v, q, du, dv);
+        put(at(1, 1), surf.DN(u, v, 1, 1).XYZ());
+        break;
+    default:
+        surf.D3(u, v, q, du, dv, duu, dvv, duv, duuu, dvvv, duuv, duvv);
+        put(at(2, 0), duu.XYZ());
+        put(at(0, 2), dvv.XYZ());
+        put(at(1, 1), duv.XYZ());
+        put(at(2, 1), duuv.XYZ());
+        put(at(1, 2), duvv.XYZ());
+        put(at(2, 2), surf.DN(u, v, 2, 2).XYZ());
+        break;
+    }
+    put(at(0, 0), q.XYZ());
+    if (m >= 1) {
+        put(at(1, 0), du.XYZ());
+        put(at(0, 1), dv.XYZ());
+    }
+}
+
+} // namespace
+
 PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p)
 {
     if (m < 0 || !p)
         return F7K_ERR_BAD_ARG;
     if (m > 2)
         return PK_ERROR_cant_get_derivs;
+    Entity* found = s.find(surf, {PK_CLASS_surf});
+    if (!found)
+        return F7K_ERR_NO_ENTITY;
+    Entity& e = *found;
+    const int n = m + 1;
+    if (e.cls != PK_CLASS_fsurf) {
+        // Only the ranges matter here, not which ends are degenerate.
+        double u0, u1, v0, v1;
+        e.surf->Bounds(u0, u1, v0, v1);
+        PK_PARAM_sf_t params[2];
+        finite(params[0], u0, u1);
+        finite(params[1], v0, v1);
+        params[0].periodic = e.surf->IsUPeriodic() ? PK_PARAM_periodic_yes : PK_PARAM_periodic_no;
+        params[1].periodic = e.surf->IsVPeriodic() ? PK_PARAM_periodic_yes : PK_PARAM_periodic_no;
+        for (PK_PARAM_sf_t& q : params)
+            for (int end = 0; end < 2; ++end)
+                if (isInfinite(q.range[end]))
+                    q.bound[end] = PK_PARAM_bound_infinite;
+        if (outside(params[0], u, kBoundSlack) || outside(params[1], v, kBoundSlack))
+            return PK_ERROR_bad_parameter;
+        evalGeomSurface(*e.surf, u, v, m, p);
+        return 0;
+    }
     PK_PARAM_sf_t params[2];
     if (PK_ERROR_code_t rc = surfParams(s, surf, params))
         return rc;
     if (outside(params[0], u, kBoundSlack) || outside(params[1], v, kBoundSlack))
         return PK_ERROR_bad_parameter;
-    Entity& e = s.ents[surf];
-    const int n = m + 1;
-    if (e.cls == PK_CLASS_fsurf) {
+    {
         Foreign& f = s.foreign[surf];
         const PK_FRU_fg_eval_surf_f slot = kernel().fru.fgevsu;
         if (!slot)
@@ -296,13 +354,6 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
         std::copy(out.begin(), out.end(), p);
         return 0;
     }
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const gp_XYZ d = i == 0 && j == 0 ? e.surf->Value(u, v).XYZ()
-                                              : e.surf->DN(u, v, i, j).XYZ();
-            put(p + 3 * (i + n * j), d);
-        }
-    return 0;
 }
 
 PK_ERROR_code_t evalCurve(Session& s, PK_TAG_t curve, double t, int32_t n, double* out)

@@ -58,6 +58,10 @@ F7K_API PK_ERROR_code_t KsPartTransmit(PK_TAG_t part, const char* key);
 // The next `count` calls of the named PK_ or KI routine fail with `code`
 // and change nothing.
 F7K_API void KsInject(const char* routine, int32_t code, int32_t count);
+// The next `count` successful calls of the named routine that give surface
+// parameters (PK_FIN_find_surf_parameters, PK_SURF_parameterise_vector)
+// give them moved by (du, dv), as from a fin curve that strays from its face.
+F7K_API void KsInjectParamShift(const char* routine, double du, double dv, int32_t count);
 // How often the named routine was called since the last reset.
 F7K_API int32_t KsCallCount(const char* routine);
 // Ends any session (no frustrum calls), forgets the registrations, and

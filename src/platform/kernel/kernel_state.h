@@ -137,7 +137,13 @@ struct Kernel {
         int32_t count = 0;
     };
     std::map<std::string, Injection> injections;
+    struct Shift {
+        double du = 0, dv = 0;
+        int32_t count = 0;
+    };
+    std::map<std::string, Shift> shifts;
     std::map<std::string, int32_t> counts;
+    uint64_t generation = 0;  // a new one at every reset: call sites look their counts up again
     std::map<void*, int> arrays;  // kernel array -> bytes; negative: from the heap
 };
 
@@ -145,14 +151,26 @@ Kernel& kernel();
 
 // Counts the call and gives an injected code, or 0.
 int32_t callStart(const char* routine);
+// The same with the call site's own count, looked up again after a reset
+// or for another routine name (names are string literals, so their
+// addresses last).
+struct CountSlot {
+    const char* routine = nullptr;
+    uint64_t generation = 0;
+    int32_t* count = nullptr;
+};
+int32_t callStart(const char* routine, CountSlot& slot);
 void recordError(const char* routine, PK_ERROR_code_t code);
+// Moves a routine's surface parameters by an injected shift, if any.
+void shiftParams(const char* routine, double uv[2]);
 
 // Runs a call's body: counts the call, takes an injected failure, needs a
 // session, and keeps engine exceptions inside.
 template <class F>
 int32_t guarded(const char* routine, F&& body)
 {
-    int32_t rc = callStart(routine);
+    static CountSlot slot;  // one per call site
+    int32_t rc = callStart(routine, slot);
     if (rc != 0)
         return rc;
     Kernel& k = kernel();

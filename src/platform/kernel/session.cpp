@@ -62,8 +62,21 @@ PK_TAG_t Session::tagOf(const TopoDS_Shape& s) const
 
 int32_t callStart(const char* routine)
 {
+    CountSlot slot;
+    return callStart(routine, slot);
+}
+
+int32_t callStart(const char* routine, CountSlot& slot)
+{
     Kernel& k = kernel();
-    ++k.counts[routine];
+    if (slot.routine != routine || slot.generation != k.generation) {
+        slot.count = &k.counts[routine];
+        slot.routine = routine;
+        slot.generation = k.generation;
+    }
+    ++*slot.count;
+    if (k.injections.empty())
+        return 0;
     auto it = k.injections.find(routine);
     if (it == k.injections.end() || it->second.count <= 0)
         return 0;
@@ -71,6 +84,20 @@ int32_t callStart(const char* routine)
     if (--it->second.count == 0)
         k.injections.erase(it);
     return code;
+}
+
+void shiftParams(const char* routine, double uv[2])
+{
+    Kernel& k = kernel();
+    if (k.shifts.empty())
+        return;
+    auto it = k.shifts.find(routine);
+    if (it == k.shifts.end())
+        return;
+    uv[0] += it->second.du;
+    uv[1] += it->second.dv;
+    if (--it->second.count <= 0)
+        k.shifts.erase(it);
 }
 
 void recordError(const char* routine, PK_ERROR_code_t code)
@@ -277,6 +304,16 @@ void KsInject(const char* routine, int32_t code, int32_t count)
         kernel().injections[routine] = Kernel::Injection{code, count};
 }
 
+void KsInjectParamShift(const char* routine, double du, double dv, int32_t count)
+{
+    if (!routine)
+        return;
+    if (count <= 0)
+        kernel().shifts.erase(routine);
+    else
+        kernel().shifts[routine] = Kernel::Shift{du, dv, count};
+}
+
 int32_t KsCallCount(const char* routine)
 {
     if (!routine)
@@ -292,7 +329,9 @@ void KsReset(void)
     for (auto& [p, n] : k.arrays)
         if (n < 0)
             std::free(p);
+    static uint64_t resets = 0;
     k = Kernel{};
+    k.generation = ++resets;
 }
 
 } // extern "C"

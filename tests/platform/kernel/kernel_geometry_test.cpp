@@ -271,6 +271,16 @@ TEST_F(KernelGeometry, BilinearSheetEvaluatesInClosedForm)
     EXPECT_NEAR(uv[1], 0.5, 1e-9);
     const double off[] = {1, 1.5, 1.6};
     EXPECT_EQ(PK_SURF_parameterise_vector(surf, off, uv), PK_ERROR_not_on_surface);
+
+    // An injected shift moves the next successful answer only.
+    KsInjectParamShift("PK_SURF_parameterise_vector", 0.25, -0.125, 1);
+    EXPECT_EQ(PK_SURF_parameterise_vector(surf, off, uv), PK_ERROR_not_on_surface);
+    ASSERT_EQ(PK_SURF_parameterise_vector(surf, on, uv), 0);
+    EXPECT_NEAR(uv[0], 0.75, 1e-9);
+    EXPECT_NEAR(uv[1], 0.375, 1e-9);
+    ASSERT_EQ(PK_SURF_parameterise_vector(surf, on, uv), 0);
+    EXPECT_NEAR(uv[0], 0.5, 1e-9);
+    EXPECT_NEAR(uv[1], 0.5, 1e-9);
 }
 
 TEST_F(KernelGeometry, LooplessSheetSpansItsBox)
