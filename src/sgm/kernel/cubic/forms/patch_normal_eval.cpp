@@ -145,15 +145,37 @@ void PatchEval(int code, int32_t count, const float* patch, double u, double v, 
   gTables.kind = code;
   const int32_t n = count;
   // Blocks: 0 P, 1 N, 2 Pu, 3 Pv, 4 Puu, 5 Pvv, 6 Puv; (u row, v row) each.
+  // The sums over j of one u row serve every block of that row, so each is
+  // formed once per coordinate, in the order Sum forms it.
   static const int kRows[7][2] = {{0, 0}, {0, 0}, {1, 0}, {0, 1}, {2, 0}, {0, 2}, {1, 1}};
-  auto block = [&](int b) {
-    for (int32_t c = 0; c < n; ++c)
-      out[b * n + c] = Sum(patch + 16 * c, gTables.u + 4 * kRows[b][0], gTables.v + 4 * kRows[b][1]);
-  };
-  block(0);
-  if (r >= 1) block(2), block(3);
-  if (r >= 2) block(4), block(5);
-  if (r >= 3) block(6);
+  static const int kBlocks[4] = {1, 3, 5, 6};
+  static const int kOrder[6] = {0, 2, 3, 4, 5, 6};
+  const int level = std::clamp(r, 0, 3);
+  const int uRows = level == 0 ? 1 : level == 1 ? 2 : 3;
+  const int blocks = kBlocks[level];
+  for (int32_t c = 0; c < n; ++c) {
+    const float* g = patch + 16 * c;
+    double inner[3][4];
+    for (int ru = 0; ru < uRows; ++ru) {
+      const double* bu = gTables.u + 4 * ru;
+      // The four k sums side by side, each still added in j order.
+      double x[4] = {0, 0, 0, 0};
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) x[k] += g[j + 4 * k] * bu[j];
+      std::copy(x, x + 4, inner[ru]);
+    }
+    for (int q = 0; q < blocks; ++q) {
+      const int b = kOrder[q];
+      const double* in = inner[kRows[b][0]];
+      const double* bv = gTables.v + 4 * kRows[b][1];
+      double s = 0;
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) s += in[k] * bv[k];
+      out[b * n + c] = s;
+    }
+  }
   if (r <= 0 || code == 3) return;
   double* nn = out + 3;
   Cross(out + 6, out + 9, nn);
