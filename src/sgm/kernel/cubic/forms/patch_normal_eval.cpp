@@ -126,10 +126,51 @@ int32_t DegenerateNormal(int code, const float* patch, double u, double v, float
   return 0;
 }
 
+// The value and derivative blocks of a request level for count coordinates
+// (N when it is known at compile time, else 0) from the cached tables.
+// Blocks: 0 P, 1 N, 2 Pu, 3 Pv, 4 Puu, 5 Pvv, 6 Puv; (u row, v row) each.
+// The sums over j of one u row serve every block of that row, so each is
+// formed once per coordinate, in the order Sum forms it.
+template <int Level, int N>
+void Blocks(const float* __restrict patch, int32_t count, double* __restrict out) {
+  static constexpr int kRows[7][2] = {{0, 0}, {0, 0}, {1, 0}, {0, 1}, {2, 0}, {0, 2}, {1, 1}};
+  static constexpr int kOrder[6] = {0, 2, 3, 4, 5, 6};
+  constexpr int uRows = Level == 0 ? 1 : Level == 1 ? 2 : 3;
+  constexpr int blocks = Level == 0 ? 1 : Level == 1 ? 3 : Level == 2 ? 5 : 6;
+  const int32_t n = N != 0 ? N : count;
+  const double* tu = gTables.u;
+  const double* tv = gTables.v;
+  for (int32_t c = 0; c < n; ++c) {
+    const float* g = patch + 16 * c;
+    double inner[uRows][4];
+#pragma GCC unroll 3
+    for (int ru = 0; ru < uRows; ++ru) {
+      const double* bu = tu + 4 * ru;
+      // The four k sums side by side, each still added in j order.
+      double x[4] = {0, 0, 0, 0};
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) x[k] += g[j + 4 * k] * bu[j];
+      std::copy(x, x + 4, inner[ru]);
+    }
+#pragma GCC unroll 6
+    for (int q = 0; q < blocks; ++q) {
+      const int b = kOrder[q];
+      const double* in = inner[kRows[b][0]];
+      const double* bv = tv + 4 * kRows[b][1];
+      double s = 0;
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) s += in[k] * bv[k];
+      out[b * n + c] = s;
+    }
+  }
+}
+
 // The shared body; code 1 Hermite, 2 power, 3 Hermite with n coordinates,
 // 4 Bezier.
-void PatchEval(int code, int32_t count, const float* patch, double u, double v, int32_t r, float tol, double* out,
-               int32_t* status) {
+void PatchEval(int code, int32_t count, const float* __restrict patch, double u, double v, int32_t r, float tol,
+               double* __restrict out, int32_t* status) {
   *status = 0;
   const bool sameKind = gTables.kind == code;
   if (!(sameKind && std::fabs(u - gTables.lastU) <= 1e-7)) {
@@ -143,37 +184,20 @@ void PatchEval(int code, int32_t count, const float* patch, double u, double v, 
     ++gTables.vComputed;
   }
   gTables.kind = code;
-  const int32_t n = count;
-  // Blocks: 0 P, 1 N, 2 Pu, 3 Pv, 4 Puu, 5 Pvv, 6 Puv; (u row, v row) each.
-  // The sums over j of one u row serve every block of that row, so each is
-  // formed once per coordinate, in the order Sum forms it.
-  static const int kRows[7][2] = {{0, 0}, {0, 0}, {1, 0}, {0, 1}, {2, 0}, {0, 2}, {1, 1}};
-  static const int kBlocks[4] = {1, 3, 5, 6};
-  static const int kOrder[6] = {0, 2, 3, 4, 5, 6};
   const int level = std::clamp(r, 0, 3);
-  const int uRows = level == 0 ? 1 : level == 1 ? 2 : 3;
-  const int blocks = kBlocks[level];
-  for (int32_t c = 0; c < n; ++c) {
-    const float* g = patch + 16 * c;
-    double inner[3][4];
-    for (int ru = 0; ru < uRows; ++ru) {
-      const double* bu = gTables.u + 4 * ru;
-      // The four k sums side by side, each still added in j order.
-      double x[4] = {0, 0, 0, 0};
-#pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j)
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) x[k] += g[j + 4 * k] * bu[j];
-      std::copy(x, x + 4, inner[ru]);
+  if (count == 3) {
+    switch (level) {
+    case 0: Blocks<0, 3>(patch, 3, out); break;
+    case 1: Blocks<1, 3>(patch, 3, out); break;
+    case 2: Blocks<2, 3>(patch, 3, out); break;
+    default: Blocks<3, 3>(patch, 3, out); break;
     }
-    for (int q = 0; q < blocks; ++q) {
-      const int b = kOrder[q];
-      const double* in = inner[kRows[b][0]];
-      const double* bv = gTables.v + 4 * kRows[b][1];
-      double s = 0;
-#pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k) s += in[k] * bv[k];
-      out[b * n + c] = s;
+  } else {
+    switch (level) {
+    case 0: Blocks<0, 0>(patch, count, out); break;
+    case 1: Blocks<1, 0>(patch, count, out); break;
+    case 2: Blocks<2, 0>(patch, count, out); break;
+    default: Blocks<3, 0>(patch, count, out); break;
     }
   }
   if (r <= 0 || code == 3) return;

@@ -16,8 +16,13 @@ int RowsFor(int32_t r) { return (r >= 1 && r <= 4) ? r : 5; }
 // Writes the first `rows` rows of a basis block from the 4 x 4 table of
 // values and derivatives (row 5 is zero).
 void FillRows(const double (&rows4)[4][4], int rows, double* basis) {
-  for (int r = 0; r < rows; ++r)
-    for (int k = 0; k < 4; ++k) basis[4 * r + k] = r < 4 ? rows4[r][k] : 0.0;
+  const int given = std::min(rows, 4);
+  for (int r = 0; r < given; ++r)
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) basis[4 * r + k] = rows4[r][k];
+  if (rows == 5)
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) basis[16 + k] = 0.0;
 }
 
 enum class Basis { Hermite, Bernstein, Power };
