@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/cubic/forms/cubic_basis_rows.h"
 
 namespace {
 
@@ -19,14 +20,16 @@ void Cross(const double* a, const double* b, double* w) {
 }
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// Three rows of the form's basis at t, as its basis entry gives them.
 void Basis(int code, double t, double* table) {
-  const int32_t rows = 3;
+  cubic_basis::Rows rows;
   if (code == 2)
-    POWER_BASIS_DBL(&t, &rows, table);
+    cubic_basis::Power(t, rows);
   else if (code == 4)
-    BERNSTEIN_BASIS_DBL(&t, &rows, table);
+    cubic_basis::Bernstein(t, rows);
   else
-    HERMITE_BASIS_DBL(&t, &rows, table);
+    cubic_basis::Hermite(t, rows);
+  cubic_basis::Fill(rows, 3, table);
 }
 
 // sum over j, k of g(j, k) bu(j) bv(k) for one coordinate block.
