@@ -260,7 +260,9 @@ void BuildOrReuse(const int32_t* surface, int64_t* grid, int32_t* status) {
     Build(0, false, surface, grid, status);
     return;
   }
-  const float g = GeoToleranceOrDefault(1);
+  // Read without a report: a miss reads it again in the build, which
+  // reports as it always has.
+  const float g = GeoToleranceOrDefault(0);
   uint32_t tolerance = 0;
   std::memcpy(&tolerance, &g, sizeof tolerance);
   const size_t words = static_cast<size_t>(surface[1]);
