@@ -52,7 +52,8 @@ void SgmEvalCurveFloat(const int32_t* blob, const float* t, const int32_t* level
 void SgmEvalSurfaceFloat(const int32_t* blob, const float* u, const float* v, const int32_t* level, float* result,
                          int32_t* status)
 {
-    double out[kSurfaceEvalDoubles] = {};
+    double out[kSurfaceEvalDoubles];
+    sgmClearSurfaceResult(out);
     SgmEvalSurfaceD(blob, *u, *v, *level, out, status);
     if (*status == 1) {
         return;

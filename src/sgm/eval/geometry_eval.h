@@ -25,6 +25,17 @@ inline int32_t sgmSurfaceVectorsAt(int32_t request)
     return request <= 0 ? 1 : request == 1 ? 4 : request == 2 ? 6 : 7;
 }
 
+// Clears a complete surface result with plain stores (the string store
+// that the compiler picks for an initialiser costs more than the evaluation
+// of a patch).
+inline void sgmClearSurfaceResult(double* w)
+{
+#pragma GCC unroll 21
+    for (int32_t i = 0; i < kSurfaceEvalDoubles; ++i) {
+        w[i] = 0;
+    }
+}
+
 // Copies the vectors of a complete working result that a request asks for.
 inline void sgmCopySurfaceResult(const double* all, int32_t request, double* result)
 {

@@ -149,7 +149,8 @@ void evaluate(const int32_t* blob, double u, double v, int32_t request, double* 
         *status = 1;
         return;
     }
-    double w[kSurfaceEvalDoubles] = {};
+    double w[kSurfaceEvalDoubles];
+    sgmClearSurfaceResult(w);
     int32_t st = 0;
     {
         const SgmStoredBlobScope scope(resolved != blob);

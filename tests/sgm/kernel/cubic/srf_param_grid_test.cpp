@@ -164,6 +164,53 @@ TEST(SrfParamGridBuild, AFaceGetsABoxPerLoopAndItsEdgeCount) {
   EXPECT_EQ(reinterpret_cast<const int32_t*>(boxes)[8], 2);
 }
 
+TEST(SrfParamGridBuild, ARepeatedPatchGetsTheRecordTheBlobAndTheTablesOfItsBuild) {
+  const std::vector<int32_t> fresh = f7test::StretchedPatch().words;
+  std::vector<int32_t> first = fresh;
+  const Built built(first);
+  ASSERT_EQ(built.status, 0);
+  const std::vector<int32_t> record(built.Words(), built.Words() + SizeWords(built.Nu(), built.Nv(), 0, false, 0));
+  const PatchEvalTables tables = PatchEvalTablesState();
+  // The build stored the area in its blob.
+  ASSERT_NE(first, fresh);
+  // The tables move on between the calls.
+  float r[21];
+  const float u = 0.37f, v = 0.61f;
+  const int32_t level = 3;
+  int32_t st = 0;
+  SgmEvalSurfaceFloat(fresh.data(), &u, &v, &level, r, &st);
+  const long computed = PatchEvalTablesState().uComputed;
+
+  std::vector<int32_t> again = fresh;
+  const Built reused(again);
+  ASSERT_EQ(reused.status, 0);
+  EXPECT_NE(reused.index, built.index);
+  EXPECT_EQ(std::vector<int32_t>(reused.Words(), reused.Words() + record.size()), record);
+  EXPECT_EQ(again, first);
+  const PatchEvalTables& now = PatchEvalTablesState();
+  EXPECT_EQ(now.uComputed, computed);
+  EXPECT_EQ(now.lastU, tables.lastU);
+  EXPECT_EQ(now.lastV, tables.lastV);
+  EXPECT_EQ(now.kind, tables.kind);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(now.u[i], tables.u[i]) << i;
+    EXPECT_EQ(now.v[i], tables.v[i]) << i;
+  }
+
+  // Any other word gives the grid of its own surface.
+  std::vector<int32_t> moved = fresh;
+  float* x = reinterpret_cast<float*>(moved.data() + moved[5] - 1);
+  for (int i = 0; i < 16; ++i) x[i] += 2;
+  const Built other(moved);
+  ASSERT_EQ(other.status, 0);
+  for (int32_t j = 1; j <= other.Nv(); ++j)
+    for (int32_t i = 1; i <= other.Nu(); ++i) {
+      const float su = other.U()[size_t(i - 1)], sv = other.V()[size_t(j - 1)];
+      SgmEvalSurfaceFloat(moved.data(), &su, &sv, &level, r, &st);
+      EXPECT_EQ(other.Sample(i, j)[0], r[0]) << i << " " << j;
+    }
+}
+
 TEST(SrfParamGridBuild, FailuresLeaveNoGrid) {
   GeometryBlob plane = Plane();
   SRF_AREA(plane.words.data()); // cached, so that the refusal meets the grid's scratch

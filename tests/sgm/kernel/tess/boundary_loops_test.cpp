@@ -679,6 +679,44 @@ TEST(MakeTrimLoops, HolesOnTheCylinderAwayFromAndBesideTheSeam) {
   EXPECT_EQ(m.status, 5);
 }
 
+TEST(MakeTrimLoops, AHoleAcrossTheSeamInsideAnOuterLoopAcrossItStaysAHole) {
+  // The outer loop crosses the seam at angle 0 and is moved up a period
+  // whole (u 0.84 to 1.16); the hole crosses the seam too and comes split
+  // there. It is put together again in the outer loop's period, not merged
+  // into the outer loop.
+  const float k = 1 / 6.2831855f;
+  Loops alone(Cylinder());
+  alone.cu = 1;
+  alone.Add(CylinderPatchBoundary(-1.0f, 1.0f, 0.4f, 1.6f));
+  alone.Run();
+  ASSERT_EQ(alone.status, 0);
+  // Across the seam, and from a side on the seam.
+  for (const auto& [a0, a1] : {std::pair{-0.3f, 0.3f}, std::pair{0.0f, 0.3f}}) {
+    SCOPED_TRACE(a0);
+    Loops l(Cylinder());
+    l.cu = 1;
+    l.Add(CylinderPatchBoundary(-1.0f, 1.0f, 0.4f, 1.6f));
+    l.Add(CylinderPatchBoundary(a0, a1, 0.8f, 1.2f));
+    l.Run();
+    ASSERT_EQ(l.status, 0);
+    ASSERT_EQ(l.loops, 2);
+    // The outer loop is what it is without the hole.
+    ASSERT_EQ(l.starts[0], alone.total);
+    for (int32_t i = 0; i < 12 * alone.total; ++i) ASSERT_EQ(l.segs[size_t(i)], alone.segs[size_t(i)]) << i;
+    EXPECT_NEAR(l.box[0], 1 - k, 1e-4f);
+    EXPECT_NEAR(l.box[1], 1 + k, 1e-4f);
+    EXPECT_EQ(l.total, l.starts[0] + l.starts[1]);
+    const float* hole = l.Rec(l.starts[0] + 1);
+    ExpectClosed(hole, l.starts[1]);
+    const auto [lo, hi] = EndRange(hole, l.starts[1], 0);
+    EXPECT_NEAR(lo, 1 + a0 * k, 1e-4f);
+    EXPECT_NEAR(hi, 1 + a1 * k, 1e-4f);
+    const auto [vlo, vhi] = EndRange(hole, l.starts[1], 1);
+    EXPECT_NEAR(vlo, 0.4f, 1e-4f);
+    EXPECT_NEAR(vhi, 0.6f, 1e-4f);
+  }
+}
+
 } // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/cubic/forms/cubic_basis_rows.h"
 
 namespace {
 
@@ -19,14 +20,16 @@ void Cross(const double* a, const double* b, double* w) {
 }
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// Three rows of the form's basis at t, as its basis entry gives them.
 void Basis(int code, double t, double* table) {
-  const int32_t rows = 3;
+  cubic_basis::Rows rows;
   if (code == 2)
-    POWER_BASIS_DBL(&t, &rows, table);
+    cubic_basis::Power(t, rows);
   else if (code == 4)
-    BERNSTEIN_BASIS_DBL(&t, &rows, table);
+    cubic_basis::Bernstein(t, rows);
   else
-    HERMITE_BASIS_DBL(&t, &rows, table);
+    cubic_basis::Hermite(t, rows);
+  cubic_basis::Fill(rows, 3, table);
 }
 
 // sum over j, k of g(j, k) bu(j) bv(k) for one coordinate block.
@@ -126,10 +129,51 @@ int32_t DegenerateNormal(int code, const float* patch, double u, double v, float
   return 0;
 }
 
+// The value and derivative blocks of a request level for count coordinates
+// (N when it is known at compile time, else 0) from the cached tables.
+// Blocks: 0 P, 1 N, 2 Pu, 3 Pv, 4 Puu, 5 Pvv, 6 Puv; (u row, v row) each.
+// The sums over j of one u row serve every block of that row, so each is
+// formed once per coordinate, in the order Sum forms it.
+template <int Level, int N>
+void Blocks(const float* __restrict patch, int32_t count, double* __restrict out) {
+  static constexpr int kRows[7][2] = {{0, 0}, {0, 0}, {1, 0}, {0, 1}, {2, 0}, {0, 2}, {1, 1}};
+  static constexpr int kOrder[6] = {0, 2, 3, 4, 5, 6};
+  constexpr int uRows = Level == 0 ? 1 : Level == 1 ? 2 : 3;
+  constexpr int blocks = Level == 0 ? 1 : Level == 1 ? 3 : Level == 2 ? 5 : 6;
+  const int32_t n = N != 0 ? N : count;
+  const double* tu = gTables.u;
+  const double* tv = gTables.v;
+  for (int32_t c = 0; c < n; ++c) {
+    const float* g = patch + 16 * c;
+    double inner[uRows][4];
+#pragma GCC unroll 3
+    for (int ru = 0; ru < uRows; ++ru) {
+      const double* bu = tu + 4 * ru;
+      // The four k sums side by side, each still added in j order.
+      double x[4] = {0, 0, 0, 0};
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) x[k] += g[j + 4 * k] * bu[j];
+      std::copy(x, x + 4, inner[ru]);
+    }
+#pragma GCC unroll 6
+    for (int q = 0; q < blocks; ++q) {
+      const int b = kOrder[q];
+      const double* in = inner[kRows[b][0]];
+      const double* bv = tv + 4 * kRows[b][1];
+      double s = 0;
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) s += in[k] * bv[k];
+      out[b * n + c] = s;
+    }
+  }
+}
+
 // The shared body; code 1 Hermite, 2 power, 3 Hermite with n coordinates,
 // 4 Bezier.
-void PatchEval(int code, int32_t count, const float* patch, double u, double v, int32_t r, float tol, double* out,
-               int32_t* status) {
+void PatchEval(int code, int32_t count, const float* __restrict patch, double u, double v, int32_t r, float tol,
+               double* __restrict out, int32_t* status) {
   *status = 0;
   const bool sameKind = gTables.kind == code;
   if (!(sameKind && std::fabs(u - gTables.lastU) <= 1e-7)) {
@@ -143,17 +187,22 @@ void PatchEval(int code, int32_t count, const float* patch, double u, double v, 
     ++gTables.vComputed;
   }
   gTables.kind = code;
-  const int32_t n = count;
-  // Blocks: 0 P, 1 N, 2 Pu, 3 Pv, 4 Puu, 5 Pvv, 6 Puv; (u row, v row) each.
-  static const int kRows[7][2] = {{0, 0}, {0, 0}, {1, 0}, {0, 1}, {2, 0}, {0, 2}, {1, 1}};
-  auto block = [&](int b) {
-    for (int32_t c = 0; c < n; ++c)
-      out[b * n + c] = Sum(patch + 16 * c, gTables.u + 4 * kRows[b][0], gTables.v + 4 * kRows[b][1]);
-  };
-  block(0);
-  if (r >= 1) block(2), block(3);
-  if (r >= 2) block(4), block(5);
-  if (r >= 3) block(6);
+  const int level = std::clamp(r, 0, 3);
+  if (count == 3) {
+    switch (level) {
+    case 0: Blocks<0, 3>(patch, 3, out); break;
+    case 1: Blocks<1, 3>(patch, 3, out); break;
+    case 2: Blocks<2, 3>(patch, 3, out); break;
+    default: Blocks<3, 3>(patch, 3, out); break;
+    }
+  } else {
+    switch (level) {
+    case 0: Blocks<0, 0>(patch, count, out); break;
+    case 1: Blocks<1, 0>(patch, count, out); break;
+    case 2: Blocks<2, 0>(patch, count, out); break;
+    default: Blocks<3, 0>(patch, count, out); break;
+    }
+  }
   if (r <= 0 || code == 3) return;
   double* nn = out + 3;
   Cross(out + 6, out + 9, nn);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/cubic/forms/cubic_basis_rows.h"
 #include "utilities/util/array_ops.h"
 
 namespace {
@@ -12,13 +13,6 @@ namespace {
 // Rows filled for a requested row count: 1..4 as asked, anything else all 5
 // (the fifth, the fourth derivatives, being zero for a cubic).
 int RowsFor(int32_t r) { return (r >= 1 && r <= 4) ? r : 5; }
-
-// Writes the first `rows` rows of a basis block from the 4 x 4 table of
-// values and derivatives (row 5 is zero).
-void FillRows(const double (&rows4)[4][4], int rows, double* basis) {
-  for (int r = 0; r < rows; ++r)
-    for (int k = 0; k < 4; ++k) basis[4 * r + k] = r < 4 ? rows4[r][k] : 0.0;
-}
 
 enum class Basis { Hermite, Bernstein, Power };
 
@@ -61,28 +55,21 @@ void EvalClamped(int32_t count, const float* c, float t, int32_t order, float* o
 extern "C" {
 
 void HERMITE_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
-  const double t = *tp;
-  const double rows[4][4] = {
-      {t * t * (2 * t - 3) + 1, 1 - (t * t * (2 * t - 3) + 1), t * (t - 1) * (t - 1), t * t * (t - 1)},
-      {6 * t * (t - 1), -6 * t * (t - 1), (1 - 3 * t) * (1 - t), t * (3 * t - 2)},
-      {6 * (2 * t - 1), -6 * (2 * t - 1), 6 * t - 4, 6 * t - 2},
-      {12, -12, 6, 6}};
-  FillRows(rows, RowsFor(*r), basis);
+  cubic_basis::Rows rows;
+  cubic_basis::Hermite(*tp, rows);
+  cubic_basis::Fill(rows, RowsFor(*r), basis);
 }
 
 void BERNSTEIN_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
-  const double t = *tp, s = 1 - t;
-  const double rows[4][4] = {{s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t},
-                             {-3 * s * s, 3 * s * (1 - 3 * t), 3 * t * (2 - 3 * t), 3 * t * t},
-                             {6 * s, 18 * t - 12, 6 - 18 * t, 6 * t},
-                             {-6, 18, -18, 6}};
-  FillRows(rows, RowsFor(*r), basis);
+  cubic_basis::Rows rows;
+  cubic_basis::Bernstein(*tp, rows);
+  cubic_basis::Fill(rows, RowsFor(*r), basis);
 }
 
 void POWER_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
-  const double t = *tp;
-  const double rows[4][4] = {{t * t * t, t * t, t, 1}, {3 * t * t, 2 * t, 1, 0}, {6 * t, 2, 0, 0}, {6, 0, 0, 0}};
-  FillRows(rows, RowsFor(*r), basis);
+  cubic_basis::Rows rows;
+  cubic_basis::Power(*tp, rows);
+  cubic_basis::Fill(rows, RowsFor(*r), basis);
 }
 
 void HERMITE_EVAL(const int32_t* count, const float* c, const double* t, const int32_t* order, double* out) {

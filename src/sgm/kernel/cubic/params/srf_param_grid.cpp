@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/db/blob_queries.h"
@@ -221,6 +222,79 @@ void Build(int32_t faceId, bool viaStore, const int32_t* surface, int64_t* grid,
   *grid = record;
 }
 
+// The last grid built for a single patch on this thread: the blob's words
+// at the call and after it (the build stores the surface's area in the
+// blob), the tolerance the subdivision read, the record's words and the
+// basis tables the build left behind. A call with the same words and the
+// same tolerance gets a fresh record with the same words and leaves the
+// blob and the tables as the build would have.
+struct LastGrid {
+  bool valid = false;
+  std::vector<int32_t> before, after, record;
+  uint32_t tolerance = 0;
+  PatchEvalTables tables;
+};
+thread_local LastGrid tLastGrid;
+
+constexpr int32_t kParametricBiCubic = 1009;
+constexpr int32_t kPatchFloats = 48;
+constexpr int32_t kMostKeptWords = 4096;
+
+// Only a ParametricBiCubic whose length word covers its patch: its grid
+// depends on nothing but its words and the tolerance.
+bool Reusable(const int32_t* s) {
+  return s[0] == kParametricBiCubic && s[1] >= 27 && s[1] <= kMostKeptWords && s[5] >= 28 &&
+         s[5] - 1 + kPatchFloats <= s[1];
+}
+
+void KeepTables(const PatchEvalTables& from, PatchEvalTables& to) {
+  std::copy(from.u, from.u + 20, to.u);
+  std::copy(from.v, from.v + 20, to.v);
+  to.lastU = from.lastU;
+  to.lastV = from.lastV;
+  to.kind = from.kind;
+}
+
+void BuildOrReuse(const int32_t* surface, int64_t* grid, int32_t* status) {
+  if (!Reusable(surface)) {
+    Build(0, false, surface, grid, status);
+    return;
+  }
+  // Read without a report: a miss reads it again in the build, which
+  // reports as it always has.
+  const float g = GeoToleranceOrDefault(0);
+  uint32_t tolerance = 0;
+  std::memcpy(&tolerance, &g, sizeof tolerance);
+  const size_t words = static_cast<size_t>(surface[1]);
+  LastGrid& last = tLastGrid;
+  if (last.valid && last.tolerance == tolerance && last.before.size() == words &&
+      std::equal(last.before.begin(), last.before.end(), surface)) {
+    *grid = 0;
+    *status = 0;
+    int64_t record = 0;
+    const int32_t size = static_cast<int32_t>(last.record.size()), noClear = 0;
+    if (MEM_ALLOC_WORDS(&size, &noClear, &record) != 0) {
+      *status = 1;
+      return;
+    }
+    std::copy(last.record.begin(), last.record.end(), Words(record));
+    std::copy(last.after.begin(), last.after.end(), const_cast<int32_t*>(surface));
+    KeepTables(last.tables, PatchEvalTablesState());
+    *grid = record;
+    return;
+  }
+  last.valid = false;
+  last.before.assign(surface, surface + words);
+  Build(0, false, surface, grid, status);
+  if (*status != 0 || *grid == 0) return;
+  const int32_t* head = Words(*grid);
+  last.record.assign(head, head + SizeWords(head[kCountU], head[kCountV], 0, false, 0));
+  last.after.assign(surface, surface + words);
+  last.tolerance = tolerance;
+  KeepTables(PatchEvalTablesState(), last.tables);
+  last.valid = true;
+}
+
 } // namespace
 
 int32_t MergeBreaks(const float* sub, int32_t nsub, const float* breaks, int32_t nb, int32_t room, float* out) {
@@ -272,7 +346,7 @@ void FallbackLists(float* values, int32_t& nu, int32_t& nv) {
 extern "C" {
 
 void SRF_PARAM_GRID(const int32_t* surface, int64_t* grid, int32_t* status) {
-  srf_param_grid::Build(0, false, surface, grid, status);
+  srf_param_grid::BuildOrReuse(surface, grid, status);
 }
 
 void SRF_PARAM_GRID_X(const int32_t* faceId, const int32_t* surface, int64_t* grid, int32_t* status) {

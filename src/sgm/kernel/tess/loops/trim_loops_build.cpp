@@ -125,6 +125,12 @@ struct Build {
     return CheckA();
   }
 
+  // The outer loop's box reaches past the top of the period of a closed
+  // direction.
+  bool OuterAcrossSeam() const {
+    return (*cu != 0 && box[1] > 1 + 1e-4f) || (*cv != 0 && box[3] > 1 + 1e-4f);
+  }
+
   bool Region();
   bool OuterCurve();
   bool FinishOuter(int32_t& boxOnly);
@@ -337,8 +343,13 @@ bool Build::Inner(int32_t boxOnly) {
       const int64_t split = std::min<int64_t>(2 * int64_t(N), 200);
       const int64_t grown = N + split + perLoop[0] + 2 * int64_t(pieces[0]);
       if (!Room(Kw - 1 + 12 * 2 * grown + 12)) return false;
+      // An outer loop that lies across the seam in one run (moved up a
+      // period rather than split there) is no band round the surface: a
+      // hole that meets the seam is put together in the outer loop's
+      // period, never merged into it.
+      const int32_t holeBoxOnly = boxOnly != 0 || OuterAcrossSeam() ? 1 : 0;
       int32_t st = 0;
-      TRIM_LOOP_PROCESS(loops, &x, pieces, table, perLoop.data(), cu, cv, box, K, flags, R, &boxOnly, &st);
+      TRIM_LOOP_PROCESS(loops, &x, pieces, table, perLoop.data(), cu, cv, box, K, flags, R, &holeBoxOnly, &st);
       if (st != 0) {
         *status = 4;
         return false;
@@ -360,7 +371,7 @@ bool Build::Inner(int32_t boxOnly) {
       }
       // An outer loop shifted up a period across the seam leaves a hole
       // beside the seam a period below it: the hole follows it up.
-      if (boxOnly == 0) {
+      if (holeBoxOnly == 0) {
         float holeBox[4];
         TRIM_LOOPS_UV_BOX(loops, &x, pieces, table, perLoop.data(), cu, cv, box, R, holeBox);
       }
