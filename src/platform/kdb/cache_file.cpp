@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -118,43 +119,56 @@ int64_t pageChecksum(int32_t id, int32_t capacity, int32_t size, const char* dat
   return stored;
 }
 
-// The packed form of a page's bytes: each group of 8 bytes (the last may be
-// shorter) is one byte telling which of them are not zero, then those bytes
-// in order. Record pages are mostly zeros and small numbers: packed, they
-// take about half their size.
-size_t packedBound(int32_t size) { return size_t(size) + size_t(size + 7) / 8 + 8; }
+// The packed form of a page's bytes: one byte giving a stride k, then the
+// bytes' differences from the byte k before (the first k bytes as they are;
+// none when k is 0) in groups of 8 (the last may be shorter), each group one
+// byte telling which of them are not zero, then those bytes in order.
+// Records and index entries repeat with a fixed length, with ids and
+// offsets that grow by small steps: packed, they take about a third of
+// their size.
+size_t packedBound(int32_t size) { return 1 + size_t(size) + size_t(size + 7) / 8 + 8; }
+
+constexpr uint8_t kStrides[] = {0, 4, 8, 12, 16, 20, 24, 72, 124};
+
+uint8_t deltaAt(const uint8_t* p, int32_t i, int32_t k) {
+  return k > 0 && i >= k ? uint8_t(p[i] - p[i - k]) : p[i];
+}
+
+// The stride that leaves the fewest bytes not zero in a few samples of the page.
+int32_t pickStride(const uint8_t* p, int32_t size) {
+  constexpr int32_t kWindow = 256;
+  const int32_t starts[] = {size / 4, 3 * (size / 4)};
+  int32_t best = 0;
+  int64_t bestCost = INT64_MAX;
+  for (uint8_t k : kStrides) {
+    int64_t cost = 0;
+    for (int32_t start : starts)
+      for (int32_t i = start, end = std::min(size, start + kWindow); i < end; ++i) cost += deltaAt(p, i, k) != 0;
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = k;
+    }
+  }
+  return best;
+}
 
 // Packs size bytes into out (packedBound(size) bytes); the packed length.
 size_t packBytes(const char* in, int32_t size, uint8_t* out) {
   const auto* p = reinterpret_cast<const uint8_t*>(in);
-  size_t o = 0;
-  int32_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
+  const int32_t k = pickStride(p, size);
+  out[0] = uint8_t(k);
+  size_t o = 1;
+  for (int32_t i = 0; i < size; i += 8) {
+    const int32_t group = std::min(8, size - i);
     uint8_t* mask = out + o++;
-    if (word == 0) {
-      *mask = 0;
-      continue;
-    }
     uint8_t m = 0;
-    for (int b = 0; b < 8; ++b) {
-      const uint8_t v = p[i + b];
+    for (int32_t b = 0; b < group; ++b) {
+      const uint8_t v = deltaAt(p, i + b, k);
       out[o] = v;  // kept only when not zero: out has room for the whole group
       const bool keep = v != 0;
       m |= uint8_t(keep) << b;
       o += keep;
     }
-    *mask = m;
-  }
-  if (i < size) {
-    uint8_t* mask = out + o++;
-    uint8_t m = 0;
-    for (int b = 0; i + b < size; ++b)
-      if (p[i + b] != 0) {
-        m |= uint8_t(1) << b;
-        out[o++] = p[i + b];
-      }
     *mask = m;
   }
   return o;
@@ -164,7 +178,9 @@ size_t packBytes(const char* in, int32_t size, uint8_t* out) {
 // they do not make exactly that many.
 bool unpackBytes(const uint8_t* in, size_t n, char* out, int32_t length) {
   auto* q = reinterpret_cast<uint8_t*>(out);
-  size_t i = 0;
+  if (n < 1) return false;
+  const int32_t k = in[0];
+  size_t i = 1;
   for (int32_t o = 0; o < length; o += 8) {
     if (i >= n) return false;
     const uint32_t m = in[i++];
@@ -172,8 +188,9 @@ bool unpackBytes(const uint8_t* in, size_t n, char* out, int32_t length) {
     if ((m >> group) != 0 || i + __builtin_popcount(m) > n) return false;
     for (int32_t b = 0; b < group; ++b) {
       const bool keep = m >> b & 1;
-      q[o + b] = keep ? in[i] : 0;
+      const uint8_t v = keep ? in[i] : 0;
       i += keep;
+      q[o + b] = k > 0 && o + b >= k ? uint8_t(v + q[o + b - k]) : v;
     }
   }
   return i == n;
