@@ -388,12 +388,14 @@ void Print(const Result& r, bool importOnly)
     if (!r.exodusRan)
         std::printf("  exodus   skipped (built without Exodus II)\n");
     else
-        std::printf("  exodus  %8.3f s  %s, file %.1f MB; import / exodus = %.1f\n", r.exodusSeconds,
-                    r.exodusOk ? "written" : "FAILED", r.exodusFileMb,
-                    r.importSeconds / r.exodusSeconds);
-    std::printf("  sqlite  %8.3f s  %s, file %.1f MB; import / sqlite rows = %.2f\n",
+        std::printf("  exodus  %8.3f s  %s, file %.1f MB; import / exodus = %.1f, file / exodus "
+                    "file = %.2f\n",
+                    r.exodusSeconds, r.exodusOk ? "written" : "FAILED", r.exodusFileMb,
+                    r.importSeconds / r.exodusSeconds, r.importFileMb / r.exodusFileMb);
+    std::printf("  sqlite  %8.3f s  %s, file %.1f MB; import / sqlite rows = %.2f, file / sqlite "
+                "rows file = %.2f\n",
                 r.sqliteSeconds, r.sqliteOk ? "written" : "FAILED", r.sqliteFileMb,
-                r.importSeconds / r.sqliteSeconds);
+                r.importSeconds / r.sqliteSeconds, r.importFileMb / r.sqliteFileMb);
 }
 
 } // namespace

@@ -119,7 +119,13 @@ TEST_F(PersistentSegments, AddressesRunningPastTheLoadedPageAreDamaged)
         ASSERT_EQ(last.segment, first.segment);
         void* address = nullptr;
         ASSERT_EQ(dbAddressForWrite(last, &address), 0);
-        std::memset(address, 0x5a, kDbRecordSegmentSize - 80);
+        // Bytes that do not pack, so that the page is stored as it is and
+        // the edits below find its bytes where the store put them.
+        uint32_t x = 12345;
+        for (int32_t i = 0; i < kDbRecordSegmentSize - 80; ++i) {
+            x = x * 1103515245u + 12345u;
+            static_cast<uint8_t*>(address)[i] = static_cast<uint8_t>(x >> 24);
+        }
         const int32_t page = dbSegmentTable().entries[last.segment].page;
         ASSERT_EQ(file_->commit(), 0);
         file_->close();

@@ -168,6 +168,138 @@ TEST_F(KdbFileTest, PagesKeepContentAndCurrentSizeAcrossCommitAndReopen) {
   EXPECT_EQ(cache->allocPage(&p, -5, 108, 999, 0), KdfBadSize);
 }
 
+
+// How a page's row stands in the file: packed or not, and its stored length.
+struct StoredPage {
+  int64_t packed = -1, length = -1;
+};
+StoredPage storedPage(const std::string& file, int32_t page) {
+  sqlite3* db = nullptr;
+  StoredPage s;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT packed, length(data) FROM kdb_page WHERE id=?", -1, &st, nullptr), SQLITE_OK);
+  sqlite3_bind_int(st, 1, page);
+  if (sqlite3_step(st) == SQLITE_ROW) s = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return s;
+}
+
+// Pages of mostly zeros and small numbers are stored packed, others as they
+// are; either way they read back byte for byte, whatever their current size.
+TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
+  const struct {
+    const char* what;
+    int32_t size;
+    bool packed;
+  } cases[] = {
+      {"sparse, whole groups", 8192, true},
+      {"sparse, a short last group", 8189, true},
+      {"sparse, one byte", 1, false},
+      {"dense", 8192, false},
+  };
+  Database db;
+  create(db);
+  CacheFile* cache = db.getCacheFile();
+  std::vector<int32_t> pages;
+  std::vector<std::vector<char>> bytes;
+  for (const auto& c : cases) {
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache->allocPage(&p, 8192, 108, 999, 0), KdfSuccess);
+    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+    std::vector<char> b(8192, 0);
+    for (int32_t i = 0; i < c.size; ++i)
+      b[i] = c.packed ? (i % 13 == 0 ? char(i * 7 + 1) : (i % 29 == 5 ? char(0xff) : 0)) : char(i % 251 + 1);
+    if (c.size < 8192) b[c.size - 1] = 9;  // the last stored byte counts
+    std::memcpy(a, b.data(), b.size());
+    ASSERT_EQ(cache->setPageCurrentSize(p, c.size), KdfSuccess);
+    b.resize(c.size);
+    b.resize(8192, 0);  // beyond the current size a reopened page is zero
+    pages.push_back(p);
+    bytes.push_back(b);
+  }
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const StoredPage s = storedPage(path("model.db"), pages[i]);
+    EXPECT_EQ(s.packed, cases[i].packed ? 1 : 0);
+    if (cases[i].packed) {
+      EXPECT_LT(s.length, cases[i].size / 2);
+    }
+  }
+  reopen(db);
+  cache = db.getCacheFile();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    void* a;
+    int32_t size;
+    ASSERT_EQ(cache->addrForRead(pages[i], &a, 0), KdfSuccess);
+    ASSERT_EQ(cache->getPageCurrentSize(pages[i], &size), KdfSuccess);
+    EXPECT_EQ(size, cases[i].size);
+    EXPECT_EQ(std::memcmp(a, bytes[i].data(), 8192), 0);
+  }
+}
+
+// A file made before pages were packed reads as it was; written again, it
+// gets the packed form.
+TEST_F(KdbFileTest, AFileWithoutPackedPagesReadsAsBeforeAndPacksOnWrite) {
+  Database db;
+  create(db);
+  CacheFile* cache = db.getCacheFile();
+  int32_t p;
+  void* a;
+  ASSERT_EQ(cache->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+  ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+  static_cast<char*>(a)[100] = 'x';
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+  // As such a file holds it: the bytes as they are, no packed column.
+  sqlExec(path("model.db"),
+          "UPDATE kdb_page SET data = zeroblob(100) || x'78' || zeroblob(3995) WHERE packed = 1;"
+          "ALTER TABLE kdb_page DROP COLUMN packed");
+  reopen(db);
+  cache = db.getCacheFile();
+  ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+  EXPECT_EQ(static_cast<char*>(a)[100], 'x');
+  static_cast<char*>(a)[200] = 'y';
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+  EXPECT_EQ(storedPage(path("model.db"), p).packed, 1);
+  reopen(db);
+  ASSERT_EQ(db.getCacheFile()->addrForRead(p, &a, 0), KdfSuccess);
+  EXPECT_EQ(static_cast<char*>(a)[100], 'x');
+  EXPECT_EQ(static_cast<char*>(a)[200], 'y');
+}
+
+// Packed bytes that do not make the page's size are damage: the file is refused.
+TEST_F(KdbFileTest, PackedBytesThatDoNotMakeThePageAreDamaged) {
+  const char* edits[] = {
+      "UPDATE kdb_page SET data = substr(data, 1, length(data) - 1) WHERE packed = 1",
+      "UPDATE kdb_page SET data = data || x'00' WHERE packed = 1",
+      "UPDATE kdb_page SET data = x'ff' || data WHERE packed = 1",
+      "UPDATE kdb_page SET cur_size = cur_size - 8 WHERE packed = 1",
+  };
+  for (const char* edit : edits) {
+    SCOPED_TRACE(edit);
+    Database db;
+    create(db, "damaged.db");
+    CacheFile* cache = db.getCacheFile();
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+    static_cast<char*>(a)[4000] = 'x';
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+    KdbSession::close(&db);
+    sqlExec(path("damaged.db"), edit);
+    EXPECT_EQ(KdbSession::openDb(&db, path("damaged.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::DamagedFile);
+    if (db.isOpen()) KdbSession::close(&db);
+    std::remove(path("damaged.db").c_str());
+  }
+}
 TEST_F(KdbFileTest, AnEndedWriterLosesOnlyWhatItHadNotCommitted) {
   {
     Database db;

@@ -257,16 +257,16 @@ TEST(K7importFileFaultsTest, ADamagedPageRefusesTheDatabaseNamingThePage)
     }
 }
 
-// Pages of a file that carry no checksum (as files made before checksums)
-// and are shorter than their segments: the store hands out no address past
-// a page's end, it says the database is damaged.
+// Pages of a file that carry no checksum and are not packed (as files made
+// before checksums) and are shorter than their segments: the store hands out
+// no address past a page's end, it says the database is damaged.
 TEST(K7importFileFaultsTest, APageShorterThanItsSegmentIsDamagedNeverWrittenPast)
 {
     TempDir dir;
     const std::string database = dir.file("model.db");
     ASSERT_EQ(Import(dir, dir.write("a.inp", GridDeck(6, 0)), database, dir.file("a.log")).code, 0);
     EditFile(database, std::string("UPDATE kdb_page SET data = substr(data, 1, 16), capacity = 16, cur_size = 16,"
-                                   " checksum = NULL WHERE ") +
+                                   " checksum = NULL, packed = NULL WHERE ") +
                            kStorePages);
 
     ToolExit run = Import(dir, dir.write("b.inp", GridDeck(20, 1000)), database, dir.file("b.log"));

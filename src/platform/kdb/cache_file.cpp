@@ -3,8 +3,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -117,21 +119,100 @@ int64_t pageChecksum(int32_t id, int32_t capacity, int32_t size, const char* dat
   return stored;
 }
 
+// The packed form of a page's bytes: one byte giving a stride k, then the
+// bytes' differences from the byte k before (the first k bytes as they are;
+// none when k is 0) in groups of 8 (the last may be shorter), each group one
+// byte telling which of them are not zero, then those bytes in order.
+// Records and index entries repeat with a fixed length, with ids and
+// offsets that grow by small steps: packed, they take about a third of
+// their size.
+size_t packedBound(int32_t size) { return 1 + size_t(size) + size_t(size + 7) / 8 + 8; }
+
+constexpr uint8_t kStrides[] = {0, 4, 8, 12, 16, 20, 24, 72, 124};
+
+uint8_t deltaAt(const uint8_t* p, int32_t i, int32_t k) {
+  return k > 0 && i >= k ? uint8_t(p[i] - p[i - k]) : p[i];
+}
+
+// The stride that leaves the fewest bytes not zero in a few samples of the page.
+int32_t pickStride(const uint8_t* p, int32_t size) {
+  constexpr int32_t kWindow = 256;
+  const int32_t starts[] = {size / 4, 3 * (size / 4)};
+  int32_t best = 0;
+  int64_t bestCost = INT64_MAX;
+  for (uint8_t k : kStrides) {
+    int64_t cost = 0;
+    for (int32_t start : starts)
+      for (int32_t i = start, end = std::min(size, start + kWindow); i < end; ++i) cost += deltaAt(p, i, k) != 0;
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = k;
+    }
+  }
+  return best;
+}
+
+// Packs size bytes into out (packedBound(size) bytes); the packed length.
+size_t packBytes(const char* in, int32_t size, uint8_t* out) {
+  const auto* p = reinterpret_cast<const uint8_t*>(in);
+  const int32_t k = pickStride(p, size);
+  out[0] = uint8_t(k);
+  size_t o = 1;
+  for (int32_t i = 0; i < size; i += 8) {
+    const int32_t group = std::min(8, size - i);
+    uint8_t* mask = out + o++;
+    uint8_t m = 0;
+    for (int32_t b = 0; b < group; ++b) {
+      const uint8_t v = deltaAt(p, i + b, k);
+      out[o] = v;  // kept only when not zero: out has room for the whole group
+      const bool keep = v != 0;
+      m |= uint8_t(keep) << b;
+      o += keep;
+    }
+    *mask = m;
+  }
+  return o;
+}
+
+// Unpacks n packed bytes into the first length bytes of out; false when
+// they do not make exactly that many.
+bool unpackBytes(const uint8_t* in, size_t n, char* out, int32_t length) {
+  auto* q = reinterpret_cast<uint8_t*>(out);
+  if (n < 1) return false;
+  const int32_t k = in[0];
+  size_t i = 1;
+  for (int32_t o = 0; o < length; o += 8) {
+    if (i >= n) return false;
+    const uint32_t m = in[i++];
+    const int32_t group = std::min(8, length - o);
+    if ((m >> group) != 0 || i + __builtin_popcount(m) > n) return false;
+    for (int32_t b = 0; b < group; ++b) {
+      const bool keep = m >> b & 1;
+      const uint8_t v = keep ? in[i] : 0;
+      i += keep;
+      q[o + b] = k > 0 && o + b >= k ? uint8_t(v + q[o + b - k]) : v;
+    }
+  }
+  return i == n;
+}
+
 KdfResult damaged(Database::Impl* db, int32_t id, const char* what) {
   KdbSession::message(db->path + ": page " + std::to_string(id) + " is damaged: " + what, 2);
   return KdfDamaged;
 }
 
 // Checks a page row whose sizes and bytes the statement gives from column
-// first on (capacity, current size, data, checksum). The bytes, zero-filled
-// to the capacity, are checked in data (capacity bytes the caller gives),
-// or in a buffer of the check's own when data is null.
+// first on (capacity, current size, data, checksum, packed). The bytes,
+// unpacked when packed and zero-filled to the capacity, are checked in data
+// (capacity bytes the caller gives), or in a buffer of the check's own when
+// data is null.
 KdfResult checkRow(Database::Impl* db, sqlite3_stmt* st, int first, int32_t id, char* data) {
   const int32_t cap = sqlite3_column_int(st, first);
   const int32_t cur = sqlite3_column_int(st, first + 1);
   const void* bytes = sqlite3_column_blob(st, first + 2);
   const int n = sqlite3_column_bytes(st, first + 2);
-  if (cap <= 0 || cap > kMaxPageSize || cur < 0 || cur > cap || n > cap)
+  const bool packed = sqlite3_column_int(st, first + 4) != 0;
+  if (cap <= 0 || cap > kMaxPageSize || cur < 0 || cur > cap || (!packed && n > cap))
     return damaged(db, id, "its sizes do not fit together");
   std::unique_ptr<char[]> own;
   if (!data) {
@@ -139,16 +220,24 @@ KdfResult checkRow(Database::Impl* db, sqlite3_stmt* st, int first, int32_t id, 
     if (!own) return KdfNoMemory;
     data = own.get();
   }
-  if (n > 0) std::memcpy(data, bytes, n);
-  std::memset(data + n, 0, cap - n);
+  int32_t length = n;
+  if (packed) {
+    length = cur;
+    if (!unpackBytes(static_cast<const uint8_t*>(bytes), size_t(n), data, cur))
+      return damaged(db, id, "its packed bytes do not make its size");
+  } else if (n > 0) {
+    std::memcpy(data, bytes, n);
+  }
+  std::memset(data + length, 0, size_t(cap - length));
   if (db->pageChecksums && sqlite3_column_type(st, first + 3) != SQLITE_NULL &&
       sqlite3_column_int64(st, first + 3) != pageChecksum(id, cap, cur, data))
     return damaged(db, id, "its bytes do not match their checksum");
   return KdfSuccess;
 }
 
-const char* rowColumns(const Database::Impl* db) {
-  return db->pageChecksums ? "capacity, cur_size, data, checksum" : "capacity, cur_size, data, NULL";
+std::string rowColumns(const Database::Impl* db) {
+  return std::string("capacity, cur_size, data, ") + (db->pageChecksums ? "checksum, " : "NULL, ") +
+         (db->pagePacking ? "packed" : "0");
 }
 
 }  // namespace
@@ -167,7 +256,7 @@ struct CacheFile::Impl {
   // of the right capacity). KdfNoSuchPage when the row is gone.
   KdfResult read(int32_t id, Page* p) {
     sqlite3_stmt* st =
-        db->prepare(std::string("SELECT kind, owner, flag, ") + rowColumns(db) + " FROM kdb_page WHERE id=?");
+        db->prepare("SELECT kind, owner, flag, " + rowColumns(db) + " FROM kdb_page WHERE id=?");
     if (!st) return KdfIoError;
     sqlite3_bind_int(st, 1, id);
     int rc = sqlite3_step(st);
@@ -362,18 +451,31 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
   for (const auto& [id, p] : c.pages)
     if (p.dirty) dirty.push_back(id);
   std::sort(dirty.begin(), dirty.end());
+  // A page goes in packed when that is shorter (files made before packing
+  // get it with their packed column at open).
   sqlite3_stmt* st = nullptr;
+  std::vector<uint8_t> packed;
   for (int32_t id : dirty) {
     const Page& p = c.pages.at(id);
     if (!st)
-      st = c.db->prepare(c.db->pageChecksums ? "UPDATE kdb_page SET cur_size=?, data=?, checksum=? WHERE id=?"
-                                             : "UPDATE kdb_page SET cur_size=?1, data=?2 WHERE id=?4");
+      st = c.db->prepare(c.db->pageChecksums
+                             ? (c.db->pagePacking ? "UPDATE kdb_page SET cur_size=?, data=?, checksum=?, packed=? WHERE id=?5"
+                                                  : "UPDATE kdb_page SET cur_size=?, data=?, checksum=? WHERE id=?5")
+                             : "UPDATE kdb_page SET cur_size=?1, data=?2 WHERE id=?5");
     else sqlite3_reset(st);
     if (!st) return KdfIoError;
     sqlite3_bind_int(st, 1, p.curSize);
-    sqlite3_bind_blob(st, 2, p.data, p.curSize, SQLITE_STATIC);
+    size_t length = 0;
+    if (c.db->pagePacking && c.db->pageChecksums) {
+      packed.resize(std::max(packed.size(), packedBound(p.curSize)));
+      length = packBytes(p.data, p.curSize, packed.data());
+    }
+    const bool pack = length > 0 && length < size_t(p.curSize);
+    if (pack) sqlite3_bind_blob(st, 2, packed.data(), static_cast<int>(length), SQLITE_STATIC);
+    else sqlite3_bind_blob(st, 2, p.data, p.curSize, SQLITE_STATIC);
     sqlite3_bind_int64(st, 3, pageChecksum(id, p.capacity, p.curSize, p.data));
-    sqlite3_bind_int(st, 4, id);
+    sqlite3_bind_int(st, 4, pack ? 1 : 0);
+    sqlite3_bind_int(st, 5, id);
     int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
       sqlite3_reset(st);
@@ -408,7 +510,7 @@ bool kdbCacheDirty(const CacheFile& cache) {
 KdfResult kdbCacheVerifyAll(CacheFile& cache) {
   Database::Impl* db = cache.impl().db;
   if (!db->pageChecksums) return KdfSuccess;
-  sqlite3_stmt* st = db->prepare("SELECT id, capacity, cur_size, data, checksum FROM kdb_page");
+  sqlite3_stmt* st = db->prepare("SELECT id, " + rowColumns(db) + " FROM kdb_page");
   if (!st) return KdfIoError;
   KdfResult r = KdfSuccess;
   int rc;

@@ -316,7 +316,7 @@ struct Opener {
         "CREATE TABLE kdb_key(entity INTEGER, num INTEGER, name TEXT, fields TEXT, is_unique INTEGER,"
         " PRIMARY KEY(entity, num));"
         "CREATE TABLE kdb_page(id INTEGER PRIMARY KEY, kind INTEGER, owner INTEGER, flag INTEGER,"
-        " capacity INTEGER, cur_size INTEGER, data BLOB, checksum INTEGER);";
+        " capacity INTEGER, cur_size INTEGER, data BLOB, checksum INTEGER, packed INTEGER);";
     if (d.exec(ddl) != KdbResult::Success) return KdbResult::CannotOpen;
     sqlite3_stmt* st = d.prepare("INSERT INTO kdb_meta VALUES(?,?)");
     const std::pair<const char*, std::string> rows[] = {
@@ -405,7 +405,7 @@ struct Opener {
     while (step(st, &rc) == KdbResult::Success && rc == SQLITE_ROW) tables.insert(columnText(st, 0));
     if (rc != SQLITE_DONE) return openResult(rc);
     if (!tables.count("kdb_page")) return KdbResult::DamagedFile;
-    if (KdbResult r = pageChecksumColumn(); r != 0) return r;
+    if (KdbResult r = pageColumns(); r != 0) return r;
     for (const auto& [name, fe] : files) {
       if (!tables.count("e_" + name)) return KdbResult::DamagedFile;
       for (const auto& fa : fe.attrs) {
@@ -416,19 +416,24 @@ struct Opener {
     return KdbResult::Success;
   }
 
-  // Files made before pages carried checksums get the column on their
-  // first open for update; their pages are checked once written again.
-  KdbResult pageChecksumColumn() {
-    sqlite3_stmt* st = d.prepare("SELECT count(*) FROM pragma_table_info('kdb_page') WHERE name='checksum'");
-    int rc;
-    if (!st) return KdbResult::DamagedFile;
-    if (KdbResult r = step(st, &rc); r != 0 || rc != SQLITE_ROW) return r != 0 ? r : KdbResult::DamagedFile;
-    d.pageChecksums = sqlite3_column_int(st, 0) > 0;
-    sqlite3_reset(st);
-    if (d.pageChecksums || d.readOnly) return KdbResult::Success;
-    if (d.exec("ALTER TABLE kdb_page ADD COLUMN checksum INTEGER") != KdbResult::Success) return KdbResult::CannotOpen;
-    d.pageChecksums = true;
-    changed = true;
+  // Files made before pages carried checksums, or before pages were stored
+  // packed, get the column on their first open for update; their pages are
+  // checked (packed) once written again.
+  KdbResult pageColumns() {
+    for (auto [column, flag] : {std::pair{"checksum", &d.pageChecksums}, std::pair{"packed", &d.pagePacking}}) {
+      sqlite3_stmt* st =
+          d.prepare(std::string("SELECT count(*) FROM pragma_table_info('kdb_page') WHERE name='") + column + "'");
+      int rc;
+      if (!st) return KdbResult::DamagedFile;
+      if (KdbResult r = step(st, &rc); r != 0 || rc != SQLITE_ROW) return r != 0 ? r : KdbResult::DamagedFile;
+      *flag = sqlite3_column_int(st, 0) > 0;
+      sqlite3_reset(st);
+      if (*flag || d.readOnly) continue;
+      if (d.exec((std::string("ALTER TABLE kdb_page ADD COLUMN ") + column + " INTEGER").c_str()) != KdbResult::Success)
+        return KdbResult::CannotOpen;
+      *flag = true;
+      changed = true;
+    }
     return KdbResult::Success;
   }
 

@@ -52,6 +52,9 @@ struct Database::Impl {
   int64_t changesAtBegin = 0;
   // Whether kdb_page has its checksum column (files made before it lack it).
   bool pageChecksums = false;
+  // Whether kdb_page has its packed column (files made before it hold every
+  // page's bytes as they are).
+  bool pagePacking = false;
 
   // A cached statement, reset and unbound; null when it cannot be prepared.
   sqlite3_stmt* prepare(const std::string& sql);
