@@ -570,7 +570,6 @@ int32_t joinSets(EdsPsTrimmedSurface* g, int32_t kind)
     setLoops(g, loops);
     // 3. Every set's first loop joins the first loop of the list.
     const int32_t sets = static_cast<int32_t>(groups.size());
-    int32_t joinKind = kind;
     for (int32_t j = 1; j < sets && g->first != nullptr; ++j) {
         EdsPsTrimLoop* other = firstLoopOfSet(g, j);
         if (other == nullptr || other == g->first) {
@@ -582,13 +581,12 @@ int32_t joinSets(EdsPsTrimmedSurface* g, int32_t kind)
             if (k == 0) {
                 return kNothingToJoin;
             }
-            joinKind = k;
         }
         splice(g, g->first, other, k);
     }
     // 4. Runs of seam curves along the boundary become single curves.
     if (g->first != nullptr) {
-        absorbRuns(g->first, kind == 3 ? joinKind : kind);
+        absorbRuns(g->first, kind);
     }
     // 5. Totals.
     setLoops(g, loopsOf(g));
@@ -706,9 +704,8 @@ int32_t MergeSets(EdsPsTrimmedSurface* graph, int32_t surface)
     const int32_t sets = setCount(graph);
     // A lone straight curve of one of two sets is a sliver of the seam.
     if (sets == 2) {
-        for (int32_t s = 0; s < 2; ++s) {
-            EdsPsTrimLoop* head = firstLoopOfSet(graph, s);
-            if (head != nullptr && head->curveCount == 1 && head->first->order == 2) {
+        for (EdsPsTrimLoop* head : setHeads(graph)) {
+            if (head->curveCount == 1 && head->first->order == 2) {
                 std::vector<EdsPsTrimLoop*> loops = loopsOf(graph);
                 loops.erase(std::find(loops.begin(), loops.end(), head));
                 freeLoop(head);

@@ -25,15 +25,7 @@ protected:
         Clear(&graph_);
         InKernelSession::TearDown();
     }
-    static PK_TAG_t firstFace(PK_TAG_t body)
-    {
-        int32_t n = 0;
-        PK_TAG_t* faces = nullptr;
-        EXPECT_EQ(PK_BODY_ask_faces(body, &n, &faces), 0);
-        const PK_TAG_t f = n > 0 ? faces[0] : 0;
-        PK_MEMORY_free(faces);
-        return f;
-    }
+    static PK_TAG_t firstFace(PK_TAG_t body) { return firstFaceOfBody(body); }
     static PK_TAG_t sheet(int32_t kind, double u0, double u1, double v0, double v1)
     {
         KsSurface_t s{};
@@ -215,6 +207,24 @@ TEST_F(FaceLoopGraph, LoneStraightCurveOfASecondSetIsDropped)
     EXPECT_EQ(graph_.first, graph_.last);
     EXPECT_EQ(graph_.first->curveCount, 4);
     EXPECT_EQ(KsCallCount("PK_SURF_ask_params"), asked);
+}
+
+TEST_F(FaceLoopGraph, SetsWithoutACommonSeamStaySeparateLoops)
+{
+    const PK_TAG_t face = sheet(KS_SURF_cylinder, 0, 2 * kPi, 0, 2);
+    polygon({{1, 0}, {2, 0}, {2, 1}, {1, 1}}, 0, 0);
+    polygon({{3, 0}, {4, 0}, {4, 1}, {3, 1}}, 1, 1);
+    ASSERT_EQ(build(face), 0);
+    const auto ls = loops(graph_);
+    ASSERT_EQ(ls.size(), 2u);
+    EXPECT_EQ(graph_.pieceCount, 8);
+    EXPECT_EQ(ls[0]->setIndex, 0);
+    EXPECT_EQ(ls[1]->setIndex, 1);
+    for (const EdsPsTrimLoop* l : ls) {
+        EXPECT_EQ(l->shifted, 0);
+        EXPECT_EQ(l->curveCount, 4);
+    }
+    EXPECT_DOUBLE_EQ(start(ls[0]->first).u, 1);
 }
 
 TEST_F(FaceLoopGraph, RefusedSurfaceParametersRefuseTheMerge)

@@ -41,15 +41,7 @@ protected:
         SgmStore::TearDown();
     }
 
-    static PK_TAG_t firstFace(PK_TAG_t body)
-    {
-        int32_t n = 0;
-        PK_TAG_t* faces = nullptr;
-        EXPECT_EQ(PK_BODY_ask_faces(body, &n, &faces), 0);
-        const PK_TAG_t f = n > 0 ? faces[0] : 0;
-        PK_MEMORY_free(faces);
-        return f;
-    }
+    static PK_TAG_t firstFace(PK_TAG_t body) { return firstFaceOfBody(body); }
     static void putFloat(std::vector<int32_t>& b, int w, double f)
     {
         b[w] = std::bit_cast<int32_t>(static_cast<float>(f));
