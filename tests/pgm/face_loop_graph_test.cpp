@@ -30,7 +30,8 @@ protected:
     {
         KsSurface_t s{};
         s.kind = kind;
-        s.radius = 1;
+        s.radius = kind == KS_SURF_torus ? 3 : 1;
+        s.minor_radius = 1;
         const double box[] = {u0, u1, v0, v1};
         return firstFace(KsMakeSheet(&s, box, KS_BOUNDARY_natural));
     }
@@ -193,6 +194,39 @@ TEST_F(FaceLoopGraph, SetsOnBothSidesOfTheSeamBecomeOneClosedLoop)
     // The low set moved on by one period.
     EXPECT_NEAR(umin, h, 1e-12);
     EXPECT_NEAR(umax, t + q, 1e-12);
+}
+
+TEST_F(FaceLoopGraph, OnASurfacePeriodicBothWaysTheMatchingSeamIsChosen)
+{
+    // A torus face across the u seam only; v stays inside its range.
+    const PK_TAG_t face = sheet(KS_SURF_torus, 0, 2 * kPi, 0, 2 * kPi);
+    ASSERT_GT(face, 0);
+    const double q = kPi / 4, h = kPi / 2, t = 2 * kPi;
+    polygon({{0, 2}, {0, 1}, {q, 1}, {q, 2}}, 0, 0);
+    polygon({{h, 1}, {t, 1}, {t, 2}, {h, 2}}, 1, 1);
+    ASSERT_EQ(build(face), 0);
+    ASSERT_EQ(graph_.loopCount, 1);
+    const auto cs = curves(graph_.first);
+    EXPECT_EQ(cs.size(), 5u);
+    double umax = -1e9;
+    for (size_t i = 0; i < cs.size(); ++i) {
+        const Uv a = end(cs[i]);
+        const Uv b = start(cs[(i + 1) % cs.size()]);
+        EXPECT_NEAR(a.u, b.u, 1e-12) << i;
+        EXPECT_NEAR(a.v, b.v, 1e-12) << i;
+        umax = std::max(umax, a.u);
+    }
+    EXPECT_NEAR(umax, t + q, 1e-12);
+}
+
+TEST_F(FaceLoopGraph, OnASurfacePeriodicBothWaysSetsWithoutAnySeamMatchAreRefused)
+{
+    const PK_TAG_t face = sheet(KS_SURF_torus, 0, 2 * kPi, 0, 2 * kPi);
+    polygon({{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0, 0);
+    polygon({{3, 1}, {4, 1}, {4, 2}, {3, 2}}, 1, 1);
+    EXPECT_EQ(build(face), 1);
+    EXPECT_EQ(graph_.loopCount, 0);
+    EXPECT_EQ(graph_.first, nullptr);
 }
 
 TEST_F(FaceLoopGraph, LoneStraightCurveOfASecondSetIsDropped)
