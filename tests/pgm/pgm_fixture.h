@@ -30,6 +30,17 @@ protected:
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_fixtures.h"
 
+// The first face of a body (0 when it has none).
+inline PK_TAG_t firstFaceOfBody(PK_TAG_t body)
+{
+    int32_t n = 0;
+    PK_TAG_t* faces = nullptr;
+    EXPECT_EQ(PK_BODY_ask_faces(body, &n, &faces), 0);
+    const PK_TAG_t f = n > 0 ? faces[0] : 0;
+    PK_MEMORY_free(faces);
+    return f;
+}
+
 inline void startTestKernel()
 {
     KsReset();

@@ -18,6 +18,7 @@
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
 #include <Precision.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array2OfReal.hxx>
@@ -67,6 +68,8 @@ Handle(Geom_Surface) sheetSurface(const KsSurface_t& k)
         return new Geom_CylindricalSurface(gp::XOY(), k.radius);
     case KS_SURF_sphere:
         return new Geom_SphericalSurface(gp::XOY(), k.radius);
+    case KS_SURF_torus:
+        return new Geom_ToroidalSurface(gp::XOY(), k.radius, k.minor_radius);
     default:
         break;
     }
@@ -104,6 +107,8 @@ bool validSheet(const KsSurface_t* k, const double* box, int32_t boundary)
     case KS_SURF_cylinder:
     case KS_SURF_sphere:
         return k->radius > 0;
+    case KS_SURF_torus:
+        return k->minor_radius > 0 && k->radius > k->minor_radius;
     case KS_SURF_bsurf:
         return k->vertices && k->u_knots && k->v_knots && k->u_mults && k->v_mults &&
                k->n_u_vertices >= 2 && k->n_v_vertices >= 2 && k->n_u_knots >= 2 &&

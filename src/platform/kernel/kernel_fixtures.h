@@ -14,8 +14,9 @@ F7K_API PK_TAG_t KsMakeCylinder(double radius, double height);
 F7K_API PK_TAG_t KsMakeSphere(double radius);
 
 // A one-face sheet body (type 5604) on a surface at the origin: the XY
-// plane (u = x, v = y), a cylinder or sphere about z, or a B-surface.
-enum { KS_SURF_plane = 1, KS_SURF_cylinder = 2, KS_SURF_sphere = 3, KS_SURF_bsurf = 4 };
+// plane (u = x, v = y), a cylinder or sphere about z, a B-surface, or a
+// torus about z (periodic in u and v).
+enum { KS_SURF_plane = 1, KS_SURF_cylinder = 2, KS_SURF_sphere = 3, KS_SURF_bsurf = 4, KS_SURF_torus = 5 };
 // Natural edges (with seams where periodic), no loops at all, or two
 // loops along v = v0 and v = v1 with no seam.
 enum { KS_BOUNDARY_natural = 0, KS_BOUNDARY_none = 1, KS_BOUNDARY_two_loops = 2 };
@@ -31,6 +32,7 @@ typedef struct KsSurface_s {
     const double* v_knots;
     const int32_t* u_mults;
     const int32_t* v_mults;
+    double minor_radius;           // torus; radius is its major radius
 } KsSurface_t;
 // box: u0, u1, v0, v1.
 F7K_API PK_TAG_t KsMakeSheet(const KsSurface_t* surface, const double box[4], int32_t boundary);
