@@ -132,10 +132,13 @@ ImportSpline ReadImportSpline(IFMSplineCurve* curve, CMessage& log)
     spline.weights.assign(spline.n, 1.0f);
     spline.knots.assign(size_t(spline.n) + spline.k, 0.0f);
     spline.points.assign(size_t(spline.n) * 3, 0.0f);
+    // A reader that reported no points (or a negative count) may still fill
+    // as many knots as it holds: nothing is read into the short arrays.
     if (spline.n > 0)
+    {
         curve->GetWeights(spline.weights.data());
-    if (spline.n + spline.k > 0)
         curve->GetKnots(spline.knots.data());
+    }
     for (int32_t i = 0; i < spline.n; ++i)
     {
         double xyz[3] = {};
@@ -336,11 +339,11 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
     std::vector<float> weights(net, 1.0f), uKnots(size_t(nu) + ku, 0.0f),
         vKnots(size_t(nv) + kv, 0.0f), points(net * 3, 0.0f);
     if (net > 0)
+    {
         GetWeights(weights.data());
-    if (!uKnots.empty())
         GetUKnots(uKnots.data());
-    if (!vKnots.empty())
         GetVKnots(vKnots.data());
+    }
     for (size_t i = 0; i < net; ++i)
     {
         double xyz[3] = {};
