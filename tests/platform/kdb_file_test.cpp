@@ -274,6 +274,85 @@ TEST_F(KdbFileTest, AFileWithoutPackedPagesReadsAsBeforeAndPacksOnWrite) {
   EXPECT_EQ(static_cast<char*>(a)[200], 'y');
 }
 
+// Files made before keep their list and set entries in rowid tables with an
+// (owner, seq) index; reading and changing them answers as in a new file.
+TEST_F(KdbFileTest, EntriesInRowidTablesOfOlderFilesReadAndChangeTheSame) {
+  auto labelsOf = [&](Database& db) {
+    InstanceHandle item, h;
+    KeyStructure k(key("Item", "id"));
+    k.setInt(0, 1);
+    EXPECT_EQ(db.lookup(k, &item), KdbResult::Success);
+    ListHandle tags;
+    EXPECT_EQ(tags.bind(item, attr("Item", "tags")), KdbResult::Success);
+    std::vector<int64_t> out;
+    for (KdbResult r = tags.first(&h); r == KdbResult::Success; r = tags.next(&h)) {
+      int64_t l;
+      h.getInt(attr("Tag", "label"), &l);
+      out.push_back(l);
+    }
+    return out;
+  };
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "rowid tables" : "new tables");
+    const std::string name = older ? "old.db" : "new.db";
+    Database db;
+    create(db, name);
+    InstanceHandle item, g, t[4];
+    ASSERT_EQ(insertItem(db, 1, "a", &item), KdbResult::Success);
+    KeyStructure gk(key("Group", "id"));
+    gk.setInt(0, 7);
+    ASSERT_EQ(db.insert(gk, &g), KdbResult::Success);
+    ListHandle tags;
+    SetHandle members;
+    ASSERT_EQ(tags.bind(item, attr("Item", "tags")), KdbResult::Success);
+    ASSERT_EQ(members.bind(g, attr("Group", "members")), KdbResult::Success);
+    for (int i = 0; i < 4; ++i) {
+      KeyStructure k(key("Tag", "label"));
+      k.setInt(0, i);
+      ASSERT_EQ(db.insert(k, &t[i]), KdbResult::Success);
+      ASSERT_EQ(tags.append(t[i % 3]), KdbResult::Success);  // 0 1 2 0
+    }
+    ASSERT_EQ(members.insert(item), KdbResult::Success);
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+    KdbSession::close(&db);
+    if (older)
+      sqlExec(path(name),
+              "CREATE TABLE o(owner INTEGER NOT NULL, seq INTEGER NOT NULL, member INTEGER NOT NULL);"
+              "INSERT INTO o SELECT * FROM s_Item_tags ORDER BY owner, seq; DROP TABLE s_Item_tags;"
+              "ALTER TABLE o RENAME TO s_Item_tags;"
+              "CREATE INDEX s_Item_tags_o ON s_Item_tags(owner, seq); CREATE INDEX s_Item_tags_r ON s_Item_tags(member);"
+              "CREATE TABLE o(owner INTEGER NOT NULL, seq INTEGER NOT NULL, member INTEGER NOT NULL);"
+              "INSERT INTO o SELECT * FROM s_Group_members; DROP TABLE s_Group_members;"
+              "ALTER TABLE o RENAME TO s_Group_members;"
+              "CREATE UNIQUE INDEX s_Group_members_m ON s_Group_members(owner, member);"
+              "CREATE INDEX s_Group_members_o ON s_Group_members(owner, seq);"
+              "CREATE INDEX s_Group_members_r ON s_Group_members(member)");
+    reopen(db, name);
+    EXPECT_EQ(labelsOf(db), (std::vector<int64_t>{0, 1, 2, 0}));
+    ASSERT_EQ(db.lookup(gk, &g), KdbResult::Success);
+    KeyStructure ik(key("Item", "id"));
+    ik.setInt(0, 1);
+    ASSERT_EQ(db.lookup(ik, &item), KdbResult::Success);
+    ASSERT_EQ(tags.bind(item, attr("Item", "tags")), KdbResult::Success);
+    ASSERT_EQ(members.bind(g, attr("Group", "members")), KdbResult::Success);
+    KeyStructure k3(key("Tag", "label"));
+    k3.setInt(0, 3);
+    ASSERT_EQ(db.lookup(k3, &t[3]), KdbResult::Success);
+    ASSERT_EQ(tags.insertAt(0, t[3]), KdbResult::Success);
+    ASSERT_EQ(tags.insertAt(2, t[3]), KdbResult::Success);
+    ASSERT_EQ(tags.removeAt(4), KdbResult::Success);
+    EXPECT_EQ(labelsOf(db), (std::vector<int64_t>{3, 0, 3, 1, 0}));
+    EXPECT_EQ(members.insert(item), KdbResult::DuplicateKey);
+    ASSERT_EQ(members.remove(item), KdbResult::Success);
+    EXPECT_EQ(members.remove(item), KdbResult::NoRow);
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+    KdbSession::close(&db);
+    reopen(db, name);
+    EXPECT_EQ(labelsOf(db), (std::vector<int64_t>{3, 0, 3, 1, 0}));
+    KdbSession::close(&db);
+  }
+}
+
 // Packed bytes that do not make the page's size are damage: the file is refused.
 TEST_F(KdbFileTest, PackedBytesThatDoNotMakeThePageAreDamaged) {
   const char* edits[] = {

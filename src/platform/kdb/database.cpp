@@ -501,10 +501,16 @@ struct Opener {
     if (kdbHasChildTable(a)) {
       std::string ct = kdbChildTableName(a);
       std::string base = "s_" + e.name() + "_" + a.name();
-      if (KdbResult r = run("CREATE TABLE " + ct + "(owner INTEGER NOT NULL, seq INTEGER NOT NULL, member INTEGER NOT NULL)"); r != 0) return r;
+      // Keyed as the entries are read (by owner, in seq order), so no
+      // separate (owner, seq) index. Tables made before have a rowid and
+      // that index; the queries on them give the same answers either way.
+      if (KdbResult r = run("CREATE TABLE " + ct +
+                            "(owner INTEGER NOT NULL, seq INTEGER NOT NULL, member INTEGER NOT NULL,"
+                            " PRIMARY KEY(owner, seq)) WITHOUT ROWID");
+          r != 0)
+        return r;
       if (a.type() == KdbType::Set)
         if (KdbResult r = run("CREATE UNIQUE INDEX " + quoted(base + "_m") + " ON " + ct + "(owner, member)"); r != 0) return r;
-      if (KdbResult r = run("CREATE INDEX " + quoted(base + "_o") + " ON " + ct + "(owner, seq)"); r != 0) return r;
       if (KdbResult r = run("CREATE INDEX " + quoted(base + "_r") + " ON " + ct + "(member)"); r != 0) return r;
     }
     return KdbResult::Success;

@@ -808,8 +808,8 @@ KdbResult SetHandle::remove(const ObjectHandle& member) {
   if (KdbResult r = changeCheck(*this, row_, attr_, member, &enc); r != 0) return r;
   Database::Impl& d = db_->impl();
   std::string t = kdbChildTableName(*attr_);
-  sqlite3_stmt* st = d.prepare("DELETE FROM " + t + " WHERE rowid=(SELECT rowid FROM " + t +
-                               " WHERE owner=? AND member=? ORDER BY seq LIMIT 1)");
+  sqlite3_stmt* st = d.prepare("DELETE FROM " + t + " WHERE owner=?1 AND seq=(SELECT seq FROM " + t +
+                               " WHERE owner=?1 AND member=?2 ORDER BY seq LIMIT 1)");
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, row_.rowid());
   sqlite3_bind_int64(st, 2, enc);
@@ -965,12 +965,16 @@ KdbResult ListHandle::insertAt(int32_t index, const ObjectHandle& member) {
   Database::Impl& d = db_->impl();
   std::string t = kdbChildTableName(*attr_);
   int64_t seq = seqAt(d, *attr_, row_.rowid(), index);
-  sqlite3_stmt* st = d.prepare("UPDATE " + t + " SET seq=seq+1 WHERE owner=? AND seq>=?");
-  if (!st) return KdbResult::EngineError;
-  sqlite3_bind_int64(st, 1, row_.rowid());
-  sqlite3_bind_int64(st, 2, seq);
-  if (KdbResult r = stepDone(d, st); r != 0) return r;
-  st = d.prepare("INSERT INTO " + t + "(owner, seq, member) VALUES(?,?,?)");
+  // (owner, seq) is a key: shift through negative seqs so that no step of
+  // the update meets an entry not moved yet.
+  for (const char* shift : {" SET seq=-(seq+1) WHERE owner=?1 AND seq>=?2", " SET seq=-seq WHERE owner=?1 AND seq<0"}) {
+    sqlite3_stmt* st = d.prepare("UPDATE " + t + shift);
+    if (!st) return KdbResult::EngineError;
+    sqlite3_bind_int64(st, 1, row_.rowid());
+    if (sqlite3_bind_parameter_count(st) > 1) sqlite3_bind_int64(st, 2, seq);
+    if (KdbResult r = stepDone(d, st); r != 0) return r;
+  }
+  sqlite3_stmt* st = d.prepare("INSERT INTO " + t + "(owner, seq, member) VALUES(?,?,?)");
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, row_.rowid());
   sqlite3_bind_int64(st, 2, seq);
