@@ -52,8 +52,9 @@ PK_ERROR_code_t evalWithNormal(Session& s, PK_TAG_t surf, double u, double v, in
         const gp_Vec su(all[3], all[4], all[5]);
         const gp_Vec sv(all[3 * (k + 1)], all[3 * (k + 1) + 1], all[3 * (k + 1) + 2]);
         gp_Vec n = su.Crossed(sv);
-        if (n.Magnitude() > 1e-30)
-            n.Normalize();
+        // Normalize's own division, with the length found once.
+        if (const double len = n.Magnitude(); len > 1e-30)
+            n.Divide(len);
         normal[0] = n.X();
         normal[1] = n.Y();
         normal[2] = n.Z();

@@ -164,11 +164,6 @@ Handle(Geom_Surface) basisSurface(Handle(Geom_Surface) s)
     return s;
 }
 
-bool isInfinite(double x)
-{
-    return Precision::IsInfinite(x);
-}
-
 int32_t surfaceClass(const Handle(Geom_Surface)& surf)
 {
     const Handle(Geom_Surface) s = basisSurface(surf);
@@ -317,19 +312,15 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
     Entity& e = *found;
     const int n = m + 1;
     if (e.cls != PK_CLASS_fsurf) {
-        // Only the ranges matter here, not which ends are degenerate.
+        // Only the ranges matter here, not which ends are degenerate; a
+        // periodic direction takes any parameter, an infinite end any beyond it.
+        const Geom_Surface& g = *e.surf;
+        auto off = [](bool periodic, double x, double lo, double hi) {
+            return !periodic && ((!isInfinite(lo) && x < lo - kBoundSlack) || (!isInfinite(hi) && x > hi + kBoundSlack));
+        };
         double u0, u1, v0, v1;
-        e.surf->Bounds(u0, u1, v0, v1);
-        PK_PARAM_sf_t params[2];
-        finite(params[0], u0, u1);
-        finite(params[1], v0, v1);
-        params[0].periodic = e.surf->IsUPeriodic() ? PK_PARAM_periodic_yes : PK_PARAM_periodic_no;
-        params[1].periodic = e.surf->IsVPeriodic() ? PK_PARAM_periodic_yes : PK_PARAM_periodic_no;
-        for (PK_PARAM_sf_t& q : params)
-            for (int end = 0; end < 2; ++end)
-                if (isInfinite(q.range[end]))
-                    q.bound[end] = PK_PARAM_bound_infinite;
-        if (outside(params[0], u, kBoundSlack) || outside(params[1], v, kBoundSlack))
+        g.Bounds(u0, u1, v0, v1);
+        if (off(g.IsUPeriodic(), u, u0, u1) || off(g.IsVPeriodic(), v, v0, v1))
             return PK_ERROR_bad_parameter;
         evalGeomSurface(*e.surf, u, v, m, p);
         return 0;
