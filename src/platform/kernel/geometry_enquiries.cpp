@@ -45,7 +45,16 @@ PK_ERROR_code_t surfOfFace(Session& s, PK_TAG_t face, PK_TAG_t* surf, PK_LOGICAL
     const double x = a[1] * b[2] - a[2] * b[1];
     const double y = a[2] * b[0] - a[0] * b[2];
     const double z = a[0] * b[1] - a[1] * b[0];
-    double len = std::sqrt(x * x + y * y + z * z);
+    const double square = x * x + y * y + z * z;
+    // Already unit (a plane's, or a unit cylinder's): for these two sums
+    // alone the square root is exactly 1, and dividing by 1 changes nothing.
+    if (square == 1 || square == 0x1.0000000000001p+0) {
+        n[0] = x;
+        n[1] = y;
+        n[2] = z;
+        return;
+    }
+    double len = std::sqrt(square);
     if (!(len > 1e-30))
         len = 1;
     n[0] = x / len;

@@ -314,13 +314,18 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
     if (e.cls != PK_CLASS_fsurf) {
         // Only the ranges matter here, not which ends are degenerate; a
         // periodic direction takes any parameter, an infinite end any beyond it.
-        const Geom_Surface& g = *e.surf;
-        auto off = [](bool periodic, double x, double lo, double hi) {
-            return !periodic && ((!isInfinite(lo) && x < lo - kBoundSlack) || (!isInfinite(hi) && x > hi + kBoundSlack));
+        Entity::SurfRange& r = e.range;
+        if (r.of != e.surf.get()) {
+            e.surf->Bounds(r.lo[0], r.hi[0], r.lo[1], r.hi[1]);
+            r.periodic[0] = e.surf->IsUPeriodic();
+            r.periodic[1] = e.surf->IsVPeriodic();
+            r.of = e.surf.get();
+        }
+        auto off = [&r](int d, double x) {
+            return !r.periodic[d] && ((!isInfinite(r.lo[d]) && x < r.lo[d] - kBoundSlack) ||
+                                      (!isInfinite(r.hi[d]) && x > r.hi[d] + kBoundSlack));
         };
-        double u0, u1, v0, v1;
-        g.Bounds(u0, u1, v0, v1);
-        if (off(g.IsUPeriodic(), u, u0, u1) || off(g.IsVPeriodic(), v, v0, v1))
+        if (off(0, u) || off(1, v))
             return PK_ERROR_bad_parameter;
         evalGeomSurface(*e.surf, u, v, m, p);
         return 0;

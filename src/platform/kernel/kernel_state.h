@@ -33,6 +33,14 @@ struct Entity {
     std::vector<PK_TAG_t> sub;      // face: loops; loop: fins; edge: fins
     PK_TAG_t geom = 0;        // face: surface; edge: curve; SP-curve: B-curve
     Handle(Geom_Surface) surf;      // surfaces, located
+    // What evaluation checks parameters against, read once from the surface
+    // object `of` (re-read when `surf` holds another object).
+    struct SurfRange {
+        const Geom_Surface* of = nullptr;
+        bool periodic[2] = {};
+        double lo[2] = {}, hi[2] = {};
+    };
+    SurfRange range;
     Handle(Geom_Curve) curve;       // three-dimensional curves, located
     Handle(Geom2d_Curve) curve2d;   // two-dimensional B-curves
     std::vector<PK_TAG_t> attribs;  // attributes on the entity, oldest first
