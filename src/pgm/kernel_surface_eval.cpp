@@ -96,7 +96,14 @@ void nudgeInside(double& x, const double box[2])
 
 void unitNormal(const double* n, double* out)
 {
-    double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double square = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    // The kernel's normal is mostly unit already: for these two sums alone
+    // the square root is exactly 1, and dividing by 1 changes nothing.
+    if (square == 1 || square == 0x1.0000000000001p+0) {
+        std::copy(n, n + 3, out);
+        return;
+    }
+    double len = std::sqrt(square);
     if (len <= kTinyNormal) {
         len = 1;
     }
@@ -197,7 +204,7 @@ int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, 
     if (resolve(blob, &ks) != 0) {
         return kFailed;
     }
-    std::fill(result, result + kResultDoubles, 0.0);
+    sgmClearSurfaceResult(result);
     // Range words of a stored blob are the store's; only a caller's copy
     // learns the clamped ends.
     int32_t* writable = SgmEvalInStoredBlob() == 0 ? const_cast<int32_t*>(blob) : nullptr;

@@ -164,11 +164,6 @@ Handle(Geom_Surface) basisSurface(Handle(Geom_Surface) s)
     return s;
 }
 
-bool isInfinite(double x)
-{
-    return Precision::IsInfinite(x);
-}
-
 int32_t surfaceClass(const Handle(Geom_Surface)& surf)
 {
     const Handle(Geom_Surface) s = basisSurface(surf);
@@ -317,19 +312,20 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
     Entity& e = *found;
     const int n = m + 1;
     if (e.cls != PK_CLASS_fsurf) {
-        // Only the ranges matter here, not which ends are degenerate.
-        double u0, u1, v0, v1;
-        e.surf->Bounds(u0, u1, v0, v1);
-        PK_PARAM_sf_t params[2];
-        finite(params[0], u0, u1);
-        finite(params[1], v0, v1);
-        params[0].periodic = e.surf->IsUPeriodic() ? PK_PARAM_periodic_yes : PK_PARAM_periodic_no;
-        params[1].periodic = e.surf->IsVPeriodic() ? PK_PARAM_periodic_yes : PK_PARAM_periodic_no;
-        for (PK_PARAM_sf_t& q : params)
-            for (int end = 0; end < 2; ++end)
-                if (isInfinite(q.range[end]))
-                    q.bound[end] = PK_PARAM_bound_infinite;
-        if (outside(params[0], u, kBoundSlack) || outside(params[1], v, kBoundSlack))
+        // Only the ranges matter here, not which ends are degenerate; a
+        // periodic direction takes any parameter, an infinite end any beyond it.
+        Entity::SurfRange& r = e.range;
+        if (r.of != e.surf.get()) {
+            e.surf->Bounds(r.lo[0], r.hi[0], r.lo[1], r.hi[1]);
+            r.periodic[0] = e.surf->IsUPeriodic();
+            r.periodic[1] = e.surf->IsVPeriodic();
+            r.of = e.surf.get();
+        }
+        auto off = [&r](int d, double x) {
+            return !r.periodic[d] && ((!isInfinite(r.lo[d]) && x < r.lo[d] - kBoundSlack) ||
+                                      (!isInfinite(r.hi[d]) && x > r.hi[d] + kBoundSlack));
+        };
+        if (off(0, u) || off(1, v))
             return PK_ERROR_bad_parameter;
         evalGeomSurface(*e.surf, u, v, m, p);
         return 0;

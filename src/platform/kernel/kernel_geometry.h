@@ -6,6 +6,7 @@
 #include "platform/kernel/kernel_state.h"
 
 #include <Geom2d_BSplineCurve.hxx>
+#include <Precision.hxx>
 #include <TopoDS_Face.hxx>
 
 namespace f7k {
@@ -16,7 +17,10 @@ Handle(Geom_Surface) basisSurface(Handle(Geom_Surface) s);
 int32_t curveClass(const Handle(Geom_Curve)& c);
 
 // Where an unbounded end lies in the engine's terms.
-bool isInfinite(double x);
+inline bool isInfinite(double x)
+{
+    return Precision::IsInfinite(x);
+}
 
 // The parameter directions of a surface (u, v) and of a curve, with the
 // engine's infinite values kept.

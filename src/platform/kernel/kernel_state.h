@@ -33,6 +33,14 @@ struct Entity {
     std::vector<PK_TAG_t> sub;      // face: loops; loop: fins; edge: fins
     PK_TAG_t geom = 0;        // face: surface; edge: curve; SP-curve: B-curve
     Handle(Geom_Surface) surf;      // surfaces, located
+    // What evaluation checks parameters against, read once from the surface
+    // object `of` (re-read when `surf` holds another object).
+    struct SurfRange {
+        const Geom_Surface* of = nullptr;
+        bool periodic[2] = {};
+        double lo[2] = {}, hi[2] = {};
+    };
+    SurfRange range;
     Handle(Geom_Curve) curve;       // three-dimensional curves, located
     Handle(Geom2d_Curve) curve2d;   // two-dimensional B-curves
     std::vector<PK_TAG_t> attribs;  // attributes on the entity, oldest first
@@ -114,8 +122,13 @@ struct Session {
     int32_t interfaceParams[8] = {};
 
     PK_TAG_t newTag(int32_t cls, PK_TAG_t part = 0);
-    // The live entity of a tag, or null.
-    Entity* find(PK_TAG_t tag);
+    // The live entity of a tag, or null. Inline: every call asks it.
+    Entity* find(PK_TAG_t tag)
+    {
+        if (tag <= 0 || static_cast<size_t>(tag) >= ents.size() || ents[tag].cls == 0)
+            return nullptr;
+        return &ents[tag];
+    }
     // The live entity of a tag when its class is one of `classes`.
     Entity* find(PK_TAG_t tag, std::initializer_list<int32_t> classes);
     void kill(PK_TAG_t tag);
@@ -147,7 +160,12 @@ struct Kernel {
     std::map<void*, int> arrays;  // kernel array -> bytes; negative: from the heap
 };
 
-Kernel& kernel();
+// Inline, so that the per-call guard costs a load, not a call.
+inline Kernel& kernel()
+{
+    static Kernel k;
+    return k;
+}
 
 // Counts the call and gives an injected code, or 0.
 int32_t callStart(const char* routine);
@@ -170,10 +188,13 @@ template <class F>
 int32_t guarded(const char* routine, F&& body)
 {
     static CountSlot slot;  // one per call site
-    int32_t rc = callStart(routine, slot);
-    if (rc != 0)
-        return rc;
     Kernel& k = kernel();
+    // The common case inline: the slot is current and nothing is injected.
+    if (slot.routine == routine && slot.generation == k.generation && k.injections.empty()) {
+        ++*slot.count;
+    } else if (const int32_t rc = callStart(routine, slot); rc != 0) {
+        return rc;
+    }
     if (!k.session)
         return F7K_ERR_NO_SESSION;
     try {
@@ -226,8 +247,14 @@ bool handOutArray(const std::vector<T>& values, T** out)
 
 // The classes geometry entities report as owners and in ENENTY.
 int32_t genericClass(int32_t cls);
-bool isCurveClass(int32_t cls);
-bool isSurfClass(int32_t cls);
+inline bool isCurveClass(int32_t cls)
+{
+    return cls == PK_CLASS_curve || (cls > 3000 && cls < 3100);
+}
+inline bool isSurfClass(int32_t cls)
+{
+    return cls == PK_CLASS_surf || (cls > 4000 && cls < 4100);
+}
 
 // Builds the tag table entries of a body shape. `ids`, when given, holds the
 // persistent identifiers in the order identifiersOf gives them.

@@ -8,25 +8,12 @@
 
 namespace f7k {
 
-Kernel& kernel()
-{
-    static Kernel k;
-    return k;
-}
-
 PK_TAG_t Session::newTag(int32_t cls, PK_TAG_t part)
 {
     ents.emplace_back();
     ents.back().cls = cls;
     ents.back().part = part;
     return static_cast<PK_TAG_t>(ents.size() - 1);
-}
-
-Entity* Session::find(PK_TAG_t tag)
-{
-    if (tag <= 0 || static_cast<size_t>(tag) >= ents.size() || ents[tag].cls == 0)
-        return nullptr;
-    return &ents[tag];
 }
 
 Entity* Session::find(PK_TAG_t tag, std::initializer_list<int32_t> classes)
@@ -150,16 +137,6 @@ int32_t genericClass(int32_t cls)
     if (isSurfClass(cls))
         return PK_CLASS_surf;
     return cls;
-}
-
-bool isCurveClass(int32_t cls)
-{
-    return cls == PK_CLASS_curve || (cls > 3000 && cls < 3100);
-}
-
-bool isSurfClass(int32_t cls)
-{
-    return cls == PK_CLASS_surf || (cls > 4000 && cls < 4100);
 }
 
 namespace {
