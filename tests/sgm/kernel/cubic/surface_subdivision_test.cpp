@@ -1,7 +1,6 @@
 // Adaptive subdivision of a surface's parameter square along u and v.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -133,9 +132,11 @@ TEST(SurfaceSubdivision, BothDirectionsShareOneArray) {
 }
 
 TEST(SurfaceSubdivision, CatiaSurfacesFollowTheirPatchCounts) {
-  // 3 x 2 patches; the evaluator stand-in fails, so the adaptive list stops
-  // at (0) and the patch list replaces it.
-  const auto catia = GeometryBlob::Surface(1020, {std::bit_cast<float>(3), std::bit_cast<float>(2)});
+  // 3 x 2 patches listed without coefficients: the evaluator refuses them, so
+  // the adaptive list stops at (0) and the patch list replaces it.
+  std::vector<int32_t> patches = {3, 2};
+  for (int e = 0; e < 6; ++e) patches.insert(patches.end(), {14, 0, 0, 0}); // slot, 0, nu, nv
+  const auto catia = GeometryBlob::Make(1020, 27, patches, {});
   const float a[7] = {0, 0.25f, 0.4166667f, 0.5833333f, 0.75f, 0.9166667f, 1};
   const float b[7] = {0, 0.1676667f, 0.3343333f, 0.501f, 0.6676667f, 0.8343334f, 1};
   for (bool second : {false, true}) {

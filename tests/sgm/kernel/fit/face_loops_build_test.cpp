@@ -80,6 +80,8 @@ struct LoopsRun {
     table.assign(size_t(48000) * size_t(loops + 1) + 2500, -1);
   }
   void Run(GeometryBlob& srf, int64_t* grid, int32_t square = 0, bool narrow = true) {
+    // Square mode returns one more loop count: the unit square's.
+    if (square != 0) starts.resize(size_t(loops) + 1, 0);
     auto* entry = narrow ? FACE_UV_LOOPS_BUILD : FACE_UV_LOOPS_BUILD_2;
     entry(&loops, starts.data(), &capacity, curves.data(), srf.words.data(), grid, &square, &segmentCapacity,
           buffer.data(), &total, box, pieces.data(), table.data(), &status);

@@ -40,7 +40,9 @@ void PlanComposite(const int32_t* curve, float t0, float t1, std::vector<RangePi
   };
   const int32_t j1 = member(low), j2 = member(high);
   const int32_t* blob = tail + tail[M + 1 + j1] - 1;
-  for (int32_t k = j1; k <= j2; ++k, blob = NextMember(blob)) {
+  for (int32_t k = j1; k <= j2; ++k) {
+    // The last member may end the blob: only step to a member that is planned.
+    if (k > j1) blob = NextMember(blob);
     const float b0 = CompositeBoundary(curve, k - 1), b1 = CompositeBoundary(curve, k);
     pieces.push_back({k == j1 ? (low - b0) / (b1 - b0) : 0.0f, k == j2 ? (high - b0) / (b1 - b0) : 1.0f, blob, k});
   }
