@@ -168,6 +168,7 @@ struct SmLexState {
     int32_t level = 0;
     SmInputLevel levels[SmInputLevels]{};
     const char* currentLine = nullptr; // the source line being compiled
+    std::string keptLine;              // its text once its level's buffer is freed
     int32_t lineLength = 0;
     int32_t lineStatements = 0; // statements compiled from the current line
     int32_t lineKind = SmLineKcl;

@@ -276,6 +276,9 @@ bool smprsevalexpression(const char* text, int32_t length, SmValue* result)
     line.insert(0, " ");
 
     const char* savedLine = L.currentLine;
+    // The pushed line's end may overwrite the kept text the saved line is.
+    const bool savedIsKept = savedLine == L.keptLine.c_str();
+    const std::string savedKept = savedIsKept ? L.keptLine : std::string();
     const int32_t savedLength = L.lineLength, savedKind = L.lineKind, savedStatements = L.lineStatements;
     const bool savedNeed = L.nextTokenNeeded, savedEnd = L.endOfInput, savedComment = L.inComment;
     const SmToken savedToken = L.token;
@@ -314,6 +317,10 @@ bool smprsevalexpression(const char* text, int32_t length, SmValue* result)
     }
     s.report.compileErrors = savedErrors;
     s.report.compileStop = savedStop;
+    if (savedIsKept) {
+        L.keptLine = savedKept;
+        savedLine = L.keptLine.c_str();
+    }
     L.currentLine = savedLine;
     L.lineLength = savedLength;
     L.lineKind = savedKind;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 // The input stack. Level 0 is a text level that holds no line: reading down
@@ -47,6 +48,13 @@ int32_t roundUp256(int64_t n)
 
 void freeBuffer(SmInputLevel& l)
 {
+    // Reports after the level ends still name its last line.
+    SmLexState& L = lx();
+    const std::less<const char*> before;
+    if (l.line && L.currentLine && !before(L.currentLine, l.line) && before(L.currentLine, l.line + l.bufferSize)) {
+        L.keptLine = L.currentLine;
+        L.currentLine = L.keptLine.c_str();
+    }
     MemFree(kApplication, l.line, __FILE__, __LINE__);
     l.line = nullptr;
     l.bufferSize = 0;
