@@ -189,15 +189,21 @@ StoredPage storedPage(const std::string& file, int32_t page) {
 // Pages of mostly zeros and small numbers are stored packed, others as they
 // are; either way they read back byte for byte, whatever their current size.
 TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
+  enum Fill { Sparse, Dense, Records };
   const struct {
     const char* what;
+    Fill fill;
     int32_t size;
     bool packed;
+    int32_t below;  // a packed page's stored length is less
   } cases[] = {
-      {"sparse, whole groups", 8192, true},
-      {"sparse, a short last group", 8189, true},
-      {"sparse, one byte", 1, false},
-      {"dense", 8192, false},
+      {"sparse, whole groups", Sparse, 8192, true, 4096},
+      {"sparse, a short last group", Sparse, 8189, true, 4096},
+      {"sparse, one byte", Sparse, 1, false, 0},
+      {"dense", Dense, 8192, false, 0},
+      // 144-byte entries alike but for a counter: differences from the
+      // entry before leave about the group masks only.
+      {"entries of 144 bytes", Records, 8192, true, 8192 / 6},
   };
   Database db;
   create(db);
@@ -211,7 +217,10 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
     ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
     std::vector<char> b(8192, 0);
     for (int32_t i = 0; i < c.size; ++i)
-      b[i] = c.packed ? (i % 13 == 0 ? char(i * 7 + 1) : (i % 29 == 5 ? char(0xff) : 0)) : char(i % 251 + 1);
+      b[i] = c.fill == Sparse    ? (i % 13 == 0 ? char(i * 7 + 1) : (i % 29 == 5 ? char(0xff) : 0))
+             : c.fill == Dense   ? char(i % 251 + 1)
+             : c.fill == Records ? (i % 144 == 0 ? char(i / 144) : char((i % 144) * 37 + 11))
+                                 : 0;
     if (c.size < 8192) b[c.size - 1] = 9;  // the last stored byte counts
     std::memcpy(a, b.data(), b.size());
     ASSERT_EQ(cache->setPageCurrentSize(p, c.size), KdfSuccess);
@@ -227,7 +236,7 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
     const StoredPage s = storedPage(path("model.db"), pages[i]);
     EXPECT_EQ(s.packed, cases[i].packed ? 1 : 0);
     if (cases[i].packed) {
-      EXPECT_LT(s.length, cases[i].size / 2);
+      EXPECT_LT(s.length, cases[i].below);
     }
   }
   reopen(db);

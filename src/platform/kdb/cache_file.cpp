@@ -128,7 +128,10 @@ int64_t pageChecksum(int32_t id, int32_t capacity, int32_t size, const char* dat
 // their size.
 size_t packedBound(int32_t size) { return 1 + size_t(size) + size_t(size + 7) / 8 + 8; }
 
-constexpr uint8_t kStrides[] = {0, 4, 8, 12, 16, 20, 24, 72, 124};
+// Entry lengths of the stores' pages (index entries of 8 to 32 bytes,
+// records of 72 and 124) and multiples at which a run of entries repeats
+// (a mesh's regular steps can recur only every second or fourth entry).
+constexpr uint8_t kStrides[] = {0, 4, 8, 12, 16, 20, 24, 32, 72, 80, 124, 128, 144};
 
 uint8_t deltaAt(const uint8_t* p, int32_t i, int32_t k) {
   return k > 0 && i >= k ? uint8_t(p[i] - p[i - k]) : p[i];
