@@ -196,14 +196,18 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
     int32_t size;
     bool packed;
     int32_t below;  // a packed page's stored length is less
+    int32_t entry = 0;
   } cases[] = {
       {"sparse, whole groups", Sparse, 8192, true, 4096},
       {"sparse, a short last group", Sparse, 8189, true, 4096},
       {"sparse, one byte", Sparse, 1, false, 0},
       {"dense", Dense, 8192, false, 0},
-      // 144-byte entries alike but for a counter: differences from the
-      // entry before leave about the group masks only.
-      {"entries of 144 bytes", Records, 8192, true, 8192 / 6},
+      // Entries alike but for a counter: differences from the entry before
+      // leave about the group masks only, at strides that do and do not
+      // line up with the groups.
+      {"entries of 144 bytes", Records, 8192, true, 8192 / 6, 144},
+      {"entries of 20 bytes, a short last group", Records, 8189, true, 8192 / 5, 20},
+      {"entries of 124 bytes, a short last group", Records, 8183, true, 8192 / 6, 124},
   };
   Database db;
   create(db);
@@ -219,7 +223,7 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
     for (int32_t i = 0; i < c.size; ++i)
       b[i] = c.fill == Sparse    ? (i % 13 == 0 ? char(i * 7 + 1) : (i % 29 == 5 ? char(0xff) : 0))
              : c.fill == Dense   ? char(i % 251 + 1)
-             : c.fill == Records ? (i % 144 == 0 ? char(i / 144) : char((i % 144) * 37 + 11))
+             : c.fill == Records ? (i % c.entry == 0 ? char(i / c.entry) : char((i % c.entry) * 37 + 11))
                                  : 0;
     if (c.size < 8192) b[c.size - 1] = 9;  // the last stored byte counts
     std::memcpy(a, b.data(), b.size());

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -137,6 +138,19 @@ uint8_t deltaAt(const uint8_t* p, int32_t i, int32_t k) {
   return k > 0 && i >= k ? uint8_t(p[i] - p[i - k]) : p[i];
 }
 
+// Eight bytes at a time, where all eight are differences (i >= k) or k is 0:
+// deltaAt of bytes i to i + 7 in one word, byte b of it the byte at i + b.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+uint64_t deltasAt(const uint8_t* p, int32_t i, int32_t k) {
+  uint64_t a, b = 0;
+  std::memcpy(&a, p + i, 8);
+  if (k > 0) std::memcpy(&b, p + i - k, 8);
+  return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);  // bytewise a - b
+}
+// The high bit of each byte of word that is not zero.
+uint64_t nonZeroBytes(uint64_t word) { return (((word & ~kHigh) + ~kHigh) | word) & kHigh; }
+
 // The stride that leaves the fewest bytes not zero in a few samples of the page.
 int32_t pickStride(const uint8_t* p, int32_t size) {
   constexpr int32_t kWindow = 256;
@@ -145,8 +159,13 @@ int32_t pickStride(const uint8_t* p, int32_t size) {
   int64_t bestCost = INT64_MAX;
   for (uint8_t k : kStrides) {
     int64_t cost = 0;
-    for (int32_t start : starts)
-      for (int32_t i = start, end = std::min(size, start + kWindow); i < end; ++i) cost += deltaAt(p, i, k) != 0;
+    for (int32_t start : starts) {
+      const int32_t end = std::min(size, start + kWindow);
+      int32_t i = start;
+      for (; i < end && i < k; ++i) cost += deltaAt(p, i, k) != 0;
+      for (; i + 8 <= end; i += 8) cost += __builtin_popcountll(nonZeroBytes(deltasAt(p, i, k)));
+      for (; i < end; ++i) cost += deltaAt(p, i, k) != 0;
+    }
     if (cost < bestCost) {
       bestCost = cost;
       best = k;
@@ -165,8 +184,18 @@ size_t packBytes(const char* in, int32_t size, uint8_t* out) {
     const int32_t group = std::min(8, size - i);
     uint8_t* mask = out + o++;
     uint8_t m = 0;
+    uint64_t d = 0;  // the group's differences, byte b of it that of i + b
+    if (group == 8 && i >= k) {
+      d = deltasAt(p, i, k);
+    } else {
+      for (int32_t b = 0; b < group; ++b) d |= uint64_t(deltaAt(p, i + b, k)) << 8 * b;
+    }
+    if (d == 0) {  // most groups of a regular page
+      *mask = 0;
+      continue;
+    }
     for (int32_t b = 0; b < group; ++b) {
-      const uint8_t v = deltaAt(p, i + b, k);
+      const uint8_t v = uint8_t(d >> 8 * b);
       out[o] = v;  // kept only when not zero: out has room for the whole group
       const bool keep = v != 0;
       m |= uint8_t(keep) << b;
