@@ -186,28 +186,35 @@ StoredPage storedPage(const std::string& file, int32_t page) {
   return s;
 }
 
-// Pages of mostly zeros and small numbers are stored packed, others as they
-// are; either way they read back byte for byte, whatever their current size.
+// The forms a page row's packed column tells apart.
+enum StoredForm { AsIs = 0, Packed = 1, Deflated = 2 };
+
+// Pages of mostly zeros and small numbers are stored packed, and deflated
+// when that is shorter still, others as they are; either way they read
+// back byte for byte, whatever their current size.
 TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
-  enum Fill { Sparse, Dense, Records };
+  enum Fill { Sparse, Dense, Records, Noise };
   const struct {
     const char* what;
     Fill fill;
     int32_t size;
-    bool packed;
+    StoredForm form;
     int32_t below;  // a packed page's stored length is less
     int32_t entry = 0;
   } cases[] = {
-      {"sparse, whole groups", Sparse, 8192, true, 4096},
-      {"sparse, a short last group", Sparse, 8189, true, 4096},
-      {"sparse, one byte", Sparse, 1, false, 0},
-      {"dense", Dense, 8192, false, 0},
+      {"sparse, whole groups", Sparse, 8192, Deflated, 1536},
+      {"sparse, a short last group", Sparse, 8189, Deflated, 1536},
+      {"sparse, one byte", Sparse, 1, AsIs, 0},
+      {"dense", Dense, 8192, AsIs, 0},
       // Entries alike but for a counter: differences from the entry before
       // leave about the group masks only, at strides that do and do not
       // line up with the groups.
-      {"entries of 144 bytes", Records, 8192, true, 8192 / 6, 144},
-      {"entries of 20 bytes, a short last group", Records, 8189, true, 8192 / 5, 20},
-      {"entries of 124 bytes, a short last group", Records, 8183, true, 8192 / 6, 124},
+      {"entries of 144 bytes", Records, 8192, Deflated, 8192 / 6, 144},
+      {"entries of 20 bytes, a short last group", Records, 8189, Deflated, 8192 / 5, 20},
+      {"entries of 124 bytes, a short last group", Records, 8183, Deflated, 8192 / 6, 124},
+      // Three zeros in each 8 bytes, the rest at random: packing drops the
+      // zeros; nothing is left that deflate could shorten.
+      {"noise with zeros", Noise, 8192, Packed, 8192 * 7 / 8},
   };
   Database db;
   create(db);
@@ -220,11 +227,17 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
     ASSERT_EQ(cache->allocPage(&p, 8192, 108, 999, 0), KdfSuccess);
     ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
     std::vector<char> b(8192, 0);
+    uint64_t random = 12345;
+    auto next = [&random] { return (random = random * 6364136223846793005ull + 1442695040888963407ull) >> 33; };
     for (int32_t i = 0; i < c.size; ++i)
       b[i] = c.fill == Sparse    ? (i % 13 == 0 ? char(i * 7 + 1) : (i % 29 == 5 ? char(0xff) : 0))
              : c.fill == Dense   ? char(i % 251 + 1)
              : c.fill == Records ? (i % c.entry == 0 ? char(i / c.entry) : char((i % c.entry) * 37 + 11))
-                                 : 0;
+                                 : char(next() % 255 + 1);
+    if (c.fill == Noise)
+      for (int32_t g = 0; g + 8 <= c.size; g += 8)
+        for (int zeros = 0; zeros < 3;)
+          if (char& z = b[g + next() % 8]; z != 0) z = 0, ++zeros;
     if (c.size < 8192) b[c.size - 1] = 9;  // the last stored byte counts
     std::memcpy(a, b.data(), b.size());
     ASSERT_EQ(cache->setPageCurrentSize(p, c.size), KdfSuccess);
@@ -238,8 +251,8 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     const StoredPage s = storedPage(path("model.db"), pages[i]);
-    EXPECT_EQ(s.packed, cases[i].packed ? 1 : 0);
-    if (cases[i].packed) {
+    EXPECT_EQ(s.packed, cases[i].form);
+    if (cases[i].form != AsIs) {
       EXPECT_LT(s.length, cases[i].below);
     }
   }
@@ -256,35 +269,49 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
   }
 }
 
-// A file made before pages were packed reads as it was; written again, it
-// gets the packed form.
-TEST_F(KdbFileTest, AFileWithoutPackedPagesReadsAsBeforeAndPacksOnWrite) {
-  Database db;
-  create(db);
-  CacheFile* cache = db.getCacheFile();
-  int32_t p;
-  void* a;
-  ASSERT_EQ(cache->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
-  ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
-  static_cast<char*>(a)[100] = 'x';
-  ASSERT_EQ(db.commit(), KdbResult::Success);
-  KdbSession::close(&db);
-  // As such a file holds it: the bytes as they are, no packed column.
-  sqlExec(path("model.db"),
-          "UPDATE kdb_page SET data = zeroblob(100) || x'78' || zeroblob(3995) WHERE packed = 1;"
-          "ALTER TABLE kdb_page DROP COLUMN packed");
-  reopen(db);
-  cache = db.getCacheFile();
-  ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
-  EXPECT_EQ(static_cast<char*>(a)[100], 'x');
-  static_cast<char*>(a)[200] = 'y';
-  ASSERT_EQ(db.commit(), KdbResult::Success);
-  KdbSession::close(&db);
-  EXPECT_EQ(storedPage(path("model.db"), p).packed, 1);
-  reopen(db);
-  ASSERT_EQ(db.getCacheFile()->addrForRead(p, &a, 0), KdfSuccess);
-  EXPECT_EQ(static_cast<char*>(a)[100], 'x');
-  EXPECT_EQ(static_cast<char*>(a)[200], 'y');
+// Pages as files made before hold them (no packed column, or rows as they
+// are or in the packed form without deflate) read as they were; written
+// again, they get the shortest form.
+TEST_F(KdbFileTest, PagesInTheFormsOfOlderFilesReadAsBeforeAndPackOnWrite) {
+  // Each turns the one page of the file (4096 bytes, 'x' at 100) into an
+  // older form.
+  const char* older[] = {
+      "UPDATE kdb_page SET data = zeroblob(100) || x'78' || zeroblob(3995) WHERE packed > 0;"
+      "ALTER TABLE kdb_page DROP COLUMN packed",
+      "UPDATE kdb_page SET data = zeroblob(100) || x'78' || zeroblob(3995), packed = NULL WHERE packed > 0",
+      // stride 0, then the masks: byte 100 is the fifth of group 12
+      "UPDATE kdb_page SET data = x'00' || zeroblob(12) || x'1078' || zeroblob(499), packed = 1 WHERE packed > 0",
+  };
+  for (const char* edit : older) {
+    SCOPED_TRACE(edit);
+    Database db;
+    create(db);
+    CacheFile* cache = db.getCacheFile();
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+    static_cast<char*>(a)[100] = 'x';
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+    KdbSession::close(&db);
+    sqlExec(path("model.db"), edit);
+    reopen(db);
+    cache = db.getCacheFile();
+    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+    std::vector<char> want(4096, 0);
+    want[100] = 'x';
+    EXPECT_EQ(std::memcmp(a, want.data(), 4096), 0);
+    static_cast<char*>(a)[200] = 'y';
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+    KdbSession::close(&db);
+    EXPECT_EQ(storedPage(path("model.db"), p).packed, Deflated);
+    reopen(db);
+    ASSERT_EQ(db.getCacheFile()->addrForRead(p, &a, 0), KdfSuccess);
+    want[200] = 'y';
+    EXPECT_EQ(std::memcmp(a, want.data(), 4096), 0);
+    KdbSession::close(&db);
+    std::remove(path("model.db").c_str());
+  }
 }
 
 // Files made before keep their list and set entries in rowid tables with an
@@ -366,31 +393,45 @@ TEST_F(KdbFileTest, EntriesInRowidTablesOfOlderFilesReadAndChangeTheSame) {
   }
 }
 
-// Packed bytes that do not make the page's size are damage: the file is refused.
+// Packed or deflated bytes that do not make the page's size are damage, and
+// so is a form the store does not know: the file is refused.
 TEST_F(KdbFileTest, PackedBytesThatDoNotMakeThePageAreDamaged) {
-  const char* edits[] = {
-      "UPDATE kdb_page SET data = substr(data, 1, length(data) - 1) WHERE packed = 1",
-      "UPDATE kdb_page SET data = data || x'00' WHERE packed = 1",
-      "UPDATE kdb_page SET data = x'ff' || data WHERE packed = 1",
-      "UPDATE kdb_page SET cur_size = cur_size - 8 WHERE packed = 1",
+  // The page (4096 bytes, 'x' at 4000) as the packed form without deflate
+  // holds it, or as written: deflated.
+  const char* forms[] = {
+      "UPDATE kdb_page SET data = x'00' || zeroblob(500) || x'0178' || zeroblob(11), packed = 1 WHERE packed > 0",
+      "SELECT 1",
   };
-  for (const char* edit : edits) {
-    SCOPED_TRACE(edit);
-    Database db;
-    create(db, "damaged.db");
-    CacheFile* cache = db.getCacheFile();
-    int32_t p;
-    void* a;
-    ASSERT_EQ(cache->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
-    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
-    static_cast<char*>(a)[4000] = 'x';
-    ASSERT_EQ(db.commit(), KdbResult::Success);
-    KdbSession::close(&db);
-    sqlExec(path("damaged.db"), edit);
-    EXPECT_EQ(KdbSession::openDb(&db, path("damaged.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::DamagedFile);
-    if (db.isOpen()) KdbSession::close(&db);
-    std::remove(path("damaged.db").c_str());
-  }
+  const char* edits[] = {
+      "UPDATE kdb_page SET data = substr(data, 1, length(data) - 1) WHERE packed > 0",
+      "UPDATE kdb_page SET data = data || x'00' WHERE packed > 0",
+      "UPDATE kdb_page SET data = x'ff' || data WHERE packed > 0",
+      "UPDATE kdb_page SET cur_size = cur_size - 8 WHERE packed > 0",
+      "UPDATE kdb_page SET packed = 3 - packed WHERE packed > 0",
+      "UPDATE kdb_page SET packed = 3 WHERE packed > 0",
+  };
+  for (const char* form : forms)
+    for (const char* edit : edits) {
+      SCOPED_TRACE(std::string(form) + "; " + edit);
+      Database db;
+      create(db, "damaged.db");
+      CacheFile* cache = db.getCacheFile();
+      int32_t p;
+      void* a;
+      ASSERT_EQ(cache->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+      ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+      static_cast<char*>(a)[4000] = 'x';
+      ASSERT_EQ(db.commit(), KdbResult::Success);
+      KdbSession::close(&db);
+      sqlExec(path("damaged.db"), form);
+      Database intact;  // the form itself reads
+      ASSERT_EQ(KdbSession::openDb(&intact, path("damaged.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::Success);
+      KdbSession::close(&intact);
+      sqlExec(path("damaged.db"), edit);
+      EXPECT_EQ(KdbSession::openDb(&db, path("damaged.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::DamagedFile);
+      if (db.isOpen()) KdbSession::close(&db);
+      std::remove(path("damaged.db").c_str());
+    }
 }
 TEST_F(KdbFileTest, AnEndedWriterLosesOnlyWhatItHadNotCommitted) {
   {

@@ -1,6 +1,7 @@
 #include "platform/kdb/cache_file.h"
 
 #include <sys/mman.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -228,6 +229,87 @@ bool unpackBytes(const uint8_t* in, size_t n, char* out, int32_t length) {
   return i == n;
 }
 
+// How a page row's data holds its bytes (its packed column): as they are,
+// in the packed form above, or that form deflated. Pages of a mesh are
+// regular enough that deflate finds a packed page's masks and steps
+// repeated: at its fastest level it takes a packed page to a tenth or so,
+// in less time than the packing itself.
+enum PageForm { kAsIs = 0, kPacked = 1, kDeflated = 2 };
+
+// The shortest form of each page a write-back stores, with one deflate
+// stream for them all.
+class PagePacker {
+ public:
+  PagePacker() = default;
+  PagePacker(const PagePacker&) = delete;
+  PagePacker& operator=(const PagePacker&) = delete;
+  ~PagePacker() {
+    if (ready_) deflateEnd(&z_);
+  }
+
+  // The form of size bytes that stores them shortest (kAsIs when no other
+  // is shorter); *bytes and *length tell what to store.
+  PageForm pack(const char* in, int32_t size, const void** bytes, size_t* length) {
+    *bytes = in;
+    *length = size_t(size);
+    packed_.resize(std::max(packed_.size(), packedBound(size)));
+    const size_t n = packBytes(in, size, packed_.data());
+    if (n >= size_t(size)) return kAsIs;
+    *bytes = packed_.data();
+    *length = n;
+    if (!ready_) {
+      if (deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return kPacked;
+      ready_ = true;
+    } else if (deflateReset(&z_) != Z_OK) {
+      return kPacked;
+    }
+    // Room for one byte less than the packed form: what does not finish
+    // in it is not shorter.
+    deflated_.resize(std::max(deflated_.size(), n));
+    z_.next_in = packed_.data();
+    z_.avail_in = uInt(n);
+    z_.next_out = deflated_.data();
+    z_.avail_out = uInt(n - 1);
+    if (n < 2 || deflate(&z_, Z_FINISH) != Z_STREAM_END) return kPacked;
+    *bytes = deflated_.data();
+    *length = z_.total_out;
+    return kDeflated;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+  std::vector<uint8_t> packed_, deflated_;
+};
+
+// Inflates n deflated bytes and unpacks them into the first length bytes of
+// out; false unless they make exactly one packed form of that many bytes.
+bool inflateBytes(const uint8_t* in, size_t n, char* out, int32_t length) {
+  struct Inflater {
+    z_stream z{};
+    bool ready = false;
+    std::vector<uint8_t> packed;
+    ~Inflater() {
+      if (ready) inflateEnd(&z);
+    }
+  };
+  thread_local Inflater f;
+  if (!f.ready) {
+    if (inflateInit2(&f.z, -15) != Z_OK) return false;
+    f.ready = true;
+  } else if (inflateReset(&f.z) != Z_OK) {
+    return false;
+  }
+  const size_t room = packedBound(length);
+  if (f.packed.size() < room) f.packed.resize(room);
+  f.z.next_in = const_cast<Bytef*>(in);
+  f.z.avail_in = uInt(n);
+  f.z.next_out = f.packed.data();
+  f.z.avail_out = uInt(room);
+  if (inflate(&f.z, Z_FINISH) != Z_STREAM_END || f.z.avail_in != 0) return false;
+  return unpackBytes(f.packed.data(), f.z.total_out, out, length);
+}
+
 KdfResult damaged(Database::Impl* db, int32_t id, const char* what) {
   KdbSession::message(db->path + ": page " + std::to_string(id) + " is damaged: " + what, 2);
   return KdfDamaged;
@@ -243,9 +325,11 @@ KdfResult checkRow(Database::Impl* db, sqlite3_stmt* st, int first, int32_t id, 
   const int32_t cur = sqlite3_column_int(st, first + 1);
   const void* bytes = sqlite3_column_blob(st, first + 2);
   const int n = sqlite3_column_bytes(st, first + 2);
-  const bool packed = sqlite3_column_int(st, first + 4) != 0;
+  const int64_t form = sqlite3_column_int64(st, first + 4);
+  const bool packed = form != kAsIs;
   if (cap <= 0 || cap > kMaxPageSize || cur < 0 || cur > cap || (!packed && n > cap))
     return damaged(db, id, "its sizes do not fit together");
+  if (form != kAsIs && form != kPacked && form != kDeflated) return damaged(db, id, "its packed form is unknown");
   std::unique_ptr<char[]> own;
   if (!data) {
     own.reset(new (std::nothrow) char[cap]);
@@ -255,7 +339,8 @@ KdfResult checkRow(Database::Impl* db, sqlite3_stmt* st, int first, int32_t id, 
   int32_t length = n;
   if (packed) {
     length = cur;
-    if (!unpackBytes(static_cast<const uint8_t*>(bytes), size_t(n), data, cur))
+    const auto* in = static_cast<const uint8_t*>(bytes);
+    if (!(form == kPacked ? unpackBytes(in, size_t(n), data, cur) : inflateBytes(in, size_t(n), data, cur)))
       return damaged(db, id, "its packed bytes do not make its size");
   } else if (n > 0) {
     std::memcpy(data, bytes, n);
@@ -486,7 +571,7 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
   // A page goes in packed when that is shorter (files made before packing
   // get it with their packed column at open).
   sqlite3_stmt* st = nullptr;
-  std::vector<uint8_t> packed;
+  PagePacker packer;
   for (int32_t id : dirty) {
     const Page& p = c.pages.at(id);
     if (!st)
@@ -497,16 +582,13 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
     else sqlite3_reset(st);
     if (!st) return KdfIoError;
     sqlite3_bind_int(st, 1, p.curSize);
-    size_t length = 0;
-    if (c.db->pagePacking && c.db->pageChecksums) {
-      packed.resize(std::max(packed.size(), packedBound(p.curSize)));
-      length = packBytes(p.data, p.curSize, packed.data());
-    }
-    const bool pack = length > 0 && length < size_t(p.curSize);
-    if (pack) sqlite3_bind_blob(st, 2, packed.data(), static_cast<int>(length), SQLITE_STATIC);
-    else sqlite3_bind_blob(st, 2, p.data, p.curSize, SQLITE_STATIC);
+    const void* bytes = p.data;
+    size_t length = size_t(p.curSize);
+    PageForm form = kAsIs;
+    if (c.db->pagePacking && c.db->pageChecksums) form = packer.pack(p.data, p.curSize, &bytes, &length);
+    sqlite3_bind_blob(st, 2, bytes, static_cast<int>(length), SQLITE_STATIC);
     sqlite3_bind_int64(st, 3, pageChecksum(id, p.capacity, p.curSize, p.data));
-    sqlite3_bind_int(st, 4, pack ? 1 : 0);
+    sqlite3_bind_int(st, 4, form);
     sqlite3_bind_int(st, 5, id);
     int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
