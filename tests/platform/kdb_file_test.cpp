@@ -212,6 +212,8 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
       {"entries of 144 bytes", Records, 8192, Deflated, 8192 / 6, 144},
       {"entries of 20 bytes, a short last group", Records, 8189, Deflated, 8192 / 5, 20},
       {"entries of 124 bytes, a short last group", Records, 8183, Deflated, 8192 / 6, 124},
+      {"entries of 8 bytes", Records, 8192, Deflated, 8192 / 4, 8},
+      {"entries of 4 bytes", Records, 8192, Deflated, 8192 / 4, 4},
       // Three zeros in each 8 bytes, the rest at random: packing drops the
       // zeros; nothing is left that deflate could shorten.
       {"noise with zeros", Noise, 8192, Packed, 8192 * 7 / 8},

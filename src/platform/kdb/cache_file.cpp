@@ -219,6 +219,19 @@ bool unpackBytes(const uint8_t* in, size_t n, char* out, int32_t length) {
     const uint32_t m = in[i++];
     const int32_t group = std::min(8, length - o);
     if ((m >> group) != 0 || i + __builtin_popcount(m) > n) return false;
+    if (group == 8 && (k == 0 || (k >= 8 && o >= k))) {
+      // A whole group whose bytes k before are all written: in one word.
+      uint64_t v = 0, before = 0;
+      for (int32_t b = 0; m != 0 && b < 8; ++b) {
+        const bool keep = m >> b & 1;
+        v |= uint64_t(keep ? in[i] : 0) << 8 * b;
+        i += keep;
+      }
+      if (k > 0) std::memcpy(&before, q + o - k, 8);
+      const uint64_t sum = ((v & ~kHigh) + (before & ~kHigh)) ^ ((v ^ before) & kHigh);  // bytewise
+      std::memcpy(q + o, &sum, 8);
+      continue;
+    }
     for (int32_t b = 0; b < group; ++b) {
       const bool keep = m >> b & 1;
       const uint8_t v = keep ? in[i] : 0;
