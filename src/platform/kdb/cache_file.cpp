@@ -478,8 +478,8 @@ class RowMaker {
   static constexpr size_t kWindow = 32;  // rows made ahead at most
   // Helpers are worth their start only for this many page bytes or more.
   static constexpr int64_t kHelpFrom = int64_t(8) << 20;
-  // Pages larger than this are made by the writer alone, so that the
-  // window's buffers stay small.
+  // A commit with a page larger than this makes its rows alone, so that
+  // the window's buffers stay small.
   static constexpr int32_t kLargestHelped = 1 << 20;
 
   RowMaker(const Database::Impl* db, const std::vector<int32_t>& ids, const std::vector<const Page*>& pages)
