@@ -31,6 +31,7 @@
 
 #include "feak7/import_entry.h"
 #include "import/import_db_calls.h"
+#include "import/load_db_calls.h"
 #include "db/template/template_database.h"
 #include "support/synthetic_model.h"
 
@@ -61,11 +62,12 @@ double FileMb(const std::string& path)
 struct Phases
 {
     Clock::time_point opened{}, aligned{}, nodesDone{}, lastElement{};
-    double closeSeconds = 0;
+    double closeSeconds = 0, regionSeconds = 0;
     bool nodesSeen = false;
 } g_phases;
 
 const ImportDbCalls* g_real = nullptr;
+const ImportLoadDbCalls* g_realLoad = nullptr;
 bool g_showLog = false;
 std::string g_keepDir;  // where the database and log of each size are kept
 
@@ -114,6 +116,14 @@ int32_t TimedElements(int32_t count, int32_t nodesPerElement, const int32_t* top
     return status;
 }
 
+// Elements into the property regions, in bulk.
+void TimedRegionMembers(int32_t count, const int32_t* elementIds, int32_t regionId, int32_t* statuses)
+{
+    const auto start = Clock::now();
+    g_realLoad->associateElementsToRegion(count, elementIds, regionId, statuses);
+    g_phases.regionSeconds += Since(start);
+}
+
 struct Result
 {
     int32_t n = 0;
@@ -122,7 +132,7 @@ struct Result
     int32_t errorLines = 0;
     double modelMb = 0, importPeakMb = 0;
     double importSeconds = 0, openSeconds = 0, nodeSeconds = 0, elementSeconds = 0,
-           closeSeconds = 0;
+           regionSeconds = 0, closeSeconds = 0;
     double importFileMb = 0;
     bool exodusRan = false, exodusOk = false;
     double exodusSeconds = 0, exodusFileMb = 0;
@@ -281,6 +291,13 @@ Result RunSize(int32_t n, bool importOnly, const std::string& dir)
         timed.createNodes = TimedNodes;
         timed.createElements = TimedElements;
         SetImportDbCalls(&timed);
+        static ImportLoadDbCalls realLoad;
+        realLoad = ImportLoadDb();
+        g_realLoad = &realLoad;
+        ImportLoadDbCalls timedLoad = realLoad;
+        if (timedLoad.associateElementsToRegion)
+            timedLoad.associateElementsToRegion = TimedRegionMembers;
+        SetImportLoadDbCalls(&timedLoad);
 
         CK7fea entry;
         IFMFeaModel* target = nullptr;
@@ -289,11 +306,13 @@ Result RunSize(int32_t n, bool importOnly, const std::string& dir)
         entry.ReadFeaModel(&model, const_cast<char*>(log.c_str()));
         r.importSeconds = Since(start);
         SetImportDbCalls(nullptr);
+        SetImportLoadDbCalls(nullptr);
 
         r.openSeconds = Since(start, g_phases.opened);
         r.nodeSeconds = Since(g_phases.aligned, g_phases.nodesDone);
         r.elementSeconds = Since(g_phases.nodesDone, g_phases.lastElement);
         r.closeSeconds = g_phases.closeSeconds;
+        r.regionSeconds = g_phases.regionSeconds;
         r.importPeakMb = PeakMb();
         r.importFileMb = FileMb(database);
         r.errorLines = CountErrorLines(log, r.imported);
@@ -376,9 +395,9 @@ void Print(const Result& r, bool importOnly)
     std::printf("n = %d: %lld nodes, %lld elements\n", r.n, static_cast<long long>(r.nodes),
                 static_cast<long long>(r.elements));
     std::printf("  import  %8.3f s  (open %.3f, nodes %.3f = %.0f nodes/s, elements %.3f = %.0f "
-                "elements/s, close %.3f)\n",
+                "elements/s, region members %.3f, close %.3f)\n",
                 r.importSeconds, r.openSeconds, r.nodeSeconds, r.nodes / r.nodeSeconds,
-                r.elementSeconds, r.elements / r.elementSeconds, r.closeSeconds);
+                r.elementSeconds, r.elements / r.elementSeconds, r.regionSeconds, r.closeSeconds);
     std::printf("          %s, %d ERROR line(s); peak memory %.1f MB (model alone %.1f MB); file "
                 "%.1f MB\n",
                 r.imported ? "completed" : "NOT COMPLETED", r.errorLines, r.importPeakMb, r.modelMb,

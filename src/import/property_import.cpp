@@ -39,14 +39,15 @@ struct Options
             dofSet = 0;
 };
 
-// The elements of the model by the id of their property, each with its id,
-// in model order; read once for all properties.
-struct ElementUse
+// The elements of the model by the id of their property: their ids in model
+// order, as the region takes them, and the first of them; read once for all
+// properties.
+struct PropertyUsers
 {
-    int32_t id;
-    IFMElement* element;
+    std::vector<int32_t> ids;
+    IFMElement* first = nullptr;
 };
-using ElementsByProperty = std::map<int32_t, std::vector<ElementUse>>;
+using ElementsByProperty = std::map<int32_t, PropertyUsers>;
 
 ElementsByProperty MapElements(IFMFeaModel* model, CMessage& log)
 {
@@ -67,7 +68,10 @@ ElementsByProperty MapElements(IFMFeaModel* model, CMessage& log)
             continue;
         int propertyId = 0;
         property->GetId(&propertyId);
-        map[propertyId].push_back({MeshIdOf(element, true), element});
+        PropertyUsers& users = map[propertyId];
+        if (users.ids.empty())
+            users.first = element;
+        users.ids.push_back(MeshIdOf(element, true));
     }
     return map;
 }
@@ -408,10 +412,10 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
         }
 
         auto users = elements.find(propertyId);
-        if (users == elements.end() || users->second.empty())
+        if (users == elements.end() || users->second.ids.empty())
             continue;
         bool hasMaterial = false;
-        int32_t materialId = MaterialIdOf(users->second.front().element, &hasMaterial);
+        int32_t materialId = MaterialIdOf(users->second.first, &hasMaterial);
         if (hasMaterial)
         {
             const float zero[3] = {0.0f, 0.0f, 0.0f};
@@ -420,10 +424,7 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
             if (st != 0)
                 log << "DbFCreatePhysPropValue Failed with status code " << st << std::endl;
         }
-        std::vector<int32_t> ids;
-        ids.reserve(users->second.size());
-        for (const ElementUse& use : users->second)
-            ids.push_back(use.id);
+        const std::vector<int32_t>& ids = users->second.ids;
         std::vector<int32_t> statuses(ids.size(), 0);
         if (db.associateElementsToRegion)
             db.associateElementsToRegion(static_cast<int32_t>(ids.size()), ids.data(), regionId,

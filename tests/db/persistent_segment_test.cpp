@@ -150,6 +150,53 @@ TEST_F(PersistentSegments, AddressesRunningPastTheLoadedPageAreDamaged)
     EXPECT_EQ(dbAddressSpan(g, 8, -1, 0, &address), kDbDamaged);
 }
 
+// A record of a mapped segment: its header's length decides what a reader
+// gets, and only a write access marks the segment dirty.
+TEST_F(PersistentSegments, RecordAddressesFollowTheirHeaderInAMappedSegment)
+{
+    DbPersistentPtr first{};
+    DbPersistentPtr last{};
+    ASSERT_EQ(dbMalloc(0, 64, &first), 0);
+    ASSERT_EQ(dbMalloc(0, kDbRecordSegmentSize - 72 - 8, &last), 0);  // ends at the page's end
+    ASSERT_EQ(last.segment, first.segment);
+    DbSegment& s = dbSegmentTable().entries[last.segment];
+    ASSERT_NE(s.address, nullptr);
+    int32_t held = 0;
+    std::memcpy(&held, s.address + last.offset - 8, 4);
+    ASSERT_EQ(last.offset + held, kDbRecordSegmentSize);
+
+    struct Case {
+        const char* what;
+        int32_t offset;  // of the pointer
+        int32_t length;  // written into its header
+        int32_t wanted;
+        int32_t write;
+        int32_t status;
+    };
+    const int32_t at = last.offset;
+    const Case cases[] = {
+        {"read of the whole record", at, held, 0, 0, 0},
+        {"write of the whole record", at, held, 0, 1, 0},
+        {"reader wanting all it holds", at, held, held, 0, 0},
+        {"reader wanting one byte more", at, held, held + 1, 0, kDbDamaged},
+        {"length one byte past the page", at, held + 1, 0, 1, kDbDamaged},
+        {"negative length", at, -1, 0, 0, kDbDamaged},
+        {"length of zero", at, 0, 0, 1, 0},
+        {"header before the segment's start", 4, held, 0, 0, kDbBadSegment},
+        {"offset at the segment's end", kDbRecordSegmentSize, held, 0, 0, kDbBadSegment},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memcpy(s.address + at - 8, &c.length, 4);
+        s.dirty = 0;
+        void* address = nullptr;
+        EXPECT_EQ(dbRecordAddress(DbPersistentPtr{last.segment, c.offset}, c.wanted, c.write, &address), c.status);
+        EXPECT_EQ(address, c.status == 0 ? static_cast<void*>(s.address + c.offset) : nullptr);
+        EXPECT_EQ(s.dirty, c.status == 0 ? c.write : 0);
+    }
+    std::memcpy(s.address + at - 8, &held, 4);
+}
+
 TEST_F(PersistentSegments, RootPageGrowsWithTheSegmentCount)
 {
     DbPersistentPtr p{};

@@ -316,6 +316,104 @@ TEST_F(KdbFileTest, PagesInTheFormsOfOlderFilesReadAsBeforeAndPackOnWrite) {
   }
 }
 
+// The bytes of test page i of a long commit: sparse pages that pack, dense
+// ones that do not, and current sizes short of the capacity.
+constexpr int32_t kLongPages = 100, kLongCapacity = 131072;
+int32_t longPageSize(int32_t i) { return i % 7 == 3 ? kLongCapacity - 1000 * (i % 5) - 3 : kLongCapacity; }
+std::vector<char> longPageBytes(int32_t i) {
+  std::vector<char> b(kLongCapacity, 0);
+  const int32_t size = longPageSize(i);
+  for (int32_t k = 0; k < size; ++k)
+    b[k] = i % 4 == 1 ? char((k * 131 + i) % 251 + 1) : (k % 24 == 0 ? char(k / 24 + i) : (k % 24 == 9 ? char(i) : 0));
+  return b;
+}
+
+// Writes the long pages into a new file: in one commit, or each in a commit
+// of its own.
+void writeLongPages(const KdbSchema& schema, Database& db, const std::string& file, bool oneCommit) {
+  ASSERT_EQ(KdbSession::openDb(&db, file.c_str(), KdfOpenCreate, &schema), KdbResult::Success);
+  CacheFile* cache = db.getCacheFile();
+  for (int32_t i = 0; i < kLongPages; ++i) {
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache->allocPage(&p, kLongCapacity, 108, 999, 0), KdfSuccess);
+    ASSERT_EQ(p, i + 1);
+    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+    const std::vector<char> b = longPageBytes(i);
+    std::memcpy(a, b.data(), b.size());
+    ASSERT_EQ(cache->setPageCurrentSize(p, longPageSize(i)), KdfSuccess);
+    if (!oneCommit) {
+      ASSERT_EQ(db.commit(), KdbResult::Success);
+    }
+  }
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+}
+
+// Every stored page row as the file holds it.
+std::vector<std::string> pageRows(const std::string& file) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> rows;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT id, cur_size, capacity, checksum, packed, hex(data) FROM kdb_page ORDER BY id",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < 6; ++c) row += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) + "|";
+    rows.push_back(row);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+// A long commit makes its rows ahead of the writer: they are the rows that
+// commits of one page each store, and read back byte for byte.
+TEST_F(KdbFileTest, ALongCommitStoresThePagesAsShortCommitsDo) {
+  Database db;
+  writeLongPages(schema(), db, path("long.db"), true);
+  writeLongPages(schema(), db, path("short.db"), false);
+  const std::vector<std::string> rows = pageRows(path("long.db"));
+  ASSERT_EQ(rows.size(), size_t(kLongPages));
+  EXPECT_EQ(rows, pageRows(path("short.db")));
+  int32_t packed = 0;
+  for (int32_t i = 0; i < kLongPages; ++i) packed += storedPage(path("long.db"), i + 1).packed != AsIs;
+  EXPECT_EQ(packed, kLongPages - kLongPages / 4);  // the dense quarter stays as it is
+  reopen(db, "long.db");
+  for (int32_t i = 0; i < kLongPages; ++i) {
+    SCOPED_TRACE(i);
+    void* a;
+    int32_t size;
+    ASSERT_EQ(db.getCacheFile()->addrForRead(i + 1, &a, 0), KdfSuccess);
+    ASSERT_EQ(db.getCacheFile()->getPageCurrentSize(i + 1, &size), KdfSuccess);
+    EXPECT_EQ(size, longPageSize(i));
+    EXPECT_EQ(std::memcmp(a, longPageBytes(i).data(), kLongCapacity), 0);
+  }
+}
+
+// A long commit whose writing fails part way stops its helpers, reports the
+// failure and leaves the file as it was committed before.
+TEST_F(KdbFileTest, ALongCommitThatFailsPartWayLeavesTheCommittedFile) {
+  Database db;
+  writeLongPages(schema(), db, path("model.db"), true);
+  const std::vector<std::string> before = pageRows(path("model.db"));
+  sqlExec(path("model.db"),
+          "CREATE TRIGGER refuse BEFORE UPDATE ON kdb_page WHEN new.id = 60 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  reopen(db);
+  CacheFile* cache = db.getCacheFile();
+  for (int32_t i = 0; i < kLongPages; ++i) {
+    void* a;
+    ASSERT_EQ(cache->addrForWrite(i + 1, &a), KdfSuccess);
+    std::memset(a, i % 4 == 1 ? 0x5a : 0, 64);
+  }
+  EXPECT_NE(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+  sqlExec(path("model.db"), "DROP TRIGGER refuse");
+  EXPECT_EQ(pageRows(path("model.db")), before);
+}
+
 // Files made before keep their list and set entries in rowid tables with an
 // (owner, seq) index; reading and changing them answers as in a new file.
 TEST_F(KdbFileTest, EntriesInRowidTablesOfOlderFilesReadAndChangeTheSame) {

@@ -335,6 +335,23 @@ int32_t mapSegment(int32_t segment)
 // names a whole segment (an index node).
 int32_t pointerSpan(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address)
 {
+    // The common case in one pass: a mapped segment whose record, header
+    // and block, lies inside it. Anything else takes the checks below.
+    const DbSegmentTable& t = g_store.table;
+    if (pointer.segment >= 0 && pointer.segment < t.count && pointer.offset >= 8) {
+        DbSegment& s = t.entries[pointer.segment];
+        if (s.address != nullptr && pointer.offset < s.capacity) {
+            int32_t length = 0;
+            std::memcpy(&length, s.address + pointer.offset - 8, 4);
+            if (length >= wanted && length >= 0 && int64_t{pointer.offset} + length <= s.capacity) {
+                *address = s.address + pointer.offset;
+                if (write == 1) {
+                    s.dirty = 1;
+                }
+                return 0;
+            }
+        }
+    }
     if (pointer.segment == -1 || pointer.offset == 0) {
         const int32_t length = pointer.segment == -1 ? 0 : std::max(wanted, 1);
         return dbAddressSpan(pointer.segment, pointer.offset, length, write, address);

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -258,6 +262,13 @@ class PagePacker {
   PagePacker& operator=(const PagePacker&) = delete;
   ~PagePacker() {
     if (ready_) deflateEnd(&z_);
+  }
+
+  // Buffers for pages of up to size bytes, so that pack allocates nothing
+  // for them (throws bad_alloc when there is no memory).
+  void reserve(int32_t size) {
+    packed_.resize(std::max(packed_.size(), packedBound(size)));
+    deflated_.resize(std::max(deflated_.size(), packedBound(size)));
   }
 
   // The form of size bytes that stores them shortest (kAsIs when no other
@@ -574,6 +585,153 @@ std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db) {
   return std::make_unique<CacheFile>(std::move(impl));
 }
 
+namespace {
+
+// What goes into a page's row besides its sizes: its stored form, the
+// bytes to store and the checksum of the page's own bytes.
+struct RowBytes {
+  std::vector<uint8_t> kept;  // a helper's copy of the packer's bytes
+  const void* bytes = nullptr;
+  size_t length = 0;
+  PageForm form = kAsIs;
+  int64_t checksum = 0;
+};
+
+// Makes the row of page p with packer. A kept row copies the packer's bytes
+// into out.kept, which must have room for the packed bound of the page's
+// size (nothing here allocates then); otherwise the row points into the
+// packer or the page until the packer's next use.
+void makeRow(const Database::Impl* db, int32_t id, const Page& p, PagePacker& packer, bool keep, RowBytes& out) {
+  out.bytes = p.data;
+  out.length = size_t(p.curSize);
+  out.form = kAsIs;
+  if (db->pagePacking && db->pageChecksums) out.form = packer.pack(p.data, p.curSize, &out.bytes, &out.length);
+  if (keep && out.form != kAsIs) {
+    std::memcpy(out.kept.data(), out.bytes, out.length);
+    out.bytes = out.kept.data();
+  }
+  out.checksum = pageChecksum(id, p.capacity, p.curSize, p.data);
+}
+
+// The rows of a long write-back, made on helper threads a few pages ahead of
+// the writer, which takes them in page order. Making a row only reads page
+// bytes that nothing changes while the write-back runs, so the rows are the
+// ones the writer would make itself. Without helpers it makes each row when
+// it is taken.
+class RowMaker {
+ public:
+  static constexpr size_t kWindow = 32;  // rows made ahead at most
+  // Helpers are worth their start only for this many page bytes or more.
+  static constexpr int64_t kHelpFrom = int64_t(8) << 20;
+  // A commit with a page larger than this makes its rows alone, so that
+  // the window's buffers stay small.
+  static constexpr int32_t kLargestHelped = 1 << 20;
+
+  RowMaker(const Database::Impl* db, const std::vector<int32_t>& ids, const std::vector<const Page*>& pages)
+      : db_(db), ids_(ids), pages_(pages) {}
+  RowMaker(const RowMaker&) = delete;
+  RowMaker& operator=(const RowMaker&) = delete;
+  ~RowMaker() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stopping_ = true;
+    }
+    workCv_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+  }
+
+  // Starts up to helpers threads when the pages are worth them; false when
+  // there is no memory for their buffers (nothing started then).
+  bool start(int helpers) {
+    int64_t bytes = 0;
+    int32_t largest = 0;
+    for (const Page* p : pages_) {
+      bytes += p->curSize;
+      largest = std::max(largest, p->curSize);
+    }
+    if (helpers <= 0 || bytes < kHelpFrom || largest > kLargestHelped || pages_.size() < 2 * kWindow) return true;
+    try {
+      slots_.resize(kWindow);
+      ready_.assign(kWindow, SIZE_MAX);
+      packers_.resize(size_t(helpers));
+      if (db_->pagePacking && db_->pageChecksums) {
+        for (RowBytes& slot : slots_) slot.kept.resize(packedBound(largest));
+        for (auto& packer : packers_) {
+          packer = std::make_unique<PagePacker>();
+          packer->reserve(largest);
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      slots_.clear();
+      packers_.clear();
+      return false;
+    }
+    for (int i = 0; i < helpers; ++i) {
+      try {
+        helpers_.emplace_back([this, i] { work(*packers_[size_t(i)]); });
+      } catch (const std::system_error&) {
+        break;  // the helpers that started do the work
+      }
+    }
+    if (helpers_.empty()) slots_.clear();
+    return true;
+  }
+
+  // The row of page i, i counting up from 0; valid until the next take.
+  const RowBytes& take(size_t i) {
+    if (helpers_.empty()) {
+      makeRow(db_, ids_[i], *pages_[i], ownPacker_, false, own_);
+      return own_;
+    }
+    std::unique_lock<std::mutex> lock(m_);
+    taken_ = i;  // the rows before i are written: their slots are free
+    workCv_.notify_all();
+    readyCv_.wait(lock, [&] { return ready_[i % kWindow] == i; });
+    return slots_[i % kWindow];
+  }
+
+ private:
+  void work(PagePacker& packer) {
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        workCv_.wait(lock, [&] { return stopping_ || next_ >= pages_.size() || next_ < taken_ + kWindow; });
+        if (stopping_ || next_ >= pages_.size()) return;
+        i = next_++;
+      }
+      // The slot's buffer is large enough already: nothing here allocates.
+      makeRow(db_, ids_[i], *pages_[i], packer, true, slots_[i % kWindow]);
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        ready_[i % kWindow] = i;
+      }
+      readyCv_.notify_one();
+    }
+  }
+
+  const Database::Impl* db_;
+  const std::vector<int32_t>& ids_;
+  const std::vector<const Page*>& pages_;
+  PagePacker ownPacker_;
+  RowBytes own_;
+  std::vector<RowBytes> slots_;
+  std::vector<std::unique_ptr<PagePacker>> packers_;  // one per helper
+  std::vector<size_t> ready_;  // the page whose row each slot holds
+  std::vector<std::thread> helpers_;
+  std::mutex m_;
+  std::condition_variable workCv_, readyCv_;
+  size_t next_ = 0, taken_ = 0;
+  bool stopping_ = false;
+};
+
+int helperCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? static_cast<int>(std::min(3u, cores - 1)) : 0;
+}
+
+}  // namespace
+
 KdfResult kdbCacheWriteBack(CacheFile& cache) {
   CacheFile::Impl& c = cache.impl();
   // In page order: rows land where the table's B-tree already stands.
@@ -581,12 +739,17 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
   for (const auto& [id, p] : c.pages)
     if (p.dirty) dirty.push_back(id);
   std::sort(dirty.begin(), dirty.end());
+  std::vector<const Page*> pages;
+  pages.reserve(dirty.size());
+  for (int32_t id : dirty) pages.push_back(&c.pages.at(id));
   // A page goes in packed when that is shorter (files made before packing
   // get it with their packed column at open).
   sqlite3_stmt* st = nullptr;
-  PagePacker packer;
-  for (int32_t id : dirty) {
-    const Page& p = c.pages.at(id);
+  RowMaker rows(c.db, dirty, pages);
+  if (!rows.start(helperCount())) return KdfNoMemory;
+  for (size_t i = 0; i < dirty.size(); ++i) {
+    const int32_t id = dirty[i];
+    const Page& p = *pages[i];
     if (!st)
       st = c.db->prepare(c.db->pageChecksums
                              ? (c.db->pagePacking ? "UPDATE kdb_page SET cur_size=?, data=?, checksum=?, packed=? WHERE id=?5"
@@ -595,13 +758,10 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
     else sqlite3_reset(st);
     if (!st) return KdfIoError;
     sqlite3_bind_int(st, 1, p.curSize);
-    const void* bytes = p.data;
-    size_t length = size_t(p.curSize);
-    PageForm form = kAsIs;
-    if (c.db->pagePacking && c.db->pageChecksums) form = packer.pack(p.data, p.curSize, &bytes, &length);
-    sqlite3_bind_blob(st, 2, bytes, static_cast<int>(length), SQLITE_STATIC);
-    sqlite3_bind_int64(st, 3, pageChecksum(id, p.capacity, p.curSize, p.data));
-    sqlite3_bind_int(st, 4, form);
+    const RowBytes& row = rows.take(i);
+    sqlite3_bind_blob(st, 2, row.bytes, static_cast<int>(row.length), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 3, row.checksum);
+    sqlite3_bind_int(st, 4, row.form);
     sqlite3_bind_int(st, 5, id);
     int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
