@@ -263,11 +263,36 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
     return 0;
 }
 
+// Scalar loads on purpose: the vectors were just written a double at a
+// time, and a paired load of them would wait for those stores to drain.
+[[gnu::optimize("no-tree-slp-vectorize")]] void unitCross(const double* a, const double* b, double* n)
+{
+    const double x = a[1] * b[2] - a[2] * b[1];
+    const double y = a[2] * b[0] - a[0] * b[2];
+    const double z = a[0] * b[1] - a[1] * b[0];
+    const double square = x * x + y * y + z * z;
+    // Already unit (a plane's, or a unit cylinder's): for these two sums
+    // alone the square root is exactly 1, and dividing by 1 changes nothing.
+    if (square == 1 || square == 0x1.0000000000001p+0) {
+        n[0] = x;
+        n[1] = y;
+        n[2] = z;
+        return;
+    }
+    double len = std::sqrt(square);
+    if (!(len > 1e-30))
+        len = 1;
+    n[0] = x / len;
+    n[1] = y / len;
+    n[2] = z / len;
+}
+
 namespace {
 
 // The (m + 1) x (m + 1) array of an engine surface, u derivatives varying
-// fastest, from as few engine calls as give them all.
-void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, double* p)
+// fastest, from as few engine calls as give them all; the normal, when
+// asked, from the first derivatives as the engine gave them.
+void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, double* p, double* normal)
 {
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
@@ -279,10 +304,14 @@ void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, do
         break;
     case 1:
         surf.D1(u, v, q, du, dv);
+        if (normal)
+            unitCross(du.XYZ().GetData(), dv.XYZ().GetData(), normal);
         put(at(1, 1), surf.DN(u, v, 1, 1).XYZ());
         break;
     default:
         surf.D3(u, v, q, du, dv, duu, dvv, duv, duuu, dvvv, duuv, duvv);
+        if (normal)
+            unitCross(du.XYZ().GetData(), dv.XYZ().GetData(), normal);
         put(at(2, 0), duu.XYZ());
         put(at(0, 2), dvv.XYZ());
         put(at(1, 1), duv.XYZ());
@@ -300,7 +329,8 @@ void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, do
 
 } // namespace
 
-PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p)
+PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p,
+                            double* normal)
 {
     if (m < 0 || !p)
         return F7K_ERR_BAD_ARG;
@@ -327,7 +357,7 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
         };
         if (off(0, u) || off(1, v))
             return PK_ERROR_bad_parameter;
-        evalGeomSurface(*e.surf, u, v, m, p);
+        evalGeomSurface(*e.surf, u, v, m, p, normal);
         return 0;
     }
     PK_PARAM_sf_t params[2];
@@ -348,6 +378,8 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
         if (ifail != 0)
             return F7K_ERR_GEOMETRY;
         std::copy(out.begin(), out.end(), p);
+        if (normal)
+            unitCross(p + 3, p + 3 * (m + 1), normal);
         return 0;
     }
 }

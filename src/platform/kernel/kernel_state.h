@@ -130,7 +130,7 @@ struct Session {
         return &ents[tag];
     }
     // The live entity of a tag when its class is one of `classes`.
-    Entity* find(PK_TAG_t tag, std::initializer_list<int32_t> classes);
+    inline Entity* find(PK_TAG_t tag, std::initializer_list<int32_t> classes);  // below
     void kill(PK_TAG_t tag);
     PK_TAG_t tagOf(const TopoDS_Shape& s) const;
 };
@@ -254,6 +254,19 @@ inline bool isCurveClass(int32_t cls)
 inline bool isSurfClass(int32_t cls)
 {
     return cls == PK_CLASS_surf || (cls > 4000 && cls < 4100);
+}
+
+// Inline, so that a call site's one or two classes are tested in place.
+inline Entity* Session::find(PK_TAG_t tag, std::initializer_list<int32_t> classes)
+{
+    Entity* e = find(tag);
+    if (!e)
+        return nullptr;
+    for (int32_t c : classes)
+        if (e->cls == c || (c == PK_CLASS_curve && isCurveClass(e->cls)) ||
+            (c == PK_CLASS_surf && isSurfClass(e->cls)))
+            return e;
+    return nullptr;
 }
 
 // Builds the tag table entries of a body shape. `ids`, when given, holds the
