@@ -41,6 +41,7 @@ constexpr double kHeight = 2;
 
 // P, Pu, Pv, Puu, Pvv.
 using Values = std::array<double, 15>;
+constexpr int kKept[] = {kSrfP, kSrfPu, kSrfPv, kSrfPuu, kSrfPvv};
 
 // The kernel's session, with its files in a directory of the run's own.
 struct Session {
@@ -121,9 +122,8 @@ void BM_KernelFaceBlob(benchmark::State& state) {
       for (int j = 0; j < kGrid; ++j) {
         SgmEvalSurfaceD(s.blob.data(), at(i), at(j), 2, r, &st);
         Values& o = out[i * kGrid + j];
-        for (const int w : {kSrfP, kSrfPu, kSrfPv, kSrfPuu, kSrfPvv}) {
-          const int k = w == kSrfP ? 0 : w == kSrfPu ? 3 : w == kSrfPv ? 6 : w == kSrfPuu ? 9 : 12;
-          std::copy(r + w, r + w + 3, o.begin() + k);
+        for (int k = 0; k < 5; ++k) {
+          std::copy(r + kKept[k], r + kKept[k] + 3, o.begin() + 3 * k);
         }
       }
     }

@@ -34,7 +34,7 @@ struct KernelSurface {
 int32_t resolve(const int32_t* blob, KernelSurface* ks)
 {
     int32_t tag = 0;
-    if (const int32_t st = SgmBlobGetPsTag(blob, &tag); st != 0) {
+    if (const int32_t st = sgmBlobPsTag(blob, &tag); st != 0) {
         return st;
     }
     PK_LOGICAL_t isSurf = 0;
@@ -204,15 +204,12 @@ int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, 
     if (resolve(blob, &ks) != 0) {
         return kFailed;
     }
-    sgmClearSurfaceResult(result);
-    // Range words of a stored blob are the store's; only a caller's copy
-    // learns the clamped ends.
-    int32_t* writable = SgmEvalInStoredBlob() == 0 ? const_cast<int32_t*>(blob) : nullptr;
     const int32_t m = std::min(request, 2);
     // Read only once the kernel has filled them.
     double array[27], normal[3];
     double uBox[2] = {}, vBox[2] = {};
     bool refused = false;
+    bool cleared = false;
     bool done = false;
     for (int call = 0; call < kKernelCalls && !done; ++call) {
         const int32_t st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
@@ -221,12 +218,19 @@ int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, 
             break;
         }
         SgmPkErrorAskLast(st);
+        if (!cleared) {
+            sgmClearSurfaceResult(result);
+            cleared = true;
+        }
         if (st == PK_ERROR_bad_parameter) {
             if (!refused) {
                 if (faceBox(ks, uBox, vBox) != 0) {
                     return kFailed;
                 }
                 refused = true;
+                // Range words of a stored blob are the store's; only a
+                // caller's copy learns the clamped ends.
+                int32_t* writable = SgmEvalInStoredBlob() == 0 ? const_cast<int32_t*>(blob) : nullptr;
                 clampInto(u, uBox, writable, 18);
                 clampInto(v, vBox, writable, 20);
             } else {
@@ -244,12 +248,14 @@ int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, 
     if (!done) {
         return kFailed;
     }
+    // Written once each: what the request asks for, and zero beyond it
+    // unless a failed call cleared the result already.
     const int32_t n = m + 1;
     std::copy(array, array + 3, result + kSrfP);
     if (request >= 1) {
+        unitNormal(normal, result + kSrfN);
         std::copy(array + 3, array + 6, result + kSrfPu);
         std::copy(array + 3 * n, array + 3 * n + 3, result + kSrfPv);
-        unitNormal(normal, result + kSrfN);
     }
     if (request >= 2) {
         std::copy(array + 6, array + 9, result + kSrfPuu);
@@ -257,6 +263,9 @@ int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, 
     }
     if (request >= 3) {
         std::copy(array + 3 * (n + 1), array + 3 * (n + 1) + 3, result + kSrfPuv);
+    }
+    if (!cleared) {
+        std::fill(result + 3 * sgmSurfaceVectorsAt(request), result + kSurfaceEvalDoubles, 0.0);
     }
     return 0;
 }
