@@ -194,34 +194,45 @@ int32_t fallback(const int32_t* blob, const KernelSurface& ks, double u, double 
     return differences(blob, ks, u, v, request, r);
 }
 
-} // namespace
-
-extern "C" {
-
-int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, double v, double* result)
+// The result from the kernel's array: what the request asks for, each
+// double written once. Its callers copy with scalar loads on purpose: the
+// kernel just wrote the array a double at a time, and a paired load would
+// wait for those stores.
+[[gnu::always_inline]] inline void fill(const double* array, const double* normal, int32_t request, double* result)
 {
-    KernelSurface ks;
-    if (resolve(blob, &ks) != 0) {
-        return kFailed;
+    const int32_t n = std::min(request, 2) + 1;
+    auto copy = [array, result](int32_t from, int32_t to) {
+        result[to] = array[from];
+        result[to + 1] = array[from + 1];
+        result[to + 2] = array[from + 2];
+    };
+    copy(0, kSrfP);
+    if (request >= 1) {
+        unitNormal(normal, result + kSrfN);
+        copy(3, kSrfPu);
+        copy(3 * n, kSrfPv);
     }
+    if (request >= 2) {
+        copy(6, kSrfPuu);
+        copy(6 * n, kSrfPvv);
+    }
+    if (request >= 3) {
+        copy(3 * (n + 1), kSrfPuv);
+    }
+}
+
+// After a refused first call `st`: clamps, nudges or the fallback, within
+// the kernel calls allowed in all; the result is cleared first.
+[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] int32_t retried(const int32_t* blob, const KernelSurface& ks, int32_t request, double u,
+                                  double v, int32_t st, double* result)
+{
+    sgmClearSurfaceResult(result);
     const int32_t m = std::min(request, 2);
-    // Read only once the kernel has filled them.
     double array[27], normal[3];
     double uBox[2] = {}, vBox[2] = {};
     bool refused = false;
-    bool cleared = false;
-    bool done = false;
-    for (int call = 0; call < kKernelCalls && !done; ++call) {
-        const int32_t st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
-        if (st == 0) {
-            done = true;
-            break;
-        }
+    for (int calls = 1;; ++calls) {
         SgmPkErrorAskLast(st);
-        if (!cleared) {
-            sgmClearSurfaceResult(result);
-            cleared = true;
-        }
         if (st == PK_ERROR_bad_parameter) {
             if (!refused) {
                 if (faceBox(ks, uBox, vBox) != 0) {
@@ -244,28 +255,42 @@ int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, 
         } else {
             return kFailed;
         }
+        if (calls == kKernelCalls) {
+            return kFailed;
+        }
+        st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
+        if (st == 0) {
+            fill(array, normal, request, result);
+            return 0;
+        }
     }
-    if (!done) {
+}
+
+} // namespace
+
+extern "C" {
+
+[[gnu::optimize("no-tree-slp-vectorize")]] int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request,
+                                                                          double u, double v, double* result)
+{
+    KernelSurface ks;
+    if (resolve(blob, &ks) != 0) {
         return kFailed;
     }
-    // Written once each: what the request asks for, and zero beyond it
-    // unless a failed call cleared the result already.
-    const int32_t n = m + 1;
-    std::copy(array, array + 3, result + kSrfP);
-    if (request >= 1) {
-        unitNormal(normal, result + kSrfN);
-        std::copy(array + 3, array + 6, result + kSrfPu);
-        std::copy(array + 3 * n, array + 3 * n + 3, result + kSrfPv);
+    const int32_t m = std::min(request, 2);
+    // Read only once the kernel has filled them.
+    double array[27], normal[3];
+    const int32_t st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
+    if (st != 0) {
+        return retried(blob, ks, request, u, v, st, result);
     }
-    if (request >= 2) {
-        std::copy(array + 6, array + 9, result + kSrfPuu);
-        std::copy(array + 6 * n, array + 6 * n + 3, result + kSrfPvv);
-    }
-    if (request >= 3) {
-        std::copy(array + 3 * (n + 1), array + 3 * (n + 1) + 3, result + kSrfPuv);
-    }
-    if (!cleared) {
-        std::fill(result + 3 * sgmSurfaceVectorsAt(request), result + kSurfaceEvalDoubles, 0.0);
+    fill(array, normal, request, result);
+    // Zero beyond the request: plain stores, not a call for a few doubles.
+    for (int32_t vector = sgmSurfaceVectorsAt(request); vector < kSurfaceEvalDoubles / 3; ++vector) {
+#pragma GCC unroll 3
+        for (int32_t i = 0; i < 3; ++i) {
+            result[3 * vector + i] = 0;
+        }
     }
     return 0;
 }
