@@ -33,6 +33,11 @@
 #include "support/geometry_blobs.h"
 #include "support/peer_timing.h"
 
+// Both sweeps copy what was just stored with scalar loads: a paired load of
+// two doubles stored one at a time waits for the stores to drain, and the
+// time would then go to the copying rather than to the evaluation.
+#pragma GCC optimize("no-tree-slp-vectorize")
+
 namespace {
 
 constexpr int kGrid = 100;
@@ -122,9 +127,8 @@ void BM_KernelFaceBlob(benchmark::State& state) {
       for (int j = 0; j < kGrid; ++j) {
         SgmEvalSurfaceD(s.blob.data(), at(i), at(j), 2, r, &st);
         Values& o = out[i * kGrid + j];
-        for (int k = 0; k < 5; ++k) {
-          std::copy(r + kKept[k], r + kKept[k] + 3, o.begin() + 3 * k);
-        }
+#pragma GCC unroll 15
+        for (int k = 0; k < 15; ++k) o[k] = r[kKept[k / 3] + k % 3];
       }
     }
   });

@@ -291,8 +291,9 @@ namespace {
 
 // The (m + 1) x (m + 1) array of an engine surface, u derivatives varying
 // fastest, from as few engine calls as give them all; the normal, when
-// asked, from the first derivatives as the engine gave them.
-void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, double* p, double* normal)
+// asked, from the first derivatives as the engine gave them. Scalar copies
+// on purpose: the engine has just written its vectors a double at a time.
+[[gnu::optimize("no-tree-slp-vectorize")]] void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, double* p, double* normal)
 {
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
