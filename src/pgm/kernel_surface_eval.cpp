@@ -30,8 +30,9 @@ struct KernelSurface {
     PK_TAG_t face = 0; // 0 when the blob names a surface
 };
 
-// The surface (and face) a blob's tag names; 0 or a kernel code.
-int32_t resolve(const int32_t* blob, KernelSurface* ks)
+// The surface (and face) a blob's tag names; 0 or a kernel code. Inline:
+// every evaluation asks it.
+[[gnu::always_inline]] inline int32_t resolve(const int32_t* blob, KernelSurface* ks)
 {
     int32_t tag = 0;
     if (const int32_t st = sgmBlobPsTag(blob, &tag); st != 0) {

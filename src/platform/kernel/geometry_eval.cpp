@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace f7k {
 namespace {
@@ -347,16 +348,18 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
         // periodic direction takes any parameter, an infinite end any beyond it.
         Entity::SurfRange& r = e.range;
         if (r.of != e.surf.get()) {
-            e.surf->Bounds(r.lo[0], r.hi[0], r.lo[1], r.hi[1]);
-            r.periodic[0] = e.surf->IsUPeriodic();
-            r.periodic[1] = e.surf->IsVPeriodic();
+            double bounds[2][2];
+            e.surf->Bounds(bounds[0][0], bounds[0][1], bounds[1][0], bounds[1][1]);
+            const bool periodic[2] = {e.surf->IsUPeriodic(), e.surf->IsVPeriodic()};
+            constexpr double kAny = std::numeric_limits<double>::infinity();
+            for (int d = 0; d < 2; ++d) {
+                const bool any = periodic[d];
+                r.lo[d] = any || isInfinite(bounds[d][0]) ? -kAny : bounds[d][0] - kBoundSlack;
+                r.hi[d] = any || isInfinite(bounds[d][1]) ? kAny : bounds[d][1] + kBoundSlack;
+            }
             r.of = e.surf.get();
         }
-        auto off = [&r](int d, double x) {
-            return !r.periodic[d] && ((!isInfinite(r.lo[d]) && x < r.lo[d] - kBoundSlack) ||
-                                      (!isInfinite(r.hi[d]) && x > r.hi[d] + kBoundSlack));
-        };
-        if (off(0, u) || off(1, v))
+        if (u < r.lo[0] || u > r.hi[0] || v < r.lo[1] || v > r.hi[1])
             return PK_ERROR_bad_parameter;
         evalGeomSurface(*e.surf, u, v, m, p, normal);
         return 0;

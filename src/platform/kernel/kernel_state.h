@@ -33,11 +33,11 @@ struct Entity {
     std::vector<PK_TAG_t> sub;      // face: loops; loop: fins; edge: fins
     PK_TAG_t geom = 0;        // face: surface; edge: curve; SP-curve: B-curve
     Handle(Geom_Surface) surf;      // surfaces, located
-    // What evaluation checks parameters against, read once from the surface
-    // object `of` (re-read when `surf` holds another object).
+    // What evaluation checks parameters against, worked out once from the
+    // surface object `of` (again when `surf` holds another object): u and v
+    // below `lo` or above `hi` are refused (infinite where any is taken).
     struct SurfRange {
         const Geom_Surface* of = nullptr;
-        bool periodic[2] = {};
         double lo[2] = {}, hi[2] = {};
     };
     SurfRange range;
