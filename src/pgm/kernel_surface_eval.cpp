@@ -30,11 +30,12 @@ struct KernelSurface {
     PK_TAG_t face = 0; // 0 when the blob names a surface
 };
 
-// The surface (and face) a blob's tag names; 0 or a kernel code.
-int32_t resolve(const int32_t* blob, KernelSurface* ks)
+// The surface (and face) a blob's tag names; 0 or a kernel code. Inline:
+// every evaluation asks it.
+[[gnu::always_inline]] inline int32_t resolve(const int32_t* blob, KernelSurface* ks)
 {
     int32_t tag = 0;
-    if (const int32_t st = SgmBlobGetPsTag(blob, &tag); st != 0) {
+    if (const int32_t st = sgmBlobPsTag(blob, &tag); st != 0) {
         return st;
     }
     PK_LOGICAL_t isSurf = 0;
@@ -194,32 +195,44 @@ int32_t fallback(const int32_t* blob, const KernelSurface& ks, double u, double 
     return differences(blob, ks, u, v, request, r);
 }
 
-} // namespace
-
-extern "C" {
-
-int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, double v, double* result)
+// The result from the kernel's array: what the request asks for, each
+// double written once. Its callers copy with scalar loads on purpose: the
+// kernel just wrote the array a double at a time, and a paired load would
+// wait for those stores.
+[[gnu::always_inline]] inline void fill(const double* array, const double* normal, int32_t request, double* result)
 {
-    KernelSurface ks;
-    if (resolve(blob, &ks) != 0) {
-        return kFailed;
+    const int32_t n = std::min(request, 2) + 1;
+    auto copy = [array, result](int32_t from, int32_t to) {
+        result[to] = array[from];
+        result[to + 1] = array[from + 1];
+        result[to + 2] = array[from + 2];
+    };
+    copy(0, kSrfP);
+    if (request >= 1) {
+        unitNormal(normal, result + kSrfN);
+        copy(3, kSrfPu);
+        copy(3 * n, kSrfPv);
     }
+    if (request >= 2) {
+        copy(6, kSrfPuu);
+        copy(6 * n, kSrfPvv);
+    }
+    if (request >= 3) {
+        copy(3 * (n + 1), kSrfPuv);
+    }
+}
+
+// After a refused first call `st`: clamps, nudges or the fallback, within
+// the kernel calls allowed in all; the result is cleared first.
+[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] int32_t retried(const int32_t* blob, const KernelSurface& ks, int32_t request, double u,
+                                  double v, int32_t st, double* result)
+{
     sgmClearSurfaceResult(result);
-    // Range words of a stored blob are the store's; only a caller's copy
-    // learns the clamped ends.
-    int32_t* writable = SgmEvalInStoredBlob() == 0 ? const_cast<int32_t*>(blob) : nullptr;
     const int32_t m = std::min(request, 2);
-    // Read only once the kernel has filled them.
     double array[27], normal[3];
     double uBox[2] = {}, vBox[2] = {};
     bool refused = false;
-    bool done = false;
-    for (int call = 0; call < kKernelCalls && !done; ++call) {
-        const int32_t st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
-        if (st == 0) {
-            done = true;
-            break;
-        }
+    for (int calls = 1;; ++calls) {
         SgmPkErrorAskLast(st);
         if (st == PK_ERROR_bad_parameter) {
             if (!refused) {
@@ -227,6 +240,9 @@ int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, 
                     return kFailed;
                 }
                 refused = true;
+                // Range words of a stored blob are the store's; only a
+                // caller's copy learns the clamped ends.
+                int32_t* writable = SgmEvalInStoredBlob() == 0 ? const_cast<int32_t*>(blob) : nullptr;
                 clampInto(u, uBox, writable, 18);
                 clampInto(v, vBox, writable, 20);
             } else {
@@ -240,23 +256,42 @@ int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, 
         } else {
             return kFailed;
         }
+        if (calls == kKernelCalls) {
+            return kFailed;
+        }
+        st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
+        if (st == 0) {
+            fill(array, normal, request, result);
+            return 0;
+        }
     }
-    if (!done) {
+}
+
+} // namespace
+
+extern "C" {
+
+[[gnu::optimize("no-tree-slp-vectorize")]] int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request,
+                                                                          double u, double v, double* result)
+{
+    KernelSurface ks;
+    if (resolve(blob, &ks) != 0) {
         return kFailed;
     }
-    const int32_t n = m + 1;
-    std::copy(array, array + 3, result + kSrfP);
-    if (request >= 1) {
-        std::copy(array + 3, array + 6, result + kSrfPu);
-        std::copy(array + 3 * n, array + 3 * n + 3, result + kSrfPv);
-        unitNormal(normal, result + kSrfN);
+    const int32_t m = std::min(request, 2);
+    // Read only once the kernel has filled them.
+    double array[27], normal[3];
+    const int32_t st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
+    if (st != 0) {
+        return retried(blob, ks, request, u, v, st, result);
     }
-    if (request >= 2) {
-        std::copy(array + 6, array + 9, result + kSrfPuu);
-        std::copy(array + 6 * n, array + 6 * n + 3, result + kSrfPvv);
-    }
-    if (request >= 3) {
-        std::copy(array + 3 * (n + 1), array + 3 * (n + 1) + 3, result + kSrfPuv);
+    fill(array, normal, request, result);
+    // Zero beyond the request: plain stores, not a call for a few doubles.
+    for (int32_t vector = sgmSurfaceVectorsAt(request); vector < kSurfaceEvalDoubles / 3; ++vector) {
+#pragma GCC unroll 3
+        for (int32_t i = 0; i < 3; ++i) {
+            result[3 * vector + i] = 0;
+        }
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // fallbacks, the point evaluator's differences and the face queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -127,6 +128,59 @@ TEST_F(KernelSurfaces, RefusedParameterIsClampedIntoTheFaceBoxAndTheRangeLearnsI
     // Three refusals in a row fail.
     KsInject("PK_SURF_eval_with_normal", PK_ERROR_bad_parameter, 3);
     EXPECT_EQ(SgmEvalKernelSurfaceDbl(blob.data(), 1, 0.5, 0.5, r), 1);
+}
+
+// The dispatcher hands the evaluator its working result uncleared: every
+// double must be written on success, zero beyond what the request asks.
+TEST_F(KernelSurfaces, EveryResultDoubleIsWrittenOnSuccess)
+{
+    const auto cylinder = faceBlob(cylinderFace());
+    auto saddle = faceBlob(saddleFace());
+    saddle.Range(1, 0, 1.001f);
+    struct Case {
+        const char* path;
+        const f7test::GeometryBlob* blob;
+        double u, v;
+        bool fallback;
+    };
+    const Case cases[] = {
+        {"first call", &cylinder, 1.0, 0.7, false},
+        {"clamped after a refusal", &saddle, 0.5, 1.001, false},
+        {"point differences", &cylinder, 1.0, 0.7, true},
+    };
+    for (const Case& c : cases) {
+        for (int32_t request = 0; request <= 3; ++request) {
+            auto blob = *c.blob;
+            if (c.fallback) {
+                KsInject(request >= 1 ? "PK_SURF_eval_with_normal" : "PK_SURF_eval", PK_ERROR_cant_get_derivs, 1);
+            }
+            double r[21];
+            std::fill(r, r + 21, std::nan(""));
+            ASSERT_EQ(SgmEvalKernelSurfaceDbl(blob.data(), request, c.u, c.v, r), 0) << c.path << " " << request;
+            for (int k = 0; k < 21; ++k) {
+                EXPECT_TRUE(std::isfinite(r[k])) << c.path << " request " << request << " double " << k;
+                if (!c.fallback && k >= 3 * sgmSurfaceVectorsAt(request)) {
+                    EXPECT_EQ(r[k], 0) << c.path << " request " << request << " double " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(KernelSurfaces, FailureThroughTheDispatcherLeavesTheResultAlone)
+{
+    auto blob = faceBlob(cylinderFace());
+    blob.words[blob.words[5] - 1] = 0; // names no kernel entity
+    for (int32_t request = 0; request <= 3; ++request) {
+        double r[21];
+        std::fill(r, r + 21, 7.5);
+        int32_t st = -1;
+        SgmEvalSurfaceD(blob.data(), 0.25, 0.5, request, r, &st);
+        EXPECT_EQ(st, 1);
+        for (int k = 0; k < 21; ++k) {
+            EXPECT_EQ(r[k], 7.5) << "request " << request << " double " << k;
+        }
+    }
 }
 
 TEST_F(KernelSurfaces, KernelWithoutDerivativesFallsBackToPointDifferences)

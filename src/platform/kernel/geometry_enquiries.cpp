@@ -37,31 +37,6 @@ PK_ERROR_code_t surfOfFace(Session& s, PK_TAG_t face, PK_TAG_t* surf, PK_LOGICAL
     return f->geom ? 0 : F7K_ERR_GEOMETRY;
 }
 
-// The cross product a x b, made unit unless it is (nearly) zero. Scalar
-// loads on purpose: the array was just written a double at a time, and a
-// paired load of it would wait for those stores to drain.
-[[gnu::optimize("no-tree-slp-vectorize")]] void unitCross(const double* a, const double* b, double* n)
-{
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    const double square = x * x + y * y + z * z;
-    // Already unit (a plane's, or a unit cylinder's): for these two sums
-    // alone the square root is exactly 1, and dividing by 1 changes nothing.
-    if (square == 1 || square == 0x1.0000000000001p+0) {
-        n[0] = x;
-        n[1] = y;
-        n[2] = z;
-        return;
-    }
-    double len = std::sqrt(square);
-    if (!(len > 1e-30))
-        len = 1;
-    n[0] = x / len;
-    n[1] = y / len;
-    n[2] = z / len;
-}
-
 PK_ERROR_code_t evalWithNormal(Session& s, PK_TAG_t surf, double u, double v, int32_t m,
                                double* p, double* normal)
 {
@@ -69,12 +44,10 @@ PK_ERROR_code_t evalWithNormal(Session& s, PK_TAG_t surf, double u, double v, in
     const int32_t k = std::max(m, 1);
     double first[3 * 2 * 2];
     double* all = m == k ? p : first;
-    if (PK_ERROR_code_t rc = evalSurface(s, surf, u, v, k, all))
+    if (PK_ERROR_code_t rc = evalSurface(s, surf, u, v, k, all, normal))
         return rc;
     if (all != p)
         std::copy(all, all + 3, p);
-    if (normal)
-        unitCross(all + 3, all + 3 * (k + 1), normal);
     return 0;
 }
 

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace f7k {
 namespace {
@@ -263,11 +264,37 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
     return 0;
 }
 
+// Scalar loads on purpose: the vectors were just written a double at a
+// time, and a paired load of them would wait for those stores to drain.
+[[gnu::optimize("no-tree-slp-vectorize")]] void unitCross(const double* a, const double* b, double* n)
+{
+    const double x = a[1] * b[2] - a[2] * b[1];
+    const double y = a[2] * b[0] - a[0] * b[2];
+    const double z = a[0] * b[1] - a[1] * b[0];
+    const double square = x * x + y * y + z * z;
+    // Already unit (a plane's, or a unit cylinder's): for these two sums
+    // alone the square root is exactly 1, and dividing by 1 changes nothing.
+    if (square == 1 || square == 0x1.0000000000001p+0) {
+        n[0] = x;
+        n[1] = y;
+        n[2] = z;
+        return;
+    }
+    double len = std::sqrt(square);
+    if (!(len > 1e-30))
+        len = 1;
+    n[0] = x / len;
+    n[1] = y / len;
+    n[2] = z / len;
+}
+
 namespace {
 
 // The (m + 1) x (m + 1) array of an engine surface, u derivatives varying
-// fastest, from as few engine calls as give them all.
-void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, double* p)
+// fastest, from as few engine calls as give them all; the normal, when
+// asked, from the first derivatives as the engine gave them. Scalar copies
+// on purpose: the engine has just written its vectors a double at a time.
+[[gnu::optimize("no-tree-slp-vectorize")]] void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, double* p, double* normal)
 {
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
@@ -279,10 +306,14 @@ void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, do
         break;
     case 1:
         surf.D1(u, v, q, du, dv);
+        if (normal)
+            unitCross(du.XYZ().GetData(), dv.XYZ().GetData(), normal);
         put(at(1, 1), surf.DN(u, v, 1, 1).XYZ());
         break;
     default:
         surf.D3(u, v, q, du, dv, duu, dvv, duv, duuu, dvvv, duuv, duvv);
+        if (normal)
+            unitCross(du.XYZ().GetData(), dv.XYZ().GetData(), normal);
         put(at(2, 0), duu.XYZ());
         put(at(0, 2), dvv.XYZ());
         put(at(1, 1), duv.XYZ());
@@ -300,7 +331,8 @@ void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, do
 
 } // namespace
 
-PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p)
+PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p,
+                            double* normal)
 {
     if (m < 0 || !p)
         return F7K_ERR_BAD_ARG;
@@ -316,18 +348,20 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
         // periodic direction takes any parameter, an infinite end any beyond it.
         Entity::SurfRange& r = e.range;
         if (r.of != e.surf.get()) {
-            e.surf->Bounds(r.lo[0], r.hi[0], r.lo[1], r.hi[1]);
-            r.periodic[0] = e.surf->IsUPeriodic();
-            r.periodic[1] = e.surf->IsVPeriodic();
+            double bounds[2][2];
+            e.surf->Bounds(bounds[0][0], bounds[0][1], bounds[1][0], bounds[1][1]);
+            const bool periodic[2] = {e.surf->IsUPeriodic(), e.surf->IsVPeriodic()};
+            constexpr double kAny = std::numeric_limits<double>::infinity();
+            for (int d = 0; d < 2; ++d) {
+                const bool any = periodic[d];
+                r.lo[d] = any || isInfinite(bounds[d][0]) ? -kAny : bounds[d][0] - kBoundSlack;
+                r.hi[d] = any || isInfinite(bounds[d][1]) ? kAny : bounds[d][1] + kBoundSlack;
+            }
             r.of = e.surf.get();
         }
-        auto off = [&r](int d, double x) {
-            return !r.periodic[d] && ((!isInfinite(r.lo[d]) && x < r.lo[d] - kBoundSlack) ||
-                                      (!isInfinite(r.hi[d]) && x > r.hi[d] + kBoundSlack));
-        };
-        if (off(0, u) || off(1, v))
+        if (u < r.lo[0] || u > r.hi[0] || v < r.lo[1] || v > r.hi[1])
             return PK_ERROR_bad_parameter;
-        evalGeomSurface(*e.surf, u, v, m, p);
+        evalGeomSurface(*e.surf, u, v, m, p, normal);
         return 0;
     }
     PK_PARAM_sf_t params[2];
@@ -348,6 +382,8 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
         if (ifail != 0)
             return F7K_ERR_GEOMETRY;
         std::copy(out.begin(), out.end(), p);
+        if (normal)
+            unitCross(p + 3, p + 3 * (m + 1), normal);
         return 0;
     }
 }

@@ -27,8 +27,13 @@ inline bool isInfinite(double x)
 PK_ERROR_code_t surfParams(Session& s, PK_TAG_t surf, PK_PARAM_sf_t params[2]);
 PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& param);
 
-// Derivatives i in u and j in v at position i + (m+1) j, 3 doubles each.
-PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p);
+// Derivatives i in u and j in v at position i + (m+1) j, 3 doubles each;
+// with `normal` (m at least 1) also the unit normal, unitCross of the first
+// derivatives.
+PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p,
+                            double* normal = nullptr);
+// The cross product a x b, made unit unless it is (nearly) zero.
+void unitCross(const double* a, const double* b, double* n);
 // The point and n derivatives, 3 doubles each.
 PK_ERROR_code_t evalCurve(Session& s, PK_TAG_t curve, double t, int32_t n, double* out);
 

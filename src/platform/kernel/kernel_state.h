@@ -33,11 +33,11 @@ struct Entity {
     std::vector<PK_TAG_t> sub;      // face: loops; loop: fins; edge: fins
     PK_TAG_t geom = 0;        // face: surface; edge: curve; SP-curve: B-curve
     Handle(Geom_Surface) surf;      // surfaces, located
-    // What evaluation checks parameters against, read once from the surface
-    // object `of` (re-read when `surf` holds another object).
+    // What evaluation checks parameters against, worked out once from the
+    // surface object `of` (again when `surf` holds another object): u and v
+    // below `lo` or above `hi` are refused (infinite where any is taken).
     struct SurfRange {
         const Geom_Surface* of = nullptr;
-        bool periodic[2] = {};
         double lo[2] = {}, hi[2] = {};
     };
     SurfRange range;
@@ -130,7 +130,7 @@ struct Session {
         return &ents[tag];
     }
     // The live entity of a tag when its class is one of `classes`.
-    Entity* find(PK_TAG_t tag, std::initializer_list<int32_t> classes);
+    inline Entity* find(PK_TAG_t tag, std::initializer_list<int32_t> classes);  // below
     void kill(PK_TAG_t tag);
     PK_TAG_t tagOf(const TopoDS_Shape& s) const;
 };
@@ -254,6 +254,19 @@ inline bool isCurveClass(int32_t cls)
 inline bool isSurfClass(int32_t cls)
 {
     return cls == PK_CLASS_surf || (cls > 4000 && cls < 4100);
+}
+
+// Inline, so that a call site's one or two classes are tested in place.
+inline Entity* Session::find(PK_TAG_t tag, std::initializer_list<int32_t> classes)
+{
+    Entity* e = find(tag);
+    if (!e)
+        return nullptr;
+    for (int32_t c : classes)
+        if (e->cls == c || (c == PK_CLASS_curve && isCurveClass(e->cls)) ||
+            (c == PK_CLASS_surf && isSurfClass(e->cls)))
+            return e;
+    return nullptr;
 }
 
 // Builds the tag table entries of a body shape. `ids`, when given, holds the

@@ -16,18 +16,6 @@ PK_TAG_t Session::newTag(int32_t cls, PK_TAG_t part)
     return static_cast<PK_TAG_t>(ents.size() - 1);
 }
 
-Entity* Session::find(PK_TAG_t tag, std::initializer_list<int32_t> classes)
-{
-    Entity* e = find(tag);
-    if (!e)
-        return nullptr;
-    for (int32_t c : classes)
-        if (e->cls == c || (c == PK_CLASS_curve && isCurveClass(e->cls)) ||
-            (c == PK_CLASS_surf && isSurfClass(e->cls)))
-            return e;
-    return nullptr;
-}
-
 void Session::kill(PK_TAG_t tag)
 {
     Entity* e = find(tag);

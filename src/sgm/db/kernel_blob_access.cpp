@@ -51,10 +51,7 @@ int32_t SgmBlobIsKernelBacked(const int32_t* blob)
 
 int32_t SgmBlobGetPsTag(const int32_t* blob, int32_t* tag)
 {
-    if (SgmBlobIsKernelBacked(blob) == 0 || !typeData(blob, 0, tag)) {
-        return kSgmNotKernelBacked;
-    }
-    return 0;
+    return sgmBlobPsTag(blob, tag);
 }
 
 int32_t SgmBlobGetModelRef(const int32_t* blob, int32_t* reference)

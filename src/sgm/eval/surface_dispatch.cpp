@@ -34,6 +34,7 @@ double clampUnit(double x)
 }
 
 // The per-type call on the resolved blob; the working result is cleared.
+// Kernel-backed blobs (1010, 1035) are evaluated by the caller.
 int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V, int32_t request, float tol,
                  double* w)
 {
@@ -61,8 +62,6 @@ int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V,
     case 1009:
         HERMITE_PATCH_INVERT_4(reinterpret_cast<const float*>(tail), &U, &V, &request, &tol, w, &st);
         break;
-    case 1010:
-    case 1035: st = SgmEvalKernelSurfaceDbl(blob, request, U, V, w); break;
     case 1011: SRF_EVAL_BILINEAR_COONS(tail, &U, &V, &request, w, &st); break;
     case 1012: SgmEvalOffsetSurfaceDbl(tail, U, V, request, tol, w, &st); break;
     case 1013:
@@ -110,17 +109,13 @@ int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V,
     return st;
 }
 
-void evaluate(const int32_t* blob, double u, double v, int32_t request, double* result, int32_t* status,
-              bool forceUnclamped)
+// The dispatcher's body for one orientation; inlined twice, once with the
+// plain orientation known, so that its swaps, flips and unit signs fold away.
+[[gnu::always_inline]] inline void evaluateAs(const Orientation& o, const int32_t* blob, double u, double v,
+                                              int32_t request, double* result, int32_t* status,
+                                              bool forceUnclamped)
 {
-    *status = 0;
     const int32_t type = blob[0];
-    const int32_t code = blob[4];
-    if (type < 1001 || type > 1050 || code < 0 || code > 7) {
-        *status = 1;
-        return;
-    }
-    const Orientation& o = kOrientations[code];
     double a = o.swap ? v : u;
     double b = o.swap ? u : v;
     if (o.flipA) {
@@ -150,11 +145,17 @@ void evaluate(const int32_t* blob, double u, double v, int32_t request, double* 
         return;
     }
     double w[kSurfaceEvalDoubles];
-    sgmClearSurfaceResult(w);
     int32_t st = 0;
     {
         const SgmStoredBlobScope scope(resolved != blob);
-        st = dispatch(blob, resolved, U, V, request, tol, w);
+        if (resolved[0] == 1010 || resolved[0] == 1035) {
+            // The most frequent kind called in place; it clears what it does
+            // not write itself.
+            st = SgmEvalKernelSurfaceDbl(resolved, request, U, V, w);
+        } else {
+            sgmClearSurfaceResult(w);
+            st = dispatch(blob, resolved, U, V, request, tol, w);
+        }
     }
     *status = st;
     if (st == 1) {
@@ -208,6 +209,26 @@ void evaluate(const int32_t* blob, double u, double v, int32_t request, double* 
         if (static_cast<double>(tol2) > sgmDot(result + kSrfN, result + kSrfN)) {
             *status = 2;
         }
+    }
+}
+
+// Scalar loads on purpose: the evaluators write their results a double at
+// a time, and a paired load of what was just stored would wait for the
+// stores to drain.
+[[gnu::optimize("no-tree-slp-vectorize")]] void evaluate(const int32_t* blob, double u, double v, int32_t request,
+                                                         double* result, int32_t* status, bool forceUnclamped)
+{
+    *status = 0;
+    const int32_t type = blob[0];
+    const int32_t code = blob[4];
+    if (type < 1001 || type > 1050 || code < 0 || code > 7) {
+        *status = 1;
+        return;
+    }
+    if (code == 0) {
+        evaluateAs(kOrientations[0], blob, u, v, request, result, status, forceUnclamped);
+    } else {
+        evaluateAs(kOrientations[code], blob, u, v, request, result, status, forceUnclamped);
     }
 }
 
