@@ -98,6 +98,33 @@ struct SmExecFrame;
 struct SmStaticBlock;
 struct SmClassBlock;
 
+// One instruction of a function's code as the run loop decodes it once:
+// operands read and variables resolved.
+struct SmDecodedOp {
+    uint8_t kind;
+    uint8_t op;
+    int16_t slot;      // a pushed variable's slot; a call's argument count
+    int32_t at;        // where the instruction lies in the code
+    int32_t word;      // its 32-bit operand
+    int32_t jump;      // the op its jump reaches, or -1 where none starts
+    int32_t integer;   // a pushed number
+    float real;
+    SmValue* variable; // a pushed variable, or null to look it up when pushed
+};
+
+// The decoded code of a function-table record, kept while the record holds
+// the code it was decoded from.
+struct SmDecodedCode {
+    uint32_t version = ~0u; // the table's version when decoded
+    const uint8_t* code = nullptr;
+    int32_t codeSize = 0;
+    SmValue** variables = nullptr;
+    int32_t varCount = 0;
+    bool global = false; // compiled against the global table: variables looked up when pushed
+    std::vector<SmDecodedOp> ops;  // one more at the end: the code's end
+    std::vector<int32_t> indexAt;  // an offset's op, or -1 inside an instruction
+};
+
 struct SmExecState {
     int32_t currentLevel = -1; // -1 when nothing runs
     SmCallFrame levels[SmMaxCallLevel + 1]{};
@@ -138,6 +165,8 @@ struct SmExecState {
         const SmFunction* function;
     };
     LevelRecord levelRecords[SmMaxCallLevel + 1]{};
+    // By function-table slot.
+    SmDecodedCode decoded[SmFunctionTableSize];
 };
 
 struct SmStorageState {

@@ -650,29 +650,6 @@ constexpr int32_t kVerifyCall = 1;
 constexpr int32_t kVerifyLine = 2;
 constexpr int32_t kVerifyOpcode = 3;
 
-// What the native-number run does with each opcode, looked up by a byte so
-// that the run switches over a few dense values.
-enum FusedKind : uint8_t {
-    kFusedNone, kFusedPushId, kFusedPushNumber, kFusedOperator, kFusedAssign, kFusedStatement, kFusedTest
-};
-constexpr std::array<uint8_t, 256> kFusedKinds = [] {
-    std::array<uint8_t, 256> k{};
-    for (uint8_t op : {SmOprPushId, SmOprPushIdByte})
-        k[op] = kFusedPushId;
-    for (uint8_t op : {SmOprPushInt, SmOprPushIntByte, SmOprPushReal})
-        k[op] = kFusedPushNumber;
-    for (uint8_t op : {SmOprEquality, SmOprInequality, SmOprLessThan, SmOprLessEqual, SmOprGreaterThan,
-                       SmOprGreaterEqual, SmOprPlus, SmOprMinus, SmOprTimes})
-        k[op] = kFusedOperator;
-    for (uint8_t op : {SmOprAssign, SmOprEqual})
-        k[op] = kFusedAssign;
-    for (uint8_t op : {SmOprStmtNumber, SmOprFor, SmOprEndFor})
-        k[op] = kFusedStatement;
-    for (uint8_t op : {SmOprIfThen, SmOprElseIfThen, SmOprUntil})
-        k[op] = kFusedTest;
-    return k;
-}();
-
 // Whether a FOR loop goes on with its variable's holder h (an INTEGER or
 // REAL scalar), and the step of that holder.
 inline bool forContinues(const SmValue* h, const SmControlBlock* b)
@@ -719,15 +696,181 @@ inline void forAdvance(SmValue* h, const SmControlBlock* b)
     return true;
 }
 
-// False when not even the first opcode could be done this way.
-bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
+// What the decoded run does with each opcode, looked up by a byte so that
+// the run switches over a few dense values.
+enum DecodedKind : uint8_t {
+    kDecOther, // left to the byte-code run
+    kDecPushVar,
+    kDecPushNumber,
+    kDecOperator,
+    kDecAssign,
+    kDecStatement,
+    kDecForTest,
+    kDecForStep,
+    kDecTest,
+    kDecJump,
+    kDecNothing,
+    kDecCall,
+    kDecReturn,
+    kDecEnd, // the code's end, where the byte-code run returns
+};
+constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
+    std::array<uint8_t, 256> k{};
+    for (uint8_t op : {SmOprPushId, SmOprPushIdByte})
+        k[op] = kDecPushVar;
+    for (uint8_t op : {SmOprPushInt, SmOprPushIntByte, SmOprPushReal})
+        k[op] = kDecPushNumber;
+    for (uint8_t op : {SmOprEquality, SmOprInequality, SmOprLessThan, SmOprLessEqual, SmOprGreaterThan,
+                       SmOprGreaterEqual, SmOprPlus, SmOprMinus, SmOprTimes})
+        k[op] = kDecOperator;
+    for (uint8_t op : {SmOprAssign, SmOprEqual})
+        k[op] = kDecAssign;
+    k[SmOprStmtNumber] = kDecStatement;
+    k[SmOprFor] = kDecForTest;
+    k[SmOprEndFor] = kDecForStep;
+    for (uint8_t op : {SmOprIfThen, SmOprElseIfThen, SmOprUntil})
+        k[op] = kDecTest;
+    for (uint8_t op : {SmOprContinue, SmOprEndThen, SmOprListNext, SmOprEndWhile})
+        k[op] = kDecJump;
+    for (uint8_t op : {SmOprElse, SmOprEndIf, SmOprDefault, SmOprRepeat, SmOprEndFunction})
+        k[op] = kDecNothing;
+    k[SmOprFuncCall] = kDecCall;
+    for (uint8_t op : {SmOprReturnExpr, SmOprReturnVoid})
+        k[op] = kDecReturn;
+    return k;
+}();
+
+// The bytes of the instruction at code[at], or 0 when its operand runs past
+// the code (the byte-code run then goes to the end).
+int32_t instructionBytes(const uint8_t* code, int32_t size, int32_t at)
 {
-    const SmState& s = smstate();
+    const int32_t operand = smopcodeoperand(code[at]);
+    const int32_t room = size - at - 1;
+    if (operand == -2)
+        return 1; // reported, then passed over
+    if (operand >= 0)
+        return room >= operand ? 1 + operand : 0;
+    const int32_t word = code[at] == SmOprPushLongString ? 4 : 2;
+    if (room < word)
+        return 0;
+    const int32_t n = word == 4 ? smreadint32(code + at + 1) : smreadint16(code + at + 1);
+    return n >= 0 && room - word >= n ? 1 + word + n : 0;
+}
+
+void decode(const SmFunction* fn, SmDecodedCode& d)
+{
+    const int32_t size = fn->codeSize > 0 ? fn->codeSize : 0;
+    const bool global = fn->flags & SmFuncGlobal;
+    const uint8_t* code = fn->code;
+    d.version = smstate().functions.version;
+    d.code = code;
+    d.codeSize = size;
+    d.variables = fn->variables;
+    d.varCount = fn->varCount;
+    d.global = global;
+    d.ops.clear();
+    d.indexAt.assign(static_cast<size_t>(size) + 1, -1);
+    for (int32_t at = 0; at <= size;) {
+        SmDecodedOp o{};
+        o.at = at;
+        o.jump = -1;
+        const int32_t bytes = at < size ? instructionBytes(code, size, at) : 0;
+        if (at == size) {
+            o.kind = kDecEnd;
+        } else if (bytes > 0) {
+            o.op = code[at];
+            o.kind = kDecodedKinds[o.op];
+        }
+        const uint8_t* operand = code + at + 1;
+        switch (o.kind) {
+        case kDecPushVar:
+            o.slot = static_cast<int16_t>(o.op == SmOprPushId ? smreadint16(operand) : *operand);
+            if (!global) {
+                o.variable = fn->variables && o.slot >= 0 && o.slot < fn->varCount ? fn->variables[o.slot] : nullptr;
+                if (!o.variable)
+                    o.kind = kDecOther; // reported there
+            }
+            break;
+        case kDecPushNumber:
+            if (o.op == SmOprPushReal)
+                o.real = smreadfloat32(operand);
+            else
+                o.integer = o.op == SmOprPushIntByte ? *operand : smreadint32(operand);
+            break;
+        case kDecStatement:
+        case kDecForTest:
+        case kDecForStep:
+        case kDecTest:
+        case kDecJump: o.word = smreadint32(operand); break;
+        case kDecCall: o.slot = static_cast<int16_t>(smreadint16(operand)); break;
+        default: break;
+        }
+        d.indexAt[static_cast<size_t>(at)] = static_cast<int32_t>(d.ops.size());
+        d.ops.push_back(o);
+        if (at == size)
+            break;
+        // Past a cut-off operand the byte-code run reads nothing more.
+        at = bytes > 0 ? at + bytes : size;
+    }
+    // Jumps out of the code end it, as jumpTo makes them.
+    for (SmDecodedOp& o : d.ops) {
+        if (o.kind != kDecTest && o.kind != kDecJump && o.kind != kDecForTest && o.kind != kDecForStep)
+            continue;
+        const int32_t target = o.kind == kDecForTest ? o.word + 5 : o.word;
+        o.jump = d.indexAt[static_cast<size_t>(target < 0 || target > size ? size : target)];
+    }
+}
+
+// The frame's decoded code, decoded again when its record's code may have
+// changed; null for a record outside the function table.
+SmDecodedCode* decodedFor(const SmExecFrame* f)
+{
+    const SmFunction* fn = f->function;
+    SmFunctionTable& table = smstate().functions;
+    const auto at = reinterpret_cast<uintptr_t>(fn), first = reinterpret_cast<uintptr_t>(table.records);
+    if (at < first || at >= first + sizeof table.records || !fn->code || f->start != fn->code)
+        return nullptr;
+    SmDecodedCode& d = ex().decoded[(at - first) / sizeof(SmFunction)];
+    if (d.version != table.version || d.code != fn->code || d.codeSize != f->end - f->start ||
+        d.variables != fn->variables || d.varCount != fn->varCount || d.global != ((fn->flags & SmFuncGlobal) != 0))
+        decode(fn, d);
+    return &d;
+}
+
+// Whether the run loop must take the next opcode itself: the run stopped, or
+// a trace or a check of each opcode is on.
+inline bool byteCodeOnly(const SmState& s)
+{
+    return s.report.runStop || s.options.opcodeTrace || (s.options.memVerifyWord & 0xF) == kVerifyOpcode;
+}
+
+bool doReturn(SmExecFrame* f, bool withValue, SmValue* result);
+void call(SmExecFrame* f, bool special);
+
+enum class Decoded { NothingDone, WentOn, RunEnded };
+
+// The run of decoded code from the running frame's position: opcodes on
+// INTEGER and REAL scalars (pushes of variables and literals, + - *,
+// comparisons, assignments, tests) on native numbers, statements, FOR tests
+// and steps, jumps, calls and returns. Each step does what its opcode does,
+// so the outcome is the same. At the first opcode it cannot do the same way
+// (another opcode, a value of another kind, a full stack, a trace turned on)
+// the entries it holds are pushed as the opcodes would have pushed them, and
+// the run loop goes on from that opcode.
+Decoded decodedRun(SmValue* result)
+{
+    SmState& s = smstate();
+    const SmExecState& e = s.exec;
+    SmStackState& st = s.stack;
+    SmExecFrame* f = e.frame;
+    const SmDecodedCode* d = decodedFor(f);
+    int32_t i = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
+    if (i < 0)
+        return Decoded::NothingDone;
+    const SmDecodedOp* ops = d->ops.data();
     FusedEntry local[kFusedDepth];
     int32_t depth = 0;
     bool done = false; // an opcode was done
-    const uint8_t* p = f->position;
-    const uint8_t* const end = f->end;
     const auto push = [&]() -> FusedEntry* {
         if (depth >= kFusedDepth || st.depth + depth >= SmStackSize)
             return nullptr;
@@ -737,52 +880,60 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
         en->logical = false;
         return en;
     };
-    // The run loop stores the code offset again before the next opcode.
+    // Goes on at the position a generic step left, in whichever frame runs
+    // now; false when the run loop must take over.
+    const auto resume = [&]() {
+        done = true;
+        f = e.frame;
+        if (byteCodeOnly(s) || !f)
+            return false;
+        d = decodedFor(f);
+        i = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
+        if (i < 0)
+            return false;
+        ops = d->ops.data();
+        return true;
+    };
     for (;; done = true) {
-        if (p >= end)
-            break;
-        const uint8_t op = *p;
-        const uint8_t* const operand = p + 1;
-        switch (kFusedKinds[op]) {
-        case kFusedPushId: {
-            const int32_t width = op == SmOprPushId ? 2 : 1;
-            if (end - operand < width)
-                goto stop;
-            SmValue* v = lookupVariable(f, width == 2 ? smreadint16(operand) : *operand);
+        const SmDecodedOp& o = ops[i];
+        switch (o.kind) {
+        case kDecPushVar: {
+            SmValue* v = o.variable ? o.variable : lookupVariable(f, o.slot);
             FusedEntry* en = v ? push() : nullptr;
             if (!en)
                 goto stop;
             en->variable = v;
-            p = operand + width;
+            ++i;
             continue;
         }
-        case kFusedPushNumber: {
-            const int32_t width = op == SmOprPushIntByte ? 1 : 4;
-            FusedEntry* en = end - operand >= width ? push() : nullptr;
+        case kDecPushNumber: {
+            FusedEntry* en = push();
             if (!en)
                 goto stop;
             QuickNumber& n = en->number;
-            n.integer = n.heldInteger = op != SmOprPushReal;
-            if (op == SmOprPushReal) {
-                n.r = smreadfloat32(operand);
-                n.i = 0;
-            } else {
-                n.i = width == 1 ? *operand : smreadint32(operand);
-                n.r = static_cast<float>(n.i);
-            }
-            p = operand + width;
+            n.integer = n.heldInteger = o.op != SmOprPushReal;
+            n.i = o.integer;
+            n.r = n.integer ? static_cast<float>(o.integer) : o.real;
+            ++i;
             continue;
         }
-        case kFusedOperator: {
+        case kDecOperator: {
             QuickNumber sa, sb;
             const QuickNumber* b = depth < 2 ? nullptr : fusedNumber(e, local[depth - 1], &sb);
             const QuickNumber* a = b ? fusedNumber(e, local[depth - 2], &sa) : nullptr;
-            if (!a)
-                goto stop;
+            const bool logical = o.op <= SmOprGreaterEqual;
+            if (!a) {
+                // An operand on the stack: the stack's quick path, else the generic one.
+                fusedSpill(st, local, depth);
+                depth = 0;
+                if (!(logical ? quickCompare(e, st, o.op) : quickArithmetic(e, st, o.op)))
+                    goto stop;
+                ++i;
+                continue;
+            }
             FusedEntry& out = local[--depth - 1];
-            const bool logical = op <= SmOprGreaterEqual;
-            const QuickNumber r = logical ? QuickNumber{} : quickCompute(op, *a, *b);
-            const int32_t holds = logical && quickHolds(op, *a, *b) ? 1 : 0;
+            const QuickNumber r = logical ? QuickNumber{} : quickCompute(o.op, *a, *b);
+            const int32_t holds = logical && quickHolds(o.op, *a, *b) ? 1 : 0;
             out.variable = nullptr;
             out.copy = false;
             out.logical = logical;
@@ -790,10 +941,10 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
                 out.number.i = holds;
             else
                 out.number = r;
-            p = operand;
+            ++i;
             continue;
         }
-        case kFusedAssign: {
+        case kDecAssign: {
             // Equal leaves the target on the stack as a copy of its record.
             QuickNumber sn;
             if (depth < 2)
@@ -803,71 +954,106 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             const QuickNumber* n = to && !target.copy ? fusedNumber(e, local[depth - 1], &sn) : nullptr;
             if (!n)
                 goto stop;
-            if (op == SmOprEqual && to->bounds)
+            if (o.op == SmOprEqual && to->bounds)
                 goto stop; // its copy would own bounds of its own
             if (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))
                 goto stop;
             quickStore(to, *n);
-            if (op == SmOprEqual) {
+            if (o.op == SmOprEqual) {
                 target.copy = true;
                 --depth;
             } else {
                 depth -= 2;
             }
             st.last = &st.entries[st.depth + depth];
-            p = operand;
+            ++i;
             continue;
         }
-        case kFusedStatement: {
-            // These leave the stack as they find it, and a statement empties
-            // it down to the level's base, so what is held goes with it. A
-            // report in a FOR test or step stops the run before anything
-            // held is read.
-            if (end - operand < 4)
-                goto stop;
-            if (op == SmOprStmtNumber)
-                depth = 0;
-            f->function->codeOffset = static_cast<int32_t>(p - f->start);
-            f->position = operand + 4;
-            const int32_t word = smreadint32(operand);
-            if (op != SmOprStmtNumber && quickFor(f, op == SmOprFor, word)) {
-                p = f->position;
-                continue;
-            }
-            if (op == SmOprStmtNumber)
-                statement(f, word);
-            else if (op == SmOprFor)
-                forTest(f, word);
-            else
-                forStep(f, word);
-            p = f->position;
+        case kDecStatement:
+            // A statement empties the stack down to the level's base, so what
+            // is held goes with it.
+            depth = 0;
+            f->function->codeOffset = o.at;
+            f->position = f->start + o.at + 5;
+            statement(f, o.word);
+            ++i;
             // A report, or the host's hook, may stop the run or turn on a trace.
-            if (s.report.runStop || s.options.opcodeTrace || (s.options.memVerifyWord & 0xF) == kVerifyOpcode) {
+            if (byteCodeOnly(s)) {
                 done = true;
                 goto stop;
             }
             continue;
-        }
-        case kFusedTest: {
-            if (end - operand < 4 || depth < 1 || !local[depth - 1].logical)
+        case kDecForTest:
+        case kDecForStep:
+            // These leave the stack as they find it. A report in a test or step
+            // stops the run before anything held is read.
+            f->function->codeOffset = o.at;
+            f->position = f->start + o.at + 5;
+            if (!quickFor(f, o.kind == kDecForTest, o.word)) {
+                if (o.kind == kDecForTest)
+                    forTest(f, o.word);
+                else
+                    forStep(f, o.word);
+                if (byteCodeOnly(s)) {
+                    done = true;
+                    goto stopped;
+                }
+            }
+            i = d->indexAt[static_cast<size_t>(f->position - f->start)];
+            if (i < 0)
+                goto stopped;
+            continue;
+        case kDecTest: {
+            int32_t truth = 0;
+            if (depth > 0 && local[depth - 1].logical) {
+                truth = local[--depth].number.i;
+                st.last = &st.entries[st.depth + depth];
+            } else if (depth > 0 || !quickLogical(e, st, &truth)) {
                 goto stop;
-            --depth;
-            st.last = &st.entries[st.depth + depth];
-            f->position = operand + 4;
-            if (!local[depth].number.i)
-                jumpTo(f, smreadint32(operand));
-            p = f->position;
+            }
+            i = truth ? i + 1 : o.jump;
+            if (i < 0) {
+                jumpTo(f, o.word);
+                goto stopped;
+            }
             continue;
         }
+        case kDecJump:
+            i = o.jump;
+            if (i < 0) {
+                jumpTo(f, o.word);
+                goto stopped;
+            }
+            continue;
+        case kDecNothing: ++i; continue;
+        case kDecCall:
+            fusedSpill(st, local, depth);
+            depth = 0;
+            f->function->codeOffset = o.at;
+            f->position = f->start + o.at + 1;
+            call(f, false);
+            if (!resume())
+                return Decoded::WentOn;
+            continue;
+        case kDecReturn:
+        case kDecEnd:
+            fusedSpill(st, local, depth);
+            depth = 0;
+            f->function->codeOffset = o.at;
+            f->position = f->start + o.at + (o.kind == kDecEnd ? 0 : 1);
+            if (doReturn(f, o.op == SmOprReturnExpr, result))
+                return Decoded::RunEnded;
+            if (!resume())
+                return Decoded::WentOn;
+            continue;
         default: goto stop;
         }
     }
 stop:
-    if (!done)
-        return false;
-    f->position = p;
+    f->position = f->start + ops[i].at;
+stopped:
     fusedSpill(st, local, depth);
-    return true;
+    return done ? Decoded::WentOn : Decoded::NothingDone;
 }
 
 void compare(SmExecFrame* f, uint8_t op)
@@ -1573,17 +1759,20 @@ void run(SmValue* result)
         SmFunction* fn = f->function;
         fn->codeOffset = offsetOf(f);
         uint8_t op = SmOprReturnVoid;
+        bool read = false;
         if (!s.report.runStop && f->position < f->end) {
             if (s.options.opcodeTrace)
                 traceOpcode(f);
             verifyMemory(kVerifyOpcode);
             op = *f->position++;
+            read = true;
         }
-        // A native-number run starts at a push or a statement.
-        const uint8_t kind = kFusedKinds[op];
-        if ((kind == kFusedPushId || kind == kFusedPushNumber || kind == kFusedStatement) && !s.options.opcodeTrace && (s.options.memVerifyWord & 0xF) != kVerifyOpcode) {
+        if (read && kDecodedKinds[op] != kDecOther && !byteCodeOnly(s)) {
             --f->position;
-            if (fusedRun(e, s.stack, f))
+            const Decoded went = decodedRun(result);
+            if (went == Decoded::RunEnded)
+                return;
+            if (went == Decoded::WentOn)
                 continue;
             ++f->position;
         }
