@@ -101,6 +101,7 @@ SmExecFrame* startFrame(SmFunction* fn)
     f->rangeCount = 0;
     f->callArgumentCount = 0;
     f->lineWord = 0;
+    f->decoded = nullptr;
     fn->flags |= SmFuncRunning;
     smfuncdynamic(fn);
     smfuncresolve(fn);
@@ -593,6 +594,56 @@ struct FusedEntry {
 };
 constexpr int32_t kFusedDepth = 16;
 
+// The scalar number an argument formal reads when its actual is a
+// reference to a record that holds it, as quickHolder finds it; else null.
+inline const SmValue* argumentHolder(const SmExecState& e, const SmValue* formal)
+{
+    if (e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel)
+        return nullptr;
+    const SmCallFrame& level = e.levels[e.currentLevel];
+    const int32_t slot = formal->data.argumentSlot;
+    if (!level.arguments || slot < 0 || slot >= level.argumentCount ||
+        level.arguments[slot].storageClass != SmClassReference)
+        return nullptr;
+    const SmValue* h = level.arguments[slot].data.value;
+    if (!h || h->bounds || (h->dataType != SmTypeInteger && h->dataType != SmTypeReal))
+        return nullptr;
+    switch (h->storageClass) {
+    case SmClassGlobal:
+    case SmClassClasswide:
+    case SmClassStatic:
+    case SmClassReference:
+    case SmClassInput:
+    case SmClassArgument:
+    case SmClassElement:
+    case SmClassSection: return nullptr; // more links: the whole walk
+    default: return h;
+    }
+}
+
+// The number a pushed variable other than a plain local reads, into n; null
+// for anything else.
+[[gnu::noinline]] const QuickNumber* recordNumber(const SmExecState& e, SmValue* v, QuickNumber* n)
+{
+    if ((v->storageClass == SmClassArgument || v->storageClass == SmClassInput) &&
+        (v->dataType == SmTypeInteger || v->dataType == SmTypeReal)) {
+        if (const SmValue* h = argumentHolder(e, v)) {
+            n->integer = v->dataType == SmTypeInteger;
+            n->heldInteger = h->dataType == SmTypeInteger;
+            if (n->heldInteger) {
+                n->i = h->data.integer;
+                n->r = static_cast<float>(n->i);
+            } else {
+                n->r = h->data.real;
+                n->i = n->integer ? smtruncreal(n->r) : 0;
+            }
+            return n;
+        }
+    }
+    // The pushed reference record spends one of the walk's steps.
+    return quickRecordNumber(e, v->dataType, v, 15, n) ? n : nullptr;
+}
+
 // The entry's number: the one it holds, or one read into n; null for
 // anything else. Numbers held are read in place, not copied, since a copy
 // of the whole just after its fields were written stalls the loads.
@@ -609,8 +660,7 @@ inline const QuickNumber* fusedNumber(const SmExecState& e, const FusedEntry& en
         n->r = n->integer ? static_cast<float>(n->i) : v->data.real;
         return n;
     }
-    // The pushed reference record spends one of the walk's steps.
-    return quickRecordNumber(e, en.variable->dataType, en.variable, 15, n) ? n : nullptr;
+    return recordNumber(e, en.variable, n);
 }
 
 void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
@@ -823,10 +873,13 @@ void decode(const SmFunction* fn, SmDecodedCode& d)
 
 // The frame's decoded code, decoded again when its record's code may have
 // changed; null for a record outside the function table.
-SmDecodedCode* decodedFor(const SmExecFrame* f)
+SmDecodedCode* decodedFor(SmExecFrame* f)
 {
     const SmFunction* fn = f->function;
     SmFunctionTable& table = smstate().functions;
+    // Code and variables change only with the table's version.
+    if (f->decoded && f->decodedVersion == table.version)
+        return f->decoded;
     const auto at = reinterpret_cast<uintptr_t>(fn), first = reinterpret_cast<uintptr_t>(table.records);
     if (at < first || at >= first + sizeof table.records || !fn->code || f->start != fn->code)
         return nullptr;
@@ -834,6 +887,8 @@ SmDecodedCode* decodedFor(const SmExecFrame* f)
     if (d.version != table.version || d.code != fn->code || d.codeSize != f->end - f->start ||
         d.variables != fn->variables || d.varCount != fn->varCount || d.global != ((fn->flags & SmFuncGlobal) != 0))
         decode(fn, d);
+    f->decoded = &d;
+    f->decodedVersion = table.version;
     return &d;
 }
 
@@ -846,6 +901,35 @@ inline bool byteCodeOnly(const SmState& s)
 
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result);
 void call(SmExecFrame* f, bool special);
+void callPopped(SmExecFrame* f, bool special, int32_t count);
+void verifyMemory(int32_t point);
+
+// A held entry as the pops of a call take it, once pushed: a variable as its
+// reference record, a number or truth value as its literal; false for a copy.
+bool heldOperand(const FusedEntry& en, SmValue* target)
+{
+    if (en.variable) {
+        if (en.copy)
+            return false;
+        *target = *en.variable;
+        target->storageClass = SmClassReference;
+        target->data.value = en.variable;
+        return true;
+    }
+    smvalinit(target);
+    target->storageClass = SmClassLiteral;
+    if (en.logical) {
+        target->dataType = SmTypeLogical;
+        target->data.logical = en.number.i;
+    } else if (en.number.integer) {
+        target->dataType = SmTypeInteger;
+        target->data.integer = en.number.i;
+    } else {
+        target->dataType = SmTypeReal;
+        target->data.real = en.number.r;
+    }
+    return true;
+}
 
 enum class Decoded { NothingDone, WentOn, RunEnded };
 
@@ -1026,15 +1110,37 @@ Decoded decodedRun(SmValue* result)
             }
             continue;
         case kDecNothing: ++i; continue;
-        case kDecCall:
-            fusedSpill(st, local, depth);
-            depth = 0;
+        case kDecCall: {
             f->function->codeOffset = o.at;
-            f->position = f->start + o.at + 1;
-            call(f, false);
+            // The name and the arguments held go straight into the frame's
+            // records, as the pops would put them there.
+            const int32_t count = o.slot;
+            const int32_t below = depth - count - 1;
+            bool direct = count >= 0 && count <= SmMaxCallArguments && below >= 0 && local[below].variable &&
+                          !local[below].copy;
+            for (int32_t k = 0; direct && k < count; ++k)
+                direct = !local[below + 1 + k].variable || !local[below + 1 + k].copy;
+            if (!direct) {
+                fusedSpill(st, local, depth);
+                depth = 0;
+                f->position = f->start + o.at + 1;
+                call(f, false);
+            } else {
+                verifyMemory(kVerifyCall);
+                f->position = f->start + o.at + 3;
+                f->callArgumentCount = count;
+                for (int32_t k = 0; k < count; ++k)
+                    heldOperand(local[below + 1 + k], &f->arguments[k]);
+                heldOperand(local[below], &f->scratch1);
+                fusedSpill(st, local, below);
+                depth = 0;
+                st.last = &st.entries[st.depth];
+                callPopped(f, false, count);
+            }
             if (!resume())
                 return Decoded::WentOn;
             continue;
+        }
         case kDecReturn:
         case kDecEnd:
             fusedSpill(st, local, depth);
@@ -1725,6 +1831,12 @@ void call(SmExecFrame* f, bool special)
             smexepopoperand(&f->arguments[k]);
     if (!popPlainOperand(ex(), st, &f->scratch1, true))
         smexepopref(&f->scratch1);
+    callPopped(f, special, count);
+}
+
+// The call once its name is in scratch1 and its arguments in the frame's records.
+void callPopped(SmExecFrame* f, bool special, int32_t count)
+{
     const char* name = f->scratch1.name ? f->scratch1.name : "";
     std::string& called = ex().nameBuffer;
     if (f->pendingCount > 0 && f->pending[f->pendingCount - 1].depth - 1 == smstate().stack.depth) {

@@ -12,6 +12,8 @@ constexpr int32_t SmNotifyKind = 16;
 enum SmBlockKind : int32_t { SmBlockFree = 0, SmBlockFor = 1, SmBlockList = 2, SmBlockSwitch = 3 };
 constexpr int32_t SmBlockEndUnknown = 999999999;
 
+struct SmDecodedCode;
+
 struct SmControlBlock {
     int32_t kind;
     int32_t start; // offset right after the instruction that opened it
@@ -57,6 +59,9 @@ struct SmExecFrame {
     SmControlBlock* found[2];
     int32_t foundNext;
     int32_t blocksOpened; // 0 while every block is free
+    // The function's decoded code, found while the table's version was decodedVersion.
+    SmDecodedCode* decoded;
+    uint32_t decodedVersion;
 };
 
 extern "C" {
