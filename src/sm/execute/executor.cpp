@@ -871,6 +871,16 @@ void decode(const SmFunction* fn, SmDecodedCode& d)
     }
 }
 
+// The decoded form kept for a function-table record; null for any other record.
+SmDecodedCode* decodedSlot(const SmFunction* fn)
+{
+    const auto at = reinterpret_cast<uintptr_t>(fn);
+    const auto first = reinterpret_cast<uintptr_t>(smstate().functions.records);
+    if (at < first || at >= first + sizeof smstate().functions.records)
+        return nullptr;
+    return &ex().decoded[(at - first) / sizeof(SmFunction)];
+}
+
 // The frame's decoded code, decoded again when its record's code may have
 // changed; null for a record outside the function table.
 SmDecodedCode* decodedFor(SmExecFrame* f)
@@ -880,10 +890,10 @@ SmDecodedCode* decodedFor(SmExecFrame* f)
     // Code and variables change only with the table's version.
     if (f->decoded && f->decodedVersion == table.version)
         return f->decoded;
-    const auto at = reinterpret_cast<uintptr_t>(fn), first = reinterpret_cast<uintptr_t>(table.records);
-    if (at < first || at >= first + sizeof table.records || !fn->code || f->start != fn->code)
+    SmDecodedCode* slot = decodedSlot(fn);
+    if (!slot || !fn->code || f->start != fn->code)
         return nullptr;
-    SmDecodedCode& d = ex().decoded[(at - first) / sizeof(SmFunction)];
+    SmDecodedCode& d = *slot;
     if (d.version != table.version || d.code != fn->code || d.codeSize != f->end - f->start ||
         d.variables != fn->variables || d.varCount != fn->varCount || d.global != ((fn->flags & SmFuncGlobal) != 0))
         decode(fn, d);
@@ -1060,12 +1070,13 @@ Decoded decodedRun(SmValue* result)
             f->function->codeOffset = o.at;
             f->position = f->start + o.at + 5;
             statement(f, o.word);
-            ++i;
-            // A report, or the host's hook, may stop the run or turn on a trace.
-            if (byteCodeOnly(s)) {
+            // A report, or the host's hook, may stop the run, turn on a trace
+            // or change the function table.
+            if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
                 done = true;
-                goto stop;
+                goto stopped;
             }
+            ++i;
             continue;
         case kDecForTest:
         case kDecForStep:
@@ -1078,7 +1089,7 @@ Decoded decodedRun(SmValue* result)
                     forTest(f, o.word);
                 else
                     forStep(f, o.word);
-                if (byteCodeOnly(s)) {
+                if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
                     done = true;
                     goto stopped;
                 }
@@ -2247,6 +2258,12 @@ int32_t smexefindswitchblock(SmExecFrame* frame, int32_t open, SmControlBlock** 
 }
 
 } // extern "C"
+
+void smexedropdecoded(const SmFunction* function)
+{
+    if (SmDecodedCode* d = decodedSlot(function))
+        *d = SmDecodedCode{};
+}
 
 void smexecfreeall()
 {

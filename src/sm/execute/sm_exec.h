@@ -109,5 +109,7 @@ int32_t smfuncload(const char* name);
 
 // Frees the static and class blocks (state reset).
 void smstoragefreeall();
+// Drops the decoded form of a function-table record whose code goes.
+void smexedropdecoded(const SmFunction* function);
 // Frees the executor's kept frames and argument records (state reset).
 void smexecfreeall();
