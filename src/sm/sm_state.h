@@ -104,6 +104,10 @@ struct SmDecodedOp {
     uint8_t kind;
     uint8_t op;
     int16_t slot;      // a pushed variable's slot; a call's argument count
+    // A push that starts an expression of pushes and operators: its ops and
+    // the most entries it holds at once; 0 for none.
+    uint8_t expressionOps;
+    uint8_t expressionHeight;
     int32_t at;        // where the instruction lies in the code
     int32_t word;      // its 32-bit operand
     int32_t jump;      // the op its jump reaches, or -1 where none starts

@@ -807,6 +807,38 @@ int32_t instructionBytes(const uint8_t* code, int32_t size, int32_t at)
     return n >= 0 && room - word >= n ? 1 + word + n : 0;
 }
 
+constexpr int32_t kExpressionOps = 32;
+
+// Marks each push that starts a run of pushes (of variables resolved and of
+// numbers) and + - * operators, maybe ended by a comparison, that leaves one
+// value: the decoded run evaluates such a run in one step.
+void markExpressions(SmDecodedCode& d)
+{
+    const int32_t n = static_cast<int32_t>(d.ops.size());
+    for (int32_t i = 0; i < n; ++i) {
+        SmDecodedOp& first = d.ops[static_cast<size_t>(i)];
+        int32_t height = 0, most = 0, last = -1;
+        for (int32_t j = i; j < n && j - i < kExpressionOps; ++j) {
+            const SmDecodedOp& o = d.ops[static_cast<size_t>(j)];
+            if ((o.kind == kDecPushVar && o.variable) || o.kind == kDecPushNumber) {
+                most = ++height > most ? height : most;
+            } else if (o.kind == kDecOperator && height >= 2) {
+                --height;
+            } else {
+                break;
+            }
+            if (height == 1 && j > i)
+                last = j;
+            if (o.kind == kDecOperator && o.op <= SmOprGreaterEqual)
+                break; // a truth value: nothing more works on it
+        }
+        if ((first.kind == kDecPushVar || first.kind == kDecPushNumber) && last >= i + 2 && most <= kFusedDepth) {
+            first.expressionOps = static_cast<uint8_t>(last - i + 1);
+            first.expressionHeight = static_cast<uint8_t>(most);
+        }
+    }
+}
+
 void decode(const SmFunction* fn, SmDecodedCode& d)
 {
     const int32_t size = fn->codeSize > 0 ? fn->codeSize : 0;
@@ -862,6 +894,7 @@ void decode(const SmFunction* fn, SmDecodedCode& d)
         // Past a cut-off operand the byte-code run reads nothing more.
         at = bytes > 0 ? at + bytes : size;
     }
+    markExpressions(d);
     // Jumps out of the code end it, as jumpTo makes them.
     for (SmDecodedOp& o : d.ops) {
         if (o.kind != kDecTest && o.kind != kDecJump && o.kind != kDecForTest && o.kind != kDecForStep)
@@ -941,6 +974,51 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
     return true;
 }
 
+// The value of the expression starting at ops, as its pushes and operators
+// leave it, into out; null, touching nothing else, when an operand is not a
+// number read in place.
+FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry* out)
+{
+    QuickNumber values[kFusedDepth];
+    int32_t height = 0;
+    const int32_t count = ops->expressionOps;
+    for (int32_t k = 0; k < count; ++k) {
+        const SmDecodedOp& o = ops[k];
+        if (o.kind == kDecPushNumber) {
+            QuickNumber& n = values[height++];
+            n.integer = n.heldInteger = o.op != SmOprPushReal;
+            n.i = o.integer;
+            n.r = n.integer ? static_cast<float>(o.integer) : o.real;
+        } else if (o.kind == kDecPushVar) {
+            SmValue* v = o.variable;
+            QuickNumber& n = values[height++];
+            if (plainLocal(v)) {
+                n.integer = n.heldInteger = v->dataType == SmTypeInteger;
+                n.i = n.integer ? v->data.integer : 0;
+                n.r = n.integer ? static_cast<float>(n.i) : v->data.real;
+            } else if (!recordNumber(e, v, &n)) {
+                return nullptr;
+            }
+        } else {
+            --height;
+            const QuickNumber &a = values[height - 1], &b = values[height];
+            if (o.op <= SmOprGreaterEqual) {
+                out->variable = nullptr;
+                out->copy = false;
+                out->logical = true;
+                out->number.i = quickHolds(o.op, a, b) ? 1 : 0;
+                return out;
+            }
+            values[height - 1] = quickCompute(o.op, a, b);
+        }
+    }
+    out->variable = nullptr;
+    out->copy = false;
+    out->logical = false;
+    out->number = values[0];
+    return out;
+}
+
 enum class Decoded { NothingDone, WentOn, RunEnded };
 
 // The run of decoded code from the running frame's position: opcodes on
@@ -990,6 +1068,28 @@ Decoded decodedRun(SmValue* result)
     };
     for (;; done = true) {
         const SmDecodedOp& o = ops[i];
+        if (o.expressionOps && depth + o.expressionHeight <= kFusedDepth &&
+            st.depth + depth + o.expressionHeight <= SmStackSize) {
+            // What the pushes and operators of the expression do, without the
+            // entries between; any operand not read that way leaves it to them.
+            FusedEntry* en = expression(e, ops + i, local + depth);
+            if (en) {
+                const int32_t next = i + o.expressionOps;
+                if (!en->logical || ops[next].kind != kDecTest) {
+                    ++depth;
+                    i = next;
+                    continue;
+                }
+                // A comparison tested at once: the branch without the entry.
+                st.last = &st.entries[st.depth + depth];
+                i = en->number.i ? next + 1 : ops[next].jump;
+                if (i < 0) {
+                    jumpTo(f, ops[next].word);
+                    goto stopped;
+                }
+                continue;
+            }
+        }
         switch (o.kind) {
         case kDecPushVar: {
             SmValue* v = o.variable ? o.variable : lookupVariable(f, o.slot);
@@ -1084,6 +1184,21 @@ Decoded decodedRun(SmValue* result)
             // stops the run before anything held is read.
             f->function->codeOffset = o.at;
             f->position = f->start + o.at + 5;
+            if (o.kind == kDecForStep && o.jump >= 0 && ops[o.jump].kind == kDecForTest &&
+                quickFor(f, false, o.word)) {
+                // The step jumps to its test: both here, without the dispatch between.
+                const SmDecodedOp& t = ops[o.jump];
+                f->function->codeOffset = t.at;
+                f->position = f->start + t.at + 5;
+                if (!quickFor(f, true, t.word)) {
+                    i = o.jump;
+                    continue;
+                }
+                i = f->position == f->start + t.at + 5 ? o.jump + 1 : t.jump;
+                if (i < 0)
+                    goto stopped;
+                continue;
+            }
             if (!quickFor(f, o.kind == kDecForTest, o.word)) {
                 if (o.kind == kDecForTest)
                     forTest(f, o.word);
