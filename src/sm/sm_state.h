@@ -108,6 +108,7 @@ struct SmDecodedOp {
     // the most entries it holds at once; 0 for none.
     uint8_t expressionOps;
     uint8_t expressionHeight;
+    uint8_t base; // the kind of the instruction alone, where kind joins it with what follows
     int32_t at;        // where the instruction lies in the code
     int32_t word;      // its 32-bit operand
     int32_t jump;      // the op its jump reaches, or -1 where none starts

@@ -234,6 +234,10 @@ TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
             a.stmt(1).pushId(n).pushInt(9).op(SmOprAssign);
             a.stmt(2).pushId(n).op(SmOprReturnExpr);
         },
+        [](KclAssembler& a, int16_t n) {
+            a.stmt(1).pushId(n).pushId(n).pushInt(9).op(SmOprTimes).op(SmOprEqual);
+            a.stmt(2).pushId(n).op(SmOprReturnExpr);
+        },
         [](KclAssembler& a, int16_t) {
             a.stmt(1);
             for (int32_t k = 0; k < SmStackSize + 2; ++k)

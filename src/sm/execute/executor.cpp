@@ -417,7 +417,7 @@ struct QuickNumber {
 
 bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n);
 
-bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
+inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
 {
     if (en.kind == SmStackInteger) {
         n->integer = n->heldInteger = true;
@@ -433,6 +433,15 @@ bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
     }
     if (en.kind != SmStackReference && en.kind != SmStackCopy)
         return false;
+    // A copy of a plain scalar (a call's result) holds its number itself.
+    const SmValue& v = en.value;
+    if (en.kind == SmStackCopy && (v.storageClass == SmClassLiteral || v.storageClass == SmClassLocal) &&
+        !v.bounds && (v.dataType == SmTypeInteger || v.dataType == SmTypeReal)) {
+        n->integer = n->heldInteger = v.dataType == SmTypeInteger;
+        n->i = n->integer ? v.data.integer : 0;
+        n->r = n->integer ? static_cast<float>(n->i) : v.data.real;
+        return true;
+    }
     return quickRecordNumber(e, en.value.dataType, &en.value, 16, n);
 }
 
@@ -692,7 +701,7 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
     }
 }
 
-void statement(SmExecFrame* f, int32_t word);
+inline void statement(SmExecFrame* f, int32_t word);
 void forTest(SmExecFrame* f, int32_t operand);
 void forStep(SmExecFrame* f, int32_t operand);
 // The points of memory verification (the low bits of the word).
@@ -763,6 +772,9 @@ enum DecodedKind : uint8_t {
     kDecCall,
     kDecReturn,
     kDecEnd, // the code's end, where the byte-code run returns
+    // Joined with what follows:
+    kDecExpression,       // a push that starts an expression
+    kDecAssignExpression, // a push of a variable, an expression, and an assignment to the variable
 };
 constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
     std::array<uint8_t, 256> k{};
@@ -837,6 +849,15 @@ void markExpressions(SmDecodedCode& d)
             first.expressionHeight = static_cast<uint8_t>(most);
         }
     }
+    for (int32_t i = 0; i < n; ++i) {
+        SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
+        const SmDecodedOp* next = i + 1 < n ? &d.ops[static_cast<size_t>(i + 1)] : nullptr;
+        if (o.kind == kDecPushVar && o.variable && !o.expressionOps && next && next->expressionOps &&
+            i + 1 + next->expressionOps < n && d.ops[static_cast<size_t>(i + 1 + next->expressionOps)].kind == kDecAssign)
+            o.kind = kDecAssignExpression;
+        else if (o.expressionOps)
+            o.kind = kDecExpression;
+    }
 }
 
 void decode(const SmFunction* fn, SmDecodedCode& d)
@@ -887,6 +908,7 @@ void decode(const SmFunction* fn, SmDecodedCode& d)
         case kDecCall: o.slot = static_cast<int16_t>(smreadint16(operand)); break;
         default: break;
         }
+        o.base = o.kind;
         d.indexAt[static_cast<size_t>(at)] = static_cast<int32_t>(d.ops.size());
         d.ops.push_back(o);
         if (at == size)
@@ -984,12 +1006,12 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
     const int32_t count = ops->expressionOps;
     for (int32_t k = 0; k < count; ++k) {
         const SmDecodedOp& o = ops[k];
-        if (o.kind == kDecPushNumber) {
+        if (o.base == kDecPushNumber) {
             QuickNumber& n = values[height++];
             n.integer = n.heldInteger = o.op != SmOprPushReal;
             n.i = o.integer;
             n.r = n.integer ? static_cast<float>(o.integer) : o.real;
-        } else if (o.kind == kDecPushVar) {
+        } else if (o.base == kDecPushVar) {
             SmValue* v = o.variable;
             QuickNumber& n = values[height++];
             if (plainLocal(v)) {
@@ -1068,29 +1090,60 @@ Decoded decodedRun(SmValue* result)
     };
     for (;; done = true) {
         const SmDecodedOp& o = ops[i];
-        if (o.expressionOps && depth + o.expressionHeight <= kFusedDepth &&
-            st.depth + depth + o.expressionHeight <= SmStackSize) {
+        uint8_t kind = o.kind;
+    dispatch:
+        switch (kind) {
+        case kDecExpression: {
             // What the pushes and operators of the expression do, without the
             // entries between; any operand not read that way leaves it to them.
-            FusedEntry* en = expression(e, ops + i, local + depth);
-            if (en) {
-                const int32_t next = i + o.expressionOps;
-                if (!en->logical || ops[next].kind != kDecTest) {
-                    ++depth;
-                    i = next;
-                    continue;
-                }
-                // A comparison tested at once: the branch without the entry.
-                st.last = &st.entries[st.depth + depth];
-                i = en->number.i ? next + 1 : ops[next].jump;
-                if (i < 0) {
-                    jumpTo(f, ops[next].word);
-                    goto stopped;
-                }
+            FusedEntry* en = depth + o.expressionHeight <= kFusedDepth &&
+                                     st.depth + depth + o.expressionHeight <= SmStackSize
+                                 ? expression(e, ops + i, local + depth)
+                                 : nullptr;
+            if (!en) {
+                kind = o.base;
+                goto dispatch;
+            }
+            const int32_t next = i + o.expressionOps;
+            if (!en->logical || ops[next].kind != kDecTest) {
+                ++depth;
+                i = next;
                 continue;
             }
+            // A comparison tested at once: the branch without the entry.
+            st.last = &st.entries[st.depth + depth];
+            i = en->number.i ? next + 1 : ops[next].jump;
+            if (i < 0) {
+                jumpTo(f, ops[next].word);
+                goto stopped;
+            }
+            continue;
         }
-        switch (o.kind) {
+        case kDecAssignExpression: {
+            // The variable, the expression's value, and the assignment, as
+            // kDecAssign does it; anything else leaves it to the pieces.
+            const SmDecodedOp& x = ops[i + 1];
+            const SmDecodedOp& a = ops[i + 1 + x.expressionOps];
+            FusedEntry value;
+            SmValue* to = o.variable;
+            if (depth + 1 + x.expressionHeight > kFusedDepth ||
+                st.depth + depth + 1 + x.expressionHeight > SmStackSize || !expression(e, &x, &value) ||
+                value.logical || (a.op == SmOprEqual && to->bounds) ||
+                (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))) {
+                kind = o.base;
+                goto dispatch;
+            }
+            quickStore(to, value.number);
+            if (a.op == SmOprEqual) {
+                FusedEntry& target = local[depth++];
+                target.variable = o.variable;
+                target.copy = true;
+                target.logical = false;
+            }
+            st.last = &st.entries[st.depth + depth];
+            i += 2 + x.expressionOps;
+            continue;
+        }
         case kDecPushVar: {
             SmValue* v = o.variable ? o.variable : lookupVariable(f, o.slot);
             FusedEntry* en = v ? push() : nullptr;
@@ -1688,7 +1741,7 @@ void freeLevelTemps(SmExecState& e)
         smexetempfree(temps);
 }
 
-void statement(SmExecFrame* f, int32_t word)
+inline void statement(SmExecFrame* f, int32_t word)
 {
     SmState& s = smstate();
     SmExecState& e = s.exec;
