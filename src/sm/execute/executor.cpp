@@ -899,6 +899,8 @@ void decode(const SmFunction* fn, SmDecodedCode& d)
                 o.real = smreadfloat32(operand);
             else
                 o.integer = o.op == SmOprPushIntByte ? *operand : smreadint32(operand);
+            if (o.op != SmOprPushReal)
+                o.real = static_cast<float>(o.integer);
             break;
         case kDecStatement:
         case kDecForTest:
@@ -1001,43 +1003,72 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
 // number read in place.
 FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry* out)
 {
-    QuickNumber values[kFusedDepth];
-    int32_t height = 0;
-    const int32_t count = ops->expressionOps;
-    for (int32_t k = 0; k < count; ++k) {
-        const SmDecodedOp& o = ops[k];
-        if (o.base == kDecPushNumber) {
-            QuickNumber& n = values[height++];
-            n.integer = n.heldInteger = o.op != SmOprPushReal;
-            n.i = o.integer;
-            n.r = n.integer ? static_cast<float>(o.integer) : o.real;
-        } else if (o.base == kDecPushVar) {
-            SmValue* v = o.variable;
-            QuickNumber& n = values[height++];
-            if (plainLocal(v)) {
-                n.integer = n.heldInteger = v->dataType == SmTypeInteger;
-                n.i = n.integer ? v->data.integer : 0;
-                n.r = n.integer ? static_cast<float>(n.i) : v->data.real;
-            } else if (!recordNumber(e, v, &n)) {
+    struct Operand {
+        int32_t i;
+        float r;
+        bool integer;
+    };
+    Operand values[kFusedDepth];
+    Operand* top = values - 1;
+    const SmDecodedOp* const end = ops + ops->expressionOps;
+    for (const SmDecodedOp* o = ops; o < end; ++o) {
+        if (o->base == kDecPushNumber) {
+            ++top;
+            top->integer = o->op != SmOprPushReal;
+            top->i = o->integer;
+            top->r = o->real;
+            continue;
+        }
+        if (o->base == kDecPushVar) {
+            SmValue* v = o->variable;
+            ++top;
+            if (v->storageClass == SmClassLocal && !v->bounds && v->dataType == SmTypeInteger) {
+                top->integer = true;
+                top->i = v->data.integer;
+                top->r = static_cast<float>(top->i);
+                continue;
+            }
+            if (v->storageClass == SmClassLocal && !v->bounds && v->dataType == SmTypeReal) {
+                top->integer = false;
+                top->i = 0;
+                top->r = v->data.real;
+                continue;
+            }
+            QuickNumber n;
+            if (!recordNumber(e, v, &n))
                 return nullptr;
-            }
+            top->integer = n.integer;
+            top->i = n.i;
+            top->r = n.r;
+            continue;
+        }
+        const Operand b = *top--;
+        Operand& a = *top;
+        if (o->op <= SmOprGreaterEqual) {
+            out->variable = nullptr;
+            out->copy = false;
+            out->logical = true;
+            out->number.i = quickHolds(o->op, QuickNumber{a.integer, a.integer, a.i, a.r},
+                                       QuickNumber{b.integer, b.integer, b.i, b.r})
+                                ? 1
+                                : 0;
+            return out;
+        }
+        // As quickCompute gives it.
+        if (a.integer && b.integer) {
+            const int64_t x = a.i, y = b.i;
+            a.i = wrap(o->op == SmOprPlus ? x + y : (o->op == SmOprMinus ? x - y : x * y));
+            a.r = static_cast<float>(a.i);
         } else {
-            --height;
-            const QuickNumber &a = values[height - 1], &b = values[height];
-            if (o.op <= SmOprGreaterEqual) {
-                out->variable = nullptr;
-                out->copy = false;
-                out->logical = true;
-                out->number.i = quickHolds(o.op, a, b) ? 1 : 0;
-                return out;
-            }
-            values[height - 1] = quickCompute(o.op, a, b);
+            a.r = o->op == SmOprPlus ? a.r + b.r : (o->op == SmOprMinus ? a.r - b.r : a.r * b.r);
+            a.i = 0;
+            a.integer = false;
         }
     }
     out->variable = nullptr;
     out->copy = false;
     out->logical = false;
-    out->number = values[0];
+    out->number = QuickNumber{top->integer, top->integer, top->i, top->r};
     return out;
 }
 
