@@ -117,6 +117,16 @@ struct SmDecodedOp {
     SmValue* variable; // a pushed variable, or null to look it up when pushed
 };
 
+// What a call instruction's name was found to be: no built-in while the
+// registry's version stands, and these function-table records while the
+// table's version stands.
+struct SmCallSite {
+    const char* name = nullptr;
+    uint32_t builtinsVersion = ~0u;
+    uint32_t tableVersion = ~0u;
+    const std::vector<int32_t>* records = nullptr;
+};
+
 // The decoded code of a function-table record, kept while the record holds
 // the code it was decoded from.
 struct SmDecodedCode {
@@ -128,6 +138,7 @@ struct SmDecodedCode {
     bool global = false; // compiled against the global table: variables looked up when pushed
     std::vector<SmDecodedOp> ops;  // one more at the end: the code's end
     std::vector<int32_t> indexAt;  // an offset's op, or -1 inside an instruction
+    std::vector<SmCallSite> sites; // by a call op's word
 };
 
 struct SmExecState {
@@ -267,6 +278,7 @@ struct SmHostState {
     bool available = false; // the interpreter takes calls from the system
     std::unordered_map<std::string, SmBuiltin> builtins; // lower-case names
     std::string lastUnknown; // the name, as called, last found to be no built-in
+    uint32_t version = 0;    // moves whenever a built-in is entered
     SmFunction builtinRecord{}; // what a traceback shows for a running built-in
 };
 

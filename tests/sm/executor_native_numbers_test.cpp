@@ -505,4 +505,39 @@ TEST_F(NativeNumberTest, ARecordGivenNewCodeRunsTheNewCode)
     EXPECT_TRUE(errors().empty());
 }
 
+void hostTwice(int32_t count, SmValue* arguments, SmValue* result)
+{
+    smvalinit(result);
+    result->storageClass = SmClassLiteral;
+    result->dataType = SmTypeInteger;
+    result->data.integer = count == 1 ? 2 * smsymgetint(&arguments[0]) : -1;
+}
+
+TEST_F(NativeNumberTest, ACallFollowsTheTableAndTheBuiltInsAsTheyChange)
+{
+    // f calls g(i) three times in a loop. A call keeps what its name was
+    // found to be: after g is given new code, or a built-in g is entered,
+    // the same call must reach the new one.
+    KclAssembler f("f");
+    const int16_t g = f.function("g");
+    const int16_t s = f.local("s", SmTypeInteger);
+    const int16_t i = f.local("i", SmTypeInteger);
+    f.stmt(1).forLoop(
+        i, [&] { f.pushInt(1); }, [&] { f.pushInt(3); },
+        [&] { f.stmt(2).pushId(s).pushId(s).pushId(g).pushId(i).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprAssign); });
+    f.stmt(3).pushId(s).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(f.install(), nullptr);
+    for (int32_t k : {10, 100}) {
+        KclAssembler a("g");
+        const int16_t n = a.formal("n", SmTypeInteger, 0);
+        a.stmt(1).pushId(n).pushInt(k).op(SmOprTimes).op(SmOprReturnExpr).op(SmOprEndFunction);
+        ASSERT_NE(a.install(), nullptr);
+        EXPECT_EQ(both("f").result.data.integer, 6 * k);
+    }
+    ASSERT_EQ(smbltregister("G", hostTwice), 0);
+    const Outcome o = both("f");
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.result.data.integer, 12);
+}
+
 } // namespace

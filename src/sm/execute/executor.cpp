@@ -860,7 +860,7 @@ void markExpressions(SmDecodedCode& d)
     }
 }
 
-void decode(const SmFunction* fn, SmDecodedCode& d)
+[[gnu::noinline]] void decode(const SmFunction* fn, SmDecodedCode& d)
 {
     const int32_t size = fn->codeSize > 0 ? fn->codeSize : 0;
     const bool global = fn->flags & SmFuncGlobal;
@@ -872,6 +872,7 @@ void decode(const SmFunction* fn, SmDecodedCode& d)
     d.varCount = fn->varCount;
     d.global = global;
     d.ops.clear();
+    d.sites.clear();
     d.indexAt.assign(static_cast<size_t>(size) + 1, -1);
     for (int32_t at = 0; at <= size;) {
         SmDecodedOp o{};
@@ -907,7 +908,11 @@ void decode(const SmFunction* fn, SmDecodedCode& d)
         case kDecForStep:
         case kDecTest:
         case kDecJump: o.word = smreadint32(operand); break;
-        case kDecCall: o.slot = static_cast<int16_t>(smreadint16(operand)); break;
+        case kDecCall:
+            o.slot = static_cast<int16_t>(smreadint16(operand));
+            o.word = static_cast<int32_t>(d.sites.size());
+            d.sites.emplace_back();
+            break;
         default: break;
         }
         o.base = o.kind;
@@ -940,13 +945,10 @@ SmDecodedCode* decodedSlot(const SmFunction* fn)
 
 // The frame's decoded code, decoded again when its record's code may have
 // changed; null for a record outside the function table.
-SmDecodedCode* decodedFor(SmExecFrame* f)
+[[gnu::noinline]] SmDecodedCode* decodedForFrame(SmExecFrame* f)
 {
     const SmFunction* fn = f->function;
     SmFunctionTable& table = smstate().functions;
-    // Code and variables change only with the table's version.
-    if (f->decoded && f->decodedVersion == table.version)
-        return f->decoded;
     SmDecodedCode* slot = decodedSlot(fn);
     if (!slot || !fn->code || f->start != fn->code)
         return nullptr;
@@ -959,6 +961,14 @@ SmDecodedCode* decodedFor(SmExecFrame* f)
     return &d;
 }
 
+inline SmDecodedCode* decodedFor(SmExecFrame* f)
+{
+    // Code and variables change only with the table's version.
+    if (f->decoded && f->decodedVersion == smstate().functions.version)
+        return f->decoded;
+    return decodedForFrame(f);
+}
+
 // Whether the run loop must take the next opcode itself: the run stopped, or
 // a trace or a check of each opcode is on.
 inline bool byteCodeOnly(const SmState& s)
@@ -968,7 +978,7 @@ inline bool byteCodeOnly(const SmState& s)
 
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result);
 void call(SmExecFrame* f, bool special);
-void callPopped(SmExecFrame* f, bool special, int32_t count);
+void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site = nullptr);
 void verifyMemory(int32_t point);
 
 // A held entry as the pops of a call take it, once pushed: a variable as its
@@ -1088,7 +1098,7 @@ Decoded decodedRun(SmValue* result)
     const SmExecState& e = s.exec;
     SmStackState& st = s.stack;
     SmExecFrame* f = e.frame;
-    const SmDecodedCode* d = decodedFor(f);
+    SmDecodedCode* d = decodedFor(f);
     int32_t i = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
     if (i < 0)
         return Decoded::NothingDone;
@@ -1345,7 +1355,7 @@ Decoded decodedRun(SmValue* result)
                 fusedSpill(st, local, below);
                 depth = 0;
                 st.last = &st.entries[st.depth];
-                callPopped(f, false, count);
+                callPopped(f, false, count, &d->sites[static_cast<size_t>(o.word)]);
             }
             if (!resume())
                 return Decoded::WentOn;
@@ -2041,11 +2051,11 @@ void call(SmExecFrame* f, bool special)
             smexepopoperand(&f->arguments[k]);
     if (!popPlainOperand(ex(), st, &f->scratch1, true))
         smexepopref(&f->scratch1);
-    callPopped(f, special, count);
+    callPopped(f, special, count, nullptr);
 }
 
 // The call once its name is in scratch1 and its arguments in the frame's records.
-void callPopped(SmExecFrame* f, bool special, int32_t count)
+void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
 {
     const char* name = f->scratch1.name ? f->scratch1.name : "";
     std::string& called = ex().nameBuffer;
@@ -2054,11 +2064,14 @@ void callPopped(SmExecFrame* f, bool special, int32_t count)
         called += '.';
         called += f->pending[--f->pendingCount].text;
         name = called.c_str();
+        site = nullptr; // a name made for this call only
     }
     SmFunction* callee = nullptr;
     smvalinit(&f->scratch2);
     if (special)
         smexefuncspecial(name, count, f->arguments, &f->scratch2, &callee, ex().journalLevel);
+    else if (site)
+        smexefunctionat(site, name, count, f->arguments, &f->scratch2, &callee);
     else
         smexefunction(name, count, f->arguments, &f->scratch2, &callee);
     if (callee) {

@@ -72,6 +72,10 @@ void smfuncexecute(SmFunction* function, int32_t count, SmValue* arguments, SmVa
 // The call protocol: *function is the KCL function to run at the new level
 // (made already), or null when a built-in ran or the call failed.
 void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function);
+// smexefunction for a call instruction, which keeps what its name was found
+// to be in site and skips the searches while that stands.
+void smexefunctionat(struct SmCallSite* site, const char* name, int32_t count, SmValue* arguments, SmValue* result,
+                     SmFunction** function);
 // A function record of a level has stopped running (the idle-record search
 // keeps its start in step).
 void smexerecordidle(int32_t level, const SmFunction* function);
