@@ -40,6 +40,13 @@ int32_t wrap(int64_t v)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
+// A value record as smvalinit leaves it.
+const SmValue kEmptyValue = [] {
+    SmValue v;
+    smvalinit(&v);
+    return v;
+}();
+
 void blocksChanged(SmExecFrame* f)
 {
     f->foundKind[0] = f->foundKind[1] = SmBlockFree;
@@ -111,9 +118,7 @@ SmExecFrame* startFrame(SmFunction* fn)
         f->blocksOpened = 0;
     }
     blocksChanged(f);
-    smvalinit(&f->scratch1);
-    smvalinit(&f->scratch2);
-    smvalinit(&f->scratch3);
+    f->scratch1 = f->scratch2 = f->scratch3 = kEmptyValue;
     smexestackreset();
     f->start = fn->code;
     f->position = fn->code;
@@ -337,11 +342,6 @@ float asReal(const Number& n)
 // Fast paths of the common opcodes on INTEGER and REAL scalars. Each works on
 // the stack in place and gives false, touching nothing, wherever the generic
 // path must run (and report).
-const SmValue kEmptyValue = [] {
-    SmValue v;
-    smvalinit(&v);
-    return v;
-}();
 
 int32_t stackBase(const SmExecState& e)
 {
@@ -630,25 +630,34 @@ inline const SmValue* argumentHolder(const SmExecState& e, const SmValue* formal
     }
 }
 
+// The number an argument formal reads in two links, into n; false for
+// anything else.
+inline bool argumentNumber(const SmExecState& e, const SmValue* v, QuickNumber* n)
+{
+    if ((v->storageClass != SmClassArgument && v->storageClass != SmClassInput) ||
+        (v->dataType != SmTypeInteger && v->dataType != SmTypeReal))
+        return false;
+    const SmValue* h = argumentHolder(e, v);
+    if (!h)
+        return false;
+    n->integer = v->dataType == SmTypeInteger;
+    n->heldInteger = h->dataType == SmTypeInteger;
+    if (n->heldInteger) {
+        n->i = h->data.integer;
+        n->r = static_cast<float>(n->i);
+    } else {
+        n->r = h->data.real;
+        n->i = n->integer ? smtruncreal(n->r) : 0;
+    }
+    return true;
+}
+
 // The number a pushed variable other than a plain local reads, into n; null
 // for anything else.
 [[gnu::noinline]] const QuickNumber* recordNumber(const SmExecState& e, SmValue* v, QuickNumber* n)
 {
-    if ((v->storageClass == SmClassArgument || v->storageClass == SmClassInput) &&
-        (v->dataType == SmTypeInteger || v->dataType == SmTypeReal)) {
-        if (const SmValue* h = argumentHolder(e, v)) {
-            n->integer = v->dataType == SmTypeInteger;
-            n->heldInteger = h->dataType == SmTypeInteger;
-            if (n->heldInteger) {
-                n->i = h->data.integer;
-                n->r = static_cast<float>(n->i);
-            } else {
-                n->r = h->data.real;
-                n->i = n->integer ? smtruncreal(n->r) : 0;
-            }
-            return n;
-        }
-    }
+    if (argumentNumber(e, v, n))
+        return n;
     // The pushed reference record spends one of the walk's steps.
     return quickRecordNumber(e, v->dataType, v, 15, n) ? n : nullptr;
 }
@@ -1045,7 +1054,7 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
                 continue;
             }
             QuickNumber n;
-            if (!recordNumber(e, v, &n))
+            if (!argumentNumber(e, v, &n) && !recordNumber(e, v, &n))
                 return nullptr;
             top->integer = n.integer;
             top->i = n.i;

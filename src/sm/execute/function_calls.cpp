@@ -212,7 +212,8 @@ bool enterLevel(SmFunction* f, int32_t count, SmValue* arguments)
     frame.argumentCount = count;
     frame.arguments = store;
     frame.function = f;
-    smexetempfree(&frame.temps);
+    if (frame.temps)
+        smexetempfree(&frame.temps);
     smexestacksave();
     return true;
 }
