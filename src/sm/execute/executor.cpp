@@ -445,15 +445,9 @@ inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
     return quickRecordNumber(e, en.value.dataType, &en.value, 16, n);
 }
 
-// The number a record of the given type holds, as quickNumber reads a
-// referenced or copied entry.
-bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n)
+// The number read through a reference of the given type to the scalar holder h.
+inline void holderNumber(uint8_t type, const SmValue* h, QuickNumber* n)
 {
-    if (type != SmTypeInteger && type != SmTypeReal)
-        return false;
-    const SmValue* h = quickHolder(e, record, false, steps);
-    if (!h)
-        return false;
     n->integer = type == SmTypeInteger;
     n->heldInteger = h->dataType == SmTypeInteger;
     if (n->heldInteger) {
@@ -463,6 +457,18 @@ bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int3
         n->r = h->data.real;
         n->i = n->integer ? smtruncreal(n->r) : 0;
     }
+}
+
+// The number a record of the given type holds, as quickNumber reads a
+// referenced or copied entry.
+bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n)
+{
+    if (type != SmTypeInteger && type != SmTypeReal)
+        return false;
+    const SmValue* h = quickHolder(e, record, false, steps);
+    if (!h)
+        return false;
+    holderNumber(type, h, n);
     return true;
 }
 
@@ -640,15 +646,7 @@ inline bool argumentNumber(const SmExecState& e, const SmValue* v, QuickNumber* 
     const SmValue* h = argumentHolder(e, v);
     if (!h)
         return false;
-    n->integer = v->dataType == SmTypeInteger;
-    n->heldInteger = h->dataType == SmTypeInteger;
-    if (n->heldInteger) {
-        n->i = h->data.integer;
-        n->r = static_cast<float>(n->i);
-    } else {
-        n->r = h->data.real;
-        n->i = n->integer ? smtruncreal(n->r) : 0;
-    }
+    holderNumber(v->dataType, h, n);
     return true;
 }
 
