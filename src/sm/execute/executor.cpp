@@ -739,17 +739,27 @@ inline void forAdvance(SmValue* h, const SmControlBlock* b)
 // A FOR test (or step) of a local INTEGER or REAL loop variable whose block
 // the cache holds, done as forTest (forStep) does it; false, touching
 // nothing, for anything else. Nothing here can report.
+// The FOR block the cache holds for a test or step whose operand ends at at.
+[[gnu::always_inline]] inline SmControlBlock* cachedForBlock(const SmExecFrame* f, int32_t at)
+{
+    for (int32_t k = 0; k < 2; ++k)
+        if (f->foundKind[k] == SmBlockFor && f->foundAt[k] == at)
+            return f->found[k];
+    return nullptr;
+}
+
+// The block's loop variable when it is a local INTEGER or REAL scalar; else null.
+[[gnu::always_inline]] inline SmValue* plainForVariable(const SmExecFrame* f, const SmControlBlock* b)
+{
+    SmValue* v = b ? lookupVariable(f, b->slot) : nullptr;
+    return v && plainLocal(v) ? v : nullptr;
+}
+
 [[gnu::always_inline]] inline bool quickFor(SmExecFrame* f, bool test, int32_t operand)
 {
-    const int32_t at = offsetOf(f);
-    SmControlBlock* b = nullptr;
-    for (int32_t k = 0; k < 2; ++k)
-        if (f->foundKind[k] == SmBlockFor && f->foundAt[k] == at) {
-            b = f->found[k];
-            break;
-        }
-    SmValue* v = b ? lookupVariable(f, b->slot) : nullptr;
-    if (!v || !plainLocal(v))
+    SmControlBlock* b = cachedForBlock(f, offsetOf(f));
+    SmValue* v = plainForVariable(f, b);
+    if (!v)
         return false;
     if (test) {
         setBlockEnd(f, b, operand + 5);
@@ -1283,23 +1293,30 @@ Decoded decodedRun(SmValue* result)
         case kDecForStep:
             // These leave the stack as they find it. A report in a test or step
             // stops the run before anything held is read.
-            f->function->codeOffset = o.at;
-            f->position = f->start + o.at + 5;
-            if (o.kind == kDecForStep && o.jump >= 0 && ops[o.jump].kind == kDecForTest &&
-                quickFor(f, false, o.word)) {
-                // The step jumps to its test: both here, without the dispatch between.
+            if (o.kind == kDecForStep && o.jump >= 0 && ops[o.jump].kind == kDecForTest) {
+                // The step jumps to its test: both here, as quickFor does
+                // each, when both find the same block.
                 const SmDecodedOp& t = ops[o.jump];
-                f->function->codeOffset = t.at;
-                f->position = f->start + t.at + 5;
-                if (!quickFor(f, true, t.word)) {
-                    i = o.jump;
+                SmControlBlock* b = cachedForBlock(f, o.at + 5);
+                SmValue* v = plainForVariable(f, b);
+                if (v && cachedForBlock(f, t.at + 5) == b) {
+                    forAdvance(v, b);
+                    f->function->codeOffset = t.at;
+                    setBlockEnd(f, b, t.word + 5);
+                    if (forContinues(v, b)) {
+                        i = o.jump + 1;
+                        continue;
+                    }
+                    i = t.jump;
+                    if (i < 0) {
+                        jumpTo(f, t.word + 5);
+                        goto stopped;
+                    }
                     continue;
                 }
-                i = f->position == f->start + t.at + 5 ? o.jump + 1 : t.jump;
-                if (i < 0)
-                    goto stopped;
-                continue;
             }
+            f->function->codeOffset = o.at;
+            f->position = f->start + o.at + 5;
             if (!quickFor(f, o.kind == kDecForTest, o.word)) {
                 if (o.kind == kDecForTest)
                     forTest(f, o.word);
