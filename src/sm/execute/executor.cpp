@@ -838,6 +838,23 @@ int32_t instructionBytes(const uint8_t* code, int32_t size, int32_t at)
 
 constexpr int32_t kExpressionOps = 32;
 
+// What an instruction does in a decoded expression.
+enum ExpressionNode : uint8_t { kNodeNumber, kNodeVariable, kNodePlus, kNodeMinus, kNodeTimes, kNodeCompare };
+
+uint8_t expressionNode(const SmDecodedOp& o)
+{
+    if (o.kind == kDecPushNumber)
+        return kNodeNumber;
+    if (o.kind == kDecPushVar)
+        return kNodeVariable;
+    switch (o.op) {
+    case SmOprPlus: return kNodePlus;
+    case SmOprMinus: return kNodeMinus;
+    case SmOprTimes: return kNodeTimes;
+    default: return kNodeCompare;
+    }
+}
+
 // Marks each push that starts a run of pushes (of variables resolved and of
 // numbers) and + - * operators, maybe ended by a comparison, that leaves one
 // value: the decoded run evaluates such a run in one step.
@@ -861,6 +878,7 @@ void markExpressions(SmDecodedCode& d)
             if (o.kind == kDecOperator && o.op <= SmOprGreaterEqual)
                 break; // a truth value: nothing more works on it
         }
+        first.node = expressionNode(first);
         if ((first.kind == kDecPushVar || first.kind == kDecPushNumber) && last >= i + 2 && most <= kFusedDepth) {
             first.expressionOps = static_cast<uint8_t>(last - i + 1);
             first.expressionHeight = static_cast<uint8_t>(most);
@@ -1010,7 +1028,7 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
         target->data.value = en.variable;
         return true;
     }
-    smvalinit(target);
+    *target = kEmptyValue;
     target->storageClass = SmClassLiteral;
     if (en.logical) {
         target->dataType = SmTypeLogical;
@@ -1039,27 +1057,29 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
     Operand* top = values - 1;
     const SmDecodedOp* const end = ops + ops->expressionOps;
     for (const SmDecodedOp* o = ops; o < end; ++o) {
-        if (o->base == kDecPushNumber) {
+        switch (o->node) {
+        case kNodeNumber:
             ++top;
             top->integer = o->op != SmOprPushReal;
             top->i = o->integer;
             top->r = o->real;
             continue;
-        }
-        if (o->base == kDecPushVar) {
+        case kNodeVariable: {
             SmValue* v = o->variable;
             ++top;
-            if (v->storageClass == SmClassLocal && !v->bounds && v->dataType == SmTypeInteger) {
-                top->integer = true;
-                top->i = v->data.integer;
-                top->r = static_cast<float>(top->i);
-                continue;
-            }
-            if (v->storageClass == SmClassLocal && !v->bounds && v->dataType == SmTypeReal) {
-                top->integer = false;
-                top->i = 0;
-                top->r = v->data.real;
-                continue;
+            if (v->storageClass == SmClassLocal && !v->bounds) {
+                if (v->dataType == SmTypeInteger) {
+                    top->integer = true;
+                    top->i = v->data.integer;
+                    top->r = static_cast<float>(top->i);
+                    continue;
+                }
+                if (v->dataType == SmTypeReal) {
+                    top->integer = false;
+                    top->i = 0;
+                    top->r = v->data.real;
+                    continue;
+                }
             }
             QuickNumber n;
             if (!argumentNumber(e, v, &n) && !recordNumber(e, v, &n))
@@ -1069,9 +1089,9 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
             top->r = n.r;
             continue;
         }
-        const Operand b = *top--;
-        Operand& a = *top;
-        if (o->op <= SmOprGreaterEqual) {
+        case kNodeCompare: {
+            const Operand& a = top[-1];
+            const Operand& b = top[0];
             out->variable = nullptr;
             out->copy = false;
             out->logical = true;
@@ -1081,15 +1101,20 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
                                 : 0;
             return out;
         }
-        // As quickCompute gives it.
-        if (a.integer && b.integer) {
-            const int64_t x = a.i, y = b.i;
-            a.i = wrap(o->op == SmOprPlus ? x + y : (o->op == SmOprMinus ? x - y : x * y));
-            a.r = static_cast<float>(a.i);
-        } else {
-            a.r = o->op == SmOprPlus ? a.r + b.r : (o->op == SmOprMinus ? a.r - b.r : a.r * b.r);
-            a.i = 0;
-            a.integer = false;
+        default: {
+            // As quickCompute gives it.
+            const Operand b = *top--;
+            Operand& a = *top;
+            if (a.integer && b.integer) {
+                const int64_t x = a.i, y = b.i;
+                a.i = wrap(o->node == kNodePlus ? x + y : (o->node == kNodeMinus ? x - y : x * y));
+                a.r = static_cast<float>(a.i);
+            } else {
+                a.r = o->node == kNodePlus ? a.r + b.r : (o->node == kNodeMinus ? a.r - b.r : a.r * b.r);
+                a.i = 0;
+                a.integer = false;
+            }
+        }
         }
     }
     out->variable = nullptr;
