@@ -1102,8 +1102,9 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
             return out;
         }
         default: {
-            // As quickCompute gives it.
-            const Operand b = *top--;
+            // As quickCompute gives it. Fields are read one by one: a copy
+            // of the whole right after they were written stalls the loads.
+            const Operand& b = *top--;
             Operand& a = *top;
             if (a.integer && b.integer) {
                 const int64_t x = a.i, y = b.i;
