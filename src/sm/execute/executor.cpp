@@ -2021,6 +2021,20 @@ bool popPlainOperand(const SmExecState& e, SmStackState& st, SmValue* target, bo
     return true;
 }
 
+// A record copied field by field: a copy of the whole right after its fields
+// were written stalls the loads.
+inline void copyFields(SmValue* to, const SmValue& from)
+{
+    to->slot = from.slot;
+    to->storageClass = from.storageClass;
+    to->dataType = from.dataType;
+    to->name = from.name;
+    to->flags = from.flags;
+    to->stringMax = from.stringMax;
+    to->bounds = from.bounds;
+    to->data = from.data;
+}
+
 // Returns from the running frame; true when the run that owns it has ended.
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
 {
@@ -2059,7 +2073,7 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
         return true;
     }
     if (plain)
-        caller->scratch2 = f->scratch2;
+        copyFields(&caller->scratch2, f->scratch2);
     else
         smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
@@ -2075,7 +2089,7 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     if (plain && st.depth < SmStackSize) {
         SmStackEntry& en = st.entries[st.depth++];
         en.kind = SmStackCopy;
-        en.value = caller->scratch2;
+        copyFields(&en.value, caller->scratch2);
         st.last = &en;
     } else {
         smexepushresult(&caller->scratch2);
