@@ -455,6 +455,20 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
          SmTypeInteger,
          1,
          0.0f},
+        {"a jump into an operand as the first step after one the decoded run left",
+         {{"f",
+           [](KclAssembler& a) {
+               a.stmt(1);
+               const int32_t at = a.here();
+               a.op(SmOprPushInt).i32(SmOprPushTrue | (SmOprReturnExpr << 8));
+               a.stmt(2).pushString("x");
+               a.jump(SmOprEndThen, at + 1);
+           }}},
+         {},
+         false,
+         SmTypeLogical,
+         0,
+         0.0f},
         {"code ending in a cut-off operand",
          {{"f",
            [](KclAssembler& a) {

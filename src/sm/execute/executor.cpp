@@ -1310,7 +1310,6 @@ Decoded decodedRun(SmValue* result)
             // A report, or the host's hook, may stop the run, turn on a trace
             // or change the function table.
             if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
-                done = true;
                 goto stopped;
             }
             ++i;
@@ -1349,7 +1348,6 @@ Decoded decodedRun(SmValue* result)
                 else
                     forStep(f, o.word);
                 if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
-                    done = true;
                     goto stopped;
                 }
             }
@@ -1427,9 +1425,12 @@ Decoded decodedRun(SmValue* result)
     }
 stop:
     f->position = f->start + ops[i].at;
-stopped:
     fusedSpill(st, local, depth);
     return done ? Decoded::WentOn : Decoded::NothingDone;
+stopped:
+    // An op was done and left the position where the run goes on.
+    fusedSpill(st, local, depth);
+    return Decoded::WentOn;
 }
 
 void compare(SmExecFrame* f, uint8_t op)
