@@ -110,8 +110,11 @@ SmExecFrame* startFrame(SmFunction* fn)
     f->lineWord = 0;
     f->decoded = nullptr;
     fn->flags |= SmFuncRunning;
-    smfuncdynamic(fn);
-    smfuncresolve(fn);
+    // Most records have no dynamic storage and are bound already.
+    if (fn->dynamicSize > 0)
+        smfuncdynamic(fn);
+    if (!(fn->flags & SmFuncResolved))
+        smfuncresolve(fn);
     if (f->blocksOpened) {
         for (int32_t k = 0; k < f->blockCapacity; ++k)
             f->blocks[k].kind = SmBlockFree;
