@@ -98,6 +98,50 @@ struct SmExecFrame;
 struct SmStaticBlock;
 struct SmClassBlock;
 
+// One instruction of a function's code as the run loop decodes it once:
+// operands read and variables resolved.
+struct SmDecodedOp {
+    uint8_t kind;
+    uint8_t op;
+    int16_t slot;      // a pushed variable's slot; a call's argument count
+    // A push that starts an expression of pushes and operators: its ops and
+    // the most entries it holds at once; 0 for none.
+    uint8_t expressionOps;
+    uint8_t expressionHeight;
+    uint8_t base; // the kind of the instruction alone, where kind joins it with what follows
+    uint8_t node; // what it does in an expression
+    int32_t at;        // where the instruction lies in the code
+    int32_t word;      // its 32-bit operand
+    int32_t jump;      // the op its jump reaches, or -1 where none starts
+    int32_t integer;   // a pushed number
+    float real;
+    SmValue* variable; // a pushed variable, or null to look it up when pushed
+};
+
+// What a call instruction's name was found to be: no built-in while the
+// registry's version stands, and these function-table records while the
+// table's version stands.
+struct SmCallSite {
+    const char* name = nullptr;
+    uint32_t builtinsVersion = ~0u;
+    uint32_t tableVersion = ~0u;
+    const std::vector<int32_t>* records = nullptr;
+};
+
+// The decoded code of a function-table record, kept while the record holds
+// the code it was decoded from.
+struct SmDecodedCode {
+    uint32_t version = ~0u; // the table's version when decoded
+    const uint8_t* code = nullptr;
+    int32_t codeSize = 0;
+    SmValue** variables = nullptr;
+    int32_t varCount = 0;
+    bool global = false; // compiled against the global table: variables looked up when pushed
+    std::vector<SmDecodedOp> ops;  // one more at the end: the code's end
+    std::vector<int32_t> indexAt;  // an offset's op, or -1 inside an instruction
+    std::vector<SmCallSite> sites; // by a call op's word
+};
+
 struct SmExecState {
     int32_t currentLevel = -1; // -1 when nothing runs
     SmCallFrame levels[SmMaxCallLevel + 1]{};
@@ -138,6 +182,8 @@ struct SmExecState {
         const SmFunction* function;
     };
     LevelRecord levelRecords[SmMaxCallLevel + 1]{};
+    // By function-table slot.
+    SmDecodedCode decoded[SmFunctionTableSize];
 };
 
 struct SmStorageState {
@@ -233,6 +279,7 @@ struct SmHostState {
     bool available = false; // the interpreter takes calls from the system
     std::unordered_map<std::string, SmBuiltin> builtins; // lower-case names
     std::string lastUnknown; // the name, as called, last found to be no built-in
+    uint32_t version = 0;    // moves whenever a built-in is entered
     SmFunction builtinRecord{}; // what a traceback shows for a running built-in
 };
 

@@ -234,6 +234,10 @@ TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
             a.stmt(1).pushId(n).pushInt(9).op(SmOprAssign);
             a.stmt(2).pushId(n).op(SmOprReturnExpr);
         },
+        [](KclAssembler& a, int16_t n) {
+            a.stmt(1).pushId(n).pushId(n).pushInt(9).op(SmOprTimes).op(SmOprEqual);
+            a.stmt(2).pushId(n).op(SmOprReturnExpr);
+        },
         [](KclAssembler& a, int16_t) {
             a.stmt(1);
             for (int32_t k = 0; k < SmStackSize + 2; ++k)
@@ -310,6 +314,244 @@ TEST_F(NativeNumberTest, ScalarResultsKeepTheirHoldersRecordShape)
     const SmValue s = run("text");
     ASSERT_EQ(s.dataType, SmTypeString);
     EXPECT_STREQ(s.data.text, "abc");
+}
+
+// Calls, returns and jumps run inside the decoded code; each case installs
+// its functions and runs the first, both ways.
+struct CallCase {
+    const char* what;
+    std::vector<std::pair<const char*, std::function<void(KclAssembler&)>>> functions;
+    std::vector<SmValue> args;
+    bool reports;
+    uint8_t type;
+    int32_t integer;
+    float real;
+};
+
+TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
+{
+    // add(a, b) = a + b; a REAL input formal takes an INTEGER actual.
+    const auto add = [](KclAssembler& a) {
+        const int16_t x = a.formal("a", SmTypeInteger, 0);
+        const int16_t y = a.formal("b", SmTypeReal, 1, true);
+        a.stmt(1).pushId(x).pushId(y).op(SmOprPlus).op(SmOprReturnExpr);
+    };
+    // bump(k) adds 1 to its argument, passed by reference; returns nothing.
+    const auto bump = [](KclAssembler& a) {
+        const int16_t k = a.formal("k", SmTypeInteger, 0);
+        a.stmt(1).pushId(k).pushId(k).pushInt(1).op(SmOprPlus).op(SmOprAssign);
+        a.stmt(2).op(SmOprReturnVoid);
+    };
+    const CallCase cases[] = {
+        {"a call with a computed and a literal argument",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("add");
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushInt(4).op(SmOprAssign);
+               a.stmt(2).pushId(g).pushId(i).pushInt(3).op(SmOprTimes).pushInt(5).op(SmOprFuncCall).i16(2);
+               a.op(SmOprReturnExpr);
+           }},
+          {"add", add}},
+         {},
+         false,
+         SmTypeReal,
+         0,
+         17.0f},
+        {"a local passed by reference and changed by the callee, twice in one statement",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t b = a.function("bump");
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushInt(40).op(SmOprAssign);
+               a.stmt(2).pushId(b).pushId(i).op(SmOprFuncCall).i16(1).pushId(b).pushId(i).op(SmOprFuncCall).i16(1);
+               a.stmt(3).pushId(i).op(SmOprReturnExpr);
+           }},
+          {"bump", bump}},
+         {},
+         false,
+         SmTypeInteger,
+         42,
+         0.0f},
+        {"a call result held under the next call's name",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("add");
+               a.stmt(1).pushInt(100);
+               a.pushId(g).pushInt(1).pushInt(2).op(SmOprFuncCall).i16(2);
+               a.pushId(g).pushInt(3).pushReal(0.5f).op(SmOprFuncCall).i16(2);
+               a.op(SmOprPlus).op(SmOprPlus).op(SmOprReturnExpr);
+           }},
+          {"add", add}},
+         {},
+         false,
+         SmTypeReal,
+         0,
+         106.5f},
+        {"one argument short",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("add");
+               a.stmt(1).pushId(g).pushInt(1).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr);
+           }},
+          {"add", add}},
+         {},
+         true,
+         SmTypeNone,
+         0,
+         0.0f},
+        {"a function not in the table",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("nowhere");
+               a.stmt(1).pushId(g).pushInt(1).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr);
+           }},
+          {"add", add}},
+         {},
+         true,
+         SmTypeNone,
+         0,
+         0.0f},
+        {"an argument formal read as an operand of each kind",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t n = a.formal("n", SmTypeInteger, 0, true);
+               const int16_t r = a.local("r", SmTypeReal);
+               a.stmt(1).pushId(r).pushId(n).pushReal(0.25f).op(SmOprTimes).pushId(n).op(SmOprMinus).op(SmOprEqual);
+               a.stmt(2).ifThen([&] { a.pushId(n).pushId(r).op(SmOprGreaterThan); },
+                                [&] { a.stmt(3).pushId(r).pushId(n).op(SmOprPlus).op(SmOprReturnExpr); });
+               a.stmt(4).pushId(r).op(SmOprReturnExpr);
+           }}},
+         {smtestreal(8.5f)},
+         false,
+         SmTypeReal,
+         0,
+         2.125f},
+        {"a jump past the code's end ends the function",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushInt(7).op(SmOprAssign);
+               a.jump(SmOprEndThen, 100000);
+               a.stmt(2).pushId(i).op(SmOprReturnExpr);
+           }}},
+         {},
+         false,
+         SmTypeNone,
+         0,
+         0.0f},
+        {"a jump into an operand runs what lies there",
+         {{"f",
+           [](KclAssembler& a) {
+               // PushInt 9 at 5: its operand's first byte reads as PushTrue.
+               a.stmt(1);
+               const int32_t at = a.here();
+               a.op(SmOprPushInt).i32(SmOprPushTrue | (SmOprReturnExpr << 8));
+               a.stmt(2).pushInt(1).op(SmOprReturnExpr);
+               a.jump(SmOprEndThen, at + 1);
+           }}},
+         {},
+         false,
+         SmTypeInteger,
+         1,
+         0.0f},
+        {"a jump into an operand as the first step after one the decoded run left",
+         {{"f",
+           [](KclAssembler& a) {
+               a.stmt(1);
+               const int32_t at = a.here();
+               a.op(SmOprPushInt).i32(SmOprPushTrue | (SmOprReturnExpr << 8));
+               a.stmt(2).pushString("x");
+               a.jump(SmOprEndThen, at + 1);
+           }}},
+         {},
+         false,
+         SmTypeLogical,
+         0,
+         0.0f},
+        {"code ending in a cut-off operand",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushInt(3).op(SmOprAssign);
+               a.op(SmOprPushInt).raw(1);
+           }}},
+         {},
+         false,
+         SmTypeNone,
+         0,
+         0.0f},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, body] : c.functions) {
+            KclAssembler a(name);
+            body(a);
+            if (std::strcmp(c.what, "code ending in a cut-off operand") != 0)
+                a.op(SmOprEndFunction);
+            ASSERT_NE(a.install(), nullptr);
+        }
+        const Outcome o = both(c.functions.front().first, c.args);
+        EXPECT_EQ(!o.errors.empty(), c.reports);
+        EXPECT_EQ(o.result.dataType, c.type);
+        if (c.type == SmTypeInteger) {
+            EXPECT_EQ(o.result.data.integer, c.integer);
+        } else if (c.type == SmTypeReal) {
+            EXPECT_EQ(o.result.data.real, c.real);
+        }
+        for (const SmFunction& f : state().functions.records)
+            EXPECT_EQ(f.flags & SmFuncRunning, 0);
+    }
+}
+
+TEST_F(NativeNumberTest, ARecordGivenNewCodeRunsTheNewCode)
+{
+    // Installing a function again replaces its record's code: the run that
+    // follows must not run what was decoded from the old code.
+    for (int32_t v : {5, 6, 7}) {
+        KclAssembler a("f");
+        const int16_t i = a.local("i", SmTypeInteger);
+        a.stmt(1).pushId(i).pushInt(v).op(SmOprAssign);
+        a.stmt(2).pushId(i).pushInt(v).op(SmOprTimes).op(SmOprReturnExpr);
+        ASSERT_NE(a.install(), nullptr);
+        EXPECT_EQ(runInt("f"), v * v);
+    }
+    EXPECT_TRUE(errors().empty());
+}
+
+void hostTwice(int32_t count, SmValue* arguments, SmValue* result)
+{
+    smvalinit(result);
+    result->storageClass = SmClassLiteral;
+    result->dataType = SmTypeInteger;
+    result->data.integer = count == 1 ? 2 * smsymgetint(&arguments[0]) : -1;
+}
+
+TEST_F(NativeNumberTest, ACallFollowsTheTableAndTheBuiltInsAsTheyChange)
+{
+    // f calls g(i) three times in a loop. A call keeps what its name was
+    // found to be: after g is given new code, or a built-in g is entered,
+    // the same call must reach the new one.
+    KclAssembler f("f");
+    const int16_t g = f.function("g");
+    const int16_t s = f.local("s", SmTypeInteger);
+    const int16_t i = f.local("i", SmTypeInteger);
+    f.stmt(1).forLoop(
+        i, [&] { f.pushInt(1); }, [&] { f.pushInt(3); },
+        [&] { f.stmt(2).pushId(s).pushId(s).pushId(g).pushId(i).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprAssign); });
+    f.stmt(3).pushId(s).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(f.install(), nullptr);
+    for (int32_t k : {10, 100}) {
+        KclAssembler a("g");
+        const int16_t n = a.formal("n", SmTypeInteger, 0);
+        a.stmt(1).pushId(n).pushInt(k).op(SmOprTimes).op(SmOprReturnExpr).op(SmOprEndFunction);
+        ASSERT_NE(a.install(), nullptr);
+        EXPECT_EQ(both("f").result.data.integer, 6 * k);
+    }
+    ASSERT_EQ(smbltregister("G", hostTwice), 0);
+    const Outcome o = both("f");
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.result.data.integer, 12);
 }
 
 } // namespace

@@ -95,6 +95,7 @@ int32_t smbltregister(const char* name, SmBuiltin callback)
     SmHostState& host = smstate().host;
     host.builtins[lowerName(name)] = callback;
     host.lastUnknown.clear();
+    ++host.version;
     return 0;
 }
 

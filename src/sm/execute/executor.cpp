@@ -40,6 +40,13 @@ int32_t wrap(int64_t v)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
+// A value record as smvalinit leaves it.
+const SmValue kEmptyValue = [] {
+    SmValue v;
+    smvalinit(&v);
+    return v;
+}();
+
 void blocksChanged(SmExecFrame* f)
 {
     f->foundKind[0] = f->foundKind[1] = SmBlockFree;
@@ -101,18 +108,20 @@ SmExecFrame* startFrame(SmFunction* fn)
     f->rangeCount = 0;
     f->callArgumentCount = 0;
     f->lineWord = 0;
+    f->decoded = nullptr;
     fn->flags |= SmFuncRunning;
-    smfuncdynamic(fn);
-    smfuncresolve(fn);
+    // Most records have no dynamic storage and are bound already.
+    if (fn->dynamicSize > 0)
+        smfuncdynamic(fn);
+    if (!(fn->flags & SmFuncResolved))
+        smfuncresolve(fn);
     if (f->blocksOpened) {
         for (int32_t k = 0; k < f->blockCapacity; ++k)
             f->blocks[k].kind = SmBlockFree;
         f->blocksOpened = 0;
     }
     blocksChanged(f);
-    smvalinit(&f->scratch1);
-    smvalinit(&f->scratch2);
-    smvalinit(&f->scratch3);
+    f->scratch1 = f->scratch2 = f->scratch3 = kEmptyValue;
     smexestackreset();
     f->start = fn->code;
     f->position = fn->code;
@@ -336,11 +345,6 @@ float asReal(const Number& n)
 // Fast paths of the common opcodes on INTEGER and REAL scalars. Each works on
 // the stack in place and gives false, touching nothing, wherever the generic
 // path must run (and report).
-const SmValue kEmptyValue = [] {
-    SmValue v;
-    smvalinit(&v);
-    return v;
-}();
 
 int32_t stackBase(const SmExecState& e)
 {
@@ -416,7 +420,7 @@ struct QuickNumber {
 
 bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n);
 
-bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
+inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
 {
     if (en.kind == SmStackInteger) {
         n->integer = n->heldInteger = true;
@@ -432,7 +436,30 @@ bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
     }
     if (en.kind != SmStackReference && en.kind != SmStackCopy)
         return false;
+    // A copy of a plain scalar (a call's result) holds its number itself.
+    const SmValue& v = en.value;
+    if (en.kind == SmStackCopy && (v.storageClass == SmClassLiteral || v.storageClass == SmClassLocal) &&
+        !v.bounds && (v.dataType == SmTypeInteger || v.dataType == SmTypeReal)) {
+        n->integer = n->heldInteger = v.dataType == SmTypeInteger;
+        n->i = n->integer ? v.data.integer : 0;
+        n->r = n->integer ? static_cast<float>(n->i) : v.data.real;
+        return true;
+    }
     return quickRecordNumber(e, en.value.dataType, &en.value, 16, n);
+}
+
+// The number read through a reference of the given type to the scalar holder h.
+inline void holderNumber(uint8_t type, const SmValue* h, QuickNumber* n)
+{
+    n->integer = type == SmTypeInteger;
+    n->heldInteger = h->dataType == SmTypeInteger;
+    if (n->heldInteger) {
+        n->i = h->data.integer;
+        n->r = static_cast<float>(n->i);
+    } else {
+        n->r = h->data.real;
+        n->i = n->integer ? smtruncreal(n->r) : 0;
+    }
 }
 
 // The number a record of the given type holds, as quickNumber reads a
@@ -444,15 +471,7 @@ bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int3
     const SmValue* h = quickHolder(e, record, false, steps);
     if (!h)
         return false;
-    n->integer = type == SmTypeInteger;
-    n->heldInteger = h->dataType == SmTypeInteger;
-    if (n->heldInteger) {
-        n->i = h->data.integer;
-        n->r = static_cast<float>(n->i);
-    } else {
-        n->r = h->data.real;
-        n->i = n->integer ? smtruncreal(n->r) : 0;
-    }
+    holderNumber(type, h, n);
     return true;
 }
 
@@ -593,6 +612,57 @@ struct FusedEntry {
 };
 constexpr int32_t kFusedDepth = 16;
 
+// The scalar number an argument formal reads when its actual is a
+// reference to a record that holds it, as quickHolder finds it; else null.
+inline const SmValue* argumentHolder(const SmExecState& e, const SmValue* formal)
+{
+    if (e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel)
+        return nullptr;
+    const SmCallFrame& level = e.levels[e.currentLevel];
+    const int32_t slot = formal->data.argumentSlot;
+    if (!level.arguments || slot < 0 || slot >= level.argumentCount ||
+        level.arguments[slot].storageClass != SmClassReference)
+        return nullptr;
+    const SmValue* h = level.arguments[slot].data.value;
+    if (!h || h->bounds || (h->dataType != SmTypeInteger && h->dataType != SmTypeReal))
+        return nullptr;
+    switch (h->storageClass) {
+    case SmClassGlobal:
+    case SmClassClasswide:
+    case SmClassStatic:
+    case SmClassReference:
+    case SmClassInput:
+    case SmClassArgument:
+    case SmClassElement:
+    case SmClassSection: return nullptr; // more links: the whole walk
+    default: return h;
+    }
+}
+
+// The number an argument formal reads in two links, into n; false for
+// anything else.
+inline bool argumentNumber(const SmExecState& e, const SmValue* v, QuickNumber* n)
+{
+    if ((v->storageClass != SmClassArgument && v->storageClass != SmClassInput) ||
+        (v->dataType != SmTypeInteger && v->dataType != SmTypeReal))
+        return false;
+    const SmValue* h = argumentHolder(e, v);
+    if (!h)
+        return false;
+    holderNumber(v->dataType, h, n);
+    return true;
+}
+
+// The number a pushed variable other than a plain local reads, into n; null
+// for anything else.
+[[gnu::noinline]] const QuickNumber* recordNumber(const SmExecState& e, SmValue* v, QuickNumber* n)
+{
+    if (argumentNumber(e, v, n))
+        return n;
+    // The pushed reference record spends one of the walk's steps.
+    return quickRecordNumber(e, v->dataType, v, 15, n) ? n : nullptr;
+}
+
 // The entry's number: the one it holds, or one read into n; null for
 // anything else. Numbers held are read in place, not copied, since a copy
 // of the whole just after its fields were written stalls the loads.
@@ -609,8 +679,7 @@ inline const QuickNumber* fusedNumber(const SmExecState& e, const FusedEntry& en
         n->r = n->integer ? static_cast<float>(n->i) : v->data.real;
         return n;
     }
-    // The pushed reference record spends one of the walk's steps.
-    return quickRecordNumber(e, en.variable->dataType, en.variable, 15, n) ? n : nullptr;
+    return recordNumber(e, en.variable, n);
 }
 
 void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
@@ -642,36 +711,13 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
     }
 }
 
-void statement(SmExecFrame* f, int32_t word);
+inline void statement(SmExecFrame* f, int32_t word);
 void forTest(SmExecFrame* f, int32_t operand);
 void forStep(SmExecFrame* f, int32_t operand);
 // The points of memory verification (the low bits of the word).
 constexpr int32_t kVerifyCall = 1;
 constexpr int32_t kVerifyLine = 2;
 constexpr int32_t kVerifyOpcode = 3;
-
-// What the native-number run does with each opcode, looked up by a byte so
-// that the run switches over a few dense values.
-enum FusedKind : uint8_t {
-    kFusedNone, kFusedPushId, kFusedPushNumber, kFusedOperator, kFusedAssign, kFusedStatement, kFusedTest
-};
-constexpr std::array<uint8_t, 256> kFusedKinds = [] {
-    std::array<uint8_t, 256> k{};
-    for (uint8_t op : {SmOprPushId, SmOprPushIdByte})
-        k[op] = kFusedPushId;
-    for (uint8_t op : {SmOprPushInt, SmOprPushIntByte, SmOprPushReal})
-        k[op] = kFusedPushNumber;
-    for (uint8_t op : {SmOprEquality, SmOprInequality, SmOprLessThan, SmOprLessEqual, SmOprGreaterThan,
-                       SmOprGreaterEqual, SmOprPlus, SmOprMinus, SmOprTimes})
-        k[op] = kFusedOperator;
-    for (uint8_t op : {SmOprAssign, SmOprEqual})
-        k[op] = kFusedAssign;
-    for (uint8_t op : {SmOprStmtNumber, SmOprFor, SmOprEndFor})
-        k[op] = kFusedStatement;
-    for (uint8_t op : {SmOprIfThen, SmOprElseIfThen, SmOprUntil})
-        k[op] = kFusedTest;
-    return k;
-}();
 
 // Whether a FOR loop goes on with its variable's holder h (an INTEGER or
 // REAL scalar), and the step of that holder.
@@ -696,17 +742,27 @@ inline void forAdvance(SmValue* h, const SmControlBlock* b)
 // A FOR test (or step) of a local INTEGER or REAL loop variable whose block
 // the cache holds, done as forTest (forStep) does it; false, touching
 // nothing, for anything else. Nothing here can report.
+// The FOR block the cache holds for a test or step whose operand ends at at.
+[[gnu::always_inline]] inline SmControlBlock* cachedForBlock(const SmExecFrame* f, int32_t at)
+{
+    for (int32_t k = 0; k < 2; ++k)
+        if (f->foundKind[k] == SmBlockFor && f->foundAt[k] == at)
+            return f->found[k];
+    return nullptr;
+}
+
+// The block's loop variable when it is a local INTEGER or REAL scalar; else null.
+[[gnu::always_inline]] inline SmValue* plainForVariable(const SmExecFrame* f, const SmControlBlock* b)
+{
+    SmValue* v = b ? lookupVariable(f, b->slot) : nullptr;
+    return v && plainLocal(v) ? v : nullptr;
+}
+
 [[gnu::always_inline]] inline bool quickFor(SmExecFrame* f, bool test, int32_t operand)
 {
-    const int32_t at = offsetOf(f);
-    SmControlBlock* b = nullptr;
-    for (int32_t k = 0; k < 2; ++k)
-        if (f->foundKind[k] == SmBlockFor && f->foundAt[k] == at) {
-            b = f->found[k];
-            break;
-        }
-    SmValue* v = b ? lookupVariable(f, b->slot) : nullptr;
-    if (!v || !plainLocal(v))
+    SmControlBlock* b = cachedForBlock(f, offsetOf(f));
+    SmValue* v = plainForVariable(f, b);
+    if (!v)
         return false;
     if (test) {
         setBlockEnd(f, b, operand + 5);
@@ -719,15 +775,383 @@ inline void forAdvance(SmValue* h, const SmControlBlock* b)
     return true;
 }
 
-// False when not even the first opcode could be done this way.
-bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
+// What the decoded run does with each opcode, looked up by a byte so that
+// the run switches over a few dense values.
+enum DecodedKind : uint8_t {
+    kDecOther, // left to the byte-code run
+    kDecPushVar,
+    kDecPushNumber,
+    kDecOperator,
+    kDecAssign,
+    kDecStatement,
+    kDecForTest,
+    kDecForStep,
+    kDecTest,
+    kDecJump,
+    kDecNothing,
+    kDecCall,
+    kDecReturn,
+    kDecEnd, // the code's end, where the byte-code run returns
+    // Joined with what follows:
+    kDecExpression,       // a push that starts an expression
+    kDecAssignExpression, // a push of a variable, an expression, and an assignment to the variable
+};
+constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
+    std::array<uint8_t, 256> k{};
+    for (uint8_t op : {SmOprPushId, SmOprPushIdByte})
+        k[op] = kDecPushVar;
+    for (uint8_t op : {SmOprPushInt, SmOprPushIntByte, SmOprPushReal})
+        k[op] = kDecPushNumber;
+    for (uint8_t op : {SmOprEquality, SmOprInequality, SmOprLessThan, SmOprLessEqual, SmOprGreaterThan,
+                       SmOprGreaterEqual, SmOprPlus, SmOprMinus, SmOprTimes})
+        k[op] = kDecOperator;
+    for (uint8_t op : {SmOprAssign, SmOprEqual})
+        k[op] = kDecAssign;
+    k[SmOprStmtNumber] = kDecStatement;
+    k[SmOprFor] = kDecForTest;
+    k[SmOprEndFor] = kDecForStep;
+    for (uint8_t op : {SmOprIfThen, SmOprElseIfThen, SmOprUntil})
+        k[op] = kDecTest;
+    for (uint8_t op : {SmOprContinue, SmOprEndThen, SmOprListNext, SmOprEndWhile})
+        k[op] = kDecJump;
+    for (uint8_t op : {SmOprElse, SmOprEndIf, SmOprDefault, SmOprRepeat, SmOprEndFunction})
+        k[op] = kDecNothing;
+    k[SmOprFuncCall] = kDecCall;
+    for (uint8_t op : {SmOprReturnExpr, SmOprReturnVoid})
+        k[op] = kDecReturn;
+    return k;
+}();
+
+// The bytes of the instruction at code[at], or 0 when its operand runs past
+// the code (the byte-code run then goes to the end).
+int32_t instructionBytes(const uint8_t* code, int32_t size, int32_t at)
 {
-    const SmState& s = smstate();
+    const int32_t operand = smopcodeoperand(code[at]);
+    const int32_t room = size - at - 1;
+    if (operand == -2)
+        return 1; // reported, then passed over
+    if (operand >= 0)
+        return room >= operand ? 1 + operand : 0;
+    const int32_t word = code[at] == SmOprPushLongString ? 4 : 2;
+    if (room < word)
+        return 0;
+    const int32_t n = word == 4 ? smreadint32(code + at + 1) : smreadint16(code + at + 1);
+    return n >= 0 && room - word >= n ? 1 + word + n : 0;
+}
+
+constexpr int32_t kExpressionOps = 32;
+
+// What an instruction does in a decoded expression.
+enum ExpressionNode : uint8_t { kNodeNumber, kNodeVariable, kNodePlus, kNodeMinus, kNodeTimes, kNodeCompare };
+
+uint8_t expressionNode(const SmDecodedOp& o)
+{
+    if (o.kind == kDecPushNumber)
+        return kNodeNumber;
+    if (o.kind == kDecPushVar)
+        return kNodeVariable;
+    switch (o.op) {
+    case SmOprPlus: return kNodePlus;
+    case SmOprMinus: return kNodeMinus;
+    case SmOprTimes: return kNodeTimes;
+    default: return kNodeCompare;
+    }
+}
+
+// Marks each push that starts a run of pushes (of variables resolved and of
+// numbers) and + - * operators, maybe ended by a comparison, that leaves one
+// value: the decoded run evaluates such a run in one step.
+void markExpressions(SmDecodedCode& d)
+{
+    const int32_t n = static_cast<int32_t>(d.ops.size());
+    for (int32_t i = 0; i < n; ++i) {
+        SmDecodedOp& first = d.ops[static_cast<size_t>(i)];
+        int32_t height = 0, most = 0, last = -1;
+        for (int32_t j = i; j < n && j - i < kExpressionOps; ++j) {
+            const SmDecodedOp& o = d.ops[static_cast<size_t>(j)];
+            if ((o.kind == kDecPushVar && o.variable) || o.kind == kDecPushNumber) {
+                most = ++height > most ? height : most;
+            } else if (o.kind == kDecOperator && height >= 2) {
+                --height;
+            } else {
+                break;
+            }
+            if (height == 1 && j > i)
+                last = j;
+            if (o.kind == kDecOperator && o.op <= SmOprGreaterEqual)
+                break; // a truth value: nothing more works on it
+        }
+        first.node = expressionNode(first);
+        if ((first.kind == kDecPushVar || first.kind == kDecPushNumber) && last >= i + 2 && most <= kFusedDepth) {
+            first.expressionOps = static_cast<uint8_t>(last - i + 1);
+            first.expressionHeight = static_cast<uint8_t>(most);
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
+        const SmDecodedOp* next = i + 1 < n ? &d.ops[static_cast<size_t>(i + 1)] : nullptr;
+        if (o.kind == kDecPushVar && o.variable && !o.expressionOps && next && next->expressionOps &&
+            i + 1 + next->expressionOps < n && d.ops[static_cast<size_t>(i + 1 + next->expressionOps)].kind == kDecAssign)
+            o.kind = kDecAssignExpression;
+        else if (o.expressionOps)
+            o.kind = kDecExpression;
+    }
+}
+
+[[gnu::noinline]] void decode(const SmFunction* fn, SmDecodedCode& d)
+{
+    const int32_t size = fn->codeSize > 0 ? fn->codeSize : 0;
+    const bool global = fn->flags & SmFuncGlobal;
+    const uint8_t* code = fn->code;
+    d.version = smstate().functions.version;
+    d.code = code;
+    d.codeSize = size;
+    d.variables = fn->variables;
+    d.varCount = fn->varCount;
+    d.global = global;
+    d.ops.clear();
+    d.sites.clear();
+    d.indexAt.assign(static_cast<size_t>(size) + 1, -1);
+    for (int32_t at = 0; at <= size;) {
+        SmDecodedOp o{};
+        o.at = at;
+        o.jump = -1;
+        const int32_t bytes = at < size ? instructionBytes(code, size, at) : 0;
+        if (at == size) {
+            o.kind = kDecEnd;
+        } else if (bytes > 0) {
+            o.op = code[at];
+            o.kind = kDecodedKinds[o.op];
+        }
+        const uint8_t* operand = code + at + 1;
+        switch (o.kind) {
+        case kDecPushVar:
+            o.slot = static_cast<int16_t>(o.op == SmOprPushId ? smreadint16(operand) : *operand);
+            if (!global) {
+                o.variable = fn->variables && o.slot >= 0 && o.slot < fn->varCount ? fn->variables[o.slot] : nullptr;
+                if (!o.variable)
+                    o.kind = kDecOther; // reported there
+            }
+            break;
+        case kDecPushNumber:
+            if (o.op == SmOprPushReal)
+                o.real = smreadfloat32(operand);
+            else
+                o.integer = o.op == SmOprPushIntByte ? *operand : smreadint32(operand);
+            if (o.op != SmOprPushReal)
+                o.real = static_cast<float>(o.integer);
+            break;
+        case kDecStatement:
+        case kDecForTest:
+        case kDecForStep:
+        case kDecTest:
+        case kDecJump: o.word = smreadint32(operand); break;
+        case kDecCall:
+            o.slot = static_cast<int16_t>(smreadint16(operand));
+            o.word = static_cast<int32_t>(d.sites.size());
+            d.sites.emplace_back();
+            break;
+        default: break;
+        }
+        o.base = o.kind;
+        d.indexAt[static_cast<size_t>(at)] = static_cast<int32_t>(d.ops.size());
+        d.ops.push_back(o);
+        if (at == size)
+            break;
+        // Past a cut-off operand the byte-code run reads nothing more.
+        at = bytes > 0 ? at + bytes : size;
+    }
+    markExpressions(d);
+    // Jumps out of the code end it, as jumpTo makes them.
+    for (SmDecodedOp& o : d.ops) {
+        if (o.kind != kDecTest && o.kind != kDecJump && o.kind != kDecForTest && o.kind != kDecForStep)
+            continue;
+        const int32_t target = o.kind == kDecForTest ? o.word + 5 : o.word;
+        o.jump = d.indexAt[static_cast<size_t>(target < 0 || target > size ? size : target)];
+    }
+}
+
+// The decoded form kept for a function-table record; null for any other record.
+SmDecodedCode* decodedSlot(const SmFunction* fn)
+{
+    const auto at = reinterpret_cast<uintptr_t>(fn);
+    const auto first = reinterpret_cast<uintptr_t>(smstate().functions.records);
+    if (at < first || at >= first + sizeof smstate().functions.records)
+        return nullptr;
+    return &ex().decoded[(at - first) / sizeof(SmFunction)];
+}
+
+// The frame's decoded code, decoded again when its record's code may have
+// changed; null for a record outside the function table.
+[[gnu::noinline]] SmDecodedCode* decodedForFrame(SmExecFrame* f)
+{
+    const SmFunction* fn = f->function;
+    SmFunctionTable& table = smstate().functions;
+    SmDecodedCode* slot = decodedSlot(fn);
+    if (!slot || !fn->code || f->start != fn->code)
+        return nullptr;
+    SmDecodedCode& d = *slot;
+    if (d.version != table.version || d.code != fn->code || d.codeSize != f->end - f->start ||
+        d.variables != fn->variables || d.varCount != fn->varCount || d.global != ((fn->flags & SmFuncGlobal) != 0))
+        decode(fn, d);
+    f->decoded = &d;
+    f->decodedVersion = table.version;
+    return &d;
+}
+
+inline SmDecodedCode* decodedFor(SmExecFrame* f)
+{
+    // Code and variables change only with the table's version.
+    if (f->decoded && f->decodedVersion == smstate().functions.version)
+        return f->decoded;
+    return decodedForFrame(f);
+}
+
+// Whether the run loop must take the next opcode itself: the run stopped, or
+// a trace or a check of each opcode is on.
+inline bool byteCodeOnly(const SmState& s)
+{
+    return s.report.runStop || s.options.opcodeTrace || (s.options.memVerifyWord & 0xF) == kVerifyOpcode;
+}
+
+bool doReturn(SmExecFrame* f, bool withValue, SmValue* result);
+void call(SmExecFrame* f, bool special);
+void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site = nullptr);
+void verifyMemory(int32_t point);
+
+// A held entry as the pops of a call take it, once pushed: a variable as its
+// reference record, a number or truth value as its literal; false for a copy.
+bool heldOperand(const FusedEntry& en, SmValue* target)
+{
+    if (en.variable) {
+        if (en.copy)
+            return false;
+        *target = *en.variable;
+        target->storageClass = SmClassReference;
+        target->data.value = en.variable;
+        return true;
+    }
+    *target = kEmptyValue;
+    target->storageClass = SmClassLiteral;
+    if (en.logical) {
+        target->dataType = SmTypeLogical;
+        target->data.logical = en.number.i;
+    } else if (en.number.integer) {
+        target->dataType = SmTypeInteger;
+        target->data.integer = en.number.i;
+    } else {
+        target->dataType = SmTypeReal;
+        target->data.real = en.number.r;
+    }
+    return true;
+}
+
+// The value of the expression starting at ops, as its pushes and operators
+// leave it, into out; null, touching nothing else, when an operand is not a
+// number read in place.
+FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry* out)
+{
+    struct Operand {
+        int32_t i;
+        float r;
+        bool integer;
+    };
+    Operand values[kFusedDepth];
+    Operand* top = values - 1;
+    const SmDecodedOp* const end = ops + ops->expressionOps;
+    for (const SmDecodedOp* o = ops; o < end; ++o) {
+        switch (o->node) {
+        case kNodeNumber:
+            ++top;
+            top->integer = o->op != SmOprPushReal;
+            top->i = o->integer;
+            top->r = o->real;
+            continue;
+        case kNodeVariable: {
+            SmValue* v = o->variable;
+            ++top;
+            if (v->storageClass == SmClassLocal && !v->bounds) {
+                if (v->dataType == SmTypeInteger) {
+                    top->integer = true;
+                    top->i = v->data.integer;
+                    top->r = static_cast<float>(top->i);
+                    continue;
+                }
+                if (v->dataType == SmTypeReal) {
+                    top->integer = false;
+                    top->i = 0;
+                    top->r = v->data.real;
+                    continue;
+                }
+            }
+            QuickNumber n;
+            if (!argumentNumber(e, v, &n) && !recordNumber(e, v, &n))
+                return nullptr;
+            top->integer = n.integer;
+            top->i = n.i;
+            top->r = n.r;
+            continue;
+        }
+        case kNodeCompare: {
+            const Operand& a = top[-1];
+            const Operand& b = top[0];
+            out->variable = nullptr;
+            out->copy = false;
+            out->logical = true;
+            out->number.i = quickHolds(o->op, QuickNumber{a.integer, a.integer, a.i, a.r},
+                                       QuickNumber{b.integer, b.integer, b.i, b.r})
+                                ? 1
+                                : 0;
+            return out;
+        }
+        default: {
+            // As quickCompute gives it. Fields are read one by one: a copy
+            // of the whole right after they were written stalls the loads.
+            const Operand& b = *top--;
+            Operand& a = *top;
+            if (a.integer && b.integer) {
+                const int64_t x = a.i, y = b.i;
+                a.i = wrap(o->node == kNodePlus ? x + y : (o->node == kNodeMinus ? x - y : x * y));
+                a.r = static_cast<float>(a.i);
+            } else {
+                a.r = o->node == kNodePlus ? a.r + b.r : (o->node == kNodeMinus ? a.r - b.r : a.r * b.r);
+                a.i = 0;
+                a.integer = false;
+            }
+        }
+        }
+    }
+    out->variable = nullptr;
+    out->copy = false;
+    out->logical = false;
+    out->number = QuickNumber{top->integer, top->integer, top->i, top->r};
+    return out;
+}
+
+enum class Decoded { NothingDone, WentOn, RunEnded };
+
+// The run of decoded code from the running frame's position: opcodes on
+// INTEGER and REAL scalars (pushes of variables and literals, + - *,
+// comparisons, assignments, tests) on native numbers, statements, FOR tests
+// and steps, jumps, calls and returns. Each step does what its opcode does,
+// so the outcome is the same. At the first opcode it cannot do the same way
+// (another opcode, a value of another kind, a full stack, a trace turned on)
+// the entries it holds are pushed as the opcodes would have pushed them, and
+// the run loop goes on from that opcode.
+Decoded decodedRun(SmValue* result)
+{
+    SmState& s = smstate();
+    const SmExecState& e = s.exec;
+    SmStackState& st = s.stack;
+    SmExecFrame* f = e.frame;
+    SmDecodedCode* d = decodedFor(f);
+    int32_t i = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
+    if (i < 0)
+        return Decoded::NothingDone;
+    const SmDecodedOp* ops = d->ops.data();
     FusedEntry local[kFusedDepth];
     int32_t depth = 0;
     bool done = false; // an opcode was done
-    const uint8_t* p = f->position;
-    const uint8_t* const end = f->end;
     const auto push = [&]() -> FusedEntry* {
         if (depth >= kFusedDepth || st.depth + depth >= SmStackSize)
             return nullptr;
@@ -737,52 +1161,113 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
         en->logical = false;
         return en;
     };
-    // The run loop stores the code offset again before the next opcode.
+    // Goes on at the position a generic step left, in whichever frame runs
+    // now; false when the run loop must take over.
+    const auto resume = [&]() {
+        done = true;
+        f = e.frame;
+        if (byteCodeOnly(s) || !f)
+            return false;
+        d = decodedFor(f);
+        i = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
+        if (i < 0)
+            return false;
+        ops = d->ops.data();
+        return true;
+    };
     for (;; done = true) {
-        if (p >= end)
-            break;
-        const uint8_t op = *p;
-        const uint8_t* const operand = p + 1;
-        switch (kFusedKinds[op]) {
-        case kFusedPushId: {
-            const int32_t width = op == SmOprPushId ? 2 : 1;
-            if (end - operand < width)
-                goto stop;
-            SmValue* v = lookupVariable(f, width == 2 ? smreadint16(operand) : *operand);
+        const SmDecodedOp& o = ops[i];
+        uint8_t kind = o.kind;
+    dispatch:
+        switch (kind) {
+        case kDecExpression: {
+            // What the pushes and operators of the expression do, without the
+            // entries between; any operand not read that way leaves it to them.
+            FusedEntry* en = depth + o.expressionHeight <= kFusedDepth &&
+                                     st.depth + depth + o.expressionHeight <= SmStackSize
+                                 ? expression(e, ops + i, local + depth)
+                                 : nullptr;
+            if (!en) {
+                kind = o.base;
+                goto dispatch;
+            }
+            const int32_t next = i + o.expressionOps;
+            if (!en->logical || ops[next].kind != kDecTest) {
+                ++depth;
+                i = next;
+                continue;
+            }
+            // A comparison tested at once: the branch without the entry.
+            st.last = &st.entries[st.depth + depth];
+            i = en->number.i ? next + 1 : ops[next].jump;
+            if (i < 0) {
+                jumpTo(f, ops[next].word);
+                goto stopped;
+            }
+            continue;
+        }
+        case kDecAssignExpression: {
+            // The variable, the expression's value, and the assignment, as
+            // kDecAssign does it; anything else leaves it to the pieces.
+            const SmDecodedOp& x = ops[i + 1];
+            const SmDecodedOp& a = ops[i + 1 + x.expressionOps];
+            FusedEntry value;
+            SmValue* to = o.variable;
+            if (depth + 1 + x.expressionHeight > kFusedDepth ||
+                st.depth + depth + 1 + x.expressionHeight > SmStackSize || !expression(e, &x, &value) ||
+                value.logical || (a.op == SmOprEqual && to->bounds) ||
+                (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))) {
+                kind = o.base;
+                goto dispatch;
+            }
+            quickStore(to, value.number);
+            if (a.op == SmOprEqual) {
+                FusedEntry& target = local[depth++];
+                target.variable = o.variable;
+                target.copy = true;
+                target.logical = false;
+            }
+            st.last = &st.entries[st.depth + depth];
+            i += 2 + x.expressionOps;
+            continue;
+        }
+        case kDecPushVar: {
+            SmValue* v = o.variable ? o.variable : lookupVariable(f, o.slot);
             FusedEntry* en = v ? push() : nullptr;
             if (!en)
                 goto stop;
             en->variable = v;
-            p = operand + width;
+            ++i;
             continue;
         }
-        case kFusedPushNumber: {
-            const int32_t width = op == SmOprPushIntByte ? 1 : 4;
-            FusedEntry* en = end - operand >= width ? push() : nullptr;
+        case kDecPushNumber: {
+            FusedEntry* en = push();
             if (!en)
                 goto stop;
             QuickNumber& n = en->number;
-            n.integer = n.heldInteger = op != SmOprPushReal;
-            if (op == SmOprPushReal) {
-                n.r = smreadfloat32(operand);
-                n.i = 0;
-            } else {
-                n.i = width == 1 ? *operand : smreadint32(operand);
-                n.r = static_cast<float>(n.i);
-            }
-            p = operand + width;
+            n.integer = n.heldInteger = o.op != SmOprPushReal;
+            n.i = o.integer;
+            n.r = n.integer ? static_cast<float>(o.integer) : o.real;
+            ++i;
             continue;
         }
-        case kFusedOperator: {
+        case kDecOperator: {
             QuickNumber sa, sb;
             const QuickNumber* b = depth < 2 ? nullptr : fusedNumber(e, local[depth - 1], &sb);
             const QuickNumber* a = b ? fusedNumber(e, local[depth - 2], &sa) : nullptr;
-            if (!a)
-                goto stop;
+            const bool logical = o.op <= SmOprGreaterEqual;
+            if (!a) {
+                // An operand on the stack: the stack's quick path, else the generic one.
+                fusedSpill(st, local, depth);
+                depth = 0;
+                if (!(logical ? quickCompare(e, st, o.op) : quickArithmetic(e, st, o.op)))
+                    goto stop;
+                ++i;
+                continue;
+            }
             FusedEntry& out = local[--depth - 1];
-            const bool logical = op <= SmOprGreaterEqual;
-            const QuickNumber r = logical ? QuickNumber{} : quickCompute(op, *a, *b);
-            const int32_t holds = logical && quickHolds(op, *a, *b) ? 1 : 0;
+            const QuickNumber r = logical ? QuickNumber{} : quickCompute(o.op, *a, *b);
+            const int32_t holds = logical && quickHolds(o.op, *a, *b) ? 1 : 0;
             out.variable = nullptr;
             out.copy = false;
             out.logical = logical;
@@ -790,10 +1275,10 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
                 out.number.i = holds;
             else
                 out.number = r;
-            p = operand;
+            ++i;
             continue;
         }
-        case kFusedAssign: {
+        case kDecAssign: {
             // Equal leaves the target on the stack as a copy of its record.
             QuickNumber sn;
             if (depth < 2)
@@ -803,71 +1288,152 @@ bool fusedRun(const SmExecState& e, SmStackState& st, SmExecFrame* f)
             const QuickNumber* n = to && !target.copy ? fusedNumber(e, local[depth - 1], &sn) : nullptr;
             if (!n)
                 goto stop;
-            if (op == SmOprEqual && to->bounds)
+            if (o.op == SmOprEqual && to->bounds)
                 goto stop; // its copy would own bounds of its own
             if (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))
                 goto stop;
             quickStore(to, *n);
-            if (op == SmOprEqual) {
+            if (o.op == SmOprEqual) {
                 target.copy = true;
                 --depth;
             } else {
                 depth -= 2;
             }
             st.last = &st.entries[st.depth + depth];
-            p = operand;
+            ++i;
             continue;
         }
-        case kFusedStatement: {
-            // These leave the stack as they find it, and a statement empties
-            // it down to the level's base, so what is held goes with it. A
-            // report in a FOR test or step stops the run before anything
-            // held is read.
-            if (end - operand < 4)
+        case kDecStatement:
+            // A statement empties the stack down to the level's base, so what
+            // is held goes with it.
+            depth = 0;
+            f->function->codeOffset = o.at;
+            f->position = f->start + o.at + 5;
+            statement(f, o.word);
+            // A report, or the host's hook, may stop the run, turn on a trace
+            // or change the function table.
+            if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
+                goto stopped;
+            }
+            ++i;
+            continue;
+        case kDecForTest:
+        case kDecForStep:
+            // These leave the stack as they find it. A report in a test or step
+            // stops the run before anything held is read.
+            if (o.kind == kDecForStep && o.jump >= 0 && ops[o.jump].kind == kDecForTest) {
+                // The step jumps to its test: both here, as quickFor does
+                // each, when both find the same block.
+                const SmDecodedOp& t = ops[o.jump];
+                SmControlBlock* b = cachedForBlock(f, o.at + 5);
+                SmValue* v = plainForVariable(f, b);
+                if (v && cachedForBlock(f, t.at + 5) == b) {
+                    forAdvance(v, b);
+                    f->function->codeOffset = t.at;
+                    setBlockEnd(f, b, t.word + 5);
+                    if (forContinues(v, b)) {
+                        i = o.jump + 1;
+                        continue;
+                    }
+                    i = t.jump;
+                    if (i < 0) {
+                        jumpTo(f, t.word + 5);
+                        goto stopped;
+                    }
+                    continue;
+                }
+            }
+            f->function->codeOffset = o.at;
+            f->position = f->start + o.at + 5;
+            if (!quickFor(f, o.kind == kDecForTest, o.word)) {
+                if (o.kind == kDecForTest)
+                    forTest(f, o.word);
+                else
+                    forStep(f, o.word);
+                if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
+                    goto stopped;
+                }
+            }
+            i = d->indexAt[static_cast<size_t>(f->position - f->start)];
+            if (i < 0)
+                goto stopped;
+            continue;
+        case kDecTest: {
+            int32_t truth = 0;
+            if (depth > 0 && local[depth - 1].logical) {
+                truth = local[--depth].number.i;
+                st.last = &st.entries[st.depth + depth];
+            } else if (depth > 0 || !quickLogical(e, st, &truth)) {
                 goto stop;
-            if (op == SmOprStmtNumber)
+            }
+            i = truth ? i + 1 : o.jump;
+            if (i < 0) {
+                jumpTo(f, o.word);
+                goto stopped;
+            }
+            continue;
+        }
+        case kDecJump:
+            i = o.jump;
+            if (i < 0) {
+                jumpTo(f, o.word);
+                goto stopped;
+            }
+            continue;
+        case kDecNothing: ++i; continue;
+        case kDecCall: {
+            f->function->codeOffset = o.at;
+            // The name and the arguments held go straight into the frame's
+            // records, as the pops would put them there.
+            const int32_t count = o.slot;
+            const int32_t below = depth - count - 1;
+            bool direct = count >= 0 && count <= SmMaxCallArguments && below >= 0 && local[below].variable &&
+                          !local[below].copy;
+            for (int32_t k = 0; direct && k < count; ++k)
+                direct = !local[below + 1 + k].variable || !local[below + 1 + k].copy;
+            if (!direct) {
+                fusedSpill(st, local, depth);
                 depth = 0;
-            f->function->codeOffset = static_cast<int32_t>(p - f->start);
-            f->position = operand + 4;
-            const int32_t word = smreadint32(operand);
-            if (op != SmOprStmtNumber && quickFor(f, op == SmOprFor, word)) {
-                p = f->position;
-                continue;
+                f->position = f->start + o.at + 1;
+                call(f, false);
+            } else {
+                verifyMemory(kVerifyCall);
+                f->position = f->start + o.at + 3;
+                f->callArgumentCount = count;
+                for (int32_t k = 0; k < count; ++k)
+                    heldOperand(local[below + 1 + k], &f->arguments[k]);
+                heldOperand(local[below], &f->scratch1);
+                fusedSpill(st, local, below);
+                depth = 0;
+                st.last = &st.entries[st.depth];
+                callPopped(f, false, count, &d->sites[static_cast<size_t>(o.word)]);
             }
-            if (op == SmOprStmtNumber)
-                statement(f, word);
-            else if (op == SmOprFor)
-                forTest(f, word);
-            else
-                forStep(f, word);
-            p = f->position;
-            // A report, or the host's hook, may stop the run or turn on a trace.
-            if (s.report.runStop || s.options.opcodeTrace || (s.options.memVerifyWord & 0xF) == kVerifyOpcode) {
-                done = true;
-                goto stop;
-            }
+            if (!resume())
+                return Decoded::WentOn;
             continue;
         }
-        case kFusedTest: {
-            if (end - operand < 4 || depth < 1 || !local[depth - 1].logical)
-                goto stop;
-            --depth;
-            st.last = &st.entries[st.depth + depth];
-            f->position = operand + 4;
-            if (!local[depth].number.i)
-                jumpTo(f, smreadint32(operand));
-            p = f->position;
+        case kDecReturn:
+        case kDecEnd:
+            fusedSpill(st, local, depth);
+            depth = 0;
+            f->function->codeOffset = o.at;
+            f->position = f->start + o.at + (o.kind == kDecEnd ? 0 : 1);
+            if (doReturn(f, o.op == SmOprReturnExpr, result))
+                return Decoded::RunEnded;
+            if (!resume())
+                return Decoded::WentOn;
             continue;
-        }
         default: goto stop;
         }
     }
 stop:
-    if (!done)
-        return false;
-    f->position = p;
+    f->position = f->start + ops[i].at;
     fusedSpill(st, local, depth);
-    return true;
+    return done ? Decoded::WentOn : Decoded::NothingDone;
+stopped:
+    // An op was done and left the position where the run goes on.
+    fusedSpill(st, local, depth);
+    return Decoded::WentOn;
 }
 
 void compare(SmExecFrame* f, uint8_t op)
@@ -1270,7 +1836,7 @@ void freeLevelTemps(SmExecState& e)
         smexetempfree(temps);
 }
 
-void statement(SmExecFrame* f, int32_t word)
+inline void statement(SmExecFrame* f, int32_t word)
 {
     SmState& s = smstate();
     SmExecState& e = s.exec;
@@ -1459,6 +2025,20 @@ bool popPlainOperand(const SmExecState& e, SmStackState& st, SmValue* target, bo
     return true;
 }
 
+// A record copied field by field: a copy of the whole right after its fields
+// were written stalls the loads.
+inline void copyFields(SmValue* to, const SmValue& from)
+{
+    to->slot = from.slot;
+    to->storageClass = from.storageClass;
+    to->dataType = from.dataType;
+    to->name = from.name;
+    to->flags = from.flags;
+    to->stringMax = from.stringMax;
+    to->bounds = from.bounds;
+    to->data = from.data;
+}
+
 // Returns from the running frame; true when the run that owns it has ended.
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
 {
@@ -1497,7 +2077,7 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
         return true;
     }
     if (plain)
-        caller->scratch2 = f->scratch2;
+        copyFields(&caller->scratch2, f->scratch2);
     else
         smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
@@ -1513,7 +2093,7 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     if (plain && st.depth < SmStackSize) {
         SmStackEntry& en = st.entries[st.depth++];
         en.kind = SmStackCopy;
-        en.value = caller->scratch2;
+        copyFields(&en.value, caller->scratch2);
         st.last = &en;
     } else {
         smexepushresult(&caller->scratch2);
@@ -1539,6 +2119,12 @@ void call(SmExecFrame* f, bool special)
             smexepopoperand(&f->arguments[k]);
     if (!popPlainOperand(ex(), st, &f->scratch1, true))
         smexepopref(&f->scratch1);
+    callPopped(f, special, count, nullptr);
+}
+
+// The call once its name is in scratch1 and its arguments in the frame's records.
+void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
+{
     const char* name = f->scratch1.name ? f->scratch1.name : "";
     std::string& called = ex().nameBuffer;
     if (f->pendingCount > 0 && f->pending[f->pendingCount - 1].depth - 1 == smstate().stack.depth) {
@@ -1546,11 +2132,14 @@ void call(SmExecFrame* f, bool special)
         called += '.';
         called += f->pending[--f->pendingCount].text;
         name = called.c_str();
+        site = nullptr; // a name made for this call only
     }
     SmFunction* callee = nullptr;
     smvalinit(&f->scratch2);
     if (special)
         smexefuncspecial(name, count, f->arguments, &f->scratch2, &callee, ex().journalLevel);
+    else if (site)
+        smexefunctionat(site, name, count, f->arguments, &f->scratch2, &callee);
     else
         smexefunction(name, count, f->arguments, &f->scratch2, &callee);
     if (callee) {
@@ -1573,17 +2162,20 @@ void run(SmValue* result)
         SmFunction* fn = f->function;
         fn->codeOffset = offsetOf(f);
         uint8_t op = SmOprReturnVoid;
+        bool read = false;
         if (!s.report.runStop && f->position < f->end) {
             if (s.options.opcodeTrace)
                 traceOpcode(f);
             verifyMemory(kVerifyOpcode);
             op = *f->position++;
+            read = true;
         }
-        // A native-number run starts at a push or a statement.
-        const uint8_t kind = kFusedKinds[op];
-        if ((kind == kFusedPushId || kind == kFusedPushNumber || kind == kFusedStatement) && !s.options.opcodeTrace && (s.options.memVerifyWord & 0xF) != kVerifyOpcode) {
+        if (read && kDecodedKinds[op] != kDecOther && !byteCodeOnly(s)) {
             --f->position;
-            if (fusedRun(e, s.stack, f))
+            const Decoded went = decodedRun(result);
+            if (went == Decoded::RunEnded)
+                return;
+            if (went == Decoded::WentOn)
                 continue;
             ++f->position;
         }
@@ -1946,6 +2538,12 @@ int32_t smexefindswitchblock(SmExecFrame* frame, int32_t open, SmControlBlock** 
 }
 
 } // extern "C"
+
+void smexedropdecoded(const SmFunction* function)
+{
+    if (SmDecodedCode* d = decodedSlot(function))
+        *d = SmDecodedCode{};
+}
 
 void smexecfreeall()
 {

@@ -79,12 +79,13 @@ bool roomForCopy()
 // The record to run for the name: the first idle one, else a copy of the
 // last running one, else one loaded; null after a report. The list and the
 // position of a record found in it go to found.
-SmFunction* findFunction(const char* name, SmExecState::LevelRecord* found)
+SmFunction* findFunction(const char* name, SmExecState::LevelRecord* found,
+                         const std::vector<int32_t>* known = nullptr)
 {
     SmExecState& e = ex();
     SmFunctionTable& table = smstate().functions;
     found->records = nullptr;
-    if (const std::vector<int32_t>* records = recordsNamed(name)) {
+    if (const std::vector<int32_t>* records = known ? known : recordsNamed(name)) {
         const size_t n = records->size();
         size_t k = e.idleRecords == records && e.idleVersion == e.indexVersion && e.idleFrom < n ? e.idleFrom : 0;
         for (; k < n; ++k) {
@@ -211,7 +212,8 @@ bool enterLevel(SmFunction* f, int32_t count, SmValue* arguments)
     frame.argumentCount = count;
     frame.arguments = store;
     frame.function = f;
-    smexetempfree(&frame.temps);
+    if (frame.temps)
+        smexetempfree(&frame.temps);
     smexestacksave();
     return true;
 }
@@ -291,6 +293,26 @@ void journalCall(const char* name, int32_t count, SmValue* arguments)
     smdynstrreset(&text);
 }
 
+// The call of a function-table function once no built-in took the name.
+void callFunction(const char* name, int32_t count, SmValue* arguments, SmFunction** function,
+                  const std::vector<int32_t>* known)
+{
+    SmExecState& e = ex();
+    if (e.currentLevel >= SmMaxCallLevel) {
+        smerrorvoid(103, 7000026);
+        return;
+    }
+    SmExecState::LevelRecord found;
+    SmFunction* f = findFunction(name, &found, known);
+    if (!f)
+        return;
+    callTrace(name);
+    if (!argumentsMatch(f, count, arguments) || !enterLevel(f, count, arguments))
+        return;
+    e.levelRecords[e.currentLevel] = found;
+    *function = f;
+}
+
 } // namespace
 
 extern "C" {
@@ -324,20 +346,27 @@ void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue*
                 smcheckpicket(&arguments[k]);
         return;
     }
-    SmExecState& e = ex();
-    if (e.currentLevel >= SmMaxCallLevel) {
-        smerrorvoid(103, 7000026);
+    callFunction(name, count, arguments, function, nullptr);
+}
+
+void smexefunctionat(SmCallSite* site, const char* name, int32_t count, SmValue* arguments, SmValue* result,
+                     SmFunction** function)
+{
+    const SmState& s = smstate();
+    if (name && site->name == name && site->builtinsVersion == s.host.version &&
+        site->tableVersion == s.functions.version && s.exec.indexVersion == s.functions.version) {
+        // Neither sys_call nor a built-in, and these records.
+        *function = nullptr;
+        result->dataType = SmTypeNone;
+        callFunction(name, count, arguments, function, site->records);
         return;
     }
-    SmExecState::LevelRecord found;
-    SmFunction* f = findFunction(name, &found);
-    if (!f)
+    smexefunction(name, count, arguments, result, function);
+    if (!name || stringcmpnocase(name, "sys_call") == 0 || smbltfind(name))
         return;
-    callTrace(name);
-    if (!argumentsMatch(f, count, arguments) || !enterLevel(f, count, arguments))
-        return;
-    e.levelRecords[e.currentLevel] = found;
-    *function = f;
+    const std::vector<int32_t>* records = recordsNamed(name);
+    if (records)
+        *site = {name, s.host.version, s.functions.version, records};
 }
 
 void smexerecordidle(int32_t level, const SmFunction* function)

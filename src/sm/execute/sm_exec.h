@@ -12,6 +12,8 @@ constexpr int32_t SmNotifyKind = 16;
 enum SmBlockKind : int32_t { SmBlockFree = 0, SmBlockFor = 1, SmBlockList = 2, SmBlockSwitch = 3 };
 constexpr int32_t SmBlockEndUnknown = 999999999;
 
+struct SmDecodedCode;
+
 struct SmControlBlock {
     int32_t kind;
     int32_t start; // offset right after the instruction that opened it
@@ -57,6 +59,9 @@ struct SmExecFrame {
     SmControlBlock* found[2];
     int32_t foundNext;
     int32_t blocksOpened; // 0 while every block is free
+    // The function's decoded code, found while the table's version was decodedVersion.
+    SmDecodedCode* decoded;
+    uint32_t decodedVersion;
 };
 
 extern "C" {
@@ -67,6 +72,10 @@ void smfuncexecute(SmFunction* function, int32_t count, SmValue* arguments, SmVa
 // The call protocol: *function is the KCL function to run at the new level
 // (made already), or null when a built-in ran or the call failed.
 void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function);
+// smexefunction for a call instruction, which keeps what its name was found
+// to be in site and skips the searches while that stands.
+void smexefunctionat(struct SmCallSite* site, const char* name, int32_t count, SmValue* arguments, SmValue* result,
+                     SmFunction** function);
 // A function record of a level has stopped running (the idle-record search
 // keeps its start in step).
 void smexerecordidle(int32_t level, const SmFunction* function);
@@ -104,5 +113,7 @@ int32_t smfuncload(const char* name);
 
 // Frees the static and class blocks (state reset).
 void smstoragefreeall();
+// Drops the decoded form of a function-table record whose code goes.
+void smexedropdecoded(const SmFunction* function);
 // Frees the executor's kept frames and argument records (state reset).
 void smexecfreeall();

@@ -1,5 +1,6 @@
 #include "sm/symfunc/sm_functions.h"
 
+#include "sm/execute/sm_exec.h"
 #include "sm/misc/sm_report.h"
 #include "sm/sm_state.h"
 #include "sm/symfunc/sm_library.h"
@@ -117,8 +118,10 @@ void smfuncfree(SmFunction* f)
     MemFree(kApplication, f->code, __FILE__, __LINE__);
     MemFree(kApplication, f->variables, __FILE__, __LINE__);
     f->dynamicStorage = nullptr;
-    if (f->code)
+    if (f->code) {
         ++smstate().functions.version;
+        smexedropdecoded(f);
+    }
     f->code = nullptr;
     f->variables = nullptr;
     f->extraArea = nullptr;
