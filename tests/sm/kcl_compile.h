@@ -147,7 +147,10 @@ protected:
     void install()
     {
         SmFunction rec = state().symbols.compileRecord;
-        std::snprintf(rec.name, sizeof rec.name, "%s", state().compile.functionName);
+        const char* compiled = state().compile.functionName;
+        const size_t n = strnlen(compiled, sizeof rec.name - 1);
+        std::memcpy(rec.name, compiled, n);
+        rec.name[n] = '\0';
         rec.codeSize = smprscodeoffset();
         rec.code = state().code.base;
         rec.revision = SmRevision;
