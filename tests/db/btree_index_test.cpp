@@ -385,13 +385,17 @@ TEST_P(BTreeIndex, LookupsOfManyKeysFindWhatSingleLookupsFind)
     for (int32_t k = 31000; k < 31400; k += 4) {
         ASSERT_EQ(dbIndexDelete(d, &k), 0);
     }
+    // And leaves without gaps.
+    for (int32_t k = 40001; k < 42000; k += 2) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
     std::mt19937 rng(31);
     std::vector<int32_t> spread;
     for (int32_t i = 0; i < 150; ++i) {
         spread.push_back(int32_t(rng() % 30000) * 2);
     }
     std::vector<int32_t> spreadMissing = spread;
-    spreadMissing[97] = 40001;
+    spreadMissing[97] = 43001;
     const int32_t b = 20000;
     const int32_t layer = 10202;
     struct Case {
@@ -407,6 +411,8 @@ TEST_P(BTreeIndex, LookupsOfManyKeysFindWhatSingleLookupsFind)
         {"duplicates", 500, {502, 500, 502, 502, 30000, 500}},
         {"one key", 0, {33332}},
         {"beside deleted runs", 0, {6998, 9000, 30998, 31002, 31006, 31402}},
+        {"leaves without gaps", 0, {40000, 40001, 41999, 40500, 40777, 42000, 39998}},
+        {"missing beside leaves without gaps", 40500, {40500, 40501, 42001}},
         {"missing first", b, {b + 1, b, b + 2}},
         {"missing in the middle", b, {b, b + 2, 7000, b + 204}},
         {"missing last", b, {b, b + 2, b + 204, 31400}},

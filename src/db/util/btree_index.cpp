@@ -289,7 +289,10 @@ struct Tree {
             std::memcpy(&k0, n.key(0), 4);
             std::memcpy(&kn, n.key(n.count - 1), 4);
             if (k0 < kn && k0 <= p && p <= kn) {
-                const auto g = static_cast<int32_t>((int64_t{p} - k0) * (n.count - 1) / (int64_t{kn} - k0));
+                // A leaf without gaps needs no division.
+                const int64_t span = int64_t{kn} - k0;
+                const auto g = static_cast<int32_t>(span == n.count - 1 ? int64_t{p} - k0
+                                                                        : (int64_t{p} - k0) * (n.count - 1) / span);
                 int32_t k;
                 std::memcpy(&k, n.key(g), 4);
                 if (k == p) {
