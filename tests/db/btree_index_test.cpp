@@ -369,6 +369,136 @@ TEST_P(BTreeIndex, LookupsInAFewLeavesStayRightWhileKeysMoveBetweenLeaves)
     }
 }
 
+// Several keys at once find what the keys one by one find, and leave the
+// cursor where the last of them does; a missing key fails the call and moves
+// no cursor.
+TEST_P(BTreeIndex, LookupsOfManyKeysFindWhatSingleLookupsFind)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    for (int32_t k = 0; k <= 60000; k += 2) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    // Uneven leaves: runs deleted here and there.
+    for (int32_t k = 7000; k < 9000; k += 2) {
+        ASSERT_EQ(dbIndexDelete(d, &k), 0);
+    }
+    for (int32_t k = 31000; k < 31400; k += 4) {
+        ASSERT_EQ(dbIndexDelete(d, &k), 0);
+    }
+    // And leaves without gaps.
+    for (int32_t k = 40001; k < 42000; k += 2) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    std::mt19937 rng(31);
+    std::vector<int32_t> spread;
+    for (int32_t i = 0; i < 150; ++i) {
+        spread.push_back(int32_t(rng() % 30000) * 2);
+    }
+    std::vector<int32_t> spreadMissing = spread;
+    spreadMissing[97] = 43001;
+    const int32_t b = 20000;
+    const int32_t layer = 10202;
+    struct Case {
+        const char* what;
+        int32_t start;  // the cursor's key before the call
+        std::vector<int32_t> keys;
+    };
+    const std::vector<Case> cases = {
+        {"brick corners", b + layer, {b, b + 2, b + 204, b + 202, b + layer, b + layer + 2, b + layer + 204, b + layer + 202}},
+        {"ascending in one leaf", 100, {100, 102, 104, 106}},
+        {"ascending over many leaves", 0, {0, 2000, 4000, 9000, 15000, 30000, 45000, 60000}},
+        {"descending over many leaves", 60000, {60000, 45000, 30000, 15000, 9000, 4000, 2000, 0}},
+        {"duplicates", 500, {502, 500, 502, 502, 30000, 500}},
+        {"one key", 0, {33332}},
+        {"beside deleted runs", 0, {6998, 9000, 30998, 31002, 31006, 31402}},
+        {"leaves without gaps", 0, {40000, 40001, 41999, 40500, 40777, 42000, 39998}},
+        {"missing beside leaves without gaps", 40500, {40500, 40501, 42001}},
+        {"missing first", b, {b + 1, b, b + 2}},
+        {"missing in the middle", b, {b, b + 2, 7000, b + 204}},
+        {"missing last", b, {b, b + 2, b + 204, 31400}},
+        {"beyond both ends", b, {-2, 60002}},
+        {"duplicated missing", b, {b + 3, b + 3}},
+        {"more than one call's worth", 0, spread},
+        {"more than one call's worth, one missing", 0, spreadMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t n = int32_t(c.keys.size());
+        int32_t start = c.start;
+        Payload p{};
+        // One by one first, from the same cursor.
+        dbIndexLookup(d, &start, &p);
+        std::vector<Payload> single(n);
+        int32_t singleStatus = 0;
+        DbIndexPosition singleCursor{};
+        for (int32_t i = 0; i < n && singleStatus == 0; ++i) {
+            singleStatus = dbIndexLookup(d, &c.keys[i], &single[i]);
+            if (singleStatus == 0) {
+                EXPECT_EQ(single[i].a, c.keys[i]);
+                singleCursor = DbIndexPosition{d->cursorNode, d->cursorPosition};
+            }
+        }
+        dbIndexLookup(d, &start, &p);
+        const DbIndexPosition before{d->cursorNode, d->cursorPosition};
+        std::vector<Payload> many(n);
+        const int32_t st = dbIndexLookupMany(d, n, c.keys.data(), many.data());
+        EXPECT_EQ(st, singleStatus);
+        if (st == 0) {
+            for (int32_t i = 0; i < n; ++i) {
+                EXPECT_EQ(many[i].a, single[i].a) << i;
+                EXPECT_EQ(many[i].b, single[i].b) << i;
+            }
+            EXPECT_EQ(d->cursorNode, singleCursor.node);
+            EXPECT_EQ(d->cursorPosition, singleCursor.position);
+            const DbIndexPosition last = *dbIndexLastPosition(d);
+            EXPECT_EQ(last.node, singleCursor.node);
+            EXPECT_EQ(last.position, singleCursor.position);
+        } else {
+            EXPECT_EQ(d->cursorNode, before.node);
+            EXPECT_EQ(d->cursorPosition, before.position);
+        }
+    }
+    EXPECT_EQ(dbIndexLookupMany(d, 0, nullptr, nullptr), 0);
+    DbIndexDescriptor* empty = index(0, 4, 8);
+    const int32_t one = 1;
+    Payload p{};
+    EXPECT_EQ(dbIndexLookupMany(empty, 1, &one, &p), kDbNotFound);
+}
+
+// Keys compared by the general compare (two words) take the same path.
+TEST_P(BTreeIndex, LookupsOfManyWideKeysFindWhatSingleLookupsFind)
+{
+    DbIndexDescriptor* d = index(1, 8, 8);
+    using K = std::array<int32_t, 2>;
+    for (int32_t a = -3; a <= 3; ++a) {
+        for (int32_t k = 0; k < 3000; k += 3) {
+            const K key{a, k};
+            const Payload data{a, k};
+            ASSERT_EQ(dbIndexInsert(d, &key, &data), 0);
+        }
+    }
+    const std::vector<std::vector<K>> found = {
+        {{0, 0}, {0, 3}, {1, 0}, {-3, 2997}, {3, 2997}, {0, 3}},
+        {{2, 1500}, {2, 1503}, {-2, 1500}, {-2, 1503}},
+    };
+    for (const auto& keys : found) {
+        std::vector<Payload> many(keys.size());
+        ASSERT_EQ(dbIndexLookupMany(d, int32_t(keys.size()), keys.data(), many.data()), 0);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(many[i].a, keys[i][0]);
+            EXPECT_EQ(many[i].b, keys[i][1]);
+        }
+        Payload p{};
+        const DbIndexPosition after{d->cursorNode, d->cursorPosition};
+        ASSERT_EQ(dbIndexLookup(d, &keys.back(), &p), 0);
+        EXPECT_EQ(d->cursorNode, after.node);
+        EXPECT_EQ(d->cursorPosition, after.position);
+    }
+    const std::vector<K> missing = {{0, 0}, {0, 1}, {4, 0}};
+    std::vector<Payload> many(missing.size());
+    EXPECT_EQ(dbIndexLookupMany(d, int32_t(missing.size()), missing.data(), many.data()), kDbNotFound);
+}
+
 // Leaves freed by deletes and taken by another index of the same storage
 // answer no lookup of the first index.
 TEST_P(BTreeIndex, LeavesFreedAndReusedByAnotherIndexAnswerNoLookup)

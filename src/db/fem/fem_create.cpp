@@ -162,11 +162,24 @@ int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* l
     if (const int32_t st = dbAddressForWrite(list->pointer, &address); st != 0) return fail(st);
     auto* slots = static_cast<DbPersistentPtr*>(address);
     std::fill(slots, slots + n, DbPersistentPtr{});
+    // All the nodes in one call (the corners of a brick lie in a few index
+    // leaves); should one be missing, the lookups one by one find which.
+    int32_t wanted[kDbMaxElementNodes];
+    DbPersistentPtr found[kDbMaxElementNodes];
+    int32_t count = 0;
+    for (int32_t j = 0; j < n; ++j)
+        if (nodeIds[j] != 0 || j < t.corners) wanted[count++] = nodeIds[j];
+    const bool allFound = mDbLookupNodeKeyIds(count, wanted, found) == 0;
+    int32_t next = 0;
     for (int32_t j = 0; j < n; ++j) {
         const int32_t id = nodeIds[j];
         if (id == 0 && j >= t.corners) continue;
         DbPersistentPtr node{};
-        if (const int32_t st = mDbLookupNodeKeyId(id, &node); st != 0) return fail(st);
+        if (allFound) {
+            node = found[next++];
+        } else if (const int32_t st = mDbLookupNodeKeyId(id, &node); st != 0) {
+            return fail(st);
+        }
         slots[j] = node;
         const int32_t* seen = std::find(list->distinctIds, list->distinctIds + list->distinct, id);
         if (seen == list->distinctIds + list->distinct) {

@@ -104,6 +104,11 @@ int32_t mDbLookupNodeKeyId(int32_t id, DbPersistentPtr* pointer)
     return dbIndexLookup(index(kId), &id, pointer);
 }
 
+int32_t mDbLookupNodeKeyIds(int32_t count, const int32_t* ids, DbPersistentPtr* pointers)
+{
+    return dbIndexLookupMany(index(kId), count, ids, pointers);
+}
+
 int32_t mDbGetNextNodeId(int32_t* next)
 {
     int32_t largest = 0;

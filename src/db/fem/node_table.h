@@ -37,6 +37,9 @@ DbNodeRecord* mDbCreateNode(int32_t id, DbPersistentPtr* pointer = nullptr);
 int32_t mDbDeleteNode(int32_t id);
 int32_t mDbGetNode(int32_t id, DbNodeRecord** address);
 int32_t mDbLookupNodeKeyId(int32_t id, DbPersistentPtr* pointer);
+// Several ids at once: 0 when every one exists, else look them up one by one
+// for the failing one.
+int32_t mDbLookupNodeKeyIds(int32_t count, const int32_t* ids, DbPersistentPtr* pointers);
 int32_t mDbGetNextNodeId(int32_t* next);
 
 int32_t mDbInitNodes(DbNodeIterator* iterator);

@@ -276,6 +276,34 @@ struct Tree {
         return hi;
     }
 
+    // The entry of a key that lies between the leaf's first and last keys;
+    // -1 when the leaf lacks it.
+    int32_t findInLeaf(const Node& n, const void* probe) const
+    {
+        if (intKey && n.count > 1) {
+            // Dense ids: the guess by value is usually the place.
+            int32_t p;
+            int32_t k0;
+            int32_t kn;
+            std::memcpy(&p, probe, 4);
+            std::memcpy(&k0, n.key(0), 4);
+            std::memcpy(&kn, n.key(n.count - 1), 4);
+            if (k0 < kn && k0 <= p && p <= kn) {
+                // A leaf without gaps needs no division.
+                const int64_t span = int64_t{kn} - k0;
+                const auto g = static_cast<int32_t>(span == n.count - 1 ? int64_t{p} - k0
+                                                                        : (int64_t{p} - k0) * (n.count - 1) / span);
+                int32_t k;
+                std::memcpy(&k, n.key(g), 4);
+                if (k == p) {
+                    return g;
+                }
+            }
+        }
+        const int32_t i = lowerBound(n, probe, false);
+        return i < n.count && compare(probe, n.key(i)) == 0 ? i : -1;
+    }
+
     void setCursor(const Node& n, int32_t idx) const
     {
         if (n.id != d->cursorNode) {
@@ -494,6 +522,26 @@ Probe probeFinger(const Tree& t, const void* key, Node& n, int32_t& idx)
         return Probe::Absent;
     }
     return Probe::Unknown;
+}
+
+// Where the key sits, from the cursor's leaf, the fingers or a descent;
+// kDbNotFound when absent. Moves no cursor.
+int32_t findEntry(const Tree& t, const void* key, Node& n, int32_t& idx)
+{
+    Probe probe = probeCursor(t, key, 1, n, idx);
+    if (probe == Probe::Unknown) {
+        probe = probeFinger(t, key, n, idx);
+    }
+    switch (probe) {
+    case Probe::Found:
+        return 0;
+    case Probe::Absent:
+        return kDbNotFound;
+    case Probe::Unknown:
+        break;
+    }
+    int32_t node;
+    return searchFrom(t, t.d->root, kDbIndexEqual, key, node, idx, &n);
 }
 
 // ---- insert ----
@@ -1035,26 +1083,115 @@ int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut)
     }
     Node n;
     int32_t idx = -1;
-    Probe probe = probeCursor(t, key, 1, n, idx);
-    if (probe == Probe::Unknown) {
-        probe = probeFinger(t, key, n, idx);
-    }
-    switch (probe) {
-    case Probe::Found:
-        t.setCursor(n, idx);
-        t.copyOut(n, idx, nullptr, dataOut);
-        return 0;
-    case Probe::Absent:
-        return kDbNotFound;
-    case Probe::Unknown:
-        break;
-    }
-    int32_t node;
-    Node found;
-    if (const int32_t st = searchFrom(t, d->root, kDbIndexEqual, key, node, idx, &found); st != 0) {
+    if (const int32_t st = findEntry(t, key, n, idx); st != 0) {
         return st;
     }
-    return finishFound(t, found, idx, nullptr, dataOut);
+    return finishFound(t, n, idx, nullptr, dataOut);
+}
+
+int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut)
+{
+    Tree t;
+    if (const int32_t st = makeTree(d, t); st != 0) {
+        return st;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    if (d->root < 0) {
+        return kDbNotFound;
+    }
+    const auto* keyBytes = static_cast<const uint8_t*>(keys);
+    auto* dataBytes = static_cast<uint8_t*>(dataOut);
+    // Leaves worth a look before a descent: the cursor's, then the fingers'.
+    int32_t hints[1 + Finger::kNodes];
+    int32_t hintCount = 0;
+    if (d->cursorNode >= 0) {
+        hints[hintCount++] = d->cursorNode;
+    }
+    const Finger& f = fingerOf(d);
+    if (f.d == d && f.paired >= 0 && f.paired == d->cursorNode) {
+        for (const int32_t node : f.nodes) {
+            if (node >= 0 && node != d->cursorNode) {
+                hints[hintCount++] = node;
+            }
+        }
+    }
+    int32_t nextHint = 0;
+    // The leaves looked at so far: a leaf's keys follow each other in order,
+    // so a key between its first and last is there or nowhere.
+    struct Known {
+        Node n;
+        int32_t first = 0;  // int keys: the first and last key
+        int32_t last = 0;
+    };
+    constexpr int32_t kKnown = 8;
+    Known known[kKnown];
+    int32_t knownCount = 0;
+    int32_t replace = 0;
+    const auto remember = [&](const Node& n) {
+        Known& k = known[knownCount < kKnown ? knownCount++ : replace++ % kKnown];
+        k.n = n;
+        if (t.intKey) {
+            std::memcpy(&k.first, n.key(0), 4);
+            std::memcpy(&k.last, n.key(n.count - 1), 4);
+        }
+        return int32_t(&k - known);
+    };
+    const auto holds = [&](const Known& k, const uint8_t* key) {
+        if (t.intKey) {
+            int32_t v;
+            std::memcpy(&v, key, 4);
+            return k.first <= v && v <= k.last;
+        }
+        return t.compare(key, k.n.key(0)) >= 0 && t.compare(key, k.n.key(k.n.count - 1)) <= 0;
+    };
+    Node n;
+    int32_t idx = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* key = keyBytes + static_cast<size_t>(i) * t.kl;
+        int32_t k = 0;
+        while (k < knownCount && !holds(known[k], key)) {
+            ++k;
+        }
+        if (k == knownCount) {
+            k = -1;
+            while (k < 0 && nextHint < hintCount) {
+                Node h;
+                if (t.load(hints[nextHint++], h) == 0 && h.leaf && h.count > 0) {
+                    const int32_t at = remember(h);
+                    if (holds(known[at], key)) {
+                        k = at;
+                    }
+                }
+            }
+        }
+        if (k >= 0) {
+            n = known[k].n;
+            idx = t.findInLeaf(n, key);
+            if (idx < 0) {
+                return kDbNotFound;
+            }
+        } else {
+            int32_t node;
+            if (const int32_t st = searchFrom(t, d->root, kDbIndexEqual, key, node, idx, &n); st != 0) {
+                return st;
+            }
+            if (n.leaf) {
+                remember(n);
+            }
+        }
+        if (dataBytes != nullptr) {
+            uint8_t* to = dataBytes + static_cast<size_t>(i) * t.dl;
+            if (t.dl == 8) {
+                std::memcpy(to, n.key(idx) + t.kl, 8);
+            } else if (t.dl > 0) {
+                std::memcpy(to, n.key(idx) + t.kl, t.dl);
+            }
+        }
+    }
+    t.setCursor(n, idx);
+    return 0;
 }
 
 int32_t dbIndexFirst(DbIndexDescriptor* d, void* keyOut, void* dataOut)

@@ -61,6 +61,12 @@ struct DbIndexWalk {
 // 13000004 (duplicate key) or a storage failure. Output buffers may be null.
 int32_t dbIndexSearch(DbIndexDescriptor* d, int32_t mode, const void* probe, void* keyOut, void* dataOut);
 int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut);
+// Looks up count keys (keyLength bytes apart) into dataOut (dataLength bytes
+// apart). 0 when every key is there: the cursor is then where looking them up
+// one by one in the given order leaves it. Any other answer may leave some
+// data copied, and leaves the cursor where it was: the keys one by one tell
+// which failed.
+int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut);
 int32_t dbIndexFirst(DbIndexDescriptor* d, void* keyOut, void* dataOut);
 int32_t dbIndexLast(DbIndexDescriptor* d, void* keyOut, void* dataOut);
 int32_t dbIndexNext(DbIndexDescriptor* d, DbIndexPosition* position, void* keyOut, void* dataOut);
