@@ -95,13 +95,18 @@ void nudgeInside(double& x, const double box[2])
     }
 }
 
-void unitNormal(const double* n, double* out)
+// Inline, and copied double by double: the kernel has just stored the
+// normal a double at a time, and a library copy's wider loads of it would
+// wait for those stores.
+[[gnu::always_inline]] inline void unitNormal(const double* n, double* out)
 {
     const double square = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     // The kernel's normal is mostly unit already: for these two sums alone
     // the square root is exactly 1, and dividing by 1 changes nothing.
     if (square == 1 || square == 0x1.0000000000001p+0) {
-        std::copy(n, n + 3, out);
+        out[0] = n[0];
+        out[1] = n[1];
+        out[2] = n[2];
         return;
     }
     double len = std::sqrt(square);

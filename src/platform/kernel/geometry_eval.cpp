@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace f7k {
 namespace {
@@ -290,42 +291,50 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
 
 namespace {
 
+// The engine's points and vectors are three doubles and nothing else, so
+// the engine can write them straight into the derivative array.
+static_assert(sizeof(gp_Pnt) == 3 * sizeof(double) && sizeof(gp_Vec) == 3 * sizeof(double) &&
+              std::is_standard_layout_v<gp_Vec> && std::is_trivially_copyable_v<gp_Vec> &&
+              std::is_standard_layout_v<gp_Pnt> && std::is_trivially_copyable_v<gp_Pnt>);
+
+gp_Pnt& pointAt(double* at)
+{
+    return *reinterpret_cast<gp_Pnt*>(at);
+}
+
+gp_Vec& vectorAt(double* at)
+{
+    return *reinterpret_cast<gp_Vec*>(at);
+}
+
 // The (m + 1) x (m + 1) array of an engine surface, u derivatives varying
-// fastest, from as few engine calls as give them all; the normal, when
-// asked, from the first derivatives as the engine gave them. Scalar copies
-// on purpose: the engine has just written its vectors a double at a time.
+// fastest, from as few engine calls as give them all, written by the engine
+// in place; the normal, when asked, from the first derivatives as soon as
+// the engine gave them. Scalar loads on purpose: the engine has just
+// written its vectors a double at a time.
 [[gnu::optimize("no-tree-slp-vectorize")]] void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, double* p, double* normal)
 {
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
-    gp_Pnt q;
-    gp_Vec du, dv, duu, dvv, duv, duuu, dvvv, duuv, duvv;
     switch (m) {
     case 0:
-        surf.D0(u, v, q);
+        surf.D0(u, v, pointAt(p));
         break;
     case 1:
-        surf.D1(u, v, q, du, dv);
+        surf.D1(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)));
         if (normal)
-            unitCross(du.XYZ().GetData(), dv.XYZ().GetData(), normal);
+            unitCross(at(1, 0), at(0, 1), normal);
         put(at(1, 1), surf.DN(u, v, 1, 1).XYZ());
         break;
-    default:
-        surf.D3(u, v, q, du, dv, duu, dvv, duv, duuu, dvvv, duuv, duvv);
+    default: {
+        gp_Vec duuu, dvvv;  // beyond the array
+        surf.D3(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
+                vectorAt(at(0, 2)), vectorAt(at(1, 1)), duuu, dvvv, vectorAt(at(2, 1)), vectorAt(at(1, 2)));
         if (normal)
-            unitCross(du.XYZ().GetData(), dv.XYZ().GetData(), normal);
-        put(at(2, 0), duu.XYZ());
-        put(at(0, 2), dvv.XYZ());
-        put(at(1, 1), duv.XYZ());
-        put(at(2, 1), duuv.XYZ());
-        put(at(1, 2), duvv.XYZ());
+            unitCross(at(1, 0), at(0, 1), normal);
         put(at(2, 2), surf.DN(u, v, 2, 2).XYZ());
         break;
     }
-    put(at(0, 0), q.XYZ());
-    if (m >= 1) {
-        put(at(1, 0), du.XYZ());
-        put(at(0, 1), dv.XYZ());
     }
 }
 
