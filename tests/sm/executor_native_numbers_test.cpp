@@ -466,6 +466,34 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
          SmTypeReal,
          0,
          2.125f},
+        {"argument formals compared in each form",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("g");
+               a.stmt(1).pushId(g).pushInt(1).pushReal(2.5f).op(SmOprFuncCall).i16(2).op(SmOprReturnExpr);
+           }},
+          {"g",
+           [](KclAssembler& a) {
+               const int16_t i = a.formal("i", SmTypeInteger, 0);
+               const int16_t x = a.formal("x", SmTypeReal, 1);
+               const int16_t k = a.local("k", SmTypeInteger);
+               const auto count = [&](int32_t n) {
+                   return [&a, k, n] { a.stmt(3).pushId(k).pushId(k).pushInt(n).op(SmOprPlus).op(SmOprEqual); };
+               };
+               a.stmt(2).ifThen([&] { a.pushId(i).pushInt(2).op(SmOprLessThan); }, count(1));
+               a.stmt(4).ifThen([&] { a.pushId(x).pushId(i).op(SmOprGreaterThan); }, count(10));
+               a.stmt(5).ifThen([&] { a.pushId(i).pushId(x).op(SmOprGreaterEqual); }, count(100));
+               a.stmt(6).ifThen([&] { a.pushId(x).pushReal(2.5f).op(SmOprMinus).pushReal(0.0f).op(SmOprEquality); },
+                                count(1000));
+               a.stmt(7).ifThen([&] { a.pushId(i).pushInt(3).op(SmOprTimes).pushInt(1).op(SmOprMinus).pushInt(2).op(SmOprInequality); },
+                                count(10000));
+               a.stmt(8).pushId(k).pushId(i).pushId(x).op(SmOprTimes).op(SmOprPlus).op(SmOprReturnExpr);
+           }}},
+         {},
+         false,
+         SmTypeReal,
+         0,
+         1013.5f},
         {"a jump past the code's end ends the function",
          {{"f",
            [](KclAssembler& a) {

@@ -880,11 +880,17 @@ enum TypedNode : uint8_t {
     kTypedRealPlusR,
     kTypedRealMinusR,
     kTypedRealTimesR,
+    kTypedIntArg, // an argument formal whose actual holds its type
+    kTypedRealArg,
+    kTypedIntCompare, // a comparison, which ends an expression
+    kTypedRealCompare,
+    kTypedRealCompareL,
+    kTypedRealCompareR,
 };
 
 // Gives the ops of the expression starting at ops[i] their typed nodes when
-// every operand is a number or a local INTEGER or REAL scalar and no
-// comparison ends it. An op shared with another expression gets the same
+// every operand is a number, a local INTEGER or REAL scalar or an INTEGER
+// or REAL argument formal. An op shared with another expression gets the same
 // node from each: its operands are the same ops' values.
 void markTyped(SmDecodedCode& d, int32_t i)
 {
@@ -902,19 +908,29 @@ void markTyped(SmDecodedCode& d, int32_t i)
         }
         if (o.kind == kDecPushVar) {
             const SmValue* v = o.variable;
-            if (!v || v->storageClass != SmClassLocal || v->bounds ||
-                (v->dataType != SmTypeInteger && v->dataType != SmTypeReal))
+            if (!v || (v->dataType != SmTypeInteger && v->dataType != SmTypeReal))
+                return;
+            const bool local = v->storageClass == SmClassLocal && !v->bounds;
+            if (!local && v->storageClass != SmClassArgument && v->storageClass != SmClassInput)
                 return;
             integer[height++] = v->dataType == SmTypeInteger;
-            nodes[k] = v->dataType == SmTypeInteger ? kTypedIntVar : kTypedRealVar;
+            nodes[k] = local ? (v->dataType == SmTypeInteger ? kTypedIntVar : kTypedRealVar)
+                             : (v->dataType == SmTypeInteger ? kTypedIntArg : kTypedRealArg);
             continue;
         }
-        const int32_t step = o.op == SmOprPlus ? 0 : (o.op == SmOprMinus ? 1 : (o.op == SmOprTimes ? 2 : -1));
-        if (step < 0 || height < 2)
+        if (height < 2)
             return;
         const bool left = integer[height - 2], right = integer[height - 1];
         --height;
         integer[height - 1] = left && right;
+        if (o.op <= SmOprGreaterEqual) {
+            nodes[k] = left && right ? kTypedIntCompare
+                                     : (left ? kTypedRealCompareL : (right ? kTypedRealCompareR : kTypedRealCompare));
+            continue;
+        }
+        const int32_t step = o.op == SmOprPlus ? 0 : (o.op == SmOprMinus ? 1 : (o.op == SmOprTimes ? 2 : -1));
+        if (step < 0)
+            return;
         if (left && right)
             nodes[k] = static_cast<uint8_t>(kTypedIntPlus + step);
         else
@@ -1119,8 +1135,18 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
 // The value of an expression marked by markTyped, as expression() gives it;
 // null, touching nothing, when a variable no longer holds the type it was
 // decoded with.
-[[gnu::always_inline]] inline FusedEntry* typedExpression(const SmDecodedOp* ops, FusedEntry* out)
+[[gnu::always_inline]] inline FusedEntry* typedExpression(const SmExecState& e, const SmDecodedOp* ops,
+                                                          FusedEntry* out)
 {
+    // A comparison's truth, as quickHolds gives it.
+    const auto truth = [out](uint8_t op, int32_t c) {
+        out->variable = nullptr;
+        out->copy = false;
+        out->logical = true;
+        out->number = QuickNumber{false, false, comparisonHolds(op, c) ? 1 : 0, 0.0f};
+        return out;
+    };
+    const auto sign = [](float d) { return d > 0.0f ? 1 : (d < 0.0f ? -1 : 0); };
     union Slot {
         int32_t i;
         float r;
@@ -1144,6 +1170,30 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
             (++top)->r = v->data.real;
             continue;
         }
+        case kTypedIntArg:
+        case kTypedRealArg: {
+            const SmValue* v = o->variable;
+            const uint8_t type = o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal;
+            const SmValue* h = v->dataType == type && (v->storageClass == SmClassArgument ||
+                                                       v->storageClass == SmClassInput)
+                                   ? argumentHolder(e, v)
+                                   : nullptr;
+            if (!h || h->dataType != type)
+                return nullptr;
+            ++top;
+            if (type == SmTypeInteger)
+                top->i = h->data.integer;
+            else
+                top->r = h->data.real;
+            continue;
+        }
+        case kTypedIntCompare: {
+            const int32_t a = top[-1].i, b = top->i;
+            return truth(o->op, a < b ? -1 : (a > b ? 1 : 0));
+        }
+        case kTypedRealCompare: return truth(o->op, sign(top[-1].r - top->r));
+        case kTypedRealCompareL: return truth(o->op, sign(static_cast<float>(top[-1].i) - top->r));
+        case kTypedRealCompareR: return truth(o->op, sign(top[-1].r - static_cast<float>(top->i)));
         case kTypedIntNumber: (++top)->i = o->integer; continue;
         case kTypedRealNumber: (++top)->r = o->real; continue;
         // As quickCompute gives them: INTEGERs wrap, a REAL operator reads
@@ -1159,7 +1209,8 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
         case kTypedRealTimesL: --top; top->r = static_cast<float>(top->i) * top[1].r; continue;
         case kTypedRealPlusR: --top; top->r = top->r + static_cast<float>(top[1].i); continue;
         case kTypedRealMinusR: --top; top->r = top->r - static_cast<float>(top[1].i); continue;
-        default: --top; top->r = top->r * static_cast<float>(top[1].i); continue;
+        case kTypedRealTimesR: --top; top->r = top->r * static_cast<float>(top[1].i); continue;
+        default: return nullptr;
         }
     }
     const uint8_t last = end[-1].typed;
@@ -1260,7 +1311,7 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
 [[gnu::always_inline]] inline FusedEntry* anyExpression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry* out)
 {
     if (ops->typedStart)
-        if (FusedEntry* typed = typedExpression(ops, out))
+        if (FusedEntry* typed = typedExpression(e, ops, out))
             return typed;
     return expression(e, ops, out);
 }
