@@ -1132,6 +1132,18 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
     return true;
 }
 
+// The holder an argument formal typed by markTyped reads; null when its
+// actual does not hold the formal's type.
+[[gnu::noinline]] const SmValue* typedArgument(const SmExecState& e, const SmDecodedOp* o)
+{
+    const SmValue* v = o->variable;
+    const uint8_t type = o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal;
+    if (v->dataType != type || (v->storageClass != SmClassArgument && v->storageClass != SmClassInput))
+        return nullptr;
+    const SmValue* h = argumentHolder(e, v);
+    return h && h->dataType == type ? h : nullptr;
+}
+
 // The value of an expression marked by markTyped, as expression() gives it;
 // null, touching nothing, when a variable no longer holds the type it was
 // decoded with.
@@ -1172,16 +1184,12 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
         }
         case kTypedIntArg:
         case kTypedRealArg: {
-            const SmValue* v = o->variable;
-            const uint8_t type = o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal;
-            const SmValue* h = v->dataType == type && (v->storageClass == SmClassArgument ||
-                                                       v->storageClass == SmClassInput)
-                                   ? argumentHolder(e, v)
-                                   : nullptr;
-            if (!h || h->dataType != type)
+            // Out of line: the loop stays small for expressions of locals.
+            const SmValue* h = typedArgument(e, o);
+            if (!h)
                 return nullptr;
             ++top;
-            if (type == SmTypeInteger)
+            if (o->typed == kTypedIntArg)
                 top->i = h->data.integer;
             else
                 top->r = h->data.real;
