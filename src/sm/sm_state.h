@@ -110,6 +110,10 @@ struct SmDecodedOp {
     uint8_t expressionHeight;
     uint8_t base; // the kind of the instruction alone, where kind joins it with what follows
     uint8_t node; // what it does in an expression
+    // What it does in an expression whose operand types were fixed when
+    // decoded, and whether it starts one (see markTyped).
+    uint8_t typed;
+    uint8_t typedStart;
     int32_t at;        // where the instruction lies in the code
     int32_t word;      // its 32-bit operand
     int32_t jump;      // the op its jump reaches, or -1 where none starts

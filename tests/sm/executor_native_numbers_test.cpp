@@ -181,6 +181,45 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(3).pushId(n).pushId(r).op(SmOprPlus).op(SmOprReturnExpr);
          },
          SmTypeReal, 0, 9.25f},
+        // Expressions of local scalars and numbers, in each operator form.
+        {"k = 3 - i * i - j + 2147483647 with i = 65537 wraps",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t j = a.local("j", SmTypeInteger);
+             const int16_t k = a.local("k", SmTypeInteger);
+             a.stmt(1).pushId(i).pushInt(65537).op(SmOprAssign);
+             a.stmt(2).pushId(j).pushInt(-5).op(SmOprAssign);
+             a.stmt(3).pushId(k).pushInt(3).pushId(i).pushId(i).op(SmOprTimes).op(SmOprMinus).pushId(j).op(SmOprMinus);
+             a.pushInt(INT_MAX).op(SmOprPlus).op(SmOprEqual);
+             a.stmt(4).pushId(k).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, static_cast<int32_t>(3u - 65537u * 65537u + 5u + 2147483647u), 0.0f},
+        {"REAL + - * with an INTEGER on either side or on neither",
+         [](KclAssembler& a) {
+             const int16_t r = a.local("r", SmTypeReal);
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t s = a.local("s", SmTypeReal);
+             const int16_t t = a.local("t", SmTypeReal);
+             a.stmt(1).pushId(r).pushReal(2.5f).op(SmOprAssign);
+             a.stmt(2).pushId(i).pushInt(3).op(SmOprAssign);
+             // s = (r + i) * (i - r) - i * r + 0.25
+             a.stmt(3).pushId(s).pushId(r).pushId(i).op(SmOprPlus).pushId(i).pushId(r).op(SmOprMinus).op(SmOprTimes);
+             a.pushId(i).pushId(r).op(SmOprTimes).op(SmOprMinus).pushReal(0.25f).op(SmOprPlus).op(SmOprAssign);
+             // t = ((i + r) - (r - i)) * (r * i)
+             a.stmt(4).pushId(t).pushId(i).pushId(r).op(SmOprPlus).pushId(r).pushId(i).op(SmOprMinus).op(SmOprMinus);
+             a.pushId(r).pushId(i).op(SmOprTimes).op(SmOprTimes).op(SmOprEqual);
+             a.stmt(5).pushId(s).pushId(t).op(SmOprPlus).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, -4.5f + 45.0f},
+        {"r = i * i * 0.5 reads the wrapped INTEGER product",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t r = a.local("r", SmTypeReal);
+             a.stmt(1).pushId(i).pushInt(65537).op(SmOprAssign);
+             a.stmt(2).pushId(r).pushId(i).pushId(i).op(SmOprTimes).pushReal(0.5f).op(SmOprTimes).op(SmOprEqual);
+             a.stmt(3).pushId(r).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 65536.5f},
     };
     for (const Case& c : cases) {
         KclAssembler a("f");
@@ -427,6 +466,34 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
          SmTypeReal,
          0,
          2.125f},
+        {"argument formals compared in each form",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("g");
+               a.stmt(1).pushId(g).pushInt(1).pushReal(2.5f).op(SmOprFuncCall).i16(2).op(SmOprReturnExpr);
+           }},
+          {"g",
+           [](KclAssembler& a) {
+               const int16_t i = a.formal("i", SmTypeInteger, 0);
+               const int16_t x = a.formal("x", SmTypeReal, 1);
+               const int16_t k = a.local("k", SmTypeInteger);
+               const auto count = [&](int32_t n) {
+                   return [&a, k, n] { a.stmt(3).pushId(k).pushId(k).pushInt(n).op(SmOprPlus).op(SmOprEqual); };
+               };
+               a.stmt(2).ifThen([&] { a.pushId(i).pushInt(2).op(SmOprLessThan); }, count(1));
+               a.stmt(4).ifThen([&] { a.pushId(x).pushId(i).op(SmOprGreaterThan); }, count(10));
+               a.stmt(5).ifThen([&] { a.pushId(i).pushId(x).op(SmOprGreaterEqual); }, count(100));
+               a.stmt(6).ifThen([&] { a.pushId(x).pushReal(2.5f).op(SmOprMinus).pushReal(0.0f).op(SmOprEquality); },
+                                count(1000));
+               a.stmt(7).ifThen([&] { a.pushId(i).pushInt(3).op(SmOprTimes).pushInt(1).op(SmOprMinus).pushInt(2).op(SmOprInequality); },
+                                count(10000));
+               a.stmt(8).pushId(k).pushId(i).pushId(x).op(SmOprTimes).op(SmOprPlus).op(SmOprReturnExpr);
+           }}},
+         {},
+         false,
+         SmTypeReal,
+         0,
+         1013.5f},
         {"a jump past the code's end ends the function",
          {{"f",
            [](KclAssembler& a) {

@@ -858,6 +858,91 @@ uint8_t expressionNode(const SmDecodedOp& o)
     }
 }
 
+// An expression's ops as the types of their operands make them: the
+// variables are local scalars, so the kind of each value is known. A REAL
+// operator comes in three forms: both operands REAL, the left one an
+// INTEGER (L), the right one an INTEGER (R).
+enum TypedNode : uint8_t {
+    kTypedNone,
+    kTypedIntVar,
+    kTypedRealVar,
+    kTypedIntNumber,
+    kTypedRealNumber,
+    kTypedIntPlus,
+    kTypedIntMinus,
+    kTypedIntTimes,
+    kTypedRealPlus,
+    kTypedRealMinus,
+    kTypedRealTimes,
+    kTypedRealPlusL,
+    kTypedRealMinusL,
+    kTypedRealTimesL,
+    kTypedRealPlusR,
+    kTypedRealMinusR,
+    kTypedRealTimesR,
+    kTypedIntArg, // an argument formal whose actual holds its type
+    kTypedRealArg,
+    kTypedIntCompare, // a comparison, which ends an expression
+    kTypedRealCompare,
+    kTypedRealCompareL,
+    kTypedRealCompareR,
+};
+
+// Gives the ops of the expression starting at ops[i] their typed nodes when
+// every operand is a number, a local INTEGER or REAL scalar or an INTEGER
+// or REAL argument formal. An op shared with another expression gets the same
+// node from each: its operands are the same ops' values.
+void markTyped(SmDecodedCode& d, int32_t i)
+{
+    SmDecodedOp* const ops = d.ops.data() + i;
+    const int32_t n = ops->expressionOps;
+    bool integer[kFusedDepth];
+    uint8_t nodes[kExpressionOps];
+    int32_t height = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const SmDecodedOp& o = ops[k];
+        if (o.kind == kDecPushNumber) {
+            integer[height++] = o.op != SmOprPushReal;
+            nodes[k] = o.op != SmOprPushReal ? kTypedIntNumber : kTypedRealNumber;
+            continue;
+        }
+        if (o.kind == kDecPushVar) {
+            const SmValue* v = o.variable;
+            if (!v || (v->dataType != SmTypeInteger && v->dataType != SmTypeReal))
+                return;
+            const bool local = v->storageClass == SmClassLocal && !v->bounds;
+            if (!local && v->storageClass != SmClassArgument && v->storageClass != SmClassInput)
+                return;
+            integer[height++] = v->dataType == SmTypeInteger;
+            nodes[k] = local ? (v->dataType == SmTypeInteger ? kTypedIntVar : kTypedRealVar)
+                             : (v->dataType == SmTypeInteger ? kTypedIntArg : kTypedRealArg);
+            continue;
+        }
+        if (height < 2)
+            return;
+        const bool left = integer[height - 2], right = integer[height - 1];
+        --height;
+        integer[height - 1] = left && right;
+        if (o.op <= SmOprGreaterEqual) {
+            nodes[k] = left && right ? kTypedIntCompare
+                                     : (left ? kTypedRealCompareL : (right ? kTypedRealCompareR : kTypedRealCompare));
+            continue;
+        }
+        const int32_t step = o.op == SmOprPlus ? 0 : (o.op == SmOprMinus ? 1 : (o.op == SmOprTimes ? 2 : -1));
+        if (step < 0)
+            return;
+        if (left && right)
+            nodes[k] = static_cast<uint8_t>(kTypedIntPlus + step);
+        else
+            nodes[k] = static_cast<uint8_t>((left ? kTypedRealPlusL : (right ? kTypedRealPlusR : kTypedRealPlus)) + step);
+    }
+    if (height != 1)
+        return;
+    for (int32_t k = 0; k < n; ++k)
+        ops[k].typed = nodes[k];
+    ops->typedStart = 1;
+}
+
 // Marks each push that starts a run of pushes (of variables resolved and of
 // numbers) and + - * operators, maybe ended by a comparison, that leaves one
 // value: the decoded run evaluates such a run in one step.
@@ -885,6 +970,7 @@ void markExpressions(SmDecodedCode& d)
         if ((first.kind == kDecPushVar || first.kind == kDecPushNumber) && last >= i + 2 && most <= kFusedDepth) {
             first.expressionOps = static_cast<uint8_t>(last - i + 1);
             first.expressionHeight = static_cast<uint8_t>(most);
+            markTyped(d, i);
         }
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -1046,6 +1132,106 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
     return true;
 }
 
+// The holder an argument formal typed by markTyped reads; null when its
+// actual does not hold the formal's type.
+[[gnu::noinline]] const SmValue* typedArgument(const SmExecState& e, const SmDecodedOp* o)
+{
+    const SmValue* v = o->variable;
+    const uint8_t type = o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal;
+    if (v->dataType != type || (v->storageClass != SmClassArgument && v->storageClass != SmClassInput))
+        return nullptr;
+    const SmValue* h = argumentHolder(e, v);
+    return h && h->dataType == type ? h : nullptr;
+}
+
+// The value of an expression marked by markTyped, as expression() gives it;
+// null, touching nothing, when a variable no longer holds the type it was
+// decoded with.
+[[gnu::always_inline]] inline FusedEntry* typedExpression(const SmExecState& e, const SmDecodedOp* ops,
+                                                          FusedEntry* out)
+{
+    // A comparison's truth, as quickHolds gives it.
+    const auto truth = [out](uint8_t op, int32_t c) {
+        out->variable = nullptr;
+        out->copy = false;
+        out->logical = true;
+        out->number = QuickNumber{false, false, comparisonHolds(op, c) ? 1 : 0, 0.0f};
+        return out;
+    };
+    const auto sign = [](float d) { return d > 0.0f ? 1 : (d < 0.0f ? -1 : 0); };
+    union Slot {
+        int32_t i;
+        float r;
+    };
+    Slot values[kFusedDepth];
+    Slot* top = values - 1;
+    const SmDecodedOp* const end = ops + ops->expressionOps;
+    for (const SmDecodedOp* o = ops; o < end; ++o) {
+        switch (o->typed) {
+        case kTypedIntVar: {
+            const SmValue* v = o->variable;
+            if (v->storageClass != SmClassLocal || v->bounds || v->dataType != SmTypeInteger)
+                return nullptr;
+            (++top)->i = v->data.integer;
+            continue;
+        }
+        case kTypedRealVar: {
+            const SmValue* v = o->variable;
+            if (v->storageClass != SmClassLocal || v->bounds || v->dataType != SmTypeReal)
+                return nullptr;
+            (++top)->r = v->data.real;
+            continue;
+        }
+        case kTypedIntArg:
+        case kTypedRealArg: {
+            // Out of line: the loop stays small for expressions of locals.
+            const SmValue* h = typedArgument(e, o);
+            if (!h)
+                return nullptr;
+            ++top;
+            if (o->typed == kTypedIntArg)
+                top->i = h->data.integer;
+            else
+                top->r = h->data.real;
+            continue;
+        }
+        case kTypedIntCompare: {
+            const int32_t a = top[-1].i, b = top->i;
+            return truth(o->op, a < b ? -1 : (a > b ? 1 : 0));
+        }
+        case kTypedRealCompare: return truth(o->op, sign(top[-1].r - top->r));
+        case kTypedRealCompareL: return truth(o->op, sign(static_cast<float>(top[-1].i) - top->r));
+        case kTypedRealCompareR: return truth(o->op, sign(top[-1].r - static_cast<float>(top->i)));
+        case kTypedIntNumber: (++top)->i = o->integer; continue;
+        case kTypedRealNumber: (++top)->r = o->real; continue;
+        // As quickCompute gives them: INTEGERs wrap, a REAL operator reads
+        // an INTEGER as a REAL.
+        case kTypedIntPlus: --top; top->i = wrap(int64_t{top->i} + top[1].i); continue;
+        case kTypedIntMinus: --top; top->i = wrap(int64_t{top->i} - top[1].i); continue;
+        case kTypedIntTimes: --top; top->i = wrap(int64_t{top->i} * top[1].i); continue;
+        case kTypedRealPlus: --top; top->r = top->r + top[1].r; continue;
+        case kTypedRealMinus: --top; top->r = top->r - top[1].r; continue;
+        case kTypedRealTimes: --top; top->r = top->r * top[1].r; continue;
+        case kTypedRealPlusL: --top; top->r = static_cast<float>(top->i) + top[1].r; continue;
+        case kTypedRealMinusL: --top; top->r = static_cast<float>(top->i) - top[1].r; continue;
+        case kTypedRealTimesL: --top; top->r = static_cast<float>(top->i) * top[1].r; continue;
+        case kTypedRealPlusR: --top; top->r = top->r + static_cast<float>(top[1].i); continue;
+        case kTypedRealMinusR: --top; top->r = top->r - static_cast<float>(top[1].i); continue;
+        case kTypedRealTimesR: --top; top->r = top->r * static_cast<float>(top[1].i); continue;
+        default: return nullptr;
+        }
+    }
+    const uint8_t last = end[-1].typed;
+    out->variable = nullptr;
+    out->copy = false;
+    out->logical = false;
+    if (last >= kTypedIntPlus && last <= kTypedIntTimes)
+        out->number = QuickNumber{true, true, top->i, static_cast<float>(top->i)};
+    else
+        out->number = QuickNumber{false, false, 0, top->r};
+    return out;
+}
+
 // The value of the expression starting at ops, as its pushes and operators
 // leave it, into out; null, touching nothing else, when an operand is not a
 // number read in place.
@@ -1128,6 +1314,16 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
     return out;
 }
 
+// The expression's value: on its typed ops while its variables hold the
+// types they were decoded with.
+[[gnu::always_inline]] inline FusedEntry* anyExpression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry* out)
+{
+    if (ops->typedStart)
+        if (FusedEntry* typed = typedExpression(e, ops, out))
+            return typed;
+    return expression(e, ops, out);
+}
+
 enum class Decoded { NothingDone, WentOn, RunEnded };
 
 // The run of decoded code from the running frame's position: opcodes on
@@ -1185,7 +1381,7 @@ Decoded decodedRun(SmValue* result)
             // entries between; any operand not read that way leaves it to them.
             FusedEntry* en = depth + o.expressionHeight <= kFusedDepth &&
                                      st.depth + depth + o.expressionHeight <= SmStackSize
-                                 ? expression(e, ops + i, local + depth)
+                                 ? anyExpression(e, ops + i, local + depth)
                                  : nullptr;
             if (!en) {
                 kind = o.base;
@@ -1214,7 +1410,7 @@ Decoded decodedRun(SmValue* result)
             FusedEntry value;
             SmValue* to = o.variable;
             if (depth + 1 + x.expressionHeight > kFusedDepth ||
-                st.depth + depth + 1 + x.expressionHeight > SmStackSize || !expression(e, &x, &value) ||
+                st.depth + depth + 1 + x.expressionHeight > SmStackSize || !anyExpression(e, &x, &value) ||
                 value.logical || (a.op == SmOprEqual && to->bounds) ||
                 (!plainLocal(to) && !(to = quickHolder(e, to, true, 15)))) {
                 kind = o.base;
