@@ -319,7 +319,9 @@ struct Tree {
         if (keyOut != nullptr) {
             std::memcpy(keyOut, n.key(idx), kl);
         }
-        if (dataOut != nullptr && dl > 0) {
+        if (dataOut != nullptr && dl == 8) {
+            std::memcpy(dataOut, n.key(idx) + kl, 8);  // record addresses, the usual data
+        } else if (dataOut != nullptr && dl > 0) {
             std::memcpy(dataOut, n.key(idx) + kl, dl);
         }
     }
@@ -1182,12 +1184,7 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
             }
         }
         if (dataBytes != nullptr) {
-            uint8_t* to = dataBytes + static_cast<size_t>(i) * t.dl;
-            if (t.dl == 8) {
-                std::memcpy(to, n.key(idx) + t.kl, 8);
-            } else if (t.dl > 0) {
-                std::memcpy(to, n.key(idx) + t.kl, t.dl);
-            }
+            t.copyOut(n, idx, nullptr, dataBytes + static_cast<size_t>(i) * t.dl);
         }
     }
     t.setCursor(n, idx);
