@@ -30,26 +30,6 @@ bool isJump(uint8_t op)
     }
 }
 
-// Length of the instruction at offset, or 0 when it is unknown or runs past the code.
-int64_t lengthAt(const uint8_t* code, int32_t size, int32_t offset)
-{
-    const uint8_t op = code[offset];
-    const int32_t bytes = smopcodeoperand(op);
-    if (bytes == -2)
-        return 0;
-    int64_t length = 1 + (bytes > 0 ? bytes : 0);
-    if (bytes == -1) {
-        const int32_t word = op == SmOprPushLongString ? 4 : 2;
-        if (size - offset - 1 < word)
-            return 0;
-        const int32_t n = word == 4 ? smreadint32(code + offset + 1) : smreadint16(code + offset + 1);
-        if (n < 0)
-            return 0;
-        length = 1 + word + static_cast<int64_t>(n);
-    }
-    return offset + length <= size ? length : 0;
-}
-
 } // namespace
 
 int32_t smfunccheckcode(const SmFunction* f)
@@ -61,14 +41,14 @@ int32_t smfunccheckcode(const SmFunction* f)
     std::vector<bool> starts(static_cast<size_t>(size) + 1, false);
     starts[static_cast<size_t>(size)] = true;
     for (int32_t at = 0; at < size;) {
-        const int64_t length = lengthAt(code, size, at);
+        const int32_t length = sminstructionlength(code, size, at);
         if (length == 0)
             return 0;
         starts[static_cast<size_t>(at)] = true;
-        at += static_cast<int32_t>(length);
+        at += length;
     }
     auto landing = [&](int64_t target) { return target >= 0 && target <= size && starts[static_cast<size_t>(target)]; };
-    for (int32_t at = 0; at < size; at += static_cast<int32_t>(lengthAt(code, size, at))) {
+    for (int32_t at = 0; at < size; at += sminstructionlength(code, size, at)) {
         const uint8_t op = code[at];
         const uint8_t* operand = code + at + 1;
         switch (op) {

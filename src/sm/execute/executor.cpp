@@ -826,17 +826,9 @@ constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
 // the code (the byte-code run then goes to the end).
 int32_t instructionBytes(const uint8_t* code, int32_t size, int32_t at)
 {
-    const int32_t operand = smopcodeoperand(code[at]);
-    const int32_t room = size - at - 1;
-    if (operand == -2)
+    if (smopcodeoperand(code[at]) == -2)
         return 1; // reported, then passed over
-    if (operand >= 0)
-        return room >= operand ? 1 + operand : 0;
-    const int32_t word = code[at] == SmOprPushLongString ? 4 : 2;
-    if (room < word)
-        return 0;
-    const int32_t n = word == 4 ? smreadint32(code + at + 1) : smreadint16(code + at + 1);
-    return n >= 0 && room - word >= n ? 1 + word + n : 0;
+    return sminstructionlength(code, size, at);
 }
 
 constexpr int32_t kExpressionOps = 32;

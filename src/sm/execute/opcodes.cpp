@@ -63,6 +63,22 @@ int32_t smopcodeoperand(int32_t code)
     return e->operand < 0 ? -1 : e->operand;
 }
 
+int32_t sminstructionlength(const uint8_t* code, int32_t size, int32_t at)
+{
+    const uint8_t op = code[at];
+    const int32_t bytes = smopcodeoperand(op);
+    const int32_t room = size - at - 1;
+    if (bytes == -2)
+        return 0;
+    if (bytes >= 0)
+        return room >= bytes ? 1 + bytes : 0;
+    const int32_t word = op == SmOprPushLongString ? 4 : 2;
+    if (room < word)
+        return 0;
+    const int32_t n = word == 4 ? smreadint32(code + at + 1) : smreadint16(code + at + 1);
+    return n >= 0 && room - word >= n ? 1 + word + n : 0;
+}
+
 extern "C" {
 
 int32_t smextractbyte(const uint8_t** position)

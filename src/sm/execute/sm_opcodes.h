@@ -97,6 +97,9 @@ constexpr int32_t SmOpcodeCount = 83;
 // Operand bytes that follow each opcode (-1 for a string operand, whose
 // length word says; -2 for a code not in the table).
 int32_t smopcodeoperand(int32_t code);
+// Length of the instruction at offset `at` of size code bytes, or 0 when its
+// opcode is not in the table or it runs past the code.
+int32_t sminstructionlength(const uint8_t* code, int32_t size, int32_t at);
 
 extern "C" {
 
