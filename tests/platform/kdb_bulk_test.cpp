@@ -73,6 +73,33 @@ TEST_F(KdbBulkTest, RowsAreNumberedAsSingleInsertsNumberThem) {
   EXPECT_EQ(pair(150, -149).rowid(), rowids.back());
 }
 
+TEST_F(KdbBulkTest, RowsAfterTheLargestWasRemovedAreNumberedAsSingleInsertsNumberThem) {
+  std::vector<int64_t> rowids(100);
+  int32_t done = 0;
+  std::vector<int64_t> cells = pairCells(100, 1);
+  ASSERT_EQ(db_.insertMany(key("Pair", "ab"), 100, cells.data(), rowids.data(), &done), KdbResult::Success);
+  // The largest rows go, then one in the middle: numbers follow the
+  // largest left, gaps stay.
+  for (int64_t a : {100, 99, 98, 50}) {
+    InstanceHandle h = pair(a, 1 - a);
+    ASSERT_FALSE(h.isNull());
+    ASSERT_EQ(h.remove(), KdbResult::Success);
+  }
+  KeyStructure one(key("Pair", "ab"));
+  one.setInt(0, 5000);
+  one.setInt(1, 0);
+  InstanceHandle single;
+  ASSERT_EQ(db_.insert(one, &single), KdbResult::Success);
+  EXPECT_EQ(single.rowid(), rowids[96] + 1);
+  cells = pairCells(70, 1000);
+  ASSERT_EQ(db_.insertMany(key("Pair", "ab"), 70, cells.data(), rowids.data(), &done), KdbResult::Success);
+  for (int32_t i = 0; i < 70; ++i) {
+    ASSERT_EQ(rowids[i], single.rowid() + 1 + i);
+    EXPECT_EQ(pair(1000 + i, -i).rowid(), rowids[i]);
+  }
+  EXPECT_EQ(count("Pair"), 100 - 4 + 1 + 70);
+}
+
 TEST_F(KdbBulkTest, AnInsertStopsAtTheFirstRowAtFault) {
   KeyStructure taken(key("Pair", "ab"));
   taken.setInt(0, 71);

@@ -163,13 +163,12 @@ KdbResult Database::Impl::insertNumbered(const KdbEntity& e, const std::string& 
   if (KdbResult r = queryInt(prepare("SELECT ifnull(max(kdb_rowid), 0) FROM " + store(e).table), &largest); r != 0)
     return r;
   const int64_t first = largest + 1;
-  KdbResult r = insertRows(
-      store(e).table, "kdb_rowid, " + columns, cols + 1, count,
-      [&](sqlite3_stmt* s, int at, int32_t row) {
-        sqlite3_bind_int64(s, at, first + row);
-        bind(s, at + 1, row);
-      },
-      done);
+  // SQLite numbers the rows as it numbers a single insert, after the
+  // table's largest, for far less than checking a number it is given.
+  // Without columns the rowid goes in unbound, which SQLite numbers too.
+  const bool none = cols == 0;
+  KdbResult r = insertRows(store(e).table, none ? std::string("kdb_rowid") : columns, none ? 1 : cols, count, bind, done);
+  if (*done > 0 && sqlite3_last_insert_rowid(db) != first + *done - 1) return KdbResult::EngineError;
   if (rowids)
     for (int32_t i = 0; i < *done; ++i) rowids[i] = first + i;
   return r;
