@@ -100,6 +100,37 @@ TEST_F(KdbBulkTest, RowsAfterTheLargestWasRemovedAreNumberedAsSingleInsertsNumbe
   EXPECT_EQ(count("Pair"), 100 - 4 + 1 + 70);
 }
 
+TEST_F(KdbBulkTest, KeyCellsOfEveryWidthAndRealFieldsAreStoredAsSingleInsertsStoreThem) {
+  // small (int8), flag (uint8), level (float), depth (double).
+  const std::vector<std::vector<int64_t>> rows = {
+      {0, 0, 0, 0},
+      {-128, 255, 16777217, int64_t{1} << 53},  // level rounds to a float
+      {127, 1, -16777219, -(int64_t{1} << 60)},
+      {-1, 128, 3, 9007199254740993},  // depth rounds to a double
+  };
+  std::vector<int64_t> cells;
+  for (const auto& row : rows) cells.insert(cells.end(), row.begin(), row.end());
+  const KdbKey& all = key("Sample", "all");
+  for (const auto& row : rows) {
+    KeyStructure k(all);
+    for (int32_t f = 0; f < 4; ++f) ASSERT_EQ(k.setInt(f, row[size_t(f)]), KdbResult::Success);
+    ASSERT_EQ(db_.insert(k, nullptr), KdbResult::Success);
+  }
+  int32_t done = 0;
+  ASSERT_EQ(db_.insertMany(all, static_cast<int32_t>(rows.size()), cells.data(), nullptr, &done), KdbResult::Success);
+  EXPECT_EQ(done, static_cast<int32_t>(rows.size()));
+  // Each key finds the single insert's row and the bulk one's: the same
+  // stored values.
+  for (const auto& row : rows) {
+    KeyStructure k(all);
+    for (int32_t f = 0; f < 4; ++f) k.setInt(f, row[size_t(f)]);
+    BaseIter it;
+    ASSERT_EQ(db_.partialLookup(k, 4, &it), KdbResult::Success);
+    EXPECT_EQ(it.getCount(), 2) << row[0];
+  }
+  EXPECT_EQ(count("Sample"), 2 * static_cast<int32_t>(rows.size()));
+}
+
 TEST_F(KdbBulkTest, AnInsertStopsAtTheFirstRowAtFault) {
   KeyStructure taken(key("Pair", "ab"));
   taken.setInt(0, 71);

@@ -68,7 +68,13 @@ inline KdbSchemaDesc kdbTestSchemaDesc() {
   pair.attributes = {attr("a", KdbType::Int32), attr("b", KdbType::Int32), attr("label", KdbType::String)};
   pair.keys = {{"ab", {"a", "b"}, true}};
 
-  s.entities = {group, tag, item, special, pair};
+  KdbEntityDesc sample;
+  sample.name = "Sample";
+  sample.attributes = {attr("small", KdbType::Int8), attr("flag", KdbType::UInt8), attr("level", KdbType::Float),
+                       attr("depth", KdbType::Double)};
+  sample.keys = {{"all", {"small", "flag", "level", "depth"}, false}};
+
+  s.entities = {group, tag, item, special, pair, sample};
   return s;
 }
 

@@ -1183,11 +1183,23 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
     for (int32_t f = 0; f < fields && bad == KdbResult::Success; ++f)
       bad = scratch.setInt(f, cells[int64_t{valid} * fields + f]);
   if (bad != KdbResult::Success) --valid;
+  // A checked integer field's cell is the integer itself; only real fields
+  // take the cell's conversion.
+  std::vector<char> real(size_t(fields), 0);
+  for (int32_t f = 0; f < fields; ++f) {
+    const KdbType t = k.fields()[f]->type();
+    real[size_t(f)] = t == KdbType::Float || t == KdbType::Double;
+  }
   KdbResult r = d.insertNumbered(
       k.entity(), keyColumns(k, k.fields().size(), ""), fields, valid,
       [&](sqlite3_stmt* s, int at, int32_t row) {
+        const int64_t* rowCells = cells + int64_t{row} * fields;
         for (int32_t f = 0; f < fields; ++f) {
-          scratch.setInt(f, cells[int64_t{row} * fields + f]);
+          if (!real[size_t(f)]) {
+            sqlite3_bind_int64(s, at + f, rowCells[f]);
+            continue;
+          }
+          scratch.setInt(f, rowCells[f]);
           d.bindCell(s, at + f, scratch.cell(f), *k.fields()[f]);
         }
       },
