@@ -614,10 +614,11 @@ void makeRow(const Database::Impl* db, int32_t id, const Page& p, PagePacker& pa
 }
 
 // The rows of a long write-back, made on helper threads a few pages ahead of
-// the writer, which takes them in page order. Making a row only reads page
-// bytes that nothing changes while the write-back runs, so the rows are the
-// ones the writer would make itself. Without helpers it makes each row when
-// it is taken.
+// the writer, which takes them in page order and makes rows itself while
+// the one it wants is not ready. Making a row only reads page bytes that
+// nothing changes while the write-back runs, so the rows are the ones the
+// writer would make itself. Without helpers it makes each row when it is
+// taken.
 class RowMaker {
  public:
   static constexpr size_t kWindow = 32;  // rows made ahead at most
@@ -660,6 +661,7 @@ class RowMaker {
           packer = std::make_unique<PagePacker>();
           packer->reserve(largest);
         }
+        ownPacker_.reserve(largest);
       }
     } catch (const std::bad_alloc&) {
       slots_.clear();
@@ -686,7 +688,18 @@ class RowMaker {
     std::unique_lock<std::mutex> lock(m_);
     taken_ = i;  // the rows before i are written: their slots are free
     workCv_.notify_all();
-    readyCv_.wait(lock, [&] { return ready_[i % kWindow] == i; });
+    while (ready_[i % kWindow] != i) {
+      // Rather than wait, the writer makes the next row no helper has begun.
+      if (next_ < pages_.size() && next_ < taken_ + kWindow) {
+        const size_t j = next_++;
+        lock.unlock();
+        makeRow(db_, ids_[j], *pages_[j], ownPacker_, true, slots_[j % kWindow]);
+        lock.lock();
+        ready_[j % kWindow] = j;
+        continue;
+      }
+      readyCv_.wait(lock);
+    }
     return slots_[i % kWindow];
   }
 
