@@ -92,9 +92,10 @@ struct Database::Impl {
   template <class Bind>
   KdbResult insertRows(const std::string& table, const std::string& columns, int32_t cols, int32_t count,
                        Bind&& bind, int32_t* done);
-  // insertRows into the entity's table with the rows numbered after its
-  // largest, as single inserts number them; bind(st, first, i) binds the
-  // columns of row i, rowids (may be null) gets the numbers of the rows made.
+  // insertRows into the entity's table (at least one column) with the rows
+  // numbered after its largest, as single inserts number them; bind(st,
+  // first, i) binds the columns of row i, rowids (may be null) gets the
+  // numbers of the rows made.
   template <class Bind>
   KdbResult insertNumbered(const KdbEntity& e, const std::string& columns, int32_t cols, int32_t count, Bind&& bind,
                            int64_t* rowids, int32_t* done);
@@ -165,9 +166,7 @@ KdbResult Database::Impl::insertNumbered(const KdbEntity& e, const std::string& 
   const int64_t first = largest + 1;
   // SQLite numbers the rows as it numbers a single insert, after the
   // table's largest, for far less than checking a number it is given.
-  // Without columns the rowid goes in unbound, which SQLite numbers too.
-  const bool none = cols == 0;
-  KdbResult r = insertRows(store(e).table, none ? std::string("kdb_rowid") : columns, none ? 1 : cols, count, bind, done);
+  KdbResult r = insertRows(store(e).table, columns, cols, count, bind, done);
   if (*done > 0 && sqlite3_last_insert_rowid(db) != first + *done - 1) return KdbResult::EngineError;
   if (rowids)
     for (int32_t i = 0; i < *done; ++i) rowids[i] = first + i;
