@@ -795,6 +795,7 @@ enum DecodedKind : uint8_t {
     // Joined with what follows:
     kDecExpression,       // a push that starts an expression
     kDecAssignExpression, // a push of a variable, an expression, and an assignment to the variable
+    kDecTypedAssign,      // the same with steps of its own (see markTypedAssignment)
 };
 constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
     std::array<uint8_t, 256> k{};
@@ -935,6 +936,98 @@ void markTyped(SmDecodedCode& d, int32_t i)
     ops->typedStart = 1;
 }
 
+// The steps of a typed assignment besides the operators of TypedNode.
+enum TypedStepCode : uint8_t {
+    kStepCheck = kTypedRealCompareR + 1, // the local still holds the type
+    kStepToReal,       // an INTEGER value stored in a REAL
+    kStepToInteger,    // a REAL value stored in an INTEGER
+};
+
+// A record's storage class and type together, read as one.
+inline uint16_t classAndType(const SmValue* v)
+{
+    static_assert(offsetof(SmValue, dataType) == offsetof(SmValue, storageClass) + 1);
+    uint16_t k;
+    std::memcpy(&k, &v->storageClass, sizeof k);
+    return k;
+}
+
+// Gives the assignment whose target's push is ops[i] (followed by an
+// expression marked by markTyped and the assignment) steps of its own when
+// the target is a local INTEGER or REAL scalar and the value a number: each
+// local is checked once, and each operator works on the data of its operands
+// where they lie. The op's word is the first step and its jump the op after
+// the assignment.
+void markTypedAssignment(SmDecodedCode& d, int32_t i)
+{
+    SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
+    const SmDecodedOp* const x = &o + 1;
+    const int32_t n = x->expressionOps;
+    const SmValue* to = o.variable;
+    const uint8_t last = x[n - 1].typed;
+    if (!x->typedStart || !plainLocal(to) || last >= kTypedIntArg)
+        return; // an argument read, or a truth value
+    std::vector<SmTypedStep> checks, steps;
+    const auto check = [&checks](const SmValue* v) {
+        for (const SmTypedStep& c : checks)
+            if (c.variable == v)
+                return;
+        SmTypedStep c{kStepCheck, 0, classAndType(v), {v}, nullptr, nullptr};
+        checks.push_back(c);
+    };
+    check(to);
+    const SmData* operands[kFusedDepth];
+    int32_t height = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const SmDecodedOp& e = x[k];
+        switch (e.typed) {
+        case kTypedIntVar:
+        case kTypedRealVar:
+            check(e.variable);
+            operands[height++] = &e.variable->data;
+            continue;
+        case kTypedIntNumber:
+        case kTypedRealNumber: {
+            SmData& number = d.slots.emplace_back();
+            if (e.typed == kTypedIntNumber)
+                number.integer = e.integer;
+            else
+                number.real = e.real;
+            operands[height++] = &number;
+            continue;
+        }
+        default: {
+            if (e.typed < kTypedIntPlus || e.typed > kTypedRealTimesR || height < 2)
+                return;
+            SmData& partial = d.slots.emplace_back();
+            --height;
+            SmTypedStep step{e.typed, 0, 0, {}, operands[height], &partial};
+            step.a = operands[height - 1];
+            steps.push_back(step);
+            operands[height - 1] = &partial;
+        }
+        }
+    }
+    if (height != 1 || steps.empty())
+        return;
+    // The last operator stores straight into the target when the types agree.
+    SmData* target = &o.variable->data;
+    const bool integer = last <= kTypedIntTimes;
+    if (integer == (to->dataType == SmTypeInteger)) {
+        steps.back().r = target;
+    } else {
+        SmTypedStep step{integer ? kStepToReal : kStepToInteger, 0, 0, {}, nullptr, target};
+        step.a = operands[0];
+        steps.push_back(step);
+    }
+    steps.front().count = static_cast<uint16_t>(steps.size());
+    o.kind = kDecTypedAssign;
+    o.word = static_cast<int32_t>(d.steps.size());
+    o.jump = i + 2 + n;
+    d.steps.insert(d.steps.end(), checks.begin(), checks.end());
+    d.steps.insert(d.steps.end(), steps.begin(), steps.end());
+}
+
 // Marks each push that starts a run of pushes (of variables resolved and of
 // numbers) and + - * operators, maybe ended by a comparison, that leaves one
 // value: the decoded run evaluates such a run in one step.
@@ -969,9 +1062,10 @@ void markExpressions(SmDecodedCode& d)
         SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
         const SmDecodedOp* next = i + 1 < n ? &d.ops[static_cast<size_t>(i + 1)] : nullptr;
         if (o.kind == kDecPushVar && o.variable && !o.expressionOps && next && next->expressionOps &&
-            i + 1 + next->expressionOps < n && d.ops[static_cast<size_t>(i + 1 + next->expressionOps)].kind == kDecAssign)
+            i + 1 + next->expressionOps < n && d.ops[static_cast<size_t>(i + 1 + next->expressionOps)].kind == kDecAssign) {
             o.kind = kDecAssignExpression;
-        else if (o.expressionOps)
+            markTypedAssignment(d, i);
+        } else if (o.expressionOps)
             o.kind = kDecExpression;
     }
 }
@@ -989,6 +1083,8 @@ void markExpressions(SmDecodedCode& d)
     d.global = global;
     d.ops.clear();
     d.sites.clear();
+    d.steps.clear();
+    d.slots.clear();
     d.indexAt.assign(static_cast<size_t>(size) + 1, -1);
     for (int32_t at = 0; at <= size;) {
         SmDecodedOp o{};
@@ -1134,6 +1230,40 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
         return nullptr;
     const SmValue* h = argumentHolder(e, v);
     return h && h->dataType == type ? h : nullptr;
+}
+
+// Runs the steps of a typed assignment, as typedExpression and quickStore
+// do it; false, touching nothing, when a local no longer holds the type it
+// was decoded with.
+[[gnu::always_inline]] inline bool typedAssignment(const SmTypedStep* p)
+{
+    for (; p->code == kStepCheck; ++p) {
+        const SmValue* v = p->variable;
+        // Made for a local: the class is still one when it reads the same.
+        if (classAndType(v) != p->classAndType || v->bounds)
+            return false;
+    }
+    for (const SmTypedStep* const end = p + p->count; p < end; ++p) {
+        const SmData& a = *p->a;
+        switch (p->code) {
+        case kTypedIntPlus: p->r->integer = wrap(int64_t{a.integer} + p->b->integer); continue;
+        case kTypedIntMinus: p->r->integer = wrap(int64_t{a.integer} - p->b->integer); continue;
+        case kTypedIntTimes: p->r->integer = wrap(int64_t{a.integer} * p->b->integer); continue;
+        case kTypedRealPlus: p->r->real = a.real + p->b->real; continue;
+        case kTypedRealMinus: p->r->real = a.real - p->b->real; continue;
+        case kTypedRealTimes: p->r->real = a.real * p->b->real; continue;
+        case kTypedRealPlusL: p->r->real = static_cast<float>(a.integer) + p->b->real; continue;
+        case kTypedRealMinusL: p->r->real = static_cast<float>(a.integer) - p->b->real; continue;
+        case kTypedRealTimesL: p->r->real = static_cast<float>(a.integer) * p->b->real; continue;
+        case kTypedRealPlusR: p->r->real = a.real + static_cast<float>(p->b->integer); continue;
+        case kTypedRealMinusR: p->r->real = a.real - static_cast<float>(p->b->integer); continue;
+        case kTypedRealTimesR: p->r->real = a.real * static_cast<float>(p->b->integer); continue;
+        case kStepToReal: p->r->real = static_cast<float>(a.integer); continue;
+        case kStepToInteger: p->r->integer = smtruncreal(a.real); continue;
+        default: __builtin_unreachable(); // markTypedAssignment makes no other
+        }
+    }
+    return true;
 }
 
 // The value of an expression marked by markTyped, as expression() gives it;
@@ -1392,6 +1522,24 @@ Decoded decodedRun(SmValue* result)
                 jumpTo(f, ops[next].word);
                 goto stopped;
             }
+            continue;
+        }
+        case kDecTypedAssign: {
+            // As kDecAssignExpression does it, on the assignment's own steps.
+            const int32_t height = depth + 1 + ops[i + 1].expressionHeight;
+            if (height > kFusedDepth || st.depth + height > SmStackSize ||
+                !typedAssignment(d->steps.data() + o.word)) {
+                kind = kDecAssignExpression;
+                goto dispatch;
+            }
+            if (ops[o.jump - 1].op == SmOprEqual) {
+                FusedEntry& target = local[depth++];
+                target.variable = o.variable;
+                target.copy = true;
+                target.logical = false;
+            }
+            st.last = &st.entries[st.depth + depth];
+            i = o.jump;
             continue;
         }
         case kDecAssignExpression: {
