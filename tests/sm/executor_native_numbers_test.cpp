@@ -181,6 +181,19 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(3).pushId(n).pushId(r).op(SmOprPlus).op(SmOprReturnExpr);
          },
          SmTypeReal, 0, 9.25f},
+        {"FOR i = 1 TO 3: FOR j = 4 TO 1 BY -1: n = n * 2 + i * j, each FOR finding its own block",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t j = a.local("j", SmTypeInteger);
+             const int16_t n = a.local("n", SmTypeInteger);
+             a.stmt(1).forLoop(i, [&] { a.pushInt(1); }, [&] { a.pushInt(3); }, [&] {
+                 a.stmt(2).forLoopBy(
+                     j, [&] { a.pushInt(4); }, [&] { a.pushInt(1); }, [&] { a.pushInt(-1); },
+                     [&] { a.stmt(3).pushId(n).pushId(n).pushInt(2).op(SmOprTimes).pushId(i).pushId(j).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual); });
+             });
+             a.stmt(4).pushId(n).pushId(i).op(SmOprPlus).pushId(j).op(SmOprPlus).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 14259 + 4 + 0, 0.0f},
         // Expressions of local scalars and numbers, in each operator form.
         {"k = 3 - i * i - j + 2147483647 with i = 65537 wraps",
          [](KclAssembler& a) {

@@ -758,6 +758,18 @@ inline void forAdvance(SmValue* h, const SmControlBlock* b)
     return v && plainLocal(v) ? v : nullptr;
 }
 
+// The FOR block the cache holds for both a step and its test, whose operands
+// end at stepAt and testAt, as cachedForBlock finds it for each; else null.
+// The two offsets differ, so each has a cache entry of its own.
+[[gnu::always_inline]] inline SmControlBlock* cachedForPair(const SmExecFrame* f, int32_t stepAt, int32_t testAt)
+{
+    const int32_t a0 = f->foundAt[0], a1 = f->foundAt[1];
+    if (f->foundKind[0] != SmBlockFor || f->foundKind[1] != SmBlockFor || f->found[0] != f->found[1] ||
+        !((a0 == stepAt && a1 == testAt) || (a0 == testAt && a1 == stepAt)))
+        return nullptr;
+    return f->found[0];
+}
+
 [[gnu::always_inline]] inline bool quickFor(SmExecFrame* f, bool test, int32_t operand)
 {
     SmControlBlock* b = cachedForBlock(f, offsetOf(f));
@@ -796,6 +808,7 @@ enum DecodedKind : uint8_t {
     kDecExpression,       // a push that starts an expression
     kDecAssignExpression, // a push of a variable, an expression, and an assignment to the variable
     kDecTypedAssign,      // the same with steps of its own (see markTypedAssignment)
+    kDecForLoop,          // a FOR step whose jump reaches its test
 };
 constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
     std::array<uint8_t, 256> k{};
@@ -1143,6 +1156,9 @@ void markExpressions(SmDecodedCode& d)
         const int32_t target = o.kind == kDecForTest ? o.word + 5 : o.word;
         o.jump = d.indexAt[static_cast<size_t>(target < 0 || target > size ? size : target)];
     }
+    for (SmDecodedOp& o : d.ops)
+        if (o.kind == kDecForStep && o.jump >= 0 && d.ops[static_cast<size_t>(o.jump)].kind == kDecForTest)
+            o.kind = kDecForLoop;
 }
 
 // The decoded form kept for a function-table record; null for any other record.
@@ -1653,32 +1669,34 @@ Decoded decodedRun(SmValue* result)
             }
             ++i;
             continue;
+        case kDecForLoop: {
+            // The step and its test, as quickFor does each, when both find
+            // the same block and its variable is a local number.
+            const SmDecodedOp& t = ops[o.jump];
+            SmControlBlock* b = cachedForPair(f, o.at + 5, t.at + 5);
+            SmValue* v = b ? plainForVariable(f, b) : nullptr;
+            if (!v) {
+                kind = kDecForStep;
+                goto dispatch;
+            }
+            forAdvance(v, b);
+            f->function->codeOffset = t.at;
+            setBlockEnd(f, b, t.word + 5);
+            if (forContinues(v, b)) {
+                i = o.jump + 1;
+                continue;
+            }
+            i = t.jump;
+            if (i < 0) {
+                jumpTo(f, t.word + 5);
+                goto stopped;
+            }
+            continue;
+        }
         case kDecForTest:
         case kDecForStep:
             // These leave the stack as they find it. A report in a test or step
             // stops the run before anything held is read.
-            if (o.kind == kDecForStep && o.jump >= 0 && ops[o.jump].kind == kDecForTest) {
-                // The step jumps to its test: both here, as quickFor does
-                // each, when both find the same block.
-                const SmDecodedOp& t = ops[o.jump];
-                SmControlBlock* b = cachedForBlock(f, o.at + 5);
-                SmValue* v = plainForVariable(f, b);
-                if (v && cachedForBlock(f, t.at + 5) == b) {
-                    forAdvance(v, b);
-                    f->function->codeOffset = t.at;
-                    setBlockEnd(f, b, t.word + 5);
-                    if (forContinues(v, b)) {
-                        i = o.jump + 1;
-                        continue;
-                    }
-                    i = t.jump;
-                    if (i < 0) {
-                        jumpTo(f, t.word + 5);
-                        goto stopped;
-                    }
-                    continue;
-                }
-            }
             f->function->codeOffset = o.at;
             f->position = f->start + o.at + 5;
             if (!quickFor(f, o.kind == kDecForTest, o.word)) {
