@@ -2198,14 +2198,23 @@ inline void statement(SmExecFrame* f, int32_t word)
         verifyMemoryNow();
     f->lineWord = word;
     f->function->lineWord = word;
-    s.stack.depth = stackBase(e);
+    // The level's base and temporaries, found once; most statements have no
+    // temporaries.
+    SmTempNode** temps = &e.globalTemps;
+    s.stack.depth = 0;
+    if (static_cast<uint32_t>(e.currentLevel) <= SmMaxCallLevel) {
+        SmCallFrame& level = e.levels[e.currentLevel];
+        s.stack.depth = level.stackBase;
+        temps = &level.temps;
+    }
     if ((s.options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
         char text[240];
         std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
         smtraceoutput(text);
         e.debugLine[0] = '\0';
     }
-    freeLevelTemps(e);
+    if (*temps)
+        smexetempfree(temps);
     xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
                 reinterpret_cast<intptr_t>(&e.statementCounters[1]));
 }
