@@ -50,6 +50,7 @@ const SmValue kEmptyValue = [] {
 void blocksChanged(SmExecFrame* f)
 {
     f->foundKind[0] = f->foundKind[1] = SmBlockFree;
+    f->loopStep = nullptr;
 }
 
 SmExecFrame* takeFrame(int32_t blocks)
@@ -1186,6 +1187,7 @@ SmDecodedCode* decodedSlot(const SmFunction* fn)
         decode(fn, d);
     f->decoded = &d;
     f->decodedVersion = table.version;
+    f->loopStep = nullptr;
     return &d;
 }
 
@@ -1672,9 +1674,22 @@ Decoded decodedRun(SmValue* result)
         case kDecForLoop: {
             // The step and its test, as quickFor does each, when both find
             // the same block and its variable is a local number.
+            // What the found blocks gave stands until they change; a
+            // variable of the global table is looked up each time.
             const SmDecodedOp& t = ops[o.jump];
-            SmControlBlock* b = cachedForPair(f, o.at + 5, t.at + 5);
-            SmValue* v = b ? plainForVariable(f, b) : nullptr;
+            SmControlBlock* b = f->loopBlock;
+            SmValue* v = f->loopVariable;
+            if (f->loopStep != &o) {
+                b = cachedForPair(f, o.at + 5, t.at + 5);
+                v = b ? plainForVariable(f, b) : nullptr;
+                if (v && !(f->function->flags & SmFuncGlobal)) {
+                    f->loopStep = &o;
+                    f->loopBlock = b;
+                    f->loopVariable = v;
+                }
+            } else if (!plainLocal(v)) {
+                v = nullptr;
+            }
             if (!v) {
                 kind = kDecForStep;
                 goto dispatch;
