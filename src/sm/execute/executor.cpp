@@ -1792,7 +1792,8 @@ Decoded decodedRun(SmValue* result)
             if (!resume())
                 return Decoded::WentOn;
             continue;
-        default: goto stop;
+        case kDecOther: goto stop;
+        default: __builtin_unreachable(); // the decoder makes no other
         }
     }
 stop:
