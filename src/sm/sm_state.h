@@ -124,11 +124,10 @@ struct SmDecodedOp {
 };
 
 // One step of an assignment whose operand types were fixed when decoded:
-// a check that a local still holds its type, or r = a op b on the data of
-// locals, numbers and partial results.
+// a check that a local still holds its type, r = a op b on the data of
+// locals, numbers and partial results, or the end.
 struct SmTypedStep {
     uint8_t code;
-    uint16_t count;        // the first operator's: the operators from it on
     uint16_t classAndType; // a check's: the local's class and type, as they lie in its record
     union {
         const SmValue* variable; // a check's local

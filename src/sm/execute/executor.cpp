@@ -952,6 +952,7 @@ void markTyped(SmDecodedCode& d, int32_t i)
 
 // The steps of a typed assignment besides the operators of TypedNode.
 enum TypedStepCode : uint8_t {
+    kStepEnd = kTypedNone,
     kStepCheck = kTypedRealCompareR + 1, // the local still holds the type
     kStepToReal,       // an INTEGER value stored in a REAL
     kStepToInteger,    // a REAL value stored in an INTEGER
@@ -986,7 +987,7 @@ void markTypedAssignment(SmDecodedCode& d, int32_t i)
         for (const SmTypedStep& c : checks)
             if (c.variable == v)
                 return;
-        SmTypedStep c{kStepCheck, 0, classAndType(v), {v}, nullptr, nullptr};
+        SmTypedStep c{kStepCheck, classAndType(v), {v}, nullptr, nullptr};
         checks.push_back(c);
     };
     check(to);
@@ -1015,7 +1016,7 @@ void markTypedAssignment(SmDecodedCode& d, int32_t i)
                 return;
             SmData& partial = d.slots.emplace_back();
             --height;
-            SmTypedStep step{e.typed, 0, 0, {}, operands[height], &partial};
+            SmTypedStep step{e.typed, 0, {}, operands[height], &partial};
             step.a = operands[height - 1];
             steps.push_back(step);
             operands[height - 1] = &partial;
@@ -1030,16 +1031,16 @@ void markTypedAssignment(SmDecodedCode& d, int32_t i)
     if (integer == (to->dataType == SmTypeInteger)) {
         steps.back().r = target;
     } else {
-        SmTypedStep step{integer ? kStepToReal : kStepToInteger, 0, 0, {}, nullptr, target};
+        SmTypedStep step{integer ? kStepToReal : kStepToInteger, 0, {}, nullptr, target};
         step.a = operands[0];
         steps.push_back(step);
     }
-    steps.front().count = static_cast<uint16_t>(steps.size());
     o.kind = kDecTypedAssign;
     o.word = static_cast<int32_t>(d.steps.size());
     o.jump = i + 2 + n;
     d.steps.insert(d.steps.end(), checks.begin(), checks.end());
     d.steps.insert(d.steps.end(), steps.begin(), steps.end());
+    d.steps.push_back({kStepEnd, 0, {}, nullptr, nullptr});
 }
 
 // Marks each push that starts a run of pushes (of variables resolved and of
@@ -1261,27 +1262,27 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
         if (classAndType(v) != p->classAndType || v->bounds)
             return false;
     }
-    for (const SmTypedStep* const end = p + p->count; p < end; ++p) {
-        const SmData& a = *p->a;
+    for (;; ++p) {
+        const SmData* a = p->a;
         switch (p->code) {
-        case kTypedIntPlus: p->r->integer = wrap(int64_t{a.integer} + p->b->integer); continue;
-        case kTypedIntMinus: p->r->integer = wrap(int64_t{a.integer} - p->b->integer); continue;
-        case kTypedIntTimes: p->r->integer = wrap(int64_t{a.integer} * p->b->integer); continue;
-        case kTypedRealPlus: p->r->real = a.real + p->b->real; continue;
-        case kTypedRealMinus: p->r->real = a.real - p->b->real; continue;
-        case kTypedRealTimes: p->r->real = a.real * p->b->real; continue;
-        case kTypedRealPlusL: p->r->real = static_cast<float>(a.integer) + p->b->real; continue;
-        case kTypedRealMinusL: p->r->real = static_cast<float>(a.integer) - p->b->real; continue;
-        case kTypedRealTimesL: p->r->real = static_cast<float>(a.integer) * p->b->real; continue;
-        case kTypedRealPlusR: p->r->real = a.real + static_cast<float>(p->b->integer); continue;
-        case kTypedRealMinusR: p->r->real = a.real - static_cast<float>(p->b->integer); continue;
-        case kTypedRealTimesR: p->r->real = a.real * static_cast<float>(p->b->integer); continue;
-        case kStepToReal: p->r->real = static_cast<float>(a.integer); continue;
-        case kStepToInteger: p->r->integer = smtruncreal(a.real); continue;
+        case kTypedIntPlus: p->r->integer = wrap(int64_t{a->integer} + p->b->integer); continue;
+        case kTypedIntMinus: p->r->integer = wrap(int64_t{a->integer} - p->b->integer); continue;
+        case kTypedIntTimes: p->r->integer = wrap(int64_t{a->integer} * p->b->integer); continue;
+        case kTypedRealPlus: p->r->real = a->real + p->b->real; continue;
+        case kTypedRealMinus: p->r->real = a->real - p->b->real; continue;
+        case kTypedRealTimes: p->r->real = a->real * p->b->real; continue;
+        case kTypedRealPlusL: p->r->real = static_cast<float>(a->integer) + p->b->real; continue;
+        case kTypedRealMinusL: p->r->real = static_cast<float>(a->integer) - p->b->real; continue;
+        case kTypedRealTimesL: p->r->real = static_cast<float>(a->integer) * p->b->real; continue;
+        case kTypedRealPlusR: p->r->real = a->real + static_cast<float>(p->b->integer); continue;
+        case kTypedRealMinusR: p->r->real = a->real - static_cast<float>(p->b->integer); continue;
+        case kTypedRealTimesR: p->r->real = a->real * static_cast<float>(p->b->integer); continue;
+        case kStepToReal: p->r->real = static_cast<float>(a->integer); continue;
+        case kStepToInteger: p->r->integer = smtruncreal(a->real); continue;
+        case kStepEnd: return true;
         default: __builtin_unreachable(); // markTypedAssignment makes no other
         }
     }
-    return true;
 }
 
 // The value of an expression marked by markTyped, as expression() gives it;
