@@ -724,10 +724,8 @@ constexpr int32_t kVerifyOpcode = 3;
 // REAL scalar), and the step of that holder.
 inline bool forContinues(const SmValue* h, const SmControlBlock* b)
 {
-    if (h->dataType == SmTypeInteger) {
-        const int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
-        return (b->step.integer < 0 ? -d : d) <= 0;
-    }
+    if (h->dataType == SmTypeInteger) // the difference in 64 bits cannot overflow
+        return b->step.integer < 0 ? h->data.integer >= b->limit.integer : h->data.integer <= b->limit.integer;
     const float d = h->data.real - b->limit.real;
     return (b->step.real < 0.0f ? -d : d) <= 0.0f;
 }
