@@ -720,22 +720,32 @@ constexpr int32_t kVerifyCall = 1;
 constexpr int32_t kVerifyLine = 2;
 constexpr int32_t kVerifyOpcode = 3;
 
-// Whether a FOR loop goes on with its variable's holder h (an INTEGER or
-// REAL scalar), and the step of that holder.
-inline bool forContinues(const SmValue* h, const SmControlBlock* b)
+// Whether a FOR loop goes on with its variable's holder h (an INTEGER, or
+// else a REAL scalar), and the step of that holder.
+inline bool forContinuesAs(bool integer, const SmValue* h, const SmControlBlock* b)
 {
-    if (h->dataType == SmTypeInteger) // the difference in 64 bits cannot overflow
+    if (integer) // the difference in 64 bits cannot overflow
         return b->step.integer < 0 ? h->data.integer >= b->limit.integer : h->data.integer <= b->limit.integer;
     const float d = h->data.real - b->limit.real;
     return (b->step.real < 0.0f ? -d : d) <= 0.0f;
 }
 
-inline void forAdvance(SmValue* h, const SmControlBlock* b)
+inline void forAdvanceAs(bool integer, SmValue* h, const SmControlBlock* b)
 {
-    if (h->dataType == SmTypeInteger)
+    if (integer)
         h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
     else
         h->data.real += b->step.real;
+}
+
+inline bool forContinues(const SmValue* h, const SmControlBlock* b)
+{
+    return forContinuesAs(h->dataType == SmTypeInteger, h, b);
+}
+
+inline void forAdvance(SmValue* h, const SmControlBlock* b)
+{
+    forAdvanceAs(h->dataType == SmTypeInteger, h, b);
 }
 
 // A FOR test (or step) of a local INTEGER or REAL loop variable whose block
@@ -1693,10 +1703,12 @@ Decoded decodedRun(SmValue* result)
                 kind = kDecForStep;
                 goto dispatch;
             }
-            forAdvance(v, b);
+            // The type read once: the stores between may reach any byte.
+            const bool integer = v->dataType == SmTypeInteger;
+            forAdvanceAs(integer, v, b);
             f->function->codeOffset = t.at;
             setBlockEnd(f, b, t.word + 5);
-            if (forContinues(v, b)) {
+            if (forContinuesAs(integer, v, b)) {
                 i = o.jump + 1;
                 continue;
             }
