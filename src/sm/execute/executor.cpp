@@ -1048,7 +1048,9 @@ void markTypedAssignment(SmDecodedCode& d, int32_t i)
     o.jump = i + 2 + n;
     d.steps.insert(d.steps.end(), checks.begin(), checks.end());
     d.steps.insert(d.steps.end(), steps.begin(), steps.end());
-    d.steps.push_back({kStepEnd, 0, {}, nullptr, nullptr});
+    SmTypedStep end{kStepEnd, 0, {}, nullptr, nullptr};
+    end.a = nullptr; // read, not followed
+    d.steps.push_back(end);
 }
 
 // Marks each push that starts a run of pushes (of variables resolved and of
