@@ -2,6 +2,7 @@
 #include "sm/sm_types.h"
 #include "sm/symfunc/sm_library.h"
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -122,6 +123,20 @@ struct SmDecodedOp {
     SmValue* variable; // a pushed variable, or null to look it up when pushed
 };
 
+// One step of an assignment whose operand types were fixed when decoded:
+// a check that a local still holds its type, r = a op b on the data of
+// locals, numbers and partial results, or the end.
+struct SmTypedStep {
+    uint8_t code;
+    uint16_t classAndType; // a check's: the local's class and type, as they lie in its record
+    union {
+        const SmValue* variable; // a check's local
+        const SmData* a;
+    };
+    const SmData* b;
+    SmData* r;
+};
+
 // What a call instruction's name was found to be: no built-in while the
 // registry's version stands, and these function-table records while the
 // table's version stands.
@@ -144,6 +159,8 @@ struct SmDecodedCode {
     std::vector<SmDecodedOp> ops;  // one more at the end: the code's end
     std::vector<int32_t> indexAt;  // an offset's op, or -1 inside an instruction
     std::vector<SmCallSite> sites; // by a call op's word
+    std::vector<SmTypedStep> steps; // typed assignments, from the op's word
+    std::deque<SmData> slots;       // the steps' numbers and partial results, which stay put
 };
 
 struct SmExecState {

@@ -181,6 +181,19 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(3).pushId(n).pushId(r).op(SmOprPlus).op(SmOprReturnExpr);
          },
          SmTypeReal, 0, 9.25f},
+        {"FOR i = 1 TO 3: FOR j = 4 TO 1 BY -1: n = n * 2 + i * j, each FOR finding its own block",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t j = a.local("j", SmTypeInteger);
+             const int16_t n = a.local("n", SmTypeInteger);
+             a.stmt(1).forLoop(i, [&] { a.pushInt(1); }, [&] { a.pushInt(3); }, [&] {
+                 a.stmt(2).forLoopBy(
+                     j, [&] { a.pushInt(4); }, [&] { a.pushInt(1); }, [&] { a.pushInt(-1); },
+                     [&] { a.stmt(3).pushId(n).pushId(n).pushInt(2).op(SmOprTimes).pushId(i).pushId(j).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual); });
+             });
+             a.stmt(4).pushId(n).pushId(i).op(SmOprPlus).pushId(j).op(SmOprPlus).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 14259 + 4 + 0, 0.0f},
         // Expressions of local scalars and numbers, in each operator form.
         {"k = 3 - i * i - j + 2147483647 with i = 65537 wraps",
          [](KclAssembler& a) {
@@ -220,6 +233,37 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(3).pushId(r).op(SmOprReturnExpr);
          },
          SmTypeReal, 0, 65536.5f},
+        // Assignments whose value's type is not the target's.
+        {"i = r * 2 - 0.25 with r = -1.5 truncates toward zero",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t r = a.local("r", SmTypeReal);
+             a.stmt(1).pushId(r).pushReal(-1.5f).op(SmOprAssign);
+             a.stmt(2).pushId(i).pushId(r).pushInt(2).op(SmOprTimes).pushReal(0.25f).op(SmOprMinus).op(SmOprEqual);
+             a.stmt(3).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, -3, 0.0f},
+        {"i = r * r with r = 1e5 saturates",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t r = a.local("r", SmTypeReal);
+             a.stmt(1).pushId(r).pushReal(1e5f).op(SmOprAssign);
+             a.stmt(2).pushId(i).pushId(r).pushId(r).op(SmOprTimes).op(SmOprAssign);
+             a.stmt(3).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, INT_MAX, 0.0f},
+        {"r = 2 + 3 * 4 and r = r - j * j with j = 65537 store INTEGERs in a REAL",
+         [](KclAssembler& a) {
+             const int16_t r = a.local("r", SmTypeReal);
+             const int16_t j = a.local("j", SmTypeInteger);
+             const int16_t s = a.local("s", SmTypeReal);
+             a.stmt(1).pushId(j).pushInt(65537).op(SmOprAssign);
+             a.stmt(2).pushId(r).pushInt(2).pushInt(3).pushInt(4).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual);
+             a.stmt(3).pushId(s).pushId(j).pushId(j).op(SmOprTimes).op(SmOprAssign);
+             a.stmt(4).pushId(r).pushId(r).pushId(s).op(SmOprMinus).op(SmOprEqual);
+             a.stmt(5).pushId(r).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 14.0f - static_cast<float>(static_cast<int32_t>(65537u * 65537u))},
     };
     for (const Case& c : cases) {
         KclAssembler a("f");
@@ -234,6 +278,32 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
         } else if (c.real != 0.0f) {
             EXPECT_EQ(o.result.data.real, c.real) << c.what;
         }
+    }
+}
+
+TEST_F(NativeNumberTest, ALocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)
+{
+    // r = r + i * 0.5 is decoded with r REAL; after the first run r's record
+    // holds an INTEGER, which the next run must read and store as one.
+    KclAssembler a("f");
+    const int16_t r = a.local("r", SmTypeReal);
+    const int16_t i = a.local("i", SmTypeInteger);
+    a.stmt(1).pushId(i).pushInt(3).op(SmOprAssign);
+    a.stmt(2).pushId(r).pushId(r).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual);
+    a.stmt(3).pushId(r).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    SmFunction* f = a.install();
+    ASSERT_NE(f, nullptr);
+    const Outcome first = both("f");
+    EXPECT_EQ(first.result.dataType, SmTypeReal);
+    SmValue* record = f->variables[r];
+    for (const bool opcodeByOpcode : {false, true}) {
+        record->dataType = SmTypeInteger;
+        record->data.integer = 7;
+        const Outcome o = runWith(opcodeByOpcode, "f", {});
+        EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
+        ASSERT_EQ(o.result.dataType, SmTypeInteger) << opcodeByOpcode;
+        EXPECT_EQ(o.result.data.integer, 8) << opcodeByOpcode; // 7 + 1.5
     }
 }
 

@@ -50,6 +50,7 @@ const SmValue kEmptyValue = [] {
 void blocksChanged(SmExecFrame* f)
 {
     f->foundKind[0] = f->foundKind[1] = SmBlockFree;
+    f->loopStep = nullptr;
 }
 
 SmExecFrame* takeFrame(int32_t blocks)
@@ -719,24 +720,32 @@ constexpr int32_t kVerifyCall = 1;
 constexpr int32_t kVerifyLine = 2;
 constexpr int32_t kVerifyOpcode = 3;
 
-// Whether a FOR loop goes on with its variable's holder h (an INTEGER or
-// REAL scalar), and the step of that holder.
-inline bool forContinues(const SmValue* h, const SmControlBlock* b)
+// Whether a FOR loop goes on with its variable's holder h (an INTEGER, or
+// else a REAL scalar), and the step of that holder.
+inline bool forContinuesAs(bool integer, const SmValue* h, const SmControlBlock* b)
 {
-    if (h->dataType == SmTypeInteger) {
-        const int64_t d = static_cast<int64_t>(h->data.integer) - b->limit.integer;
-        return (b->step.integer < 0 ? -d : d) <= 0;
-    }
+    if (integer) // the difference in 64 bits cannot overflow
+        return b->step.integer < 0 ? h->data.integer >= b->limit.integer : h->data.integer <= b->limit.integer;
     const float d = h->data.real - b->limit.real;
     return (b->step.real < 0.0f ? -d : d) <= 0.0f;
 }
 
-inline void forAdvance(SmValue* h, const SmControlBlock* b)
+inline void forAdvanceAs(bool integer, SmValue* h, const SmControlBlock* b)
 {
-    if (h->dataType == SmTypeInteger)
+    if (integer)
         h->data.integer = wrap(static_cast<int64_t>(h->data.integer) + b->step.integer);
     else
         h->data.real += b->step.real;
+}
+
+inline bool forContinues(const SmValue* h, const SmControlBlock* b)
+{
+    return forContinuesAs(h->dataType == SmTypeInteger, h, b);
+}
+
+inline void forAdvance(SmValue* h, const SmControlBlock* b)
+{
+    forAdvanceAs(h->dataType == SmTypeInteger, h, b);
 }
 
 // A FOR test (or step) of a local INTEGER or REAL loop variable whose block
@@ -756,6 +765,18 @@ inline void forAdvance(SmValue* h, const SmControlBlock* b)
 {
     SmValue* v = b ? lookupVariable(f, b->slot) : nullptr;
     return v && plainLocal(v) ? v : nullptr;
+}
+
+// The FOR block the cache holds for both a step and its test, whose operands
+// end at stepAt and testAt, as cachedForBlock finds it for each; else null.
+// The two offsets differ, so each has a cache entry of its own.
+[[gnu::always_inline]] inline SmControlBlock* cachedForPair(const SmExecFrame* f, int32_t stepAt, int32_t testAt)
+{
+    const int32_t a0 = f->foundAt[0], a1 = f->foundAt[1];
+    if (f->foundKind[0] != SmBlockFor || f->foundKind[1] != SmBlockFor || f->found[0] != f->found[1] ||
+        !((a0 == stepAt && a1 == testAt) || (a0 == testAt && a1 == stepAt)))
+        return nullptr;
+    return f->found[0];
 }
 
 [[gnu::always_inline]] inline bool quickFor(SmExecFrame* f, bool test, int32_t operand)
@@ -795,6 +816,8 @@ enum DecodedKind : uint8_t {
     // Joined with what follows:
     kDecExpression,       // a push that starts an expression
     kDecAssignExpression, // a push of a variable, an expression, and an assignment to the variable
+    kDecTypedAssign,      // the same with steps of its own (see markTypedAssignment)
+    kDecForLoop,          // a FOR step whose jump reaches its test
 };
 constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
     std::array<uint8_t, 256> k{};
@@ -935,6 +958,101 @@ void markTyped(SmDecodedCode& d, int32_t i)
     ops->typedStart = 1;
 }
 
+// The steps of a typed assignment besides the operators of TypedNode.
+enum TypedStepCode : uint8_t {
+    kStepEnd = kTypedNone,
+    kStepCheck = kTypedRealCompareR + 1, // the local still holds the type
+    kStepToReal,       // an INTEGER value stored in a REAL
+    kStepToInteger,    // a REAL value stored in an INTEGER
+};
+
+// A record's storage class and type together, read as one.
+inline uint16_t classAndType(const SmValue* v)
+{
+    static_assert(offsetof(SmValue, dataType) == offsetof(SmValue, storageClass) + 1);
+    uint16_t k;
+    std::memcpy(&k, &v->storageClass, sizeof k);
+    return k;
+}
+
+// Gives the assignment whose target's push is ops[i] (followed by an
+// expression marked by markTyped and the assignment) steps of its own when
+// the target is a local INTEGER or REAL scalar and the value a number: each
+// local is checked once, and each operator works on the data of its operands
+// where they lie. The op's word is the first step and its jump the op after
+// the assignment.
+void markTypedAssignment(SmDecodedCode& d, int32_t i)
+{
+    SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
+    const SmDecodedOp* const x = &o + 1;
+    const int32_t n = x->expressionOps;
+    const SmValue* to = o.variable;
+    const uint8_t last = x[n - 1].typed;
+    if (!x->typedStart || !plainLocal(to) || last >= kTypedIntArg)
+        return; // an argument read, or a truth value
+    std::vector<SmTypedStep> checks, steps;
+    const auto check = [&checks](const SmValue* v) {
+        for (const SmTypedStep& c : checks)
+            if (c.variable == v)
+                return;
+        SmTypedStep c{kStepCheck, classAndType(v), {v}, nullptr, nullptr};
+        checks.push_back(c);
+    };
+    check(to);
+    const SmData* operands[kFusedDepth];
+    int32_t height = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const SmDecodedOp& e = x[k];
+        switch (e.typed) {
+        case kTypedIntVar:
+        case kTypedRealVar:
+            check(e.variable);
+            operands[height++] = &e.variable->data;
+            continue;
+        case kTypedIntNumber:
+        case kTypedRealNumber: {
+            SmData& number = d.slots.emplace_back();
+            if (e.typed == kTypedIntNumber)
+                number.integer = e.integer;
+            else
+                number.real = e.real;
+            operands[height++] = &number;
+            continue;
+        }
+        default: {
+            if (e.typed < kTypedIntPlus || e.typed > kTypedRealTimesR || height < 2)
+                return;
+            SmData& partial = d.slots.emplace_back();
+            --height;
+            SmTypedStep step{e.typed, 0, {}, operands[height], &partial};
+            step.a = operands[height - 1];
+            steps.push_back(step);
+            operands[height - 1] = &partial;
+        }
+        }
+    }
+    if (height != 1 || steps.empty())
+        return;
+    // The last operator stores straight into the target when the types agree.
+    SmData* target = &o.variable->data;
+    const bool integer = last <= kTypedIntTimes;
+    if (integer == (to->dataType == SmTypeInteger)) {
+        steps.back().r = target;
+    } else {
+        SmTypedStep step{integer ? kStepToReal : kStepToInteger, 0, {}, nullptr, target};
+        step.a = operands[0];
+        steps.push_back(step);
+    }
+    o.kind = kDecTypedAssign;
+    o.word = static_cast<int32_t>(d.steps.size());
+    o.jump = i + 2 + n;
+    d.steps.insert(d.steps.end(), checks.begin(), checks.end());
+    d.steps.insert(d.steps.end(), steps.begin(), steps.end());
+    SmTypedStep end{kStepEnd, 0, {}, nullptr, nullptr};
+    end.a = nullptr; // read, not followed
+    d.steps.push_back(end);
+}
+
 // Marks each push that starts a run of pushes (of variables resolved and of
 // numbers) and + - * operators, maybe ended by a comparison, that leaves one
 // value: the decoded run evaluates such a run in one step.
@@ -969,9 +1087,10 @@ void markExpressions(SmDecodedCode& d)
         SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
         const SmDecodedOp* next = i + 1 < n ? &d.ops[static_cast<size_t>(i + 1)] : nullptr;
         if (o.kind == kDecPushVar && o.variable && !o.expressionOps && next && next->expressionOps &&
-            i + 1 + next->expressionOps < n && d.ops[static_cast<size_t>(i + 1 + next->expressionOps)].kind == kDecAssign)
+            i + 1 + next->expressionOps < n && d.ops[static_cast<size_t>(i + 1 + next->expressionOps)].kind == kDecAssign) {
             o.kind = kDecAssignExpression;
-        else if (o.expressionOps)
+            markTypedAssignment(d, i);
+        } else if (o.expressionOps)
             o.kind = kDecExpression;
     }
 }
@@ -989,6 +1108,8 @@ void markExpressions(SmDecodedCode& d)
     d.global = global;
     d.ops.clear();
     d.sites.clear();
+    d.steps.clear();
+    d.slots.clear();
     d.indexAt.assign(static_cast<size_t>(size) + 1, -1);
     for (int32_t at = 0; at <= size;) {
         SmDecodedOp o{};
@@ -1047,6 +1168,9 @@ void markExpressions(SmDecodedCode& d)
         const int32_t target = o.kind == kDecForTest ? o.word + 5 : o.word;
         o.jump = d.indexAt[static_cast<size_t>(target < 0 || target > size ? size : target)];
     }
+    for (SmDecodedOp& o : d.ops)
+        if (o.kind == kDecForStep && o.jump >= 0 && d.ops[static_cast<size_t>(o.jump)].kind == kDecForTest)
+            o.kind = kDecForLoop;
 }
 
 // The decoded form kept for a function-table record; null for any other record.
@@ -1074,6 +1198,7 @@ SmDecodedCode* decodedSlot(const SmFunction* fn)
         decode(fn, d);
     f->decoded = &d;
     f->decodedVersion = table.version;
+    f->loopStep = nullptr;
     return &d;
 }
 
@@ -1134,6 +1259,40 @@ bool heldOperand(const FusedEntry& en, SmValue* target)
         return nullptr;
     const SmValue* h = argumentHolder(e, v);
     return h && h->dataType == type ? h : nullptr;
+}
+
+// Runs the steps of a typed assignment, as typedExpression and quickStore
+// do it; false, touching nothing, when a local no longer holds the type it
+// was decoded with.
+[[gnu::always_inline]] inline bool typedAssignment(const SmTypedStep* p)
+{
+    for (; p->code == kStepCheck; ++p) {
+        const SmValue* v = p->variable;
+        // Made for a local: the class is still one when it reads the same.
+        if (classAndType(v) != p->classAndType || v->bounds)
+            return false;
+    }
+    for (;; ++p) {
+        const SmData* a = p->a;
+        switch (p->code) {
+        case kTypedIntPlus: p->r->integer = wrap(int64_t{a->integer} + p->b->integer); continue;
+        case kTypedIntMinus: p->r->integer = wrap(int64_t{a->integer} - p->b->integer); continue;
+        case kTypedIntTimes: p->r->integer = wrap(int64_t{a->integer} * p->b->integer); continue;
+        case kTypedRealPlus: p->r->real = a->real + p->b->real; continue;
+        case kTypedRealMinus: p->r->real = a->real - p->b->real; continue;
+        case kTypedRealTimes: p->r->real = a->real * p->b->real; continue;
+        case kTypedRealPlusL: p->r->real = static_cast<float>(a->integer) + p->b->real; continue;
+        case kTypedRealMinusL: p->r->real = static_cast<float>(a->integer) - p->b->real; continue;
+        case kTypedRealTimesL: p->r->real = static_cast<float>(a->integer) * p->b->real; continue;
+        case kTypedRealPlusR: p->r->real = a->real + static_cast<float>(p->b->integer); continue;
+        case kTypedRealMinusR: p->r->real = a->real - static_cast<float>(p->b->integer); continue;
+        case kTypedRealTimesR: p->r->real = a->real * static_cast<float>(p->b->integer); continue;
+        case kStepToReal: p->r->real = static_cast<float>(a->integer); continue;
+        case kStepToInteger: p->r->integer = smtruncreal(a->real); continue;
+        case kStepEnd: return true;
+        default: __builtin_unreachable(); // markTypedAssignment makes no other
+        }
+    }
 }
 
 // The value of an expression marked by markTyped, as expression() gives it;
@@ -1394,6 +1553,24 @@ Decoded decodedRun(SmValue* result)
             }
             continue;
         }
+        case kDecTypedAssign: {
+            // As kDecAssignExpression does it, on the assignment's own steps.
+            const int32_t height = depth + 1 + ops[i + 1].expressionHeight;
+            if (height > kFusedDepth || st.depth + height > SmStackSize ||
+                !typedAssignment(d->steps.data() + o.word)) {
+                kind = kDecAssignExpression;
+                goto dispatch;
+            }
+            if (ops[o.jump - 1].op == SmOprEqual) {
+                FusedEntry& target = local[depth++];
+                target.variable = o.variable;
+                target.copy = true;
+                target.logical = false;
+            }
+            st.last = &st.entries[st.depth + depth];
+            i = o.jump;
+            continue;
+        }
         case kDecAssignExpression: {
             // The variable, the expression's value, and the assignment, as
             // kDecAssign does it; anything else leaves it to the pieces.
@@ -1505,32 +1682,49 @@ Decoded decodedRun(SmValue* result)
             }
             ++i;
             continue;
+        case kDecForLoop: {
+            // The step and its test, as quickFor does each, when both find
+            // the same block and its variable is a local number.
+            // What the found blocks gave stands until they change; a
+            // variable of the global table is looked up each time.
+            const SmDecodedOp& t = ops[o.jump];
+            SmControlBlock* b = f->loopBlock;
+            SmValue* v = f->loopVariable;
+            if (f->loopStep != &o) {
+                b = cachedForPair(f, o.at + 5, t.at + 5);
+                v = b ? plainForVariable(f, b) : nullptr;
+                if (v && !(f->function->flags & SmFuncGlobal)) {
+                    f->loopStep = &o;
+                    f->loopBlock = b;
+                    f->loopVariable = v;
+                }
+            } else if (!plainLocal(v)) {
+                v = nullptr;
+            }
+            if (!v) {
+                kind = kDecForStep;
+                goto dispatch;
+            }
+            // The type read once: the stores between may reach any byte.
+            const bool integer = v->dataType == SmTypeInteger;
+            forAdvanceAs(integer, v, b);
+            f->function->codeOffset = t.at;
+            setBlockEnd(f, b, t.word + 5);
+            if (forContinuesAs(integer, v, b)) {
+                i = o.jump + 1;
+                continue;
+            }
+            i = t.jump;
+            if (i < 0) {
+                jumpTo(f, t.word + 5);
+                goto stopped;
+            }
+            continue;
+        }
         case kDecForTest:
         case kDecForStep:
             // These leave the stack as they find it. A report in a test or step
             // stops the run before anything held is read.
-            if (o.kind == kDecForStep && o.jump >= 0 && ops[o.jump].kind == kDecForTest) {
-                // The step jumps to its test: both here, as quickFor does
-                // each, when both find the same block.
-                const SmDecodedOp& t = ops[o.jump];
-                SmControlBlock* b = cachedForBlock(f, o.at + 5);
-                SmValue* v = plainForVariable(f, b);
-                if (v && cachedForBlock(f, t.at + 5) == b) {
-                    forAdvance(v, b);
-                    f->function->codeOffset = t.at;
-                    setBlockEnd(f, b, t.word + 5);
-                    if (forContinues(v, b)) {
-                        i = o.jump + 1;
-                        continue;
-                    }
-                    i = t.jump;
-                    if (i < 0) {
-                        jumpTo(f, t.word + 5);
-                        goto stopped;
-                    }
-                    continue;
-                }
-            }
             f->function->codeOffset = o.at;
             f->position = f->start + o.at + 5;
             if (!quickFor(f, o.kind == kDecForTest, o.word)) {
@@ -1611,7 +1805,8 @@ Decoded decodedRun(SmValue* result)
             if (!resume())
                 return Decoded::WentOn;
             continue;
-        default: goto stop;
+        case kDecOther: goto stop;
+        default: __builtin_unreachable(); // the decoder makes no other
         }
     }
 stop:
@@ -2032,14 +2227,23 @@ inline void statement(SmExecFrame* f, int32_t word)
         verifyMemoryNow();
     f->lineWord = word;
     f->function->lineWord = word;
-    s.stack.depth = stackBase(e);
+    // The level's base and temporaries, found once; most statements have no
+    // temporaries.
+    SmTempNode** temps = &e.globalTemps;
+    s.stack.depth = 0;
+    if (static_cast<uint32_t>(e.currentLevel) <= SmMaxCallLevel) {
+        SmCallFrame& level = e.levels[e.currentLevel];
+        s.stack.depth = level.stackBase;
+        temps = &level.temps;
+    }
     if ((s.options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
         char text[240];
         std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
         smtraceoutput(text);
         e.debugLine[0] = '\0';
     }
-    freeLevelTemps(e);
+    if (*temps)
+        smexetempfree(temps);
     xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
                 reinterpret_cast<intptr_t>(&e.statementCounters[1]));
 }

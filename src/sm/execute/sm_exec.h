@@ -13,6 +13,7 @@ enum SmBlockKind : int32_t { SmBlockFree = 0, SmBlockFor = 1, SmBlockList = 2, S
 constexpr int32_t SmBlockEndUnknown = 999999999;
 
 struct SmDecodedCode;
+struct SmDecodedOp;
 
 struct SmControlBlock {
     int32_t kind;
@@ -62,6 +63,12 @@ struct SmExecFrame {
     // The function's decoded code, found while the table's version was decodedVersion.
     SmDecodedCode* decoded;
     uint32_t decodedVersion;
+    // The decoded FOR step that last found its block and its test's in the
+    // found blocks, with that block and its loop variable; dropped with the
+    // found blocks and whenever the decoded code is found again.
+    const SmDecodedOp* loopStep;
+    SmControlBlock* loopBlock;
+    SmValue* loopVariable;
 };
 
 extern "C" {
