@@ -700,6 +700,26 @@ TEST_P(BTreeIndex, RandomOperationsOnWideTwoWordKeys)
     randomAgainstMap<K>(d, rng, [&] { return K{firsts[rng() % 5], int32_t(int64_t(rng() % 800) * 5000000 - 2000000000)}; });
 }
 
+// Keys of three and four words, the leading ones from a few extremes so
+// that later words decide most comparisons.
+TEST_P(BTreeIndex, RandomOperationsOnThreeAndFourWordKeys)
+{
+    std::mt19937 rng(31);
+    const int32_t words[] = {INT_MIN, -7, 0, 7, INT_MAX};
+    {
+        using K = std::array<int32_t, 3>;
+        randomAgainstMap<K>(index(2, 12, 8), rng, [&] {
+            return K{words[rng() % 5], words[rng() % 5], int32_t(rng() % 300) - 150};
+        });
+    }
+    {
+        using K = std::array<int32_t, 4>;
+        randomAgainstMap<K>(index(3, 16, 8), rng, [&] {
+            return K{words[rng() % 3], words[rng() % 5], words[rng() % 5], int32_t(rng() % 200) - 100};
+        });
+    }
+}
+
 TEST_P(BTreeIndex, RandomOperationsOnFloatIntKeys)
 {
     std::mt19937 rng(5);
