@@ -333,10 +333,13 @@ int32_t mapSegment(int32_t segment)
 // A record pointer of heap 0 names the byte after its header; the span is
 // the block the header gives, and both must lie inside the page. Offset 0
 // names a whole segment (an index node).
-int32_t pointerSpan(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address)
+[[gnu::noinline]] int32_t pointerSpanChecked(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address);
+
+inline int32_t pointerSpan(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address)
 {
     // The common case in one pass: a mapped segment whose record, header
-    // and block, lies inside it. Anything else takes the checks below.
+    // and block, lies inside it. Anything else takes the checks, out of
+    // line so that this stays a leaf call.
     const DbSegmentTable& t = g_store.table;
     if (pointer.segment >= 0 && pointer.segment < t.count && pointer.offset >= 8) {
         DbSegment& s = t.entries[pointer.segment];
@@ -352,6 +355,11 @@ int32_t pointerSpan(DbPersistentPtr pointer, int32_t wanted, int32_t write, void
             }
         }
     }
+    return pointerSpanChecked(pointer, wanted, write, address);
+}
+
+int32_t pointerSpanChecked(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address)
+{
     if (pointer.segment == -1 || pointer.offset == 0) {
         const int32_t length = pointer.segment == -1 ? 0 : std::max(wanted, 1);
         return dbAddressSpan(pointer.segment, pointer.offset, length, write, address);
