@@ -1182,6 +1182,13 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
     };
     Node n;
     int32_t idx = -1;
+    std::vector<int32_t> spill;
+    int32_t few[64];
+    int32_t* nodeOf = few;  // the node each key was found in
+    if (count > 64) {
+        spill.resize(static_cast<size_t>(count));
+        nodeOf = spill.data();
+    }
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* key = keyBytes + static_cast<size_t>(i) * t.kl;
         int32_t k = 0;
@@ -1217,6 +1224,16 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
         }
         if (dataBytes != nullptr) {
             t.copyOut(n, idx, nullptr, dataBytes + static_cast<size_t>(i) * t.dl);
+        }
+        nodeOf[i] = n.id;
+    }
+    // The fingers as the lookups one by one leave them: the cursor passes
+    // through each key's node in turn, so that the next call finds the
+    // leaves of this one (a brick's two layers) without a descent.
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (nodeOf[i] != d->cursorNode) {
+            noteCursorMove(d, nodeOf[i]);
+            d->cursorNode = nodeOf[i];
         }
     }
     t.setCursor(n, idx);
