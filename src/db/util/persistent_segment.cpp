@@ -91,6 +91,56 @@ bool writeRow(int32_t id, int32_t blobLength, int32_t page)
     }
 }
 
+// The rows of segments that have none yet, gathered and inserted together
+// (one statement per many rows, where one row took an insert and two
+// updates), in the order they came, as writeRow would have made them.
+class NewRows {
+public:
+    // false when the row could not be looked up or written; a new one may wait here.
+    bool write(int32_t id, int32_t blobLength, int32_t page)
+    {
+        if (!rowAccess()) {
+            return false;
+        }
+        try {
+            MemoryRow row;
+            if (findRow(id, row) == 0) {
+                return row.set_blobLength(blobLength) == KdbResult::Success &&
+                       row.set_cachePage(page) == KdbResult::Success;
+            }
+        } catch (const KdbException&) {
+            return false;
+        }
+        pending_.insert(pending_.end(), {id, blobLength, page});
+        return pending_.size() < 3 * kBatch || flush();
+    }
+
+    // The waiting rows go in; false when they did not.
+    bool flush()
+    {
+        if (pending_.empty()) {
+            return true;
+        }
+        const int32_t rows = static_cast<int32_t>(pending_.size() / 3);
+        try {
+            KdbRowCells cells(*PersistentMemory::entity, {PersistentMemory::a_id, PersistentMemory::a_blobLength,
+                                                          PersistentMemory::a_cachePage});
+            for (const int32_t v : pending_) {
+                cells.addInt(v);
+            }
+            pending_.clear();
+            int32_t done = 0;
+            return g_store.db->insertRows(cells, nullptr, &done) == KdbResult::Success && done == rows;
+        } catch (const KdbException&) {
+            return false;
+        }
+    }
+
+private:
+    static constexpr size_t kBatch = 4096;
+    std::vector<int32_t> pending_;  // id, blob length, page of each row
+};
+
 void removeRow(int32_t id)
 {
     if (!rowAccess()) {
@@ -564,6 +614,7 @@ int32_t DbRollOutRootInfo()
     if (!writeRow(kRootRow, size, t.rootPage)) {
         rowFailure();
     }
+    NewRows rows;
     for (int32_t j = 0; j < t.count; ++j) {
         DbSegment& s = t.entries[j];
         if (s.dirty != 1 || s.page == 0) {
@@ -571,7 +622,7 @@ int32_t DbRollOutRootInfo()
         }
         if (s.address != nullptr) {
             cache->setPageCurrentSize(s.page, s.used);
-            if (!writeRow(j, s.used, s.page)) {
+            if (!rows.write(j, s.used, s.page)) {
                 rowFailure();
             }
         } else {
@@ -581,9 +632,16 @@ int32_t DbRollOutRootInfo()
             s.used = 0;
             s.capacity = 0;
             s.page = 0;
+            // The rows before it first: a removed row's number may be the next one's.
+            if (!rows.flush()) {
+                rowFailure();
+            }
             removeRow(j);
         }
         s.dirty = 0;
+    }
+    if (!rows.flush()) {
+        rowFailure();
     }
     return 0;
 }
