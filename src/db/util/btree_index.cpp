@@ -846,7 +846,7 @@ int32_t insertFromRoot(const Tree& t, const void* key, const void* data, bool ap
 }
 
 // Copies n bytes; the usual key and data lengths as fixed-size copies.
-void copyBytes(uint8_t* to, const void* from, int32_t n)
+[[gnu::always_inline]] inline void copyBytes(uint8_t* to, const void* from, int32_t n)
 {
     switch (n) {
     case 4: std::memcpy(to, from, 4); return;
@@ -858,7 +858,7 @@ void copyBytes(uint8_t* to, const void* from, int32_t n)
 }
 
 // Writes a leaf entry at place i of a leaf known to have room.
-void writeLeafEntry(const Tree& t, Node& n, int32_t i, const void* key, const void* data)
+[[gnu::always_inline]] inline void writeLeafEntry(const Tree& t, Node& n, int32_t i, const void* key, const void* data)
 {
     if (i < n.count) {  // appends, the usual case, move nothing
         std::memmove(n.entry(i + 1), n.entry(i), static_cast<size_t>(n.count - i) * n.es);
