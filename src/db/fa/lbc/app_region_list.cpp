@@ -58,6 +58,10 @@ int32_t appendToEmptyList(int32_t count, const int32_t* types, const int32_t* id
     int32_t ready = 0;
     KdbResult failed = KdbResult::Success;
     while (ready < n) {
+      if (Db::m_current == nullptr) {
+        failed = KdbResult::NotOpen;
+        break;
+      }
       int32_t done = 0;
       KdbResult r = Db::m_current->insertMany(*AppRegionItemxEntity::key, n - ready, cells.data() + 3 * ready,
                                               rows.data() + ready, &done);
@@ -77,7 +81,8 @@ int32_t appendToEmptyList(int32_t count, const int32_t* types, const int32_t* id
       break;
     }
     int32_t appended = 0;
-    const KdbResult a = items.insertMany(*AppRegionItem::entity, ready, rows.data(), &appended);
+    const KdbResult a =
+        ready > 0 ? items.insertMany(*AppRegionItem::entity, ready, rows.data(), &appended) : KdbResult::Success;
     if (a != KdbResult::Success) {
       // One by one, the item of the member that failed was made and no later one.
       for (int32_t j = ready - 1; j > appended; --j) {
