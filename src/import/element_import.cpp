@@ -120,12 +120,12 @@ bool IsDegenerateBrick(const int32_t* nodes, int32_t nodeCount)
 {
     if (nodeCount != 8)
         return false;
-    int pairs = 0;
+    int pairs = 0;  // equal pairs, each counted once
     for (int k = 0; k < 8; ++k)
-        for (int l = 0; l < 8; ++l)
-            if (k != l && nodes[k] == nodes[l])
-                ++pairs;
-    return pairs == 2;
+        for (int l = k + 1; l < 8; ++l)
+            if (nodes[k] == nodes[l] && ++pairs > 1)
+                return false;
+    return pairs == 1;
 }
 
 } // namespace

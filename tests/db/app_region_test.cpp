@@ -1,9 +1,13 @@
 // Application regions: bundles and their lists, the queries and walkers,
 // the region iterator, entity items and finite-element regions.
+#include <array>
+#include <vector>
+
 #include "db/fa/lbc/app_region_bundle.h"
 #include "db/fa/lbc/app_region_iter.h"
 #include "db/fa/lbc/app_region_list.h"
 #include "db/fa/lbc/app_region_query.h"
+#include "db/fa/lbc/region_results.h"
 #include "lbc_fixture.h"
 #include "utilities/memory/tracked_alloc.h"
 
@@ -292,6 +296,104 @@ TEST_F(RegionLists, ABulkAppendThatFailsKeepsWhatWentInAndAllFem) {
   EXPECT_EQ(DbAppRegionListAddMany(3, kinds, ids, nullptr, list), 0);
   EXPECT_FALSE(list.allFem());
   EXPECT_EQ(list.appRegionItems().count(), 4);
+}
+
+// A list's members as (item row, kind, id, sub-id), in order.
+std::vector<std::array<int64_t, 4>> membersOf(const KdbRef<AppRegionList>& list) {
+  std::vector<std::array<int64_t, 4>> out;
+  KdbRefList<AppRegionItem> items = list.appRegionItems();
+  for (int32_t i = 0; i < items.count(); ++i) {
+    KdbRef<AppRegionItem> item = items.get(i);
+    out.push_back({item.rowid(), item.entityType(), item.entityId(), item.entitySubId()});
+  }
+  return out;
+}
+
+TEST_F(RegionLists, ANewListFilledInBulkEqualsOneFilledOneByOne) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> kinds, ids, subs;
+    std::vector<int32_t> heldElsewhere;  // node ids whose items another list holds already
+  };
+  std::vector<Case> cases = {
+      {"nodes", {123, 123, 123}, {4, 5, 6}, {}, {}},
+      {"repeats and zeros", {123, 123, 123, 123, 123, 123, 123}, {5, 0, 5, 6, 0, 6, 7}, {}, {}},
+      {"one id, other kinds and sub-ids", {123, 124, 123, 124}, {5, 5, 5, 5}, {0, 0, 1, 0}, {}},
+      {"items of another list", {123, 123, 123, 123, 123}, {1, 3, 2, 7, 3}, {}, {3, 7}},
+      {"geometry among them", {123, 2, 124}, {1, 40, 9}, {}, {}},
+      {"zeros only", {123, 2}, {0, 0}, {}, {}},
+      {"nothing", {}, {}, {}, {}},
+      {"more than a slice", {}, {}, {}, {4500, 9000}},
+  };
+  Case& big = cases.back();
+  for (int32_t i = 0; i < 9000; ++i) {
+    big.kinds.push_back(123);
+    big.ids.push_back(i % 3 == 2 ? i / 2 + 1 : i + 1);  // every third a repeat
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KdbRef<AppRegionList> other = newList();
+    for (int32_t id : c.heldElsewhere) ASSERT_EQ(DbAppRegionListAdd(123, id, 0, other), 0);
+    const int32_t before = itemCount();
+    const int32_t n = static_cast<int32_t>(c.ids.size());
+    const int32_t* subs = c.subs.empty() ? nullptr : c.subs.data();
+
+    // One by one, then gone again with the items it made.
+    KdbRef<AppRegionList> one = newList();
+    KdbRefList<AppRegionItem> oneItems = one.appRegionItems();
+    bool allFem = true;
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_EQ(DbAppRegionListAppend(c.kinds[i], c.ids[i], subs ? subs[i] : 0, oneItems), 0);
+      if (c.ids[i] != 0) allFem = allFem && DbIsFemKind(c.kinds[i]);
+    }
+    const auto want = membersOf(one);
+    const int32_t wantItems = itemCount();
+    ASSERT_EQ(DbRemoveAppRegionList(one), 0);
+    ASSERT_EQ(itemCount(), before);
+
+    KdbRef<AppRegionList> bulk = newList();
+    ASSERT_EQ(DbAppRegionListAddMany(n, c.kinds.data(), c.ids.data(), subs, bulk), 0);
+    EXPECT_EQ(membersOf(bulk), want);
+    EXPECT_EQ(itemCount(), wantItems);
+    EXPECT_EQ(static_cast<bool>(bulk.allFem()), allFem);
+
+    KdbRef<AppRegionList> flagged = newList();
+    ASSERT_EQ(DbAppRegionListAddManyFlagged(n, 0, c.kinds.data(), c.ids.data(), subs, flagged), 0);
+    EXPECT_EQ(membersOf(flagged), want);
+    EXPECT_FALSE(flagged.allFem());
+    EXPECT_EQ(itemCount(), wantItems);
+    ASSERT_EQ(DbRemoveAppRegionList(flagged), 0);
+    ASSERT_EQ(DbRemoveAppRegionList(bulk), 0);
+    ASSERT_EQ(DbRemoveAppRegionList(other), 0);
+    ASSERT_EQ(itemCount(), 0);
+  }
+}
+
+TEST_F(RegionLists, ANewListWhoseBulkFillFailsKeepsWhatOneByOneWouldHave) {
+  KdbRef<AppRegionList> other = newList();
+  ASSERT_EQ(DbAppRegionListAdd(123, 2, 0, other), 0);
+  const int32_t kinds[] = {123, 123, 123}, ids[] = {1, 2, 3};
+  // The first member's list row fails: its item was made, no later one.
+  KdbRef<AppRegionList> list = newList();
+  KdbFaultInjector::failNext(KdbResult::EngineError, "setInsert");
+  EXPECT_EQ(DbAppRegionListAddMany(3, kinds, ids, nullptr, list), 13000002);
+  KdbFaultInjector::reset();
+  EXPECT_EQ(list.appRegionItems().count(), 0);
+  EXPECT_EQ(itemCount(), 2);
+  KdbRef<AppRegionItem> item;
+  EXPECT_EQ(AppRegionItem::lookup(item, 123, 1, 0, Db::m_current), KdbResult::Success);
+  EXPECT_EQ(AppRegionItem::lookup(item, 123, 3, 0, Db::m_current), KdbResult::NoRow);
+  // The first item fails: nothing is made or appended.
+  KdbRef<AppRegionList> second = newList();
+  const int32_t fresh[] = {5, 6};
+  KdbFaultInjector::failNext(KdbResult::EngineError, "insert");
+  EXPECT_NE(DbAppRegionListAddMany(2, kinds, fresh, nullptr, second), 0);
+  KdbFaultInjector::reset();
+  EXPECT_EQ(second.appRegionItems().count(), 0);
+  EXPECT_EQ(itemCount(), 2);
+  EXPECT_EQ(DbAppRegionListAddMany(3, kinds, ids, nullptr, second), 0);
+  EXPECT_EQ(second.appRegionItems().count(), 3);
+  EXPECT_EQ(itemCount(), 3);
 }
 
 TEST_F(RegionLists, ANewListTakesTheNextId) {

@@ -324,6 +324,39 @@ TEST_P(BTreeIndex, LookupsBackInARecentLeafNeedNoDescent)
     d->root = root;
 }
 
+// The leaves one lookup of many keys passed through serve the next lookups
+// as those of single lookups do.
+TEST_P(BTreeIndex, LookupsBackInALeafOfALookupOfManyKeysNeedNoDescent)
+{
+    DbIndexDescriptor* d = index(0, 4, 8);
+    for (int32_t k = 2; k <= 40000; k += 2) {
+        ASSERT_EQ(insertInt(d, k), 0);
+    }
+    const int32_t keys[] = {100, 20000, 30000};
+    Payload found[3]{};
+    ASSERT_EQ(dbIndexLookupMany(d, 3, keys, found), 0);
+    const int32_t root = d->root;
+    d->root = 1 << 30;  // a descent from the root would now fail
+    struct Case {
+        std::vector<int32_t> keys;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {{20002}, 0}, {{102}, 0}, {{101}, kDbNotFound}, {{98, 29998, 19998}, 0}, {{102, 19999}, kDbNotFound},
+    };
+    for (const Case& c : cases) {
+        std::vector<Payload> got(c.keys.size());
+        const int32_t n = static_cast<int32_t>(c.keys.size());
+        EXPECT_EQ(n == 1 ? dbIndexLookup(d, c.keys.data(), got.data()) : dbIndexLookupMany(d, n, c.keys.data(), got.data()),
+                  c.status)
+            << c.keys[0];
+        for (int32_t i = 0; c.status == 0 && i < n; ++i) {
+            EXPECT_EQ(got[size_t(i)].a, c.keys[size_t(i)]);
+        }
+    }
+    d->root = root;
+}
+
 // Lookups that keep returning to a few leaves (as the corners of bricks do)
 // while inserts split those leaves and deletes merge them or move keys
 // between them.
@@ -698,6 +731,26 @@ TEST_P(BTreeIndex, RandomOperationsOnWideTwoWordKeys)
     using K = std::array<int32_t, 2>;
     const int32_t firsts[] = {INT_MIN, -1, 0, 1, INT_MAX};
     randomAgainstMap<K>(d, rng, [&] { return K{firsts[rng() % 5], int32_t(int64_t(rng() % 800) * 5000000 - 2000000000)}; });
+}
+
+// Keys of three and four words, the leading ones from a few extremes so
+// that later words decide most comparisons.
+TEST_P(BTreeIndex, RandomOperationsOnThreeAndFourWordKeys)
+{
+    std::mt19937 rng(31);
+    const int32_t words[] = {INT_MIN, -7, 0, 7, INT_MAX};
+    {
+        using K = std::array<int32_t, 3>;
+        randomAgainstMap<K>(index(2, 12, 8), rng, [&] {
+            return K{words[rng() % 5], words[rng() % 5], int32_t(rng() % 300) - 150};
+        });
+    }
+    {
+        using K = std::array<int32_t, 4>;
+        randomAgainstMap<K>(index(3, 16, 8), rng, [&] {
+            return K{words[rng() % 3], words[rng() % 5], words[rng() % 5], int32_t(rng() % 200) - 100};
+        });
+    }
 }
 
 TEST_P(BTreeIndex, RandomOperationsOnFloatIntKeys)

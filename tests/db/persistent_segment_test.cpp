@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -223,6 +224,66 @@ TEST_F(PersistentSegments, RootPageGrowsWithTheSegmentCount)
     EXPECT_EQ(length, 155904);
     EXPECT_NE(page, oldPage);
     EXPECT_EQ(dbRootInfoSize(11), 155904);
+}
+
+// Each segment's row, made in bulk at a roll-out, is the one a row written
+// at a time would be: its length and page, numbered in segment order after
+// the rows there were; rows of segments written before change in place.
+TEST_F(PersistentSegments, RollOutRowsOfManySegmentsAreNumberedAsOneAtATime)
+{
+    const auto rowid = [&](int32_t id) {
+        KdbRef<PersistentMemory> h;
+        return PersistentMemory::lookup(h, id, &file_->db()) == KdbResult::Success ? h.rowid() : int64_t{-1};
+    };
+    const auto grow = [&](int32_t count) {
+        for (int32_t k = 0; k < count; ++k) {
+            int32_t g = -1;
+            ASSERT_EQ(dbSegmentAppend(&g), 0);
+            dbSegmentTable().entries[g].capacity = 4096;
+            void* address = nullptr;
+            ASSERT_EQ(dbAddressFor(g, 0, 1, &address), 0);
+            dbSegmentTable().entries[g].used = 8 + g % 4000;
+        }
+    };
+    const auto check = [&](int32_t from, int32_t to, int64_t firstRowid) {
+        for (int32_t g = from; g < to; ++g) {
+            int64_t length = 0;
+            int64_t page = 0;
+            ASSERT_TRUE(row(g, &length, &page)) << g;
+            EXPECT_EQ(length, dbSegmentTable().entries[g].used) << g;
+            EXPECT_EQ(page, dbSegmentTable().entries[g].page) << g;
+            if (firstRowid >= 0) {
+                ASSERT_EQ(rowid(g), firstRowid + (g - from)) << g;
+            }
+        }
+    };
+    grow(1);
+    ASSERT_EQ(file_->commit(), 0);
+    const int64_t before = rowid(-1);
+    ASSERT_GE(before, 0);
+    const int32_t first = dbSegmentTable().count;
+    grow(4100);  // more than one batch
+    ASSERT_EQ(file_->commit(), 0);
+    const int32_t second = dbSegmentTable().count;
+    ASSERT_EQ(rowid(-1), before);
+    int64_t largest = 0;
+    for (int32_t g = first; g < second; ++g) largest = std::max(largest, rowid(g));
+    check(first, second, largest - (second - first) + 1);
+
+    // Some rows change, some are new.
+    for (int32_t g = first; g < second; g += 3) {
+        void* address = nullptr;
+        ASSERT_EQ(dbAddressFor(g, 0, 1, &address), 0);
+        dbSegmentTable().entries[g].used = 100;
+    }
+    const int64_t kept = rowid(first);
+    grow(70);
+    ASSERT_EQ(file_->commit(), 0);
+    EXPECT_EQ(rowid(first), kept);
+    check(first, second, -1);
+    check(second, dbSegmentTable().count, largest + 1);
+    ASSERT_EQ(file_->reopen(), 0);
+    check(first, dbSegmentTable().count, -1);
 }
 
 TEST_F(PersistentSegments, StoreRollsOutAtCommitAndBackInAtOpen)

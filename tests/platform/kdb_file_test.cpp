@@ -122,6 +122,32 @@ TEST_F(KdbFileTest, RowsMarkMovesWithWritesRollbacksAndOpens) {
   EXPECT_EQ(db.rowsMark(), KdbRowsMark{});
 }
 
+// Pages the page store makes and drops are no rows callers read: the mark
+// stays over them, and still moves with a row written beside them.
+TEST_F(KdbFileTest, RowsMarkStaysWhilePagesAreMadeAndDropped) {
+  Database db;
+  create(db);
+  InstanceHandle row;
+  ASSERT_EQ(insertItem(db, 1, "one", &row), KdbResult::Success);
+  CacheFile* cache = db.getCacheFile();
+  const KdbRowsMark start = db.rowsMark();
+  int32_t kept = 0, dropped = 0;
+  ASSERT_EQ(cache->allocPage(&kept, 4096, 108, 999, 0), KdfSuccess);
+  ASSERT_EQ(cache->allocPage(&dropped, 65536, 108, 999, 0), KdfSuccess);
+  ASSERT_EQ(cache->deletePage(dropped), KdfSuccess);
+  EXPECT_EQ(cache->deletePage(dropped), KdfNoSuchPage);
+  EXPECT_EQ(db.rowsMark(), start);
+  ASSERT_EQ(row.setInt(attr("Item", "small"), 5), KdbResult::Success);
+  const KdbRowsMark written = db.rowsMark();
+  EXPECT_NE(written, start);
+  ASSERT_EQ(cache->allocPage(&dropped, 4096, 108, 999, 0), KdfSuccess);
+  EXPECT_EQ(db.rowsMark(), written);
+  ASSERT_EQ(insertItem(db, 2, "two", nullptr), KdbResult::Success);
+  EXPECT_NE(db.rowsMark(), written);
+  ASSERT_EQ(db.rollback(), KdbResult::Success);
+  EXPECT_NE(db.rowsMark(), written);
+}
+
 TEST_F(KdbFileTest, PagesKeepContentAndCurrentSizeAcrossCommitAndReopen) {
   Database db;
   create(db);

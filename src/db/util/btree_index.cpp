@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/util/store_status.h"
+#include "utilities/hash/record_compare.h"
 #include "utilities/memory/tracked_alloc.h"
 
 // Node layout: int32 head at offset 0 (-1 in a leaf, else the rightmost
@@ -154,18 +155,26 @@ struct Tree {
     DbIndexCompare cmp = nullptr;
     bool text = false;
     bool intKey = false;  // cmp is dbIndexCompareInt, compared in line
+    int32_t words = 0;    // cmp orders keys of this many int words (1 to 4), compared in line
     int32_t kl = 0;
     int32_t dl = 0;
     int32_t E = 0;
 
     int32_t compare(const void* a, const void* b) const
     {
-        if (intKey) {
-            int32_t x;
-            int32_t y;
-            std::memcpy(&x, a, 4);
-            std::memcpy(&y, b, 4);
-            return x < y ? -1 : (y < x ? 1 : 0);
+        if (words != 0) {
+            const auto* p = static_cast<const uint8_t*>(a);
+            const auto* q = static_cast<const uint8_t*>(b);
+            for (int32_t i = 0; i < words; ++i) {
+                int32_t x;
+                int32_t y;
+                std::memcpy(&x, p + 4 * i, 4);
+                std::memcpy(&y, q + 4 * i, 4);
+                if (x != y) {
+                    return x < y ? -1 : 1;
+                }
+            }
+            return 0;
         }
         return text ? compareText(a, b, kl) : cmp(a, b);
     }
@@ -353,6 +362,15 @@ int32_t makeTree(DbIndexDescriptor* d, Tree& t)
         t.cmp = d->compare != nullptr ? d->compare : dbIndexCompareForKind(d->keyKind);
     }
     t.intKey = t.cmp == dbIndexCompareInt;
+    // The word orders of these compares, without a call per comparison.
+    t.words = t.intKey                      ? 1
+              : t.cmp == utlcompare2ints ? 2
+              : t.cmp == utlcompare3ints ? 3
+              : t.cmp == utlcompare4ints ? 4
+                                         : 0;
+    if (t.words * 4 > t.kl) {
+        t.words = 0;  // a key shorter than its compare reads: leave it to the compare itself
+    }
     return t.cmp == nullptr ? kDbCorruptHeap : 0;
 }
 
@@ -827,14 +845,28 @@ int32_t insertFromRoot(const Tree& t, const void* key, const void* data, bool ap
     return 0;
 }
 
-// Writes a leaf entry at place i of a leaf known to have room.
-void writeLeafEntry(const Tree& t, Node& n, int32_t i, const void* key, const void* data)
+// Copies n bytes; the usual key and data lengths as fixed-size copies.
+[[gnu::always_inline]] inline void copyBytes(uint8_t* to, const void* from, int32_t n)
 {
-    std::memmove(n.entry(i + 1), n.entry(i), static_cast<size_t>(n.count - i) * n.es);
-    std::memcpy(n.entry(i), key, t.kl);
+    switch (n) {
+    case 4: std::memcpy(to, from, 4); return;
+    case 8: std::memcpy(to, from, 8); return;
+    case 12: std::memcpy(to, from, 12); return;
+    case 16: std::memcpy(to, from, 16); return;
+    default: std::memcpy(to, from, static_cast<size_t>(n)); return;
+    }
+}
+
+// Writes a leaf entry at place i of a leaf known to have room.
+[[gnu::always_inline]] inline void writeLeafEntry(const Tree& t, Node& n, int32_t i, const void* key, const void* data)
+{
+    if (i < n.count) {  // appends, the usual case, move nothing
+        std::memmove(n.entry(i + 1), n.entry(i), static_cast<size_t>(n.count - i) * n.es);
+    }
+    copyBytes(n.entry(i), key, t.kl);
     if (t.dl > 0) {
         if (data != nullptr) {
-            std::memcpy(n.entry(i) + t.kl, data, t.dl);
+            copyBytes(n.entry(i) + t.kl, data, t.dl);
         } else {
             std::memset(n.entry(i) + t.kl, 0, t.dl);
         }
@@ -1150,6 +1182,13 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
     };
     Node n;
     int32_t idx = -1;
+    std::vector<int32_t> spill;
+    int32_t few[64];
+    int32_t* nodeOf = few;  // the node each key was found in
+    if (count > 64) {
+        spill.resize(static_cast<size_t>(count));
+        nodeOf = spill.data();
+    }
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* key = keyBytes + static_cast<size_t>(i) * t.kl;
         int32_t k = 0;
@@ -1185,6 +1224,16 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
         }
         if (dataBytes != nullptr) {
             t.copyOut(n, idx, nullptr, dataBytes + static_cast<size_t>(i) * t.dl);
+        }
+        nodeOf[i] = n.id;
+    }
+    // The fingers as the lookups one by one leave them: the cursor passes
+    // through each key's node in turn, so that the next call finds the
+    // leaves of this one (a brick's two layers) without a descent.
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (nodeOf[i] != d->cursorNode) {
+            noteCursorMove(d, nodeOf[i]);
+            d->cursorNode = nodeOf[i];
         }
     }
     t.setCursor(n, idx);

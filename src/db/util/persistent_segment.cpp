@@ -91,6 +91,56 @@ bool writeRow(int32_t id, int32_t blobLength, int32_t page)
     }
 }
 
+// The rows of segments that have none yet, gathered and inserted together
+// (one statement per many rows, where one row took an insert and two
+// updates), in the order they came, as writeRow would have made them.
+class NewRows {
+public:
+    // false when the row could not be looked up or written; a new one may wait here.
+    bool write(int32_t id, int32_t blobLength, int32_t page)
+    {
+        if (!rowAccess()) {
+            return false;
+        }
+        try {
+            MemoryRow row;
+            if (findRow(id, row) == 0) {
+                return row.set_blobLength(blobLength) == KdbResult::Success &&
+                       row.set_cachePage(page) == KdbResult::Success;
+            }
+        } catch (const KdbException&) {
+            return false;
+        }
+        pending_.insert(pending_.end(), {id, blobLength, page});
+        return pending_.size() < 3 * kBatch || flush();
+    }
+
+    // The waiting rows go in; false when they did not.
+    bool flush()
+    {
+        if (pending_.empty()) {
+            return true;
+        }
+        const int32_t rows = static_cast<int32_t>(pending_.size() / 3);
+        try {
+            KdbRowCells cells(*PersistentMemory::entity, {PersistentMemory::a_id, PersistentMemory::a_blobLength,
+                                                          PersistentMemory::a_cachePage});
+            for (const int32_t v : pending_) {
+                cells.addInt(v);
+            }
+            pending_.clear();
+            int32_t done = 0;
+            return g_store.db->insertRows(cells, nullptr, &done) == KdbResult::Success && done == rows;
+        } catch (const KdbException&) {
+            return false;
+        }
+    }
+
+private:
+    static constexpr size_t kBatch = 4096;
+    std::vector<int32_t> pending_;  // id, blob length, page of each row
+};
+
 void removeRow(int32_t id)
 {
     if (!rowAccess()) {
@@ -333,10 +383,13 @@ int32_t mapSegment(int32_t segment)
 // A record pointer of heap 0 names the byte after its header; the span is
 // the block the header gives, and both must lie inside the page. Offset 0
 // names a whole segment (an index node).
-int32_t pointerSpan(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address)
+[[gnu::noinline]] int32_t pointerSpanChecked(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address);
+
+inline int32_t pointerSpan(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address)
 {
     // The common case in one pass: a mapped segment whose record, header
-    // and block, lies inside it. Anything else takes the checks below.
+    // and block, lies inside it. Anything else takes the checks, out of
+    // line so that this stays a leaf call.
     const DbSegmentTable& t = g_store.table;
     if (pointer.segment >= 0 && pointer.segment < t.count && pointer.offset >= 8) {
         DbSegment& s = t.entries[pointer.segment];
@@ -352,6 +405,11 @@ int32_t pointerSpan(DbPersistentPtr pointer, int32_t wanted, int32_t write, void
             }
         }
     }
+    return pointerSpanChecked(pointer, wanted, write, address);
+}
+
+int32_t pointerSpanChecked(DbPersistentPtr pointer, int32_t wanted, int32_t write, void** address)
+{
     if (pointer.segment == -1 || pointer.offset == 0) {
         const int32_t length = pointer.segment == -1 ? 0 : std::max(wanted, 1);
         return dbAddressSpan(pointer.segment, pointer.offset, length, write, address);
@@ -556,6 +614,7 @@ int32_t DbRollOutRootInfo()
     if (!writeRow(kRootRow, size, t.rootPage)) {
         rowFailure();
     }
+    NewRows rows;
     for (int32_t j = 0; j < t.count; ++j) {
         DbSegment& s = t.entries[j];
         if (s.dirty != 1 || s.page == 0) {
@@ -563,7 +622,7 @@ int32_t DbRollOutRootInfo()
         }
         if (s.address != nullptr) {
             cache->setPageCurrentSize(s.page, s.used);
-            if (!writeRow(j, s.used, s.page)) {
+            if (!rows.write(j, s.used, s.page)) {
                 rowFailure();
             }
         } else {
@@ -573,9 +632,16 @@ int32_t DbRollOutRootInfo()
             s.used = 0;
             s.capacity = 0;
             s.page = 0;
+            // The rows before it first: a removed row's number may be the next one's.
+            if (!rows.flush()) {
+                rowFailure();
+            }
             removeRow(j);
         }
         s.dirty = 0;
+    }
+    if (!rows.flush()) {
+        rowFailure();
     }
     return 0;
 }

@@ -485,8 +485,10 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   sqlite3_bind_int(st, 6, size);
   // Null data: the new page's memory is not touched before it is used.
   if (c.db->pageChecksums) sqlite3_bind_int64(st, 7, pageChecksum(static_cast<int32_t>(id), size, size, nullptr));
+  const int64_t before = sqlite3_total_changes64(c.db->db);
   rc = sqlite3_step(st);
   sqlite3_reset(st);
+  c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
   if (rc != SQLITE_DONE) {
     c.memory.give(p.data, size);
     return KdfIoError;
@@ -545,8 +547,10 @@ KdfResult CacheFile::deletePage(int32_t page) {
   sqlite3_stmt* st = c.db->prepare("DELETE FROM kdb_page WHERE id=?");
   if (!st) return KdfIoError;
   sqlite3_bind_int(st, 1, page);
+  const int64_t before = sqlite3_total_changes64(c.db->db);
   int rc = sqlite3_step(st);
   sqlite3_reset(st);
+  c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
   if (rc != SQLITE_DONE) return KdfIoError;
   bool existed = sqlite3_changes(c.db->db) > 0;
   if (auto it = c.pages.find(page); it != c.pages.end()) c.forget(it);

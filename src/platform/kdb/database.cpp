@@ -693,6 +693,7 @@ void closeImpl(Database::Impl& d) {
   d.schema = nullptr;
   d.serial = 0;
   d.rollbacks = 0;
+  d.pageRowChanges = 0;
   d.productDirty = false;
   d.pageChecksums = false;
   d.txn = DbFileTransaction();
@@ -758,7 +759,8 @@ bool Database::isOpen() const { return impl_->db != nullptr; }
 KdbRowsMark Database::rowsMark() const {
   const Impl& d = *impl_;
   if (!d.db) return KdbRowsMark{};
-  return KdbRowsMark{d.serial, d.rollbacks, sqlite3_total_changes64(d.db)};
+  // Pages made and dropped between commits are no rows callers read.
+  return KdbRowsMark{d.serial, d.rollbacks, sqlite3_total_changes64(d.db) - d.pageRowChanges};
 }
 
 KdbResult Database::commit() {

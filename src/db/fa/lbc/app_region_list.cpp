@@ -1,6 +1,7 @@
 #include "db/fa/lbc/app_region_list.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "db/fa/lbc/app_region_item.h"
@@ -18,6 +19,85 @@ bool isEmpty(const KdbRef<AppRegionList>& list) {
   bool empty = true;
   list.appRegionItems().isEmpty(&empty);
   return empty;
+}
+
+// Members appended to a list that holds none yet, as the one-by-one
+// appends would leave it: each entity's item found or made in the order
+// the entities come, an entity named twice appended once. In slices, the
+// new items and the list's rows made in bulk. At a failure the list keeps
+// what the one-by-one appends had put in before it, and no item made for
+// a later member stays.
+int32_t appendToEmptyList(int32_t count, const int32_t* types, const int32_t* ids, const int32_t* subIds,
+                          KdbRefList<AppRegionItem>& items) {
+  struct Key {
+    int32_t type, id, subId;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = (uint64_t(uint32_t(k.type)) << 32 | uint32_t(k.id)) * 0x9E3779B97F4A7C15ull;
+      return size_t((h ^ (h >> 29) ^ uint32_t(k.subId)) * 0xBF58476D1CE4E5B9ull);
+    }
+  };
+  constexpr int32_t kSlice = 4096;
+  std::unordered_set<Key, KeyHash> seen;
+  std::vector<int64_t> cells, rows;
+  std::vector<char> made;  // the item was made here, not found
+  int32_t next = 0;
+  while (next < count) {
+    cells.clear();
+    for (; next < count && cells.size() < size_t(3) * kSlice; ++next) {
+      const Key k{types[next], ids[next], subIds ? subIds[next] : 0};
+      if (k.id == 0 || !seen.insert(k).second) continue;
+      cells.insert(cells.end(), {k.type, k.id, k.subId});
+    }
+    const int32_t n = static_cast<int32_t>(cells.size() / 3);
+    rows.assign(size_t(n), 0);
+    made.assign(size_t(n), 0);
+    // Made in bulk up to an entity that has its item already, which is found.
+    int32_t ready = 0;
+    KdbResult failed = KdbResult::Success;
+    while (ready < n) {
+      if (Db::m_current == nullptr) {
+        failed = KdbResult::NotOpen;
+        break;
+      }
+      int32_t done = 0;
+      KdbResult r = Db::m_current->insertMany(*AppRegionItemxEntity::key, n - ready, cells.data() + 3 * ready,
+                                              rows.data() + ready, &done);
+      std::fill(made.begin() + ready, made.begin() + ready + done, 1);
+      ready += done;
+      if (r == KdbResult::Success) continue;
+      if (r == KdbResult::DuplicateKey) {
+        KdbRef<AppRegionItem> item;
+        const int64_t* c = cells.data() + 3 * ready;
+        r = AppRegionItem::lookup(item, int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), Db::m_current);
+        if (r == KdbResult::Success) {
+          rows[size_t(ready++)] = item.rowid();
+          continue;
+        }
+      }
+      failed = r;
+      break;
+    }
+    int32_t appended = 0;
+    const KdbResult a =
+        ready > 0 ? items.insertMany(*AppRegionItem::entity, ready, rows.data(), &appended) : KdbResult::Success;
+    if (a != KdbResult::Success) {
+      // One by one, the item of the member that failed was made and no later one.
+      for (int32_t j = ready - 1; j > appended; --j) {
+        if (!made[size_t(j)]) continue;
+        KdbRef<AppRegionItem> item;
+        const int64_t* c = cells.data() + 3 * j;
+        if (AppRegionItem::lookup(item, int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), Db::m_current) ==
+            KdbResult::Success)
+          item.remove();
+      }
+      return DbAppRegionResultToStatus(a, kList);
+    }
+    if (failed != KdbResult::Success) return DbAppRegionResultToStatus(failed, kItem);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -74,7 +154,14 @@ int32_t DbAppRegionListAdd(int32_t type, int32_t id, int32_t subId, KdbRef<AppRe
 int32_t DbAppRegionListAddMany(int32_t count, const int32_t* types, const int32_t* ids, const int32_t* subIds,
                                KdbRef<AppRegionList>& list) {
   KdbRefList<AppRegionItem> items = list.appRegionItems();
-  bool allFem = items.count() == 0 ? true : static_cast<bool>(list.allFem());
+  const bool empty = items.count() == 0;
+  bool allFem = empty ? true : static_cast<bool>(list.allFem());
+  if (empty) {
+    for (int32_t i = 0; i < count && allFem; ++i)
+      if (ids[i] != 0) allFem = DbIsFemKind(types[i]);
+    if (int32_t st = appendToEmptyList(count, types, ids, subIds, items); st != 0) return st;
+    return DbAppRegionResultToStatus(list.set_allFem(allFem), kList);
+  }
   for (int32_t i = 0; i < count; ++i) {
     if (ids[i] == 0) continue;
     int32_t st = DbAppRegionListAppend(types[i], ids[i], subIds ? subIds[i] : 0, items);
@@ -121,7 +208,9 @@ int32_t DbAppRegionListAddNew(int32_t type, int32_t count, const int32_t* ids, K
 int32_t DbAppRegionListAddManyFlagged(int32_t count, int32_t allFem, const int32_t* types, const int32_t* ids,
                                       const int32_t* subIds, KdbRef<AppRegionList>& list) {
   KdbRefList<AppRegionItem> items = list.appRegionItems();
-  if (items.count() == 0 || (!allFem && list.allFem())) list.set_allFem(allFem != 0);
+  const bool empty = items.count() == 0;
+  if (empty || (!allFem && list.allFem())) list.set_allFem(allFem != 0);
+  if (empty) return appendToEmptyList(count, types, ids, subIds, items);
   for (int32_t i = 0; i < count; ++i) {
     if (ids[i] == 0) continue;
     int32_t st = DbAppRegionListAppend(types[i], ids[i], subIds ? subIds[i] : 0, items);
