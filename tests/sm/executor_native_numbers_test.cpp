@@ -536,6 +536,27 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
          SmTypeLogical,
          0,
          0.0f},
+        {"a callee's local starting at 0 at each call, beside a callee without locals",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t c = a.function("count");
+               const int16_t o = a.function("one");
+               a.stmt(1).pushId(c).op(SmOprFuncCall).i16(0).pushInt(10).op(SmOprTimes);
+               a.pushId(c).op(SmOprFuncCall).i16(0).op(SmOprPlus);
+               a.pushId(o).op(SmOprFuncCall).i16(0).op(SmOprPlus).op(SmOprReturnExpr);
+           }},
+          {"count",
+           [](KclAssembler& a) {
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushId(i).pushInt(1).op(SmOprPlus).op(SmOprAssign);
+               a.stmt(2).pushId(i).op(SmOprReturnExpr);
+           }},
+          {"one", [](KclAssembler& a) { a.stmt(1).pushInt(1).op(SmOprReturnExpr); }}},
+         {},
+         false,
+         SmTypeInteger,
+         12,
+         0.0f},
         {"code ending in a cut-off operand",
          {{"f",
            [](KclAssembler& a) {

@@ -11,6 +11,7 @@
 #include "sm/sm_state.h"
 #include "sm/symfunc/sm_symtab.h"
 #include "sm/symfunc/sm_values.h"
+#include "sm/symfunc/sm_walk.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/output/output_hooks.h"
 #include "utilities/time/date_time.h"
@@ -987,6 +988,10 @@ void markExpressions(SmDecodedCode& d)
     d.variables = fn->variables;
     d.varCount = fn->varCount;
     d.global = global;
+    d.locals = false;
+    for (int32_t k = 0; fn->variables && !global && k < fn->varCount; ++k)
+        if (fn->variables[k] && fn->variables[k]->storageClass == SmClassLocal)
+            d.locals = true;
     d.ops.clear();
     d.sites.clear();
     d.indexAt.assign(static_cast<size_t>(size) + 1, -1);
@@ -2171,16 +2176,19 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
         h = &literal;
         break;
     case SmStackReference:
-    case SmStackCopy: h = smsymderef(&en.value); break;
+    case SmStackCopy: h = smsymwalk(&en.value, false); break;
     default: return false;
     }
     if (!h || (h->dataType & SmTypeUnevaluated) || smsymdataoutside(h))
         return false;
-    smvalinit(target);
+    // As smvalinit leaves it, with the holder's value.
+    target->slot = -1;
     target->storageClass = h->storageClass;
     target->dataType = static_cast<uint8_t>(h->dataType & SmTypeMask);
-    target->stringMax = h->stringMax;
+    target->name = nullptr;
     target->flags = static_cast<int16_t>(h->flags & ~SmFlagPickets);
+    target->stringMax = h->stringMax;
+    target->bounds = nullptr;
     target->data = h->data;
     --st.depth;
     st.last = &en;
@@ -2252,7 +2260,10 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     if (smstate().options.picketCheck && level >= 0 && level <= SmMaxCallLevel)
         for (int32_t k = 0; k < e.levels[level].argumentCount && e.levels[level].arguments; ++k)
             smcheckpicket(&e.levels[level].arguments[k]);
-    smfuncdynamicfree(fn);
+    // A record decoded with no locals has nothing to clear but its storage.
+    if (fn->dynamicStorage || !f->decoded || f->decodedVersion != smstate().functions.version ||
+        f->decoded->locals)
+        smfuncdynamicfree(fn);
     SmExecFrame* caller = f->previous;
     if (f->runOwner) {
         if (plain)
@@ -2264,9 +2275,9 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
         --e.currentLevel;
         return true;
     }
-    if (plain)
-        copyFields(&caller->scratch2, f->scratch2);
-    else
+    // A plain result goes from the callee's record straight onto the stack;
+    // the caller's record ends empty either way.
+    if (!plain)
         smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
     releaseFrame(f);
@@ -2281,11 +2292,14 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     if (plain && st.depth < SmStackSize) {
         SmStackEntry& en = st.entries[st.depth++];
         en.kind = SmStackCopy;
-        copyFields(&en.value, caller->scratch2);
+        copyFields(&en.value, f->scratch2);
         st.last = &en;
-    } else {
-        smexepushresult(&caller->scratch2);
+        caller->scratch2 = kEmptyValue;
+        return false;
     }
+    if (plain)
+        copyFields(&caller->scratch2, f->scratch2);
+    smexepushresult(&caller->scratch2);
     smvalinit(&caller->scratch2);
     return false;
 }

@@ -8,6 +8,7 @@
 #include "sm/sm_state.h"
 #include "sm/symfunc/sm_functions.h"
 #include "sm/symfunc/sm_values.h"
+#include "sm/symfunc/sm_walk.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/product/product_identity.h"
 #include "utilities/time/date_time.h"
@@ -119,7 +120,8 @@ void callTrace(const char* name)
     SmExecState& e = ex();
     const int32_t word = smstate().options.traceWord;
     if (!(word & 0x41)) {
-        e.traceIndent = (e.traceIndent + 1) % 100;
+        const int32_t next = e.traceIndent + 1;
+        e.traceIndent = next < 100 ? next : next % 100;
         return;
     }
     const std::string indent(static_cast<size_t>(e.traceIndent), ' ');
@@ -151,7 +153,7 @@ bool argumentsMatch(const SmFunction* f, int32_t count, SmValue* arguments)
             highest = position;
         if (position < 0 || position >= count)
             continue;
-        const SmValue* actual = smsymderef(&arguments[position]);
+        const SmValue* actual = smsymwalk(&arguments[position], false);
         if (!actual)
             actual = &arguments[position];
         const int32_t want = formal->dataType & SmTypeMask;
@@ -194,7 +196,7 @@ bool enterLevel(SmFunction* f, int32_t count, SmValue* arguments)
     }
     SmValue* store = e.argumentStore[level];
     for (int32_t k = 0; k < count; ++k) {
-        SmValue* holder = smsymderef(&arguments[k]);
+        SmValue* holder = smsymwalk(&arguments[k], false);
         if (!holder)
             holder = &arguments[k];
         SmValue& r = store[k];
