@@ -557,6 +557,54 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
          SmTypeInteger,
          12,
          0.0f},
+        {"a REAL returned as a number and an assignment's copy returned, subtracted",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t r = a.function("half");
+               const int16_t c = a.function("seven");
+               a.stmt(1).pushId(r).op(SmOprFuncCall).i16(0).pushId(c).op(SmOprFuncCall).i16(0);
+               a.op(SmOprMinus).op(SmOprReturnExpr);
+           }},
+          {"half", [](KclAssembler& a) { a.stmt(1).pushReal(2.5f).op(SmOprReturnExpr); }},
+          {"seven",
+           [](KclAssembler& a) {
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushInt(7).op(SmOprEqual).op(SmOprReturnExpr);
+           }}},
+         {},
+         false,
+         SmTypeReal,
+         0,
+         -4.5f},
+        {"a truth value returned and tested",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t t = a.function("more");
+               a.stmt(1).ifThen([&] { a.pushId(t).op(SmOprFuncCall).i16(0); },
+                                [&] { a.stmt(2).pushInt(1).op(SmOprReturnExpr); });
+               a.stmt(3).pushInt(0).op(SmOprReturnExpr);
+           }},
+          {"more", [](KclAssembler& a) { a.stmt(1).pushInt(3).pushInt(2).op(SmOprGreaterThan).op(SmOprReturnExpr); }}},
+         {},
+         false,
+         SmTypeInteger,
+         1,
+         0.0f},
+        {"a STRING result as an operand of a product of two results",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t t = a.function("text");
+               const int16_t h = a.function("half");
+               a.stmt(1).pushId(t).op(SmOprFuncCall).i16(0).pushId(h).op(SmOprFuncCall).i16(0);
+               a.op(SmOprTimes).op(SmOprReturnExpr);
+           }},
+          {"text", [](KclAssembler& a) { a.stmt(1).pushString("x").op(SmOprReturnExpr); }},
+          {"half", [](KclAssembler& a) { a.stmt(1).pushReal(2.5f).op(SmOprReturnExpr); }}},
+         {},
+         true,
+         SmTypeReal,
+         0,
+         2.5f},
         {"code ending in a cut-off operand",
          {{"f",
            [](KclAssembler& a) {

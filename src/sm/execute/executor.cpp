@@ -123,7 +123,8 @@ SmExecFrame* startFrame(SmFunction* fn)
     }
     blocksChanged(f);
     f->scratch1 = f->scratch2 = f->scratch3 = kEmptyValue;
-    smexestackreset();
+    if (smstate().stack.needsReset)
+        smexestackreset();
     f->start = fn->code;
     f->position = fn->code;
     f->end = fn->code + (fn->codeSize > 0 ? fn->codeSize : 0);
@@ -1098,6 +1099,8 @@ inline bool byteCodeOnly(const SmState& s)
 }
 
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result);
+bool endReturn(SmExecFrame* f, bool plain, SmValue* result);
+bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target);
 void call(SmExecFrame* f, bool special);
 void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site = nullptr);
 void verifyMemory(int32_t point);
@@ -1449,6 +1452,20 @@ Decoded decodedRun(SmValue* result)
             const QuickNumber* b = depth < 2 ? nullptr : fusedNumber(e, local[depth - 1], &sb);
             const QuickNumber* a = b ? fusedNumber(e, local[depth - 2], &sa) : nullptr;
             const bool logical = o.op <= SmOprGreaterEqual;
+            if (!a && depth == 0 && !logical) {
+                // Both on the stack (call results): popped, the result held.
+                QuickNumber x, y;
+                if (quickTwo(e, st, &x, &y)) {
+                    --st.depth;
+                    FusedEntry& out = local[depth++];
+                    out.variable = nullptr;
+                    out.copy = false;
+                    out.logical = false;
+                    out.number = quickCompute(o.op, x, y);
+                    ++i;
+                    continue;
+                }
+            }
             if (!a) {
                 // An operand on the stack: the stack's quick path, else the generic one.
                 fusedSpill(st, local, depth);
@@ -1607,12 +1624,19 @@ Decoded decodedRun(SmValue* result)
         }
         case kDecReturn:
         case kDecEnd:
-            fusedSpill(st, local, depth);
-            depth = 0;
             f->function->codeOffset = o.at;
             f->position = f->start + o.at + (o.kind == kDecEnd ? 0 : 1);
-            if (doReturn(f, o.op == SmOprReturnExpr, result))
-                return Decoded::RunEnded;
+            if (o.op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], &f->scratch2)) {
+                // The value held goes straight into the return's record.
+                depth = 0;
+                if (endReturn(f, true, result))
+                    return Decoded::RunEnded;
+            } else {
+                fusedSpill(st, local, depth);
+                depth = 0;
+                if (doReturn(f, o.op == SmOprReturnExpr, result))
+                    return Decoded::RunEnded;
+            }
             if (!resume())
                 return Decoded::WentOn;
             continue;
@@ -2154,6 +2178,24 @@ void exitTrace(SmFunction* fn)
     smtraceoutput(text);
 }
 
+// The record the generic copy makes of the holder h of a scalar other than
+// a string, with no storage to own; false for anything else.
+inline bool plainRecord(const SmValue* h, SmValue* target)
+{
+    if (!h || (h->dataType & SmTypeUnevaluated) || smsymdataoutside(h))
+        return false;
+    // As smvalinit leaves it, with the holder's value.
+    target->slot = -1;
+    target->storageClass = h->storageClass;
+    target->dataType = static_cast<uint8_t>(h->dataType & SmTypeMask);
+    target->name = nullptr;
+    target->flags = static_cast<int16_t>(h->flags & ~SmFlagPickets);
+    target->stringMax = h->stringMax;
+    target->bounds = nullptr;
+    target->data = h->data;
+    return true;
+}
+
 // The top entry popped into target when it holds a scalar other than a
 // string: the record the generic copy makes of it, with no storage to own.
 // False leaves the stack alone.
@@ -2179,20 +2221,46 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
     case SmStackCopy: h = smsymwalk(&en.value, false); break;
     default: return false;
     }
-    if (!h || (h->dataType & SmTypeUnevaluated) || smsymdataoutside(h))
+    if (!plainRecord(h, target))
         return false;
-    // As smvalinit leaves it, with the holder's value.
-    target->slot = -1;
-    target->storageClass = h->storageClass;
-    target->dataType = static_cast<uint8_t>(h->dataType & SmTypeMask);
-    target->name = nullptr;
-    target->flags = static_cast<int16_t>(h->flags & ~SmFlagPickets);
-    target->stringMax = h->stringMax;
-    target->bounds = nullptr;
-    target->data = h->data;
     --st.depth;
     st.last = &en;
     en.value = kEmptyValue;
+    return true;
+}
+
+// A held entry as the return's pop takes it once pushed: the record
+// popPlainResult makes of it into target, and the entry it would have been
+// pushed to left as that pop leaves it. False touches nothing.
+bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
+{
+    if (st.depth >= SmStackSize)
+        return false;
+    int32_t kind;
+    if (held.variable) {
+        if (!plainRecord(smsymwalk(held.variable, false), target))
+            return false;
+        kind = held.copy ? SmStackCopy : SmStackReference;
+    } else {
+        SmValue literal = kEmptyValue;
+        literal.storageClass = SmClassLiteral;
+        if (held.logical) {
+            kind = SmStackLogical;
+            literal.data.logical = held.number.i;
+        } else if (held.number.integer) {
+            kind = SmStackInteger;
+            literal.data.integer = held.number.i;
+        } else {
+            kind = SmStackReal;
+            literal.data.real = held.number.r;
+        }
+        literal.dataType = static_cast<uint8_t>(kind);
+        plainRecord(&literal, target);
+    }
+    SmStackEntry& en = st.entries[st.depth];
+    en.kind = kind;
+    en.value = kEmptyValue;
+    st.last = &en;
     return true;
 }
 
@@ -2238,19 +2306,26 @@ inline void copyFields(SmValue* to, const SmValue& from)
 // Returns from the running frame; true when the run that owns it has ended.
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
 {
-    SmExecState& e = ex();
-    SmFunction* fn = f->function;
-    const int32_t level = e.currentLevel;
-    const int32_t up = level > 0 ? 1 : -1;
+    const SmExecState& e = ex();
     // A scalar other than a string is copied by value at each step.
     bool plain = false;
     if (withValue || smexestackdepth() > 0) {
         plain = popPlainResult(e, smstate().stack, &f->scratch2);
         if (!plain)
-            smexepopassign(up, &f->scratch2);
+            smexepopassign(e.currentLevel > 0 ? 1 : -1, &f->scratch2);
     } else {
         smvalinit(&f->scratch2);
     }
+    return endReturn(f, plain, result);
+}
+
+// The return once its value is in the frame's scratch2 (plain: a scalar
+// record that owns no storage).
+bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
+{
+    SmExecState& e = ex();
+    SmFunction* fn = f->function;
+    const int32_t level = e.currentLevel;
     fn->flags &= ~SmFuncRunning;
     smexerecordidle(level, fn);
     freeLevelTemps(e);
@@ -2286,9 +2361,9 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
         e.levels[level].argumentCount = 0;
         e.levels[level].function = nullptr;
     }
-    smexestackrestore();
-    --e.currentLevel;
     SmStackState& st = smstate().stack;
+    st.depth = stackBase(e); // as smexestackrestore leaves it
+    --e.currentLevel;
     if (plain && st.depth < SmStackSize) {
         SmStackEntry& en = st.entries[st.depth++];
         en.kind = SmStackCopy;

@@ -216,7 +216,7 @@ bool enterLevel(SmFunction* f, int32_t count, SmValue* arguments)
     frame.function = f;
     if (frame.temps)
         smexetempfree(&frame.temps);
-    smexestacksave();
+    frame.stackBase = smstate().stack.depth; // as smexestacksave keeps it
     return true;
 }
 
