@@ -422,7 +422,9 @@ struct QuickNumber {
 
 bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n);
 
-inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
+// The number an entry holds itself: an inline INTEGER or REAL, or a copy of
+// a plain scalar (a call's result); false for anything else.
+inline bool heldNumber(const SmStackEntry& en, QuickNumber* n)
 {
     if (en.kind == SmStackInteger) {
         n->integer = n->heldInteger = true;
@@ -436,8 +438,6 @@ inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
         n->i = 0;
         return true;
     }
-    if (en.kind != SmStackReference && en.kind != SmStackCopy)
-        return false;
     // A copy of a plain scalar (a call's result) holds its number itself.
     const SmValue& v = en.value;
     if (en.kind == SmStackCopy && (v.storageClass == SmClassLiteral || v.storageClass == SmClassLocal) &&
@@ -447,6 +447,15 @@ inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
         n->r = n->integer ? static_cast<float>(n->i) : v.data.real;
         return true;
     }
+    return false;
+}
+
+inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
+{
+    if (heldNumber(en, n))
+        return true;
+    if (en.kind != SmStackReference && en.kind != SmStackCopy)
+        return false;
     return quickRecordNumber(e, en.value.dataType, &en.value, 16, n);
 }
 
@@ -1455,8 +1464,20 @@ Decoded decodedRun(SmValue* result)
             if (!a && depth == 0 && !logical) {
                 // Both on the stack (call results): popped, the result held.
                 QuickNumber x, y;
-                if (quickTwo(e, st, &x, &y)) {
+                bool both = false;
+                if (st.depth - stackBase(e) >= 2 && heldNumber(st.entries[st.depth - 1], &y) &&
+                    heldNumber(st.entries[st.depth - 2], &x)) {
+                    // As quickTwo pops them.
+                    st.entries[st.depth - 1].value = kEmptyValue;
+                    st.entries[st.depth - 2].value = kEmptyValue;
+                    st.last = &st.entries[st.depth - 2];
+                    st.depth -= 2;
+                    both = true;
+                } else if (quickTwo(e, st, &x, &y)) {
                     --st.depth;
+                    both = true;
+                }
+                if (both) {
                     FusedEntry& out = local[depth++];
                     out.variable = nullptr;
                     out.copy = false;
@@ -1613,7 +1634,8 @@ Decoded decodedRun(SmValue* result)
                 for (int32_t k = 0; k < count; ++k)
                     heldOperand(local[below + 1 + k], &f->arguments[k]);
                 heldOperand(local[below], &f->scratch1);
-                fusedSpill(st, local, below);
+                if (below > 0)
+                    fusedSpill(st, local, below);
                 depth = 0;
                 st.last = &st.entries[st.depth];
                 callPopped(f, false, count, &d->sites[static_cast<size_t>(o.word)]);
@@ -1632,7 +1654,8 @@ Decoded decodedRun(SmValue* result)
                 if (endReturn(f, true, result))
                     return Decoded::RunEnded;
             } else {
-                fusedSpill(st, local, depth);
+                if (depth > 0)
+                    fusedSpill(st, local, depth);
                 depth = 0;
                 if (doReturn(f, o.op == SmOprReturnExpr, result))
                     return Decoded::RunEnded;
@@ -2412,7 +2435,7 @@ void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
         site = nullptr; // a name made for this call only
     }
     SmFunction* callee = nullptr;
-    smvalinit(&f->scratch2);
+    f->scratch2 = kEmptyValue;
     if (special)
         smexefuncspecial(name, count, f->arguments, &f->scratch2, &callee, ex().journalLevel);
     else if (site)
