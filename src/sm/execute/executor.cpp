@@ -93,6 +93,8 @@ void releaseFrame(SmExecFrame* f)
     ex().freeFrames = f;
 }
 
+SmDecodedCode* currentDecoded(const SmFunction* fn);
+
 // Step 4 of starting a run: the frame of a function entering the current level.
 SmExecFrame* startFrame(SmFunction* fn)
 {
@@ -109,7 +111,8 @@ SmExecFrame* startFrame(SmFunction* fn)
     f->rangeCount = 0;
     f->callArgumentCount = 0;
     f->lineWord = 0;
-    f->decoded = nullptr;
+    f->decoded = currentDecoded(fn);
+    f->decodedVersion = smstate().functions.version;
     fn->flags |= SmFuncRunning;
     // Most records have no dynamic storage and are bound already.
     if (fn->dynamicSize > 0)
@@ -1074,6 +1077,22 @@ SmDecodedCode* decodedSlot(const SmFunction* fn)
     return &ex().decoded[(at - first) / sizeof(SmFunction)];
 }
 
+// Whether d was decoded from the record's code as it stands.
+inline bool decodedCurrent(const SmFunction* fn, const SmDecodedCode& d)
+{
+    return d.version == smstate().functions.version && d.code == fn->code &&
+           d.codeSize == (fn->codeSize > 0 ? fn->codeSize : 0) && d.variables == fn->variables &&
+           d.varCount == fn->varCount && d.global == ((fn->flags & SmFuncGlobal) != 0);
+}
+
+// The record's decoded code when it is current, for a frame starting on it;
+// else null, which leaves it to decodedForFrame.
+SmDecodedCode* currentDecoded(const SmFunction* fn)
+{
+    SmDecodedCode* d = fn->code ? decodedSlot(fn) : nullptr;
+    return d && decodedCurrent(fn, *d) ? d : nullptr;
+}
+
 // The frame's decoded code, decoded again when its record's code may have
 // changed; null for a record outside the function table.
 [[gnu::noinline]] SmDecodedCode* decodedForFrame(SmExecFrame* f)
@@ -1084,8 +1103,7 @@ SmDecodedCode* decodedSlot(const SmFunction* fn)
     if (!slot || !fn->code || f->start != fn->code)
         return nullptr;
     SmDecodedCode& d = *slot;
-    if (d.version != table.version || d.code != fn->code || d.codeSize != f->end - f->start ||
-        d.variables != fn->variables || d.varCount != fn->varCount || d.global != ((fn->flags & SmFuncGlobal) != 0))
+    if (!decodedCurrent(fn, d))
         decode(fn, d);
     f->decoded = &d;
     f->decodedVersion = table.version;
