@@ -1134,7 +1134,7 @@ void verifyMemory(int32_t point);
 
 // A held entry as the pops of a call take it, once pushed: a variable as its
 // reference record, a number or truth value as its literal; false for a copy.
-bool heldOperand(const FusedEntry& en, SmValue* target)
+[[gnu::always_inline]] inline bool heldOperand(const FusedEntry& en, SmValue* target)
 {
     if (en.variable) {
         if (en.copy)
