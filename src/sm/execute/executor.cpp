@@ -2196,15 +2196,23 @@ void keepClass(SmExecFrame* f, int32_t n, const char* text)
     p.text[k] = '\0';
 }
 
+void exitTraceLine(const SmFunction* fn, int32_t word);
+
 void exitTrace(SmFunction* fn)
 {
     SmExecState& e = ex();
     if (e.traceIndent > 0)
         --e.traceIndent;
     const int32_t word = smstate().options.traceWord;
+    if ((word & 0x8) || (word & 0x40))
+        exitTraceLine(fn, word);
+}
+
+// The exit trace's line, at the indent after the return's.
+[[gnu::noinline]] void exitTraceLine(const SmFunction* fn, int32_t word)
+{
+    const SmExecState& e = ex();
     const bool named = fn->name[0] != '\0';
-    if (!(word & 0x8) && !(word & 0x40))
-        return;
     const std::string indent(static_cast<size_t>(e.traceIndent), ' ');
     char text[200];
     if ((word & 0x8) && named && (word & 0x40))

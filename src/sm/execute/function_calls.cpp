@@ -115,15 +115,22 @@ SmFunction* findFunction(const char* name, SmExecState::LevelRecord* found,
     return &table.records[slot];
 }
 
+void callTraceLine(const char* name, int32_t word);
+
 void callTrace(const char* name)
 {
     SmExecState& e = ex();
     const int32_t word = smstate().options.traceWord;
-    if (!(word & 0x41)) {
-        const int32_t next = e.traceIndent + 1;
-        e.traceIndent = next < 100 ? next : next % 100;
-        return;
-    }
+    if (word & 0x41)
+        callTraceLine(name, word);
+    const int32_t next = e.traceIndent + 1;
+    e.traceIndent = next < 100 ? next : next % 100;
+}
+
+// The call trace's line, at the indent before the call's.
+[[gnu::noinline]] void callTraceLine(const char* name, int32_t word)
+{
+    const SmExecState& e = ex();
     const std::string indent(static_cast<size_t>(e.traceIndent), ' ');
     char text[200];
     text[0] = '\0';
@@ -136,7 +143,6 @@ void callTrace(const char* name)
         std::snprintf(text, sizeof text, "Call Timestamp: %ld", static_cast<long>(utltimeofdayms()));
     if (text[0])
         smtraceoutput(text);
-    e.traceIndent = (e.traceIndent + 1) % 100;
 }
 
 bool argumentsMatch(const SmFunction* f, int32_t count, SmValue* arguments)
