@@ -605,6 +605,21 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
          SmTypeReal,
          0,
          2.5f},
+        {"an assignment's copy passed as the first and as the second argument",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("add");
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(g).pushId(i).pushInt(4).op(SmOprEqual).pushInt(1).op(SmOprFuncCall).i16(2);
+               a.pushId(g).pushInt(2).pushId(i).pushInt(6).op(SmOprEqual).op(SmOprFuncCall).i16(2);
+               a.op(SmOprPlus).op(SmOprReturnExpr);
+           }},
+          {"add", add}},
+         {},
+         false,
+         SmTypeReal,
+         0,
+         13.0f},
         {"code ending in a cut-off operand",
          {{"f",
            [](KclAssembler& a) {

@@ -1636,10 +1636,11 @@ Decoded decodedRun(SmValue* result)
             // records, as the pops would put them there.
             const int32_t count = o.slot;
             const int32_t below = depth - count - 1;
+            // At a held copy the generic call pops them all again.
             bool direct = count >= 0 && count <= SmMaxCallArguments && below >= 0 && local[below].variable &&
                           !local[below].copy;
             for (int32_t k = 0; direct && k < count; ++k)
-                direct = !local[below + 1 + k].variable || !local[below + 1 + k].copy;
+                direct = heldOperand(local[below + 1 + k], &f->arguments[k]);
             if (!direct) {
                 fusedSpill(st, local, depth);
                 depth = 0;
@@ -1649,8 +1650,6 @@ Decoded decodedRun(SmValue* result)
                 verifyMemory(kVerifyCall);
                 f->position = f->start + o.at + 3;
                 f->callArgumentCount = count;
-                for (int32_t k = 0; k < count; ++k)
-                    heldOperand(local[below + 1 + k], &f->arguments[k]);
                 heldOperand(local[below], &f->scratch1);
                 if (below > 0)
                     fusedSpill(st, local, below);
