@@ -1,5 +1,6 @@
 #include "sm/execute/sm_exec.h"
 
+#include "sm/execute/sm_idle.h"
 #include "sm/execute/sm_listing.h"
 #include "sm/execute/sm_opcodes.h"
 #include "sm/execute/sm_stack.h"
@@ -2375,7 +2376,7 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
     SmFunction* fn = f->function;
     const int32_t level = e.currentLevel;
     fn->flags &= ~SmFuncRunning;
-    smexerecordidle(level, fn);
+    smexerecordidleat(e, level, fn);
     freeLevelTemps(e);
     if (e.journalLevel >= level - 1)
         e.journalLevel = SmNoJournalLevel;

@@ -377,23 +377,6 @@ void smexefunctionat(SmCallSite* site, const char* name, int32_t count, SmValue*
         *site = {name, s.host.version, s.functions.version, records};
 }
 
-void smexerecordidle(int32_t level, const SmFunction* function)
-{
-    SmExecState& e = ex();
-    if (!e.idleRecords)
-        return;
-    const SmExecState::LevelRecord* r = level >= 0 && level <= SmMaxCallLevel ? &e.levelRecords[level] : nullptr;
-    if (r && r->function == function && r->records) {
-        // From another list, or past the known running ones: nothing to undo.
-        if (r->records != e.idleRecords || r->version != e.idleVersion || r->position >= e.idleFrom)
-            return;
-        e.idleFrom = r->position;
-        return;
-    }
-    // Where it sits is not known: search from the start again.
-    e.idleFrom = 0;
-}
-
 void smexefuncspecial(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function,
                       int32_t)
 {
