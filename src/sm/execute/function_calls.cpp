@@ -401,20 +401,16 @@ int32_t smsetsfarg(int32_t position)
 
 SmValue* smsymderefname(SmValue* value)
 {
-    const SmExecState& e = ex();
     while (value) {
         switch (value->storageClass) {
         case SmClassGlobal:
         case SmClassReference: value = value->data.value; break;
         case SmClassArgument:
         case SmClassInput: {
-            if (e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel)
+            SmValue* argument = smsymargumentrecord(value);
+            if (!argument)
                 return value;
-            const SmCallFrame& level = e.levels[e.currentLevel];
-            const int32_t slot = value->data.argumentSlot;
-            if (!level.arguments || slot < 0 || slot >= level.argumentCount)
-                return value;
-            value = &level.arguments[slot];
+            value = argument;
             break;
         }
         default: return value;
