@@ -156,6 +156,7 @@ struct SmDecodedCode {
     SmValue** variables = nullptr;
     int32_t varCount = 0;
     bool global = false; // compiled against the global table: variables looked up when pushed
+    bool locals = true;  // some variable is a local, cleared at each return
     std::vector<SmDecodedOp> ops;  // one more at the end: the code's end
     std::vector<int32_t> indexAt;  // an offset's op, or -1 inside an instruction
     std::vector<SmCallSite> sites; // by a call op's word

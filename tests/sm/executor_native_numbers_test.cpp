@@ -606,6 +606,90 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
          SmTypeLogical,
          0,
          0.0f},
+        {"a callee's local starting at 0 at each call, beside a callee without locals",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t c = a.function("count");
+               const int16_t o = a.function("one");
+               a.stmt(1).pushId(c).op(SmOprFuncCall).i16(0).pushInt(10).op(SmOprTimes);
+               a.pushId(c).op(SmOprFuncCall).i16(0).op(SmOprPlus);
+               a.pushId(o).op(SmOprFuncCall).i16(0).op(SmOprPlus).op(SmOprReturnExpr);
+           }},
+          {"count",
+           [](KclAssembler& a) {
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushId(i).pushInt(1).op(SmOprPlus).op(SmOprAssign);
+               a.stmt(2).pushId(i).op(SmOprReturnExpr);
+           }},
+          {"one", [](KclAssembler& a) { a.stmt(1).pushInt(1).op(SmOprReturnExpr); }}},
+         {},
+         false,
+         SmTypeInteger,
+         12,
+         0.0f},
+        {"a REAL returned as a number and an assignment's copy returned, subtracted",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t r = a.function("half");
+               const int16_t c = a.function("seven");
+               a.stmt(1).pushId(r).op(SmOprFuncCall).i16(0).pushId(c).op(SmOprFuncCall).i16(0);
+               a.op(SmOprMinus).op(SmOprReturnExpr);
+           }},
+          {"half", [](KclAssembler& a) { a.stmt(1).pushReal(2.5f).op(SmOprReturnExpr); }},
+          {"seven",
+           [](KclAssembler& a) {
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushInt(7).op(SmOprEqual).op(SmOprReturnExpr);
+           }}},
+         {},
+         false,
+         SmTypeReal,
+         0,
+         -4.5f},
+        {"a truth value returned and tested",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t t = a.function("more");
+               a.stmt(1).ifThen([&] { a.pushId(t).op(SmOprFuncCall).i16(0); },
+                                [&] { a.stmt(2).pushInt(1).op(SmOprReturnExpr); });
+               a.stmt(3).pushInt(0).op(SmOprReturnExpr);
+           }},
+          {"more", [](KclAssembler& a) { a.stmt(1).pushInt(3).pushInt(2).op(SmOprGreaterThan).op(SmOprReturnExpr); }}},
+         {},
+         false,
+         SmTypeInteger,
+         1,
+         0.0f},
+        {"a STRING result as an operand of a product of two results",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t t = a.function("text");
+               const int16_t h = a.function("half");
+               a.stmt(1).pushId(t).op(SmOprFuncCall).i16(0).pushId(h).op(SmOprFuncCall).i16(0);
+               a.op(SmOprTimes).op(SmOprReturnExpr);
+           }},
+          {"text", [](KclAssembler& a) { a.stmt(1).pushString("x").op(SmOprReturnExpr); }},
+          {"half", [](KclAssembler& a) { a.stmt(1).pushReal(2.5f).op(SmOprReturnExpr); }}},
+         {},
+         true,
+         SmTypeReal,
+         0,
+         2.5f},
+        {"an assignment's copy passed as the first and as the second argument",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("add");
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(g).pushId(i).pushInt(4).op(SmOprEqual).pushInt(1).op(SmOprFuncCall).i16(2);
+               a.pushId(g).pushInt(2).pushId(i).pushInt(6).op(SmOprEqual).op(SmOprFuncCall).i16(2);
+               a.op(SmOprPlus).op(SmOprReturnExpr);
+           }},
+          {"add", add}},
+         {},
+         false,
+         SmTypeReal,
+         0,
+         13.0f},
         {"code ending in a cut-off operand",
          {{"f",
            [](KclAssembler& a) {

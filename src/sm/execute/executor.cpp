@@ -1,5 +1,6 @@
 #include "sm/execute/sm_exec.h"
 
+#include "sm/execute/sm_idle.h"
 #include "sm/execute/sm_listing.h"
 #include "sm/execute/sm_opcodes.h"
 #include "sm/execute/sm_stack.h"
@@ -11,6 +12,7 @@
 #include "sm/sm_state.h"
 #include "sm/symfunc/sm_symtab.h"
 #include "sm/symfunc/sm_values.h"
+#include "sm/symfunc/sm_walk.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/output/output_hooks.h"
 #include "utilities/time/date_time.h"
@@ -93,6 +95,8 @@ void releaseFrame(SmExecFrame* f)
     ex().freeFrames = f;
 }
 
+SmDecodedCode* currentDecoded(const SmFunction* fn);
+
 // Step 4 of starting a run: the frame of a function entering the current level.
 SmExecFrame* startFrame(SmFunction* fn)
 {
@@ -109,7 +113,8 @@ SmExecFrame* startFrame(SmFunction* fn)
     f->rangeCount = 0;
     f->callArgumentCount = 0;
     f->lineWord = 0;
-    f->decoded = nullptr;
+    f->decoded = currentDecoded(fn);
+    f->decodedVersion = smstate().functions.version;
     fn->flags |= SmFuncRunning;
     // Most records have no dynamic storage and are bound already.
     if (fn->dynamicSize > 0)
@@ -123,7 +128,8 @@ SmExecFrame* startFrame(SmFunction* fn)
     }
     blocksChanged(f);
     f->scratch1 = f->scratch2 = f->scratch3 = kEmptyValue;
-    smexestackreset();
+    if (smstate().stack.needsReset)
+        smexestackreset();
     f->start = fn->code;
     f->position = fn->code;
     f->end = fn->code + (fn->codeSize > 0 ? fn->codeSize : 0);
@@ -421,7 +427,9 @@ struct QuickNumber {
 
 bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int32_t steps, QuickNumber* n);
 
-inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
+// The number an entry holds itself: an inline INTEGER or REAL, or a copy of
+// a plain scalar (a call's result); false for anything else.
+inline bool heldNumber(const SmStackEntry& en, QuickNumber* n)
 {
     if (en.kind == SmStackInteger) {
         n->integer = n->heldInteger = true;
@@ -435,8 +443,6 @@ inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
         n->i = 0;
         return true;
     }
-    if (en.kind != SmStackReference && en.kind != SmStackCopy)
-        return false;
     // A copy of a plain scalar (a call's result) holds its number itself.
     const SmValue& v = en.value;
     if (en.kind == SmStackCopy && (v.storageClass == SmClassLiteral || v.storageClass == SmClassLocal) &&
@@ -446,6 +452,15 @@ inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
         n->r = n->integer ? static_cast<float>(n->i) : v.data.real;
         return true;
     }
+    return false;
+}
+
+inline bool quickNumber(const SmExecState& e, SmStackEntry& en, QuickNumber* n)
+{
+    if (heldNumber(en, n))
+        return true;
+    if (en.kind != SmStackReference && en.kind != SmStackCopy)
+        return false;
     return quickRecordNumber(e, en.value.dataType, &en.value, 16, n);
 }
 
@@ -1106,6 +1121,10 @@ void markExpressions(SmDecodedCode& d)
     d.variables = fn->variables;
     d.varCount = fn->varCount;
     d.global = global;
+    d.locals = false;
+    for (int32_t k = 0; fn->variables && !global && k < fn->varCount; ++k)
+        if (fn->variables[k] && fn->variables[k]->storageClass == SmClassLocal)
+            d.locals = true;
     d.ops.clear();
     d.sites.clear();
     d.steps.clear();
@@ -1183,6 +1202,22 @@ SmDecodedCode* decodedSlot(const SmFunction* fn)
     return &ex().decoded[(at - first) / sizeof(SmFunction)];
 }
 
+// Whether d was decoded from the record's code as it stands.
+inline bool decodedCurrent(const SmFunction* fn, const SmDecodedCode& d)
+{
+    return d.version == smstate().functions.version && d.code == fn->code &&
+           d.codeSize == (fn->codeSize > 0 ? fn->codeSize : 0) && d.variables == fn->variables &&
+           d.varCount == fn->varCount && d.global == ((fn->flags & SmFuncGlobal) != 0);
+}
+
+// The record's decoded code when it is current, for a frame starting on it;
+// else null, which leaves it to decodedForFrame.
+SmDecodedCode* currentDecoded(const SmFunction* fn)
+{
+    SmDecodedCode* d = fn->code ? decodedSlot(fn) : nullptr;
+    return d && decodedCurrent(fn, *d) ? d : nullptr;
+}
+
 // The frame's decoded code, decoded again when its record's code may have
 // changed; null for a record outside the function table.
 [[gnu::noinline]] SmDecodedCode* decodedForFrame(SmExecFrame* f)
@@ -1193,8 +1228,7 @@ SmDecodedCode* decodedSlot(const SmFunction* fn)
     if (!slot || !fn->code || f->start != fn->code)
         return nullptr;
     SmDecodedCode& d = *slot;
-    if (d.version != table.version || d.code != fn->code || d.codeSize != f->end - f->start ||
-        d.variables != fn->variables || d.varCount != fn->varCount || d.global != ((fn->flags & SmFuncGlobal) != 0))
+    if (!decodedCurrent(fn, d))
         decode(fn, d);
     f->decoded = &d;
     f->decodedVersion = table.version;
@@ -1218,13 +1252,15 @@ inline bool byteCodeOnly(const SmState& s)
 }
 
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result);
+bool endReturn(SmExecFrame* f, bool plain, SmValue* result);
+bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target);
 void call(SmExecFrame* f, bool special);
 void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site = nullptr);
 void verifyMemory(int32_t point);
 
 // A held entry as the pops of a call take it, once pushed: a variable as its
 // reference record, a number or truth value as its literal; false for a copy.
-bool heldOperand(const FusedEntry& en, SmValue* target)
+[[gnu::always_inline]] inline bool heldOperand(const FusedEntry& en, SmValue* target)
 {
     if (en.variable) {
         if (en.copy)
@@ -1621,6 +1657,32 @@ Decoded decodedRun(SmValue* result)
             const QuickNumber* b = depth < 2 ? nullptr : fusedNumber(e, local[depth - 1], &sb);
             const QuickNumber* a = b ? fusedNumber(e, local[depth - 2], &sa) : nullptr;
             const bool logical = o.op <= SmOprGreaterEqual;
+            if (!a && depth == 0 && !logical) {
+                // Both on the stack (call results): popped, the result held.
+                QuickNumber x, y;
+                bool both = false;
+                if (st.depth - stackBase(e) >= 2 && heldNumber(st.entries[st.depth - 1], &y) &&
+                    heldNumber(st.entries[st.depth - 2], &x)) {
+                    // As quickTwo pops them.
+                    st.entries[st.depth - 1].value = kEmptyValue;
+                    st.entries[st.depth - 2].value = kEmptyValue;
+                    st.last = &st.entries[st.depth - 2];
+                    st.depth -= 2;
+                    both = true;
+                } else if (quickTwo(e, st, &x, &y)) {
+                    --st.depth;
+                    both = true;
+                }
+                if (both) {
+                    FusedEntry& out = local[depth++];
+                    out.variable = nullptr;
+                    out.copy = false;
+                    out.logical = false;
+                    out.number = quickCompute(o.op, x, y);
+                    ++i;
+                    continue;
+                }
+            }
             if (!a) {
                 // An operand on the stack: the stack's quick path, else the generic one.
                 fusedSpill(st, local, depth);
@@ -1769,10 +1831,11 @@ Decoded decodedRun(SmValue* result)
             // records, as the pops would put them there.
             const int32_t count = o.slot;
             const int32_t below = depth - count - 1;
+            // At a held copy the generic call pops them all again.
             bool direct = count >= 0 && count <= SmMaxCallArguments && below >= 0 && local[below].variable &&
                           !local[below].copy;
             for (int32_t k = 0; direct && k < count; ++k)
-                direct = !local[below + 1 + k].variable || !local[below + 1 + k].copy;
+                direct = heldOperand(local[below + 1 + k], &f->arguments[k]);
             if (!direct) {
                 fusedSpill(st, local, depth);
                 depth = 0;
@@ -1782,10 +1845,9 @@ Decoded decodedRun(SmValue* result)
                 verifyMemory(kVerifyCall);
                 f->position = f->start + o.at + 3;
                 f->callArgumentCount = count;
-                for (int32_t k = 0; k < count; ++k)
-                    heldOperand(local[below + 1 + k], &f->arguments[k]);
                 heldOperand(local[below], &f->scratch1);
-                fusedSpill(st, local, below);
+                if (below > 0)
+                    fusedSpill(st, local, below);
                 depth = 0;
                 st.last = &st.entries[st.depth];
                 callPopped(f, false, count, &d->sites[static_cast<size_t>(o.word)]);
@@ -1796,12 +1858,20 @@ Decoded decodedRun(SmValue* result)
         }
         case kDecReturn:
         case kDecEnd:
-            fusedSpill(st, local, depth);
-            depth = 0;
             f->function->codeOffset = o.at;
             f->position = f->start + o.at + (o.kind == kDecEnd ? 0 : 1);
-            if (doReturn(f, o.op == SmOprReturnExpr, result))
-                return Decoded::RunEnded;
+            if (o.op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], &f->scratch2)) {
+                // The value held goes straight into the return's record.
+                depth = 0;
+                if (endReturn(f, true, result))
+                    return Decoded::RunEnded;
+            } else {
+                if (depth > 0)
+                    fusedSpill(st, local, depth);
+                depth = 0;
+                if (doReturn(f, o.op == SmOprReturnExpr, result))
+                    return Decoded::RunEnded;
+            }
             if (!resume())
                 return Decoded::WentOn;
             continue;
@@ -2330,15 +2400,23 @@ void keepClass(SmExecFrame* f, int32_t n, const char* text)
     p.text[k] = '\0';
 }
 
+void exitTraceLine(const SmFunction* fn, int32_t word);
+
 void exitTrace(SmFunction* fn)
 {
     SmExecState& e = ex();
     if (e.traceIndent > 0)
         --e.traceIndent;
     const int32_t word = smstate().options.traceWord;
+    if ((word & 0x8) || (word & 0x40))
+        exitTraceLine(fn, word);
+}
+
+// The exit trace's line, at the indent after the return's.
+[[gnu::noinline]] void exitTraceLine(const SmFunction* fn, int32_t word)
+{
+    const SmExecState& e = ex();
     const bool named = fn->name[0] != '\0';
-    if (!(word & 0x8) && !(word & 0x40))
-        return;
     const std::string indent(static_cast<size_t>(e.traceIndent), ' ');
     char text[200];
     if ((word & 0x8) && named && (word & 0x40))
@@ -2351,6 +2429,24 @@ void exitTrace(SmFunction* fn)
     else
         return;
     smtraceoutput(text);
+}
+
+// The record the generic copy makes of the holder h of a scalar other than
+// a string, with no storage to own; false for anything else.
+inline bool plainRecord(const SmValue* h, SmValue* target)
+{
+    if (!h || (h->dataType & SmTypeUnevaluated) || smsymdataoutside(h))
+        return false;
+    // As smvalinit leaves it, with the holder's value.
+    target->slot = -1;
+    target->storageClass = h->storageClass;
+    target->dataType = static_cast<uint8_t>(h->dataType & SmTypeMask);
+    target->name = nullptr;
+    target->flags = static_cast<int16_t>(h->flags & ~SmFlagPickets);
+    target->stringMax = h->stringMax;
+    target->bounds = nullptr;
+    target->data = h->data;
+    return true;
 }
 
 // The top entry popped into target when it holds a scalar other than a
@@ -2375,20 +2471,49 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
         h = &literal;
         break;
     case SmStackReference:
-    case SmStackCopy: h = smsymderef(&en.value); break;
+    case SmStackCopy: h = smsymwalk(&en.value, false); break;
     default: return false;
     }
-    if (!h || (h->dataType & SmTypeUnevaluated) || smsymdataoutside(h))
+    if (!plainRecord(h, target))
         return false;
-    smvalinit(target);
-    target->storageClass = h->storageClass;
-    target->dataType = static_cast<uint8_t>(h->dataType & SmTypeMask);
-    target->stringMax = h->stringMax;
-    target->flags = static_cast<int16_t>(h->flags & ~SmFlagPickets);
-    target->data = h->data;
     --st.depth;
     st.last = &en;
     en.value = kEmptyValue;
+    return true;
+}
+
+// A held entry as the return's pop takes it once pushed: the record
+// popPlainResult makes of it into target, and the entry it would have been
+// pushed to left as that pop leaves it. False touches nothing.
+bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
+{
+    if (st.depth >= SmStackSize)
+        return false;
+    int32_t kind;
+    if (held.variable) {
+        if (!plainRecord(smsymwalk(held.variable, false), target))
+            return false;
+        kind = held.copy ? SmStackCopy : SmStackReference;
+    } else {
+        SmValue literal = kEmptyValue;
+        literal.storageClass = SmClassLiteral;
+        if (held.logical) {
+            kind = SmStackLogical;
+            literal.data.logical = held.number.i;
+        } else if (held.number.integer) {
+            kind = SmStackInteger;
+            literal.data.integer = held.number.i;
+        } else {
+            kind = SmStackReal;
+            literal.data.real = held.number.r;
+        }
+        literal.dataType = static_cast<uint8_t>(kind);
+        plainRecord(&literal, target);
+    }
+    SmStackEntry& en = st.entries[st.depth];
+    en.kind = kind;
+    en.value = kEmptyValue;
+    st.last = &en;
     return true;
 }
 
@@ -2434,21 +2559,28 @@ inline void copyFields(SmValue* to, const SmValue& from)
 // Returns from the running frame; true when the run that owns it has ended.
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
 {
-    SmExecState& e = ex();
-    SmFunction* fn = f->function;
-    const int32_t level = e.currentLevel;
-    const int32_t up = level > 0 ? 1 : -1;
+    const SmExecState& e = ex();
     // A scalar other than a string is copied by value at each step.
     bool plain = false;
     if (withValue || smexestackdepth() > 0) {
         plain = popPlainResult(e, smstate().stack, &f->scratch2);
         if (!plain)
-            smexepopassign(up, &f->scratch2);
+            smexepopassign(e.currentLevel > 0 ? 1 : -1, &f->scratch2);
     } else {
         smvalinit(&f->scratch2);
     }
+    return endReturn(f, plain, result);
+}
+
+// The return once its value is in the frame's scratch2 (plain: a scalar
+// record that owns no storage).
+bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
+{
+    SmExecState& e = ex();
+    SmFunction* fn = f->function;
+    const int32_t level = e.currentLevel;
     fn->flags &= ~SmFuncRunning;
-    smexerecordidle(level, fn);
+    smexerecordidleat(e, level, fn);
     freeLevelTemps(e);
     if (e.journalLevel >= level - 1)
         e.journalLevel = SmNoJournalLevel;
@@ -2456,7 +2588,10 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     if (smstate().options.picketCheck && level >= 0 && level <= SmMaxCallLevel)
         for (int32_t k = 0; k < e.levels[level].argumentCount && e.levels[level].arguments; ++k)
             smcheckpicket(&e.levels[level].arguments[k]);
-    smfuncdynamicfree(fn);
+    // A record decoded with no locals has nothing to clear but its storage.
+    if (fn->dynamicStorage || !f->decoded || f->decodedVersion != smstate().functions.version ||
+        f->decoded->locals)
+        smfuncdynamicfree(fn);
     SmExecFrame* caller = f->previous;
     if (f->runOwner) {
         if (plain)
@@ -2468,9 +2603,9 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
         --e.currentLevel;
         return true;
     }
-    if (plain)
-        copyFields(&caller->scratch2, f->scratch2);
-    else
+    // A plain result goes from the callee's record straight onto the stack;
+    // the caller's record ends empty either way.
+    if (!plain)
         smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
     releaseFrame(f);
@@ -2479,17 +2614,20 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
         e.levels[level].argumentCount = 0;
         e.levels[level].function = nullptr;
     }
-    smexestackrestore();
-    --e.currentLevel;
     SmStackState& st = smstate().stack;
+    st.depth = stackBase(e); // as smexestackrestore leaves it
+    --e.currentLevel;
     if (plain && st.depth < SmStackSize) {
         SmStackEntry& en = st.entries[st.depth++];
         en.kind = SmStackCopy;
-        copyFields(&en.value, caller->scratch2);
+        copyFields(&en.value, f->scratch2);
         st.last = &en;
-    } else {
-        smexepushresult(&caller->scratch2);
+        caller->scratch2 = kEmptyValue;
+        return false;
     }
+    if (plain)
+        copyFields(&caller->scratch2, f->scratch2);
+    smexepushresult(&caller->scratch2);
     smvalinit(&caller->scratch2);
     return false;
 }
@@ -2527,7 +2665,7 @@ void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
         site = nullptr; // a name made for this call only
     }
     SmFunction* callee = nullptr;
-    smvalinit(&f->scratch2);
+    f->scratch2 = kEmptyValue;
     if (special)
         smexefuncspecial(name, count, f->arguments, &f->scratch2, &callee, ex().journalLevel);
     else if (site)

@@ -8,6 +8,7 @@
 #include "sm/sm_state.h"
 #include "sm/symfunc/sm_functions.h"
 #include "sm/symfunc/sm_values.h"
+#include "sm/symfunc/sm_walk.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/product/product_identity.h"
 #include "utilities/time/date_time.h"
@@ -114,14 +115,22 @@ SmFunction* findFunction(const char* name, SmExecState::LevelRecord* found,
     return &table.records[slot];
 }
 
+void callTraceLine(const char* name, int32_t word);
+
 void callTrace(const char* name)
 {
     SmExecState& e = ex();
     const int32_t word = smstate().options.traceWord;
-    if (!(word & 0x41)) {
-        e.traceIndent = (e.traceIndent + 1) % 100;
-        return;
-    }
+    if (word & 0x41)
+        callTraceLine(name, word);
+    const int32_t next = e.traceIndent + 1;
+    e.traceIndent = next < 100 ? next : next % 100;
+}
+
+// The call trace's line, at the indent before the call's.
+[[gnu::noinline]] void callTraceLine(const char* name, int32_t word)
+{
+    const SmExecState& e = ex();
     const std::string indent(static_cast<size_t>(e.traceIndent), ' ');
     char text[200];
     text[0] = '\0';
@@ -134,7 +143,6 @@ void callTrace(const char* name)
         std::snprintf(text, sizeof text, "Call Timestamp: %ld", static_cast<long>(utltimeofdayms()));
     if (text[0])
         smtraceoutput(text);
-    e.traceIndent = (e.traceIndent + 1) % 100;
 }
 
 bool argumentsMatch(const SmFunction* f, int32_t count, SmValue* arguments)
@@ -151,7 +159,7 @@ bool argumentsMatch(const SmFunction* f, int32_t count, SmValue* arguments)
             highest = position;
         if (position < 0 || position >= count)
             continue;
-        const SmValue* actual = smsymderef(&arguments[position]);
+        const SmValue* actual = smsymwalk(&arguments[position], false);
         if (!actual)
             actual = &arguments[position];
         const int32_t want = formal->dataType & SmTypeMask;
@@ -194,7 +202,7 @@ bool enterLevel(SmFunction* f, int32_t count, SmValue* arguments)
     }
     SmValue* store = e.argumentStore[level];
     for (int32_t k = 0; k < count; ++k) {
-        SmValue* holder = smsymderef(&arguments[k]);
+        SmValue* holder = smsymwalk(&arguments[k], false);
         if (!holder)
             holder = &arguments[k];
         SmValue& r = store[k];
@@ -214,7 +222,7 @@ bool enterLevel(SmFunction* f, int32_t count, SmValue* arguments)
     frame.function = f;
     if (frame.temps)
         smexetempfree(&frame.temps);
-    smexestacksave();
+    frame.stackBase = smstate().stack.depth; // as smexestacksave keeps it
     return true;
 }
 
@@ -369,23 +377,6 @@ void smexefunctionat(SmCallSite* site, const char* name, int32_t count, SmValue*
         *site = {name, s.host.version, s.functions.version, records};
 }
 
-void smexerecordidle(int32_t level, const SmFunction* function)
-{
-    SmExecState& e = ex();
-    if (!e.idleRecords)
-        return;
-    const SmExecState::LevelRecord* r = level >= 0 && level <= SmMaxCallLevel ? &e.levelRecords[level] : nullptr;
-    if (r && r->function == function && r->records) {
-        // From another list, or past the known running ones: nothing to undo.
-        if (r->records != e.idleRecords || r->version != e.idleVersion || r->position >= e.idleFrom)
-            return;
-        e.idleFrom = r->position;
-        return;
-    }
-    // Where it sits is not known: search from the start again.
-    e.idleFrom = 0;
-}
-
 void smexefuncspecial(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function,
                       int32_t)
 {
@@ -410,20 +401,16 @@ int32_t smsetsfarg(int32_t position)
 
 SmValue* smsymderefname(SmValue* value)
 {
-    const SmExecState& e = ex();
     while (value) {
         switch (value->storageClass) {
         case SmClassGlobal:
         case SmClassReference: value = value->data.value; break;
         case SmClassArgument:
         case SmClassInput: {
-            if (e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel)
+            SmValue* argument = smsymargumentrecord(value);
+            if (!argument)
                 return value;
-            const SmCallFrame& level = e.levels[e.currentLevel];
-            const int32_t slot = value->data.argumentSlot;
-            if (!level.arguments || slot < 0 || slot >= level.argumentCount)
-                return value;
-            value = &level.arguments[slot];
+            value = argument;
             break;
         }
         default: return value;

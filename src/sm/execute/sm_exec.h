@@ -83,9 +83,6 @@ void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue*
 // to be in site and skips the searches while that stands.
 void smexefunctionat(struct SmCallSite* site, const char* name, int32_t count, SmValue* arguments, SmValue* result,
                      SmFunction** function);
-// A function record of a level has stopped running (the idle-record search
-// keeps its start in step).
-void smexerecordidle(int32_t level, const SmFunction* function);
 void smexefuncspecial(const char* name, int32_t count, SmValue* arguments, SmValue* result, SmFunction** function,
                       int32_t journalLevel);
 // Marks an argument position (1 to 64) of the next special call: the old mark, or -1.

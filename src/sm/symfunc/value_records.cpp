@@ -3,6 +3,7 @@
 #include "sm/execute/sm_temps.h"
 #include "sm/misc/sm_report.h"
 #include "sm/sm_state.h"
+#include "sm/symfunc/sm_walk.h"
 #include "utilities/memory/tracked_alloc.h"
 
 #include <cmath>
@@ -30,51 +31,6 @@ int32_t boundsBytes(const int32_t* bounds)
 bool isVirtualArray(const SmValue* value)
 {
     return value->bounds && value->bounds[0] >= SmVirtualDims;
-}
-
-// The argument record at the slot of the current call level, or null.
-SmValue* argumentRecord(const SmValue* value)
-{
-    const SmExecState& exec = smstate().exec;
-    if (exec.currentLevel < 0 || exec.currentLevel > SmMaxCallLevel)
-        return nullptr;
-    const SmCallFrame& frame = exec.levels[exec.currentLevel];
-    const int32_t slot = value->data.argumentSlot;
-    if (!frame.arguments || slot < 0 || slot >= frame.argumentCount)
-        return nullptr;
-    return &frame.arguments[slot];
-}
-
-// Follows references to the record that holds the value; the writable walk
-// stops with null at anything that may not be assigned.
-SmValue* walk(SmValue* value, bool writable)
-{
-    while (value) {
-        switch (value->storageClass) {
-        case SmClassConstant:
-        case SmClassLiteral:
-            if (writable)
-                return nullptr;
-            return value;
-        case SmClassGlobal:
-        case SmClassClasswide:
-        case SmClassStatic:
-        case SmClassReference:
-            value = value->data.value;
-            break;
-        case SmClassInput:
-            if (writable)
-                return nullptr;
-            value = argumentRecord(value);
-            break;
-        case SmClassArgument:
-            value = argumentRecord(value);
-            break;
-        default:
-            return value;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -355,12 +311,12 @@ void smsymsetvalue(int32_t level, SmValue* source, SmValue* target)
 
 SmValue* smsymderef(SmValue* value)
 {
-    return walk(value, false);
+    return smsymwalk(value, false);
 }
 
 SmValue* smsymderefwritable(SmValue* value)
 {
-    return walk(value, true);
+    return smsymwalk(value, true);
 }
 
 int32_t* smsymgetbounds(SmValue* value)

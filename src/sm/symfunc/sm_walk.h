@@ -1,0 +1,50 @@
+#pragma once
+#include "sm/sm_state.h"
+
+// The walk from a value record to the record that holds its value, inline
+// for the call and return paths; smsymderef and smsymderefwritable are it.
+
+// The argument record at the slot of the current call level, or null.
+inline SmValue* smsymargumentrecord(const SmValue* value)
+{
+    const SmExecState& exec = smstate().exec;
+    if (exec.currentLevel < 0 || exec.currentLevel > SmMaxCallLevel)
+        return nullptr;
+    const SmCallFrame& frame = exec.levels[exec.currentLevel];
+    const int32_t slot = value->data.argumentSlot;
+    if (!frame.arguments || slot < 0 || slot >= frame.argumentCount)
+        return nullptr;
+    return &frame.arguments[slot];
+}
+
+// Follows references to the record that holds the value; the writable walk
+// stops with null at anything that may not be assigned.
+inline SmValue* smsymwalk(SmValue* value, bool writable)
+{
+    while (value) {
+        switch (value->storageClass) {
+        case SmClassConstant:
+        case SmClassLiteral:
+            if (writable)
+                return nullptr;
+            return value;
+        case SmClassGlobal:
+        case SmClassClasswide:
+        case SmClassStatic:
+        case SmClassReference:
+            value = value->data.value;
+            break;
+        case SmClassInput:
+            if (writable)
+                return nullptr;
+            value = smsymargumentrecord(value);
+            break;
+        case SmClassArgument:
+            value = smsymargumentrecord(value);
+            break;
+        default:
+            return value;
+        }
+    }
+    return nullptr;
+}
