@@ -628,6 +628,22 @@ struct FusedEntry {
 };
 constexpr int32_t kFusedDepth = 16;
 
+// A holder of this class leads on to another record: the whole walk.
+inline bool linksFurther(uint8_t storageClass)
+{
+    switch (storageClass) {
+    case SmClassGlobal:
+    case SmClassClasswide:
+    case SmClassStatic:
+    case SmClassReference:
+    case SmClassInput:
+    case SmClassArgument:
+    case SmClassElement:
+    case SmClassSection: return true;
+    default: return false;
+    }
+}
+
 // The scalar number an argument formal reads when its actual is a
 // reference to a record that holds it, as quickHolder finds it; else null.
 inline const SmValue* argumentHolder(const SmExecState& e, const SmValue* formal)
@@ -640,19 +656,10 @@ inline const SmValue* argumentHolder(const SmExecState& e, const SmValue* formal
         level.arguments[slot].storageClass != SmClassReference)
         return nullptr;
     const SmValue* h = level.arguments[slot].data.value;
-    if (!h || h->bounds || (h->dataType != SmTypeInteger && h->dataType != SmTypeReal))
+    if (!h || h->bounds || (h->dataType != SmTypeInteger && h->dataType != SmTypeReal) ||
+        linksFurther(h->storageClass))
         return nullptr;
-    switch (h->storageClass) {
-    case SmClassGlobal:
-    case SmClassClasswide:
-    case SmClassStatic:
-    case SmClassReference:
-    case SmClassInput:
-    case SmClassArgument:
-    case SmClassElement:
-    case SmClassSection: return nullptr; // more links: the whole walk
-    default: return h;
-    }
+    return h;
 }
 
 // The number an argument formal reads in two links, into n; false for
@@ -1293,8 +1300,20 @@ void verifyMemory(int32_t point);
     const uint8_t type = o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal;
     if (v->dataType != type || (v->storageClass != SmClassArgument && v->storageClass != SmClassInput))
         return nullptr;
-    const SmValue* h = argumentHolder(e, v);
-    return h && h->dataType == type ? h : nullptr;
+    // What argumentHolder checks, its holder's type tested once against the
+    // formal's.
+    if (static_cast<uint32_t>(e.currentLevel) > SmMaxCallLevel)
+        return nullptr;
+    const SmCallFrame& level = e.levels[e.currentLevel];
+    const int32_t slot = v->data.argumentSlot;
+    if (!level.arguments || slot < 0 || slot >= level.argumentCount)
+        return nullptr;
+    const SmValue& actual = level.arguments[slot];
+    const SmValue* h = actual.data.value;
+    if (actual.storageClass != SmClassReference || !h || h->dataType != type || h->bounds ||
+        linksFurther(h->storageClass))
+        return nullptr;
+    return h;
 }
 
 // Runs the steps of a typed assignment, as typedExpression and quickStore
