@@ -4,6 +4,8 @@
 // loop take every opcode on its own through the generic code. Both runs must
 // give the same result and the same reports.
 #include "kcl_run.h"
+#include "sm/execute/sm_stack.h"
+#include "sm/symfunc/sm_values.h"
 #include "support/kcl_samples.h"
 
 #include <climits>
@@ -423,6 +425,48 @@ TEST_F(NativeNumberTest, ScalarResultsKeepTheirHoldersRecordShape)
     const SmValue s = run("text");
     ASSERT_EQ(s.dataType, SmTypeString);
     EXPECT_STREQ(s.data.text, "abc");
+}
+
+TEST_F(NativeNumberTest, AReturnedNumberOrTruthValueIsTheRecordTheGenericCopyMakes)
+{
+    // The record the generic pop and copy make of each pushed literal.
+    const auto generic = [](const std::function<void()>& push) {
+        push();
+        SmValue popped;
+        smexepopassign(-1, &popped);
+        SmValue copy;
+        smvalinit(&copy);
+        smsymsetvalue(-1, &popped, &copy);
+        return copy;
+    };
+    const struct {
+        const char* name;
+        std::function<void(KclAssembler&)> push;
+        std::function<void()> pushed;
+    } cases[] = {
+        {"int", [](KclAssembler& a) { a.pushInt(-7); }, [] { smexepushint(-7); }},
+        {"real", [](KclAssembler& a) { a.pushReal(2.5f); }, [] { smexepushreal(2.5f); }},
+        {"truth", [](KclAssembler& a) { a.op(SmOprPushTrue); }, [] { smexepushlogical(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KclAssembler a(c.name);
+        a.stmt(1);
+        c.push(a);
+        a.op(SmOprReturnExpr);
+        ASSERT_NE(a.install(), nullptr);
+        const SmValue got = both(c.name).result;
+        state().stack.depth = 0;
+        const SmValue want = generic(c.pushed);
+        EXPECT_EQ(got.slot, want.slot);
+        EXPECT_EQ(got.storageClass, want.storageClass);
+        EXPECT_EQ(got.dataType, want.dataType);
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ(got.flags, want.flags);
+        EXPECT_EQ(got.stringMax, want.stringMax);
+        EXPECT_EQ(got.bounds, want.bounds);
+        EXPECT_EQ(std::memcmp(&got.data, &want.data, sizeof(SmData)), 0);
+    }
 }
 
 // Calls, returns and jumps run inside the decoded code; each case installs

@@ -2468,6 +2468,20 @@ inline bool plainRecord(const SmValue* h, SmValue* target)
     return true;
 }
 
+// The record plainRecord makes of a literal number, truth value or widget
+// (kind as the stack entry has it): smvalinit's, with its class, type and data.
+inline void literalRecord(int32_t kind, const SmData& data, SmValue* target)
+{
+    target->slot = -1;
+    target->storageClass = SmClassLiteral;
+    target->dataType = static_cast<uint8_t>(kind);
+    target->name = nullptr;
+    target->flags = 0;
+    target->stringMax = 0;
+    target->bounds = nullptr;
+    target->data = data;
+}
+
 // The top entry popped into target when it holds a scalar other than a
 // string: the record the generic copy makes of it, with no storage to own.
 // False leaves the stack alone.
@@ -2476,25 +2490,18 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
     if (st.depth <= stackBase(e))
         return false;
     SmStackEntry& en = st.entries[st.depth - 1];
-    SmValue* h;
-    SmValue literal;
     switch (en.kind) {
     case SmStackInteger:
     case SmStackReal:
     case SmStackLogical:
-    case SmStackWidget:
-        smvalinit(&literal);
-        literal.storageClass = SmClassLiteral;
-        literal.dataType = static_cast<uint8_t>(en.kind);
-        literal.data = en.value.data;
-        h = &literal;
-        break;
+    case SmStackWidget: literalRecord(en.kind, en.value.data, target); break;
     case SmStackReference:
-    case SmStackCopy: h = smsymwalk(&en.value, false); break;
+    case SmStackCopy:
+        if (!plainRecord(smsymwalk(&en.value, false), target))
+            return false;
+        break;
     default: return false;
     }
-    if (!plainRecord(h, target))
-        return false;
     --st.depth;
     st.last = &en;
     en.value = kEmptyValue;
@@ -2514,20 +2521,18 @@ bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
             return false;
         kind = held.copy ? SmStackCopy : SmStackReference;
     } else {
-        SmValue literal = kEmptyValue;
-        literal.storageClass = SmClassLiteral;
+        SmData data = kEmptyValue.data;
         if (held.logical) {
             kind = SmStackLogical;
-            literal.data.logical = held.number.i;
+            data.logical = held.number.i;
         } else if (held.number.integer) {
             kind = SmStackInteger;
-            literal.data.integer = held.number.i;
+            data.integer = held.number.i;
         } else {
             kind = SmStackReal;
-            literal.data.real = held.number.r;
+            data.real = held.number.r;
         }
-        literal.dataType = static_cast<uint8_t>(kind);
-        plainRecord(&literal, target);
+        literalRecord(kind, data, target);
     }
     SmStackEntry& en = st.entries[st.depth];
     en.kind = kind;
