@@ -2521,18 +2521,12 @@ bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
             return false;
         kind = held.copy ? SmStackCopy : SmStackReference;
     } else {
-        SmData data = kEmptyValue.data;
-        if (held.logical) {
-            kind = SmStackLogical;
-            data.logical = held.number.i;
-        } else if (held.number.integer) {
-            kind = SmStackInteger;
-            data.integer = held.number.i;
-        } else {
-            kind = SmStackReal;
-            data.real = held.number.r;
-        }
-        literalRecord(kind, data, target);
+        kind = held.logical ? SmStackLogical : (held.number.integer ? SmStackInteger : SmStackReal);
+        literalRecord(kind, kEmptyValue.data, target);
+        if (kind == SmStackReal)
+            target->data.real = held.number.r;
+        else
+            target->data.integer = held.number.i; // a truth value's word too
     }
     SmStackEntry& en = st.entries[st.depth];
     en.kind = kind;
