@@ -29,6 +29,9 @@ struct Page {
   char* data = nullptr;  // capacity bytes of the cache's page memory
   bool dirty = false;
   bool locked = false;
+  // Made without its row's checksum (the checksum of zeros), which the next
+  // commit stores unless it writes the page anyway.
+  bool owesChecksum = false;
 };
 
 // The bytes of the pages in memory. A large store holds hundreds of
@@ -427,6 +430,7 @@ struct CacheFile::Impl {
     p->capacity = cap;
     p->curSize = sqlite3_column_int(st, 4);
     p->dirty = false;
+    p->owesChecksum = false;
     sqlite3_reset(st);
     return KdfSuccess;
   }
@@ -457,8 +461,7 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   if (!c.db->db) return KdfNotOpen;
   if (size <= 0 || size > kMaxPageSize) return KdfBadSize;
   if (c.db->ensureWritable() != KdbResult::Success) return c.db->readOnly ? KdfReadOnly : KdfIoError;
-  // The row's number is the next rowid, as SQLite would give it, so that
-  // the row goes in whole, checksum and all, in one statement.
+  // The row's number is the next rowid, as SQLite would give it.
   sqlite3_stmt* last = c.db->prepare("SELECT coalesce(max(id), 0) FROM kdb_page");
   if (!last) return KdfIoError;
   int rc = sqlite3_step(last);
@@ -468,11 +471,10 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   Page p;
   p.data = c.memory.take(size);
   if (!p.data) return KdfNoMemory;
-  // The row says size bytes of zeros, and its checksum says so too.
-  sqlite3_stmt* st = c.db->prepare(
-      c.db->pageChecksums
-          ? "INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data, checksum) VALUES(?,?,?,?,?,?,x'',?)"
-          : "INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data) VALUES(?1,?2,?3,?4,?5,?6,x'')");
+  // The row says size bytes of zeros. Its checksum waits for the commit:
+  // almost every new page is written before then, with a checksum of its own.
+  sqlite3_stmt* st =
+      c.db->prepare("INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data) VALUES(?,?,?,?,?,?,x'')");
   if (!st) {
     c.memory.give(p.data, size);
     return KdfIoError;
@@ -483,8 +485,6 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   sqlite3_bind_int(st, 4, flag);
   sqlite3_bind_int(st, 5, size);
   sqlite3_bind_int(st, 6, size);
-  // Null data: the new page's memory is not touched before it is used.
-  if (c.db->pageChecksums) sqlite3_bind_int64(st, 7, pageChecksum(static_cast<int32_t>(id), size, size, nullptr));
   const int64_t before = sqlite3_total_changes64(c.db->db);
   rc = sqlite3_step(st);
   sqlite3_reset(st);
@@ -498,6 +498,7 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   p.flag = flag;
   p.capacity = size;
   p.curSize = size;
+  p.owesChecksum = c.db->pageChecksums;
   // The row says size bytes of zeros until the page is written.
   c.pages[static_cast<int32_t>(id)] = std::move(p);
   *page = static_cast<int32_t>(id);
@@ -752,10 +753,13 @@ int helperCount() {
 KdfResult kdbCacheWriteBack(CacheFile& cache) {
   CacheFile::Impl& c = cache.impl();
   // In page order: rows land where the table's B-tree already stands.
-  std::vector<int32_t> dirty;
-  for (const auto& [id, p] : c.pages)
+  std::vector<int32_t> dirty, owing;
+  for (const auto& [id, p] : c.pages) {
     if (p.dirty) dirty.push_back(id);
+    else if (p.owesChecksum) owing.push_back(id);
+  }
   std::sort(dirty.begin(), dirty.end());
+  std::sort(owing.begin(), owing.end());
   std::vector<const Page*> pages;
   pages.reserve(dirty.size());
   for (int32_t id : dirty) pages.push_back(&c.pages.at(id));
@@ -790,8 +794,34 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
   }
-  // Only once every write went through: a failed commit keeps them dirty.
-  for (int32_t id : dirty) c.pages.at(id).dirty = false;
+  // Pages made and never written: their rows still say zeros, and their
+  // checksums say so now, as the rows made with them would have.
+  if (!owing.empty()) {
+    sqlite3_stmt* sum = c.db->prepare("UPDATE kdb_page SET checksum=? WHERE id=?");
+    if (!sum) return KdfIoError;
+    // The rest of making the row: no change of the rows callers read.
+    const int64_t before = sqlite3_total_changes64(c.db->db);
+    for (int32_t id : owing) {
+      const Page& p = c.pages.at(id);
+      sqlite3_bind_int64(sum, 1, pageChecksum(id, p.capacity, p.capacity, nullptr));
+      sqlite3_bind_int(sum, 2, id);
+      const int rc = sqlite3_step(sum);
+      sqlite3_reset(sum);
+      if (rc != SQLITE_DONE) {
+        c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
+        return KdfIoError;
+      }
+    }
+    c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
+  }
+  // Only once every write went through: a failed commit keeps them dirty
+  // and owing.
+  for (int32_t id : dirty) {
+    Page& p = c.pages.at(id);
+    p.dirty = false;
+    p.owesChecksum = false;
+  }
+  for (int32_t id : owing) c.pages.at(id).owesChecksum = false;
   return KdfSuccess;
 }
 
@@ -807,7 +837,7 @@ void kdbCacheAfterRollback(CacheFile& cache) {
 
 bool kdbCacheDirty(const CacheFile& cache) {
   for (const auto& [id, p] : const_cast<CacheFile&>(cache).impl().pages)
-    if (p.dirty) return true;
+    if (p.dirty || p.owesChecksum) return true;
   return false;
 }
 
