@@ -443,6 +443,45 @@ TEST_F(KdbFileTest, ALongCommitThatFailsPartWayLeavesTheCommittedFile) {
   EXPECT_EQ(pageRows(path("model.db")), before);
 }
 
+// New pages take the number after the highest stored one, whatever was
+// made, dropped, committed or rolled back before.
+TEST_F(KdbFileTest, NewPagesTakeTheNumberAfterTheHighestRow) {
+  enum Op { Alloc, Drop, Commit, Rollback };
+  struct Step {
+    Op op;
+    int32_t page;  // the page a new one gets, or the one dropped
+  } steps[] = {
+      {Alloc, 1},  {Alloc, 2},    {Alloc, 3}, {Drop, 3},     {Alloc, 3}, {Drop, 2}, {Alloc, 4},
+      {Commit, 0}, {Alloc, 5},    {Drop, 4},  {Rollback, 0}, {Alloc, 5}, {Drop, 5}, {Drop, 4},
+      {Alloc, 4},  {Rollback, 0}, {Drop, 4},  {Commit, 0},   {Alloc, 4}, {Alloc, 5},
+  };
+  Database db;
+  create(db);
+  CacheFile* cache = db.getCacheFile();
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    const Step& s = steps[i];
+    int32_t p = 0;
+    switch (s.op) {
+      case Alloc:
+        ASSERT_EQ(cache->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+        EXPECT_EQ(p, s.page);
+        break;
+      case Drop: ASSERT_EQ(cache->deletePage(s.page), KdfSuccess); break;
+      case Commit: ASSERT_EQ(db.commit(), KdbResult::Success); break;
+      case Rollback: ASSERT_EQ(db.rollback(), KdbResult::Success); break;
+    }
+  }
+  // What another writer adds between our transactions counts too.
+  KdbSession::close(&db);
+  sqlExec(path("model.db"),
+          "INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data) VALUES(9, 108, 999, 0, 16, 16, x'')");
+  reopen(db);
+  int32_t p = 0;
+  ASSERT_EQ(db.getCacheFile()->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+  EXPECT_EQ(p, 10);
+}
+
 // A page made and never written is stored as zeros with the checksum of
 // its zeros, as a page written with zeros is, even when the commit that
 // stores it failed once.

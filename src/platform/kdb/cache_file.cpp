@@ -390,6 +390,10 @@ struct CacheFile::Impl {
   Database::Impl* db;
   PageMemory memory;  // outlives the pages that point into it
   std::unordered_map<int32_t, Page> pages;
+  // The number of the next new row, good for the transaction (and the
+  // rollbacks count) it was read in; 0 when it must be read again.
+  int64_t nextId = 0;
+  uint64_t nextIdTxn = 0, nextIdRollbacks = 0;
 
   void forget(std::unordered_map<int32_t, Page>::iterator it) {
     memory.give(it->second.data, it->second.capacity);
@@ -462,11 +466,18 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   if (size <= 0 || size > kMaxPageSize) return KdfBadSize;
   if (c.db->ensureWritable() != KdbResult::Success) return c.db->readOnly ? KdfReadOnly : KdfIoError;
   // The row's number is the next rowid, as SQLite would give it.
-  sqlite3_stmt* last = c.db->prepare("SELECT coalesce(max(id), 0) FROM kdb_page");
-  if (!last) return KdfIoError;
-  int rc = sqlite3_step(last);
-  const int64_t id = rc == SQLITE_ROW ? sqlite3_column_int64(last, 0) + 1 : 0;
-  sqlite3_reset(last);
+  if (c.nextIdTxn != c.db->txnsBegun || c.nextIdRollbacks != c.db->rollbacks) c.nextId = 0;
+  if (c.nextId <= 0) {
+    c.nextIdTxn = c.db->txnsBegun;
+    c.nextIdRollbacks = c.db->rollbacks;
+    sqlite3_stmt* last = c.db->prepare("SELECT coalesce(max(id), 0) FROM kdb_page");
+    if (!last) return KdfIoError;
+    const int rc = sqlite3_step(last);
+    c.nextId = rc == SQLITE_ROW ? sqlite3_column_int64(last, 0) + 1 : 0;
+    sqlite3_reset(last);
+  }
+  const int64_t id = c.nextId;
+  c.nextId = 0;  // until the row is in
   if (id <= 0 || id > INT32_MAX) return KdfIoError;
   Page p;
   p.data = c.memory.take(size);
@@ -486,13 +497,14 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   sqlite3_bind_int(st, 5, size);
   sqlite3_bind_int(st, 6, size);
   const int64_t before = sqlite3_total_changes64(c.db->db);
-  rc = sqlite3_step(st);
+  const int rc = sqlite3_step(st);
   sqlite3_reset(st);
   c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
   if (rc != SQLITE_DONE) {
     c.memory.give(p.data, size);
     return KdfIoError;
   }
+  c.nextId = id + 1;
   p.kind = kind;
   p.owner = owner;
   p.flag = flag;
@@ -547,6 +559,7 @@ KdfResult CacheFile::deletePage(int32_t page) {
   if (c.db->ensureWritable() != KdbResult::Success) return KdfIoError;
   sqlite3_stmt* st = c.db->prepare("DELETE FROM kdb_page WHERE id=?");
   if (!st) return KdfIoError;
+  c.nextId = 0;  // the last row's number may come free
   sqlite3_bind_int(st, 1, page);
   const int64_t before = sqlite3_total_changes64(c.db->db);
   int rc = sqlite3_step(st);
