@@ -158,6 +158,12 @@ uint64_t deltasAt(const uint8_t* p, int32_t i, int32_t k) {
 }
 // The high bit of each byte of word that is not zero.
 uint64_t nonZeroBytes(uint64_t word) { return (((word & ~kHigh) + ~kHigh) | word) & kHigh; }
+// How many bytes of word are not zero: the ones and zeros of nonZeroBytes
+// summed into the top byte by one multiply (the builds target no popcount
+// instruction, and the library's call costs several times this).
+int32_t countNonZeroBytes(uint64_t word) {
+  return int32_t(((nonZeroBytes(word) >> 7) * 0x0101010101010101ull) >> 56);
+}
 
 // The stride that leaves the fewest bytes not zero in a few samples of the page.
 int32_t pickStride(const uint8_t* p, int32_t size) {
@@ -171,7 +177,7 @@ int32_t pickStride(const uint8_t* p, int32_t size) {
       const int32_t end = std::min(size, start + kWindow);
       int32_t i = start;
       for (; i < end && i < k; ++i) cost += deltaAt(p, i, k) != 0;
-      for (; i + 8 <= end; i += 8) cost += __builtin_popcountll(nonZeroBytes(deltasAt(p, i, k)));
+      for (; i + 8 <= end; i += 8) cost += countNonZeroBytes(deltasAt(p, i, k));
       for (; i < end; ++i) cost += deltaAt(p, i, k) != 0;
     }
     if (cost < bestCost) {
