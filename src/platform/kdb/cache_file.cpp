@@ -197,7 +197,6 @@ size_t packBytes(const char* in, int32_t size, uint8_t* out) {
   for (int32_t i = 0; i < size; i += 8) {
     const int32_t group = std::min(8, size - i);
     uint8_t* mask = out + o++;
-    uint8_t m = 0;
     uint64_t d = 0;  // the group's differences, byte b of it that of i + b
     if (group == 8 && i >= k) {
       d = deltasAt(p, i, k);
@@ -208,14 +207,11 @@ size_t packBytes(const char* in, int32_t size, uint8_t* out) {
       *mask = 0;
       continue;
     }
-    for (int32_t b = 0; b < group; ++b) {
-      const uint8_t v = uint8_t(d >> 8 * b);
-      out[o] = v;  // kept only when not zero: out has room for the whole group
-      const bool keep = v != 0;
-      m |= uint8_t(keep) << b;
-      o += keep;
-    }
-    *mask = m;
+    // Bit b of the mask is the high bit of byte b of nonZeroBytes: the
+    // multiply moves each to its place in the top byte, no two adding up.
+    const uint64_t kept = nonZeroBytes(d);
+    *mask = uint8_t(((kept >> 7) * 0x0102040810204080ull) >> 56);
+    for (uint64_t bits = kept; bits != 0; bits &= bits - 1) out[o++] = uint8_t(d >> (__builtin_ctzll(bits) & ~7));
   }
   return o;
 }
