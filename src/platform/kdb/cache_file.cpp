@@ -188,31 +188,40 @@ int32_t pickStride(const uint8_t* p, int32_t size) {
   return best;
 }
 
+// Appends the packed group of differences d (byte b of it that of the
+// group's byte b) at out + o: its mask, then its bytes that are not zero.
+// Bit b of the mask is the high bit of byte b of nonZeroBytes: the multiply
+// moves each to its place in the top byte, no two adding up.
+inline void packGroup(uint64_t d, uint8_t* out, size_t& o) {
+  uint8_t* mask = out + o++;
+  if (d == 0) {  // most groups of a regular page
+    *mask = 0;
+    return;
+  }
+  const uint64_t kept = nonZeroBytes(d);
+  *mask = uint8_t(((kept >> 7) * 0x0102040810204080ull) >> 56);
+  for (uint64_t bits = kept; bits != 0; bits &= bits - 1) out[o++] = uint8_t(d >> (__builtin_ctzll(bits) & ~7));
+}
+
+// The differences of the group at i byte by byte, for groups that are short
+// or begin before k.
+uint64_t groupDeltas(const uint8_t* p, int32_t i, int32_t size, int32_t k) {
+  uint64_t d = 0;
+  for (int32_t b = 0; b < std::min(8, size - i); ++b) d |= uint64_t(deltaAt(p, i + b, k)) << 8 * b;
+  return d;
+}
+
 // Packs size bytes into out (packedBound(size) bytes); the packed length.
 size_t packBytes(const char* in, int32_t size, uint8_t* out) {
   const auto* p = reinterpret_cast<const uint8_t*>(in);
   const int32_t k = pickStride(p, size);
   out[0] = uint8_t(k);
   size_t o = 1;
-  for (int32_t i = 0; i < size; i += 8) {
-    const int32_t group = std::min(8, size - i);
-    uint8_t* mask = out + o++;
-    uint64_t d = 0;  // the group's differences, byte b of it that of i + b
-    if (group == 8 && i >= k) {
-      d = deltasAt(p, i, k);
-    } else {
-      for (int32_t b = 0; b < group; ++b) d |= uint64_t(deltaAt(p, i + b, k)) << 8 * b;
-    }
-    if (d == 0) {  // most groups of a regular page
-      *mask = 0;
-      continue;
-    }
-    // Bit b of the mask is the high bit of byte b of nonZeroBytes: the
-    // multiply moves each to its place in the top byte, no two adding up.
-    const uint64_t kept = nonZeroBytes(d);
-    *mask = uint8_t(((kept >> 7) * 0x0102040810204080ull) >> 56);
-    for (uint64_t bits = kept; bits != 0; bits &= bits - 1) out[o++] = uint8_t(d >> (__builtin_ctzll(bits) & ~7));
-  }
+  int32_t i = 0;
+  for (; i < size && i < k; i += 8) packGroup(groupDeltas(p, i, size, k), out, o);
+  // Whole groups past the first k bytes: a word at a time.
+  for (; i + 8 <= size; i += 8) packGroup(deltasAt(p, i, k), out, o);
+  if (i < size) packGroup(groupDeltas(p, i, size, k), out, o);
   return o;
 }
 
