@@ -387,7 +387,10 @@ std::vector<std::string> pageRows(const std::string& file) {
             SQLITE_OK);
   while (sqlite3_step(st) == SQLITE_ROW) {
     std::string row;
-    for (int c = 0; c < 6; ++c) row += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) + "|";
+    for (int c = 0; c < 6; ++c) {
+      const unsigned char* text = sqlite3_column_text(st, c);
+      row += (text ? std::string(reinterpret_cast<const char*>(text)) : std::string("NULL")) + "|";
+    }
     rows.push_back(row);
   }
   sqlite3_finalize(st);
@@ -438,6 +441,111 @@ TEST_F(KdbFileTest, ALongCommitThatFailsPartWayLeavesTheCommittedFile) {
   KdbSession::close(&db);
   sqlExec(path("model.db"), "DROP TRIGGER refuse");
   EXPECT_EQ(pageRows(path("model.db")), before);
+}
+
+// New pages take the number after the highest stored one, whatever was
+// made, dropped, committed or rolled back before.
+TEST_F(KdbFileTest, NewPagesTakeTheNumberAfterTheHighestRow) {
+  enum Op { Alloc, Drop, Commit, Rollback };
+  struct Step {
+    Op op;
+    int32_t page;  // the page a new one gets, or the one dropped
+  } steps[] = {
+      {Alloc, 1},  {Alloc, 2},    {Alloc, 3}, {Drop, 3},     {Alloc, 3}, {Drop, 2}, {Alloc, 4},
+      {Commit, 0}, {Alloc, 5},    {Drop, 4},  {Rollback, 0}, {Alloc, 5}, {Drop, 5}, {Drop, 4},
+      {Alloc, 4},  {Rollback, 0}, {Drop, 4},  {Commit, 0},   {Alloc, 4}, {Alloc, 5},
+  };
+  Database db;
+  create(db);
+  CacheFile* cache = db.getCacheFile();
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    const Step& s = steps[i];
+    int32_t p = 0;
+    switch (s.op) {
+      case Alloc:
+        ASSERT_EQ(cache->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+        EXPECT_EQ(p, s.page);
+        break;
+      case Drop: ASSERT_EQ(cache->deletePage(s.page), KdfSuccess); break;
+      case Commit: ASSERT_EQ(db.commit(), KdbResult::Success); break;
+      case Rollback: ASSERT_EQ(db.rollback(), KdbResult::Success); break;
+    }
+  }
+  // What another writer adds between our transactions counts too.
+  KdbSession::close(&db);
+  sqlExec(path("model.db"),
+          "INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data) VALUES(9, 108, 999, 0, 16, 16, x'')");
+  reopen(db);
+  int32_t p = 0;
+  ASSERT_EQ(db.getCacheFile()->allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+  EXPECT_EQ(p, 10);
+}
+
+// A page made and never written is stored as zeros with the checksum of
+// its zeros, as a page written with zeros is, even when the commit that
+// stores it failed once.
+TEST_F(KdbFileTest, PagesNeverWrittenStoreTheChecksumOfTheirZeros) {
+  const int32_t sizes[] = {4096, 131072, 131072, 4096};
+  const int32_t written = 2;  // the one page given bytes
+  auto fill = [&](CacheFile* cache, int32_t from, int32_t to, bool writeAll) {
+    for (int32_t i = from; i < to; ++i) {
+      int32_t p;
+      void* a;
+      ASSERT_EQ(cache->allocPage(&p, sizes[i], 108, 999, 0), KdfSuccess);
+      ASSERT_EQ(p, i + 1);
+      if (writeAll || p == written) {
+        ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+        if (p == written) static_cast<char*>(a)[5] = 'q';
+      }
+    }
+  };
+  // The reference: every page written.
+  Database db;
+  create(db, "ref.db");
+  fill(db.getCacheFile(), 0, 4, true);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+  // Page 1's checksum is refused while the file holds fewer than 4 pages.
+  create(db);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+  sqlExec(path("model.db"),
+          "CREATE TRIGGER refuse BEFORE UPDATE ON kdb_page WHEN new.id = 1 AND (SELECT count(*) FROM kdb_page) < 4"
+          " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  reopen(db);
+  fill(db.getCacheFile(), 0, 3, false);
+  EXPECT_NE(db.commit(), KdbResult::Success);
+  fill(db.getCacheFile(), 3, 4, false);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+  const std::vector<std::string> rows = pageRows(path("model.db")), ref = pageRows(path("ref.db"));
+  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(ref.size(), 4u);
+  auto field = [](const std::string& row, int k) {
+    size_t at = 0;
+    for (int i = 0; i < k; ++i) at = row.find('|', at) + 1;
+    return row.substr(at, row.find('|', at) - at);
+  };
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    if (i + 1 == written) {
+      EXPECT_EQ(rows[i], ref[i]);
+      continue;
+    }
+    for (int k : {0, 1, 2, 3}) EXPECT_EQ(field(rows[i], k), field(ref[i], k)) << k;  // id, sizes, checksum
+    EXPECT_NE(field(rows[i], 3), "");
+    EXPECT_EQ(field(rows[i], 5), "");  // no bytes stored
+  }
+  // Read back against their checksums.
+  reopen(db);
+  for (int32_t i = 0; i < 4; ++i) {
+    void* a;
+    ASSERT_EQ(db.getCacheFile()->addrForRead(i + 1, &a, 0), KdfSuccess);
+    std::vector<char> want(size_t(sizes[i]), 0);
+    if (i + 1 == written) want[5] = 'q';
+    EXPECT_EQ(std::memcmp(a, want.data(), want.size()), 0) << i;
+  }
 }
 
 // Files made before keep their list and set entries in rowid tables with an

@@ -29,6 +29,9 @@ struct Page {
   char* data = nullptr;  // capacity bytes of the cache's page memory
   bool dirty = false;
   bool locked = false;
+  // Made without its row's checksum (the checksum of zeros), which the next
+  // commit stores unless it writes the page anyway.
+  bool owesChecksum = false;
 };
 
 // The bytes of the pages in memory. A large store holds hundreds of
@@ -155,6 +158,12 @@ uint64_t deltasAt(const uint8_t* p, int32_t i, int32_t k) {
 }
 // The high bit of each byte of word that is not zero.
 uint64_t nonZeroBytes(uint64_t word) { return (((word & ~kHigh) + ~kHigh) | word) & kHigh; }
+// How many bytes of word are not zero: the ones and zeros of nonZeroBytes
+// summed into the top byte by one multiply (the builds target no popcount
+// instruction, and the library's call costs several times this).
+int32_t countNonZeroBytes(uint64_t word) {
+  return int32_t(((nonZeroBytes(word) >> 7) * 0x0101010101010101ull) >> 56);
+}
 
 // The stride that leaves the fewest bytes not zero in a few samples of the page.
 int32_t pickStride(const uint8_t* p, int32_t size) {
@@ -168,7 +177,7 @@ int32_t pickStride(const uint8_t* p, int32_t size) {
       const int32_t end = std::min(size, start + kWindow);
       int32_t i = start;
       for (; i < end && i < k; ++i) cost += deltaAt(p, i, k) != 0;
-      for (; i + 8 <= end; i += 8) cost += __builtin_popcountll(nonZeroBytes(deltasAt(p, i, k)));
+      for (; i + 8 <= end; i += 8) cost += countNonZeroBytes(deltasAt(p, i, k));
       for (; i < end; ++i) cost += deltaAt(p, i, k) != 0;
     }
     if (cost < bestCost) {
@@ -179,35 +188,40 @@ int32_t pickStride(const uint8_t* p, int32_t size) {
   return best;
 }
 
+// Appends the packed group of differences d (byte b of it that of the
+// group's byte b) at out + o: its mask, then its bytes that are not zero.
+// Bit b of the mask is the high bit of byte b of nonZeroBytes: the multiply
+// moves each to its place in the top byte, no two adding up.
+inline void packGroup(uint64_t d, uint8_t* out, size_t& o) {
+  uint8_t* mask = out + o++;
+  if (d == 0) {  // most groups of a regular page
+    *mask = 0;
+    return;
+  }
+  const uint64_t kept = nonZeroBytes(d);
+  *mask = uint8_t(((kept >> 7) * 0x0102040810204080ull) >> 56);
+  for (uint64_t bits = kept; bits != 0; bits &= bits - 1) out[o++] = uint8_t(d >> (__builtin_ctzll(bits) & ~7));
+}
+
+// The differences of the group at i byte by byte, for groups that are short
+// or begin before k.
+uint64_t groupDeltas(const uint8_t* p, int32_t i, int32_t size, int32_t k) {
+  uint64_t d = 0;
+  for (int32_t b = 0; b < std::min(8, size - i); ++b) d |= uint64_t(deltaAt(p, i + b, k)) << 8 * b;
+  return d;
+}
+
 // Packs size bytes into out (packedBound(size) bytes); the packed length.
 size_t packBytes(const char* in, int32_t size, uint8_t* out) {
   const auto* p = reinterpret_cast<const uint8_t*>(in);
   const int32_t k = pickStride(p, size);
   out[0] = uint8_t(k);
   size_t o = 1;
-  for (int32_t i = 0; i < size; i += 8) {
-    const int32_t group = std::min(8, size - i);
-    uint8_t* mask = out + o++;
-    uint8_t m = 0;
-    uint64_t d = 0;  // the group's differences, byte b of it that of i + b
-    if (group == 8 && i >= k) {
-      d = deltasAt(p, i, k);
-    } else {
-      for (int32_t b = 0; b < group; ++b) d |= uint64_t(deltaAt(p, i + b, k)) << 8 * b;
-    }
-    if (d == 0) {  // most groups of a regular page
-      *mask = 0;
-      continue;
-    }
-    for (int32_t b = 0; b < group; ++b) {
-      const uint8_t v = uint8_t(d >> 8 * b);
-      out[o] = v;  // kept only when not zero: out has room for the whole group
-      const bool keep = v != 0;
-      m |= uint8_t(keep) << b;
-      o += keep;
-    }
-    *mask = m;
-  }
+  int32_t i = 0;
+  for (; i < size && i < k; i += 8) packGroup(groupDeltas(p, i, size, k), out, o);
+  // Whole groups past the first k bytes: a word at a time.
+  for (; i + 8 <= size; i += 8) packGroup(deltasAt(p, i, k), out, o);
+  if (i < size) packGroup(groupDeltas(p, i, size, k), out, o);
   return o;
 }
 
@@ -387,6 +401,10 @@ struct CacheFile::Impl {
   Database::Impl* db;
   PageMemory memory;  // outlives the pages that point into it
   std::unordered_map<int32_t, Page> pages;
+  // The number of the next new row, good for the transaction (and the
+  // rollbacks count) it was read in; 0 when it must be read again.
+  int64_t nextId = 0;
+  uint64_t nextIdTxn = 0, nextIdRollbacks = 0;
 
   void forget(std::unordered_map<int32_t, Page>::iterator it) {
     memory.give(it->second.data, it->second.capacity);
@@ -427,6 +445,7 @@ struct CacheFile::Impl {
     p->capacity = cap;
     p->curSize = sqlite3_column_int(st, 4);
     p->dirty = false;
+    p->owesChecksum = false;
     sqlite3_reset(st);
     return KdfSuccess;
   }
@@ -457,22 +476,27 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   if (!c.db->db) return KdfNotOpen;
   if (size <= 0 || size > kMaxPageSize) return KdfBadSize;
   if (c.db->ensureWritable() != KdbResult::Success) return c.db->readOnly ? KdfReadOnly : KdfIoError;
-  // The row's number is the next rowid, as SQLite would give it, so that
-  // the row goes in whole, checksum and all, in one statement.
-  sqlite3_stmt* last = c.db->prepare("SELECT coalesce(max(id), 0) FROM kdb_page");
-  if (!last) return KdfIoError;
-  int rc = sqlite3_step(last);
-  const int64_t id = rc == SQLITE_ROW ? sqlite3_column_int64(last, 0) + 1 : 0;
-  sqlite3_reset(last);
+  // The row's number is the next rowid, as SQLite would give it.
+  if (c.nextIdTxn != c.db->txnsBegun || c.nextIdRollbacks != c.db->rollbacks) c.nextId = 0;
+  if (c.nextId <= 0) {
+    c.nextIdTxn = c.db->txnsBegun;
+    c.nextIdRollbacks = c.db->rollbacks;
+    sqlite3_stmt* last = c.db->prepare("SELECT coalesce(max(id), 0) FROM kdb_page");
+    if (!last) return KdfIoError;
+    const int rc = sqlite3_step(last);
+    c.nextId = rc == SQLITE_ROW ? sqlite3_column_int64(last, 0) + 1 : 0;
+    sqlite3_reset(last);
+  }
+  const int64_t id = c.nextId;
+  c.nextId = 0;  // until the row is in
   if (id <= 0 || id > INT32_MAX) return KdfIoError;
   Page p;
   p.data = c.memory.take(size);
   if (!p.data) return KdfNoMemory;
-  // The row says size bytes of zeros, and its checksum says so too.
-  sqlite3_stmt* st = c.db->prepare(
-      c.db->pageChecksums
-          ? "INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data, checksum) VALUES(?,?,?,?,?,?,x'',?)"
-          : "INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data) VALUES(?1,?2,?3,?4,?5,?6,x'')");
+  // The row says size bytes of zeros. Its checksum waits for the commit:
+  // almost every new page is written before then, with a checksum of its own.
+  sqlite3_stmt* st =
+      c.db->prepare("INSERT INTO kdb_page(id, kind, owner, flag, capacity, cur_size, data) VALUES(?,?,?,?,?,?,x'')");
   if (!st) {
     c.memory.give(p.data, size);
     return KdfIoError;
@@ -483,21 +507,21 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   sqlite3_bind_int(st, 4, flag);
   sqlite3_bind_int(st, 5, size);
   sqlite3_bind_int(st, 6, size);
-  // Null data: the new page's memory is not touched before it is used.
-  if (c.db->pageChecksums) sqlite3_bind_int64(st, 7, pageChecksum(static_cast<int32_t>(id), size, size, nullptr));
   const int64_t before = sqlite3_total_changes64(c.db->db);
-  rc = sqlite3_step(st);
+  const int rc = sqlite3_step(st);
   sqlite3_reset(st);
   c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
   if (rc != SQLITE_DONE) {
     c.memory.give(p.data, size);
     return KdfIoError;
   }
+  c.nextId = id + 1;
   p.kind = kind;
   p.owner = owner;
   p.flag = flag;
   p.capacity = size;
   p.curSize = size;
+  p.owesChecksum = c.db->pageChecksums;
   // The row says size bytes of zeros until the page is written.
   c.pages[static_cast<int32_t>(id)] = std::move(p);
   *page = static_cast<int32_t>(id);
@@ -546,6 +570,7 @@ KdfResult CacheFile::deletePage(int32_t page) {
   if (c.db->ensureWritable() != KdbResult::Success) return KdfIoError;
   sqlite3_stmt* st = c.db->prepare("DELETE FROM kdb_page WHERE id=?");
   if (!st) return KdfIoError;
+  c.nextId = 0;  // the last row's number may come free
   sqlite3_bind_int(st, 1, page);
   const int64_t before = sqlite3_total_changes64(c.db->db);
   int rc = sqlite3_step(st);
@@ -752,10 +777,13 @@ int helperCount() {
 KdfResult kdbCacheWriteBack(CacheFile& cache) {
   CacheFile::Impl& c = cache.impl();
   // In page order: rows land where the table's B-tree already stands.
-  std::vector<int32_t> dirty;
-  for (const auto& [id, p] : c.pages)
+  std::vector<int32_t> dirty, owing;
+  for (const auto& [id, p] : c.pages) {
     if (p.dirty) dirty.push_back(id);
+    else if (p.owesChecksum) owing.push_back(id);
+  }
   std::sort(dirty.begin(), dirty.end());
+  std::sort(owing.begin(), owing.end());
   std::vector<const Page*> pages;
   pages.reserve(dirty.size());
   for (int32_t id : dirty) pages.push_back(&c.pages.at(id));
@@ -790,8 +818,34 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
   }
-  // Only once every write went through: a failed commit keeps them dirty.
-  for (int32_t id : dirty) c.pages.at(id).dirty = false;
+  // Pages made and never written: their rows still say zeros, and their
+  // checksums say so now, as the rows made with them would have.
+  if (!owing.empty()) {
+    sqlite3_stmt* sum = c.db->prepare("UPDATE kdb_page SET checksum=? WHERE id=?");
+    if (!sum) return KdfIoError;
+    // The rest of making the row: no change of the rows callers read.
+    const int64_t before = sqlite3_total_changes64(c.db->db);
+    for (int32_t id : owing) {
+      const Page& p = c.pages.at(id);
+      sqlite3_bind_int64(sum, 1, pageChecksum(id, p.capacity, p.capacity, nullptr));
+      sqlite3_bind_int(sum, 2, id);
+      const int rc = sqlite3_step(sum);
+      sqlite3_reset(sum);
+      if (rc != SQLITE_DONE) {
+        c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
+        return KdfIoError;
+      }
+    }
+    c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
+  }
+  // Only once every write went through: a failed commit keeps them dirty
+  // and owing.
+  for (int32_t id : dirty) {
+    Page& p = c.pages.at(id);
+    p.dirty = false;
+    p.owesChecksum = false;
+  }
+  for (int32_t id : owing) c.pages.at(id).owesChecksum = false;
   return KdfSuccess;
 }
 
@@ -807,7 +861,7 @@ void kdbCacheAfterRollback(CacheFile& cache) {
 
 bool kdbCacheDirty(const CacheFile& cache) {
   for (const auto& [id, p] : const_cast<CacheFile&>(cache).impl().pages)
-    if (p.dirty) return true;
+    if (p.dirty || p.owesChecksum) return true;
   return false;
 }
 

@@ -159,6 +159,7 @@ KdbResult Database::Impl::beginTxn() {
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return rc == SQLITE_BUSY ? KdbResult::CannotOpen : sqlResult(rc);
   inTxn = true;
+  ++txnsBegun;
   changesAtBegin = sqlite3_total_changes64(db);
   return KdbResult::Success;
 }

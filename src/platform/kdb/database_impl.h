@@ -43,6 +43,7 @@ struct Database::Impl {
   std::vector<const KdbEntity*> byFileNum;    // file entity number -> entity
   uint64_t serial = 0;
   uint64_t rollbacks = 0;  // of this open, for the rows mark
+  uint64_t txnsBegun = 0;  // of this open
   int64_t pageRowChanges = 0;  // of the page store's own rows, left out of the rows mark
   std::string productVersion, engineVersion, schemaVersion;
   int32_t platform = 0;
