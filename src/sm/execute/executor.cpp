@@ -975,11 +975,12 @@ void markTyped(SmDecodedCode& d, int32_t i)
 
 // The steps of a typed assignment besides the operators of TypedNode.
 enum TypedStepCode : uint8_t {
-    kStepEnd = kTypedNone,
     kStepCheck = kTypedRealCompareR + 1, // the local still holds the type
     kStepToReal,       // an INTEGER value stored in a REAL
     kStepToInteger,    // a REAL value stored in an INTEGER
 };
+// With a step's code: the assignment ends after that step.
+constexpr uint8_t kStepLast = 0x40;
 
 // A record's storage class and type together, read as one.
 inline uint16_t classAndType(const SmValue* v)
@@ -1058,14 +1059,13 @@ void markTypedAssignment(SmDecodedCode& d, int32_t i)
         step.a = operands[0];
         steps.push_back(step);
     }
+    // The last step ends the run, without a step of its own to say so.
+    steps.back().code |= kStepLast;
     o.kind = kDecTypedAssign;
     o.word = static_cast<int32_t>(d.steps.size());
     o.jump = i + 2 + n;
     d.steps.insert(d.steps.end(), checks.begin(), checks.end());
     d.steps.insert(d.steps.end(), steps.begin(), steps.end());
-    SmTypedStep end{kStepEnd, 0, {}, nullptr, nullptr};
-    end.a = nullptr; // read, not followed
-    d.steps.push_back(end);
 }
 
 // Marks each push that starts a run of pushes (of variables resolved and of
@@ -1310,24 +1310,28 @@ void verifyMemory(int32_t point);
     }
     for (;; ++p) {
         const SmData* a = p->a;
+        // Each step twice: as one that goes on, and as the last.
+#define F7_TYPED_STEP(code, work)                                                                                     \
+    case code: work; continue;                                                                                          \
+    case code | kStepLast: work; return true;
         switch (p->code) {
-        case kTypedIntPlus: p->r->integer = wrap(int64_t{a->integer} + p->b->integer); continue;
-        case kTypedIntMinus: p->r->integer = wrap(int64_t{a->integer} - p->b->integer); continue;
-        case kTypedIntTimes: p->r->integer = wrap(int64_t{a->integer} * p->b->integer); continue;
-        case kTypedRealPlus: p->r->real = a->real + p->b->real; continue;
-        case kTypedRealMinus: p->r->real = a->real - p->b->real; continue;
-        case kTypedRealTimes: p->r->real = a->real * p->b->real; continue;
-        case kTypedRealPlusL: p->r->real = static_cast<float>(a->integer) + p->b->real; continue;
-        case kTypedRealMinusL: p->r->real = static_cast<float>(a->integer) - p->b->real; continue;
-        case kTypedRealTimesL: p->r->real = static_cast<float>(a->integer) * p->b->real; continue;
-        case kTypedRealPlusR: p->r->real = a->real + static_cast<float>(p->b->integer); continue;
-        case kTypedRealMinusR: p->r->real = a->real - static_cast<float>(p->b->integer); continue;
-        case kTypedRealTimesR: p->r->real = a->real * static_cast<float>(p->b->integer); continue;
-        case kStepToReal: p->r->real = static_cast<float>(a->integer); continue;
-        case kStepToInteger: p->r->integer = smtruncreal(a->real); continue;
-        case kStepEnd: return true;
+            F7_TYPED_STEP(kTypedIntPlus, p->r->integer = wrap(int64_t{a->integer} + p->b->integer))
+            F7_TYPED_STEP(kTypedIntMinus, p->r->integer = wrap(int64_t{a->integer} - p->b->integer))
+            F7_TYPED_STEP(kTypedIntTimes, p->r->integer = wrap(int64_t{a->integer} * p->b->integer))
+            F7_TYPED_STEP(kTypedRealPlus, p->r->real = a->real + p->b->real)
+            F7_TYPED_STEP(kTypedRealMinus, p->r->real = a->real - p->b->real)
+            F7_TYPED_STEP(kTypedRealTimes, p->r->real = a->real * p->b->real)
+            F7_TYPED_STEP(kTypedRealPlusL, p->r->real = static_cast<float>(a->integer) + p->b->real)
+            F7_TYPED_STEP(kTypedRealMinusL, p->r->real = static_cast<float>(a->integer) - p->b->real)
+            F7_TYPED_STEP(kTypedRealTimesL, p->r->real = static_cast<float>(a->integer) * p->b->real)
+            F7_TYPED_STEP(kTypedRealPlusR, p->r->real = a->real + static_cast<float>(p->b->integer))
+            F7_TYPED_STEP(kTypedRealMinusR, p->r->real = a->real - static_cast<float>(p->b->integer))
+            F7_TYPED_STEP(kTypedRealTimesR, p->r->real = a->real * static_cast<float>(p->b->integer))
+            F7_TYPED_STEP(kStepToReal, p->r->real = static_cast<float>(a->integer))
+            F7_TYPED_STEP(kStepToInteger, p->r->integer = smtruncreal(a->real))
         default: __builtin_unreachable(); // markTypedAssignment makes no other
         }
+#undef F7_TYPED_STEP
     }
 }
 
