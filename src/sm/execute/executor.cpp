@@ -1734,13 +1734,16 @@ Decoded decodedRun(SmValue* result)
             ++i;
             continue;
         }
-        case kDecStatement:
+        case kDecStatement: {
             // A statement empties the stack down to the level's base, so what
-            // is held goes with it.
+            // is held goes with it. A FOR step goes straight on here, so the
+            // op is read at i.
+        statementAt:
+            const SmDecodedOp& t = ops[i];
             depth = 0;
-            f->function->codeOffset = o.at;
-            f->position = f->start + o.at + 5;
-            statement(f, o.word);
+            f->function->codeOffset = t.at;
+            f->position = f->start + t.at + 5;
+            statement(f, t.word);
             // A report, or the host's hook, may stop the run, turn on a trace
             // or change the function table.
             if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
@@ -1748,6 +1751,7 @@ Decoded decodedRun(SmValue* result)
             }
             ++i;
             continue;
+        }
         case kDecForLoop: {
             // The step and its test, as quickFor does each, when both find
             // the same block and its variable is a local number.
@@ -1778,6 +1782,8 @@ Decoded decodedRun(SmValue* result)
             setBlockEnd(f, b, t.word + 5);
             if (forContinuesAs(integer, v, b)) {
                 i = o.jump + 1;
+                if (ops[i].kind == kDecStatement)
+                    goto statementAt;
                 continue;
             }
             i = t.jump;
