@@ -171,6 +171,17 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(2).pushId(i).op(SmOprReturnExpr);
          },
          SmTypeInteger, 210, 0.0f},
+        {"FOR k = 1 TO 4: s = s + 1.5 with a STATIC k, whose steps are left to the block's code",
+         [](KclAssembler& a) {
+             const int16_t s = a.local("s", SmTypeReal);
+             const int16_t k = a.staticVar("k", SmTypeInteger);
+             a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+             a.stmt(2).forLoop(
+                 k, [&] { a.pushInt(1); }, [&] { a.pushInt(4); },
+                 [&] { a.stmt(3).pushId(s).pushId(s).pushReal(1.5f).op(SmOprPlus).op(SmOprEqual); });
+             a.stmt(4).pushId(s).pushId(k).op(SmOprPlus).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 11.0f},
         {"FOR r = 0.5 TO 2 BY 0.25 counting in an INTEGER",
          [](KclAssembler& a) {
              const int16_t r = a.local("r", SmTypeReal);

@@ -1609,6 +1609,8 @@ Decoded decodedRun(SmValue* result)
             }
             st.last = &st.entries[st.depth + depth];
             i = o.jump;
+            if (ops[i].kind == kDecForLoop)
+                goto forLoopAt;
             continue;
         }
         case kDecAssignExpression: {
@@ -1756,15 +1758,18 @@ Decoded decodedRun(SmValue* result)
             // The step and its test, as quickFor does each, when both find
             // the same block and its variable is a local number.
             // What the found blocks gave stands until they change; a
-            // variable of the global table is looked up each time.
-            const SmDecodedOp& t = ops[o.jump];
+            // variable of the global table is looked up each time. An
+            // assignment goes straight on here, so the op is read at i.
+        forLoopAt:
+            const SmDecodedOp& p = ops[i];
+            const SmDecodedOp& t = ops[p.jump];
             SmControlBlock* b = f->loopBlock;
             SmValue* v = f->loopVariable;
-            if (f->loopStep != &o) {
-                b = cachedForPair(f, o.at + 5, t.at + 5);
+            if (f->loopStep != &p) {
+                b = cachedForPair(f, p.at + 5, t.at + 5);
                 v = b ? plainForVariable(f, b) : nullptr;
                 if (v && !(f->function->flags & SmFuncGlobal)) {
-                    f->loopStep = &o;
+                    f->loopStep = &p;
                     f->loopBlock = b;
                     f->loopVariable = v;
                 }
@@ -1772,6 +1777,10 @@ Decoded decodedRun(SmValue* result)
                 v = nullptr;
             }
             if (!v) {
+                // Come from an assignment, the loop takes it again, and
+                // finds the same.
+                if (&p != &o)
+                    continue;
                 kind = kDecForStep;
                 goto dispatch;
             }
@@ -1781,7 +1790,7 @@ Decoded decodedRun(SmValue* result)
             f->function->codeOffset = t.at;
             setBlockEnd(f, b, t.word + 5);
             if (forContinuesAs(integer, v, b)) {
-                i = o.jump + 1;
+                i = p.jump + 1;
                 if (ops[i].kind == kDecStatement)
                     goto statementAt;
                 continue;
