@@ -1329,6 +1329,9 @@ void verifyMemory(int32_t point);
             F7_TYPED_STEP(kTypedRealTimesR, p->r->real = a->real * static_cast<float>(p->b->integer))
             F7_TYPED_STEP(kStepToReal, p->r->real = static_cast<float>(a->integer))
             F7_TYPED_STEP(kStepToInteger, p->r->integer = smtruncreal(a->real))
+        // No step has code 0; its case lets the jump table start at 0,
+        // without a subtraction each step.
+        case 0: return true;
         default: __builtin_unreachable(); // markTypedAssignment makes no other
         }
 #undef F7_TYPED_STEP
