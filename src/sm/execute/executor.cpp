@@ -2322,12 +2322,13 @@ inline void statement(SmExecFrame* f, int32_t word)
     // The level's base and temporaries, found once; most statements have no
     // temporaries.
     SmTempNode** temps = &e.globalTemps;
-    s.stack.depth = 0;
+    int32_t base = 0;
     if (static_cast<uint32_t>(e.currentLevel) <= SmMaxCallLevel) {
         SmCallFrame& level = e.levels[e.currentLevel];
-        s.stack.depth = level.stackBase;
+        base = level.stackBase;
         temps = &level.temps;
     }
+    s.stack.depth = base;
     if ((s.options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
         char text[240];
         std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
