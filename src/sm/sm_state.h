@@ -125,7 +125,7 @@ struct SmDecodedOp {
 
 // One step of an assignment whose operand types were fixed when decoded:
 // a check that a local still holds its type, r = a op b on the data of
-// locals, numbers and partial results, or the end.
+// locals, numbers and partial results (the last one marked).
 struct SmTypedStep {
     uint8_t code;
     uint16_t classAndType; // a check's: the local's class and type, as they lie in its record

@@ -173,6 +173,17 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(2).pushId(i).op(SmOprReturnExpr);
          },
          SmTypeInteger, 210, 0.0f},
+        {"FOR k = 1 TO 4: s = s + 1.5 with a STATIC k, whose steps are left to the block's code",
+         [](KclAssembler& a) {
+             const int16_t s = a.local("s", SmTypeReal);
+             const int16_t k = a.staticVar("k", SmTypeInteger);
+             a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+             a.stmt(2).forLoop(
+                 k, [&] { a.pushInt(1); }, [&] { a.pushInt(4); },
+                 [&] { a.stmt(3).pushId(s).pushId(s).pushReal(1.5f).op(SmOprPlus).op(SmOprEqual); });
+             a.stmt(4).pushId(s).pushId(k).op(SmOprPlus).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 11.0f},
         {"FOR r = 0.5 TO 2 BY 0.25 counting in an INTEGER",
          [](KclAssembler& a) {
              const int16_t r = a.local("r", SmTypeReal);
@@ -307,6 +318,49 @@ TEST_F(NativeNumberTest, ALocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)
         ASSERT_EQ(o.result.dataType, SmTypeInteger) << opcodeByOpcode;
         EXPECT_EQ(o.result.data.integer, 8) << opcodeByOpcode; // 7 + 1.5
     }
+}
+
+TEST_F(NativeNumberTest, EachOperatorAndOperandTypeEndsAnAssignmentAsTheOpcodesDo)
+{
+    // t = l op r for each operator, each pair of INTEGER and REAL locals and
+    // either target type: the operator is the assignment's last step, or the
+    // conversion to the target's type after it is.
+    struct Operator {
+        uint8_t op;
+        const char* name;
+    };
+    for (const Operator o : {Operator{SmOprPlus, "+"}, Operator{SmOprMinus, "-"}, Operator{SmOprTimes, "*"}})
+        for (const bool leftInteger : {true, false})
+            for (const bool rightInteger : {true, false})
+                for (const bool targetInteger : {true, false}) {
+                    const std::string what = std::string(targetInteger ? "i" : "r") + " = " +
+                                             (leftInteger ? "7 " : "2.5 ") + o.name + (rightInteger ? " -3" : " 0.75");
+                    KclAssembler a("f");
+                    const int16_t l = a.local("l", leftInteger ? SmTypeInteger : SmTypeReal);
+                    const int16_t r = a.local("r", rightInteger ? SmTypeInteger : SmTypeReal);
+                    const int16_t t = a.local("t", targetInteger ? SmTypeInteger : SmTypeReal);
+                    if (leftInteger)
+                        a.stmt(1).pushId(l).pushInt(7).op(SmOprAssign);
+                    else
+                        a.stmt(1).pushId(l).pushReal(2.5f).op(SmOprAssign);
+                    if (rightInteger)
+                        a.stmt(2).pushId(r).pushInt(-3).op(SmOprAssign);
+                    else
+                        a.stmt(2).pushId(r).pushReal(0.75f).op(SmOprAssign);
+                    a.stmt(3).pushId(t).pushId(l).pushId(r).op(o.op).op(SmOprEqual);
+                    a.stmt(4).pushId(t).op(SmOprReturnExpr);
+                    a.op(SmOprEndFunction);
+                    ASSERT_NE(a.install(), nullptr) << what;
+                    const Outcome out = both("f");
+                    EXPECT_TRUE(out.errors.empty()) << what;
+                    const float x = leftInteger ? 7.0f : 2.5f, y = rightInteger ? -3.0f : 0.75f;
+                    const float value = o.op == SmOprPlus ? x + y : (o.op == SmOprMinus ? x - y : x * y);
+                    ASSERT_EQ(out.result.dataType, targetInteger ? SmTypeInteger : SmTypeReal) << what;
+                    if (targetInteger)
+                        EXPECT_EQ(out.result.data.integer, static_cast<int32_t>(value)) << what; // toward zero
+                    else
+                        EXPECT_EQ(out.result.data.real, value) << what;
+                }
 }
 
 TEST_F(NativeNumberTest, AnInputFormalKeepsItsDeclaredTypeOverTheCallersReal)

@@ -982,11 +982,12 @@ void markTyped(SmDecodedCode& d, int32_t i)
 
 // The steps of a typed assignment besides the operators of TypedNode.
 enum TypedStepCode : uint8_t {
-    kStepEnd = kTypedNone,
     kStepCheck = kTypedRealCompareR + 1, // the local still holds the type
     kStepToReal,       // an INTEGER value stored in a REAL
     kStepToInteger,    // a REAL value stored in an INTEGER
 };
+// With a step's code: the assignment ends after that step.
+constexpr uint8_t kStepLast = 0x40;
 
 // A record's storage class and type together, read as one.
 inline uint16_t classAndType(const SmValue* v)
@@ -1065,14 +1066,13 @@ void markTypedAssignment(SmDecodedCode& d, int32_t i)
         step.a = operands[0];
         steps.push_back(step);
     }
+    // The last step ends the run, without a step of its own to say so.
+    steps.back().code |= kStepLast;
     o.kind = kDecTypedAssign;
     o.word = static_cast<int32_t>(d.steps.size());
     o.jump = i + 2 + n;
     d.steps.insert(d.steps.end(), checks.begin(), checks.end());
     d.steps.insert(d.steps.end(), steps.begin(), steps.end());
-    SmTypedStep end{kStepEnd, 0, {}, nullptr, nullptr};
-    end.a = nullptr; // read, not followed
-    d.steps.push_back(end);
 }
 
 // Marks each push that starts a run of pushes (of variables resolved and of
@@ -1329,24 +1329,31 @@ void verifyMemory(int32_t point);
     }
     for (;; ++p) {
         const SmData* a = p->a;
+        // Each step twice: as one that goes on, and as the last.
+#define F7_TYPED_STEP(code, work)                                                                                     \
+    case code: work; continue;                                                                                          \
+    case code | kStepLast: work; return true;
         switch (p->code) {
-        case kTypedIntPlus: p->r->integer = wrap(int64_t{a->integer} + p->b->integer); continue;
-        case kTypedIntMinus: p->r->integer = wrap(int64_t{a->integer} - p->b->integer); continue;
-        case kTypedIntTimes: p->r->integer = wrap(int64_t{a->integer} * p->b->integer); continue;
-        case kTypedRealPlus: p->r->real = a->real + p->b->real; continue;
-        case kTypedRealMinus: p->r->real = a->real - p->b->real; continue;
-        case kTypedRealTimes: p->r->real = a->real * p->b->real; continue;
-        case kTypedRealPlusL: p->r->real = static_cast<float>(a->integer) + p->b->real; continue;
-        case kTypedRealMinusL: p->r->real = static_cast<float>(a->integer) - p->b->real; continue;
-        case kTypedRealTimesL: p->r->real = static_cast<float>(a->integer) * p->b->real; continue;
-        case kTypedRealPlusR: p->r->real = a->real + static_cast<float>(p->b->integer); continue;
-        case kTypedRealMinusR: p->r->real = a->real - static_cast<float>(p->b->integer); continue;
-        case kTypedRealTimesR: p->r->real = a->real * static_cast<float>(p->b->integer); continue;
-        case kStepToReal: p->r->real = static_cast<float>(a->integer); continue;
-        case kStepToInteger: p->r->integer = smtruncreal(a->real); continue;
-        case kStepEnd: return true;
+            F7_TYPED_STEP(kTypedIntPlus, p->r->integer = wrap(int64_t{a->integer} + p->b->integer))
+            F7_TYPED_STEP(kTypedIntMinus, p->r->integer = wrap(int64_t{a->integer} - p->b->integer))
+            F7_TYPED_STEP(kTypedIntTimes, p->r->integer = wrap(int64_t{a->integer} * p->b->integer))
+            F7_TYPED_STEP(kTypedRealPlus, p->r->real = a->real + p->b->real)
+            F7_TYPED_STEP(kTypedRealMinus, p->r->real = a->real - p->b->real)
+            F7_TYPED_STEP(kTypedRealTimes, p->r->real = a->real * p->b->real)
+            F7_TYPED_STEP(kTypedRealPlusL, p->r->real = static_cast<float>(a->integer) + p->b->real)
+            F7_TYPED_STEP(kTypedRealMinusL, p->r->real = static_cast<float>(a->integer) - p->b->real)
+            F7_TYPED_STEP(kTypedRealTimesL, p->r->real = static_cast<float>(a->integer) * p->b->real)
+            F7_TYPED_STEP(kTypedRealPlusR, p->r->real = a->real + static_cast<float>(p->b->integer))
+            F7_TYPED_STEP(kTypedRealMinusR, p->r->real = a->real - static_cast<float>(p->b->integer))
+            F7_TYPED_STEP(kTypedRealTimesR, p->r->real = a->real * static_cast<float>(p->b->integer))
+            F7_TYPED_STEP(kStepToReal, p->r->real = static_cast<float>(a->integer))
+            F7_TYPED_STEP(kStepToInteger, p->r->integer = smtruncreal(a->real))
+        // No step has code 0; its case lets the jump table start at 0,
+        // without a subtraction each step.
+        case 0: return true;
         default: __builtin_unreachable(); // markTypedAssignment makes no other
         }
+#undef F7_TYPED_STEP
     }
 }
 
@@ -1624,6 +1631,8 @@ Decoded decodedRun(SmValue* result)
             }
             st.last = &st.entries[st.depth + depth];
             i = o.jump;
+            if (ops[i].kind == kDecForLoop)
+                goto forLoopAt;
             continue;
         }
         case kDecAssignExpression: {
@@ -1749,13 +1758,16 @@ Decoded decodedRun(SmValue* result)
             ++i;
             continue;
         }
-        case kDecStatement:
+        case kDecStatement: {
             // A statement empties the stack down to the level's base, so what
-            // is held goes with it.
+            // is held goes with it. A FOR step goes straight on here, so the
+            // op is read at i.
+        statementAt:
+            const SmDecodedOp& t = ops[i];
             depth = 0;
-            f->function->codeOffset = o.at;
-            f->position = f->start + o.at + 5;
-            statement(f, o.word);
+            f->function->codeOffset = t.at;
+            f->position = f->start + t.at + 5;
+            statement(f, t.word);
             // A report, or the host's hook, may stop the run, turn on a trace
             // or change the function table.
             if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
@@ -1763,19 +1775,23 @@ Decoded decodedRun(SmValue* result)
             }
             ++i;
             continue;
+        }
         case kDecForLoop: {
             // The step and its test, as quickFor does each, when both find
             // the same block and its variable is a local number.
             // What the found blocks gave stands until they change; a
-            // variable of the global table is looked up each time.
-            const SmDecodedOp& t = ops[o.jump];
+            // variable of the global table is looked up each time. An
+            // assignment goes straight on here, so the op is read at i.
+        forLoopAt:
+            const SmDecodedOp& p = ops[i];
+            const SmDecodedOp& t = ops[p.jump];
             SmControlBlock* b = f->loopBlock;
             SmValue* v = f->loopVariable;
-            if (f->loopStep != &o) {
-                b = cachedForPair(f, o.at + 5, t.at + 5);
+            if (f->loopStep != &p) {
+                b = cachedForPair(f, p.at + 5, t.at + 5);
                 v = b ? plainForVariable(f, b) : nullptr;
                 if (v && !(f->function->flags & SmFuncGlobal)) {
-                    f->loopStep = &o;
+                    f->loopStep = &p;
                     f->loopBlock = b;
                     f->loopVariable = v;
                 }
@@ -1783,6 +1799,10 @@ Decoded decodedRun(SmValue* result)
                 v = nullptr;
             }
             if (!v) {
+                // Come from an assignment, the loop takes it again, and
+                // finds the same.
+                if (&p != &o)
+                    continue;
                 kind = kDecForStep;
                 goto dispatch;
             }
@@ -1792,7 +1812,9 @@ Decoded decodedRun(SmValue* result)
             f->function->codeOffset = t.at;
             setBlockEnd(f, b, t.word + 5);
             if (forContinuesAs(integer, v, b)) {
-                i = o.jump + 1;
+                i = p.jump + 1;
+                if (ops[i].kind == kDecStatement)
+                    goto statementAt;
                 continue;
             }
             i = t.jump;
@@ -2319,12 +2341,13 @@ inline void statement(SmExecFrame* f, int32_t word)
     // The level's base and temporaries, found once; most statements have no
     // temporaries.
     SmTempNode** temps = &e.globalTemps;
-    s.stack.depth = 0;
+    int32_t base = 0;
     if (static_cast<uint32_t>(e.currentLevel) <= SmMaxCallLevel) {
         SmCallFrame& level = e.levels[e.currentLevel];
-        s.stack.depth = level.stackBase;
+        base = level.stackBase;
         temps = &level.temps;
     }
+    s.stack.depth = base;
     if ((s.options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
         char text[240];
         std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
