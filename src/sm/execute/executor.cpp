@@ -397,16 +397,7 @@ SmValue* quickHolder(const SmExecState& e, SmValue* v, bool writable, int32_t st
             if (writable)
                 return nullptr;
             [[fallthrough]];
-        case SmClassArgument: {
-            if (e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel)
-                return nullptr;
-            const SmCallFrame& level = e.levels[e.currentLevel];
-            const int32_t slot = v->data.argumentSlot;
-            if (!level.arguments || slot < 0 || slot >= level.argumentCount)
-                return nullptr;
-            v = &level.arguments[slot];
-            continue;
-        }
+        case SmClassArgument: v = smsymargumentrecord(e, v); continue;
         case SmClassElement:
         case SmClassSection: return nullptr;
         default: break;

@@ -5,9 +5,8 @@
 // for the call and return paths; smsymderef and smsymderefwritable are it.
 
 // The argument record at the slot of the current call level, or null.
-inline SmValue* smsymargumentrecord(const SmValue* value)
+inline SmValue* smsymargumentrecord(const SmExecState& exec, const SmValue* value)
 {
-    const SmExecState& exec = smstate().exec;
     if (exec.currentLevel < 0 || exec.currentLevel > SmMaxCallLevel)
         return nullptr;
     const SmCallFrame& frame = exec.levels[exec.currentLevel];
@@ -15,6 +14,11 @@ inline SmValue* smsymargumentrecord(const SmValue* value)
     if (!frame.arguments || slot < 0 || slot >= frame.argumentCount)
         return nullptr;
     return &frame.arguments[slot];
+}
+
+inline SmValue* smsymargumentrecord(const SmValue* value)
+{
+    return smsymargumentrecord(smstate().exec, value);
 }
 
 // Follows references to the record that holds the value; the writable walk
