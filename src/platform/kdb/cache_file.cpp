@@ -468,6 +468,20 @@ struct CacheFile::Impl {
 CacheFile::CacheFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CacheFile::~CacheFile() = default;
 
+namespace {
+
+// Steps a statement on the page store's own rows and resets it. Those are
+// not rows callers read, so the rows mark leaves their changes out.
+int stepPageRow(Database::Impl* db, sqlite3_stmt* st) {
+  const int64_t before = sqlite3_total_changes64(db->db);
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  db->pageRowChanges += sqlite3_total_changes64(db->db) - before;
+  return rc;
+}
+
+}  // namespace
+
 KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_t owner, int32_t flag) {
   if (KdfResult f = fault("allocPage"); f != KdfSuccess) return f;
   Impl& c = *impl_;
@@ -507,11 +521,7 @@ KdfResult CacheFile::allocPage(int32_t* page, int32_t size, int32_t kind, int32_
   sqlite3_bind_int(st, 4, flag);
   sqlite3_bind_int(st, 5, size);
   sqlite3_bind_int(st, 6, size);
-  const int64_t before = sqlite3_total_changes64(c.db->db);
-  const int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
-  if (rc != SQLITE_DONE) {
+  if (stepPageRow(c.db, st) != SQLITE_DONE) {
     c.memory.give(p.data, size);
     return KdfIoError;
   }
@@ -572,11 +582,7 @@ KdfResult CacheFile::deletePage(int32_t page) {
   if (!st) return KdfIoError;
   c.nextId = 0;  // the last row's number may come free
   sqlite3_bind_int(st, 1, page);
-  const int64_t before = sqlite3_total_changes64(c.db->db);
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
-  if (rc != SQLITE_DONE) return KdfIoError;
+  if (stepPageRow(c.db, st) != SQLITE_DONE) return KdfIoError;
   bool existed = sqlite3_changes(c.db->db) > 0;
   if (auto it = c.pages.find(page); it != c.pages.end()) c.forget(it);
   return existed ? KdfSuccess : KdfNoSuchPage;
@@ -824,19 +830,12 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
     sqlite3_stmt* sum = c.db->prepare("UPDATE kdb_page SET checksum=? WHERE id=?");
     if (!sum) return KdfIoError;
     // The rest of making the row: no change of the rows callers read.
-    const int64_t before = sqlite3_total_changes64(c.db->db);
     for (int32_t id : owing) {
       const Page& p = c.pages.at(id);
       sqlite3_bind_int64(sum, 1, pageChecksum(id, p.capacity, p.capacity, nullptr));
       sqlite3_bind_int(sum, 2, id);
-      const int rc = sqlite3_step(sum);
-      sqlite3_reset(sum);
-      if (rc != SQLITE_DONE) {
-        c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
-        return KdfIoError;
-      }
+      if (stepPageRow(c.db, sum) != SQLITE_DONE) return KdfIoError;
     }
-    c.db->pageRowChanges += sqlite3_total_changes64(c.db->db) - before;
   }
   // Only once every write went through: a failed commit keeps them dirty
   // and owing.
