@@ -43,6 +43,10 @@ int32_t appendToEmptyList(int32_t count, const int32_t* types, const int32_t* id
   std::unordered_set<Key, KeyHash> seen;
   std::vector<int64_t> cells, rows;
   std::vector<char> made;  // the item was made here, not found
+  // The stored item of the entity of cells c.
+  const auto lookup = [](KdbRef<AppRegionItem>& item, const int64_t* c) {
+    return AppRegionItem::lookup(item, int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), Db::m_current);
+  };
   int32_t next = 0;
   while (next < count) {
     cells.clear();
@@ -70,8 +74,7 @@ int32_t appendToEmptyList(int32_t count, const int32_t* types, const int32_t* id
       if (r == KdbResult::Success) continue;
       if (r == KdbResult::DuplicateKey) {
         KdbRef<AppRegionItem> item;
-        const int64_t* c = cells.data() + 3 * ready;
-        r = AppRegionItem::lookup(item, int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), Db::m_current);
+        r = lookup(item, cells.data() + 3 * ready);
         if (r == KdbResult::Success) {
           rows[size_t(ready++)] = item.rowid();
           continue;
@@ -88,10 +91,7 @@ int32_t appendToEmptyList(int32_t count, const int32_t* types, const int32_t* id
       for (int32_t j = ready - 1; j > appended; --j) {
         if (!made[size_t(j)]) continue;
         KdbRef<AppRegionItem> item;
-        const int64_t* c = cells.data() + 3 * j;
-        if (AppRegionItem::lookup(item, int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), Db::m_current) ==
-            KdbResult::Success)
-          item.remove();
+        if (lookup(item, cells.data() + 3 * j) == KdbResult::Success) item.remove();
       }
       return DbAppRegionResultToStatus(a, kList);
     }
