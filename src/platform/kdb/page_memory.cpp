@@ -1,28 +1,18 @@
 #include "platform/kdb/page_memory.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <system_error>
 
-namespace {
-
-char* mapZeros(size_t n, bool huge) {
-  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  if (huge) madvise(p, n, MADV_HUGEPAGE);
-  return static_cast<char*>(p);
-}
-
-}  // namespace
+#include "utilities/memory/large_array.h"
 
 PageMemory::~PageMemory() {
   if (helper_.joinable()) {
     helper_.join();
-    if (ahead_) munmap(ahead_, block_);
+    UnmapZeroed(ahead_, block_, true);
   }
-  for (const Block& b : blocks_) munmap(b.base, b.size);
+  for (const Block& b : blocks_) UnmapZeroed(b.base, b.size, b.size >= block_);
 }
 
 char* PageMemory::take(int32_t size) {
@@ -50,7 +40,7 @@ void PageMemory::give(char* p, int32_t size) {
 }
 
 char* PageMemory::map(size_t n) {
-  char* p = mapZeros(n, n >= block_);
+  char* p = static_cast<char*>(MapZeroed(n, n >= block_));
   if (p) blocks_.push_back(Block{p, n});
   return p;
 }
@@ -76,7 +66,7 @@ void PageMemory::prepareAhead() {
   const size_t n = block_;
   try {
     helper_ = std::thread([this, n] {
-      char* p = mapZeros(n, true);
+      char* p = static_cast<char*>(MapZeroed(n, true));
       if (p) {
         // One write a page has the kernel clear the memory here.
         const size_t step = size_t(sysconf(_SC_PAGESIZE));
