@@ -53,6 +53,27 @@ TEST(LargeArrayTest, MappedZerosCoverEveryByteAskedFor)
         }
 }
 
+TEST(LargeArrayTest, AZeroedBufferHoldsFreshZerosAfterEveryReset)
+{
+    ZeroedBuffer buffer;
+    EXPECT_EQ(buffer.data(), nullptr);
+    for (size_t n : {size_t(100), kLargeArrayBytes * 3 + 1, size_t(0), kLargeArrayBytes}) {
+        SCOPED_TRACE(n);
+        buffer.reset(n);
+        ASSERT_EQ(buffer.size(), n);
+        ASSERT_EQ(buffer.data() == nullptr, n == 0);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < n; ++i)
+            nonZero += buffer.data()[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        for (size_t i = 0; i < n; ++i)
+            buffer.data()[i] = 0xA5;
+    }
+    EXPECT_THROW(buffer.reset(size_t(1) << 60), std::bad_alloc);
+    EXPECT_EQ(buffer.data(), nullptr);
+    EXPECT_EQ(buffer.size(), 0u);
+}
+
 TEST(LargeArrayTest, AnArrayBeyondTheAddressSpaceIsRefused)
 {
     LargeVector<int64_t> v;

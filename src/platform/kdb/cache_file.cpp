@@ -18,6 +18,7 @@
 #include "platform/kdb/database.h"
 #include "platform/kdb/database_impl.h"
 #include "platform/kdb/page_memory.h"
+#include "utilities/memory/large_array.h"
 
 namespace {
 
@@ -563,7 +564,7 @@ namespace {
 // What goes into a page's row besides its sizes: its stored form, the
 // bytes to store and the checksum of the page's own bytes.
 struct RowBytes {
-  std::vector<uint8_t> kept;  // a helper's copy of the packer's bytes
+  uint8_t* kept = nullptr;  // room for a helper's copy of the packer's bytes
   const void* bytes = nullptr;
   size_t length = 0;
   PageForm form = kAsIs;
@@ -580,8 +581,8 @@ void makeRow(const Database::Impl* db, int32_t id, const Page& p, PagePacker& pa
   out.form = kAsIs;
   if (db->pagePacking && db->pageChecksums) out.form = packer.pack(p.data, p.curSize, &out.bytes, &out.length);
   if (keep && out.form != kAsIs) {
-    std::memcpy(out.kept.data(), out.bytes, out.length);
-    out.bytes = out.kept.data();
+    std::memcpy(out.kept, out.bytes, out.length);
+    out.bytes = out.kept;
   }
   out.checksum = pageChecksum(id, p.capacity, p.curSize, p.data);
 }
@@ -629,7 +630,11 @@ class RowMaker {
       ready_.assign(kWindow, SIZE_MAX);
       packers_.resize(size_t(helpers));
       if (db_->pagePacking && db_->pageChecksums) {
-        for (RowBytes& slot : slots_) slot.kept.resize(packedBound(largest));
+        // One mapping for the window's copies: its pages are first written
+        // by the threads that make the rows.
+        const size_t room = (packedBound(largest) + 63) & ~size_t(63);
+        window_.reset(room * kWindow);
+        for (size_t i = 0; i < kWindow; ++i) slots_[i].kept = window_.data() + i * room;
         for (auto& packer : packers_) {
           packer = std::make_unique<PagePacker>();
           packer->reserve(largest);
@@ -702,6 +707,7 @@ class RowMaker {
   PagePacker ownPacker_;
   RowBytes own_;
   std::vector<RowBytes> slots_;
+  ZeroedBuffer window_;  // the slots' copies
   std::vector<std::unique_ptr<PagePacker>> packers_;  // one per helper
   std::vector<size_t> ready_;  // the page whose row each slot holds
   std::vector<std::thread> helpers_;

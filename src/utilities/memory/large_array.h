@@ -48,3 +48,35 @@ struct LargeArrayAllocator {
 
 template <class T>
 using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
+
+// A buffer of zeros mapped as a large array is, given back when it ends or
+// is replaced. Nothing here writes to it: each page is faulted in by the
+// thread that first writes it.
+class ZeroedBuffer {
+public:
+    ZeroedBuffer() = default;
+    ZeroedBuffer(const ZeroedBuffer&) = delete;
+    ZeroedBuffer& operator=(const ZeroedBuffer&) = delete;
+    ~ZeroedBuffer() { UnmapZeroed(data_, size_, true); }
+
+    // bytes fresh zeros in place of what it held; throws std::bad_alloc
+    // when there is no memory (it then holds nothing).
+    void reset(std::size_t bytes)
+    {
+        UnmapZeroed(data_, size_, true);
+        data_ = nullptr;
+        size_ = 0;
+        if (bytes == 0)
+            return;
+        data_ = static_cast<unsigned char*>(MapZeroed(bytes, true));
+        if (!data_)
+            throw std::bad_alloc();
+        size_ = bytes;
+    }
+    unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
