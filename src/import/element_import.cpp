@@ -3,6 +3,7 @@
 
 #include "import/export_log.h"
 #include "import/import_db_calls.h"
+#include "utilities/memory/large_array.h"
 #include "utilities/sys/terminate.h"
 
 #include <algorithm>
@@ -137,12 +138,18 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
     int32_t n = ImportCount(count, kElements, "Elements", log);
     log << "Total " << n << " Element(s) To Be Exported. " << std::endl;
 
-    std::unique_ptr<IFMElement*[]> elements(new (std::nothrow) IFMElement*[n > 0 ? n : 1]());
-    if (!elements)
+    LargeVector<IFMElement*> elements;
+    try
+    {
+        elements.assign(static_cast<size_t>(n > 0 ? n : 1), nullptr);
+    }
+    catch (const std::bad_alloc&)
+    {
         EndForMemory(log, "ERROR - CFMElement::ExportElements() - : in allocating memory for "
                           "ppelement[].");
+    }
     if (n > 0)
-        model->EnumElements(elements.get());
+        model->EnumElements(elements.data());
 
     // The node list of the element at hand, kept for the next: only a longer
     // list allocates.

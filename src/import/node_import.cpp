@@ -3,6 +3,7 @@
 
 #include "import/export_log.h"
 #include "import/import_db_calls.h"
+#include "utilities/memory/large_array.h"
 
 #include <cmath>
 #include <cstring>
@@ -159,12 +160,12 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
     model->getTranslatorOption(&option);
 
     size_t size = static_cast<size_t>(n);
-    std::vector<IFMNode*> nodes(size, nullptr);
+    LargeVector<IFMNode*> nodes(size, nullptr);
     if (n > 0)
         model->EnumNodes(nodes.data());
-    std::vector<int32_t> ids(size, 0), referenceFrames(size, 0), analysisFrames(size, 0),
+    LargeVector<int32_t> ids(size, 0), referenceFrames(size, 0), analysisFrames(size, 0),
         results(size, 0);
-    std::vector<float> xyz(3 * size, 0.0f);
+    LargeVector<float> xyz(3 * size, 0.0f);
     std::vector<bool> refused(size, false);
     FrameLookup frames(model, log);
     // The items of the node at hand; its room is kept for the next node.

@@ -7,6 +7,7 @@
 #include "import/geometry_members.h"
 #include "import/lbc_rows.h"
 #include "import/load_db_calls.h"
+#include "utilities/memory/large_array.h"
 
 #include <cstring>
 #include <map>
@@ -44,7 +45,7 @@ struct Options
 // properties.
 struct PropertyUsers
 {
-    std::vector<int32_t> ids;
+    LargeVector<int32_t> ids;
     IFMElement* first = nullptr;
 };
 using ElementsByProperty = std::map<int32_t, PropertyUsers>;
@@ -55,7 +56,7 @@ ElementsByProperty MapElements(IFMFeaModel* model, CMessage& log)
     int count = 0;
     model->GetNumElements(&count);
     count = ImportCount(count, kProperties, "Elements", log);
-    std::vector<IFMElement*> elements(static_cast<size_t>(count), nullptr);
+    LargeVector<IFMElement*> elements(static_cast<size_t>(count), nullptr);
     if (count > 0)
         model->EnumElements(elements.data());
     for (IFMElement* element : elements)
@@ -424,8 +425,8 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
             if (st != 0)
                 log << "DbFCreatePhysPropValue Failed with status code " << st << std::endl;
         }
-        const std::vector<int32_t>& ids = users->second.ids;
-        std::vector<int32_t> statuses(ids.size(), 0);
+        const LargeVector<int32_t>& ids = users->second.ids;
+        LargeVector<int32_t> statuses(ids.size(), 0);
         if (db.associateElementsToRegion)
             db.associateElementsToRegion(static_cast<int32_t>(ids.size()), ids.data(), regionId,
                                          statuses.data());

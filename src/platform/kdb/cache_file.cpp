@@ -1,6 +1,5 @@
 #include "platform/kdb/cache_file.h"
 
-#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +17,8 @@
 
 #include "platform/kdb/database.h"
 #include "platform/kdb/database_impl.h"
+#include "platform/kdb/page_memory.h"
+#include "utilities/memory/large_array.h"
 
 namespace {
 
@@ -32,68 +33,6 @@ struct Page {
   // Made without its row's checksum (the checksum of zeros), which the next
   // commit stores unless it writes the page anyway.
   bool owesChecksum = false;
-};
-
-// The bytes of the pages in memory. A large store holds hundreds of
-// megabytes of pages: they are carved out of big zero-filled mappings, so
-// that a new page needs no clearing and no mapping of its own, and the
-// close gives everything back in a few unmaps. A page given back is kept
-// for the next page of its size.
-class PageMemory {
- public:
-  PageMemory() = default;
-  PageMemory(const PageMemory&) = delete;
-  PageMemory& operator=(const PageMemory&) = delete;
-  ~PageMemory() {
-    for (const Block& b : blocks_) munmap(b.base, b.size);
-  }
-
-  // size zero bytes; null when there is no memory.
-  char* take(int32_t size) {
-    const size_t n = rounded(size);
-    if (auto it = free_.find(n); it != free_.end() && !it->second.empty()) {
-      char* p = it->second.back();
-      it->second.pop_back();
-      std::memset(p, 0, n);
-      return p;
-    }
-    if (n > kBlock / 4) return map(n);
-    if (n > left_) {
-      next_ = map(kBlock);
-      left_ = next_ ? kBlock : 0;
-      if (!next_) return nullptr;
-    }
-    char* p = next_;
-    next_ += n;
-    left_ -= n;
-    return p;
-  }
-
-  void give(char* p, int32_t size) {
-    if (p) free_[rounded(size)].push_back(p);
-  }
-
- private:
-  static constexpr size_t kBlock = size_t(32) << 20;
-  struct Block {
-    char* base;
-    size_t size;
-  };
-
-  static size_t rounded(int32_t size) { return (size_t(size) + 63) & ~size_t(63); }
-
-  char* map(size_t n) {
-    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    if (n >= kBlock) madvise(p, n, MADV_HUGEPAGE);
-    blocks_.push_back(Block{static_cast<char*>(p), n});
-    return static_cast<char*>(p);
-  }
-
-  std::vector<Block> blocks_;
-  char* next_ = nullptr;
-  size_t left_ = 0;
-  std::unordered_map<size_t, std::vector<char*>> free_;
 };
 
 KdfResult fault(const char* op) {
@@ -625,7 +564,7 @@ namespace {
 // What goes into a page's row besides its sizes: its stored form, the
 // bytes to store and the checksum of the page's own bytes.
 struct RowBytes {
-  std::vector<uint8_t> kept;  // a helper's copy of the packer's bytes
+  uint8_t* kept = nullptr;  // room for a helper's copy of the packer's bytes
   const void* bytes = nullptr;
   size_t length = 0;
   PageForm form = kAsIs;
@@ -642,8 +581,8 @@ void makeRow(const Database::Impl* db, int32_t id, const Page& p, PagePacker& pa
   out.form = kAsIs;
   if (db->pagePacking && db->pageChecksums) out.form = packer.pack(p.data, p.curSize, &out.bytes, &out.length);
   if (keep && out.form != kAsIs) {
-    std::memcpy(out.kept.data(), out.bytes, out.length);
-    out.bytes = out.kept.data();
+    std::memcpy(out.kept, out.bytes, out.length);
+    out.bytes = out.kept;
   }
   out.checksum = pageChecksum(id, p.capacity, p.curSize, p.data);
 }
@@ -691,7 +630,11 @@ class RowMaker {
       ready_.assign(kWindow, SIZE_MAX);
       packers_.resize(size_t(helpers));
       if (db_->pagePacking && db_->pageChecksums) {
-        for (RowBytes& slot : slots_) slot.kept.resize(packedBound(largest));
+        // One mapping for the window's copies: its pages are first written
+        // by the threads that make the rows.
+        const size_t room = (packedBound(largest) + 63) & ~size_t(63);
+        window_.reset(room * kWindow);
+        for (size_t i = 0; i < kWindow; ++i) slots_[i].kept = window_.data() + i * room;
         for (auto& packer : packers_) {
           packer = std::make_unique<PagePacker>();
           packer->reserve(largest);
@@ -764,6 +707,7 @@ class RowMaker {
   PagePacker ownPacker_;
   RowBytes own_;
   std::vector<RowBytes> slots_;
+  ZeroedBuffer window_;  // the slots' copies
   std::vector<std::unique_ptr<PagePacker>> packers_;  // one per helper
   std::vector<size_t> ready_;  // the page whose row each slot holds
   std::vector<std::thread> helpers_;

@@ -15,6 +15,7 @@
 #include "db/fem/phys_prop_values.h"
 #include "db/geometry/geometry_table.h"
 #include "db/util/access_frame.h"
+#include "utilities/memory/large_array.h"
 
 namespace {
 
@@ -130,8 +131,11 @@ void DbFAssociateElementsToRegion(int32_t count, const int32_t* elementIds, int3
     const KdbEntity* e = first.entity();
     if (e && e->isKindOf(*AppRegionList::entity)) list = first;
   };
-  std::vector<int32_t> run;
-  std::vector<int32_t> at;  // where each run member sits in elementIds
+  // Room for every element: a million-element region fills 8 MB of them.
+  LargeVector<int32_t> run;
+  LargeVector<int32_t> at;  // where each run member sits in elementIds
+  run.reserve(size_t(std::max(count, 0)));
+  at.reserve(size_t(std::max(count, 0)));
   auto flush = [&] {
     const int32_t n = static_cast<int32_t>(run.size());
     for (int32_t pos = 0; pos < n;) {
