@@ -278,20 +278,71 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
          },
          SmTypeReal, 0, 14.0f - static_cast<float>(static_cast<int32_t>(65537u * 65537u))},
     };
+    const OutputHooks hooked = xfuncgethooks();
+    OutputHooks quiet = hooked;
+    quiet.notify = nullptr;
     for (const Case& c : cases) {
         KclAssembler a("f");
         c.body(a);
         a.op(SmOprEndFunction);
         ASSERT_NE(a.install(), nullptr) << c.what;
-        const Outcome o = both("f");
-        EXPECT_TRUE(o.errors.empty()) << c.what;
-        ASSERT_EQ(o.result.dataType, c.type) << c.what;
-        if (c.type == SmTypeInteger || c.type == SmTypeLogical) {
-            EXPECT_EQ(o.result.data.integer, c.integer) << c.what;
-        } else if (c.real != 0.0f) {
-            EXPECT_EQ(o.result.data.real, c.real) << c.what;
+        // With the host's notify hook, and with none, which the decoded run
+        // has no call to check after.
+        for (const bool notify : {true, false}) {
+            xfuncsethooks(notify ? hooked : quiet);
+            const Outcome o = both("f");
+            xfuncsethooks(hooked);
+            EXPECT_TRUE(o.errors.empty()) << c.what << " notify " << notify;
+            ASSERT_EQ(o.result.dataType, c.type) << c.what << " notify " << notify;
+            if (c.type == SmTypeInteger || c.type == SmTypeLogical) {
+                EXPECT_EQ(o.result.data.integer, c.integer) << c.what << " notify " << notify;
+            } else if (c.real != 0.0f) {
+                EXPECT_EQ(o.result.data.real, c.real) << c.what << " notify " << notify;
+            }
         }
     }
+}
+
+int32_t g_notifies = 0;
+
+// The host's notify hook turning on the opcode trace at its sixth call.
+void traceFromTheSixthStatement(int32_t, intptr_t, intptr_t)
+{
+    if (++g_notifies == 6)
+        smstate().options.opcodeTrace = true;
+}
+
+TEST_F(NativeNumberTest, AnOpcodeTraceTheNotifyHookTurnsOnStartsAtOnce)
+{
+    KclAssembler a("f");
+    const int16_t s = a.local("s", SmTypeReal);
+    const int16_t i = a.local("i", SmTypeInteger);
+    a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+    a.stmt(2).forLoop(
+        i, [&] { a.pushInt(1); }, [&] { a.pushInt(8); },
+        [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual); });
+    a.stmt(4).pushId(s).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    ASSERT_NE(a.install(), nullptr);
+    const OutputHooks captured = xfuncgethooks();
+    OutputHooks hooks = captured;
+    hooks.notify = traceFromTheSixthStatement;
+    std::vector<std::string> traces[2];
+    for (const bool opcodeByOpcode : {false, true}) {
+        xfuncsethooks(hooks);
+        g_notifies = 0;
+        const Outcome o = runWith(opcodeByOpcode, "f", {});
+        state().options.opcodeTrace = false;
+        xfuncsethooks(captured);
+        EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
+        ASSERT_EQ(o.result.dataType, SmTypeReal) << opcodeByOpcode;
+        EXPECT_EQ(o.result.data.real, 18.0f) << opcodeByOpcode;
+        traces[opcodeByOpcode] = messages();
+    }
+    // From the sixth statement on (the fourth run of the loop's body), each
+    // opcode is traced.
+    EXPECT_GT(traces[0].size(), 20u);
+    EXPECT_EQ(traces[0], traces[1]);
 }
 
 TEST_F(NativeNumberTest, ALocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)

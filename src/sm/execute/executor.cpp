@@ -725,7 +725,7 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
     }
 }
 
-inline void statement(SmExecFrame* f, int32_t word);
+inline bool statement(SmExecFrame* f, int32_t word);
 void forTest(SmExecFrame* f, int32_t operand);
 void forStep(SmExecFrame* f, int32_t operand);
 // The points of memory verification (the low bits of the word).
@@ -1758,10 +1758,10 @@ Decoded decodedRun(SmValue* result)
             depth = 0;
             f->function->codeOffset = t.at;
             f->position = f->start + t.at + 5;
-            statement(f, t.word);
             // A report, or the host's hook, may stop the run, turn on a trace
-            // or change the function table.
-            if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
+            // or change the function table; nothing else the decoded run does
+            // between two statements does that unchecked.
+            if (statement(f, t.word) && (byteCodeOnly(s) || s.functions.version != f->decodedVersion)) {
                 goto stopped;
             }
             ++i;
@@ -2321,12 +2321,18 @@ void freeLevelTemps(SmExecState& e)
         smexetempfree(temps);
 }
 
-inline void statement(SmExecFrame* f, int32_t word)
+// True when code outside the run loop ran (a memory check, a trace line,
+// freed temporaries, the host's hook), which may have stopped the run,
+// turned on a trace or changed the function table.
+inline bool statement(SmExecFrame* f, int32_t word)
 {
     SmState& s = smstate();
     SmExecState& e = s.exec;
-    if ((s.options.memVerifyWord & 0xF) == kVerifyLine)
+    bool outside = false;
+    if ((s.options.memVerifyWord & 0xF) == kVerifyLine) {
         verifyMemoryNow();
+        outside = true;
+    }
     f->lineWord = word;
     f->function->lineWord = word;
     // The level's base and temporaries, found once; most statements have no
@@ -2344,11 +2350,15 @@ inline void statement(SmExecFrame* f, int32_t word)
         std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
         smtraceoutput(text);
         e.debugLine[0] = '\0';
+        outside = true;
     }
-    if (*temps)
+    if (*temps) {
         smexetempfree(temps);
-    xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
-                reinterpret_cast<intptr_t>(&e.statementCounters[1]));
+        outside = true;
+    }
+    return xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
+                       reinterpret_cast<intptr_t>(&e.statementCounters[1])) ||
+           outside;
 }
 
 void arrayIndex(SmExecFrame* f, int32_t count)
