@@ -207,6 +207,30 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(4).pushId(n).pushId(i).op(SmOprPlus).pushId(j).op(SmOprPlus).op(SmOprReturnExpr);
          },
          SmTypeInteger, 14259 + 4 + 0, 0.0f},
+        {"FOR i = 1 TO 50: a = a + i; b = b * 0.5 + a; c = i - 1, a body of three statements",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t x = a.local("a", SmTypeInteger);
+             const int16_t b = a.local("b", SmTypeReal);
+             const int16_t c = a.local("c", SmTypeInteger);
+             a.stmt(1).forLoop(i, [&] { a.pushInt(1); }, [&] { a.pushInt(50); }, [&] {
+                 a.stmt(2).pushId(x).pushId(x).pushId(i).op(SmOprPlus).op(SmOprEqual);
+                 a.stmt(3).pushId(b).pushId(b).pushReal(0.5f).op(SmOprTimes).pushId(x).op(SmOprPlus).op(SmOprAssign);
+                 a.stmt(4).pushId(c).pushId(i).pushInt(1).op(SmOprMinus).op(SmOprEqual);
+             });
+             a.stmt(5).pushId(b).pushId(c).op(SmOprPlus).pushId(i).op(SmOprPlus).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 2552.0f},
+        {"FOR i = 1 TO 5: s = s + i, its target still held at a RETURN with no statement before it",
+         [](KclAssembler& a) {
+             const int16_t s = a.local("s", SmTypeInteger);
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1).forLoop(
+                 i, [&] { a.pushInt(1); }, [&] { a.pushInt(5); },
+                 [&] { a.stmt(2).pushId(s).pushId(s).pushId(i).op(SmOprPlus).op(SmOprEqual); });
+             a.pushId(s).pushInt(100).op(SmOprTimes).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 1500, 0.0f},
         // Expressions of local scalars and numbers, in each operator form.
         {"k = 3 - i * i - j + 2147483647 with i = 65537 wraps",
          [](KclAssembler& a) {
@@ -368,6 +392,65 @@ TEST_F(NativeNumberTest, ALocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)
         EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
         ASSERT_EQ(o.result.dataType, SmTypeInteger) << opcodeByOpcode;
         EXPECT_EQ(o.result.data.integer, 8) << opcodeByOpcode; // 7 + 1.5
+    }
+}
+
+TEST_F(NativeNumberTest, ALoopBodysLocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)
+{
+    // Decoded with s REAL; once its record holds an INTEGER, each s = s + i * 0.5
+    // of the loop stores a truncated INTEGER.
+    KclAssembler a("f");
+    const int16_t s = a.local("s", SmTypeReal);
+    const int16_t i = a.local("i", SmTypeInteger);
+    a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+    a.stmt(2).forLoop(
+        i, [&] { a.pushInt(1); }, [&] { a.pushInt(4); },
+        [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual); });
+    a.stmt(4).pushId(s).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    SmFunction* f = a.install();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(both("f").result.data.real, 5.0f);
+    for (const bool opcodeByOpcode : {false, true}) {
+        f->variables[s]->dataType = SmTypeInteger;
+        const Outcome o = runWith(opcodeByOpcode, "f", {});
+        EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
+        ASSERT_EQ(o.result.dataType, SmTypeInteger) << opcodeByOpcode;
+        EXPECT_EQ(o.result.data.integer, 4) << opcodeByOpcode; // 0, 1, 2, 4
+    }
+}
+
+// The host's notify hook making the running frame forget the FOR block and
+// variable it keeps, at its fifth call.
+void forgetTheLoopAtTheFifthStatement(int32_t, intptr_t, intptr_t)
+{
+    if (++g_notifies == 5)
+        smstate().exec.frame->loopStep = nullptr;
+}
+
+TEST_F(NativeNumberTest, AFrameThatForgetsItsLoopFindsItAgain)
+{
+    KclAssembler a("f");
+    const int16_t s = a.local("s", SmTypeReal);
+    const int16_t i = a.local("i", SmTypeInteger);
+    a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+    a.stmt(2).forLoop(
+        i, [&] { a.pushInt(1); }, [&] { a.pushInt(8); },
+        [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).op(SmOprPlus).op(SmOprEqual); });
+    a.stmt(4).pushId(s).pushId(i).op(SmOprTimes).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    ASSERT_NE(a.install(), nullptr);
+    const OutputHooks captured = xfuncgethooks();
+    OutputHooks hooks = captured;
+    hooks.notify = forgetTheLoopAtTheFifthStatement;
+    for (const bool opcodeByOpcode : {false, true}) {
+        xfuncsethooks(hooks);
+        g_notifies = 0;
+        const Outcome o = runWith(opcodeByOpcode, "f", {});
+        xfuncsethooks(captured);
+        EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
+        ASSERT_EQ(o.result.dataType, SmTypeReal) << opcodeByOpcode;
+        EXPECT_EQ(o.result.data.real, 36.0f * 9.0f) << opcodeByOpcode;
     }
 }
 

@@ -1108,6 +1108,27 @@ void markExpressions(SmDecodedCode& d)
     }
 }
 
+// Marks each FOR step (kDecForLoop) whose body, from its test on, is only
+// statements each followed by a typed assignment (slot 1): forBody runs it.
+void markForBodies(SmDecodedCode& d)
+{
+    const int32_t n = static_cast<int32_t>(d.ops.size());
+    for (int32_t at = 0; at < n; ++at) {
+        SmDecodedOp& p = d.ops[static_cast<size_t>(at)];
+        if (p.kind != kDecForLoop)
+            continue;
+        int32_t i = p.jump + 1;
+        bool plain = i < at;
+        while (plain && i != at) {
+            const SmDecodedOp& a = d.ops[static_cast<size_t>(i + 1)];
+            plain = d.ops[static_cast<size_t>(i)].kind == kDecStatement && i + 1 < at && a.kind == kDecTypedAssign &&
+                    a.jump > i + 1 && a.jump <= at;
+            i = a.jump;
+        }
+        p.slot = plain ? 1 : 0;
+    }
+}
+
 [[gnu::noinline]] void decode(const SmFunction* fn, SmDecodedCode& d)
 {
     const int32_t size = fn->codeSize > 0 ? fn->codeSize : 0;
@@ -1188,6 +1209,7 @@ void markExpressions(SmDecodedCode& d)
     for (SmDecodedOp& o : d.ops)
         if (o.kind == kDecForStep && o.jump >= 0 && d.ops[static_cast<size_t>(o.jump)].kind == kDecForTest)
             o.kind = kDecForLoop;
+    markForBodies(d);
 }
 
 // The decoded form kept for a function-table record; null for any other record.
@@ -1530,6 +1552,59 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
 
 enum class Decoded { NothingDone, WentOn, RunEnded };
 
+// Where a FOR body run by forBody left the decoded run.
+struct BodyRun {
+    int32_t next;             // the op to go on at; -1 past the code's end
+    bool stopped;             // a statement stopped the decoded run
+    const SmDecodedOp* held;  // the Equal assignment whose target is held, or null
+};
+
+// The FOR loop of the step at ops[at], marked by markForBodies, from its
+// body on, as the decoded run takes its statements, typed assignments and
+// step one after another: a statement drops the target an assignment
+// holds. Back to the decoded run where one of them cannot go on that way,
+// or the loop ends.
+[[gnu::noinline]] BodyRun forBody(SmExecFrame* f, const SmDecodedCode& d, int32_t at)
+{
+    SmState& s = smstate();
+    SmStackState& st = s.stack;
+    const SmDecodedOp* const ops = d.ops.data();
+    const SmTypedStep* const steps = d.steps.data();
+    const SmDecodedOp& p = ops[at];
+    const SmDecodedOp& t = ops[p.jump];
+    const SmDecodedOp* held = nullptr;
+    for (int32_t i = p.jump + 1;;) {
+        const SmDecodedOp& x = ops[i];
+        f->function->codeOffset = x.at;
+        f->position = f->start + x.at + 5;
+        if (statement(f, x.word) && (byteCodeOnly(s) || s.functions.version != f->decodedVersion))
+            return {0, true, nullptr};
+        // As kDecTypedAssign, with nothing held after the statement.
+        const SmDecodedOp& o = ops[i + 1];
+        const int32_t height = 1 + ops[i + 2].expressionHeight;
+        if (height > kFusedDepth || st.depth + height > SmStackSize || !typedAssignment(steps + o.word))
+            return {i + 1, false, nullptr};
+        held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
+        st.last = &st.entries[st.depth + (held ? 1 : 0)];
+        i = o.jump;
+        if (i != at)
+            continue;
+        // As kDecForLoop, on the block and variable the frame keeps.
+        SmControlBlock* b = f->loopBlock;
+        SmValue* v = f->loopVariable;
+        if (f->loopStep != &p || !plainLocal(v))
+            return {at, false, held};
+        const bool integer = v->dataType == SmTypeInteger;
+        forAdvanceAs(integer, v, b);
+        setBlockEnd(f, b, t.word + 5);
+        if (!forContinuesAs(integer, v, b)) {
+            f->function->codeOffset = t.at;
+            return {t.jump, false, held};
+        }
+        i = p.jump + 1;
+    }
+}
+
 // The run of decoded code from the running frame's position: opcodes on
 // INTEGER and REAL scalars (pushes of variables and literals, + - *,
 // comparisons, assignments, tests) on native numbers, statements, FOR tests
@@ -1804,6 +1879,24 @@ Decoded decodedRun(SmValue* result)
             setBlockEnd(f, b, t.word + 5);
             if (forContinuesAs(integer, v, b)) {
                 i = p.jump + 1;
+                if (p.slot) {
+                    const BodyRun r = forBody(f, *d, static_cast<int32_t>(&p - ops));
+                    depth = 0;
+                    if (r.stopped)
+                        goto stopped;
+                    if (r.held) {
+                        FusedEntry& target = local[depth++];
+                        target.variable = r.held->variable;
+                        target.copy = true;
+                        target.logical = false;
+                    }
+                    i = r.next;
+                    if (i < 0) {
+                        jumpTo(f, t.word + 5);
+                        goto stopped;
+                    }
+                    continue;
+                }
                 if (ops[i].kind == kDecStatement)
                     goto statementAt;
                 continue;
@@ -2321,6 +2414,24 @@ void freeLevelTemps(SmExecState& e)
         smexetempfree(temps);
 }
 
+// The rest of a statement that writes a trace line or frees temporaries,
+// or whose memory was checked: code outside the run loop ran.
+[[gnu::noinline]] bool statementOutside(SmExecFrame* f, int32_t word, SmTempNode** temps)
+{
+    SmExecState& e = smstate().exec;
+    if ((smstate().options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
+        char text[240];
+        std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
+        smtraceoutput(text);
+        e.debugLine[0] = '\0';
+    }
+    if (*temps)
+        smexetempfree(temps);
+    xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
+                reinterpret_cast<intptr_t>(&e.statementCounters[1]));
+    return true;
+}
+
 // True when code outside the run loop ran (a memory check, a trace line,
 // freed temporaries, the host's hook), which may have stopped the run,
 // turned on a trace or changed the function table.
@@ -2328,11 +2439,9 @@ inline bool statement(SmExecFrame* f, int32_t word)
 {
     SmState& s = smstate();
     SmExecState& e = s.exec;
-    bool outside = false;
-    if ((s.options.memVerifyWord & 0xF) == kVerifyLine) {
+    const bool verify = (s.options.memVerifyWord & 0xF) == kVerifyLine;
+    if (verify)
         verifyMemoryNow();
-        outside = true;
-    }
     f->lineWord = word;
     f->function->lineWord = word;
     // The level's base and temporaries, found once; most statements have no
@@ -2345,20 +2454,10 @@ inline bool statement(SmExecFrame* f, int32_t word)
         temps = &level.temps;
     }
     s.stack.depth = base;
-    if ((s.options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
-        char text[240];
-        std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
-        smtraceoutput(text);
-        e.debugLine[0] = '\0';
-        outside = true;
-    }
-    if (*temps) {
-        smexetempfree(temps);
-        outside = true;
-    }
+    if (verify || (s.options.traceWord & 0x4) || *temps)
+        return statementOutside(f, word, temps);
     return xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
-                       reinterpret_cast<intptr_t>(&e.statementCounters[1])) ||
-           outside;
+                       reinterpret_cast<intptr_t>(&e.statementCounters[1]));
 }
 
 void arrayIndex(SmExecFrame* f, int32_t count)
