@@ -118,7 +118,7 @@ struct SmDecodedOp {
     int32_t at;        // where the instruction lies in the code
     int32_t word;      // its 32-bit operand
     int32_t jump;      // the op its jump reaches, or -1 where none starts
-    int32_t integer;   // a pushed number
+    int32_t integer;   // a pushed number; a typed assignment's first step past its checks
     float real;
     SmValue* variable; // a pushed variable, or null to look it up when pushed
 };

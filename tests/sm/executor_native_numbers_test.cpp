@@ -420,37 +420,105 @@ TEST_F(NativeNumberTest, ALoopBodysLocalThatNoLongerHoldsItsDecodedTypeIsReadAsI
     }
 }
 
-// The host's notify hook making the running frame forget the FOR block and
-// variable it keeps, at its fifth call.
-void forgetTheLoopAtTheFifthStatement(int32_t, intptr_t, intptr_t)
+SmValue* g_sum = nullptr;
+SmValue* g_count = nullptr;
+
+// Notify hooks that change what a running loop relies on at their seventh
+// call (the first statement of the third pass, the first the loop's own
+// routine runs), or the eighth (its second), and take themselves out: the
+// statements after that call no hook.
+void withoutNotifyHook()
 {
-    if (++g_notifies == 5)
-        smstate().exec.frame->loopStep = nullptr;
+    OutputHooks hooks = xfuncgethooks();
+    hooks.notify = nullptr;
+    xfuncsethooks(hooks);
 }
 
-TEST_F(NativeNumberTest, AFrameThatForgetsItsLoopFindsItAgain)
+void forgetTheLoopAtTheSeventhStatement(int32_t, intptr_t, intptr_t)
 {
-    KclAssembler a("f");
-    const int16_t s = a.local("s", SmTypeReal);
-    const int16_t i = a.local("i", SmTypeInteger);
-    a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
-    a.stmt(2).forLoop(
-        i, [&] { a.pushInt(1); }, [&] { a.pushInt(8); },
-        [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).op(SmOprPlus).op(SmOprEqual); });
-    a.stmt(4).pushId(s).pushId(i).op(SmOprTimes).op(SmOprReturnExpr);
-    a.op(SmOprEndFunction);
-    ASSERT_NE(a.install(), nullptr);
-    const OutputHooks captured = xfuncgethooks();
-    OutputHooks hooks = captured;
-    hooks.notify = forgetTheLoopAtTheFifthStatement;
-    for (const bool opcodeByOpcode : {false, true}) {
-        xfuncsethooks(hooks);
-        g_notifies = 0;
-        const Outcome o = runWith(opcodeByOpcode, "f", {});
-        xfuncsethooks(captured);
-        EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
-        ASSERT_EQ(o.result.dataType, SmTypeReal) << opcodeByOpcode;
-        EXPECT_EQ(o.result.data.real, 36.0f * 9.0f) << opcodeByOpcode;
+    if (++g_notifies == 7) {
+        smstate().exec.frame->loopStep = nullptr;
+        withoutNotifyHook();
+    }
+}
+
+void anIntegerSumAtTheSeventhStatement(int32_t, intptr_t, intptr_t)
+{
+    if (++g_notifies == 7) {
+        g_sum->dataType = SmTypeInteger;
+        g_sum->data.integer = static_cast<int32_t>(g_sum->data.real);
+        withoutNotifyHook();
+    }
+}
+
+void aRealCountAtTheEighthStatement(int32_t, intptr_t, intptr_t)
+{
+    if (++g_notifies == 8) {
+        g_count->dataType = SmTypeReal;
+        g_count->data.real = static_cast<float>(g_count->data.integer);
+        withoutNotifyHook();
+    }
+}
+
+TEST_F(NativeNumberTest, ALoopGoesOnAsTheNotifyHookLeftIt)
+{
+    struct HookCase {
+        const char* what;
+        void (*hook)(int32_t, intptr_t, intptr_t);
+        uint8_t type;
+        int32_t integer;
+        float real;
+    };
+    // FOR i = 1 TO 8: n = n + 1; s = s + i * 0.5, then RETURN s + n.
+    const HookCase cases[] = {
+        {"the frame forgets its FOR block and variable", forgetTheLoopAtTheSeventhStatement, SmTypeReal, 0, 26.0f},
+        // s at 1.5 becomes 1; then each sum truncated: 2, 4, 6, 9, 12, 16.
+        {"the sum becomes an INTEGER", anIntegerSumAtTheSeventhStatement, SmTypeInteger, 16 + 8, 0.0f},
+        // Counted as an INTEGER by the next pass's first statement, which
+        // ran before the hook in this one.
+        {"the count becomes a REAL", aRealCountAtTheEighthStatement, SmTypeReal, 0, 26.0f},
+    };
+    for (const HookCase& c : cases) {
+        KclAssembler a("f");
+        const int16_t s = a.local("s", SmTypeReal);
+        const int16_t n = a.local("n", SmTypeInteger);
+        const int16_t i = a.local("i", SmTypeInteger);
+        a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+        a.stmt(2).forLoop(i, [&] { a.pushInt(1); }, [&] { a.pushInt(8); }, [&] {
+            a.stmt(3).pushId(n).pushId(n).pushInt(1).op(SmOprPlus).op(SmOprEqual);
+            a.stmt(4).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual);
+        });
+        a.stmt(5).pushId(s).pushId(n).op(SmOprPlus).op(SmOprReturnExpr);
+        a.op(SmOprEndFunction);
+        SmFunction* f = a.install();
+        ASSERT_NE(f, nullptr) << c.what;
+        g_sum = f->variables[s];
+        g_count = f->variables[n];
+        const OutputHooks captured = xfuncgethooks();
+        OutputHooks hooks = captured;
+        hooks.notify = c.hook;
+        Outcome outcomes[2];
+        for (const bool opcodeByOpcode : {false, true}) {
+            g_sum->dataType = SmTypeReal;
+            g_count->dataType = SmTypeInteger;
+            g_count->data.integer = 0;
+            xfuncsethooks(hooks);
+            g_notifies = 0;
+            outcomes[opcodeByOpcode] = runWith(opcodeByOpcode, "f", {});
+            xfuncsethooks(captured);
+        }
+        g_sum->dataType = SmTypeReal;
+        g_count->dataType = SmTypeInteger;
+        const Outcome& o = outcomes[0];
+        EXPECT_TRUE(o.errors.empty()) << c.what;
+        EXPECT_EQ(o.errors, outcomes[1].errors) << c.what;
+        ASSERT_EQ(o.result.dataType, c.type) << c.what;
+        ASSERT_EQ(outcomes[1].result.dataType, c.type) << c.what;
+        EXPECT_EQ(std::memcmp(&o.result.data, &outcomes[1].result.data, sizeof(SmData)), 0) << c.what;
+        if (c.type == SmTypeReal)
+            EXPECT_EQ(o.result.data.real, c.real) << c.what;
+        else
+            EXPECT_EQ(o.result.data.integer, c.integer) << c.what;
     }
 }
 

@@ -1061,6 +1061,7 @@ void markTypedAssignment(SmDecodedCode& d, int32_t i)
     steps.back().code |= kStepLast;
     o.kind = kDecTypedAssign;
     o.word = static_cast<int32_t>(d.steps.size());
+    o.integer = o.word + static_cast<int32_t>(checks.size());
     o.jump = i + 2 + n;
     d.steps.insert(d.steps.end(), checks.begin(), checks.end());
     d.steps.insert(d.steps.end(), steps.begin(), steps.end());
@@ -1329,23 +1330,29 @@ void verifyMemory(int32_t point);
     return h;
 }
 
-// Runs the steps of a typed assignment, as typedExpression and quickStore
-// do it; false, touching nothing, when a local no longer holds the type it
-// was decoded with.
-[[gnu::always_inline]] inline bool typedAssignment(const SmTypedStep* p)
+// The first of a typed assignment's steps past its checks; null when a
+// local no longer holds the type it was decoded with.
+[[gnu::always_inline]] inline const SmTypedStep* typedChecks(const SmTypedStep* p)
 {
     for (; p->code == kStepCheck; ++p) {
         const SmValue* v = p->variable;
         // Made for a local: the class is still one when it reads the same.
         if (classAndType(v) != p->classAndType || v->bounds)
-            return false;
+            return nullptr;
     }
+    return p;
+}
+
+// Runs the steps of a typed assignment past its checks, as typedExpression
+// and quickStore do it.
+[[gnu::always_inline]] inline void typedSteps(const SmTypedStep* p)
+{
     for (;; ++p) {
         const SmData* a = p->a;
         // Each step twice: as one that goes on, and as the last.
 #define F7_TYPED_STEP(code, work)                                                                                     \
     case code: work; continue;                                                                                          \
-    case code | kStepLast: work; return true;
+    case code | kStepLast: work; return;
         switch (p->code) {
             F7_TYPED_STEP(kTypedIntPlus, p->r->integer = wrap(int64_t{a->integer} + p->b->integer))
             F7_TYPED_STEP(kTypedIntMinus, p->r->integer = wrap(int64_t{a->integer} - p->b->integer))
@@ -1363,11 +1370,22 @@ void verifyMemory(int32_t point);
             F7_TYPED_STEP(kStepToInteger, p->r->integer = smtruncreal(a->real))
         // No step has code 0; its case lets the jump table start at 0,
         // without a subtraction each step.
-        case 0: return true;
+        case 0: return;
         default: __builtin_unreachable(); // markTypedAssignment makes no other
         }
 #undef F7_TYPED_STEP
     }
+}
+
+// Runs a typed assignment's checks and steps; false, touching nothing, when
+// a local no longer holds the type it was decoded with.
+[[gnu::always_inline]] inline bool typedAssignment(const SmTypedStep* p)
+{
+    p = typedChecks(p);
+    if (!p)
+        return false;
+    typedSteps(p);
+    return true;
 }
 
 // The value of an expression marked by markTyped, as expression() gives it;
@@ -1573,34 +1591,53 @@ struct BodyRun {
     const SmDecodedOp& p = ops[at];
     const SmDecodedOp& t = ops[p.jump];
     const SmDecodedOp* held = nullptr;
+    // Once a whole pass found every local and the loop's variable as they
+    // were decoded, with no code outside the run loop in it, the next
+    // passes skip those checks: nothing this routine runs changes a record's
+    // class, type or bounds, the stack's base or the frame's FOR block.
+    bool checked = false, clean = true;
+    SmControlBlock* b = nullptr;
+    SmValue* v = nullptr;
+    bool integer = false;
     for (int32_t i = p.jump + 1;;) {
         const SmDecodedOp& x = ops[i];
         f->function->codeOffset = x.at;
         f->position = f->start + x.at + 5;
-        if (statement(f, x.word) && (byteCodeOnly(s) || s.functions.version != f->decodedVersion))
-            return {0, true, nullptr};
+        if (statement(f, x.word)) {
+            if (byteCodeOnly(s) || s.functions.version != f->decodedVersion)
+                return {0, true, nullptr};
+            checked = clean = false;
+        }
         // As kDecTypedAssign, with nothing held after the statement.
         const SmDecodedOp& o = ops[i + 1];
-        const int32_t height = 1 + ops[i + 2].expressionHeight;
-        if (height > kFusedDepth || st.depth + height > SmStackSize || !typedAssignment(steps + o.word))
-            return {i + 1, false, nullptr};
+        const SmTypedStep* q = steps + o.integer;
+        if (!checked) {
+            const int32_t height = 1 + ops[i + 2].expressionHeight;
+            if (height > kFusedDepth || st.depth + height > SmStackSize || !(q = typedChecks(steps + o.word)))
+                return {i + 1, false, nullptr};
+        }
+        typedSteps(q);
         held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
         st.last = &st.entries[st.depth + (held ? 1 : 0)];
         i = o.jump;
         if (i != at)
             continue;
         // As kDecForLoop, on the block and variable the frame keeps.
-        SmControlBlock* b = f->loopBlock;
-        SmValue* v = f->loopVariable;
-        if (f->loopStep != &p || !plainLocal(v))
-            return {at, false, held};
-        const bool integer = v->dataType == SmTypeInteger;
+        if (!checked) {
+            b = f->loopBlock;
+            v = f->loopVariable;
+            if (f->loopStep != &p || !plainLocal(v))
+                return {at, false, held};
+            integer = v->dataType == SmTypeInteger;
+        }
         forAdvanceAs(integer, v, b);
         setBlockEnd(f, b, t.word + 5);
         if (!forContinuesAs(integer, v, b)) {
             f->function->codeOffset = t.at;
             return {t.jump, false, held};
         }
+        checked = clean;
+        clean = true;
         i = p.jump + 1;
     }
 }
