@@ -1591,54 +1591,73 @@ struct BodyRun {
     const SmDecodedOp& p = ops[at];
     const SmDecodedOp& t = ops[p.jump];
     const SmDecodedOp* held = nullptr;
-    // Once a whole pass found every local and the loop's variable as they
-    // were decoded, with no code outside the run loop in it, the next
-    // passes skip those checks: nothing this routine runs changes a record's
-    // class, type or bounds, the stack's base or the frame's FOR block.
-    bool checked = false, clean = true;
-    SmControlBlock* b = nullptr;
-    SmValue* v = nullptr;
-    bool integer = false;
-    for (int32_t i = p.jump + 1;;) {
-        const SmDecodedOp& x = ops[i];
-        f->function->codeOffset = x.at;
-        f->position = f->start + x.at + 5;
-        if (statement(f, x.word)) {
-            if (byteCodeOnly(s) || s.functions.version != f->decodedVersion)
-                return {0, true, nullptr};
-            checked = clean = false;
-        }
-        // As kDecTypedAssign, with nothing held after the statement.
-        const SmDecodedOp& o = ops[i + 1];
-        const SmTypedStep* q = steps + o.integer;
-        if (!checked) {
+    int32_t i = p.jump + 1;
+    // Passes with every check, until one runs no code outside the run loop.
+    for (bool quiet = false; !quiet; i = p.jump + 1) {
+        quiet = true;
+        do {
+            const SmDecodedOp& x = ops[i];
+            f->function->codeOffset = x.at;
+            f->position = f->start + x.at + 5;
+            if (statement(f, x.word)) {
+                if (byteCodeOnly(s) || s.functions.version != f->decodedVersion)
+                    return {0, true, nullptr};
+                quiet = false;
+            }
+            // As kDecTypedAssign, with nothing held after the statement.
+            const SmDecodedOp& o = ops[i + 1];
             const int32_t height = 1 + ops[i + 2].expressionHeight;
-            if (height > kFusedDepth || st.depth + height > SmStackSize || !(q = typedChecks(steps + o.word)))
+            const SmTypedStep* const q =
+                height > kFusedDepth || st.depth + height > SmStackSize ? nullptr : typedChecks(steps + o.word);
+            if (!q)
                 return {i + 1, false, nullptr};
-        }
-        typedSteps(q);
-        held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
-        st.last = &st.entries[st.depth + (held ? 1 : 0)];
-        i = o.jump;
-        if (i != at)
-            continue;
+            typedSteps(q);
+            held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
+            st.last = &st.entries[st.depth + (held ? 1 : 0)];
+            i = o.jump;
+        } while (i != at);
         // As kDecForLoop, on the block and variable the frame keeps.
-        if (!checked) {
-            b = f->loopBlock;
-            v = f->loopVariable;
-            if (f->loopStep != &p || !plainLocal(v))
-                return {at, false, held};
-            integer = v->dataType == SmTypeInteger;
-        }
+        SmControlBlock* const b = f->loopBlock;
+        SmValue* const v = f->loopVariable;
+        if (f->loopStep != &p || !plainLocal(v))
+            return {at, false, held};
+        const bool integer = v->dataType == SmTypeInteger;
         forAdvanceAs(integer, v, b);
         setBlockEnd(f, b, t.word + 5);
         if (!forContinuesAs(integer, v, b)) {
             f->function->codeOffset = t.at;
             return {t.jump, false, held};
         }
-        checked = clean;
-        clean = true;
-        i = p.jump + 1;
+    }
+    // A whole pass ran no code outside the run loop, and nothing this
+    // routine runs changes a record's class, type or bounds, the stack, the
+    // frame's FOR block, the options, the run's stop, the function table or
+    // the hooks: each later pass finds what that one found, and a notify
+    // call would find no hook again. What is left of each statement is
+    // where it is and its line.
+    SmControlBlock* const b = f->loopBlock;
+    SmValue* const v = f->loopVariable;
+    const bool integer = v->dataType == SmTypeInteger;
+    SmStackEntry* const last = &st.entries[st.depth];
+    for (;; i = p.jump + 1) {
+        do {
+            const SmDecodedOp& x = ops[i];
+            f->function->codeOffset = x.at;
+            f->position = f->start + x.at + 5;
+            f->lineWord = x.word;
+            f->function->lineWord = x.word;
+            const SmDecodedOp& o = ops[i + 1];
+            typedSteps(steps + o.integer);
+            held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
+            st.last = held ? last + 1 : last;
+            i = o.jump;
+        } while (i != at);
+        forAdvanceAs(integer, v, b);
+        setBlockEnd(f, b, t.word + 5);
+        if (!forContinuesAs(integer, v, b)) {
+            f->function->codeOffset = t.at;
+            return {t.jump, false, held};
+        }
     }
 }
 
