@@ -1572,17 +1572,18 @@ enum class Decoded { NothingDone, WentOn, RunEnded };
 
 // Where a FOR body run by forBody left the decoded run.
 struct BodyRun {
-    int32_t next;             // the op to go on at; -1 past the code's end
-    bool stopped;             // a statement stopped the decoded run
-    const SmDecodedOp* held;  // the Equal assignment whose target is held, or null
+    int32_t next;  // the op to go on at; -1 past the code's end, kBodyStopped
+    int32_t depth; // the entries held: 1 for the target an Equal assignment left
 };
+// A statement stopped the decoded run.
+constexpr int32_t kBodyStopped = INT32_MIN;
 
 // The FOR loop of the step at ops[at], marked by markForBodies, from its
 // body on, as the decoded run takes its statements, typed assignments and
 // step one after another: a statement drops the target an assignment
 // holds. Back to the decoded run where one of them cannot go on that way,
-// or the loop ends.
-[[gnu::noinline]] BodyRun forBody(SmExecFrame* f, const SmDecodedCode& d, int32_t at)
+// or the loop ends, with the target held in local[0].
+[[gnu::noinline]] BodyRun forBody(SmExecFrame* f, const SmDecodedCode& d, int32_t at, FusedEntry* local)
 {
     SmState& s = smstate();
     SmStackState& st = s.stack;
@@ -1591,6 +1592,14 @@ struct BodyRun {
     const SmDecodedOp& p = ops[at];
     const SmDecodedOp& t = ops[p.jump];
     const SmDecodedOp* held = nullptr;
+    const auto leave = [&held, local](int32_t next) {
+        if (!held)
+            return BodyRun{next, 0};
+        local->variable = held->variable;
+        local->copy = true;
+        local->logical = false;
+        return BodyRun{next, 1};
+    };
     int32_t i = p.jump + 1;
     // Passes with every check, until one runs no code outside the run loop.
     for (bool quiet = false; !quiet; i = p.jump + 1) {
@@ -1601,7 +1610,7 @@ struct BodyRun {
             f->position = f->start + x.at + 5;
             if (statement(f, x.word)) {
                 if (byteCodeOnly(s) || s.functions.version != f->decodedVersion)
-                    return {0, true, nullptr};
+                    return {kBodyStopped, 0};
                 quiet = false;
             }
             // As kDecTypedAssign, with nothing held after the statement.
@@ -1610,7 +1619,7 @@ struct BodyRun {
             const SmTypedStep* const q =
                 height > kFusedDepth || st.depth + height > SmStackSize ? nullptr : typedChecks(steps + o.word);
             if (!q)
-                return {i + 1, false, nullptr};
+                return {i + 1, 0};
             typedSteps(q);
             held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
             st.last = &st.entries[st.depth + (held ? 1 : 0)];
@@ -1620,13 +1629,13 @@ struct BodyRun {
         SmControlBlock* const b = f->loopBlock;
         SmValue* const v = f->loopVariable;
         if (f->loopStep != &p || !plainLocal(v))
-            return {at, false, held};
+            return leave(at);
         const bool integer = v->dataType == SmTypeInteger;
         forAdvanceAs(integer, v, b);
         setBlockEnd(f, b, t.word + 5);
         if (!forContinuesAs(integer, v, b)) {
             f->function->codeOffset = t.at;
-            return {t.jump, false, held};
+            return leave(t.jump);
         }
     }
     // A whole pass ran no code outside the run loop, and nothing this
@@ -1656,7 +1665,7 @@ struct BodyRun {
         setBlockEnd(f, b, t.word + 5);
         if (!forContinuesAs(integer, v, b)) {
             f->function->codeOffset = t.at;
-            return {t.jump, false, held};
+            return leave(t.jump);
         }
     }
 }
@@ -1936,17 +1945,11 @@ Decoded decodedRun(SmValue* result)
             if (forContinuesAs(integer, v, b)) {
                 i = p.jump + 1;
                 if (p.slot) {
-                    const BodyRun r = forBody(f, *d, static_cast<int32_t>(&p - ops));
-                    depth = 0;
-                    if (r.stopped)
-                        goto stopped;
-                    if (r.held) {
-                        FusedEntry& target = local[depth++];
-                        target.variable = r.held->variable;
-                        target.copy = true;
-                        target.logical = false;
-                    }
+                    const BodyRun r = forBody(f, *d, static_cast<int32_t>(&p - ops), local);
+                    depth = r.depth;
                     i = r.next;
+                    if (i == kBodyStopped)
+                        goto stopped;
                     if (i < 0) {
                         jumpTo(f, t.word + 5);
                         goto stopped;
