@@ -104,7 +104,7 @@ struct SmClassBlock;
 struct SmDecodedOp {
     uint8_t kind;
     uint8_t op;
-    int16_t slot;      // a pushed variable's slot; a call's argument count
+    int16_t slot;      // a pushed variable's slot; a call's argument count; 1 for a FOR step forBody runs
     // A push that starts an expression of pushes and operators: its ops and
     // the most entries it holds at once; 0 for none.
     uint8_t expressionOps;
