@@ -327,6 +327,22 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
     }
 }
 
+// f: s = 0; FOR i = 1 TO limit: s = s + i * 0.5; RETURN s, as the compiler
+// writes it (s is variable 0).
+SmFunction* installHalfSum(int32_t limit)
+{
+    KclAssembler a("f");
+    const int16_t s = a.local("s", SmTypeReal);
+    const int16_t i = a.local("i", SmTypeInteger);
+    a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+    a.stmt(2).forLoop(
+        i, [&] { a.pushInt(1); }, [&] { a.pushInt(limit); },
+        [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual); });
+    a.stmt(4).pushId(s).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    return a.install();
+}
+
 int32_t g_notifies = 0;
 
 // The host's notify hook turning on the opcode trace at its sixth call.
@@ -338,16 +354,7 @@ void traceFromTheSixthStatement(int32_t, intptr_t, intptr_t)
 
 TEST_F(NativeNumberTest, AnOpcodeTraceTheNotifyHookTurnsOnStartsAtOnce)
 {
-    KclAssembler a("f");
-    const int16_t s = a.local("s", SmTypeReal);
-    const int16_t i = a.local("i", SmTypeInteger);
-    a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
-    a.stmt(2).forLoop(
-        i, [&] { a.pushInt(1); }, [&] { a.pushInt(8); },
-        [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual); });
-    a.stmt(4).pushId(s).op(SmOprReturnExpr);
-    a.op(SmOprEndFunction);
-    ASSERT_NE(a.install(), nullptr);
+    ASSERT_NE(installHalfSum(8), nullptr);
     const OutputHooks captured = xfuncgethooks();
     OutputHooks hooks = captured;
     hooks.notify = traceFromTheSixthStatement;
@@ -399,20 +406,11 @@ TEST_F(NativeNumberTest, ALoopBodysLocalThatNoLongerHoldsItsDecodedTypeIsReadAsI
 {
     // Decoded with s REAL; once its record holds an INTEGER, each s = s + i * 0.5
     // of the loop stores a truncated INTEGER.
-    KclAssembler a("f");
-    const int16_t s = a.local("s", SmTypeReal);
-    const int16_t i = a.local("i", SmTypeInteger);
-    a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
-    a.stmt(2).forLoop(
-        i, [&] { a.pushInt(1); }, [&] { a.pushInt(4); },
-        [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual); });
-    a.stmt(4).pushId(s).op(SmOprReturnExpr);
-    a.op(SmOprEndFunction);
-    SmFunction* f = a.install();
+    SmFunction* f = installHalfSum(4);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(both("f").result.data.real, 5.0f);
     for (const bool opcodeByOpcode : {false, true}) {
-        f->variables[s]->dataType = SmTypeInteger;
+        f->variables[0]->dataType = SmTypeInteger; // s
         const Outcome o = runWith(opcodeByOpcode, "f", {});
         EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
         ASSERT_EQ(o.result.dataType, SmTypeInteger) << opcodeByOpcode;
