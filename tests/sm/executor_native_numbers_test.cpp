@@ -621,6 +621,37 @@ TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
     }
 }
 
+TEST_F(NativeNumberTest, AReportJustAfterALoopWithoutHooksNamesTheBodysLastLine)
+{
+    // The loop's later passes store no place or line of their own: what the
+    // first pass with nothing outside stored must stand for them.
+    KclAssembler a("f");
+    const int16_t i = a.local("i", SmTypeInteger);
+    const int16_t s = a.local("s", SmTypeInteger);
+    const int16_t t = a.local("t", SmTypeString, 8);
+    a.stmt(1).forLoop(i, [&] { a.pushInt(1); }, [&] { a.pushInt(20); }, [&] {
+        a.stmt(7).pushId(s).pushId(s).pushId(i).op(SmOprPlus).op(SmOprEqual);
+        a.stmt(9).pushId(s).pushId(s).pushInt(3).op(SmOprMinus).op(SmOprEqual);
+    });
+    a.pushId(s).pushId(t).op(SmOprPlus).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    SmFunction* f = a.install();
+    ASSERT_NE(f, nullptr);
+    const OutputHooks hooked = xfuncgethooks();
+    OutputHooks quiet = hooked;
+    quiet.notify = nullptr;
+    for (const bool opcodeByOpcode : {false, true}) {
+        xfuncsethooks(quiet);
+        const Outcome o = runWith(opcodeByOpcode, "f", {});
+        xfuncsethooks(hooked);
+        EXPECT_EQ(o.errors, (std::vector<std::string>{"(KCL) Wrong type on the expression stack: T",
+                                                      "Call traceback...", "Execution aborted"}))
+            << opcodeByOpcode;
+        EXPECT_EQ(continuations(), std::vector<std::string>{"  Function F, Line Number 9"}) << opcodeByOpcode;
+        EXPECT_EQ(f->lineWord >> 8, 9) << opcodeByOpcode;
+    }
+}
+
 TEST_F(NativeNumberTest, RecursionGivesTheSameNumbersEitherWay)
 {
     ASSERT_NE(f7test::installFib(), nullptr);

@@ -1578,6 +1578,22 @@ struct BodyRun {
 // A statement stopped the decoded run.
 constexpr int32_t kBodyStopped = INT32_MIN;
 
+// The passes of a FOR body (see forBody) with nothing to check, and the
+// loop's steps, until the loop ends.
+template <bool Integer>
+[[gnu::always_inline]] inline void quietPasses(const SmDecodedOp* ops, const SmTypedStep* steps, int32_t first,
+                                               int32_t at, SmValue* v, const SmControlBlock* b)
+{
+    do {
+        for (int32_t i = first; i != at;) {
+            const SmDecodedOp& o = ops[i + 1];
+            typedSteps(steps + o.integer);
+            i = o.jump;
+        }
+        forAdvanceAs(Integer, v, b);
+    } while (forContinuesAs(Integer, v, b));
+}
+
 // The FOR loop of the step at ops[at], marked by markForBodies, from its
 // body on, as the decoded run takes its statements, typed assignments and
 // step one after another: a statement drops the target an assignment
@@ -1640,34 +1656,18 @@ constexpr int32_t kBodyStopped = INT32_MIN;
     }
     // A whole pass ran no code outside the run loop, and nothing this
     // routine runs changes a record's class, type or bounds, the stack, the
-    // frame's FOR block, the options, the run's stop, the function table or
-    // the hooks: each later pass finds what that one found, and a notify
-    // call would find no hook again. What is left of each statement is
-    // where it is and its line.
-    SmControlBlock* const b = f->loopBlock;
-    SmValue* const v = f->loopVariable;
-    const bool integer = v->dataType == SmTypeInteger;
-    SmStackEntry* const last = &st.entries[st.depth];
-    for (;; i = p.jump + 1) {
-        do {
-            const SmDecodedOp& x = ops[i];
-            f->function->codeOffset = x.at;
-            f->position = f->start + x.at + 5;
-            f->lineWord = x.word;
-            f->function->lineWord = x.word;
-            const SmDecodedOp& o = ops[i + 1];
-            typedSteps(steps + o.integer);
-            held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
-            st.last = held ? last + 1 : last;
-            i = o.jump;
-        } while (i != at);
-        forAdvanceAs(integer, v, b);
-        setBlockEnd(f, b, t.word + 5);
-        if (!forContinuesAs(integer, v, b)) {
-            f->function->codeOffset = t.at;
-            return leave(t.jump);
-        }
-    }
+    // frame's FOR block or its end, the options, the run's stop, the function
+    // table or the hooks: each later pass finds what that one found, and a
+    // notify call would find no hook again. Its statements and assignments
+    // store the frame's place and line, the function's offset and line and
+    // the stack's last entry as that pass left them, with nothing to read
+    // them between: the assignments' steps and the loop's step are left.
+    if (f->loopVariable->dataType == SmTypeInteger)
+        quietPasses<true>(ops, steps, p.jump + 1, at, f->loopVariable, f->loopBlock);
+    else
+        quietPasses<false>(ops, steps, p.jump + 1, at, f->loopVariable, f->loopBlock);
+    f->function->codeOffset = t.at;
+    return leave(t.jump);
 }
 
 // The run of decoded code from the running frame's position: opcodes on
