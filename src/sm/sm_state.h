@@ -104,7 +104,7 @@ struct SmClassBlock;
 struct SmDecodedOp {
     uint8_t kind;
     uint8_t op;
-    int16_t slot;      // a pushed variable's slot; a call's argument count
+    int16_t slot;      // a pushed variable's slot; a call's argument count; 1 for a FOR step forBody runs
     // A push that starts an expression of pushes and operators: its ops and
     // the most entries it holds at once; 0 for none.
     uint8_t expressionOps;
@@ -118,7 +118,7 @@ struct SmDecodedOp {
     int32_t at;        // where the instruction lies in the code
     int32_t word;      // its 32-bit operand
     int32_t jump;      // the op its jump reaches, or -1 where none starts
-    int32_t integer;   // a pushed number
+    int32_t integer;   // a pushed number; a typed assignment's first step past its checks
     float real;
     SmValue* variable; // a pushed variable, or null to look it up when pushed
 };

@@ -207,6 +207,30 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(4).pushId(n).pushId(i).op(SmOprPlus).pushId(j).op(SmOprPlus).op(SmOprReturnExpr);
          },
          SmTypeInteger, 14259 + 4 + 0, 0.0f},
+        {"FOR i = 1 TO 50: a = a + i; b = b * 0.5 + a; c = i - 1, a body of three statements",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             const int16_t x = a.local("a", SmTypeInteger);
+             const int16_t b = a.local("b", SmTypeReal);
+             const int16_t c = a.local("c", SmTypeInteger);
+             a.stmt(1).forLoop(i, [&] { a.pushInt(1); }, [&] { a.pushInt(50); }, [&] {
+                 a.stmt(2).pushId(x).pushId(x).pushId(i).op(SmOprPlus).op(SmOprEqual);
+                 a.stmt(3).pushId(b).pushId(b).pushReal(0.5f).op(SmOprTimes).pushId(x).op(SmOprPlus).op(SmOprAssign);
+                 a.stmt(4).pushId(c).pushId(i).pushInt(1).op(SmOprMinus).op(SmOprEqual);
+             });
+             a.stmt(5).pushId(b).pushId(c).op(SmOprPlus).pushId(i).op(SmOprPlus).op(SmOprReturnExpr);
+         },
+         SmTypeReal, 0, 2552.0f},
+        {"FOR i = 1 TO 5: s = s + i, its target still held at a RETURN with no statement before it",
+         [](KclAssembler& a) {
+             const int16_t s = a.local("s", SmTypeInteger);
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1).forLoop(
+                 i, [&] { a.pushInt(1); }, [&] { a.pushInt(5); },
+                 [&] { a.stmt(2).pushId(s).pushId(s).pushId(i).op(SmOprPlus).op(SmOprEqual); });
+             a.pushId(s).pushInt(100).op(SmOprTimes).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 1500, 0.0f},
         // Expressions of local scalars and numbers, in each operator form.
         {"k = 3 - i * i - j + 2147483647 with i = 65537 wraps",
          [](KclAssembler& a) {
@@ -278,20 +302,78 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
          },
          SmTypeReal, 0, 14.0f - static_cast<float>(static_cast<int32_t>(65537u * 65537u))},
     };
+    const OutputHooks hooked = xfuncgethooks();
+    OutputHooks quiet = hooked;
+    quiet.notify = nullptr;
     for (const Case& c : cases) {
         KclAssembler a("f");
         c.body(a);
         a.op(SmOprEndFunction);
         ASSERT_NE(a.install(), nullptr) << c.what;
-        const Outcome o = both("f");
-        EXPECT_TRUE(o.errors.empty()) << c.what;
-        ASSERT_EQ(o.result.dataType, c.type) << c.what;
-        if (c.type == SmTypeInteger || c.type == SmTypeLogical) {
-            EXPECT_EQ(o.result.data.integer, c.integer) << c.what;
-        } else if (c.real != 0.0f) {
-            EXPECT_EQ(o.result.data.real, c.real) << c.what;
+        // With the host's notify hook, and with none, which the decoded run
+        // has no call to check after.
+        for (const bool notify : {true, false}) {
+            xfuncsethooks(notify ? hooked : quiet);
+            const Outcome o = both("f");
+            xfuncsethooks(hooked);
+            EXPECT_TRUE(o.errors.empty()) << c.what << " notify " << notify;
+            ASSERT_EQ(o.result.dataType, c.type) << c.what << " notify " << notify;
+            if (c.type == SmTypeInteger || c.type == SmTypeLogical) {
+                EXPECT_EQ(o.result.data.integer, c.integer) << c.what << " notify " << notify;
+            } else if (c.real != 0.0f) {
+                EXPECT_EQ(o.result.data.real, c.real) << c.what << " notify " << notify;
+            }
         }
     }
+}
+
+// f: s = 0; FOR i = 1 TO limit: s = s + i * 0.5; RETURN s, as the compiler
+// writes it (s is variable 0).
+SmFunction* installHalfSum(int32_t limit)
+{
+    KclAssembler a("f");
+    const int16_t s = a.local("s", SmTypeReal);
+    const int16_t i = a.local("i", SmTypeInteger);
+    a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+    a.stmt(2).forLoop(
+        i, [&] { a.pushInt(1); }, [&] { a.pushInt(limit); },
+        [&] { a.stmt(3).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual); });
+    a.stmt(4).pushId(s).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    return a.install();
+}
+
+int32_t g_notifies = 0;
+
+// The host's notify hook turning on the opcode trace at its sixth call.
+void traceFromTheSixthStatement(int32_t, intptr_t, intptr_t)
+{
+    if (++g_notifies == 6)
+        smstate().options.opcodeTrace = true;
+}
+
+TEST_F(NativeNumberTest, AnOpcodeTraceTheNotifyHookTurnsOnStartsAtOnce)
+{
+    ASSERT_NE(installHalfSum(8), nullptr);
+    const OutputHooks captured = xfuncgethooks();
+    OutputHooks hooks = captured;
+    hooks.notify = traceFromTheSixthStatement;
+    std::vector<std::string> traces[2];
+    for (const bool opcodeByOpcode : {false, true}) {
+        xfuncsethooks(hooks);
+        g_notifies = 0;
+        const Outcome o = runWith(opcodeByOpcode, "f", {});
+        state().options.opcodeTrace = false;
+        xfuncsethooks(captured);
+        EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
+        ASSERT_EQ(o.result.dataType, SmTypeReal) << opcodeByOpcode;
+        EXPECT_EQ(o.result.data.real, 18.0f) << opcodeByOpcode;
+        traces[opcodeByOpcode] = messages();
+    }
+    // From the sixth statement on (the fourth run of the loop's body), each
+    // opcode is traced.
+    EXPECT_GT(traces[0].size(), 20u);
+    EXPECT_EQ(traces[0], traces[1]);
 }
 
 TEST_F(NativeNumberTest, ALocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)
@@ -317,6 +399,124 @@ TEST_F(NativeNumberTest, ALocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)
         EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
         ASSERT_EQ(o.result.dataType, SmTypeInteger) << opcodeByOpcode;
         EXPECT_EQ(o.result.data.integer, 8) << opcodeByOpcode; // 7 + 1.5
+    }
+}
+
+TEST_F(NativeNumberTest, ALoopBodysLocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)
+{
+    // Decoded with s REAL; once its record holds an INTEGER, each s = s + i * 0.5
+    // of the loop stores a truncated INTEGER.
+    SmFunction* f = installHalfSum(4);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(both("f").result.data.real, 5.0f);
+    for (const bool opcodeByOpcode : {false, true}) {
+        f->variables[0]->dataType = SmTypeInteger; // s
+        const Outcome o = runWith(opcodeByOpcode, "f", {});
+        EXPECT_TRUE(o.errors.empty()) << opcodeByOpcode;
+        ASSERT_EQ(o.result.dataType, SmTypeInteger) << opcodeByOpcode;
+        EXPECT_EQ(o.result.data.integer, 4) << opcodeByOpcode; // 0, 1, 2, 4
+    }
+}
+
+SmValue* g_sum = nullptr;
+SmValue* g_count = nullptr;
+
+// Notify hooks that change what a running loop relies on at their seventh
+// call (the first statement of the third pass, the first the loop's own
+// routine runs), or the eighth (its second), and take themselves out: the
+// statements after that call no hook.
+void withoutNotifyHook()
+{
+    OutputHooks hooks = xfuncgethooks();
+    hooks.notify = nullptr;
+    xfuncsethooks(hooks);
+}
+
+void forgetTheLoopAtTheSeventhStatement(int32_t, intptr_t, intptr_t)
+{
+    if (++g_notifies == 7) {
+        smstate().exec.frame->loopStep = nullptr;
+        withoutNotifyHook();
+    }
+}
+
+void anIntegerSumAtTheSeventhStatement(int32_t, intptr_t, intptr_t)
+{
+    if (++g_notifies == 7) {
+        g_sum->dataType = SmTypeInteger;
+        g_sum->data.integer = static_cast<int32_t>(g_sum->data.real);
+        withoutNotifyHook();
+    }
+}
+
+void aRealCountAtTheEighthStatement(int32_t, intptr_t, intptr_t)
+{
+    if (++g_notifies == 8) {
+        g_count->dataType = SmTypeReal;
+        g_count->data.real = static_cast<float>(g_count->data.integer);
+        withoutNotifyHook();
+    }
+}
+
+TEST_F(NativeNumberTest, ALoopGoesOnAsTheNotifyHookLeftIt)
+{
+    struct HookCase {
+        const char* what;
+        void (*hook)(int32_t, intptr_t, intptr_t);
+        uint8_t type;
+        int32_t integer;
+        float real;
+    };
+    // FOR i = 1 TO 8: n = n + 1; s = s + i * 0.5, then RETURN s + n.
+    const HookCase cases[] = {
+        {"the frame forgets its FOR block and variable", forgetTheLoopAtTheSeventhStatement, SmTypeReal, 0, 26.0f},
+        // s at 1.5 becomes 1; then each sum truncated: 2, 4, 6, 9, 12, 16.
+        {"the sum becomes an INTEGER", anIntegerSumAtTheSeventhStatement, SmTypeInteger, 16 + 8, 0.0f},
+        // Counted as an INTEGER by the next pass's first statement, which
+        // ran before the hook in this one.
+        {"the count becomes a REAL", aRealCountAtTheEighthStatement, SmTypeReal, 0, 26.0f},
+    };
+    for (const HookCase& c : cases) {
+        KclAssembler a("f");
+        const int16_t s = a.local("s", SmTypeReal);
+        const int16_t n = a.local("n", SmTypeInteger);
+        const int16_t i = a.local("i", SmTypeInteger);
+        a.stmt(1).pushId(s).pushInt(0).op(SmOprEqual);
+        a.stmt(2).forLoop(i, [&] { a.pushInt(1); }, [&] { a.pushInt(8); }, [&] {
+            a.stmt(3).pushId(n).pushId(n).pushInt(1).op(SmOprPlus).op(SmOprEqual);
+            a.stmt(4).pushId(s).pushId(s).pushId(i).pushReal(0.5f).op(SmOprTimes).op(SmOprPlus).op(SmOprEqual);
+        });
+        a.stmt(5).pushId(s).pushId(n).op(SmOprPlus).op(SmOprReturnExpr);
+        a.op(SmOprEndFunction);
+        SmFunction* f = a.install();
+        ASSERT_NE(f, nullptr) << c.what;
+        g_sum = f->variables[s];
+        g_count = f->variables[n];
+        const OutputHooks captured = xfuncgethooks();
+        OutputHooks hooks = captured;
+        hooks.notify = c.hook;
+        Outcome outcomes[2];
+        for (const bool opcodeByOpcode : {false, true}) {
+            g_sum->dataType = SmTypeReal;
+            g_count->dataType = SmTypeInteger;
+            g_count->data.integer = 0;
+            xfuncsethooks(hooks);
+            g_notifies = 0;
+            outcomes[opcodeByOpcode] = runWith(opcodeByOpcode, "f", {});
+            xfuncsethooks(captured);
+        }
+        g_sum->dataType = SmTypeReal;
+        g_count->dataType = SmTypeInteger;
+        const Outcome& o = outcomes[0];
+        EXPECT_TRUE(o.errors.empty()) << c.what;
+        EXPECT_EQ(o.errors, outcomes[1].errors) << c.what;
+        ASSERT_EQ(o.result.dataType, c.type) << c.what;
+        ASSERT_EQ(outcomes[1].result.dataType, c.type) << c.what;
+        EXPECT_EQ(std::memcmp(&o.result.data, &outcomes[1].result.data, sizeof(SmData)), 0) << c.what;
+        if (c.type == SmTypeReal)
+            EXPECT_EQ(o.result.data.real, c.real) << c.what;
+        else
+            EXPECT_EQ(o.result.data.integer, c.integer) << c.what;
     }
 }
 
@@ -418,6 +618,37 @@ TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
         ASSERT_NE(a.install(), nullptr);
         const Outcome o = both("h", {smtestint(1)});
         EXPECT_FALSE(o.errors.empty()) << "body " << (&body - bodies);
+    }
+}
+
+TEST_F(NativeNumberTest, AReportJustAfterALoopWithoutHooksNamesTheBodysLastLine)
+{
+    // The loop's later passes store no place or line of their own: what the
+    // first pass with nothing outside stored must stand for them.
+    KclAssembler a("f");
+    const int16_t i = a.local("i", SmTypeInteger);
+    const int16_t s = a.local("s", SmTypeInteger);
+    const int16_t t = a.local("t", SmTypeString, 8);
+    a.stmt(1).forLoop(i, [&] { a.pushInt(1); }, [&] { a.pushInt(20); }, [&] {
+        a.stmt(7).pushId(s).pushId(s).pushId(i).op(SmOprPlus).op(SmOprEqual);
+        a.stmt(9).pushId(s).pushId(s).pushInt(3).op(SmOprMinus).op(SmOprEqual);
+    });
+    a.pushId(s).pushId(t).op(SmOprPlus).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    SmFunction* f = a.install();
+    ASSERT_NE(f, nullptr);
+    const OutputHooks hooked = xfuncgethooks();
+    OutputHooks quiet = hooked;
+    quiet.notify = nullptr;
+    for (const bool opcodeByOpcode : {false, true}) {
+        xfuncsethooks(quiet);
+        const Outcome o = runWith(opcodeByOpcode, "f", {});
+        xfuncsethooks(hooked);
+        EXPECT_EQ(o.errors, (std::vector<std::string>{"(KCL) Wrong type on the expression stack: T",
+                                                      "Call traceback...", "Execution aborted"}))
+            << opcodeByOpcode;
+        EXPECT_EQ(continuations(), std::vector<std::string>{"  Function F, Line Number 9"}) << opcodeByOpcode;
+        EXPECT_EQ(f->lineWord >> 8, 9) << opcodeByOpcode;
     }
 }
 

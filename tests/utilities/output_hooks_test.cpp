@@ -33,7 +33,7 @@ TEST_F(OutputHooksTest, WithoutHooksLinesGoToTheStandardStreams)
     EXPECT_EQ(out, "message\nui\necho\n");
     EXPECT_EQ(err, "error\ncontinued\n");
     EXPECT_EQ(xfuncquery(3, "sure?"), -1);
-    xfuncnotify(1, 2, 3); // nothing installed: nothing happens
+    EXPECT_FALSE(xfuncnotify(1, 2, 3)); // nothing installed: nothing happens
     xfuncflush();
 }
 
@@ -45,7 +45,7 @@ TEST_F(OutputHooksTest, EachLineGoesToItsOwnHook)
     xfuncerrorcont("c");
     xfuncui("u");
     xfuncecho("o");
-    xfuncnotify(7, 11, 12);
+    EXPECT_TRUE(xfuncnotify(7, 11, 12));
     xfuncflush();
     const auto& calls = capture.calls();
     ASSERT_EQ(calls.size(), 7u);

@@ -725,7 +725,7 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
     }
 }
 
-inline void statement(SmExecFrame* f, int32_t word);
+inline bool statement(SmExecFrame* f, int32_t word);
 void forTest(SmExecFrame* f, int32_t operand);
 void forStep(SmExecFrame* f, int32_t operand);
 // The points of memory verification (the low bits of the word).
@@ -1061,6 +1061,7 @@ void markTypedAssignment(SmDecodedCode& d, int32_t i)
     steps.back().code |= kStepLast;
     o.kind = kDecTypedAssign;
     o.word = static_cast<int32_t>(d.steps.size());
+    o.integer = o.word + static_cast<int32_t>(checks.size());
     o.jump = i + 2 + n;
     d.steps.insert(d.steps.end(), checks.begin(), checks.end());
     d.steps.insert(d.steps.end(), steps.begin(), steps.end());
@@ -1105,6 +1106,27 @@ void markExpressions(SmDecodedCode& d)
             markTypedAssignment(d, i);
         } else if (o.expressionOps)
             o.kind = kDecExpression;
+    }
+}
+
+// Marks each FOR step (kDecForLoop) whose body, from its test on, is only
+// statements each followed by a typed assignment (slot 1): forBody runs it.
+void markForBodies(SmDecodedCode& d)
+{
+    const int32_t n = static_cast<int32_t>(d.ops.size());
+    for (int32_t at = 0; at < n; ++at) {
+        SmDecodedOp& p = d.ops[static_cast<size_t>(at)];
+        if (p.kind != kDecForLoop)
+            continue;
+        int32_t i = p.jump + 1;
+        bool plain = i < at;
+        while (plain && i != at) {
+            const SmDecodedOp& a = d.ops[static_cast<size_t>(i + 1)];
+            plain = d.ops[static_cast<size_t>(i)].kind == kDecStatement && i + 1 < at && a.kind == kDecTypedAssign &&
+                    a.jump > i + 1 && a.jump <= at;
+            i = a.jump;
+        }
+        p.slot = plain ? 1 : 0;
     }
 }
 
@@ -1188,6 +1210,7 @@ void markExpressions(SmDecodedCode& d)
     for (SmDecodedOp& o : d.ops)
         if (o.kind == kDecForStep && o.jump >= 0 && d.ops[static_cast<size_t>(o.jump)].kind == kDecForTest)
             o.kind = kDecForLoop;
+    markForBodies(d);
 }
 
 // The decoded form kept for a function-table record; null for any other record.
@@ -1307,23 +1330,29 @@ void verifyMemory(int32_t point);
     return h;
 }
 
-// Runs the steps of a typed assignment, as typedExpression and quickStore
-// do it; false, touching nothing, when a local no longer holds the type it
-// was decoded with.
-[[gnu::always_inline]] inline bool typedAssignment(const SmTypedStep* p)
+// The first of a typed assignment's steps past its checks; null when a
+// local no longer holds the type it was decoded with.
+[[gnu::always_inline]] inline const SmTypedStep* typedChecks(const SmTypedStep* p)
 {
     for (; p->code == kStepCheck; ++p) {
         const SmValue* v = p->variable;
         // Made for a local: the class is still one when it reads the same.
         if (classAndType(v) != p->classAndType || v->bounds)
-            return false;
+            return nullptr;
     }
+    return p;
+}
+
+// Runs the steps of a typed assignment past its checks, as typedExpression
+// and quickStore do it.
+[[gnu::always_inline]] inline void typedSteps(const SmTypedStep* p)
+{
     for (;; ++p) {
         const SmData* a = p->a;
         // Each step twice: as one that goes on, and as the last.
 #define F7_TYPED_STEP(code, work)                                                                                     \
     case code: work; continue;                                                                                          \
-    case code | kStepLast: work; return true;
+    case code | kStepLast: work; return;
         switch (p->code) {
             F7_TYPED_STEP(kTypedIntPlus, p->r->integer = wrap(int64_t{a->integer} + p->b->integer))
             F7_TYPED_STEP(kTypedIntMinus, p->r->integer = wrap(int64_t{a->integer} - p->b->integer))
@@ -1341,11 +1370,22 @@ void verifyMemory(int32_t point);
             F7_TYPED_STEP(kStepToInteger, p->r->integer = smtruncreal(a->real))
         // No step has code 0; its case lets the jump table start at 0,
         // without a subtraction each step.
-        case 0: return true;
+        case 0: return;
         default: __builtin_unreachable(); // markTypedAssignment makes no other
         }
 #undef F7_TYPED_STEP
     }
+}
+
+// Runs a typed assignment's checks and steps; false, touching nothing, when
+// a local no longer holds the type it was decoded with.
+[[gnu::always_inline]] inline bool typedAssignment(const SmTypedStep* p)
+{
+    p = typedChecks(p);
+    if (!p)
+        return false;
+    typedSteps(p);
+    return true;
 }
 
 // The value of an expression marked by markTyped, as expression() gives it;
@@ -1529,6 +1569,106 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
 }
 
 enum class Decoded { NothingDone, WentOn, RunEnded };
+
+// Where a FOR body run by forBody left the decoded run.
+struct BodyRun {
+    int32_t next;  // the op to go on at; -1 past the code's end, kBodyStopped
+    int32_t depth; // the entries held: 1 for the target an Equal assignment left
+};
+// A statement stopped the decoded run.
+constexpr int32_t kBodyStopped = INT32_MIN;
+
+// The passes of a FOR body (see forBody) with nothing to check, and the
+// loop's steps, until the loop ends.
+template <bool Integer>
+[[gnu::always_inline]] inline void quietPasses(const SmDecodedOp* ops, const SmTypedStep* steps, int32_t first,
+                                               int32_t at, SmValue* v, const SmControlBlock* b)
+{
+    do {
+        for (int32_t i = first; i != at;) {
+            const SmDecodedOp& o = ops[i + 1];
+            typedSteps(steps + o.integer);
+            i = o.jump;
+        }
+        forAdvanceAs(Integer, v, b);
+    } while (forContinuesAs(Integer, v, b));
+}
+
+// The FOR loop of the step at ops[at], marked by markForBodies, from its
+// body on, as the decoded run takes its statements, typed assignments and
+// step one after another: a statement drops the target an assignment
+// holds. Back to the decoded run where one of them cannot go on that way,
+// or the loop ends, with the target held in local[0].
+[[gnu::noinline]] BodyRun forBody(SmExecFrame* f, const SmDecodedCode& d, int32_t at, FusedEntry* local)
+{
+    SmState& s = smstate();
+    SmStackState& st = s.stack;
+    const SmDecodedOp* const ops = d.ops.data();
+    const SmTypedStep* const steps = d.steps.data();
+    const SmDecodedOp& p = ops[at];
+    const SmDecodedOp& t = ops[p.jump];
+    const SmDecodedOp* held = nullptr;
+    const auto leave = [&held, local](int32_t next) {
+        if (!held)
+            return BodyRun{next, 0};
+        local->variable = held->variable;
+        local->copy = true;
+        local->logical = false;
+        return BodyRun{next, 1};
+    };
+    int32_t i = p.jump + 1;
+    // Passes with every check, until one runs no code outside the run loop.
+    for (bool quiet = false; !quiet; i = p.jump + 1) {
+        quiet = true;
+        do {
+            const SmDecodedOp& x = ops[i];
+            f->function->codeOffset = x.at;
+            f->position = f->start + x.at + 5;
+            if (statement(f, x.word)) {
+                if (byteCodeOnly(s) || s.functions.version != f->decodedVersion)
+                    return {kBodyStopped, 0};
+                quiet = false;
+            }
+            // As kDecTypedAssign, with nothing held after the statement.
+            const SmDecodedOp& o = ops[i + 1];
+            const int32_t height = 1 + ops[i + 2].expressionHeight;
+            const SmTypedStep* const q =
+                height > kFusedDepth || st.depth + height > SmStackSize ? nullptr : typedChecks(steps + o.word);
+            if (!q)
+                return {i + 1, 0};
+            typedSteps(q);
+            held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
+            st.last = &st.entries[st.depth + (held ? 1 : 0)];
+            i = o.jump;
+        } while (i != at);
+        // As kDecForLoop, on the block and variable the frame keeps.
+        SmControlBlock* const b = f->loopBlock;
+        SmValue* const v = f->loopVariable;
+        if (f->loopStep != &p || !plainLocal(v))
+            return leave(at);
+        const bool integer = v->dataType == SmTypeInteger;
+        forAdvanceAs(integer, v, b);
+        setBlockEnd(f, b, t.word + 5);
+        if (!forContinuesAs(integer, v, b)) {
+            f->function->codeOffset = t.at;
+            return leave(t.jump);
+        }
+    }
+    // A whole pass ran no code outside the run loop, and nothing this
+    // routine runs changes a record's class, type or bounds, the stack, the
+    // frame's FOR block or its end, the options, the run's stop, the function
+    // table or the hooks: each later pass finds what that one found, and a
+    // notify call would find no hook again. Its statements and assignments
+    // store the frame's place and line, the function's offset and line and
+    // the stack's last entry as that pass left them, with nothing to read
+    // them between: the assignments' steps and the loop's step are left.
+    if (f->loopVariable->dataType == SmTypeInteger)
+        quietPasses<true>(ops, steps, p.jump + 1, at, f->loopVariable, f->loopBlock);
+    else
+        quietPasses<false>(ops, steps, p.jump + 1, at, f->loopVariable, f->loopBlock);
+    f->function->codeOffset = t.at;
+    return leave(t.jump);
+}
 
 // The run of decoded code from the running frame's position: opcodes on
 // INTEGER and REAL scalars (pushes of variables and literals, + - *,
@@ -1758,10 +1898,10 @@ Decoded decodedRun(SmValue* result)
             depth = 0;
             f->function->codeOffset = t.at;
             f->position = f->start + t.at + 5;
-            statement(f, t.word);
             // A report, or the host's hook, may stop the run, turn on a trace
-            // or change the function table.
-            if (byteCodeOnly(s) || s.functions.version != f->decodedVersion) {
+            // or change the function table; nothing else the decoded run does
+            // between two statements does that unchecked.
+            if (statement(f, t.word) && (byteCodeOnly(s) || s.functions.version != f->decodedVersion)) {
                 goto stopped;
             }
             ++i;
@@ -1804,6 +1944,18 @@ Decoded decodedRun(SmValue* result)
             setBlockEnd(f, b, t.word + 5);
             if (forContinuesAs(integer, v, b)) {
                 i = p.jump + 1;
+                if (p.slot) {
+                    const BodyRun r = forBody(f, *d, static_cast<int32_t>(&p - ops), local);
+                    depth = r.depth;
+                    i = r.next;
+                    if (i == kBodyStopped)
+                        goto stopped;
+                    if (i < 0) {
+                        jumpTo(f, t.word + 5);
+                        goto stopped;
+                    }
+                    continue;
+                }
                 if (ops[i].kind == kDecStatement)
                     goto statementAt;
                 continue;
@@ -2321,11 +2473,33 @@ void freeLevelTemps(SmExecState& e)
         smexetempfree(temps);
 }
 
-inline void statement(SmExecFrame* f, int32_t word)
+// The rest of a statement that writes a trace line or frees temporaries,
+// or whose memory was checked: code outside the run loop ran.
+[[gnu::noinline]] bool statementOutside(SmExecFrame* f, int32_t word, SmTempNode** temps)
+{
+    SmExecState& e = smstate().exec;
+    if ((smstate().options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
+        char text[240];
+        std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
+        smtraceoutput(text);
+        e.debugLine[0] = '\0';
+    }
+    if (*temps)
+        smexetempfree(temps);
+    xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
+                reinterpret_cast<intptr_t>(&e.statementCounters[1]));
+    return true;
+}
+
+// True when code outside the run loop ran (a memory check, a trace line,
+// freed temporaries, the host's hook), which may have stopped the run,
+// turned on a trace or changed the function table.
+inline bool statement(SmExecFrame* f, int32_t word)
 {
     SmState& s = smstate();
     SmExecState& e = s.exec;
-    if ((s.options.memVerifyWord & 0xF) == kVerifyLine)
+    const bool verify = (s.options.memVerifyWord & 0xF) == kVerifyLine;
+    if (verify)
         verifyMemoryNow();
     f->lineWord = word;
     f->function->lineWord = word;
@@ -2339,16 +2513,10 @@ inline void statement(SmExecFrame* f, int32_t word)
         temps = &level.temps;
     }
     s.stack.depth = base;
-    if ((s.options.traceWord & 0x4) && f->function->name[0] && e.debugLine[0]) {
-        char text[240];
-        std::snprintf(text, sizeof text, "[%4d:%s]", word >> 8, e.debugLine);
-        smtraceoutput(text);
-        e.debugLine[0] = '\0';
-    }
-    if (*temps)
-        smexetempfree(temps);
-    xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
-                reinterpret_cast<intptr_t>(&e.statementCounters[1]));
+    if (verify || (s.options.traceWord & 0x4) || *temps)
+        return statementOutside(f, word, temps);
+    return xfuncnotify(SmNotifyKind, reinterpret_cast<intptr_t>(&e.statementCounters[0]),
+                       reinterpret_cast<intptr_t>(&e.statementCounters[1]));
 }
 
 void arrayIndex(SmExecFrame* f, int32_t count)

@@ -140,10 +140,12 @@ int32_t xfuncquery(int32_t kind, const char* text)
     return g_out.hooks.query ? g_out.hooks.query(kind, text) : -1;
 }
 
-void xfuncnotify(int32_t kind, intptr_t a, intptr_t b)
+bool xfuncnotify(int32_t kind, intptr_t a, intptr_t b)
 {
-    if (g_out.hooks.notify)
-        g_out.hooks.notify(kind, a, b);
+    if (!g_out.hooks.notify)
+        return false;
+    g_out.hooks.notify(kind, a, b);
+    return true;
 }
 
 void xfuncflush()

@@ -55,7 +55,8 @@ void xfuncui(const char* text);
 void xfuncecho(const char* text);
 // The query hook's answer, -1 without one.
 int32_t xfuncquery(int32_t kind, const char* text);
-void xfuncnotify(int32_t kind, intptr_t a, intptr_t b);
+// Whether a hook was there to call, which may have done anything.
+bool xfuncnotify(int32_t kind, intptr_t a, intptr_t b);
 void xfuncflush();
 
 // Shows the CPU and wall-clock time since the last report and restarts both
