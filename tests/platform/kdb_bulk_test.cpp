@@ -1,5 +1,6 @@
 // Bulk inserts of rows and of set and list members: the same rows, numbers
 // and order as one insert at a time, and a stop at the first row at fault.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -163,6 +164,111 @@ TEST_F(KdbBulkTest, AnInsertStopsAtTheFirstRowAtFault) {
     EXPECT_FALSE(pair(c.cells[2 * (c.done - 1)], c.cells[2 * (c.done - 1) + 1]).isNull());
     if (c.done + 1 < n) {
       EXPECT_TRUE(pair(c.cells[2 * (c.done + 1)], c.cells[2 * (c.done + 1) + 1]).isNull());
+    }
+  }
+}
+
+// A row refused inside a full batch: the rows before it stay with the
+// numbers single inserts give them, and nothing after it is written.
+TEST_F(KdbBulkTest, ARowRefusedInsideABatchKeepsTheRowsBeforeItAsSingleInsertsDo) {
+  ASSERT_EQ(db_.commit(), KdbResult::Success);
+  KdbSession::close(&db_);
+  // a = 900000 + k: refused by a trigger that undoes its statement (k = 1)
+  // or keeps what it wrote (k = 2).
+  sqlExec(path("model.db"),
+          "CREATE TRIGGER undo BEFORE INSERT ON e_Pair WHEN new.a_a = 900001 BEGIN SELECT RAISE(ABORT, 'no'); END;"
+          "CREATE TRIGGER stop BEFORE INSERT ON e_Pair WHEN new.a_a = 900002 BEGIN SELECT RAISE(FAIL, 'no'); END");
+  reopen(db_);
+  struct Case {
+    const char* what;
+    int32_t rows, refused;
+    int64_t mark;  // the refused row's a: 0 repeats a key stored before
+    KdbResult result;
+  };
+  const Case cases[] = {
+      {"the first row of the first batch", 130, 0, 0, KdbResult::DuplicateKey},
+      {"inside the first batch", 130, 37, 0, KdbResult::DuplicateKey},
+      {"the last row of a batch", 130, 63, 0, KdbResult::DuplicateKey},
+      {"the first row of the second batch", 130, 64, 0, KdbResult::DuplicateKey},
+      {"inside the second batch", 200, 100, 0, KdbResult::DuplicateKey},
+      {"a trigger that undoes its statement", 130, 40, 900001, KdbResult::DuplicateKey},
+      {"a trigger that keeps what it wrote", 130, 40, 900002, KdbResult::DuplicateKey},
+  };
+  int64_t base = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int64_t> cells = pairCells(c.rows, base);
+    if (c.mark == 0) {
+      KeyStructure taken(key("Pair", "ab"));
+      taken.setInt(0, cells[2 * c.refused]);
+      taken.setInt(1, cells[2 * c.refused + 1]);
+      ASSERT_EQ(db_.insert(taken, nullptr), KdbResult::Success);
+    } else {
+      cells[2 * c.refused] = c.mark;
+    }
+    KeyStructure probe(key("Pair", "ab"));
+    probe.setInt(0, -base);
+    probe.setInt(1, 0);
+    InstanceHandle before;
+    ASSERT_EQ(db_.insert(probe, &before), KdbResult::Success);
+    const int32_t stored = count("Pair");
+    std::vector<int64_t> rowids(size_t(c.rows), -1);
+    int32_t done = -1;
+    const KdbResult r = db_.insertMany(key("Pair", "ab"), c.rows, cells.data(), rowids.data(), &done);
+    if (c.mark == 0) EXPECT_EQ(r, c.result);
+    else EXPECT_NE(r, KdbResult::Success);
+    ASSERT_EQ(done, c.refused);
+    EXPECT_EQ(count("Pair"), stored + c.refused);
+    for (int32_t i = 0; i < c.refused; ++i) {
+      ASSERT_EQ(rowids[size_t(i)], before.rowid() + 1 + i) << i;
+      ASSERT_EQ(pair(cells[2 * i], cells[2 * i + 1]).rowid(), rowids[size_t(i)]) << i;
+    }
+    for (int32_t i = c.refused + 1; i < c.rows; ++i) ASSERT_TRUE(pair(cells[2 * i], cells[2 * i + 1]).isNull()) << i;
+    // The next single insert follows the last row kept.
+    probe.setInt(1, 1);
+    InstanceHandle after;
+    ASSERT_EQ(db_.insert(probe, &after), KdbResult::Success);
+    EXPECT_EQ(after.rowid(), before.rowid() + 1 + c.refused);
+    base += 1000;
+  }
+}
+
+// A set member refused inside a batch: the members before it stay,
+// nothing after it.
+TEST_F(KdbBulkTest, ASetMemberRefusedInsideABatchKeepsTheMembersBeforeIt) {
+  KeyStructure g(key("Group", "id"));
+  g.setInt(0, 1);
+  InstanceHandle group;
+  ASSERT_EQ(db_.insert(g, &group), KdbResult::Success);
+  const int32_t n = 150;
+  std::vector<int64_t> items;
+  for (int32_t id = 1; id <= n; ++id) {
+    InstanceHandle item;
+    ASSERT_EQ(insertItem(db_, id, nullptr, &item), KdbResult::Success);
+    items.push_back(item.rowid());
+  }
+  SetHandle members;
+  ASSERT_EQ(members.bind(group, attr("Group", "members")), KdbResult::Success);
+  InstanceHandle held;
+  ASSERT_EQ(db_.lookupByAutoId(entity("Item"), items[0], &held), KdbResult::Success);
+  for (int32_t refused : {0, 37, 63, 64, 100}) {
+    SCOPED_TRACE(refused);
+    ASSERT_EQ(members.removeAll(), KdbResult::Success);
+    ASSERT_EQ(members.insert(held), KdbResult::Success);
+    std::vector<int64_t> added(items.begin() + 1, items.end());
+    added[size_t(refused)] = items[0];
+    int32_t done = -1;
+    EXPECT_EQ(members.insertMany(entity("Item"), n - 1, added.data(), &done), KdbResult::DuplicateKey);
+    EXPECT_EQ(done, refused);
+    int32_t size = 0;
+    members.getCount(&size);
+    EXPECT_EQ(size, refused + 1);
+    for (int32_t k = 0; k < n - 1; ++k) {
+      InstanceHandle m;
+      ASSERT_EQ(db_.lookupByAutoId(entity("Item"), added[size_t(k)], &m), KdbResult::Success);
+      int32_t found = -1;
+      ASSERT_EQ(members.contains(m, &found), KdbResult::Success);
+      ASSERT_EQ(found != 0, k <= refused) << k;
     }
   }
 }

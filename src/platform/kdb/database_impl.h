@@ -2,6 +2,7 @@
 // Inner state of an open database, shared by the engine's sources only.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -123,24 +124,29 @@ template <class Bind>
 KdbResult Database::Impl::insertRows(const std::string& table, const std::string& columns, int32_t cols,
                                      int32_t count, Bind&& bind, int32_t* done) {
   *done = 0;
-  // One statement step per row costs more than the row itself; a failed
-  // batch is undone by SQLite, and goes again row by row to find the row.
+  // One statement step per row costs more than the row itself. A batch
+  // stops at a row a constraint refuses and keeps the rows before it (OR
+  // FAIL: no statement journal to keep, which costs more than undoing);
+  // the rest of that batch goes again row by row for the row's answer.
   constexpr int32_t kBatch = 64;
   std::string tuple = "(";
   for (int32_t c = 0; c < cols; ++c) tuple += c ? ",?" : "?";
   tuple += ")";
-  const std::string single = "INSERT INTO " + table + "(" + columns + ") VALUES" + tuple;
-  std::string batch = single;
+  const std::string into = table + "(" + columns + ") VALUES" + tuple;
+  const std::string single = "INSERT INTO " + into;
+  std::string batch = "INSERT OR FAIL INTO " + into;
   if (count >= kBatch)
     for (int32_t i = 1; i < kBatch; ++i) batch += "," + tuple;
   // Fetched once: the cache holds them where they stay.
   sqlite3_stmt* const one = prepare(single);
   sqlite3_stmt* const many = count >= kBatch ? prepare(batch) : nullptr;
   if (!one || (count >= kBatch && !many)) return KdbResult::EngineError;
+  int32_t kept = 0;  // rows a refused batch wrote before the row refused
   auto run = [&](int32_t rows, int32_t from) -> KdbResult {
     sqlite3_stmt* st = rows == 1 ? one : many;
     for (int32_t i = 0; i < rows; ++i) bind(st, i * cols + 1, from + i);
     int rc = sqlite3_step(st);
+    kept = (rc & 0xff) == SQLITE_CONSTRAINT ? std::clamp(sqlite3_changes(db), 0, rows - 1) : 0;
     sqlite3_reset(st);
     return rc == SQLITE_DONE ? KdbResult::Success : sqlResult(sqlite3_extended_errcode(db));
   };
@@ -152,7 +158,8 @@ KdbResult Database::Impl::insertRows(const std::string& table, const std::string
       continue;
     }
     if (rows == 1) return r;
-    for (int32_t i = 0; i < kBatch; ++i, ++*done)
+    const int32_t end = *done + kBatch;
+    for (*done += kept; *done < end; ++*done)
       if ((r = run(1, *done)) != KdbResult::Success) return r;
   }
   return KdbResult::Success;
