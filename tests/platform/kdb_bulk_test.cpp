@@ -1,6 +1,7 @@
 // Bulk inserts of rows and of set and list members: the same rows, numbers
 // and order as one insert at a time, and a stop at the first row at fault.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -130,6 +131,37 @@ TEST_F(KdbBulkTest, KeyCellsOfEveryWidthAndRealFieldsAreStoredAsSingleInsertsSto
     EXPECT_EQ(it.getCount(), 2) << row[0];
   }
   EXPECT_EQ(count("Sample"), 2 * static_cast<int32_t>(rows.size()));
+}
+
+// Each cell is refused or taken as setting it into the key takes it: the
+// limits of every integer width and a real field's far values.
+TEST_F(KdbBulkTest, KeyCellsAreRefusedWhereTheKeyRefusesThem) {
+  const KdbKey& all = key("Sample", "all");  // int8, uint8, float, double
+  struct Case {
+    int32_t field;
+    int64_t value;
+  };
+  const Case cases[] = {{0, -129}, {0, -128}, {0, 127}, {0, 128}, {1, -1}, {1, 0}, {1, 255}, {1, 256},
+                        {2, INT64_MIN}, {2, INT64_MAX}, {3, INT64_MIN}, {3, INT64_MAX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.field << " " << c.value);
+    KeyStructure k(all);
+    const KdbResult single = k.setInt(c.field, c.value);
+    std::vector<int64_t> cells = {1, 1, 1, 1, 2, 2, 2, 2};
+    cells[size_t(4 + c.field)] = c.value;
+    const int32_t before = count("Sample");
+    int32_t done = -1;
+    EXPECT_EQ(db_.insertMany(all, 2, cells.data(), nullptr, &done), single);
+    EXPECT_EQ(done, single == KdbResult::Success ? 2 : 1);
+    EXPECT_EQ(count("Sample"), before + done);
+  }
+  // Int32 fields of another key.
+  for (int64_t b : {int64_t{INT32_MIN} - 1, int64_t{INT32_MIN}, int64_t{INT32_MAX}, int64_t{INT32_MAX} + 1}) {
+    KeyStructure k(key("Pair", "ab"));
+    int64_t cells[] = {7, b};
+    int32_t done = -1;
+    EXPECT_EQ(db_.insertMany(key("Pair", "ab"), 1, cells, nullptr, &done), k.setInt(1, b)) << b;
+  }
 }
 
 TEST_F(KdbBulkTest, AnInsertStopsAtTheFirstRowAtFault) {

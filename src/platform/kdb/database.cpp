@@ -1179,12 +1179,20 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
   const int32_t fields = static_cast<int32_t>(k.fields().size());
   // The rows up to the first cell that a key could not take go in; that
   // cell's result is the answer.
+  // Integer fields by their range, as setting the key's cell checks them.
   KeyStructure scratch(k);
+  std::vector<int64_t> lo(static_cast<size_t>(fields)), hi(static_cast<size_t>(fields));
+  std::vector<char> ranged(static_cast<size_t>(fields));
+  for (int32_t f = 0; f < fields; ++f)
+    ranged[size_t(f)] = kdbIntRange(k.fields()[f]->type(), &lo[size_t(f)], &hi[size_t(f)]);
   int32_t valid = 0;
   KdbResult bad = KdbResult::Success;
   for (; valid < count && bad == KdbResult::Success; ++valid)
-    for (int32_t f = 0; f < fields && bad == KdbResult::Success; ++f)
-      bad = scratch.setInt(f, cells[int64_t{valid} * fields + f]);
+    for (int32_t f = 0; f < fields && bad == KdbResult::Success; ++f) {
+      const int64_t v = cells[int64_t{valid} * fields + f];
+      if (!ranged[size_t(f)]) bad = scratch.setInt(f, v);
+      else if (v < lo[size_t(f)] || v > hi[size_t(f)]) bad = KdbResult::BadArgument;
+    }
   if (bad != KdbResult::Success) --valid;
   // A checked integer field's cell is the integer itself; only real fields
   // take the cell's conversion.

@@ -110,6 +110,8 @@ std::string kdbColumnName(const KdbAttribute& a);
 std::string kdbChildTableName(const KdbAttribute& a);
 bool kdbHasColumn(const KdbAttribute& a);
 bool kdbHasChildTable(const KdbAttribute& a);
+// The values an integer type holds; false for a type that is no integer.
+bool kdbIntRange(KdbType t, int64_t* lo, int64_t* hi);
 
 // The page cache's side of commit, rollback and close.
 std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db);
