@@ -32,6 +32,19 @@ class KdbBulkTest : public KdbTest {
     db_.getCount(entity(e), &n);
     return n;
   }
+  // Group 1 and items 1 to n, whose row numbers it gives.
+  std::vector<int64_t> groupAndItems(int32_t n, InstanceHandle* group) {
+    KeyStructure g(key("Group", "id"));
+    g.setInt(0, 1);
+    EXPECT_EQ(db_.insert(g, group), KdbResult::Success);
+    std::vector<int64_t> rows;
+    for (int32_t id = 1; id <= n; ++id) {
+      InstanceHandle item;
+      EXPECT_EQ(insertItem(db_, id, nullptr, &item), KdbResult::Success);
+      rows.push_back(item.rowid());
+    }
+    return rows;
+  }
   std::vector<int64_t> pairCells(int32_t n, int64_t base) {
     std::vector<int64_t> cells;
     for (int32_t i = 0; i < n; ++i) {
@@ -268,17 +281,9 @@ TEST_F(KdbBulkTest, ARowRefusedInsideABatchKeepsTheRowsBeforeItAsSingleInsertsDo
 // A set member refused inside a batch: the members before it stay,
 // nothing after it.
 TEST_F(KdbBulkTest, ASetMemberRefusedInsideABatchKeepsTheMembersBeforeIt) {
-  KeyStructure g(key("Group", "id"));
-  g.setInt(0, 1);
-  InstanceHandle group;
-  ASSERT_EQ(db_.insert(g, &group), KdbResult::Success);
   const int32_t n = 150;
-  std::vector<int64_t> items;
-  for (int32_t id = 1; id <= n; ++id) {
-    InstanceHandle item;
-    ASSERT_EQ(insertItem(db_, id, nullptr, &item), KdbResult::Success);
-    items.push_back(item.rowid());
-  }
+  InstanceHandle group;
+  const std::vector<int64_t> items = groupAndItems(n, &group);
   SetHandle members;
   ASSERT_EQ(members.bind(group, attr("Group", "members")), KdbResult::Success);
   InstanceHandle held;
@@ -411,16 +416,8 @@ TEST_F(KdbBulkTest, ListMembersFollowTheLastInOrder) {
 }
 
 TEST_F(KdbBulkTest, SetMembersStopAtOneAlreadyThereAndWrongMembersAreRefused) {
-  KeyStructure g(key("Group", "id"));
-  g.setInt(0, 1);
   InstanceHandle group;
-  ASSERT_EQ(db_.insert(g, &group), KdbResult::Success);
-  std::vector<int64_t> rows;
-  for (int32_t id = 1; id <= 80; ++id) {
-    InstanceHandle item;
-    ASSERT_EQ(insertItem(db_, id, nullptr, &item), KdbResult::Success);
-    rows.push_back(item.rowid());
-  }
+  const std::vector<int64_t> rows = groupAndItems(80, &group);
   SetHandle members;
   ASSERT_EQ(members.bind(group, attr("Group", "members")), KdbResult::Success);
   InstanceHandle held;
