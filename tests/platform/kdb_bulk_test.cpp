@@ -146,6 +146,35 @@ TEST_F(KdbBulkTest, KeyCellsOfEveryWidthAndRealFieldsAreStoredAsSingleInsertsSto
   EXPECT_EQ(count("Sample"), 2 * static_cast<int32_t>(rows.size()));
 }
 
+// Fields whose cell is the same in every row (of every kind, alone or
+// together) are stored as in the rows whose cells differ.
+TEST_F(KdbBulkTest, CellsTheSameInEveryRowAreStoredAsTheyAreGiven) {
+  const KdbKey& all = key("Sample", "all");  // int8, uint8, float, double
+  const int32_t n = 150;                     // two batches and single rows
+  for (int mask : {0, 1, 2, 4, 8, 6, 14, 15}) {
+    SCOPED_TRACE(mask);  // the fields the same in every row
+    std::vector<int64_t> cells;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t f = 0; f < 4; ++f) cells.push_back(mask >> f & 1 ? 100 + f : (i % 90) * (f + 1) + mask);
+    const int32_t before = count("Sample");
+    int32_t done = -1;
+    ASSERT_EQ(db_.insertMany(all, n, cells.data(), nullptr, &done), KdbResult::Success);
+    ASSERT_EQ(done, n);
+    EXPECT_EQ(count("Sample"), before + n);
+    for (int32_t i = 0; i < n; ++i) {
+      KeyStructure k(all);
+      for (int32_t f = 0; f < 4; ++f) k.setInt(f, cells[size_t(i) * 4 + f]);
+      BaseIter it;
+      ASSERT_EQ(db_.partialLookup(k, 4, &it), KdbResult::Success);
+      int32_t want = 0;
+      for (int32_t j = 0; j < n; ++j)
+        want += std::equal(cells.begin() + j * 4, cells.begin() + j * 4 + 4, cells.begin() + i * 4);
+      ASSERT_EQ(it.getCount(), want) << i;
+    }
+    ASSERT_EQ(db_.rollback(), KdbResult::Success);
+  }
+}
+
 // Each cell is refused or taken as setting it into the key takes it: the
 // limits of every integer width and a real field's far values.
 TEST_F(KdbBulkTest, KeyCellsAreRefusedWhereTheKeyRefusesThem) {
@@ -229,6 +258,7 @@ TEST_F(KdbBulkTest, ARowRefusedInsideABatchKeepsTheRowsBeforeItAsSingleInsertsDo
     int32_t rows, refused;
     int64_t mark;  // the refused row's a: 0 repeats a key stored before
     KdbResult result;
+    bool sameB = false;  // every row's b the same
   };
   const Case cases[] = {
       {"the first row of the first batch", 130, 0, 0, KdbResult::DuplicateKey},
@@ -238,11 +268,14 @@ TEST_F(KdbBulkTest, ARowRefusedInsideABatchKeepsTheRowsBeforeItAsSingleInsertsDo
       {"inside the second batch", 200, 100, 0, KdbResult::DuplicateKey},
       {"a trigger that undoes its statement", 130, 40, 900001, KdbResult::DuplicateKey},
       {"a trigger that keeps what it wrote", 130, 40, 900002, KdbResult::DuplicateKey},
+      {"inside a batch whose rows share b", 130, 70, 0, KdbResult::DuplicateKey, true},
   };
   int64_t base = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<int64_t> cells = pairCells(c.rows, base);
+    if (c.sameB)
+      for (int32_t i = 0; i < c.rows; ++i) cells[2 * i + 1] = 7;
     if (c.mark == 0) {
       KeyStructure taken(key("Pair", "ab"));
       taken.setInt(0, cells[2 * c.refused]);

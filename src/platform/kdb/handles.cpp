@@ -797,14 +797,15 @@ KdbResult SetHandle::insertMany(const KdbEntity& entity, int32_t count, const in
   if (st) sqlite3_bind_int64(st, 1, row_.rowid());
   int64_t last = 0;
   if (KdbResult r = d.queryInt(st, &last); r != 0) return r;
+  const char sameOwner[] = {1, 0, 0};
   KdbResult r = d.insertRows(
       t, "owner, seq, member", 3, valid,
-      [&](sqlite3_stmt* s, int at, int32_t i) {
-        sqlite3_bind_int64(s, at, row_.rowid());
-        sqlite3_bind_int64(s, at + 1, last + 1 + i);
-        sqlite3_bind_int64(s, at + 2, d.encodeRef(entity, rows[i]));
+      [&](sqlite3_stmt* s, const int* at, int32_t i) {
+        if (at[0]) sqlite3_bind_int64(s, at[0], row_.rowid());
+        sqlite3_bind_int64(s, at[1], last + 1 + i);
+        sqlite3_bind_int64(s, at[2], d.encodeRef(entity, rows[i]));
       },
-      done);
+      done, sameOwner);
   if (r != KdbResult::Success) return r;
   return valid < count ? KdbResult::NullReference : KdbResult::Success;
 }
