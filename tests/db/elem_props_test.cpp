@@ -4,6 +4,7 @@
 #include "db/fa/ep/elem_props.h"
 
 #include <cstring>
+#include <string>
 
 #include "db/fa/lbc/app_region_bundle.h"
 #include "db/fa/lbc/app_region_list.h"
@@ -159,6 +160,60 @@ TEST_F(ElementMembership, LongRunsKeepOrderAcrossElementsThatAreInARegion) {
   ASSERT_EQ(DbGetPhysPropRegionOfElem(100, &of), 0);
   EXPECT_EQ(of, 5);
   EXPECT_EQ(rowCount(AppRegionItem::entity), 200);
+}
+
+// Elements looked up a slice at a time give what one at a time gives:
+// unknown ones (first, last of a slice, first of the next, several),
+// repeats and a region that gets its list from the first element.
+TEST_F(ElementMembership, UnknownElementsAmongManyGetTheirStatusWhereverTheyStand) {
+  addQuad(1);
+  struct Case {
+    const char* what;
+    std::vector<int32_t> unknown;  // positions given an id no element has
+    int32_t repeatAt;              // a position given the id before it, or -1
+    bool listFirst;                // the region has its list before the call
+  };
+  const Case cases[] = {
+      {"all known", {}, -1, true},
+      {"the first unknown", {0}, -1, true},
+      {"the last of a slice unknown", {4095}, -1, true},
+      {"the first of the next slice unknown", {4096}, -1, true},
+      {"several unknown and a repeat", {10, 11, 4500}, 4200, true},
+      {"the list made by the first element", {3}, 5, false},
+  };
+  const int32_t n = 4300;
+  int32_t regionId = 10, firstId = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(createRegion(regionId, std::to_string(regionId).c_str()), 0);
+    std::vector<int32_t> ids;
+    for (int32_t k = 0; k < n; ++k) ids.push_back(firstId + k);
+    for (int32_t id : ids) meshtest::makeElement(id, meshtest::kQuad4, {1, 2, 3, 4});
+    for (int32_t at : c.unknown) ids[size_t(at)] = -at - 1;
+    if (c.repeatAt >= 0) ids[size_t(c.repeatAt)] = ids[size_t(c.repeatAt) - 1];
+    if (c.listFirst) ASSERT_EQ(DbFAssociateElementToRegion(1, regionId), 0);
+    std::vector<int32_t> statuses(ids.size(), -1);
+    DbFAssociateElementsToRegion(n, ids.data(), regionId, statuses.data());
+    std::vector<int32_t> wantStatuses(ids.size(), 0);
+    std::vector<std::pair<int32_t, int32_t>> wantMembers;
+    if (c.listFirst) wantMembers.push_back({124, 1});
+    for (size_t k = 0; k < ids.size(); ++k) {
+      if (ids[k] < 0) wantStatuses[k] = 13000041;
+      else if (int32_t(k) != c.repeatAt) wantMembers.push_back({124, ids[k]});
+    }
+    EXPECT_EQ(statuses, wantStatuses);
+    // Read in one go: member by member is too slow for a list this long.
+    KdbRefList<AppRegionItem> entries =
+        KdbRef<AppRegionList>(region(regionId).appRegionBundle().appRegionBundleItems().get(0)).appRegionItems();
+    std::vector<int64_t> cells;
+    ASSERT_EQ(entries.readMemberInts({AppRegionItem::a_entityType, AppRegionItem::a_entityId}, &cells),
+              KdbResult::Success);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (size_t k = 0; k + 1 < cells.size(); k += 2) got.push_back({int32_t(cells[k]), int32_t(cells[k + 1])});
+    EXPECT_EQ(got, wantMembers);
+    regionId += 1;
+    firstId += n;
+  }
 }
 
 using GeometryMembership = ElemPropDbTest;

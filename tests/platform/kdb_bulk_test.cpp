@@ -1,5 +1,7 @@
 // Bulk inserts of rows and of set and list members: the same rows, numbers
 // and order as one insert at a time, and a stop at the first row at fault.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -29,6 +31,19 @@ class KdbBulkTest : public KdbTest {
     int32_t n = 0;
     db_.getCount(entity(e), &n);
     return n;
+  }
+  // Group 1 and items 1 to n, whose row numbers it gives.
+  std::vector<int64_t> groupAndItems(int32_t n, InstanceHandle* group) {
+    KeyStructure g(key("Group", "id"));
+    g.setInt(0, 1);
+    EXPECT_EQ(db_.insert(g, group), KdbResult::Success);
+    std::vector<int64_t> rows;
+    for (int32_t id = 1; id <= n; ++id) {
+      InstanceHandle item;
+      EXPECT_EQ(insertItem(db_, id, nullptr, &item), KdbResult::Success);
+      rows.push_back(item.rowid());
+    }
+    return rows;
   }
   std::vector<int64_t> pairCells(int32_t n, int64_t base) {
     std::vector<int64_t> cells;
@@ -131,6 +146,66 @@ TEST_F(KdbBulkTest, KeyCellsOfEveryWidthAndRealFieldsAreStoredAsSingleInsertsSto
   EXPECT_EQ(count("Sample"), 2 * static_cast<int32_t>(rows.size()));
 }
 
+// Fields whose cell is the same in every row (of every kind, alone or
+// together) are stored as in the rows whose cells differ.
+TEST_F(KdbBulkTest, CellsTheSameInEveryRowAreStoredAsTheyAreGiven) {
+  const KdbKey& all = key("Sample", "all");  // int8, uint8, float, double
+  const int32_t n = 150;                     // two batches and single rows
+  for (int mask : {0, 1, 2, 4, 8, 6, 14, 15}) {
+    SCOPED_TRACE(mask);  // the fields the same in every row
+    std::vector<int64_t> cells;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t f = 0; f < 4; ++f) cells.push_back(mask >> f & 1 ? 100 + f : (i % 90) * (f + 1) + mask);
+    const int32_t before = count("Sample");
+    int32_t done = -1;
+    ASSERT_EQ(db_.insertMany(all, n, cells.data(), nullptr, &done), KdbResult::Success);
+    ASSERT_EQ(done, n);
+    EXPECT_EQ(count("Sample"), before + n);
+    for (int32_t i = 0; i < n; ++i) {
+      KeyStructure k(all);
+      for (int32_t f = 0; f < 4; ++f) k.setInt(f, cells[size_t(i) * 4 + f]);
+      BaseIter it;
+      ASSERT_EQ(db_.partialLookup(k, 4, &it), KdbResult::Success);
+      int32_t want = 0;
+      for (int32_t j = 0; j < n; ++j)
+        want += std::equal(cells.begin() + j * 4, cells.begin() + j * 4 + 4, cells.begin() + i * 4);
+      ASSERT_EQ(it.getCount(), want) << i;
+    }
+    ASSERT_EQ(db_.rollback(), KdbResult::Success);
+  }
+}
+
+// Each cell is refused or taken as setting it into the key takes it: the
+// limits of every integer width and a real field's far values.
+TEST_F(KdbBulkTest, KeyCellsAreRefusedWhereTheKeyRefusesThem) {
+  const KdbKey& all = key("Sample", "all");  // int8, uint8, float, double
+  struct Case {
+    int32_t field;
+    int64_t value;
+  };
+  const Case cases[] = {{0, -129}, {0, -128}, {0, 127}, {0, 128}, {1, -1}, {1, 0}, {1, 255}, {1, 256},
+                        {2, INT64_MIN}, {2, INT64_MAX}, {3, INT64_MIN}, {3, INT64_MAX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.field << " " << c.value);
+    KeyStructure k(all);
+    const KdbResult single = k.setInt(c.field, c.value);
+    std::vector<int64_t> cells = {1, 1, 1, 1, 2, 2, 2, 2};
+    cells[size_t(4 + c.field)] = c.value;
+    const int32_t before = count("Sample");
+    int32_t done = -1;
+    EXPECT_EQ(db_.insertMany(all, 2, cells.data(), nullptr, &done), single);
+    EXPECT_EQ(done, single == KdbResult::Success ? 2 : 1);
+    EXPECT_EQ(count("Sample"), before + done);
+  }
+  // Int32 fields of another key.
+  for (int64_t b : {int64_t{INT32_MIN} - 1, int64_t{INT32_MIN}, int64_t{INT32_MAX}, int64_t{INT32_MAX} + 1}) {
+    KeyStructure k(key("Pair", "ab"));
+    int64_t cells[] = {7, b};
+    int32_t done = -1;
+    EXPECT_EQ(db_.insertMany(key("Pair", "ab"), 1, cells, nullptr, &done), k.setInt(1, b)) << b;
+  }
+}
+
 TEST_F(KdbBulkTest, AnInsertStopsAtTheFirstRowAtFault) {
   KeyStructure taken(key("Pair", "ab"));
   taken.setInt(0, 71);
@@ -163,6 +238,107 @@ TEST_F(KdbBulkTest, AnInsertStopsAtTheFirstRowAtFault) {
     EXPECT_FALSE(pair(c.cells[2 * (c.done - 1)], c.cells[2 * (c.done - 1) + 1]).isNull());
     if (c.done + 1 < n) {
       EXPECT_TRUE(pair(c.cells[2 * (c.done + 1)], c.cells[2 * (c.done + 1) + 1]).isNull());
+    }
+  }
+}
+
+// A row refused inside a full batch: the rows before it stay with the
+// numbers single inserts give them, and nothing after it is written.
+TEST_F(KdbBulkTest, ARowRefusedInsideABatchKeepsTheRowsBeforeItAsSingleInsertsDo) {
+  ASSERT_EQ(db_.commit(), KdbResult::Success);
+  KdbSession::close(&db_);
+  // a = 900000 + k: refused by a trigger that undoes its statement (k = 1)
+  // or keeps what it wrote (k = 2).
+  sqlExec(path("model.db"),
+          "CREATE TRIGGER undo BEFORE INSERT ON e_Pair WHEN new.a_a = 900001 BEGIN SELECT RAISE(ABORT, 'no'); END;"
+          "CREATE TRIGGER stop BEFORE INSERT ON e_Pair WHEN new.a_a = 900002 BEGIN SELECT RAISE(FAIL, 'no'); END");
+  reopen(db_);
+  struct Case {
+    const char* what;
+    int32_t rows, refused;
+    int64_t mark;  // the refused row's a: 0 repeats a key stored before
+    KdbResult result;
+    bool sameB = false;  // every row's b the same
+  };
+  const Case cases[] = {
+      {"the first row of the first batch", 130, 0, 0, KdbResult::DuplicateKey},
+      {"inside the first batch", 130, 37, 0, KdbResult::DuplicateKey},
+      {"the last row of a batch", 130, 63, 0, KdbResult::DuplicateKey},
+      {"the first row of the second batch", 130, 64, 0, KdbResult::DuplicateKey},
+      {"inside the second batch", 200, 100, 0, KdbResult::DuplicateKey},
+      {"a trigger that undoes its statement", 130, 40, 900001, KdbResult::DuplicateKey},
+      {"a trigger that keeps what it wrote", 130, 40, 900002, KdbResult::DuplicateKey},
+      {"inside a batch whose rows share b", 130, 70, 0, KdbResult::DuplicateKey, true},
+  };
+  int64_t base = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int64_t> cells = pairCells(c.rows, base);
+    if (c.sameB)
+      for (int32_t i = 0; i < c.rows; ++i) cells[2 * i + 1] = 7;
+    if (c.mark == 0) {
+      KeyStructure taken(key("Pair", "ab"));
+      taken.setInt(0, cells[2 * c.refused]);
+      taken.setInt(1, cells[2 * c.refused + 1]);
+      ASSERT_EQ(db_.insert(taken, nullptr), KdbResult::Success);
+    } else {
+      cells[2 * c.refused] = c.mark;
+    }
+    KeyStructure probe(key("Pair", "ab"));
+    probe.setInt(0, -base);
+    probe.setInt(1, 0);
+    InstanceHandle before;
+    ASSERT_EQ(db_.insert(probe, &before), KdbResult::Success);
+    const int32_t stored = count("Pair");
+    std::vector<int64_t> rowids(size_t(c.rows), -1);
+    int32_t done = -1;
+    const KdbResult r = db_.insertMany(key("Pair", "ab"), c.rows, cells.data(), rowids.data(), &done);
+    if (c.mark == 0) EXPECT_EQ(r, c.result);
+    else EXPECT_NE(r, KdbResult::Success);
+    ASSERT_EQ(done, c.refused);
+    EXPECT_EQ(count("Pair"), stored + c.refused);
+    for (int32_t i = 0; i < c.refused; ++i) {
+      ASSERT_EQ(rowids[size_t(i)], before.rowid() + 1 + i) << i;
+      ASSERT_EQ(pair(cells[2 * i], cells[2 * i + 1]).rowid(), rowids[size_t(i)]) << i;
+    }
+    for (int32_t i = c.refused + 1; i < c.rows; ++i) ASSERT_TRUE(pair(cells[2 * i], cells[2 * i + 1]).isNull()) << i;
+    // The next single insert follows the last row kept.
+    probe.setInt(1, 1);
+    InstanceHandle after;
+    ASSERT_EQ(db_.insert(probe, &after), KdbResult::Success);
+    EXPECT_EQ(after.rowid(), before.rowid() + 1 + c.refused);
+    base += 1000;
+  }
+}
+
+// A set member refused inside a batch: the members before it stay,
+// nothing after it.
+TEST_F(KdbBulkTest, ASetMemberRefusedInsideABatchKeepsTheMembersBeforeIt) {
+  const int32_t n = 150;
+  InstanceHandle group;
+  const std::vector<int64_t> items = groupAndItems(n, &group);
+  SetHandle members;
+  ASSERT_EQ(members.bind(group, attr("Group", "members")), KdbResult::Success);
+  InstanceHandle held;
+  ASSERT_EQ(db_.lookupByAutoId(entity("Item"), items[0], &held), KdbResult::Success);
+  for (int32_t refused : {0, 37, 63, 64, 100}) {
+    SCOPED_TRACE(refused);
+    ASSERT_EQ(members.removeAll(), KdbResult::Success);
+    ASSERT_EQ(members.insert(held), KdbResult::Success);
+    std::vector<int64_t> added(items.begin() + 1, items.end());
+    added[size_t(refused)] = items[0];
+    int32_t done = -1;
+    EXPECT_EQ(members.insertMany(entity("Item"), n - 1, added.data(), &done), KdbResult::DuplicateKey);
+    EXPECT_EQ(done, refused);
+    int32_t size = 0;
+    members.getCount(&size);
+    EXPECT_EQ(size, refused + 1);
+    for (int32_t k = 0; k < n - 1; ++k) {
+      InstanceHandle m;
+      ASSERT_EQ(db_.lookupByAutoId(entity("Item"), added[size_t(k)], &m), KdbResult::Success);
+      int32_t found = -1;
+      ASSERT_EQ(members.contains(m, &found), KdbResult::Success);
+      ASSERT_EQ(found != 0, k <= refused) << k;
     }
   }
 }
@@ -273,16 +449,8 @@ TEST_F(KdbBulkTest, ListMembersFollowTheLastInOrder) {
 }
 
 TEST_F(KdbBulkTest, SetMembersStopAtOneAlreadyThereAndWrongMembersAreRefused) {
-  KeyStructure g(key("Group", "id"));
-  g.setInt(0, 1);
   InstanceHandle group;
-  ASSERT_EQ(db_.insert(g, &group), KdbResult::Success);
-  std::vector<int64_t> rows;
-  for (int32_t id = 1; id <= 80; ++id) {
-    InstanceHandle item;
-    ASSERT_EQ(insertItem(db_, id, nullptr, &item), KdbResult::Success);
-    rows.push_back(item.rowid());
-  }
+  const std::vector<int64_t> rows = groupAndItems(80, &group);
   SetHandle members;
   ASSERT_EQ(members.bind(group, attr("Group", "members")), KdbResult::Success);
   InstanceHandle held;

@@ -12,13 +12,6 @@ namespace {
 
 using KdbFileTest = KdbTest;
 
-void sqlExec(const std::string& file, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
-
 int32_t itemCount(Database& db, const KdbEntity& e) {
   int32_t n = -1;
   EXPECT_EQ(db.getCount(e, &n), KdbResult::Success);

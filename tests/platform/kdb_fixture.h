@@ -1,6 +1,7 @@
 #pragma once
 // A small schema and a temporary directory for the engine's tests.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -10,6 +11,14 @@
 #include <string>
 
 #include "platform/kdb/database.h"
+
+// SQL run on a closed database file through a connection of its own.
+inline void sqlExec(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
 
 inline KdbSchemaDesc kdbTestSchemaDesc() {
   auto attr = [](const char* name, KdbType t) {

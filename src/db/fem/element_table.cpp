@@ -205,6 +205,11 @@ int32_t mDbLookupElementKeyId(int32_t id, DbPersistentPtr* pointer)
     return dbIndexLookup(index(kId), &id, pointer);
 }
 
+int32_t mDbLookupElementKeyIds(int32_t count, const int32_t* ids, DbPersistentPtr* pointers)
+{
+    return dbIndexLookupMany(index(kId), count, ids, pointers);
+}
+
 int32_t mDbGetElementCount(int32_t* count)
 {
     *count = elementClass().recordCount;

@@ -58,6 +58,9 @@ int32_t mDbDeleteElement(int32_t id);
 int32_t mDbUnlinkElementNodes(int32_t id);
 int32_t mDbGetElement(int32_t id, DbElementRecord** address);
 int32_t mDbLookupElementKeyId(int32_t id, DbPersistentPtr* pointer);
+// Several ids at once: 0 when every one exists, else look them up one by one
+// for the failing one.
+int32_t mDbLookupElementKeyIds(int32_t count, const int32_t* ids, DbPersistentPtr* pointers);
 int32_t mDbGetElementCount(int32_t* count);
 int32_t mDbGetMaxElementId(int32_t* id);
 int32_t DbGetMaxElementOrMpcId(int32_t* id);

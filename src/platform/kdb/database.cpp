@@ -1179,12 +1179,20 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
   const int32_t fields = static_cast<int32_t>(k.fields().size());
   // The rows up to the first cell that a key could not take go in; that
   // cell's result is the answer.
+  // Integer fields by their range, as setting the key's cell checks them.
   KeyStructure scratch(k);
+  std::vector<int64_t> lo(static_cast<size_t>(fields)), hi(static_cast<size_t>(fields));
+  std::vector<char> ranged(static_cast<size_t>(fields));
+  for (int32_t f = 0; f < fields; ++f)
+    ranged[size_t(f)] = kdbIntRange(k.fields()[f]->type(), &lo[size_t(f)], &hi[size_t(f)]);
   int32_t valid = 0;
   KdbResult bad = KdbResult::Success;
   for (; valid < count && bad == KdbResult::Success; ++valid)
-    for (int32_t f = 0; f < fields && bad == KdbResult::Success; ++f)
-      bad = scratch.setInt(f, cells[int64_t{valid} * fields + f]);
+    for (int32_t f = 0; f < fields && bad == KdbResult::Success; ++f) {
+      const int64_t v = cells[int64_t{valid} * fields + f];
+      if (!ranged[size_t(f)]) bad = scratch.setInt(f, v);
+      else if (v < lo[size_t(f)] || v > hi[size_t(f)]) bad = KdbResult::BadArgument;
+    }
   if (bad != KdbResult::Success) --valid;
   // A checked integer field's cell is the integer itself; only real fields
   // take the cell's conversion.
@@ -1193,20 +1201,26 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
     const KdbType t = k.fields()[f]->type();
     real[size_t(f)] = t == KdbType::Float || t == KdbType::Double;
   }
+  // A field with one cell in every row is bound once a statement.
+  std::vector<char> same(size_t(fields), valid > 0);
+  for (int32_t row = 1; row < valid; ++row)
+    for (int32_t f = 0; f < fields; ++f)
+      if (cells[int64_t{row} * fields + f] != cells[f]) same[size_t(f)] = 0;
   KdbResult r = d.insertNumbered(
       k.entity(), keyColumns(k, k.fields().size(), ""), fields, valid,
-      [&](sqlite3_stmt* s, int at, int32_t row) {
+      [&](sqlite3_stmt* s, const int* at, int32_t row) {
         const int64_t* rowCells = cells + int64_t{row} * fields;
         for (int32_t f = 0; f < fields; ++f) {
+          if (at[f] == 0) continue;
           if (!real[size_t(f)]) {
-            sqlite3_bind_int64(s, at + f, rowCells[f]);
+            sqlite3_bind_int64(s, at[f], rowCells[f]);
             continue;
           }
           scratch.setInt(f, rowCells[f]);
-          d.bindCell(s, at + f, scratch.cell(f), *k.fields()[f]);
+          d.bindCell(s, at[f], scratch.cell(f), *k.fields()[f]);
         }
       },
-      rowids, done);
+      rowids, done, same.data());
   return r != KdbResult::Success ? r : bad;
 }
 
@@ -1239,13 +1253,14 @@ KdbResult Database::insertRows(const KdbRowCells& cells, int64_t* rowids, int32_
   }
   return d.insertNumbered(
       e, names, cols, count,
-      [&](sqlite3_stmt* s, int at, int32_t row) {
+      [&](sqlite3_stmt* s, const int* at, int32_t row) {
         for (int32_t c = 0; c < cols; ++c) {
+          if (at[c] == 0) continue;
           const KeyValue& cell = cells.cells_[size_t(row) * cols + c];
           if (cell.kind == KeyValue::Kind::Text && own[c]->type() != KdbType::String)
-            sqlite3_bind_blob(s, at + c, cell.s.data(), static_cast<int>(cell.s.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(s, at[c], cell.s.data(), static_cast<int>(cell.s.size()), SQLITE_STATIC);
           else
-            d.bindCell(s, at + c, cell, *own[c]);
+            d.bindCell(s, at[c], cell, *own[c]);
         }
       },
       rowids, done);

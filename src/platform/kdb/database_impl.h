@@ -2,6 +2,7 @@
 // Inner state of an open database, shared by the engine's sources only.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -89,18 +90,19 @@ struct Database::Impl {
   // The one integer the query gives (its parameters bound).
   KdbResult queryInt(sqlite3_stmt* st, int64_t* value);
   // count rows into table's columns (cols of them), many per statement;
-  // bind(st, first, i) binds row i from parameter first on. Stops at the
-  // first row that fails, with *done the rows written before it.
+  // bind(st, at, i) binds cell c of row i at parameter at[c], none where
+  // at[c] is 0. shared (may be null) marks the columns whose cell is the
+  // same in every row: a statement of many rows binds them once. Stops at
+  // the first row that fails, with *done the rows written before it.
   template <class Bind>
   KdbResult insertRows(const std::string& table, const std::string& columns, int32_t cols, int32_t count,
-                       Bind&& bind, int32_t* done);
+                       Bind&& bind, int32_t* done, const char* shared = nullptr);
   // insertRows into the entity's table (at least one column) with the rows
-  // numbered after its largest, as single inserts number them; bind(st,
-  // first, i) binds the columns of row i, rowids (may be null) gets the
-  // numbers of the rows made.
+  // numbered after its largest, as single inserts number them; rowids (may
+  // be null) gets the numbers of the rows made.
   template <class Bind>
   KdbResult insertNumbered(const KdbEntity& e, const std::string& columns, int32_t cols, int32_t count, Bind&& bind,
-                           int64_t* rowids, int32_t* done);
+                           int64_t* rowids, int32_t* done, const char* shared = nullptr);
 };
 
 // Names inside the file.
@@ -109,6 +111,8 @@ std::string kdbColumnName(const KdbAttribute& a);
 std::string kdbChildTableName(const KdbAttribute& a);
 bool kdbHasColumn(const KdbAttribute& a);
 bool kdbHasChildTable(const KdbAttribute& a);
+// The values an integer type holds; false for a type that is no integer.
+bool kdbIntRange(KdbType t, int64_t* lo, int64_t* hi);
 
 // The page cache's side of commit, rollback and close.
 std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db);
@@ -121,26 +125,46 @@ KdfResult kdbCacheVerifyAll(CacheFile& cache);
 
 template <class Bind>
 KdbResult Database::Impl::insertRows(const std::string& table, const std::string& columns, int32_t cols,
-                                     int32_t count, Bind&& bind, int32_t* done) {
+                                     int32_t count, Bind&& bind, int32_t* done, const char* shared) {
   *done = 0;
-  // One statement step per row costs more than the row itself; a failed
-  // batch is undone by SQLite, and goes again row by row to find the row.
+  // One statement step per row costs more than the row itself. A batch
+  // stops at a row a constraint refuses and keeps the rows before it (OR
+  // FAIL: no statement journal to keep, which costs more than undoing);
+  // the rest of that batch goes again row by row for the row's answer.
   constexpr int32_t kBatch = 64;
   std::string tuple = "(";
   for (int32_t c = 0; c < cols; ++c) tuple += c ? ",?" : "?";
   tuple += ")";
   const std::string single = "INSERT INTO " + table + "(" + columns + ") VALUES" + tuple;
-  std::string batch = single;
-  if (count >= kBatch)
-    for (int32_t i = 1; i < kBatch; ++i) batch += "," + tuple;
+  // A batch's parameters: a shared column's cell is ?c+1 in every row and
+  // bound with the first; cell c of row i is ?cols+1+i*cols+c.
+  std::vector<int> one(static_cast<size_t>(cols)), many;
+  for (int32_t c = 0; c < cols; ++c) one[size_t(c)] = c + 1;
+  std::string batch;
+  if (count >= kBatch) {
+    many.assign(static_cast<size_t>(kBatch) * cols, 0);
+    batch = "INSERT OR FAIL INTO " + table + "(" + columns + ") VALUES";
+    for (int32_t i = 0; i < kBatch; ++i) {
+      batch += i ? ",(" : "(";
+      for (int32_t c = 0; c < cols; ++c) {
+        const bool same = shared && shared[c];
+        const int p = same ? c + 1 : cols + 1 + i * cols + c;
+        if (!same || i == 0) many[size_t(i) * cols + c] = p;
+        batch += (c ? ",?" : "?") + std::to_string(p);
+      }
+      batch += ")";
+    }
+  }
   // Fetched once: the cache holds them where they stay.
-  sqlite3_stmt* const one = prepare(single);
-  sqlite3_stmt* const many = count >= kBatch ? prepare(batch) : nullptr;
-  if (!one || (count >= kBatch && !many)) return KdbResult::EngineError;
+  sqlite3_stmt* const oneSt = prepare(single);
+  sqlite3_stmt* const manySt = count >= kBatch ? prepare(batch) : nullptr;
+  if (!oneSt || (count >= kBatch && !manySt)) return KdbResult::EngineError;
+  int32_t kept = 0;  // rows a refused batch wrote before the row refused
   auto run = [&](int32_t rows, int32_t from) -> KdbResult {
-    sqlite3_stmt* st = rows == 1 ? one : many;
-    for (int32_t i = 0; i < rows; ++i) bind(st, i * cols + 1, from + i);
+    sqlite3_stmt* st = rows == 1 ? oneSt : manySt;
+    for (int32_t i = 0; i < rows; ++i) bind(st, rows == 1 ? one.data() : many.data() + size_t(i) * cols, from + i);
     int rc = sqlite3_step(st);
+    kept = (rc & 0xff) == SQLITE_CONSTRAINT ? std::clamp(sqlite3_changes(db), 0, rows - 1) : 0;
     sqlite3_reset(st);
     return rc == SQLITE_DONE ? KdbResult::Success : sqlResult(sqlite3_extended_errcode(db));
   };
@@ -152,7 +176,8 @@ KdbResult Database::Impl::insertRows(const std::string& table, const std::string
       continue;
     }
     if (rows == 1) return r;
-    for (int32_t i = 0; i < kBatch; ++i, ++*done)
+    const int32_t end = *done + kBatch;
+    for (*done += kept; *done < end; ++*done)
       if ((r = run(1, *done)) != KdbResult::Success) return r;
   }
   return KdbResult::Success;
@@ -160,7 +185,8 @@ KdbResult Database::Impl::insertRows(const std::string& table, const std::string
 
 template <class Bind>
 KdbResult Database::Impl::insertNumbered(const KdbEntity& e, const std::string& columns, int32_t cols,
-                                         int32_t count, Bind&& bind, int64_t* rowids, int32_t* done) {
+                                         int32_t count, Bind&& bind, int64_t* rowids, int32_t* done,
+                                         const char* shared) {
   *done = 0;
   int64_t largest = 0;
   if (KdbResult r = queryInt(prepare("SELECT ifnull(max(kdb_rowid), 0) FROM " + store(e).table), &largest); r != 0)
@@ -168,7 +194,7 @@ KdbResult Database::Impl::insertNumbered(const KdbEntity& e, const std::string& 
   const int64_t first = largest + 1;
   // SQLite numbers the rows as it numbers a single insert, after the
   // table's largest, for far less than checking a number it is given.
-  KdbResult r = insertRows(store(e).table, columns, cols, count, bind, done);
+  KdbResult r = insertRows(store(e).table, columns, cols, count, bind, done, shared);
   if (*done > 0 && sqlite3_last_insert_rowid(db) != first + *done - 1) return KdbResult::EngineError;
   if (rowids)
     for (int32_t i = 0; i < *done; ++i) rowids[i] = first + i;

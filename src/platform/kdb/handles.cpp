@@ -8,6 +8,18 @@
 #include "platform/kdb/database.h"
 #include "platform/kdb/database_impl.h"
 
+bool kdbIntRange(KdbType t, int64_t* lo, int64_t* hi) {
+  switch (t) {
+    case KdbType::Int8: *lo = -128, *hi = 127; return true;
+    case KdbType::UInt8: *lo = 0, *hi = 255; return true;
+    case KdbType::Logical: *lo = 0, *hi = 1; return true;
+    case KdbType::Int16: *lo = -32768, *hi = 32767; return true;
+    case KdbType::Int32: *lo = INT32_MIN, *hi = INT32_MAX; return true;
+    case KdbType::Int64: *lo = INT64_MIN, *hi = INT64_MAX; return true;
+    default: return false;
+  }
+}
+
 namespace {
 
 KdbResult fault(const char* op) {
@@ -22,14 +34,9 @@ bool isIntType(KdbType t) {
 }
 
 bool fits(KdbType t, int64_t v) {
-  switch (t) {
-    case KdbType::Int8: return v >= -128 && v <= 127;
-    case KdbType::UInt8: return v >= 0 && v <= 255;
-    case KdbType::Logical: return v == 0 || v == 1;
-    case KdbType::Int16: return v >= -32768 && v <= 32767;
-    case KdbType::Int32: return v >= INT32_MIN && v <= INT32_MAX;
-    default: return true;
-  }
+  int64_t lo = INT64_MIN, hi = INT64_MAX;
+  kdbIntRange(t, &lo, &hi);
+  return v >= lo && v <= hi;
 }
 
 // Little-endian element codec for array and struct BLOBs.
@@ -790,14 +797,15 @@ KdbResult SetHandle::insertMany(const KdbEntity& entity, int32_t count, const in
   if (st) sqlite3_bind_int64(st, 1, row_.rowid());
   int64_t last = 0;
   if (KdbResult r = d.queryInt(st, &last); r != 0) return r;
+  const char sameOwner[] = {1, 0, 0};
   KdbResult r = d.insertRows(
       t, "owner, seq, member", 3, valid,
-      [&](sqlite3_stmt* s, int at, int32_t i) {
-        sqlite3_bind_int64(s, at, row_.rowid());
-        sqlite3_bind_int64(s, at + 1, last + 1 + i);
-        sqlite3_bind_int64(s, at + 2, d.encodeRef(entity, rows[i]));
+      [&](sqlite3_stmt* s, const int* at, int32_t i) {
+        if (at[0]) sqlite3_bind_int64(s, at[0], row_.rowid());
+        sqlite3_bind_int64(s, at[1], last + 1 + i);
+        sqlite3_bind_int64(s, at[2], d.encodeRef(entity, rows[i]));
       },
-      done);
+      done, sameOwner);
   if (r != KdbResult::Success) return r;
   return valid < count ? KdbResult::NullReference : KdbResult::Success;
 }

@@ -151,18 +151,38 @@ void DbFAssociateElementsToRegion(int32_t count, const int32_t* elementIds, int3
     run.clear();
     at.clear();
   };
+  // Once the list is known, elements are looked up a slice at a time; a
+  // slice with an unknown element is looked at one by one.
+  constexpr int32_t kSlice = 4096;
+  std::vector<DbPersistentPtr> found;
   DbPersistentPtr p{};
-  for (int32_t i = 0; i < count; ++i) {
+  int32_t single = 0;  // elements left to look up one by one
+  for (int32_t i = 0; i < count;) {
+    findList();
+    if (!list.isNull() && single == 0) {
+      const int32_t n = std::min(kSlice, count - i);
+      found.resize(size_t(n));
+      if (mDbLookupElementKeyIds(n, elementIds + i, found.data()) == 0) {
+        for (const int32_t end = i + n; i < end; ++i) {
+          statuses[i] = 0;
+          run.push_back(elementIds[i]);
+          at.push_back(i);
+        }
+        continue;
+      }
+      single = n;
+    }
+    if (single > 0) --single;
     const int32_t id = elementIds[i];
     statuses[i] = 0;
-    findList();
     if (!list.isNull() && mDbLookupElementKeyId(id, &p) == 0) {
       run.push_back(id);
-      at.push_back(i);
+      at.push_back(i++);
       continue;
     }
     flush();
     statuses[i] = DbFAssociateElementToRegion(id, regionId);
+    ++i;
   }
   flush();
 }
