@@ -2523,8 +2523,10 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
 }
 
 // A held entry as the return's pop takes it once pushed: the record
-// popPlainResult makes of it into target, and the entry it would have been
-// pushed to left as that pop leaves it. False touches nothing.
+// popPlainResult makes of it into target. The entry it would have been
+// pushed to is not written: it lies above the stack's top, where every push
+// writes its entry whole, and the return's own push mostly writes it again.
+// False touches nothing.
 bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
 {
     if (st.depth >= SmStackSize)
@@ -2543,8 +2545,6 @@ bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
             target->data.integer = held.number.i; // a truth value's word too
     }
     SmStackEntry& en = st.entries[st.depth];
-    en.kind = kind;
-    en.value = kEmptyValue;
     st.last = &en;
     return true;
 }
