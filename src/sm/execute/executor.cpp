@@ -1682,9 +1682,9 @@ Decoded decodedRun(SmValue* result)
                 bool both = false;
                 if (st.depth - stackBase(e) >= 2 && heldNumber(st.entries[st.depth - 1], &y) &&
                     heldNumber(st.entries[st.depth - 2], &x)) {
-                    // As quickTwo pops them.
-                    st.entries[st.depth - 1].value = kEmptyValue;
-                    st.entries[st.depth - 2].value = kEmptyValue;
+                    // As quickTwo pops them, but for the emptying of their
+                    // numbers, which lie above the top then: every push
+                    // writes its entry whole.
                     st.last = &st.entries[st.depth - 2];
                     st.depth -= 2;
                     both = true;
