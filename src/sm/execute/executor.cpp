@@ -2636,7 +2636,8 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
         return true;
     }
     // A plain result goes from the callee's record straight onto the stack;
-    // the caller's record ends empty either way.
+    // the caller's record ends empty either way (callPopped emptied it for
+    // the call, and the search for the callee left it so).
     if (!plain)
         smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
@@ -2654,7 +2655,6 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
         en.kind = SmStackCopy;
         copyFields(&en.value, f->scratch2);
         st.last = &en;
-        caller->scratch2 = kEmptyValue;
         return false;
     }
     if (plain)
