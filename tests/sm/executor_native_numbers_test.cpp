@@ -64,6 +64,46 @@ struct Case {
     float real;
 };
 
+// IF (i < 3) THEN; IF (i < 2) THEN; i = 100; END IF; END IF; RETURN i + 1,
+// with i = start first; each false jump lands on its END IF, as the
+// compiler lays it out.
+void nestedIfs(KclAssembler& a, int32_t start)
+{
+    const int16_t i = a.local("i", SmTypeInteger);
+    a.stmt(1).pushId(i).pushInt(start).op(SmOprAssign);
+    a.stmt(2).pushId(i).pushInt(3).op(SmOprLessThan);
+    const int32_t outer = a.jump(SmOprIfThen);
+    a.stmt(3).pushId(i).pushInt(2).op(SmOprLessThan);
+    const int32_t inner = a.jump(SmOprIfThen);
+    a.stmt(4).pushId(i).pushInt(100).op(SmOprAssign);
+    a.patch(inner, a.here());
+    a.op(SmOprEndIf);
+    a.patch(outer, a.here());
+    a.op(SmOprEndIf);
+    a.stmt(5).pushId(i).pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
+}
+
+// IF (i < 3) THEN; r = 1; ELSE; r = 2; END IF; RETURN r (or the end of the
+// function when atEnd), with i = start first; the false jump lands on the
+// ELSE, the true branch's on the END IF.
+void ifElse(KclAssembler& a, int32_t start, bool atEnd)
+{
+    const int16_t i = a.local("i", SmTypeInteger);
+    const int16_t r = a.local("r", SmTypeInteger);
+    a.stmt(1).pushId(i).pushInt(start).op(SmOprAssign);
+    a.stmt(2).pushId(i).pushInt(3).op(SmOprLessThan);
+    const int32_t toElse = a.jump(SmOprIfThen);
+    a.stmt(3).pushId(r).pushInt(1).op(SmOprAssign);
+    const int32_t toEnd = a.jump(SmOprEndThen);
+    a.patch(toElse, a.here());
+    a.op(SmOprElse);
+    a.stmt(4).pushId(r).pushInt(2).op(SmOprAssign);
+    a.patch(toEnd, a.here());
+    a.op(SmOprEndIf);
+    if (!atEnd)
+        a.stmt(5).pushId(r).op(SmOprReturnExpr);
+}
+
 TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
 {
     const Case cases[] = {
@@ -277,6 +317,30 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(5).pushId(r).op(SmOprReturnExpr);
          },
          SmTypeReal, 0, 14.0f - static_cast<float>(static_cast<int32_t>(65537u * 65537u))},
+        {"an outer IF's false jump onto its END IF", [](KclAssembler& a) { nestedIfs(a, 5); }, SmTypeInteger, 6,
+         0.0f},
+        {"an inner IF's false jump onto two END IFs", [](KclAssembler& a) { nestedIfs(a, 2); }, SmTypeInteger, 3,
+         0.0f},
+        {"two IFs taken", [](KclAssembler& a) { nestedIfs(a, 1); }, SmTypeInteger, 101, 0.0f},
+        {"a false jump onto the ELSE", [](KclAssembler& a) { ifElse(a, 7, false); }, SmTypeInteger, 2, 0.0f},
+        {"a true branch's jump onto the END IF", [](KclAssembler& a) { ifElse(a, 1, false); }, SmTypeInteger, 1,
+         0.0f},
+        {"a jump onto the END IF before the function's end", [](KclAssembler& a) { ifElse(a, 1, true); },
+         SmTypeNone, 0, 0.0f},
+        {"i = 0; REPEAT; i = i + 1; UNTIL (i >= 4): the jump back onto the REPEAT",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1).pushId(i).pushInt(0).op(SmOprAssign);
+             const int32_t top = a.here();
+             a.op(SmOprRepeat);
+             a.stmt(2).pushId(i).pushId(i).pushInt(1).op(SmOprPlus).op(SmOprAssign);
+             a.stmt(3).pushId(i).pushInt(4).op(SmOprGreaterEqual);
+             a.jump(SmOprUntil, top);
+             const int32_t after = a.jump(SmOprEndRepeat);
+             a.patch(after, a.here());
+             a.stmt(4).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 4, 0.0f},
     };
     for (const Case& c : cases) {
         KclAssembler a("f");

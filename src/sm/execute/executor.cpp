@@ -1184,6 +1184,10 @@ void markExpressions(SmDecodedCode& d)
             continue;
         const int32_t target = o.kind == kDecForTest ? o.word + 5 : o.word;
         o.jump = d.indexAt[static_cast<size_t>(target < 0 || target > size ? size : target)];
+        // Past the ops that do nothing (an END IF, an ELSE): the end op
+        // follows the last of them.
+        while (o.jump >= 0 && d.ops[static_cast<size_t>(o.jump)].kind == kDecNothing)
+            ++o.jump;
     }
     for (SmDecodedOp& o : d.ops)
         if (o.kind == kDecForStep && o.jump >= 0 && d.ops[static_cast<size_t>(o.jump)].kind == kDecForTest)
