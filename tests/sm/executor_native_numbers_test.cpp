@@ -440,6 +440,41 @@ TEST_F(NativeNumberTest, AnInputFormalKeepsItsDeclaredTypeOverTheCallersReal)
     EXPECT_EQ(o.result.data.integer, 3);
 }
 
+TEST_F(NativeNumberTest, AnIntegerFormalAndANumberGiveWhatTheOpcodesGive)
+{
+    // g(n) = n op k: each operator on an INTEGER formal and an INTEGER
+    // number, at the ends of the range too.
+    const uint8_t ops[] = {SmOprPlus,        SmOprMinus,      SmOprTimes,      SmOprLessThan,   SmOprLessEqual,
+                           SmOprGreaterThan, SmOprGreaterEqual, SmOprEquality, SmOprInequality};
+    const std::pair<int32_t, int32_t> pairs[] = {{5, 2}, {2, 2}, {-3, 7}, {INT_MAX, 1}, {INT_MIN, 1}, {65537, 65537}};
+    for (const uint8_t op : ops) {
+        for (const auto& [value, k] : pairs) {
+            SCOPED_TRACE(testing::Message() << "op " << int(op) << ", n " << value << ", k " << k);
+            KclAssembler g("g");
+            const int16_t n = g.formal("n", SmTypeInteger, 0);
+            g.stmt(1).pushId(n).pushInt(k).op(op).op(SmOprReturnExpr);
+            g.op(SmOprEndFunction);
+            ASSERT_NE(g.install(), nullptr);
+            const Outcome o = both("g", {smtestint(value)});
+            EXPECT_TRUE(o.errors.empty());
+            const int64_t x = value, y = k;
+            const auto wrapped = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+            switch (op) {
+            case SmOprPlus: EXPECT_EQ(o.result.data.integer, wrapped(x + y)); break;
+            case SmOprMinus: EXPECT_EQ(o.result.data.integer, wrapped(x - y)); break;
+            case SmOprTimes: EXPECT_EQ(o.result.data.integer, wrapped(x * y)); break;
+            case SmOprLessThan: EXPECT_EQ(o.result.data.logical, x < y ? 1 : 0); break;
+            case SmOprLessEqual: EXPECT_EQ(o.result.data.logical, x <= y ? 1 : 0); break;
+            case SmOprGreaterThan: EXPECT_EQ(o.result.data.logical, x > y ? 1 : 0); break;
+            case SmOprGreaterEqual: EXPECT_EQ(o.result.data.logical, x >= y ? 1 : 0); break;
+            case SmOprEquality: EXPECT_EQ(o.result.data.logical, x == y ? 1 : 0); break;
+            default: EXPECT_EQ(o.result.data.logical, x != y ? 1 : 0); break;
+            }
+            EXPECT_EQ(o.result.dataType, op <= SmOprGreaterEqual ? SmTypeLogical : SmTypeInteger);
+        }
+    }
+}
+
 TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
 {
     // A string in a sum, a missing variable slot, an assignment to an input

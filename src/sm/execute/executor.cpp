@@ -916,6 +916,10 @@ enum TypedNode : uint8_t {
     kTypedRealCompareR,
 };
 
+// The typedStart of an INTEGER argument formal and an INTEGER number with
+// an operator between (n - 1, n < 2), which typedExpression does at once.
+constexpr uint8_t kTypedArgAndNumber = 2;
+
 // Gives the ops of the expression starting at ops[i] their typed nodes when
 // every operand is a number, a local INTEGER or REAL scalar or an INTEGER
 // or REAL argument formal. An op shared with another expression gets the same
@@ -968,7 +972,7 @@ void markTyped(SmDecodedCode& d, int32_t i)
         return;
     for (int32_t k = 0; k < n; ++k)
         ops[k].typed = nodes[k];
-    ops->typedStart = 1;
+    ops->typedStart = n == 3 && nodes[0] == kTypedIntArg && nodes[1] == kTypedIntNumber ? kTypedArgAndNumber : 1;
 }
 
 // The steps of a typed assignment besides the operators of TypedNode.
@@ -1367,6 +1371,24 @@ void verifyMemory(int32_t point);
         return out;
     };
     const auto sign = [](float d) { return d > 0.0f ? 1 : (d < 0.0f ? -1 : 0); };
+    if (ops->typedStart == kTypedArgAndNumber) {
+        // As the loop below does its three ops.
+        const SmValue* h = typedArgument(e, ops);
+        if (!h)
+            return nullptr;
+        const int32_t a = h->data.integer, b = ops[1].integer;
+        const SmDecodedOp& x = ops[2];
+        if (x.typed == kTypedIntCompare)
+            return truth(x.op, a < b ? -1 : (a > b ? 1 : 0));
+        const int32_t r = wrap(x.typed == kTypedIntPlus    ? int64_t{a} + b
+                               : x.typed == kTypedIntMinus ? int64_t{a} - b
+                                                           : int64_t{a} * b);
+        out->variable = nullptr;
+        out->copy = false;
+        out->logical = false;
+        out->number = QuickNumber{true, true, r, static_cast<float>(r)};
+        return out;
+    }
     union Slot {
         int32_t i;
         float r;
