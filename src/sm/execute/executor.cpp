@@ -1293,7 +1293,7 @@ void verifyMemory(int32_t point);
 
 // The holder an argument formal typed by markTyped reads; null when its
 // actual does not hold the formal's type.
-[[gnu::noinline]] const SmValue* typedArgument(const SmExecState& e, const SmDecodedOp* o)
+[[gnu::always_inline]] inline const SmValue* typedArgumentAt(const SmExecState& e, const SmDecodedOp* o)
 {
     const SmValue* v = o->variable;
     const uint8_t type = o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal;
@@ -1313,6 +1313,12 @@ void verifyMemory(int32_t point);
         linksFurther(h->storageClass))
         return nullptr;
     return h;
+}
+
+// typedArgumentAt out of line, for the typed loop.
+[[gnu::noinline]] const SmValue* typedArgument(const SmExecState& e, const SmDecodedOp* o)
+{
+    return typedArgumentAt(e, o);
 }
 
 // Runs the steps of a typed assignment, as typedExpression and quickStore
@@ -1373,7 +1379,7 @@ void verifyMemory(int32_t point);
     const auto sign = [](float d) { return d > 0.0f ? 1 : (d < 0.0f ? -1 : 0); };
     if (ops->typedStart == kTypedArgAndNumber) {
         // As the loop below does its three ops.
-        const SmValue* h = typedArgument(e, ops);
+        const SmValue* h = typedArgumentAt(e, ops);
         if (!h)
             return nullptr;
         const int32_t a = h->data.integer, b = ops[1].integer;
