@@ -3,6 +3,7 @@
 #include "sm/execute/sm_idle.h"
 #include "sm/execute/sm_listing.h"
 #include "sm/execute/sm_opcodes.h"
+#include "sm/execute/sm_site.h"
 #include "sm/execute/sm_stack.h"
 #include "sm/execute/sm_temps.h"
 #include "sm/execute/sm_valops.h"
@@ -2732,6 +2733,9 @@ void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
     f->scratch2 = kEmptyValue;
     if (special)
         smexefuncspecial(name, count, f->arguments, &f->scratch2, &callee, ex().journalLevel);
+    else if (site && smexesitestands(*site, name))
+        // What smexefunctionat does then; the result is empty already.
+        smexecallrecords(name, count, f->arguments, &callee, site->records);
     else if (site)
         smexefunctionat(site, name, count, f->arguments, &f->scratch2, &callee);
     else
