@@ -1293,11 +1293,10 @@ void verifyMemory(int32_t point);
 }
 
 // The holder an argument formal typed by markTyped reads; null when its
-// actual does not hold the formal's type.
-[[gnu::always_inline]] inline const SmValue* typedArgumentAt(const SmExecState& e, const SmDecodedOp* o)
+// actual does not hold the formal's type (type, as its node says it).
+[[gnu::always_inline]] inline const SmValue* typedArgumentAt(const SmExecState& e, const SmDecodedOp* o, uint8_t type)
 {
     const SmValue* v = o->variable;
-    const uint8_t type = o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal;
     if (v->dataType != type || (v->storageClass != SmClassArgument && v->storageClass != SmClassInput))
         return nullptr;
     // What argumentHolder checks, its holder's type tested once against the
@@ -1319,7 +1318,7 @@ void verifyMemory(int32_t point);
 // typedArgumentAt out of line, for the typed loop.
 [[gnu::noinline]] const SmValue* typedArgument(const SmExecState& e, const SmDecodedOp* o)
 {
-    return typedArgumentAt(e, o);
+    return typedArgumentAt(e, o, o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal);
 }
 
 // Runs the steps of a typed assignment, as typedExpression and quickStore
@@ -1380,7 +1379,7 @@ void verifyMemory(int32_t point);
     const auto sign = [](float d) { return d > 0.0f ? 1 : (d < 0.0f ? -1 : 0); };
     if (ops->typedStart == kTypedArgAndNumber) {
         // As the loop below does its three ops.
-        const SmValue* h = typedArgumentAt(e, ops);
+        const SmValue* h = typedArgumentAt(e, ops, SmTypeInteger);
         if (!h)
             return nullptr;
         const int32_t a = h->data.integer, b = ops[1].integer;
