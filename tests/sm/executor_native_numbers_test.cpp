@@ -648,7 +648,70 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
         a.stmt(1).pushId(k).pushId(k).pushInt(1).op(SmOprPlus).op(SmOprAssign);
         a.stmt(2).op(SmOprReturnVoid);
     };
+    // next(k) = k + 1; truth(b) gives its LOGICAL argument back.
+    const auto next = [](KclAssembler& a) {
+        const int16_t k = a.formal("k", SmTypeInteger, 0);
+        a.stmt(1).pushId(k).pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
+    };
+    const auto truth = [](KclAssembler& a) {
+        const int16_t b = a.formal("b", SmTypeLogical, 0);
+        a.stmt(1).pushId(b).op(SmOprReturnExpr);
+    };
     const CallCase cases[] = {
+        {"a call of one computed argument under a number held",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               a.stmt(1).pushInt(100).pushId(g).pushInt(2).pushInt(3).op(SmOprTimes).op(SmOprFuncCall).i16(1);
+               a.op(SmOprPlus).op(SmOprReturnExpr);
+           }},
+          {"next", next}},
+         {},
+         false,
+         SmTypeInteger,
+         107,
+         0.0f},
+        {"a call of one computed argument as a statement of its own",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               a.stmt(1).pushId(g).pushInt(5).pushInt(1).op(SmOprMinus).op(SmOprFuncCall).i16(1);
+               a.stmt(2).pushInt(9).op(SmOprReturnExpr);
+           }},
+          {"next", next}},
+         {},
+         false,
+         SmTypeInteger,
+         9,
+         0.0f},
+        {"a call of one truth value",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("truth");
+               a.stmt(1).pushId(g).pushInt(1).pushReal(2.5f).op(SmOprLessThan).op(SmOprFuncCall).i16(1);
+               a.op(SmOprReturnExpr);
+           }},
+          {"truth", truth}},
+         {},
+         false,
+         SmTypeLogical,
+         1,
+         0.0f},
+        {"a call of one argument whose expression reads a truth value",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               const int16_t t = a.local("t", SmTypeLogical);
+               a.stmt(1).pushId(t).op(SmOprPushTrue).op(SmOprAssign);
+               a.stmt(2).pushId(g).pushId(t).pushInt(1).op(SmOprPlus).op(SmOprFuncCall).i16(1);
+               a.op(SmOprReturnExpr);
+           }},
+          {"next", next}},
+         {},
+         true,
+         SmTypeInteger,
+         1,
+         0.0f},
         {"a call with a computed and a literal argument",
          {{"f",
            [](KclAssembler& a) {

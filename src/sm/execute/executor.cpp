@@ -832,6 +832,7 @@ enum DecodedKind : uint8_t {
     kDecAssignExpression, // a push of a variable, an expression, and an assignment to the variable
     kDecTypedAssign,      // the same with steps of its own (see markTypedAssignment)
     kDecForLoop,          // a FOR step whose jump reaches its test
+    kDecCallOne,          // a push of a variable, an expression, and a call of the variable with it
 };
 constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
     std::array<uint8_t, 256> k{};
@@ -1110,6 +1111,15 @@ void markExpressions(SmDecodedCode& d)
             markTypedAssignment(d, i);
         } else if (o.expressionOps)
             o.kind = kDecExpression;
+    }
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
+        const SmDecodedOp& next = d.ops[static_cast<size_t>(i + 1)];
+        if (o.kind == kDecPushVar && o.variable && next.kind == kDecExpression && i + 1 + next.expressionOps < n) {
+            const SmDecodedOp& call = d.ops[static_cast<size_t>(i + 1 + next.expressionOps)];
+            if (call.kind == kDecCall && call.slot == 1)
+                o.kind = kDecCallOne;
+        }
     }
 }
 
@@ -1889,6 +1899,33 @@ Decoded decodedRun(SmValue* result)
             }
             continue;
         case kDecNothing: ++i; continue;
+        case kDecCallOne: {
+            // As the push, the expression and the call do them when the
+            // expression's value is held and goes straight into the frame's
+            // argument record; anything else leaves it to the three.
+            const SmDecodedOp& x = ops[i + 1];
+            const SmDecodedOp& c = ops[i + 1 + x.expressionOps];
+            FusedEntry argument;
+            if (depth + 1 + x.expressionHeight > kFusedDepth ||
+                st.depth + depth + 1 + x.expressionHeight > SmStackSize || !anyExpression(e, &x, &argument)) {
+                kind = o.base;
+                goto dispatch;
+            }
+            f->function->codeOffset = c.at;
+            heldOperand(argument, &f->arguments[0]);
+            verifyMemory(kVerifyCall);
+            f->position = f->start + c.at + 3;
+            f->callArgumentCount = 1;
+            heldOperand(FusedEntry{o.variable, false, false, {}}, &f->scratch1);
+            if (depth > 0)
+                fusedSpill(st, local, depth);
+            depth = 0;
+            st.last = &st.entries[st.depth];
+            callPopped(f, false, 1, &d->sites[static_cast<size_t>(c.word)]);
+            if (!resume())
+                return Decoded::WentOn;
+            continue;
+        }
         case kDecCall: {
             f->function->codeOffset = o.at;
             // The name and the arguments held go straight into the frame's
