@@ -1273,6 +1273,7 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result);
 bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target);
 void call(SmExecFrame* f, bool special);
 void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site = nullptr);
+[[gnu::always_inline]] inline void callPoppedAt(SmExecFrame* f, bool special, int32_t count, SmCallSite* site);
 void verifyMemory(int32_t point);
 
 // A held entry as the pops of a call take it, once pushed: a variable as its
@@ -1921,7 +1922,7 @@ Decoded decodedRun(SmValue* result)
                 fusedSpill(st, local, depth);
             depth = 0;
             st.last = &st.entries[st.depth];
-            callPopped(f, false, 1, &d->sites[static_cast<size_t>(c.word)]);
+            callPoppedAt(f, false, 1, &d->sites[static_cast<size_t>(c.word)]);
             if (!resume())
                 return Decoded::WentOn;
             continue;
@@ -2754,7 +2755,7 @@ void call(SmExecFrame* f, bool special)
 }
 
 // The call once its name is in scratch1 and its arguments in the frame's records.
-void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
+[[gnu::always_inline]] inline void callPoppedAt(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
 {
     const char* name = f->scratch1.name ? f->scratch1.name : "";
     std::string& called = ex().nameBuffer;
@@ -2785,6 +2786,12 @@ void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
     }
     smexepushresult(&f->scratch2);
     smvalinit(&f->scratch2);
+}
+
+// callPoppedAt out of line, for all but the call of one computed argument.
+void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
+{
+    callPoppedAt(f, special, count, site);
 }
 
 void run(SmValue* result)
