@@ -64,6 +64,46 @@ struct Case {
     float real;
 };
 
+// IF (i < 3) THEN; IF (i < 2) THEN; i = 100; END IF; END IF; RETURN i + 1,
+// with i = start first; each false jump lands on its END IF, as the
+// compiler lays it out.
+void nestedIfs(KclAssembler& a, int32_t start)
+{
+    const int16_t i = a.local("i", SmTypeInteger);
+    a.stmt(1).pushId(i).pushInt(start).op(SmOprAssign);
+    a.stmt(2).pushId(i).pushInt(3).op(SmOprLessThan);
+    const int32_t outer = a.jump(SmOprIfThen);
+    a.stmt(3).pushId(i).pushInt(2).op(SmOprLessThan);
+    const int32_t inner = a.jump(SmOprIfThen);
+    a.stmt(4).pushId(i).pushInt(100).op(SmOprAssign);
+    a.patch(inner, a.here());
+    a.op(SmOprEndIf);
+    a.patch(outer, a.here());
+    a.op(SmOprEndIf);
+    a.stmt(5).pushId(i).pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
+}
+
+// IF (i < 3) THEN; r = 1; ELSE; r = 2; END IF; RETURN r (or the end of the
+// function when atEnd), with i = start first; the false jump lands on the
+// ELSE, the true branch's on the END IF.
+void ifElse(KclAssembler& a, int32_t start, bool atEnd)
+{
+    const int16_t i = a.local("i", SmTypeInteger);
+    const int16_t r = a.local("r", SmTypeInteger);
+    a.stmt(1).pushId(i).pushInt(start).op(SmOprAssign);
+    a.stmt(2).pushId(i).pushInt(3).op(SmOprLessThan);
+    const int32_t toElse = a.jump(SmOprIfThen);
+    a.stmt(3).pushId(r).pushInt(1).op(SmOprAssign);
+    const int32_t toEnd = a.jump(SmOprEndThen);
+    a.patch(toElse, a.here());
+    a.op(SmOprElse);
+    a.stmt(4).pushId(r).pushInt(2).op(SmOprAssign);
+    a.patch(toEnd, a.here());
+    a.op(SmOprEndIf);
+    if (!atEnd)
+        a.stmt(5).pushId(r).op(SmOprReturnExpr);
+}
+
 TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
 {
     const Case cases[] = {
@@ -301,6 +341,30 @@ TEST_F(NativeNumberTest, ScalarStatementsGiveWhatEachOpcodeGives)
              a.stmt(5).pushId(r).op(SmOprReturnExpr);
          },
          SmTypeReal, 0, 14.0f - static_cast<float>(static_cast<int32_t>(65537u * 65537u))},
+        {"an outer IF's false jump onto its END IF", [](KclAssembler& a) { nestedIfs(a, 5); }, SmTypeInteger, 6,
+         0.0f},
+        {"an inner IF's false jump onto two END IFs", [](KclAssembler& a) { nestedIfs(a, 2); }, SmTypeInteger, 3,
+         0.0f},
+        {"two IFs taken", [](KclAssembler& a) { nestedIfs(a, 1); }, SmTypeInteger, 101, 0.0f},
+        {"a false jump onto the ELSE", [](KclAssembler& a) { ifElse(a, 7, false); }, SmTypeInteger, 2, 0.0f},
+        {"a true branch's jump onto the END IF", [](KclAssembler& a) { ifElse(a, 1, false); }, SmTypeInteger, 1,
+         0.0f},
+        {"a jump onto the END IF before the function's end", [](KclAssembler& a) { ifElse(a, 1, true); },
+         SmTypeNone, 0, 0.0f},
+        {"i = 0; REPEAT; i = i + 1; UNTIL (i >= 4): the jump back onto the REPEAT",
+         [](KclAssembler& a) {
+             const int16_t i = a.local("i", SmTypeInteger);
+             a.stmt(1).pushId(i).pushInt(0).op(SmOprAssign);
+             const int32_t top = a.here();
+             a.op(SmOprRepeat);
+             a.stmt(2).pushId(i).pushId(i).pushInt(1).op(SmOprPlus).op(SmOprAssign);
+             a.stmt(3).pushId(i).pushInt(4).op(SmOprGreaterEqual);
+             a.jump(SmOprUntil, top);
+             const int32_t after = a.jump(SmOprEndRepeat);
+             a.patch(after, a.here());
+             a.stmt(4).pushId(i).op(SmOprReturnExpr);
+         },
+         SmTypeInteger, 4, 0.0f},
     };
     const OutputHooks hooked = xfuncgethooks();
     OutputHooks quiet = hooked;
@@ -576,6 +640,41 @@ TEST_F(NativeNumberTest, AnInputFormalKeepsItsDeclaredTypeOverTheCallersReal)
     EXPECT_EQ(o.result.data.integer, 3);
 }
 
+TEST_F(NativeNumberTest, AnIntegerFormalAndANumberGiveWhatTheOpcodesGive)
+{
+    // g(n) = n op k: each operator on an INTEGER formal and an INTEGER
+    // number, at the ends of the range too.
+    const uint8_t ops[] = {SmOprPlus,        SmOprMinus,      SmOprTimes,      SmOprLessThan,   SmOprLessEqual,
+                           SmOprGreaterThan, SmOprGreaterEqual, SmOprEquality, SmOprInequality};
+    const std::pair<int32_t, int32_t> pairs[] = {{5, 2}, {2, 2}, {-3, 7}, {INT_MAX, 1}, {INT_MIN, 1}, {65537, 65537}};
+    for (const uint8_t op : ops) {
+        for (const auto& [value, k] : pairs) {
+            SCOPED_TRACE(testing::Message() << "op " << int(op) << ", n " << value << ", k " << k);
+            KclAssembler g("g");
+            const int16_t n = g.formal("n", SmTypeInteger, 0);
+            g.stmt(1).pushId(n).pushInt(k).op(op).op(SmOprReturnExpr);
+            g.op(SmOprEndFunction);
+            ASSERT_NE(g.install(), nullptr);
+            const Outcome o = both("g", {smtestint(value)});
+            EXPECT_TRUE(o.errors.empty());
+            const int64_t x = value, y = k;
+            const auto wrapped = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+            switch (op) {
+            case SmOprPlus: EXPECT_EQ(o.result.data.integer, wrapped(x + y)); break;
+            case SmOprMinus: EXPECT_EQ(o.result.data.integer, wrapped(x - y)); break;
+            case SmOprTimes: EXPECT_EQ(o.result.data.integer, wrapped(x * y)); break;
+            case SmOprLessThan: EXPECT_EQ(o.result.data.logical, x < y ? 1 : 0); break;
+            case SmOprLessEqual: EXPECT_EQ(o.result.data.logical, x <= y ? 1 : 0); break;
+            case SmOprGreaterThan: EXPECT_EQ(o.result.data.logical, x > y ? 1 : 0); break;
+            case SmOprGreaterEqual: EXPECT_EQ(o.result.data.logical, x >= y ? 1 : 0); break;
+            case SmOprEquality: EXPECT_EQ(o.result.data.logical, x == y ? 1 : 0); break;
+            default: EXPECT_EQ(o.result.data.logical, x != y ? 1 : 0); break;
+            }
+            EXPECT_EQ(o.result.dataType, op <= SmOprGreaterEqual ? SmTypeLogical : SmTypeInteger);
+        }
+    }
+}
+
 TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
 {
     // A string in a sum, a missing variable slot, an assignment to an input
@@ -780,7 +879,70 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
         a.stmt(1).pushId(k).pushId(k).pushInt(1).op(SmOprPlus).op(SmOprAssign);
         a.stmt(2).op(SmOprReturnVoid);
     };
+    // next(k) = k + 1; truth(b) gives its LOGICAL argument back.
+    const auto next = [](KclAssembler& a) {
+        const int16_t k = a.formal("k", SmTypeInteger, 0);
+        a.stmt(1).pushId(k).pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
+    };
+    const auto truth = [](KclAssembler& a) {
+        const int16_t b = a.formal("b", SmTypeLogical, 0);
+        a.stmt(1).pushId(b).op(SmOprReturnExpr);
+    };
     const CallCase cases[] = {
+        {"a call of one computed argument under a number held",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               a.stmt(1).pushInt(100).pushId(g).pushInt(2).pushInt(3).op(SmOprTimes).op(SmOprFuncCall).i16(1);
+               a.op(SmOprPlus).op(SmOprReturnExpr);
+           }},
+          {"next", next}},
+         {},
+         false,
+         SmTypeInteger,
+         107,
+         0.0f},
+        {"a call of one computed argument as a statement of its own",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               a.stmt(1).pushId(g).pushInt(5).pushInt(1).op(SmOprMinus).op(SmOprFuncCall).i16(1);
+               a.stmt(2).pushInt(9).op(SmOprReturnExpr);
+           }},
+          {"next", next}},
+         {},
+         false,
+         SmTypeInteger,
+         9,
+         0.0f},
+        {"a call of one truth value",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("truth");
+               a.stmt(1).pushId(g).pushInt(1).pushReal(2.5f).op(SmOprLessThan).op(SmOprFuncCall).i16(1);
+               a.op(SmOprReturnExpr);
+           }},
+          {"truth", truth}},
+         {},
+         false,
+         SmTypeLogical,
+         1,
+         0.0f},
+        {"a call of one argument whose expression reads a truth value",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               const int16_t t = a.local("t", SmTypeLogical);
+               a.stmt(1).pushId(t).op(SmOprPushTrue).op(SmOprAssign);
+               a.stmt(2).pushId(g).pushId(t).pushInt(1).op(SmOprPlus).op(SmOprFuncCall).i16(1);
+               a.op(SmOprReturnExpr);
+           }},
+          {"next", next}},
+         {},
+         true,
+         SmTypeInteger,
+         1,
+         0.0f},
         {"a call with a computed and a literal argument",
          {{"f",
            [](KclAssembler& a) {

@@ -3,6 +3,7 @@
 #include "sm/execute/sm_idle.h"
 #include "sm/execute/sm_listing.h"
 #include "sm/execute/sm_opcodes.h"
+#include "sm/execute/sm_site.h"
 #include "sm/execute/sm_stack.h"
 #include "sm/execute/sm_temps.h"
 #include "sm/execute/sm_valops.h"
@@ -831,6 +832,7 @@ enum DecodedKind : uint8_t {
     kDecAssignExpression, // a push of a variable, an expression, and an assignment to the variable
     kDecTypedAssign,      // the same with steps of its own (see markTypedAssignment)
     kDecForLoop,          // a FOR step whose jump reaches its test
+    kDecCallOne,          // a push of a variable, an expression, and a call of the variable with it
 };
 constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
     std::array<uint8_t, 256> k{};
@@ -916,6 +918,10 @@ enum TypedNode : uint8_t {
     kTypedRealCompareR,
 };
 
+// The typedStart of an INTEGER argument formal and an INTEGER number with
+// an operator between (n - 1, n < 2), which typedExpression does at once.
+constexpr uint8_t kTypedArgAndNumber = 2;
+
 // Gives the ops of the expression starting at ops[i] their typed nodes when
 // every operand is a number, a local INTEGER or REAL scalar or an INTEGER
 // or REAL argument formal. An op shared with another expression gets the same
@@ -968,7 +974,7 @@ void markTyped(SmDecodedCode& d, int32_t i)
         return;
     for (int32_t k = 0; k < n; ++k)
         ops[k].typed = nodes[k];
-    ops->typedStart = 1;
+    ops->typedStart = n == 3 && nodes[0] == kTypedIntArg && nodes[1] == kTypedIntNumber ? kTypedArgAndNumber : 1;
 }
 
 // The steps of a typed assignment besides the operators of TypedNode.
@@ -1107,6 +1113,15 @@ void markExpressions(SmDecodedCode& d)
         } else if (o.expressionOps)
             o.kind = kDecExpression;
     }
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
+        const SmDecodedOp& next = d.ops[static_cast<size_t>(i + 1)];
+        if (o.kind == kDecPushVar && o.variable && next.kind == kDecExpression && i + 1 + next.expressionOps < n) {
+            const SmDecodedOp& call = d.ops[static_cast<size_t>(i + 1 + next.expressionOps)];
+            if (call.kind == kDecCall && call.slot == 1)
+                o.kind = kDecCallOne;
+        }
+    }
 }
 
 // Marks each FOR step (kDecForLoop) whose body, from its test on, is only
@@ -1206,6 +1221,10 @@ void markForBodies(SmDecodedCode& d)
             continue;
         const int32_t target = o.kind == kDecForTest ? o.word + 5 : o.word;
         o.jump = d.indexAt[static_cast<size_t>(target < 0 || target > size ? size : target)];
+        // Past the ops that do nothing (an END IF, an ELSE): the end op
+        // follows the last of them.
+        while (o.jump >= 0 && d.ops[static_cast<size_t>(o.jump)].kind == kDecNothing)
+            ++o.jump;
     }
     for (SmDecodedOp& o : d.ops)
         if (o.kind == kDecForStep && o.jump >= 0 && d.ops[static_cast<size_t>(o.jump)].kind == kDecForTest)
@@ -1277,6 +1296,7 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result);
 bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target);
 void call(SmExecFrame* f, bool special);
 void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site = nullptr);
+[[gnu::always_inline]] inline void callPoppedAt(SmExecFrame* f, bool special, int32_t count, SmCallSite* site);
 void verifyMemory(int32_t point);
 
 // A held entry as the pops of a call take it, once pushed: a variable as its
@@ -1307,11 +1327,10 @@ void verifyMemory(int32_t point);
 }
 
 // The holder an argument formal typed by markTyped reads; null when its
-// actual does not hold the formal's type.
-[[gnu::noinline]] const SmValue* typedArgument(const SmExecState& e, const SmDecodedOp* o)
+// actual does not hold the formal's type (type, as its node says it).
+[[gnu::always_inline]] inline const SmValue* typedArgumentAt(const SmExecState& e, const SmDecodedOp* o, uint8_t type)
 {
     const SmValue* v = o->variable;
-    const uint8_t type = o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal;
     if (v->dataType != type || (v->storageClass != SmClassArgument && v->storageClass != SmClassInput))
         return nullptr;
     // What argumentHolder checks, its holder's type tested once against the
@@ -1328,6 +1347,12 @@ void verifyMemory(int32_t point);
         linksFurther(h->storageClass))
         return nullptr;
     return h;
+}
+
+// typedArgumentAt out of line, for the typed loop.
+[[gnu::noinline]] const SmValue* typedArgument(const SmExecState& e, const SmDecodedOp* o)
+{
+    return typedArgumentAt(e, o, o->typed == kTypedIntArg ? SmTypeInteger : SmTypeReal);
 }
 
 // The first of a typed assignment's steps past its checks; null when a
@@ -1403,6 +1428,24 @@ void verifyMemory(int32_t point);
         return out;
     };
     const auto sign = [](float d) { return d > 0.0f ? 1 : (d < 0.0f ? -1 : 0); };
+    if (ops->typedStart == kTypedArgAndNumber) {
+        // As the loop below does its three ops.
+        const SmValue* h = typedArgumentAt(e, ops, SmTypeInteger);
+        if (!h)
+            return nullptr;
+        const int32_t a = h->data.integer, b = ops[1].integer;
+        const SmDecodedOp& x = ops[2];
+        if (x.typed == kTypedIntCompare)
+            return truth(x.op, a < b ? -1 : (a > b ? 1 : 0));
+        const int32_t r = wrap(x.typed == kTypedIntPlus    ? int64_t{a} + b
+                               : x.typed == kTypedIntMinus ? int64_t{a} - b
+                                                           : int64_t{a} * b);
+        out->variable = nullptr;
+        out->copy = false;
+        out->logical = false;
+        out->number = QuickNumber{true, true, r, static_cast<float>(r)};
+        return out;
+    }
     union Slot {
         int32_t i;
         float r;
@@ -1822,9 +1865,9 @@ Decoded decodedRun(SmValue* result)
                 bool both = false;
                 if (st.depth - stackBase(e) >= 2 && heldNumber(st.entries[st.depth - 1], &y) &&
                     heldNumber(st.entries[st.depth - 2], &x)) {
-                    // As quickTwo pops them.
-                    st.entries[st.depth - 1].value = kEmptyValue;
-                    st.entries[st.depth - 2].value = kEmptyValue;
+                    // As quickTwo pops them, but for the emptying of their
+                    // numbers, which lie above the top then: every push
+                    // writes its entry whole.
                     st.last = &st.entries[st.depth - 2];
                     st.depth -= 2;
                     both = true;
@@ -2009,6 +2052,33 @@ Decoded decodedRun(SmValue* result)
             }
             continue;
         case kDecNothing: ++i; continue;
+        case kDecCallOne: {
+            // As the push, the expression and the call do them when the
+            // expression's value is held and goes straight into the frame's
+            // argument record; anything else leaves it to the three.
+            const SmDecodedOp& x = ops[i + 1];
+            const SmDecodedOp& c = ops[i + 1 + x.expressionOps];
+            FusedEntry argument;
+            if (depth + 1 + x.expressionHeight > kFusedDepth ||
+                st.depth + depth + 1 + x.expressionHeight > SmStackSize || !anyExpression(e, &x, &argument)) {
+                kind = o.base;
+                goto dispatch;
+            }
+            f->function->codeOffset = c.at;
+            heldOperand(argument, &f->arguments[0]);
+            verifyMemory(kVerifyCall);
+            f->position = f->start + c.at + 3;
+            f->callArgumentCount = 1;
+            heldOperand(FusedEntry{o.variable, false, false, {}}, &f->scratch1);
+            if (depth > 0)
+                fusedSpill(st, local, depth);
+            depth = 0;
+            st.last = &st.entries[st.depth];
+            callPoppedAt(f, false, 1, &d->sites[static_cast<size_t>(c.word)]);
+            if (!resume())
+                return Decoded::WentOn;
+            continue;
+        }
         case kDecCall: {
             f->function->codeOffset = o.at;
             // The name and the arguments held go straight into the frame's
@@ -2691,8 +2761,10 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
 }
 
 // A held entry as the return's pop takes it once pushed: the record
-// popPlainResult makes of it into target, and the entry it would have been
-// pushed to left as that pop leaves it. False touches nothing.
+// popPlainResult makes of it into target. The entry it would have been
+// pushed to is not written: it lies above the stack's top, where every push
+// writes its entry whole, and the return's own push mostly writes it again.
+// False touches nothing.
 bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
 {
     if (st.depth >= SmStackSize)
@@ -2711,8 +2783,6 @@ bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
             target->data.integer = held.number.i; // a truth value's word too
     }
     SmStackEntry& en = st.entries[st.depth];
-    en.kind = kind;
-    en.value = kEmptyValue;
     st.last = &en;
     return true;
 }
@@ -2804,7 +2874,8 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
         return true;
     }
     // A plain result goes from the callee's record straight onto the stack;
-    // the caller's record ends empty either way.
+    // the caller's record ends empty either way (callPopped emptied it for
+    // the call, and the search for the callee left it so).
     if (!plain)
         smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
@@ -2822,7 +2893,6 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
         en.kind = SmStackCopy;
         copyFields(&en.value, f->scratch2);
         st.last = &en;
-        caller->scratch2 = kEmptyValue;
         return false;
     }
     if (plain)
@@ -2853,7 +2923,7 @@ void call(SmExecFrame* f, bool special)
 }
 
 // The call once its name is in scratch1 and its arguments in the frame's records.
-void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
+[[gnu::always_inline]] inline void callPoppedAt(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
 {
     const char* name = f->scratch1.name ? f->scratch1.name : "";
     std::string& called = ex().nameBuffer;
@@ -2868,6 +2938,9 @@ void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
     f->scratch2 = kEmptyValue;
     if (special)
         smexefuncspecial(name, count, f->arguments, &f->scratch2, &callee, ex().journalLevel);
+    else if (site && smexesitestands(*site, name))
+        // What smexefunctionat does then; the result is empty already.
+        smexecallrecords(name, count, f->arguments, &callee, site->records);
     else if (site)
         smexefunctionat(site, name, count, f->arguments, &f->scratch2, &callee);
     else
@@ -2881,6 +2954,12 @@ void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
     }
     smexepushresult(&f->scratch2);
     smvalinit(&f->scratch2);
+}
+
+// callPoppedAt out of line, for all but the call of one computed argument.
+void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site)
+{
+    callPoppedAt(f, special, count, site);
 }
 
 void run(SmValue* result)

@@ -1,5 +1,6 @@
 #include "sm/execute/sm_exec.h"
 
+#include "sm/execute/sm_site.h"
 #include "sm/execute/sm_stack.h"
 #include "sm/execute/sm_temps.h"
 #include "sm/misc/sm_dynstr.h"
@@ -301,9 +302,10 @@ void journalCall(const char* name, int32_t count, SmValue* arguments)
     smdynstrreset(&text);
 }
 
-// The call of a function-table function once no built-in took the name.
-void callFunction(const char* name, int32_t count, SmValue* arguments, SmFunction** function,
-                  const std::vector<int32_t>* known)
+} // namespace
+
+void smexecallrecords(const char* name, int32_t count, SmValue* arguments, SmFunction** function,
+                      const std::vector<int32_t>* known)
 {
     SmExecState& e = ex();
     if (e.currentLevel >= SmMaxCallLevel) {
@@ -320,8 +322,6 @@ void callFunction(const char* name, int32_t count, SmValue* arguments, SmFunctio
     e.levelRecords[e.currentLevel] = found;
     *function = f;
 }
-
-} // namespace
 
 extern "C" {
 
@@ -354,19 +354,18 @@ void smexefunction(const char* name, int32_t count, SmValue* arguments, SmValue*
                 smcheckpicket(&arguments[k]);
         return;
     }
-    callFunction(name, count, arguments, function, nullptr);
+    smexecallrecords(name, count, arguments, function, nullptr);
 }
 
 void smexefunctionat(SmCallSite* site, const char* name, int32_t count, SmValue* arguments, SmValue* result,
                      SmFunction** function)
 {
     const SmState& s = smstate();
-    if (name && site->name == name && site->builtinsVersion == s.host.version &&
-        site->tableVersion == s.functions.version && s.exec.indexVersion == s.functions.version) {
+    if (smexesitestands(*site, name)) {
         // Neither sys_call nor a built-in, and these records.
         *function = nullptr;
         result->dataType = SmTypeNone;
-        callFunction(name, count, arguments, function, site->records);
+        smexecallrecords(name, count, arguments, function, site->records);
         return;
     }
     smexefunction(name, count, arguments, result, function);
