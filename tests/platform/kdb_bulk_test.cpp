@@ -53,6 +53,20 @@ class KdbBulkTest : public KdbTest {
     }
     return cells;
   }
+  // Item 1 with its list of tags bound, n tags labelled step * i (their
+  // rows in *rows), the first of them appended.
+  void itemWithTags(int32_t n, int64_t step, ListHandle* tags, std::vector<int64_t>* rows, InstanceHandle* item) {
+    ASSERT_EQ(insertItem(db_, 1, "a", item), KdbResult::Success);
+    std::vector<int64_t> labels(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) labels[size_t(i)] = step * i;
+    rows->assign(size_t(n), 0);
+    int32_t done = -1;
+    ASSERT_EQ(db_.insertMany(key("Tag", "label"), n, labels.data(), rows->data(), &done), KdbResult::Success);
+    ASSERT_EQ(tags->bind(*item, attr("Item", "tags")), KdbResult::Success);
+    InstanceHandle t0;
+    ASSERT_EQ(db_.lookupByAutoId(entity("Tag"), (*rows)[0], &t0), KdbResult::Success);
+    ASSERT_EQ(tags->append(t0), KdbResult::Success);
+  }
   Database db_;
 };
 
@@ -235,18 +249,12 @@ TEST_F(KdbBulkTest, CellsCountingUpAreStoredAsTheyAreGiven) {
   }
   create(db_, "list.db");
   // A list's places count up after the last, in both batches and singles.
-  InstanceHandle item;
-  ASSERT_EQ(insertItem(db_, 1, "a", &item), KdbResult::Success);
   const int32_t n = 150;
-  std::vector<int64_t> labels(n), rows(n);
-  for (int32_t i = 0; i < n; ++i) labels[i] = 3 * i;
-  int32_t done = -1;
-  ASSERT_EQ(db_.insertMany(key("Tag", "label"), n, labels.data(), rows.data(), &done), KdbResult::Success);
   ListHandle tags;
-  ASSERT_EQ(tags.bind(item, attr("Item", "tags")), KdbResult::Success);
-  InstanceHandle t0;
-  ASSERT_EQ(db_.lookupByAutoId(entity("Tag"), rows[0], &t0), KdbResult::Success);
-  ASSERT_EQ(tags.append(t0), KdbResult::Success);
+  std::vector<int64_t> rows;
+  InstanceHandle item;
+  ASSERT_NO_FATAL_FAILURE(itemWithTags(n, 3, &tags, &rows, &item));
+  int32_t done = -1;
   ASSERT_EQ(tags.insertMany(entity("Tag"), n, rows.data(), &done), KdbResult::Success);
   ASSERT_EQ(db_.commit(), KdbResult::Success);
   KdbSession::close(&db_);
@@ -497,18 +505,16 @@ TEST_F(KdbBulkTest, AListsMembersReadInOneGoInTheirOrder) {
 }
 
 TEST_F(KdbBulkTest, ListMembersFollowTheLastInOrder) {
-  InstanceHandle item;
-  ASSERT_EQ(insertItem(db_, 1, "a", &item), KdbResult::Success);
   const int32_t n = 100;
-  std::vector<int64_t> labels(n), rows(n);
-  for (int32_t i = 0; i < n; ++i) labels[i] = i;
-  int32_t done = -1;
-  ASSERT_EQ(db_.insertMany(key("Tag", "label"), n, labels.data(), rows.data(), &done), KdbResult::Success);
   ListHandle tags;
-  ASSERT_EQ(tags.bind(item, attr("Item", "tags")), KdbResult::Success);
+  std::vector<int64_t> rows;
+  InstanceHandle item;
+  ASSERT_NO_FATAL_FAILURE(itemWithTags(n, 1, &tags, &rows, &item));
+  std::vector<int64_t> labels(n);
+  for (int32_t i = 0; i < n; ++i) labels[i] = i;
   InstanceHandle t0;
   ASSERT_EQ(db_.lookupByAutoId(entity("Tag"), rows[0], &t0), KdbResult::Success);
-  ASSERT_EQ(tags.append(t0), KdbResult::Success);
+  int32_t done = -1;
   ASSERT_EQ(tags.insertMany(entity("Tag"), n - 1, rows.data() + 1, &done), KdbResult::Success);
   EXPECT_EQ(done, n - 1);
   ASSERT_EQ(tags.append(t0), KdbResult::Success);  // lists may repeat
