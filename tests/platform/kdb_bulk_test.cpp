@@ -53,6 +53,20 @@ class KdbBulkTest : public KdbTest {
     }
     return cells;
   }
+  // Item 1 with its list of tags bound, n tags labelled step * i (their
+  // rows in *rows), the first of them appended.
+  void itemWithTags(int32_t n, int64_t step, ListHandle* tags, std::vector<int64_t>* rows, InstanceHandle* item) {
+    ASSERT_EQ(insertItem(db_, 1, "a", item), KdbResult::Success);
+    std::vector<int64_t> labels(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) labels[size_t(i)] = step * i;
+    rows->assign(size_t(n), 0);
+    int32_t done = -1;
+    ASSERT_EQ(db_.insertMany(key("Tag", "label"), n, labels.data(), rows->data(), &done), KdbResult::Success);
+    ASSERT_EQ(tags->bind(*item, attr("Item", "tags")), KdbResult::Success);
+    InstanceHandle t0;
+    ASSERT_EQ(db_.lookupByAutoId(entity("Tag"), (*rows)[0], &t0), KdbResult::Success);
+    ASSERT_EQ(tags->append(t0), KdbResult::Success);
+  }
   Database db_;
 };
 
@@ -173,6 +187,84 @@ TEST_F(KdbBulkTest, CellsTheSameInEveryRowAreStoredAsTheyAreGiven) {
     }
     ASSERT_EQ(db_.rollback(), KdbResult::Success);
   }
+}
+
+// The rows of a table as stored: each column's value and whether SQLite
+// holds it as an integer.
+std::vector<int64_t> storedInts(const std::string& file, const char* sql, bool* allIntegers) {
+  std::vector<int64_t> got;
+  *allIntegers = true;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      *allIntegers = *allIntegers && sqlite3_column_type(st, c) == SQLITE_INTEGER;
+      got.push_back(sqlite3_column_int64(st, c));
+    }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return got;
+}
+
+// Key cells that count up by one a row (consecutive ids), wholly or for a
+// while, are stored as the integers given, batch by batch.
+TEST_F(KdbBulkTest, CellsCountingUpAreStoredAsTheyAreGiven) {
+  struct Case {
+    const char* what;
+    std::function<int64_t(int32_t)> a, b;
+  };
+  const int64_t top = INT32_MAX;
+  const Case cases[] = {
+      {"a counts up, b the same", [](int32_t i) { return 1 + i; }, [](int32_t) { return 0; }},
+      {"both count up to the top", [&](int32_t i) { return top - 149 + i; }, [](int32_t i) { return i - 75; }},
+      {"a counts down", [](int32_t i) { return 500 - i; }, [](int32_t i) { return i; }},
+      {"a by twos", [](int32_t i) { return 2 * i; }, [](int32_t i) { return i; }},
+      {"a skips at the second batch", [](int32_t i) { return i < 64 ? i : i + 1; }, [](int32_t i) { return i; }},
+      {"a skips inside a batch", [](int32_t i) { return i < 100 ? i : i + 1; }, [](int32_t) { return 7; }},
+      {"a skips at the last row", [](int32_t i) { return i < 149 ? i : i + 5; }, [](int32_t) { return 7; }},
+      {"a stands still at the second row", [](int32_t i) { return i ? i - 1 : 0; }, [](int32_t i) { return i; }},
+  };
+  KdbSession::close(&db_);
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "count" + std::to_string(file++) + ".db";
+    create(db_, name);
+    const int32_t n = 150;  // two batches and single rows
+    std::vector<int64_t> cells;
+    for (int32_t i = 0; i < n; ++i) {
+      cells.push_back(c.a(i));
+      cells.push_back(c.b(i));
+    }
+    int32_t done = -1;
+    ASSERT_EQ(db_.insertMany(key("Pair", "ab"), n, cells.data(), nullptr, &done), KdbResult::Success);
+    ASSERT_EQ(done, n);
+    ASSERT_EQ(db_.commit(), KdbResult::Success);
+    KdbSession::close(&db_);
+    bool integers = false;
+    EXPECT_EQ(storedInts(path(name), "SELECT a_a, a_b FROM e_Pair ORDER BY kdb_rowid", &integers), cells);
+    EXPECT_TRUE(integers);
+  }
+  create(db_, "list.db");
+  // A list's places count up after the last, in both batches and singles.
+  const int32_t n = 150;
+  ListHandle tags;
+  std::vector<int64_t> rows;
+  InstanceHandle item;
+  ASSERT_NO_FATAL_FAILURE(itemWithTags(n, 3, &tags, &rows, &item));
+  int32_t done = -1;
+  ASSERT_EQ(tags.insertMany(entity("Tag"), n, rows.data(), &done), KdbResult::Success);
+  ASSERT_EQ(db_.commit(), KdbResult::Success);
+  KdbSession::close(&db_);
+  bool integers = false;
+  const std::vector<int64_t> seqs =
+      storedInts(path("list.db"), "SELECT seq FROM s_Item_tags ORDER BY seq", &integers);
+  std::vector<int64_t> expected(n + 1);
+  for (int32_t i = 0; i <= n; ++i) expected[size_t(i)] = 1 + i;
+  EXPECT_EQ(seqs, expected);
+  EXPECT_TRUE(integers);
 }
 
 // Each cell is refused or taken as setting it into the key takes it: the
@@ -413,18 +505,16 @@ TEST_F(KdbBulkTest, AListsMembersReadInOneGoInTheirOrder) {
 }
 
 TEST_F(KdbBulkTest, ListMembersFollowTheLastInOrder) {
-  InstanceHandle item;
-  ASSERT_EQ(insertItem(db_, 1, "a", &item), KdbResult::Success);
   const int32_t n = 100;
-  std::vector<int64_t> labels(n), rows(n);
-  for (int32_t i = 0; i < n; ++i) labels[i] = i;
-  int32_t done = -1;
-  ASSERT_EQ(db_.insertMany(key("Tag", "label"), n, labels.data(), rows.data(), &done), KdbResult::Success);
   ListHandle tags;
-  ASSERT_EQ(tags.bind(item, attr("Item", "tags")), KdbResult::Success);
+  std::vector<int64_t> rows;
+  InstanceHandle item;
+  ASSERT_NO_FATAL_FAILURE(itemWithTags(n, 1, &tags, &rows, &item));
+  std::vector<int64_t> labels(n);
+  for (int32_t i = 0; i < n; ++i) labels[i] = i;
   InstanceHandle t0;
   ASSERT_EQ(db_.lookupByAutoId(entity("Tag"), rows[0], &t0), KdbResult::Success);
-  ASSERT_EQ(tags.append(t0), KdbResult::Success);
+  int32_t done = -1;
   ASSERT_EQ(tags.insertMany(entity("Tag"), n - 1, rows.data() + 1, &done), KdbResult::Success);
   EXPECT_EQ(done, n - 1);
   ASSERT_EQ(tags.append(t0), KdbResult::Success);  // lists may repeat

@@ -290,6 +290,40 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
   }
 }
 
+// The checksum a page's row stores is taken while the page is packed:
+// reading the page back checks it, for sizes within, at and past the first
+// entry, and with a short last group.
+TEST_F(KdbFileTest, PackedPagesOfAnySizeReadBackWithTheirChecksum) {
+  const int32_t sizes[] = {1, 7, 8, 9, 100, 143, 144, 145, 151, 152, 1001, 4096, 4099};
+  Database db;
+  create(db);
+  CacheFile* cache = db.getCacheFile();
+  std::vector<int32_t> pages;
+  std::vector<std::vector<char>> bytes;
+  for (int32_t size : sizes) {
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache->allocPage(&p, 8192, 108, 999, 0), KdfSuccess);
+    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+    std::vector<char> b(8192, 0);
+    for (int32_t i = 0; i < size; ++i) b[i] = i % 144 == 0 ? char(i / 144 + 1) : (i % 144 == 9 ? char(size) : 0);
+    b[size - 1] = 9;  // the last stored byte counts
+    std::memcpy(a, b.data(), b.size());
+    ASSERT_EQ(cache->setPageCurrentSize(p, size), KdfSuccess);
+    pages.push_back(p);
+    bytes.push_back(b);
+  }
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  ASSERT_NO_FATAL_FAILURE(reopen(db));
+  cache = db.getCacheFile();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(sizes[i]);
+    void* a;
+    ASSERT_EQ(cache->addrForRead(pages[i], &a, 0), KdfSuccess);
+    EXPECT_EQ(std::memcmp(a, bytes[i].data(), 8192), 0);
+  }
+}
+
 // Pages as files made before hold them (no packed column, or rows as they
 // are or in the packed form without deflate) read as they were; written
 // again, they get the shortest form.

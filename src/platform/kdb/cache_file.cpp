@@ -48,23 +48,40 @@ uint64_t mix(uint64_t h) {
 
 // The checksum of a stored page: its number, sizes and the size bytes it
 // stores (zeros when data is null). Any change of one of them changes it,
-// barring chance.
+// barring chance. Taken a word at a time, so that packing can take it
+// along while it reads the same words.
+class PageHash {
+ public:
+  PageHash(int32_t id, int32_t capacity, int32_t size)
+      : h_(mix(mix(0x243F6A8885A308D3ull ^ (uint64_t(uint32_t(id)) << 32 | uint32_t(capacity))) ^ uint32_t(size))) {}
+  // The word at each multiple of 8 below the size, in order.
+  void add(uint64_t word) {
+    h_ = (h_ ^ word) * 0xFF51AFD7ED558CCDull;
+    h_ ^= h_ >> 32;
+  }
+  // Then the bytes past the last whole word (none of them when data is null).
+  int64_t finish(const char* data, int32_t size) {
+    const int32_t i = size & ~7;
+    uint64_t tail = 0;
+    if (data && size > i) std::memcpy(&tail, data + i, size_t(size - i));
+    const uint64_t h = mix(h_ ^ tail ^ uint64_t(size - i) << 56);
+    int64_t stored;
+    std::memcpy(&stored, &h, 8);
+    return stored;
+  }
+
+ private:
+  uint64_t h_;
+};
+
 int64_t pageChecksum(int32_t id, int32_t capacity, int32_t size, const char* data) {
-  uint64_t h = mix(0x243F6A8885A308D3ull ^ (uint64_t(uint32_t(id)) << 32 | uint32_t(capacity)));
-  h = mix(h ^ uint32_t(size));
-  int32_t i = 0;
-  for (; i + 8 <= size; i += 8) {
+  PageHash hash(id, capacity, size);
+  for (int32_t i = 0; i + 8 <= size; i += 8) {
     uint64_t word = 0;
     if (data) std::memcpy(&word, data + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
+    hash.add(word);
   }
-  uint64_t tail = 0;
-  if (data) std::memcpy(&tail, data + i, size - i);
-  h = mix(h ^ tail ^ uint64_t(size - i) << 56);
-  int64_t stored;
-  std::memcpy(&stored, &h, 8);
-  return stored;
+  return hash.finish(data, size);
 }
 
 // The packed form of a page's bytes: one byte giving a stride k, then the
@@ -150,15 +167,31 @@ uint64_t groupDeltas(const uint8_t* p, int32_t i, int32_t size, int32_t k) {
   return d;
 }
 
+uint64_t wordAt(const uint8_t* p, int32_t i) {
+  uint64_t w;
+  std::memcpy(&w, p + i, 8);
+  return w;
+}
+
 // Packs size bytes into out (packedBound(size) bytes); the packed length.
-size_t packBytes(const char* in, int32_t size, uint8_t* out) {
+// hash (may be null) takes the whole words on the way: its multiplies wait
+// on each other, and the packing fills the time between them.
+size_t packBytes(const char* in, int32_t size, uint8_t* out, PageHash* hash = nullptr) {
   const auto* p = reinterpret_cast<const uint8_t*>(in);
   const int32_t k = pickStride(p, size);
   out[0] = uint8_t(k);
   size_t o = 1;
   int32_t i = 0;
-  for (; i < size && i < k; i += 8) packGroup(groupDeltas(p, i, size, k), out, o);
+  for (; i < size && i < k; i += 8) {
+    if (hash && i + 8 <= size) hash->add(wordAt(p, i));
+    packGroup(groupDeltas(p, i, size, k), out, o);
+  }
   // Whole groups past the first k bytes: a word at a time.
+  if (hash)
+    for (; i + 8 <= size; i += 8) {
+      hash->add(wordAt(p, i));
+      packGroup(deltasAt(p, i, k), out, o);
+    }
   for (; i + 8 <= size; i += 8) packGroup(deltasAt(p, i, k), out, o);
   if (i < size) packGroup(groupDeltas(p, i, size, k), out, o);
   return o;
@@ -226,11 +259,12 @@ class PagePacker {
 
   // The form of size bytes that stores them shortest (kAsIs when no other
   // is shorter); *bytes and *length tell what to store.
-  PageForm pack(const char* in, int32_t size, const void** bytes, size_t* length) {
+  // hash (may be null) takes the page's whole words.
+  PageForm pack(const char* in, int32_t size, const void** bytes, size_t* length, PageHash* hash = nullptr) {
     *bytes = in;
     *length = size_t(size);
     packed_.resize(std::max(packed_.size(), packedBound(size)));
-    const size_t n = packBytes(in, size, packed_.data());
+    const size_t n = packBytes(in, size, packed_.data(), hash);
     if (n >= size_t(size)) return kAsIs;
     *bytes = packed_.data();
     *length = n;
@@ -579,12 +613,17 @@ void makeRow(const Database::Impl* db, int32_t id, const Page& p, PagePacker& pa
   out.bytes = p.data;
   out.length = size_t(p.curSize);
   out.form = kAsIs;
-  if (db->pagePacking && db->pageChecksums) out.form = packer.pack(p.data, p.curSize, &out.bytes, &out.length);
+  if (db->pagePacking && db->pageChecksums && p.data) {
+    PageHash hash(id, p.capacity, p.curSize);
+    out.form = packer.pack(p.data, p.curSize, &out.bytes, &out.length, &hash);
+    out.checksum = hash.finish(p.data, p.curSize);
+  } else {
+    out.checksum = pageChecksum(id, p.capacity, p.curSize, p.data);
+  }
   if (keep && out.form != kAsIs) {
     std::memcpy(out.kept, out.bytes, out.length);
     out.bytes = out.kept;
   }
-  out.checksum = pageChecksum(id, p.capacity, p.curSize, p.data);
 }
 
 // The rows of a long write-back, made on helper threads a few pages ahead of

@@ -1201,11 +1201,19 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
     const KdbType t = k.fields()[f]->type();
     real[size_t(f)] = t == KdbType::Float || t == KdbType::Double;
   }
-  // A field with one cell in every row is bound once a statement.
-  std::vector<char> same(size_t(fields), valid > 0);
+  // A field with one cell in every row, or an integer one counting up by
+  // one a row (consecutive ids), is bound once a statement.
+  std::vector<char> same(size_t(fields), valid > 1 ? Impl::kCellSame : char{0});
+  for (int32_t f = 0; f < fields; ++f)
+    if (valid > 1 && !real[size_t(f)] && cells[fields + f] != cells[f]) same[size_t(f)] = Impl::kCellCounting;
   for (int32_t row = 1; row < valid; ++row)
-    for (int32_t f = 0; f < fields; ++f)
-      if (cells[int64_t{row} * fields + f] != cells[f]) same[size_t(f)] = 0;
+    for (int32_t f = 0; f < fields; ++f) {
+      const int64_t v = cells[int64_t{row} * fields + f];
+      // Modulo 2^64 the step is the row's number, and v above the first
+      // cell: then it is exactly the first plus row, none overflowing.
+      const bool counts = v > cells[f] && uint64_t(v) - uint64_t(cells[f]) == uint64_t(row);
+      if (same[size_t(f)] == Impl::kCellSame ? v != cells[f] : !counts) same[size_t(f)] = 0;
+    }
   KdbResult r = d.insertNumbered(
       k.entity(), keyColumns(k, k.fields().size(), ""), fields, valid,
       [&](sqlite3_stmt* s, const int* at, int32_t row) {

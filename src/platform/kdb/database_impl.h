@@ -92,8 +92,11 @@ struct Database::Impl {
   // count rows into table's columns (cols of them), many per statement;
   // bind(st, at, i) binds cell c of row i at parameter at[c], none where
   // at[c] is 0. shared (may be null) marks the columns whose cell is the
-  // same in every row: a statement of many rows binds them once. Stops at
-  // the first row that fails, with *done the rows written before it.
+  // same in every row (kCellSame) or the first row's plus the row's number
+  // (kCellCounting, integers only, the caller sure none overflows): a
+  // statement of many rows binds them once. Stops at the first row that
+  // fails, with *done the rows written before it.
+  static constexpr char kCellSame = 1, kCellCounting = 2;
   template <class Bind>
   KdbResult insertRows(const std::string& table, const std::string& columns, int32_t cols, int32_t count,
                        Bind&& bind, int32_t* done, const char* shared = nullptr);
@@ -136,8 +139,9 @@ KdbResult Database::Impl::insertRows(const std::string& table, const std::string
   for (int32_t c = 0; c < cols; ++c) tuple += c ? ",?" : "?";
   tuple += ")";
   const std::string single = "INSERT INTO " + table + "(" + columns + ") VALUES" + tuple;
-  // A batch's parameters: a shared column's cell is ?c+1 in every row and
-  // bound with the first; cell c of row i is ?cols+1+i*cols+c.
+  // A batch's parameters: a shared column's cell is ?c+1 in every row (a
+  // counting one's ?c+1+i in row i) and bound with the first; cell c of
+  // row i is ?cols+1+i*cols+c.
   std::vector<int> one(static_cast<size_t>(cols)), many;
   for (int32_t c = 0; c < cols; ++c) one[size_t(c)] = c + 1;
   std::string batch;
@@ -151,6 +155,7 @@ KdbResult Database::Impl::insertRows(const std::string& table, const std::string
         const int p = same ? c + 1 : cols + 1 + i * cols + c;
         if (!same || i == 0) many[size_t(i) * cols + c] = p;
         batch += (c ? ",?" : "?") + std::to_string(p);
+        if (same && shared[c] == kCellCounting && i > 0) batch += "+" + std::to_string(i);
       }
       batch += ")";
     }

@@ -797,15 +797,17 @@ KdbResult SetHandle::insertMany(const KdbEntity& entity, int32_t count, const in
   if (st) sqlite3_bind_int64(st, 1, row_.rowid());
   int64_t last = 0;
   if (KdbResult r = d.queryInt(st, &last); r != 0) return r;
-  const char sameOwner[] = {1, 0, 0};
+  // The owner is the same in every row and seq counts up from last + 1.
+  const char kinds[] = {Database::Impl::kCellSame,
+                        last <= INT64_MAX - 1 - valid ? Database::Impl::kCellCounting : char{0}, 0};
   KdbResult r = d.insertRows(
       t, "owner, seq, member", 3, valid,
       [&](sqlite3_stmt* s, const int* at, int32_t i) {
         if (at[0]) sqlite3_bind_int64(s, at[0], row_.rowid());
-        sqlite3_bind_int64(s, at[1], last + 1 + i);
+        if (at[1]) sqlite3_bind_int64(s, at[1], last + 1 + i);
         sqlite3_bind_int64(s, at[2], d.encodeRef(entity, rows[i]));
       },
-      done, sameOwner);
+      done, kinds);
   if (r != KdbResult::Success) return r;
   return valid < count ? KdbResult::NullReference : KdbResult::Success;
 }
