@@ -43,11 +43,28 @@ struct ElementData
     utlterminate(1);
 }
 
-void LookUpTopology(const ElementData& e, unsigned shape, int32_t nodeCount, int32_t* topology,
-                    CMessage& log)
+// The last topology found: the elements of a model mostly repeat it.
+struct KnownTopology
 {
-    if (ImportDb().getElementTopology(static_cast<int32_t>(shape), nodeCount, topology) == 0)
+    bool known = false;
+    unsigned shape = 0;
+    int32_t nodeCount = 0;
+    int32_t topology = 0;
+};
+
+void LookUpTopology(const ElementData& e, unsigned shape, int32_t nodeCount, int32_t* topology,
+                    KnownTopology& last, CMessage& log)
+{
+    if (last.known && last.shape == shape && last.nodeCount == nodeCount)
+    {
+        *topology = last.topology;
         return;
+    }
+    if (ImportDb().getElementTopology(static_cast<int32_t>(shape), nodeCount, topology) == 0)
+    {
+        last = KnownTopology{true, shape, nodeCount, *topology};
+        return;
+    }
     log << "ERROR - CFMElement::ExportElements() - : " << std::endl;
     log << "in calling FemGetCorvala25Etop()." << std::endl;
     log << "Element ID = " << e.id << std::endl;
@@ -155,6 +172,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
     // list allocates.
     std::unique_ptr<int32_t[]> nodeIds;
     int32_t nodeRoom = 0;
+    KnownTopology lastTopology;
     for (int32_t i = 0; i < n; ++i)
     {
         IFMElement* element = elements[i];
@@ -193,7 +211,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
         element->GetTopology(&topology);
         if (topology)
             topology->GetShape(&e.shape);
-        LookUpTopology(e, e.shape, e.nodeCount, &e.topology, log);
+        LookUpTopology(e, e.shape, e.nodeCount, &e.topology, lastTopology, log);
 
         std::unique_ptr<int32_t[]> wedgeNodes;
         const int32_t* createNodes = nodeIds.get();
@@ -207,7 +225,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
             const int kept[6] = {0, 1, 2, 4, 5, 6};
             for (int k = 0; k < 6; ++k)
                 wedgeNodes[k] = nodeIds[kept[k]];
-            LookUpTopology(e, kWedgeShape, 6, &e.topology, log);
+            LookUpTopology(e, kWedgeShape, 6, &e.topology, lastTopology, log);
             createNodes = wedgeNodes.get();
             createCount = 6;
         }
