@@ -1,6 +1,7 @@
 // Elements of the reader's model into the database, one call per element.
 #include "feak7/model_item_classes.h"
 
+#include "import/degenerate_brick.h"
 #include "import/export_log.h"
 #include "import/import_db_calls.h"
 #include "utilities/memory/large_array.h"
@@ -131,19 +132,6 @@ void CreateMissingNodes(const int32_t* nodeIds, int32_t nodeCount, CMessage& log
             return;
         }
     }
-}
-
-// Exactly one repeated pair among eight nodes: a wedge given as a brick.
-bool IsDegenerateBrick(const int32_t* nodes, int32_t nodeCount)
-{
-    if (nodeCount != 8)
-        return false;
-    int pairs = 0;  // equal pairs, each counted once
-    for (int k = 0; k < 8; ++k)
-        for (int l = k + 1; l < 8; ++l)
-            if (nodes[k] == nodes[l] && ++pairs > 1)
-                return false;
-    return pairs == 1;
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+// Which eight-node lists are wedges given as bricks.
+#include "import/degenerate_brick.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+namespace {
+
+// Every pair of positions compared on its own.
+int PairsOf(const std::array<int32_t, 8>& nodes)
+{
+    int pairs = 0;
+    for (int k = 0; k < 8; ++k)
+        for (int l = k + 1; l < 8; ++l)
+            pairs += nodes[k] == nodes[l];
+    return pairs;
+}
+
+TEST(DegenerateBrick, OneRepeatedPairAnywhereAndNothingElseIsAWedge)
+{
+    struct Case
+    {
+        std::array<int32_t, 8> nodes;
+        bool wedge;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 6, 7, 8}, false},
+        {{1, 1, 3, 4, 5, 6, 7, 8}, true},
+        {{1, 2, 3, 4, 5, 6, 8, 8}, true},
+        {{8, 2, 3, 4, 5, 6, 7, 8}, true},
+        {{1, 2, 3, 1, 5, 6, 7, 8}, true},
+        {{1, 2, 3, 4, 5, 6, 7, 4}, true},
+        {{1, 2, 3, 3, 5, 6, 7, 7}, false},
+        {{1, 2, 3, 3, 3, 6, 7, 8}, false},
+        {{4, 4, 4, 4, 4, 4, 4, 4}, false},
+        {{0, 0, 3, 4, 5, 6, 7, 9}, true},
+        {{-1, 2, 3, 4, 5, 6, 7, -1}, true},
+        {{INT32_MIN, 2, 3, 4, INT32_MIN, 6, 7, INT32_MAX}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDegenerateBrick(c.nodes.data(), 8), c.wedge) << c.nodes[0] << " " << c.nodes[7];
+    EXPECT_FALSE(IsDegenerateBrick(cases[1].nodes.data(), 7));
+    EXPECT_FALSE(IsDegenerateBrick(cases[1].nodes.data(), 20));
+}
+
+// Lists over a few values (every pattern of repeats among at most four
+// distinct nodes) and random ones: a wedge exactly when one pair repeats.
+TEST(DegenerateBrick, AgreesWithEveryPairComparedOnItsOwn)
+{
+    std::array<int32_t, 8> nodes{};
+    for (int32_t code = 0; code < 1 << 16; ++code)
+    {
+        for (int k = 0; k < 8; ++k)
+            nodes[k] = (code >> (2 * k)) & 3;
+        ASSERT_EQ(IsDegenerateBrick(nodes.data(), 8), PairsOf(nodes) == 1) << code;
+    }
+    std::mt19937 rng(58);
+    for (int i = 0; i < 200000; ++i)
+    {
+        for (int k = 0; k < 8; ++k)
+            nodes[k] = int32_t(rng() % 12);
+        ASSERT_EQ(IsDegenerateBrick(nodes.data(), 8), PairsOf(nodes) == 1) << i;
+    }
+}
+
+} // namespace
