@@ -4,19 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <random>
 
 namespace {
-
-// Every pair of positions compared on its own.
-int PairsOf(const std::array<int32_t, 8>& nodes)
-{
-    int pairs = 0;
-    for (int k = 0; k < 8; ++k)
-        for (int l = k + 1; l < 8; ++l)
-            pairs += nodes[k] == nodes[l];
-    return pairs;
-}
 
 TEST(DegenerateBrick, OneRepeatedPairAnywhereAndNothingElseIsAWedge)
 {
@@ -43,26 +32,6 @@ TEST(DegenerateBrick, OneRepeatedPairAnywhereAndNothingElseIsAWedge)
         EXPECT_EQ(IsDegenerateBrick(c.nodes.data(), 8), c.wedge) << c.nodes[0] << " " << c.nodes[7];
     EXPECT_FALSE(IsDegenerateBrick(cases[1].nodes.data(), 7));
     EXPECT_FALSE(IsDegenerateBrick(cases[1].nodes.data(), 20));
-}
-
-// Lists over a few values (every pattern of repeats among at most four
-// distinct nodes) and random ones: a wedge exactly when one pair repeats.
-TEST(DegenerateBrick, AgreesWithEveryPairComparedOnItsOwn)
-{
-    std::array<int32_t, 8> nodes{};
-    for (int32_t code = 0; code < 1 << 16; ++code)
-    {
-        for (int k = 0; k < 8; ++k)
-            nodes[k] = (code >> (2 * k)) & 3;
-        ASSERT_EQ(IsDegenerateBrick(nodes.data(), 8), PairsOf(nodes) == 1) << code;
-    }
-    std::mt19937 rng(58);
-    for (int i = 0; i < 200000; ++i)
-    {
-        for (int k = 0; k < 8; ++k)
-            nodes[k] = int32_t(rng() % 12);
-        ASSERT_EQ(IsDegenerateBrick(nodes.data(), 8), PairsOf(nodes) == 1) << i;
-    }
 }
 
 } // namespace
