@@ -1,6 +1,7 @@
 // Elements of the reader's model into the database, one call per element.
 #include "feak7/model_item_classes.h"
 
+#include "import/degenerate_brick.h"
 #include "import/export_log.h"
 #include "import/import_db_calls.h"
 #include "utilities/memory/large_array.h"
@@ -43,11 +44,28 @@ struct ElementData
     utlterminate(1);
 }
 
-void LookUpTopology(const ElementData& e, unsigned shape, int32_t nodeCount, int32_t* topology,
-                    CMessage& log)
+// The last topology found: the elements of a model mostly repeat it.
+struct KnownTopology
 {
-    if (ImportDb().getElementTopology(static_cast<int32_t>(shape), nodeCount, topology) == 0)
+    bool known = false;
+    unsigned shape = 0;
+    int32_t nodeCount = 0;
+    int32_t topology = 0;
+};
+
+void LookUpTopology(const ElementData& e, unsigned shape, int32_t nodeCount, int32_t* topology,
+                    KnownTopology& last, CMessage& log)
+{
+    if (last.known && last.shape == shape && last.nodeCount == nodeCount)
+    {
+        *topology = last.topology;
         return;
+    }
+    if (ImportDb().getElementTopology(static_cast<int32_t>(shape), nodeCount, topology) == 0)
+    {
+        last = KnownTopology{true, shape, nodeCount, *topology};
+        return;
+    }
     log << "ERROR - CFMElement::ExportElements() - : " << std::endl;
     log << "in calling FemGetCorvala25Etop()." << std::endl;
     log << "Element ID = " << e.id << std::endl;
@@ -116,19 +134,6 @@ void CreateMissingNodes(const int32_t* nodeIds, int32_t nodeCount, CMessage& log
     }
 }
 
-// Exactly one repeated pair among eight nodes: a wedge given as a brick.
-bool IsDegenerateBrick(const int32_t* nodes, int32_t nodeCount)
-{
-    if (nodeCount != 8)
-        return false;
-    int pairs = 0;  // equal pairs, each counted once
-    for (int k = 0; k < 8; ++k)
-        for (int l = k + 1; l < 8; ++l)
-            if (nodes[k] == nodes[l] && ++pairs > 1)
-                return false;
-    return pairs == 1;
-}
-
 } // namespace
 
 unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
@@ -155,6 +160,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
     // list allocates.
     std::unique_ptr<int32_t[]> nodeIds;
     int32_t nodeRoom = 0;
+    KnownTopology lastTopology;
     for (int32_t i = 0; i < n; ++i)
     {
         IFMElement* element = elements[i];
@@ -193,7 +199,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
         element->GetTopology(&topology);
         if (topology)
             topology->GetShape(&e.shape);
-        LookUpTopology(e, e.shape, e.nodeCount, &e.topology, log);
+        LookUpTopology(e, e.shape, e.nodeCount, &e.topology, lastTopology, log);
 
         std::unique_ptr<int32_t[]> wedgeNodes;
         const int32_t* createNodes = nodeIds.get();
@@ -207,7 +213,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
             const int kept[6] = {0, 1, 2, 4, 5, 6};
             for (int k = 0; k < 6; ++k)
                 wedgeNodes[k] = nodeIds[kept[k]];
-            LookUpTopology(e, kWedgeShape, 6, &e.topology, log);
+            LookUpTopology(e, kWedgeShape, 6, &e.topology, lastTopology, log);
             createNodes = wedgeNodes.get();
             createCount = 6;
         }

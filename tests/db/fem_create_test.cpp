@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <map>
 #include <vector>
 
 #include "db/fem/creation_group.h"
@@ -238,6 +239,47 @@ TEST_F(FemCreateTest, ElementsMadeWhileTheNodeLinksAreBuiltJoinTheLinks) {
   };
   EXPECT_EQ(elementsOf(4), (std::vector<std::pair<int32_t, int32_t>>{{1, 4}, {2, 1}, {3, 3}}));
   EXPECT_EQ(elementsOf(6), (std::vector<std::pair<int32_t, int32_t>>{{2, 4}, {3, 1}}));
+  mDbFreeNodeElementLinks();
+}
+
+// Bricks with eight distinct nodes and bricks that name a node more than
+// once, with the node links built: every node lists each element that names
+// it once, in the order the elements were made, at its first place there.
+TEST_F(FemCreateTest, BricksWithAndWithoutRepeatedNodesLinkEachNodeOnce) {
+  makeNodes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  ASSERT_EQ(mDbBuildNodeElementLinks(), 0);
+  const std::vector<int32_t> nodes{1, 2, 3, 4, 5, 6, 7, 8,     // all distinct
+                                   5, 6, 7, 8, 9, 10, 11, 12,  // all distinct, sharing a face
+                                   1, 2, 3, 3, 5, 6, 7, 7,     // two pairs
+                                   4, 4, 4, 4, 9, 9, 9, 9,     // two nodes four times
+                                   12, 2, 3, 4, 5, 6, 7, 12};  // one pair at the ends
+  const int32_t count = 5;
+  std::vector<int32_t> topologies(count, kHex8), kinds(count, 0), geometry(count, 0), made(count, 0);
+  int32_t failing = 0;
+  ASSERT_EQ(DbFCreateElems(count, 8, topologies.data(), kinds.data(), geometry.data(), nodes.data(), kGroup,
+                           made.data(), &failing),
+            0);
+  std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> expected;
+  for (int32_t e = 0; e < count; ++e) {
+    for (int32_t j = 0; j < 8; ++j) {
+      auto& hits = expected[nodes[size_t(8 * e + j)]];
+      if (hits.empty() || hits.back().first != made[size_t(e)]) hits.emplace_back(made[size_t(e)], j + 1);
+    }
+    std::vector<int32_t> back(8, 0);
+    ASSERT_EQ(mDbGetElementNodeIds(made[size_t(e)], 8, back.data()), 0);
+    EXPECT_EQ(back, std::vector<int32_t>(nodes.begin() + 8 * e, nodes.begin() + 8 * e + 8)) << e;
+  }
+  for (const auto& [node, hits] : expected) {
+    std::vector<std::pair<int32_t, int32_t>> got;
+    DbNodeElementIterator it;
+    mDbInitElementsByNode(&it, node);
+    int32_t element = 0, position = 0, topology = 0;
+    while (mDbNextElementByNode(&it, &element, &position, &topology) == 0) got.emplace_back(element, position);
+    EXPECT_EQ(got, hits) << node;
+    DbNodeRecord* n = nullptr;
+    ASSERT_EQ(mDbGetNode(node, &n), 0);
+    EXPECT_EQ(n->elementCount, int32_t(hits.size())) << node;
+  }
   mDbFreeNodeElementLinks();
 }
 

@@ -59,6 +59,31 @@ TEST_F(ElementImportTest, OneRepeatedPairOfABrickMakesAWedge)
     }
 }
 
+// One export of elements of several shapes in turn, a wedge given as a brick
+// among them: each gets the topology of its own shape and node count.
+TEST_F(ElementImportTest, ElementsOfShapesInTurnGetTheirOwnTopologies)
+{
+    const std::vector<int> brick = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<int> wedge = {1, 2, 3, 3, 5, 6, 7, 8};
+    struct Given
+    {
+        unsigned shape;
+        std::vector<int> nodes;
+        int32_t topology;
+    };
+    const std::vector<Given> run = {
+        {8, brick, 308},       {8, brick, 308},        {8, wedge, 206},         {8, brick, 308},
+        {5, {1, 2, 3, 4}, 104}, {5, {1, 2, 3, 5}, 104}, {4, {1, 2, 3}, 103},     {8, wedge, 206},
+        {8, wedge, 206},       {4, {2, 3, 4}, 103},    {8, brick, 308},
+    };
+    for (size_t i = 0; i < run.size(); ++i)
+        model.AddElement(int(10 + i), run[i].shape, run[i].nodes);
+    EXPECT_EQ(Export(), 0u);
+    ASSERT_EQ(db.elements.size(), run.size());
+    for (size_t i = 0; i < run.size(); ++i)
+        EXPECT_EQ(db.elements[i].topology, run[i].topology) << i;
+}
+
 TEST_F(ElementImportTest, MissingNodeIsMadeAtTheMeanOfTheNodesBeforeIt)
 {
     db.nodes.clear();

@@ -17,6 +17,7 @@
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
 #include "regions/interrupt_poll.h"
+#include "utilities/util/equal_pairs.h"
 
 namespace {
 
@@ -170,6 +171,9 @@ int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* l
     for (int32_t j = 0; j < n; ++j)
         if (nodeIds[j] != 0 || j < t.corners) wanted[count++] = nodeIds[j];
     const bool allFound = mDbLookupNodeKeyIds(count, wanted, found) == 0;
+    // Eight nodes, none twice (a brick's usual list): each is a distinct node
+    // of its own, in order, without a search.
+    const bool allDistinct = allFound && n == 8 && count == 8 && utlEqualPairsOfEight(wanted) == 0;
     int32_t next = 0;
     for (int32_t j = 0; j < n; ++j) {
         const int32_t id = nodeIds[j];
@@ -181,7 +185,8 @@ int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* l
             return fail(st);
         }
         slots[j] = node;
-        const int32_t* seen = std::find(list->distinctIds, list->distinctIds + list->distinct, id);
+        const int32_t* seen = allDistinct ? list->distinctIds + list->distinct
+                                          : std::find(list->distinctIds, list->distinctIds + list->distinct, id);
         if (seen == list->distinctIds + list->distinct) {
             list->distinctIds[list->distinct] = id;
             list->distinctPointers[list->distinct] = node;
