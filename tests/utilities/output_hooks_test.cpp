@@ -37,6 +37,17 @@ TEST_F(OutputHooksTest, WithoutHooksLinesGoToTheStandardStreams)
     xfuncflush();
 }
 
+TEST_F(OutputHooksTest, AResetTakesOutEveryInstalledHook)
+{
+    OutputCapture capture;
+    xfuncresetoutput();
+    EXPECT_FALSE(xfuncnotify(1, 2, 3));
+    testing::internal::CaptureStdout();
+    xfuncmessage("after");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "after\n");
+    EXPECT_TRUE(capture.calls().empty());
+}
+
 TEST_F(OutputHooksTest, EachLineGoesToItsOwnHook)
 {
     OutputCapture capture;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+OutputHooks g_outputHooks;
+
 namespace {
 
 constexpr int32_t kCopyApplication = 16;
@@ -15,7 +17,6 @@ constexpr int64_t kMsPerDay = 86400000;
 constexpr size_t kFunctionNameSize = 256;
 
 struct OutputState {
-    OutputHooks hooks;
     MessageScriptLink script;
     char messageFunction[kFunctionNameSize] = {};
     bool timing = false;
@@ -38,8 +39,8 @@ void textLine(void (*hook)(const char*), const char* text)
 {
     if (hook)
         hook(text);
-    else if (g_out.hooks.defaultText)
-        g_out.hooks.defaultText(text);
+    else if (g_outputHooks.defaultText)
+        g_outputHooks.defaultText(text);
     else
         toStream(stdout, text);
 }
@@ -48,8 +49,8 @@ void errorLine(void (*hook)(const char*), const char* text)
 {
     if (hook)
         hook(text);
-    else if (g_out.hooks.defaultError)
-        g_out.hooks.defaultError(text);
+    else if (g_outputHooks.defaultError)
+        g_outputHooks.defaultError(text);
     else
         toStream(stderr, text);
 }
@@ -58,12 +59,12 @@ void errorLine(void (*hook)(const char*), const char* text)
 
 void xfuncsethooks(const OutputHooks& hooks)
 {
-    g_out.hooks = hooks;
+    g_outputHooks = hooks;
 }
 
 const OutputHooks& xfuncgethooks()
 {
-    return g_out.hooks;
+    return g_outputHooks;
 }
 
 void xfuncsetmessagefunction(const char* name)
@@ -105,53 +106,45 @@ void xfuncmessage(const char* text)
                     ++i;
             }
             copy[k] = '\0';
-            textLine(g_out.hooks.message, copy);
+            textLine(g_outputHooks.message, copy);
             MemFree(kCopyApplication, copy, __FILE__, __LINE__);
             return;
         }
     }
-    textLine(g_out.hooks.message, text);
+    textLine(g_outputHooks.message, text);
 }
 
 void xfuncerror(const char* text)
 {
-    errorLine(g_out.hooks.error, text);
+    errorLine(g_outputHooks.error, text);
 }
 
 void xfuncerrorcont(const char* text)
 {
-    errorLine(g_out.hooks.errorContinuation, text);
+    errorLine(g_outputHooks.errorContinuation, text);
 }
 
 void xfuncui(const char* text)
 {
-    textLine(g_out.hooks.userInterface, text);
+    textLine(g_outputHooks.userInterface, text);
 }
 
 void xfuncecho(const char* text)
 {
     if (g_out.timing)
         xfunctiming();
-    textLine(g_out.hooks.echo, text);
+    textLine(g_outputHooks.echo, text);
 }
 
 int32_t xfuncquery(int32_t kind, const char* text)
 {
-    return g_out.hooks.query ? g_out.hooks.query(kind, text) : -1;
-}
-
-bool xfuncnotify(int32_t kind, intptr_t a, intptr_t b)
-{
-    if (!g_out.hooks.notify)
-        return false;
-    g_out.hooks.notify(kind, a, b);
-    return true;
+    return g_outputHooks.query ? g_outputHooks.query(kind, text) : -1;
 }
 
 void xfuncflush()
 {
-    if (g_out.hooks.flush)
-        g_out.hooks.flush();
+    if (g_outputHooks.flush)
+        g_outputHooks.flush();
 }
 
 int32_t utlcputimems()
@@ -184,4 +177,5 @@ void xfuncclearflag()
 void xfuncresetoutput()
 {
     g_out = OutputState{};
+    g_outputHooks = OutputHooks{};
 }

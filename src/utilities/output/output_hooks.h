@@ -55,8 +55,18 @@ void xfuncui(const char* text);
 void xfuncecho(const char* text);
 // The query hook's answer, -1 without one.
 int32_t xfuncquery(int32_t kind, const char* text);
+// The slots xfuncsethooks filled; read here so that xfuncnotify, which the
+// command language calls at every statement, costs a test when none is set.
+extern OutputHooks g_outputHooks;
+
 // Whether a hook was there to call, which may have done anything.
-bool xfuncnotify(int32_t kind, intptr_t a, intptr_t b);
+inline bool xfuncnotify(int32_t kind, intptr_t a, intptr_t b)
+{
+    if (!g_outputHooks.notify)
+        return false;
+    g_outputHooks.notify(kind, a, b);
+    return true;
+}
 void xfuncflush();
 
 // Shows the CPU and wall-clock time since the last report and restarts both
