@@ -191,7 +191,9 @@ TEST_F(ElementMembership, UnknownElementsAmongManyGetTheirStatusWhereverTheyStan
     for (int32_t id : ids) meshtest::makeElement(id, meshtest::kQuad4, {1, 2, 3, 4});
     for (int32_t at : c.unknown) ids[size_t(at)] = -at - 1;
     if (c.repeatAt >= 0) ids[size_t(c.repeatAt)] = ids[size_t(c.repeatAt) - 1];
-    if (c.listFirst) ASSERT_EQ(DbFAssociateElementToRegion(1, regionId), 0);
+    if (c.listFirst) {
+      ASSERT_EQ(DbFAssociateElementToRegion(1, regionId), 0);
+    }
     std::vector<int32_t> statuses(ids.size(), -1);
     DbFAssociateElementsToRegion(n, ids.data(), regionId, statuses.data());
     std::vector<int32_t> wantStatuses(ids.size(), 0);
