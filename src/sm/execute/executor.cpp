@@ -640,14 +640,10 @@ inline bool linksFurther(uint8_t storageClass)
 // reference to a record that holds it, as quickHolder finds it; else null.
 inline const SmValue* argumentHolder(const SmExecState& e, const SmValue* formal)
 {
-    if (e.currentLevel < 0 || e.currentLevel > SmMaxCallLevel)
+    const SmValue* actual = smsymargumentrecord(e, formal);
+    if (!actual || actual->storageClass != SmClassReference)
         return nullptr;
-    const SmCallFrame& level = e.levels[e.currentLevel];
-    const int32_t slot = formal->data.argumentSlot;
-    if (!level.arguments || slot < 0 || slot >= level.argumentCount ||
-        level.arguments[slot].storageClass != SmClassReference)
-        return nullptr;
-    const SmValue* h = level.arguments[slot].data.value;
+    const SmValue* h = actual->data.value;
     if (!h || h->bounds || (h->dataType != SmTypeInteger && h->dataType != SmTypeReal) ||
         linksFurther(h->storageClass))
         return nullptr;
@@ -738,7 +734,7 @@ constexpr int32_t kVerifyOpcode = 3;
 // else a REAL scalar), and the step of that holder.
 inline bool forContinuesAs(bool integer, const SmValue* h, const SmControlBlock* b)
 {
-    if (integer) // the difference in 64 bits cannot overflow
+    if (integer)
         return b->step.integer < 0 ? h->data.integer >= b->limit.integer : h->data.integer <= b->limit.integer;
     const float d = h->data.real - b->limit.real;
     return (b->step.real < 0.0f ? -d : d) <= 0.0f;
@@ -1335,15 +1331,11 @@ void verifyMemory(int32_t point);
         return nullptr;
     // What argumentHolder checks, its holder's type tested once against the
     // formal's.
-    if (static_cast<uint32_t>(e.currentLevel) > SmMaxCallLevel)
+    const SmValue* actual = smsymargumentrecord(e, v);
+    if (!actual)
         return nullptr;
-    const SmCallFrame& level = e.levels[e.currentLevel];
-    const int32_t slot = v->data.argumentSlot;
-    if (!level.arguments || slot < 0 || slot >= level.argumentCount)
-        return nullptr;
-    const SmValue& actual = level.arguments[slot];
-    const SmValue* h = actual.data.value;
-    if (actual.storageClass != SmClassReference || !h || h->dataType != type || h->bounds ||
+    const SmValue* h = actual->data.value;
+    if (actual->storageClass != SmClassReference || !h || h->dataType != type || h->bounds ||
         linksFurther(h->storageClass))
         return nullptr;
     return h;
@@ -2769,13 +2761,11 @@ bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
 {
     if (st.depth >= SmStackSize)
         return false;
-    int32_t kind;
     if (held.variable) {
         if (!plainRecord(smsymwalk(held.variable, false), target))
             return false;
-        kind = held.copy ? SmStackCopy : SmStackReference;
     } else {
-        kind = held.logical ? SmStackLogical : (held.number.integer ? SmStackInteger : SmStackReal);
+        const int32_t kind = held.logical ? SmStackLogical : (held.number.integer ? SmStackInteger : SmStackReal);
         literalRecord(kind, kEmptyValue.data, target);
         if (kind == SmStackReal)
             target->data.real = held.number.r;
