@@ -161,6 +161,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
     std::unique_ptr<int32_t[]> nodeIds;
     int32_t nodeRoom = 0;
     KnownTopology lastTopology;
+    KnownTopology wedgeTopology;  // its own, so wedges among bricks leave the bricks' one
     for (int32_t i = 0; i < n; ++i)
     {
         IFMElement* element = elements[i];
@@ -213,7 +214,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
             const int kept[6] = {0, 1, 2, 4, 5, 6};
             for (int k = 0; k < 6; ++k)
                 wedgeNodes[k] = nodeIds[kept[k]];
-            LookUpTopology(e, kWedgeShape, 6, &e.topology, lastTopology, log);
+            LookUpTopology(e, kWedgeShape, 6, &e.topology, wedgeTopology, log);
             createNodes = wedgeNodes.get();
             createCount = 6;
         }

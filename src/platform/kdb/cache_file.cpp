@@ -553,7 +553,7 @@ KdfResult CacheFile::deletePage(int32_t page) {
   if (c.db->ensureWritable() != KdbResult::Success) return KdfIoError;
   sqlite3_stmt* st = c.db->prepare("DELETE FROM kdb_page WHERE id=?");
   if (!st) return KdfIoError;
-  c.nextId = 0;  // the last row's number may come free
+  if (page == c.nextId - 1) c.nextId = 0;  // the last row's number may come free
   sqlite3_bind_int(st, 1, page);
   if (stepPageRow(c.db, st) != SQLITE_DONE) return KdfIoError;
   bool existed = sqlite3_changes(c.db->db) > 0;

@@ -1194,18 +1194,13 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
       else if (v < lo[size_t(f)] || v > hi[size_t(f)]) bad = KdbResult::BadArgument;
     }
   if (bad != KdbResult::Success) --valid;
-  // A checked integer field's cell is the integer itself; only real fields
-  // take the cell's conversion.
-  std::vector<char> real(size_t(fields), 0);
-  for (int32_t f = 0; f < fields; ++f) {
-    const KdbType t = k.fields()[f]->type();
-    real[size_t(f)] = t == KdbType::Float || t == KdbType::Double;
-  }
+  // A ranged field's cell is the integer itself; the others are real fields
+  // (setInt refuses any other kind) and take the cell's conversion.
   // A field with one cell in every row, or an integer one counting up by
   // one a row (consecutive ids), is bound once a statement.
   std::vector<char> same(size_t(fields), valid > 1 ? Impl::kCellSame : char{0});
   for (int32_t f = 0; f < fields; ++f)
-    if (valid > 1 && !real[size_t(f)] && cells[fields + f] != cells[f]) same[size_t(f)] = Impl::kCellCounting;
+    if (valid > 1 && ranged[size_t(f)] && cells[fields + f] != cells[f]) same[size_t(f)] = Impl::kCellCounting;
   for (int32_t row = 1; row < valid; ++row)
     for (int32_t f = 0; f < fields; ++f) {
       const int64_t v = cells[int64_t{row} * fields + f];
@@ -1220,7 +1215,7 @@ KdbResult Database::insertMany(const KdbKey& k, int32_t count, const int64_t* ce
         const int64_t* rowCells = cells + int64_t{row} * fields;
         for (int32_t f = 0; f < fields; ++f) {
           if (at[f] == 0) continue;
-          if (!real[size_t(f)]) {
+          if (ranged[size_t(f)]) {
             sqlite3_bind_int64(s, at[f], rowCells[f]);
             continue;
           }

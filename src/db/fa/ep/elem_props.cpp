@@ -154,15 +154,13 @@ void DbFAssociateElementsToRegion(int32_t count, const int32_t* elementIds, int3
   // Once the list is known, elements are looked up a slice at a time; a
   // slice with an unknown element is looked at one by one.
   constexpr int32_t kSlice = 4096;
-  std::vector<DbPersistentPtr> found;
   DbPersistentPtr p{};
   int32_t single = 0;  // elements left to look up one by one
   for (int32_t i = 0; i < count;) {
     findList();
     if (!list.isNull() && single == 0) {
       const int32_t n = std::min(kSlice, count - i);
-      found.resize(size_t(n));
-      if (mDbLookupElementKeyIds(n, elementIds + i, found.data()) == 0) {
+      if (mDbLookupElementKeyIds(n, elementIds + i, nullptr) == 0) {
         for (const int32_t end = i + n; i < end; ++i) {
           statuses[i] = 0;
           run.push_back(elementIds[i]);
