@@ -1,6 +1,5 @@
 #include "import/export_log.h"
 
-#include "db/util/float_narrowing.h"
 #include "utilities/message/template_format.h"
 
 #include <algorithm>
@@ -26,11 +25,6 @@ void LogCallFailure(CMessage& log, const char* call, int32_t status)
 {
     if (status != 0)
         log << " " << call << " Failed with Code \t" << status << std::endl;
-}
-
-bool FitsFloat(double value)
-{
-    return dbFitsFloat(value);
 }
 
 void LogValueBeyondFloat(CMessage& log, const std::string& item, double value)

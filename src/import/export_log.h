@@ -1,6 +1,7 @@
 #pragma once
 // Log lines shared by the driver and the family exporters.
 
+#include "db/util/float_narrowing.h"
 #include "feak7/import_log.h"
 
 #include <cstddef>
@@ -23,7 +24,10 @@ void LogCallFailure(CMessage& log, const char* call, int32_t status);
 // for such a value (and a NaN); LogValueBeyondFloat writes the error line
 // that names the item ("node 12") and gives message 13100033.
 inline constexpr int32_t kImportValueBeyondFloat = 13100033;
-bool FitsFloat(double value);
+inline bool FitsFloat(double value)
+{
+    return dbFitsFloat(value);
+}
 void LogValueBeyondFloat(CMessage& log, const std::string& item, double value);
 
 // Doubles of one item narrowed for the database: the first that does not
