@@ -12,10 +12,8 @@ constexpr int32_t kLineLength = 512;
 
 } // namespace
 
-int32_t ImportCount(int32_t count, const char* where, const char* what, CMessage& log)
+int32_t ImportNegativeCount(int32_t count, const char* where, const char* what, CMessage& log)
 {
-    if (count >= 0)
-        return count;
     log << "ERROR - " << where << " - : " << std::endl;
     log << "Count of " << what << " = " << count << " is negative; taken as 0." << std::endl;
     return 0;

@@ -12,7 +12,12 @@
 // A count from the reader's model, never below 0: a negative count sizes
 // nothing, and is logged as an error of the operation named by where
 // ("CFMFeaModel::Export()") for the family named by what ("Nodes").
-int32_t ImportCount(int32_t count, const char* where, const char* what, CMessage& log);
+// ImportNegativeCount writes that error and gives 0.
+int32_t ImportNegativeCount(int32_t count, const char* where, const char* what, CMessage& log);
+inline int32_t ImportCount(int32_t count, const char* where, const char* what, CMessage& log)
+{
+    return count >= 0 ? count : ImportNegativeCount(count, where, what, log);
+}
 
 
 // The failure line of one database call: a blank, the call's name,
