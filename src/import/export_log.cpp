@@ -1,6 +1,5 @@
 #include "import/export_log.h"
 
-#include "db/util/float_narrowing.h"
 #include "utilities/message/template_format.h"
 
 #include <algorithm>
@@ -13,10 +12,8 @@ constexpr int32_t kLineLength = 512;
 
 } // namespace
 
-int32_t ImportCount(int32_t count, const char* where, const char* what, CMessage& log)
+int32_t ImportNegativeCount(int32_t count, const char* where, const char* what, CMessage& log)
 {
-    if (count >= 0)
-        return count;
     log << "ERROR - " << where << " - : " << std::endl;
     log << "Count of " << what << " = " << count << " is negative; taken as 0." << std::endl;
     return 0;
@@ -26,11 +23,6 @@ void LogCallFailure(CMessage& log, const char* call, int32_t status)
 {
     if (status != 0)
         log << " " << call << " Failed with Code \t" << status << std::endl;
-}
-
-bool FitsFloat(double value)
-{
-    return dbFitsFloat(value);
 }
 
 void LogValueBeyondFloat(CMessage& log, const std::string& item, double value)

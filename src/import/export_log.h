@@ -1,6 +1,7 @@
 #pragma once
 // Log lines shared by the driver and the family exporters.
 
+#include "db/util/float_narrowing.h"
 #include "feak7/import_log.h"
 
 #include <cstddef>
@@ -11,7 +12,12 @@
 // A count from the reader's model, never below 0: a negative count sizes
 // nothing, and is logged as an error of the operation named by where
 // ("CFMFeaModel::Export()") for the family named by what ("Nodes").
-int32_t ImportCount(int32_t count, const char* where, const char* what, CMessage& log);
+// ImportNegativeCount writes that error and gives 0.
+int32_t ImportNegativeCount(int32_t count, const char* where, const char* what, CMessage& log);
+inline int32_t ImportCount(int32_t count, const char* where, const char* what, CMessage& log)
+{
+    return count >= 0 ? count : ImportNegativeCount(count, where, what, log);
+}
 
 
 // The failure line of one database call: a blank, the call's name,
@@ -23,7 +29,10 @@ void LogCallFailure(CMessage& log, const char* call, int32_t status);
 // for such a value (and a NaN); LogValueBeyondFloat writes the error line
 // that names the item ("node 12") and gives message 13100033.
 inline constexpr int32_t kImportValueBeyondFloat = 13100033;
-bool FitsFloat(double value);
+inline bool FitsFloat(double value)
+{
+    return dbFitsFloat(value);
+}
 void LogValueBeyondFloat(CMessage& log, const std::string& item, double value);
 
 // Doubles of one item narrowed for the database: the first that does not

@@ -18,6 +18,18 @@ namespace {
 constexpr int32_t kDuplicateId = 13000004;
 constexpr const char* kNodes = "CFMNode::ExportNodes()";
 
+// The room an item's class name is read into.
+constexpr size_t kClassNameRoom = 256;
+
+// Whether the class name read into its whole room is want: comparing want
+// with its terminator answers as strcmp does, without a library call.
+template <size_t N>
+bool IsClass(const char (&name)[kClassNameRoom], const char (&want)[N])
+{
+    static_assert(N <= kClassNameRoom);
+    return std::memcmp(name, want, N) == 0;
+}
+
 // The id of a frame: its item part, reached through its geometric part;
 // fallback when the frame leaves it unwritten.
 int32_t FrameId(IFMCoordinateFrame* frame, int32_t fallback)
@@ -167,6 +179,7 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         results(size, 0);
     LargeVector<float> xyz(3 * size, 0.0f);
     std::vector<bool> refused(size, false);
+    size_t refusedCount = 0;
     FrameLookup frames(model, log);
     // The items of the node at hand; its room is kept for the next node.
     std::vector<IFMItem*> items;
@@ -200,10 +213,10 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         {
             if (!item)
                 continue;
-            char className[256] = {};
+            char className[kClassNameRoom] = {};
             item->GetTheClassName(className);
             className[sizeof className - 1] = '\0';
-            if (std::strcmp(className, "IFMPoint") == 0)
+            if (IsClass(className, "IFMPoint"))
             {
                 if (++points > 1)
                     continue;
@@ -212,7 +225,7 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
                 if (point)
                     static_cast<IFMPoint*>(point)->GetPoint(local);
             }
-            else if (std::strcmp(className, "IFMCoordinateFrame") == 0)
+            else if (IsClass(className, "IFMCoordinateFrame"))
             {
                 int frameId = NodeFrameId(item);
                 referenceFrames[i] = frameId;
@@ -240,23 +253,27 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         {
             LogValueBeyondFloat(log, "node " + std::to_string(id), range.beyond);
             refused[i] = true;
+            ++refusedCount;
         }
     }
 
     // Refused nodes are left out; the rest keep their order.
-    size_t kept = 0;
-    for (size_t i = 0; i < size; ++i)
+    if (refusedCount != 0)
     {
-        if (refused[i])
-            continue;
-        ids[kept] = ids[i];
-        referenceFrames[kept] = referenceFrames[i];
-        analysisFrames[kept] = analysisFrames[i];
-        for (size_t j = 0; j < 3; ++j)
-            xyz[3 * kept + j] = xyz[3 * i + j];
-        ++kept;
+        size_t kept = 0;
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (refused[i])
+                continue;
+            ids[kept] = ids[i];
+            referenceFrames[kept] = referenceFrames[i];
+            analysisFrames[kept] = analysisFrames[i];
+            for (size_t j = 0; j < 3; ++j)
+                xyz[3 * kept + j] = xyz[3 * i + j];
+            ++kept;
+        }
+        n = static_cast<int32_t>(kept);
     }
-    n = static_cast<int32_t>(kept);
 
     int32_t status = ImportDb().createNodes(n, analysisFrames.data(), referenceFrames.data(),
                                             xyz.data(), 0, ids.data(), results.data());

@@ -133,6 +133,38 @@ TEST_F(FemCreateTest, AZeroAmongGivenIdsTakesTheNextFreeIdAndMakesNoNodeZero) {
   EXPECT_EQ(largestNodeId(), 10);
 }
 
+// Each new node joins the creation group in both directions, visible, with
+// its own record's pointer.
+TEST_F(FemCreateTest, CreatedNodesJoinTheCreationGroupWithTheirRecords) {
+  std::vector<int32_t> ids{4, 9, 0};
+  std::vector<float> xyz(9, 0.0f);
+  int32_t frames[3] = {0, 0, 0}, failing = 0;
+  ASSERT_EQ(DbFCreateNodes(3, frames, frames, xyz.data(), kGroup, ids.data(), &failing), 0);
+  ASSERT_EQ(ids, (std::vector<int32_t>{4, 9, 10}));
+  DbIndexDescriptor* nodeGroup = dbClassIndex(kDbNodeClass, "node_group");
+  for (int32_t id : ids) {
+    SCOPED_TRACE(id);
+    const int32_t probe[2] = {id, 0};
+    int32_t member[2] = {0, 0};
+    ASSERT_EQ(dbIndexSearch(nodeGroup, kDbIndexFirstAtOrAbove, probe, member, nullptr), 0);
+    ASSERT_EQ(member[0], id);
+    const int32_t group = member[1];
+    EXPECT_NE(group, 0);
+    DbPersistentPtr record{}, linked{};
+    ASSERT_EQ(mDbLookupNodeKeyId(id, &record), 0);
+    const int32_t key[2] = {group, id};
+    ASSERT_EQ(dbIndexLookup(dbClassIndex(kDbNodeClass, "group_node"), key, &linked), 0);
+    EXPECT_EQ(linked.segment, record.segment);
+    EXPECT_EQ(linked.offset, record.offset);
+    EXPECT_EQ(dbIndexLookup(dbClassIndex(kDbNodeClass, "hidden_group_node"), key, nullptr), kDbNotFound);
+    // One group only.
+    const int32_t next[2] = {id, group + 1};
+    int32_t after[2] = {0, 0};
+    const int32_t st = dbIndexSearch(nodeGroup, kDbIndexFirstAtOrAbove, next, after, nullptr);
+    EXPECT_TRUE(st == kDbNotFound || after[0] != id);
+  }
+}
+
 TEST_F(FemCreateTest, DoubleCoordinatesAndFramesAreStored) {
   int32_t ids[1] = {0}, failing = 0;
   const double xyz[3] = {1e300, -0.5, 2.0};

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -243,6 +247,91 @@ TEST(NodeImportTest, ExtraPointOfANodeIsLoggedAndCannotShiftTheOtherNodes)
     EXPECT_EQ(db.nodes[2].xyz, (std::array<float, 3>{2, 2, 2}));
     EXPECT_EQ(db.nodes[3].xyz, (std::array<float, 3>{0, 0, 0}));
     EXPECT_EQ(db.nodes[4].xyz, (std::array<float, 3>{4, 4, 4}));
+}
+
+// An item whose class name is given as the bytes it writes into the
+// importer's room: they may run on past a terminator, stop short of one or
+// fill the whole room.
+template <class Base>
+class Named : public Base
+{
+public:
+    template <class... Args>
+    explicit Named(std::string bytes, Args&&... args) : Base(std::forward<Args>(args)...), bytes_(std::move(bytes))
+    {
+    }
+    unsigned int GetTheClassName(char* name) override
+    {
+        std::memcpy(name, bytes_.data(), bytes_.size());
+        return 0;
+    }
+
+private:
+    std::string bytes_;
+};
+
+// A node whose items the test gives.
+class ItemsNode : public fake::Node
+{
+public:
+    ItemsNode(int id, std::vector<IFMItem*> items) : fake::Node(id, {}), items_(std::move(items)) {}
+    unsigned int GetNumItems(int* count) override
+    {
+        *count = static_cast<int>(items_.size());
+        return 0;
+    }
+    unsigned int EnumItems(IFMItem** items) override
+    {
+        for (size_t k = 0; k < items_.size(); ++k)
+            items[k] = items_[k];
+        return 0;
+    }
+
+private:
+    std::vector<IFMItem*> items_;
+};
+
+TEST(NodeImportTest, ItemsCountAsPointsOrFramesOnlyByTheirWholeClassName)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        const char* label;
+        std::string pointName, frameName;
+        bool point, frame;
+    };
+    const std::string room(255, 'x');
+    const Case cases[] = {
+        {"exact", "IFMPoint\0"s, "IFMCoordinateFrame\0"s, true, true},
+        {"bytes after the terminator", "IFMPoint\0junk"s, "IFMCoordinateFrame\0IFMPoint\0"s, true, true},
+        {"no terminator written", "IFMPoint"s, "IFMCoordinateFrame"s, true, true},
+        {"one letter short", "IFMPoin\0"s, "IFMCoordinateFram\0"s, false, false},
+        {"one letter more", "IFMPointX\0"s, "IFMCoordinateFrames\0"s, false, false},
+        {"other case", "ifmpoint\0"s, "IFMCOORDINATEFRAME\0"s, false, false},
+        {"nothing written", ""s, ""s, false, false},
+        {"whole room, no terminator", "IFMPoint" + room.substr(0, 248), "IFMCoordinateFrame" + room.substr(0, 238),
+         false, false},
+    };
+    int id = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ++id;
+        FakeImportDb db;
+        fake::Model model;
+        Named<fake::Point> point(c.pointName, std::array<double, 3>{1, 2, 3});
+        Named<fake::Frame> frame(c.frameName, 6, 1u, std::array<double, 3>{0, 0, 0}, fake::kIdentity);
+        model.nodes.push_back(std::make_unique<ItemsNode>(id, std::vector<IFMItem*>{&frame, &point}));
+        TestLog out;
+        CFMNode node;
+        EXPECT_EQ(node.ExportNodes(&model, out.log), 0u);
+        ASSERT_EQ(db.nodes.size(), 1u);
+        const FakeNode& made = db.nodes.begin()->second;
+        EXPECT_EQ(made.xyz, c.point ? (std::array<float, 3>{1, 2, 3}) : (std::array<float, 3>{0, 0, 0}));
+        EXPECT_EQ(out.has("Node " + std::to_string(id) + " has no point; it is placed at the origin."), !c.point);
+        EXPECT_EQ(made.referenceFrame, c.frame ? 6 : 0);
+        EXPECT_EQ(made.analysisFrame, c.frame ? 6 : 0);
+    }
 }
 
 } // namespace

@@ -270,7 +270,7 @@ int32_t createNodes(int32_t count, const int32_t* referenceFrames, const int32_t
         node->visible = 1;
         if (const int32_t st = mDbInsertNodeAnalysisIds(id, analysisFrames[i], referenceFrames[i]); st != 0)
             return st;
-        mDbAddNodeToGroup(pointer, group);
+        mDbLinkNodeToGroup(id, node->visible != 0, group, pointer);
         if (step != 0 && i % step == 0) progressPercent(static_cast<int32_t>(int64_t{i} * 100 / count));
     }
     cls.largestId = next - 1;

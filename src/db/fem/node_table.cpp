@@ -157,7 +157,12 @@ int32_t mDbAddNodeToGroup(DbPersistentPtr pointer, int32_t groupId)
         return st;
     }
     const auto* node = static_cast<const DbNodeRecord*>(a);
-    return dbGroupLinkAdd(groupIndexes(), node->id, node->visible != 0, groupId, pointer);
+    return mDbLinkNodeToGroup(node->id, node->visible != 0, groupId, pointer);
+}
+
+int32_t mDbLinkNodeToGroup(int32_t id, bool visible, int32_t groupId, DbPersistentPtr pointer)
+{
+    return dbGroupLinkAdd(groupIndexes(), id, visible, groupId, pointer);
 }
 
 int32_t mDbDeleteNodeFromGroups(int32_t id)

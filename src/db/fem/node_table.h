@@ -48,6 +48,9 @@ int32_t mDbInitNodesByGeometry(DbNodeGeometryIterator* iterator, int32_t kind, i
 DbNodeRecord* mDbNextNodeByGeometry(DbNodeGeometryIterator* iterator);
 
 int32_t mDbAddNodeToGroup(DbPersistentPtr pointer, int32_t groupId);
+// The same for a node whose id and visibility the caller holds, without
+// reading its record back.
+int32_t mDbLinkNodeToGroup(int32_t id, bool visible, int32_t groupId, DbPersistentPtr pointer);
 int32_t mDbDeleteNodeFromGroups(int32_t id);
 
 int32_t mDbGetNodeGeometry(int32_t id, int32_t* kind, int32_t* geometryId, void* data);
