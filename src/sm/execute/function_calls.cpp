@@ -1,5 +1,6 @@
 #include "sm/execute/sm_exec.h"
 
+#include "sm/execute/sm_frame.h"
 #include "sm/execute/sm_site.h"
 #include "sm/execute/sm_stack.h"
 #include "sm/execute/sm_temps.h"
@@ -302,25 +303,54 @@ void journalCall(const char* name, int32_t count, SmValue* arguments)
     smdynstrreset(&text);
 }
 
+[[gnu::always_inline]] inline void startCallee(SmFunction* callee)
+{
+    if (!smexestartframe(callee)) {
+        --ex().currentLevel;
+        smstate().report.runStop = true;
+    }
+}
+
+// The record entered at the new level, or null after a report; with start,
+// its frame is started too.
+SmFunction* callRecords(const char* name, int32_t count, SmValue* arguments, const std::vector<int32_t>* known,
+                        bool start)
+{
+    SmExecState& e = ex();
+    if (e.currentLevel >= SmMaxCallLevel) {
+        smerrorvoid(103, 7000026);
+        return nullptr;
+    }
+    SmExecState::LevelRecord found;
+    SmFunction* f = findFunction(name, &found, known);
+    if (!f)
+        return nullptr;
+    callTrace(name);
+    if (!argumentsMatch(f, count, arguments) || !enterLevel(f, count, arguments))
+        return nullptr;
+    e.levelRecords[e.currentLevel] = found;
+    if (start)
+        startCallee(f);
+    return f;
+}
+
 } // namespace
 
 void smexecallrecords(const char* name, int32_t count, SmValue* arguments, SmFunction** function,
                       const std::vector<int32_t>* known)
 {
-    SmExecState& e = ex();
-    if (e.currentLevel >= SmMaxCallLevel) {
-        smerrorvoid(103, 7000026);
-        return;
-    }
-    SmExecState::LevelRecord found;
-    SmFunction* f = findFunction(name, &found, known);
-    if (!f)
-        return;
-    callTrace(name);
-    if (!argumentsMatch(f, count, arguments) || !enterLevel(f, count, arguments))
-        return;
-    e.levelRecords[e.currentLevel] = found;
-    *function = f;
+    if (SmFunction* f = callRecords(name, count, arguments, known, false))
+        *function = f;
+}
+
+SmFunction* smexecallstart(const char* name, int32_t count, SmValue* arguments, const std::vector<int32_t>* records)
+{
+    return callRecords(name, count, arguments, records, true);
+}
+
+void smexestartcallee(SmFunction* callee)
+{
+    startCallee(callee);
 }
 
 extern "C" {
