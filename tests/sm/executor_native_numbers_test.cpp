@@ -788,6 +788,59 @@ TEST_F(NativeNumberTest, TheIdleRecordSearchFollowsRunsStartedFromOutside)
         EXPECT_EQ(f.flags & SmFuncRunning, 0);
 }
 
+TEST_F(NativeNumberTest, CallsNearTheLevelLimitTraceAndRefuseAsTheOpcodesDo)
+{
+    // f(n) = g(n + 1) + g(2), g(k) = h(k) and h(k) = k * 10, with the call
+    // and exit traces on: started two levels below the limit, g runs at
+    // level 200 and its call of h is refused there.
+    KclAssembler h("h");
+    const int16_t k = h.formal("k", SmTypeInteger, 0);
+    h.stmt(1).pushId(k).pushInt(10).op(SmOprTimes).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(h.install(), nullptr);
+    KclAssembler g("g");
+    const int16_t j = g.formal("k", SmTypeInteger, 0);
+    const int16_t callH = g.function("h");
+    g.stmt(1).pushId(callH).pushId(j).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(g.install(), nullptr);
+    KclAssembler f("f");
+    const int16_t n = f.formal("n", SmTypeInteger, 0);
+    const int16_t callG = f.function("g");
+    f.stmt(1).pushId(callG).pushId(n).pushInt(1).op(SmOprPlus).op(SmOprFuncCall).i16(1);
+    f.pushId(callG).pushInt(2).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(f.install(), nullptr);
+    struct Start {
+        int32_t level;
+        bool refused;
+        int32_t result;
+    };
+    for (const Start start : {Start{-1, false, 50}, Start{197, false, 50}, Start{198, true, 0}}) {
+        SCOPED_TRACE(start.level);
+        std::vector<std::string> traces[2];
+        Outcome outcomes[2];
+        for (const bool opcodeByOpcode : {false, true}) {
+            state().exec.currentLevel = start.level;
+            state().options.traceWord = 0x1 | 0x8;
+            outcomes[opcodeByOpcode] = runWith(opcodeByOpcode, "f", {smtestint(2)});
+            state().options.traceWord = 0;
+            EXPECT_EQ(state().exec.currentLevel, start.level) << opcodeByOpcode;
+            state().exec.currentLevel = -1;
+            traces[opcodeByOpcode] = messages();
+        }
+        EXPECT_EQ(traces[0], traces[1]);
+        EXPECT_EQ(outcomes[0].errors, outcomes[1].errors);
+        // The refusal stops the run: g's exit, then f's.
+        EXPECT_EQ(traces[0].size(), start.refused ? 4u : 10u);
+        EXPECT_EQ(reported(7000026), start.refused);
+        if (!start.refused) {
+            EXPECT_EQ(outcomes[0].result.dataType, SmTypeInteger);
+            EXPECT_EQ(outcomes[0].result.data.integer, start.result);
+            EXPECT_EQ(outcomes[1].result.data.integer, start.result);
+        }
+        for (const SmFunction& r : state().functions.records)
+            EXPECT_EQ(r.flags & SmFuncRunning, 0);
+    }
+}
+
 TEST_F(NativeNumberTest, ScalarResultsKeepTheirHoldersRecordShape)
 {
     // RETURN of a REAL local comes back as a copy of the local's record; of a

@@ -3199,7 +3199,7 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
     // start above them.
     SmStackState& st = smstate().stack;
     const int32_t depth = st.depth;
-    SmExecFrame* f = smexestartframe(fn);
+    SmExecFrame* f = smexestartframe(fn, smexedecodedslot(fn));
     if (f) {
         f->runOwner = 1;
         run(result);

@@ -303,9 +303,9 @@ void journalCall(const char* name, int32_t count, SmValue* arguments)
     smdynstrreset(&text);
 }
 
-[[gnu::always_inline]] inline void startCallee(SmFunction* callee)
+[[gnu::always_inline]] inline void startCallee(SmFunction* callee, SmDecodedCode* slot)
 {
-    if (!smexestartframe(callee)) {
+    if (!smexestartframe(callee, slot)) {
         --ex().currentLevel;
         smstate().report.runStop = true;
     }
@@ -325,12 +325,17 @@ SmFunction* callRecords(const char* name, int32_t count, SmValue* arguments, con
     SmFunction* f = findFunction(name, &found, known);
     if (!f)
         return nullptr;
+    // Its decoded form: a record found by name sits at that table slot (read
+    // before any output hook can run and change the lists).
+    SmDecodedCode* slot = nullptr;
+    if (start)
+        slot = found.records ? &e.decoded[(*found.records)[found.position]] : smexedecodedslot(f);
     callTrace(name);
     if (!argumentsMatch(f, count, arguments) || !enterLevel(f, count, arguments))
         return nullptr;
     e.levelRecords[e.currentLevel] = found;
     if (start)
-        startCallee(f);
+        startCallee(f, slot);
     return f;
 }
 
@@ -350,7 +355,7 @@ SmFunction* smexecallstart(const char* name, int32_t count, SmValue* arguments, 
 
 void smexestartcallee(SmFunction* callee)
 {
-    startCallee(callee);
+    startCallee(callee, smexedecodedslot(callee));
 }
 
 extern "C" {

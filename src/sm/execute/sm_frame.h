@@ -63,16 +63,17 @@ inline bool smexedecodedcurrent(const SmFunction* fn, const SmDecodedCode& d)
            d.varCount == fn->varCount && d.global == ((fn->flags & SmFuncGlobal) != 0);
 }
 
-// The record's decoded code when it is current, for a frame starting on it;
-// else null, which leaves it to the run to decode it.
-inline SmDecodedCode* smexecurrentdecoded(const SmFunction* fn)
+// The record's decoded code (slot is its decoded form, smexedecodedslot's)
+// when it is current, for a frame starting on it; else null, which leaves it
+// to the run to decode it.
+inline SmDecodedCode* smexecurrentdecoded(const SmFunction* fn, SmDecodedCode* slot)
 {
-    SmDecodedCode* d = fn->code ? smexedecodedslot(fn) : nullptr;
-    return d && smexedecodedcurrent(fn, *d) ? d : nullptr;
+    return slot && fn->code && smexedecodedcurrent(fn, *slot) ? slot : nullptr;
 }
 
-// Step 4 of starting a run: the frame of a function entering the current level.
-[[gnu::always_inline]] inline SmExecFrame* smexestartframe(SmFunction* fn)
+// Step 4 of starting a run: the frame of a function entering the current
+// level; slot is the record's decoded form, smexedecodedslot's.
+[[gnu::always_inline]] inline SmExecFrame* smexestartframe(SmFunction* fn, SmDecodedCode* slot)
 {
     SmExecState& e = smstate().exec;
     SmExecFrame* f = smexetakeframe(fn->controlBlocks);
@@ -88,7 +89,7 @@ inline SmDecodedCode* smexecurrentdecoded(const SmFunction* fn)
     f->rangeCount = 0;
     f->callArgumentCount = 0;
     f->lineWord = 0;
-    f->decoded = smexecurrentdecoded(fn);
+    f->decoded = smexecurrentdecoded(fn, slot);
     f->decodedVersion = smstate().functions.version;
     fn->flags |= SmFuncRunning;
     // Most records have no dynamic storage and are bound already.
