@@ -841,6 +841,50 @@ TEST_F(NativeNumberTest, CallsNearTheLevelLimitTraceAndRefuseAsTheOpcodesDo)
     }
 }
 
+TEST_F(NativeNumberTest, ReturnsLeaveTheLevelsAndTheTraceIndentAsTheyFoundThem)
+{
+    // f = g(1) + g(2), g(k) = h(k) + 1, h(k) = k * 10, with the call trace
+    // on; with the picket check on, the returns take their every step.
+    KclAssembler h("h");
+    const int16_t k = h.formal("k", SmTypeInteger, 0);
+    h.stmt(1).pushId(k).pushInt(10).op(SmOprTimes).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(h.install(), nullptr);
+    KclAssembler g("g");
+    const int16_t j = g.formal("k", SmTypeInteger, 0);
+    const int16_t callH = g.function("h");
+    g.stmt(1).pushId(callH).pushId(j).op(SmOprFuncCall).i16(1).pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
+    g.op(SmOprEndFunction);
+    ASSERT_NE(g.install(), nullptr);
+    KclAssembler f("f");
+    const int16_t callG = f.function("g");
+    f.stmt(1).pushId(callG).pushInt(1).op(SmOprFuncCall).i16(1).pushId(callG).pushInt(2).op(SmOprFuncCall).i16(1);
+    f.op(SmOprPlus).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(f.install(), nullptr);
+    const std::vector<std::string> calls = {"[Call to   f]", " [Call to   g]", "  [Call to   h]", " [Call to   g]",
+                                            "  [Call to   h]"};
+    for (const bool picketCheck : {false, true})
+        for (const bool opcodeByOpcode : {false, true}) {
+            SCOPED_TRACE(testing::Message() << picketCheck << opcodeByOpcode);
+            state().options.traceWord = 0x1;
+            state().options.picketCheck = picketCheck;
+            const Outcome o = runWith(opcodeByOpcode, "f", {});
+            state().options.traceWord = 0;
+            state().options.picketCheck = false;
+            EXPECT_TRUE(o.errors.empty());
+            EXPECT_EQ(o.result.data.integer, 32);
+            EXPECT_EQ(messages(), calls);
+            EXPECT_EQ(state().exec.traceIndent, 0);
+            EXPECT_EQ(state().exec.currentLevel, -1);
+            for (int32_t level = 1; level <= 3; ++level) {
+                EXPECT_EQ(state().exec.levels[level].arguments, nullptr) << level;
+                EXPECT_EQ(state().exec.levels[level].argumentCount, 0) << level;
+                EXPECT_EQ(state().exec.levels[level].function, nullptr) << level;
+            }
+            for (const SmFunction& r : state().functions.records)
+                EXPECT_EQ(r.flags & SmFuncRunning, 0);
+        }
+}
+
 TEST_F(NativeNumberTest, ScalarResultsKeepTheirHoldersRecordShape)
 {
     // RETURN of a REAL local comes back as a copy of the local's record; of a

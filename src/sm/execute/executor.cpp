@@ -2734,9 +2734,59 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     return endReturn(f, plain, result);
 }
 
+// The plain result as the caller's copy entry on top of the stack.
+inline void pushPlainResult(SmStackState& st, const SmExecFrame* f)
+{
+    SmStackEntry& en = st.entries[st.depth++];
+    en.kind = SmStackCopy;
+    copyFields(&en.value, f->scratch2);
+    st.last = &en;
+}
+
+// The level's argument records freed.
+inline void leaveLevel(SmCallFrame& level)
+{
+    level.arguments = nullptr;
+    level.argumentCount = 0;
+    level.function = nullptr;
+}
+
+// The return of a plain result to a caller when none of fullReturn's steps
+// runs code outside the run loop: no temporaries on the level, no exit trace
+// line or picket check, no storage or SWITCH string to free, room on the
+// stack. What they do then, without a call; false touches nothing.
+inline bool quickReturn(SmExecFrame* f)
+{
+    SmState& s = smstate();
+    SmExecState& e = s.exec;
+    const int32_t level = e.currentLevel;
+    SmFunction* fn = f->function;
+    if (level < 0 || level > SmMaxCallLevel || f->runOwner || f->blocksOpened || (s.options.traceWord & 0x48) ||
+        s.options.picketCheck || fn->dynamicStorage || !f->decoded || f->decodedVersion != s.functions.version ||
+        f->decoded->locals)
+        return false;
+    SmCallFrame& frame = e.levels[level];
+    if (frame.temps || frame.stackBase >= SmStackSize)
+        return false;
+    fn->flags &= ~SmFuncRunning;
+    smexerecordidleat(e, level, fn);
+    if (e.journalLevel >= level - 1)
+        e.journalLevel = SmNoJournalLevel;
+    if (e.traceIndent > 0)
+        --e.traceIndent;
+    e.frame = f->previous;
+    f->previous = e.freeFrames; // as releaseFrame keeps it
+    e.freeFrames = f;
+    leaveLevel(frame);
+    s.stack.depth = frame.stackBase; // as smexestackrestore leaves it
+    e.currentLevel = level - 1;
+    pushPlainResult(s.stack, f);
+    return true;
+}
+
 // The return once its value is in the frame's scratch2 (plain: a scalar
 // record that owns no storage).
-bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
+[[gnu::noinline]] bool fullReturn(SmExecFrame* f, bool plain, SmValue* result)
 {
     SmExecState& e = ex();
     SmFunction* fn = f->function;
@@ -2772,19 +2822,13 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
         smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
     releaseFrame(f);
-    if (level >= 0 && level <= SmMaxCallLevel) {
-        e.levels[level].arguments = nullptr;
-        e.levels[level].argumentCount = 0;
-        e.levels[level].function = nullptr;
-    }
+    if (level >= 0 && level <= SmMaxCallLevel)
+        leaveLevel(e.levels[level]);
     SmStackState& st = smstate().stack;
     st.depth = stackBase(e); // as smexestackrestore leaves it
     --e.currentLevel;
     if (plain && st.depth < SmStackSize) {
-        SmStackEntry& en = st.entries[st.depth++];
-        en.kind = SmStackCopy;
-        copyFields(&en.value, f->scratch2);
-        st.last = &en;
+        pushPlainResult(st, f);
         return false;
     }
     if (plain)
@@ -2792,6 +2836,13 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
     smexepushresult(&caller->scratch2);
     smvalinit(&caller->scratch2);
     return false;
+}
+
+bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
+{
+    if (plain && quickReturn(f))
+        return false;
+    return fullReturn(f, plain, result);
 }
 
 void call(SmExecFrame* f, bool special)
