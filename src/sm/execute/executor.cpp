@@ -1,4 +1,5 @@
 #include "sm/execute/sm_exec.h"
+#include "sm/execute/sm_calls.h"
 #include "sm/execute/sm_frame.h"
 
 #include "sm/execute/sm_idle.h"
@@ -2884,7 +2885,7 @@ void call(SmExecFrame* f, bool special)
     else if (site && smexesitestands(*site, name)) {
         // What smexefunctionat does then, the callee's frame started with
         // the level; the result is empty already.
-        if (smexecallstart(name, count, f->arguments, site->records))
+        if (smexecallrecordsat(name, count, f->arguments, site->records, true))
             return;
     } else if (site)
         smexefunctionat(site, name, count, f->arguments, &f->scratch2, &callee);

@@ -21,6 +21,3 @@ inline bool smexesitestands(const SmCallSite& site, const char* name)
 void smexecallrecords(const char* name, int32_t count, SmValue* arguments, SmFunction** function,
                       const std::vector<int32_t>* records);
 
-// smexecallrecords with the callee's frame started at once (the run stops
-// when none can be made): the callee, or null when no level was entered.
-SmFunction* smexecallstart(const char* name, int32_t count, SmValue* arguments, const std::vector<int32_t>* records);
