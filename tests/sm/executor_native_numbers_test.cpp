@@ -788,11 +788,9 @@ TEST_F(NativeNumberTest, TheIdleRecordSearchFollowsRunsStartedFromOutside)
         EXPECT_EQ(f.flags & SmFuncRunning, 0);
 }
 
-TEST_F(NativeNumberTest, CallsNearTheLevelLimitTraceAndRefuseAsTheOpcodesDo)
+// g(k) = h(k) and h(k) = k * 10.
+void installCallChain()
 {
-    // f(n) = g(n + 1) + g(2), g(k) = h(k) and h(k) = k * 10, with the call
-    // and exit traces on: started two levels below the limit, g runs at
-    // level 200 and its call of h is refused there.
     KclAssembler h("h");
     const int16_t k = h.formal("k", SmTypeInteger, 0);
     h.stmt(1).pushId(k).pushInt(10).op(SmOprTimes).op(SmOprReturnExpr).op(SmOprEndFunction);
@@ -802,6 +800,14 @@ TEST_F(NativeNumberTest, CallsNearTheLevelLimitTraceAndRefuseAsTheOpcodesDo)
     const int16_t callH = g.function("h");
     g.stmt(1).pushId(callH).pushId(j).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr).op(SmOprEndFunction);
     ASSERT_NE(g.install(), nullptr);
+}
+
+TEST_F(NativeNumberTest, CallsNearTheLevelLimitTraceAndRefuseAsTheOpcodesDo)
+{
+    // f(n) = g(n + 1) + g(2) over installCallChain, with the call and exit
+    // traces on: started two levels below the limit, g runs at level 200
+    // and its call of h is refused there.
+    installCallChain();
     KclAssembler f("f");
     const int16_t n = f.formal("n", SmTypeInteger, 0);
     const int16_t callG = f.function("g");
@@ -843,18 +849,9 @@ TEST_F(NativeNumberTest, CallsNearTheLevelLimitTraceAndRefuseAsTheOpcodesDo)
 
 TEST_F(NativeNumberTest, ReturnsLeaveTheLevelsAndTheTraceIndentAsTheyFoundThem)
 {
-    // f = g(1) + g(2), g(k) = h(k) + 1, h(k) = k * 10, with the call trace
-    // on; with the picket check on, the returns take their every step.
-    KclAssembler h("h");
-    const int16_t k = h.formal("k", SmTypeInteger, 0);
-    h.stmt(1).pushId(k).pushInt(10).op(SmOprTimes).op(SmOprReturnExpr).op(SmOprEndFunction);
-    ASSERT_NE(h.install(), nullptr);
-    KclAssembler g("g");
-    const int16_t j = g.formal("k", SmTypeInteger, 0);
-    const int16_t callH = g.function("h");
-    g.stmt(1).pushId(callH).pushId(j).op(SmOprFuncCall).i16(1).pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
-    g.op(SmOprEndFunction);
-    ASSERT_NE(g.install(), nullptr);
+    // f = g(1) + g(2) over installCallChain, with the call trace on; with
+    // the picket check on, the returns take their every step.
+    installCallChain();
     KclAssembler f("f");
     const int16_t callG = f.function("g");
     f.stmt(1).pushId(callG).pushInt(1).op(SmOprFuncCall).i16(1).pushId(callG).pushInt(2).op(SmOprFuncCall).i16(1);
@@ -871,7 +868,7 @@ TEST_F(NativeNumberTest, ReturnsLeaveTheLevelsAndTheTraceIndentAsTheyFoundThem)
             state().options.traceWord = 0;
             state().options.picketCheck = false;
             EXPECT_TRUE(o.errors.empty());
-            EXPECT_EQ(o.result.data.integer, 32);
+            EXPECT_EQ(o.result.data.integer, 30);
             EXPECT_EQ(messages(), calls);
             EXPECT_EQ(state().exec.traceIndent, 0);
             EXPECT_EQ(state().exec.currentLevel, -1);

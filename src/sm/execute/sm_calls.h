@@ -128,15 +128,7 @@ inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments)
         SmValue* holder = smsymwalk(&arguments[k], false);
         if (!holder)
             holder = &arguments[k];
-        SmValue& r = store[k];
-        r.slot = -1;
-        r.storageClass = SmClassReference;
-        r.dataType = holder->dataType;
-        r.name = holder->name;
-        r.flags = holder->flags;
-        r.stringMax = holder->stringMax;
-        r.bounds = holder->bounds;
-        r.data.value = holder;
+        smsymargumentreference(holder, &store[k]);
     }
     e.currentLevel = level;
     SmCallFrame& frame = e.levels[level];
