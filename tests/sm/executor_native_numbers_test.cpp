@@ -882,6 +882,25 @@ TEST_F(NativeNumberTest, ReturnsLeaveTheLevelsAndTheTraceIndentAsTheyFoundThem)
         }
 }
 
+TEST_F(NativeNumberTest, AReturnFreesTheTemporariesOfItsLevel)
+{
+    // same() = ("ab" // "cd") == "abcd", whose concatenation leaves a
+    // temporary on its level until the return; f returns same().
+    KclAssembler q("same");
+    q.stmt(1).pushString("ab").pushString("cd").op(SmOprConcatonate).pushString("abcd").op(SmOprEquality);
+    q.op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(q.install(), nullptr);
+    KclAssembler f("f");
+    const int16_t callSame = f.function("same");
+    f.stmt(1).pushId(callSame).op(SmOprFuncCall).i16(0).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(f.install(), nullptr);
+    const Outcome o = both("f");
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.result.dataType, SmTypeLogical);
+    EXPECT_EQ(o.result.data.integer, 1);
+    EXPECT_EQ(state().exec.levels[1].temps, nullptr);
+}
+
 TEST_F(NativeNumberTest, ScalarResultsKeepTheirHoldersRecordShape)
 {
     // RETURN of a REAL local comes back as a copy of the local's record; of a
