@@ -109,6 +109,36 @@ TEST_F(BlockTest, SwitchOnAStringIgnoresCaseAndTrailingBlanks)
     EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(BlockTest, AReturnFromInsideASwitchFreesItsString)
+{
+    // arm(v): SWITCH v: CASE "ABC": RETURN 1; DEFAULT: RETURN 3; END SWITCH,
+    // with no locals; top returns arm("abc") + arm("x").
+    KclAssembler a("arm");
+    const int16_t v = a.formal("v", SmTypeString, 0, true);
+    a.stmt(1).pushId(v).op(SmOprSwitch).pushString("ABC").op(SmOprCaseExpr);
+    const int32_t skip = a.jump(SmOprCase);
+    a.stmt(2).pushInt(1).op(SmOprReturnExpr);
+    a.patch(skip, a.here());
+    a.op(SmOprDefault).stmt(3).pushInt(3).op(SmOprReturnExpr);
+    a.op(SmOprEndSwitch);
+    ASSERT_NE(a.install(), nullptr);
+    KclAssembler top("top");
+    const int16_t f = top.function("arm");
+    top.stmt(1).pushId(f).pushString("abc").op(SmOprFuncCall).i16(1);
+    top.pushId(f).pushString("x").op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprReturnExpr);
+    ASSERT_NE(top.install(), nullptr);
+    EXPECT_EQ(runInt("top"), 4);
+    EXPECT_TRUE(errors().empty());
+    // Every frame given back holds no SWITCH string.
+    int32_t frames = 0;
+    for (const SmExecFrame* k = state().exec.freeFrames; k; k = k->previous, ++frames)
+        for (int32_t b = 0; b < k->blockCapacity; ++b)
+            EXPECT_FALSE(k->blocks[b].kind == SmBlockSwitch && k->blocks[b].valueType == SmTypeString &&
+                         k->blocks[b].value.text)
+                << frames << " " << b;
+    EXPECT_GE(frames, 2);
+}
+
 TEST_F(BlockTest, ListAssignsEachItemInTurn)
 {
     // s = 0; LIST v = 1, 20, 300: s += v; END LIST; RETURN s

@@ -788,6 +788,119 @@ TEST_F(NativeNumberTest, TheIdleRecordSearchFollowsRunsStartedFromOutside)
         EXPECT_EQ(f.flags & SmFuncRunning, 0);
 }
 
+// g(k) = h(k) and h(k) = k * 10.
+void installCallChain()
+{
+    KclAssembler h("h");
+    const int16_t k = h.formal("k", SmTypeInteger, 0);
+    h.stmt(1).pushId(k).pushInt(10).op(SmOprTimes).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(h.install(), nullptr);
+    KclAssembler g("g");
+    const int16_t j = g.formal("k", SmTypeInteger, 0);
+    const int16_t callH = g.function("h");
+    g.stmt(1).pushId(callH).pushId(j).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(g.install(), nullptr);
+}
+
+TEST_F(NativeNumberTest, CallsNearTheLevelLimitTraceAndRefuseAsTheOpcodesDo)
+{
+    // f(n) = g(n + 1) + g(2) over installCallChain, with the call and exit
+    // traces on: started two levels below the limit, g runs at level 200
+    // and its call of h is refused there.
+    installCallChain();
+    KclAssembler f("f");
+    const int16_t n = f.formal("n", SmTypeInteger, 0);
+    const int16_t callG = f.function("g");
+    f.stmt(1).pushId(callG).pushId(n).pushInt(1).op(SmOprPlus).op(SmOprFuncCall).i16(1);
+    f.pushId(callG).pushInt(2).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(f.install(), nullptr);
+    struct Start {
+        int32_t level;
+        bool refused;
+        int32_t result;
+    };
+    for (const Start start : {Start{-1, false, 50}, Start{197, false, 50}, Start{198, true, 0}}) {
+        SCOPED_TRACE(start.level);
+        std::vector<std::string> traces[2];
+        Outcome outcomes[2];
+        for (const bool opcodeByOpcode : {false, true}) {
+            state().exec.currentLevel = start.level;
+            state().options.traceWord = 0x1 | 0x8;
+            outcomes[opcodeByOpcode] = runWith(opcodeByOpcode, "f", {smtestint(2)});
+            state().options.traceWord = 0;
+            EXPECT_EQ(state().exec.currentLevel, start.level) << opcodeByOpcode;
+            state().exec.currentLevel = -1;
+            traces[opcodeByOpcode] = messages();
+        }
+        EXPECT_EQ(traces[0], traces[1]);
+        EXPECT_EQ(outcomes[0].errors, outcomes[1].errors);
+        // The refusal stops the run: g's exit, then f's.
+        EXPECT_EQ(traces[0].size(), start.refused ? 4u : 10u);
+        EXPECT_EQ(reported(7000026), start.refused);
+        if (!start.refused) {
+            EXPECT_EQ(outcomes[0].result.dataType, SmTypeInteger);
+            EXPECT_EQ(outcomes[0].result.data.integer, start.result);
+            EXPECT_EQ(outcomes[1].result.data.integer, start.result);
+        }
+        for (const SmFunction& r : state().functions.records)
+            EXPECT_EQ(r.flags & SmFuncRunning, 0);
+    }
+}
+
+TEST_F(NativeNumberTest, ReturnsLeaveTheLevelsAndTheTraceIndentAsTheyFoundThem)
+{
+    // f = g(1) + g(2) over installCallChain, with the call trace on; with
+    // the picket check on, the returns take their every step.
+    installCallChain();
+    KclAssembler f("f");
+    const int16_t callG = f.function("g");
+    f.stmt(1).pushId(callG).pushInt(1).op(SmOprFuncCall).i16(1).pushId(callG).pushInt(2).op(SmOprFuncCall).i16(1);
+    f.op(SmOprPlus).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(f.install(), nullptr);
+    const std::vector<std::string> calls = {"[Call to   f]", " [Call to   g]", "  [Call to   h]", " [Call to   g]",
+                                            "  [Call to   h]"};
+    for (const bool picketCheck : {false, true})
+        for (const bool opcodeByOpcode : {false, true}) {
+            SCOPED_TRACE(testing::Message() << picketCheck << opcodeByOpcode);
+            state().options.traceWord = 0x1;
+            state().options.picketCheck = picketCheck;
+            const Outcome o = runWith(opcodeByOpcode, "f", {});
+            state().options.traceWord = 0;
+            state().options.picketCheck = false;
+            EXPECT_TRUE(o.errors.empty());
+            EXPECT_EQ(o.result.data.integer, 30);
+            EXPECT_EQ(messages(), calls);
+            EXPECT_EQ(state().exec.traceIndent, 0);
+            EXPECT_EQ(state().exec.currentLevel, -1);
+            for (int32_t level = 1; level <= 3; ++level) {
+                EXPECT_EQ(state().exec.levels[level].arguments, nullptr) << level;
+                EXPECT_EQ(state().exec.levels[level].argumentCount, 0) << level;
+                EXPECT_EQ(state().exec.levels[level].function, nullptr) << level;
+            }
+            for (const SmFunction& r : state().functions.records)
+                EXPECT_EQ(r.flags & SmFuncRunning, 0);
+        }
+}
+
+TEST_F(NativeNumberTest, AReturnFreesTheTemporariesOfItsLevel)
+{
+    // same() = ("ab" // "cd") == "abcd", whose concatenation leaves a
+    // temporary on its level until the return; f returns same().
+    KclAssembler q("same");
+    q.stmt(1).pushString("ab").pushString("cd").op(SmOprConcatonate).pushString("abcd").op(SmOprEquality);
+    q.op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(q.install(), nullptr);
+    KclAssembler f("f");
+    const int16_t callSame = f.function("same");
+    f.stmt(1).pushId(callSame).op(SmOprFuncCall).i16(0).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(f.install(), nullptr);
+    const Outcome o = both("f");
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.result.dataType, SmTypeLogical);
+    EXPECT_EQ(o.result.data.integer, 1);
+    EXPECT_EQ(state().exec.levels[1].temps, nullptr);
+}
+
 TEST_F(NativeNumberTest, ScalarResultsKeepTheirHoldersRecordShape)
 {
     // RETURN of a REAL local comes back as a copy of the local's record; of a

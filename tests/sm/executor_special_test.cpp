@@ -63,6 +63,33 @@ TEST_F(SpecialCallTest, CallsInsideAJournaledCallAreNotJournaled)
     EXPECT_EQ(state().exec.journalLevel, SmNoJournalLevel);
 }
 
+TEST_F(SpecialCallTest, AJournaledCallsReturnLetsADeeperSpecialCallBeJournaled)
+{
+    installWork();
+    // top journals work(1, 2), then calls mid, whose own special call of
+    // work(3, 4) is journaled too once the first has returned; with the
+    // picket check on, the returns take their every step.
+    KclAssembler mid("mid");
+    const int16_t w = mid.function("work");
+    mid.stmt(1).pushId(w).pushInt(3).pushInt(4).op(SmOprFuncSpecial).i16(2).op(SmOprReturnExpr);
+    mid.install();
+    KclAssembler top("top");
+    const int16_t tw = top.function("work");
+    const int16_t m = top.function("mid");
+    top.stmt(1).pushId(tw).pushInt(1).pushInt(2).op(SmOprFuncSpecial).i16(2);
+    top.pushId(m).op(SmOprFuncCall).i16(0).op(SmOprPlus).op(SmOprReturnExpr);
+    top.install();
+    for (const bool picketCheck : {false, true}) {
+        SCOPED_TRACE(picketCheck);
+        capture_.clear();
+        state().options.picketCheck = picketCheck;
+        EXPECT_EQ(runInt("top"), 10);
+        state().options.picketCheck = false;
+        EXPECT_EQ(echoes(), (std::vector<std::string>{"work( 1, 2 )", "work( 3, 4 )"}));
+        EXPECT_EQ(state().exec.journalLevel, SmNoJournalLevel);
+    }
+}
+
 TEST_F(SpecialCallTest, SetMarksOnlyForPositionsOneTo64)
 {
     EXPECT_EQ(smsetsfarg(1), 0);

@@ -5,6 +5,7 @@
 #include "sm/misc/sm_report.h"
 #include "sm/sm_state.h"
 #include "sm/symfunc/sm_values.h"
+#include "sm/symfunc/sm_walk.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/time/date_time.h"
 
@@ -128,15 +129,7 @@ int32_t smbltcall(const char* name, int32_t count, SmValue* arguments, SmValue* 
             SmValue* holder = k + 1 == keep ? smsymderef(&arguments[k]) : smunevalget(&arguments[k]);
             if (!holder)
                 holder = &arguments[k];
-            SmValue& r = records[k];
-            r.slot = -1;
-            r.storageClass = SmClassReference;
-            r.dataType = holder->dataType;
-            r.name = holder->name;
-            r.flags = holder->flags;
-            r.stringMax = holder->stringMax;
-            r.bounds = holder->bounds;
-            r.data.value = holder;
+            smsymargumentreference(holder, &records[k]);
         }
     }
 

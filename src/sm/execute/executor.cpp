@@ -1,4 +1,6 @@
 #include "sm/execute/sm_exec.h"
+#include "sm/execute/sm_calls.h"
+#include "sm/execute/sm_frame.h"
 
 #include "sm/execute/sm_idle.h"
 #include "sm/execute/sm_listing.h"
@@ -43,38 +45,7 @@ int32_t wrap(int64_t v)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
-// A value record as smvalinit leaves it.
-const SmValue kEmptyValue = [] {
-    SmValue v;
-    smvalinit(&v);
-    return v;
-}();
-
-void blocksChanged(SmExecFrame* f)
-{
-    f->foundKind[0] = f->foundKind[1] = SmBlockFree;
-    f->loopStep = nullptr;
-}
-
-SmExecFrame* takeFrame(int32_t blocks)
-{
-    for (SmExecFrame** link = &ex().freeFrames; *link; link = &(*link)->previous) {
-        SmExecFrame* f = *link;
-        if (f->blockCapacity >= blocks) {
-            *link = f->previous;
-            return f;
-        }
-    }
-    const int32_t capacity = blocks < 4 ? 4 : blocks;
-    const size_t bytes = sizeof(SmExecFrame) + sizeof(SmControlBlock) * static_cast<size_t>(capacity);
-    auto* f = static_cast<SmExecFrame*>(MemAlloc(kApplication, bytes, __FILE__, __LINE__));
-    if (!f)
-        return nullptr;
-    std::memset(static_cast<void*>(f), 0, bytes);
-    f->blockCapacity = capacity;
-    f->blocks = reinterpret_cast<SmControlBlock*>(f + 1);
-    return f;
-}
+const SmValue& kEmptyValue = kSmEmptyValue;
 
 void freeSwitchStrings(SmExecFrame* f)
 {
@@ -94,48 +65,6 @@ void releaseFrame(SmExecFrame* f)
     freeSwitchStrings(f);
     f->previous = ex().freeFrames;
     ex().freeFrames = f;
-}
-
-SmDecodedCode* currentDecoded(const SmFunction* fn);
-
-// Step 4 of starting a run: the frame of a function entering the current level.
-SmExecFrame* startFrame(SmFunction* fn)
-{
-    SmExecFrame* f = takeFrame(fn->controlBlocks);
-    if (!f) {
-        smerrorvoid(204, 7000065);
-        return nullptr;
-    }
-    f->previous = ex().frame;
-    f->function = fn;
-    f->level = ex().currentLevel;
-    f->runOwner = 0;
-    f->pendingCount = 0;
-    f->rangeCount = 0;
-    f->callArgumentCount = 0;
-    f->lineWord = 0;
-    f->decoded = currentDecoded(fn);
-    f->decodedVersion = smstate().functions.version;
-    fn->flags |= SmFuncRunning;
-    // Most records have no dynamic storage and are bound already.
-    if (fn->dynamicSize > 0)
-        smfuncdynamic(fn);
-    if (!(fn->flags & SmFuncResolved))
-        smfuncresolve(fn);
-    if (f->blocksOpened) {
-        for (int32_t k = 0; k < f->blockCapacity; ++k)
-            f->blocks[k].kind = SmBlockFree;
-        f->blocksOpened = 0;
-    }
-    blocksChanged(f);
-    f->scratch1 = f->scratch2 = f->scratch3 = kEmptyValue;
-    if (smstate().stack.needsReset)
-        smexestackreset();
-    f->start = fn->code;
-    f->position = fn->code;
-    f->end = fn->code + (fn->codeSize > 0 ? fn->codeSize : 0);
-    ex().frame = f;
-    return f;
 }
 
 int32_t offsetOf(const SmExecFrame* f)
@@ -191,7 +120,7 @@ void setBlockEnd(SmExecFrame* f, SmControlBlock* b, int32_t end)
 {
     if (b->end != end) {
         b->end = end;
-        blocksChanged(f);
+        smexeblockschanged(f);
     }
 }
 
@@ -233,7 +162,7 @@ int32_t findBlockScan(SmExecFrame* f, int32_t kind, int32_t open, SmControlBlock
             best->start = at;
             best->end = SmBlockEndUnknown;
             f->blocksOpened = 1;
-            blocksChanged(f);
+            smexeblockschanged(f);
         }
         if (!best) {
             smerrorvoid(104, 7000025);
@@ -1228,43 +1157,17 @@ void markForBodies(SmDecodedCode& d)
     markForBodies(d);
 }
 
-// The decoded form kept for a function-table record; null for any other record.
-SmDecodedCode* decodedSlot(const SmFunction* fn)
-{
-    const auto at = reinterpret_cast<uintptr_t>(fn);
-    const auto first = reinterpret_cast<uintptr_t>(smstate().functions.records);
-    if (at < first || at >= first + sizeof smstate().functions.records)
-        return nullptr;
-    return &ex().decoded[(at - first) / sizeof(SmFunction)];
-}
-
-// Whether d was decoded from the record's code as it stands.
-inline bool decodedCurrent(const SmFunction* fn, const SmDecodedCode& d)
-{
-    return d.version == smstate().functions.version && d.code == fn->code &&
-           d.codeSize == (fn->codeSize > 0 ? fn->codeSize : 0) && d.variables == fn->variables &&
-           d.varCount == fn->varCount && d.global == ((fn->flags & SmFuncGlobal) != 0);
-}
-
-// The record's decoded code when it is current, for a frame starting on it;
-// else null, which leaves it to decodedForFrame.
-SmDecodedCode* currentDecoded(const SmFunction* fn)
-{
-    SmDecodedCode* d = fn->code ? decodedSlot(fn) : nullptr;
-    return d && decodedCurrent(fn, *d) ? d : nullptr;
-}
-
 // The frame's decoded code, decoded again when its record's code may have
 // changed; null for a record outside the function table.
 [[gnu::noinline]] SmDecodedCode* decodedForFrame(SmExecFrame* f)
 {
     const SmFunction* fn = f->function;
     SmFunctionTable& table = smstate().functions;
-    SmDecodedCode* slot = decodedSlot(fn);
+    SmDecodedCode* slot = smexedecodedslot(fn);
     if (!slot || !fn->code || f->start != fn->code)
         return nullptr;
     SmDecodedCode& d = *slot;
-    if (!decodedCurrent(fn, d))
+    if (!smexedecodedcurrent(fn, d))
         decode(fn, d);
     f->decoded = &d;
     f->decodedVersion = table.version;
@@ -2832,9 +2735,59 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result)
     return endReturn(f, plain, result);
 }
 
+// The plain result as the caller's copy entry on top of the stack.
+inline void pushPlainResult(SmStackState& st, const SmExecFrame* f)
+{
+    SmStackEntry& en = st.entries[st.depth++];
+    en.kind = SmStackCopy;
+    copyFields(&en.value, f->scratch2);
+    st.last = &en;
+}
+
+// The level's argument records freed.
+inline void leaveLevel(SmCallFrame& level)
+{
+    level.arguments = nullptr;
+    level.argumentCount = 0;
+    level.function = nullptr;
+}
+
+// The return of a plain result to a caller when none of fullReturn's steps
+// runs code outside the run loop: no temporaries on the level, no exit trace
+// line or picket check, no storage or SWITCH string to free, room on the
+// stack. What they do then, without a call; false touches nothing.
+inline bool quickReturn(SmExecFrame* f)
+{
+    SmState& s = smstate();
+    SmExecState& e = s.exec;
+    const int32_t level = e.currentLevel;
+    SmFunction* fn = f->function;
+    if (level < 0 || level > SmMaxCallLevel || f->runOwner || f->blocksOpened || (s.options.traceWord & 0x48) ||
+        s.options.picketCheck || fn->dynamicStorage || !f->decoded || f->decodedVersion != s.functions.version ||
+        f->decoded->locals)
+        return false;
+    SmCallFrame& frame = e.levels[level];
+    if (frame.temps || frame.stackBase >= SmStackSize)
+        return false;
+    fn->flags &= ~SmFuncRunning;
+    smexerecordidleat(e, level, fn);
+    if (e.journalLevel >= level - 1)
+        e.journalLevel = SmNoJournalLevel;
+    if (e.traceIndent > 0)
+        --e.traceIndent;
+    e.frame = f->previous;
+    f->previous = e.freeFrames; // as releaseFrame keeps it
+    e.freeFrames = f;
+    leaveLevel(frame);
+    s.stack.depth = frame.stackBase; // as smexestackrestore leaves it
+    e.currentLevel = level - 1;
+    pushPlainResult(s.stack, f);
+    return true;
+}
+
 // The return once its value is in the frame's scratch2 (plain: a scalar
 // record that owns no storage).
-bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
+[[gnu::noinline]] bool fullReturn(SmExecFrame* f, bool plain, SmValue* result)
 {
     SmExecState& e = ex();
     SmFunction* fn = f->function;
@@ -2870,19 +2823,13 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
         smsymsetvalue(1, &f->scratch2, &caller->scratch2);
     e.frame = caller;
     releaseFrame(f);
-    if (level >= 0 && level <= SmMaxCallLevel) {
-        e.levels[level].arguments = nullptr;
-        e.levels[level].argumentCount = 0;
-        e.levels[level].function = nullptr;
-    }
+    if (level >= 0 && level <= SmMaxCallLevel)
+        leaveLevel(e.levels[level]);
     SmStackState& st = smstate().stack;
     st.depth = stackBase(e); // as smexestackrestore leaves it
     --e.currentLevel;
     if (plain && st.depth < SmStackSize) {
-        SmStackEntry& en = st.entries[st.depth++];
-        en.kind = SmStackCopy;
-        copyFields(&en.value, f->scratch2);
-        st.last = &en;
+        pushPlainResult(st, f);
         return false;
     }
     if (plain)
@@ -2890,6 +2837,13 @@ bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
     smexepushresult(&caller->scratch2);
     smvalinit(&caller->scratch2);
     return false;
+}
+
+bool endReturn(SmExecFrame* f, bool plain, SmValue* result)
+{
+    if (plain && quickReturn(f))
+        return false;
+    return fullReturn(f, plain, result);
 }
 
 void call(SmExecFrame* f, bool special)
@@ -2928,18 +2882,17 @@ void call(SmExecFrame* f, bool special)
     f->scratch2 = kEmptyValue;
     if (special)
         smexefuncspecial(name, count, f->arguments, &f->scratch2, &callee, ex().journalLevel);
-    else if (site && smexesitestands(*site, name))
-        // What smexefunctionat does then; the result is empty already.
-        smexecallrecords(name, count, f->arguments, &callee, site->records);
-    else if (site)
+    else if (site && smexesitestands(*site, name)) {
+        // What smexefunctionat does then, the callee's frame started with
+        // the level; the result is empty already.
+        if (smexecallrecordsat(name, count, f->arguments, site->records, true))
+            return;
+    } else if (site)
         smexefunctionat(site, name, count, f->arguments, &f->scratch2, &callee);
     else
         smexefunction(name, count, f->arguments, &f->scratch2, &callee);
     if (callee) {
-        if (!startFrame(callee)) {
-            --ex().currentLevel;
-            smstate().report.runStop = true;
-        }
+        smexestartcallee(callee);
         return;
     }
     smexepushresult(&f->scratch2);
@@ -3298,7 +3251,7 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
     // start above them.
     SmStackState& st = smstate().stack;
     const int32_t depth = st.depth;
-    SmExecFrame* f = startFrame(fn);
+    SmExecFrame* f = smexestartframe(fn, smexedecodedslot(fn));
     if (f) {
         f->runOwner = 1;
         run(result);
@@ -3318,21 +3271,21 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
 int32_t smexefindforblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
 {
     const int32_t found = findBlock(frame, SmBlockFor, open, block);
-    blocksChanged(frame); // the caller may move what it was given
+    smexeblockschanged(frame); // the caller may move what it was given
     return found;
 }
 
 int32_t smexefindlistblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
 {
     const int32_t found = findBlock(frame, SmBlockList, open, block);
-    blocksChanged(frame); // the caller may move what it was given
+    smexeblockschanged(frame); // the caller may move what it was given
     return found;
 }
 
 int32_t smexefindswitchblock(SmExecFrame* frame, int32_t open, SmControlBlock** block)
 {
     const int32_t found = findBlock(frame, SmBlockSwitch, open, block);
-    blocksChanged(frame); // the caller may move what it was given
+    smexeblockschanged(frame); // the caller may move what it was given
     return found;
 }
 
@@ -3340,7 +3293,7 @@ int32_t smexefindswitchblock(SmExecFrame* frame, int32_t open, SmControlBlock** 
 
 void smexedropdecoded(const SmFunction* function)
 {
-    if (SmDecodedCode* d = decodedSlot(function))
+    if (SmDecodedCode* d = smexedecodedslot(function))
         *d = SmDecodedCode{};
 }
 

@@ -1,5 +1,7 @@
 #include "sm/execute/sm_exec.h"
 
+#include "sm/execute/sm_calls.h"
+#include "sm/execute/sm_frame.h"
 #include "sm/execute/sm_site.h"
 #include "sm/execute/sm_stack.h"
 #include "sm/execute/sm_temps.h"
@@ -68,163 +70,6 @@ const std::vector<int32_t>* recordsNamed(const char* name)
         e.lastVersion = e.indexVersion;
     }
     return found;
-}
-
-bool roomForCopy()
-{
-    for (const SmFunction& f : smstate().functions.records)
-        if (!f.code)
-            return true;
-    return smfuncmakeroom() >= 0;
-}
-
-// The record to run for the name: the first idle one, else a copy of the
-// last running one, else one loaded; null after a report. The list and the
-// position of a record found in it go to found.
-SmFunction* findFunction(const char* name, SmExecState::LevelRecord* found,
-                         const std::vector<int32_t>* known = nullptr)
-{
-    SmExecState& e = ex();
-    SmFunctionTable& table = smstate().functions;
-    found->records = nullptr;
-    if (const std::vector<int32_t>* records = known ? known : recordsNamed(name)) {
-        const size_t n = records->size();
-        size_t k = e.idleRecords == records && e.idleVersion == e.indexVersion && e.idleFrom < n ? e.idleFrom : 0;
-        for (; k < n; ++k) {
-            SmFunction* f = &table.records[(*records)[k]];
-            if (!(f->flags & SmFuncRunning)) {
-                e.idleRecords = records;
-                e.idleVersion = e.indexVersion;
-                e.idleFrom = k;
-                *found = {records, e.indexVersion, k, f};
-                return f;
-            }
-        }
-        const int32_t running = n ? (*records)[n - 1] : -1;
-        SmFunction* copy = nullptr;
-        if (roomForCopy())
-            copy = smfunccopy(0, &table.records[running]);
-        if (!copy)
-            smerrorname(103, 7000041, name);
-        return copy;
-    }
-    const int32_t slot = smfuncload(name);
-    if (slot < 0 || slot >= SmFunctionTableSize || !table.records[slot].code) {
-        smerrorname(103, 7000040, name);
-        return nullptr;
-    }
-    return &table.records[slot];
-}
-
-void callTraceLine(const char* name, int32_t word);
-
-void callTrace(const char* name)
-{
-    SmExecState& e = ex();
-    const int32_t word = smstate().options.traceWord;
-    if (word & 0x41)
-        callTraceLine(name, word);
-    const int32_t next = e.traceIndent + 1;
-    e.traceIndent = next < 100 ? next : next % 100;
-}
-
-// The call trace's line, at the indent before the call's.
-[[gnu::noinline]] void callTraceLine(const char* name, int32_t word)
-{
-    const SmExecState& e = ex();
-    const std::string indent(static_cast<size_t>(e.traceIndent), ' ');
-    char text[200];
-    text[0] = '\0';
-    if ((word & 0x1) && (word & 0x40))
-        std::snprintf(text, sizeof text, "%s[Call to   %s]; Timestamp: %ld", indent.c_str(), name,
-                      static_cast<long>(utltimeofdayms()));
-    else if (word & 0x1)
-        std::snprintf(text, sizeof text, "%s[Call to   %s]", indent.c_str(), name);
-    else if (word & 0x40)
-        std::snprintf(text, sizeof text, "Call Timestamp: %ld", static_cast<long>(utltimeofdayms()));
-    if (text[0])
-        smtraceoutput(text);
-}
-
-bool argumentsMatch(const SmFunction* f, int32_t count, SmValue* arguments)
-{
-    if (!f->variables || (f->flags & SmFuncGlobal))
-        return count == 0 || (smerrorvoid(103, 7000003), false);
-    int32_t highest = -1;
-    for (int32_t k = 0; k < f->varCount; ++k) {
-        const SmValue* formal = f->variables[k];
-        if (!formal || (formal->storageClass != SmClassArgument && formal->storageClass != SmClassInput))
-            continue;
-        const int32_t position = formal->data.argumentSlot;
-        if (position > highest)
-            highest = position;
-        if (position < 0 || position >= count)
-            continue;
-        const SmValue* actual = smsymwalk(&arguments[position], false);
-        if (!actual)
-            actual = &arguments[position];
-        const int32_t want = formal->dataType & SmTypeMask;
-        const int32_t have = actual->dataType & SmTypeMask;
-        bool ok = (formal->bounds != nullptr) == (actual->bounds != nullptr) && want == have;
-        if (!ok && formal->storageClass == SmClassInput && (formal->bounds != nullptr) == (actual->bounds != nullptr))
-            ok = (want == SmTypeInteger && have == SmTypeReal) || (want == SmTypeReal && have == SmTypeInteger);
-        if (!ok) {
-            smerrorname(103, 7000001, formal->name);
-            return false;
-        }
-    }
-    if (highest < count - 1) {
-        smerrorvoid(103, 7000003);
-        return false;
-    }
-    if (highest >= count) {
-        smerrorvoid(103, 7000002);
-        return false;
-    }
-    return true;
-}
-
-// Step 7: the new level with class-18 records of the actual arguments' holders.
-bool enterLevel(SmFunction* f, int32_t count, SmValue* arguments)
-{
-    SmExecState& e = ex();
-    const int32_t level = e.currentLevel + 1;
-    if (count > e.argumentCapacity[level]) {
-        const int32_t capacity = count < 8 ? 8 : count;
-        auto* store = static_cast<SmValue*>(
-            MemAlloc(kApplication, sizeof(SmValue) * static_cast<size_t>(capacity), __FILE__, __LINE__));
-        if (!store) {
-            smerrorvoid(204, 7000065);
-            return false;
-        }
-        MemFree(kApplication, e.argumentStore[level], __FILE__, __LINE__);
-        e.argumentStore[level] = store;
-        e.argumentCapacity[level] = capacity;
-    }
-    SmValue* store = e.argumentStore[level];
-    for (int32_t k = 0; k < count; ++k) {
-        SmValue* holder = smsymwalk(&arguments[k], false);
-        if (!holder)
-            holder = &arguments[k];
-        SmValue& r = store[k];
-        r.slot = -1;
-        r.storageClass = SmClassReference;
-        r.dataType = holder->dataType;
-        r.name = holder->name;
-        r.flags = holder->flags;
-        r.stringMax = holder->stringMax;
-        r.bounds = holder->bounds;
-        r.data.value = holder;
-    }
-    e.currentLevel = level;
-    SmCallFrame& frame = e.levels[level];
-    frame.argumentCount = count;
-    frame.arguments = store;
-    frame.function = f;
-    if (frame.temps)
-        smexetempfree(&frame.temps);
-    frame.stackBase = smstate().stack.depth; // as smexestacksave keeps it
-    return true;
 }
 
 bool badAscii(const char* text)
@@ -304,23 +149,47 @@ void journalCall(const char* name, int32_t count, SmValue* arguments)
 
 } // namespace
 
+const std::vector<int32_t>* smexerecordsnamed(const char* name)
+{
+    return recordsNamed(name);
+}
+
+bool smexeroomforcopy()
+{
+    for (const SmFunction& f : smstate().functions.records)
+        if (!f.code)
+            return true;
+    return smfuncmakeroom() >= 0;
+}
+
+// The call trace's line, at the indent before the call's.
+void smexecalltraceline(const char* name, int32_t word)
+{
+    const SmExecState& e = smstate().exec;
+    const std::string indent(static_cast<size_t>(e.traceIndent), ' ');
+    char text[200];
+    text[0] = '\0';
+    if ((word & 0x1) && (word & 0x40))
+        std::snprintf(text, sizeof text, "%s[Call to   %s]; Timestamp: %ld", indent.c_str(), name,
+                      static_cast<long>(utltimeofdayms()));
+    else if (word & 0x1)
+        std::snprintf(text, sizeof text, "%s[Call to   %s]", indent.c_str(), name);
+    else if (word & 0x40)
+        std::snprintf(text, sizeof text, "Call Timestamp: %ld", static_cast<long>(utltimeofdayms()));
+    if (text[0])
+        smtraceoutput(text);
+}
+
 void smexecallrecords(const char* name, int32_t count, SmValue* arguments, SmFunction** function,
                       const std::vector<int32_t>* known)
 {
-    SmExecState& e = ex();
-    if (e.currentLevel >= SmMaxCallLevel) {
-        smerrorvoid(103, 7000026);
-        return;
-    }
-    SmExecState::LevelRecord found;
-    SmFunction* f = findFunction(name, &found, known);
-    if (!f)
-        return;
-    callTrace(name);
-    if (!argumentsMatch(f, count, arguments) || !enterLevel(f, count, arguments))
-        return;
-    e.levelRecords[e.currentLevel] = found;
-    *function = f;
+    if (SmFunction* f = smexecallrecordsat(name, count, arguments, known, false))
+        *function = f;
+}
+
+void smexestartcallee(SmFunction* callee)
+{
+    smexestartcalleeat(callee, smexedecodedslot(callee));
 }
 
 extern "C" {

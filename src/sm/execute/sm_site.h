@@ -20,3 +20,4 @@ inline bool smexesitestands(const SmCallSite& site, const char* name)
 // level was entered.
 void smexecallrecords(const char* name, int32_t count, SmValue* arguments, SmFunction** function,
                       const std::vector<int32_t>* records);
+

@@ -52,3 +52,16 @@ inline SmValue* smsymwalk(SmValue* value, bool writable)
     }
     return nullptr;
 }
+
+// A call level's argument record (class 18) of an actual argument's holder.
+inline void smsymargumentreference(SmValue* holder, SmValue* r)
+{
+    r->slot = -1;
+    r->storageClass = SmClassReference;
+    r->dataType = holder->dataType;
+    r->name = holder->name;
+    r->flags = holder->flags;
+    r->stringMax = holder->stringMax;
+    r->bounds = holder->bounds;
+    r->data.value = holder;
+}
