@@ -16,6 +16,7 @@
 #include "db/util/sql_error_report.h"
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
+#include "platform/kdb/database.h"
 #include "regions/interrupt_poll.h"
 #include "utilities/util/equal_pairs.h"
 
@@ -283,6 +284,63 @@ int32_t DbFCreateNodes(int32_t count, const int32_t* referenceFrames, const int3
     return createNodes(count, referenceFrames, analysisFrames, xyz, nullptr, groupId, ids, failingId);
 }
 
+namespace {
+
+// Element i of a creation call: its id, record, node list, links, group and
+// geometry. The takeId failures leave the largest id at next - 1, as the
+// call's end does.
+int32_t createElement(int32_t i, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
+                      const int32_t* geometryIds, const int32_t* nodeIds, int32_t group, bool given, int32_t* ids,
+                      int32_t* next, int32_t* failingId)
+{
+    const auto exists = [](int32_t id) {
+        DbElementRecord* element = nullptr;
+        return mDbGetElement(id, &element) == 0 && element != nullptr;
+    };
+    int32_t id = 0;
+    if (const int32_t st = takeId(i, given, ids, next, exists, kDbElementIdsExhausted, &id); st != 0) {
+        tableClass(kDbElementClass).largestId = *next - 1;
+        *failingId = id;
+        return st;
+    }
+    LastTopology t;
+    if (const int32_t st = readTopology(topologies[i], &t); st != 0) return st;
+    if (t.nodeCount > maxNodes) return kDbTooFewNodeSlots;
+
+    NodeList list;
+    if (const int32_t st = buildNodeList(t, nodeIds + static_cast<int64_t>(i) * maxNodes, &list); st != 0)
+        return st;
+    DbPersistentPtr pointer{};
+    void* address = nullptr;
+    int32_t st = mDbCreateElement(id, &pointer);
+    if (st == 0) st = dbAddressForWrite(pointer, &address);
+    if (st != 0) {
+        if (list.pointer.segment != 0) dbFree(0, list.pointer);
+        return st;
+    }
+    auto* element = static_cast<DbElementRecord*>(address);
+    element->nodeCount = static_cast<uint8_t>(t.nodeCount);
+    element->nodes = list.pointer;
+    for (int32_t k = list.distinct - 1; k >= 0; --k) dbAddElementToNode(list.distinctPointers[k], pointer);
+    element->shape = static_cast<uint8_t>(t.shape);
+    element->topology = static_cast<uint8_t>(topologies[i] & 0xff);
+    element->visible = 1;
+    mDbAddElementToGroup(pointer, group);
+    if (geometryKinds[i] != 0) {
+        if (const int32_t gst = mDbInsertElementGeometry(id, geometryKinds[i], geometryIds[i], pointer); gst != 0)
+            return gst;
+    }
+    if (t.corners != 0) {
+        // The record may have moved while the links were written.
+        if (const int32_t ast = dbAddressForWrite(pointer, &address); ast != 0) return ast;
+        element = static_cast<DbElementRecord*>(address);
+        for (int32_t k = 0; k < 3; ++k) element->centroid[k] = list.sum[k] / static_cast<float>(t.corners);
+    }
+    return 0;
+}
+
+} // namespace
+
 int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
                        const int32_t* geometryIds, const int32_t* nodeIds, int32_t groupId, int32_t* ids,
                        int32_t* failingId)
@@ -295,56 +353,47 @@ int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologie
     DbTableClass& cls = tableClass(kDbElementClass);
     const int32_t lastCreated = cls.lastCreatedKey;
     const bool given = count > 0 && ids[0] != 0;
-    const auto exists = [](int32_t id) {
-        DbElementRecord* element = nullptr;
-        return mDbGetElement(id, &element) == 0 && element != nullptr;
-    };
     for (int32_t i = 0; i < count; ++i) {
         if (interrupted(i)) {
             dropElements(ids, i, lastCreated);
             return kDbCreationInterrupted;
         }
-        int32_t id = 0;
-        if (const int32_t st = takeId(i, given, ids, &next, exists, kDbElementIdsExhausted, &id); st != 0) {
-            cls.largestId = next - 1;
-            *failingId = id;
+        if (const int32_t st =
+                createElement(i, maxNodes, topologies, geometryKinds, geometryIds, nodeIds, group, given, ids, &next,
+                              failingId);
+            st != 0)
             return st;
-        }
-        LastTopology t;
-        if (const int32_t st = readTopology(topologies[i], &t); st != 0) return st;
-        if (t.nodeCount > maxNodes) return kDbTooFewNodeSlots;
-
-        NodeList list;
-        if (const int32_t st = buildNodeList(t, nodeIds + static_cast<int64_t>(i) * maxNodes, &list); st != 0)
-            return st;
-        DbPersistentPtr pointer{};
-        void* address = nullptr;
-        int32_t st = mDbCreateElement(id, &pointer);
-        if (st == 0) st = dbAddressForWrite(pointer, &address);
-        if (st != 0) {
-            if (list.pointer.segment != 0) dbFree(0, list.pointer);
-            return st;
-        }
-        auto* element = static_cast<DbElementRecord*>(address);
-        element->nodeCount = static_cast<uint8_t>(t.nodeCount);
-        element->nodes = list.pointer;
-        for (int32_t k = list.distinct - 1; k >= 0; --k) dbAddElementToNode(list.distinctPointers[k], pointer);
-        element->shape = static_cast<uint8_t>(t.shape);
-        element->topology = static_cast<uint8_t>(topologies[i] & 0xff);
-        element->visible = 1;
-        mDbAddElementToGroup(pointer, group);
-        if (geometryKinds[i] != 0) {
-            if (const int32_t gst = mDbInsertElementGeometry(id, geometryKinds[i], geometryIds[i], pointer); gst != 0)
-                return gst;
-        }
-        if (t.corners != 0) {
-            // The record may have moved while the links were written.
-            if (const int32_t ast = dbAddressForWrite(pointer, &address); ast != 0) return ast;
-            element = static_cast<DbElementRecord*>(address);
-            for (int32_t k = 0; k < 3; ++k) element->centroid[k] = list.sum[k] / static_cast<float>(t.corners);
-        }
         if (step != 0 && i % step == 0) progressPercent(static_cast<int32_t>(int64_t{i} * 100 / count));
     }
     cls.largestId = next - 1;
+    return 0;
+}
+
+int32_t dbCreateElementsInTurn(int32_t count, int32_t maxNodes, const int32_t* topologies,
+                               const int32_t* geometryKinds, const int32_t* geometryIds, const int32_t* nodeIds,
+                               int32_t groupId, int32_t* ids, int32_t* failingId, int32_t* made)
+{
+    *made = 0;
+    DbTableClass& cls = tableClass(kDbElementClass);
+    int32_t next = 0;
+    bool ask = true;
+    for (int32_t i = 0; i < count; ++i) {
+        // The next free id a call of its own would find: the largest of the
+        // element, MPC and connector ids plus one. Only this run's elements
+        // change it, so it is carried from one to the next unless an id below
+        // 1, the end of the range, the MPC ids or an armed fault (which must
+        // meet the lookups a call makes) say otherwise.
+        if (ask) mDbGetNextElementId(&next);
+        int32_t group = 0;
+        if (const int32_t st = dbCreationGroup(DbCreationKind::Elements, groupId, &group); st != 0) return st;
+        if (const int32_t st = createElement(i, maxNodes, topologies, geometryKinds, geometryIds, nodeIds, group,
+                                             ids[i] != 0, ids, &next, failingId + i);
+            st != 0)
+            return st;
+        cls.largestId = next - 1;
+        *made = i + 1;
+        ask = ids[i] < 1 || next < 1 || next == std::numeric_limits<int32_t>::max() ||
+              dbElementSwitches().checkMpcIds != 0 || KdbFaultInjector::armed();
+    }
     return 0;
 }
