@@ -490,6 +490,28 @@ TEST_P(BTreeIndex, LookupsOfManyKeysFindWhatSingleLookupsFind)
             EXPECT_EQ(d->cursorNode, before.node);
             EXPECT_EQ(d->cursorPosition, before.position);
         }
+        // Found ahead without a cursor move, then followed in slices of
+        // three: the same answers, and the cursor where the lookups leave it.
+        dbIndexLookup(d, &start, &p);
+        std::vector<Payload> ahead(n);
+        std::vector<DbIndexFound> where(n);
+        EXPECT_EQ(dbIndexFindMany(d, n, c.keys.data(), ahead.data(), where.data()), singleStatus);
+        EXPECT_EQ(d->cursorNode, before.node);
+        EXPECT_EQ(d->cursorPosition, before.position);
+        if (singleStatus == 0) {
+            for (int32_t at = 0; at < n; at += 3) {
+                dbIndexFollowLookups(d, std::min(3, n - at), where.data() + at);
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                EXPECT_EQ(ahead[i].a, single[i].a) << i;
+                EXPECT_EQ(ahead[i].b, single[i].b) << i;
+            }
+            EXPECT_EQ(d->cursorNode, singleCursor.node);
+            EXPECT_EQ(d->cursorPosition, singleCursor.position);
+            const DbIndexPosition last = *dbIndexLastPosition(d);
+            EXPECT_EQ(last.node, singleCursor.node);
+            EXPECT_EQ(last.position, singleCursor.position);
+        }
     }
     EXPECT_EQ(dbIndexLookupMany(d, 0, nullptr, nullptr), 0);
     DbIndexDescriptor* empty = index(0, 4, 8);

@@ -83,6 +83,14 @@ protected:
     std::vector<int64_t> store()
     {
         std::vector<int64_t> s;
+        // The id indexes' cursors, stored with them, before the reads below
+        // move them.
+        const DbIndexDescriptor* idIndexes[] = {&dbTableClasses()[kDbNodeClass].indexes[0],
+                                                &dbTableClasses()[kDbElementClass].indexes[0]};
+        for (const DbIndexDescriptor* d : idIndexes) {
+            s.insert(s.end(), {d->cursorNode, d->cursorPosition, d->lastInsertNode, d->lastInsertPosition,
+                               d->consecutiveInserts});
+        }
         DbElementIterator it;
         mDbInitElements(&it);
         for (const DbElementRecord* e = mDbNextElement(&it); e != nullptr; e = mDbNextElement(&it)) {
@@ -105,6 +113,7 @@ protected:
         }
         const DbTableClass& cls = dbTableClasses()[kDbElementClass];
         s.insert(s.end(), {-1, cls.largestId, cls.recordCount, cls.lastCreatedKey});
+
         int32_t next = 0;
         s.push_back(mDbGetNextElementId(&next));
         s.push_back(next);
@@ -169,6 +178,22 @@ TEST_P(CreateInTurnTest, MakesWhatOneCallAnElementMakes)
 const std::vector<int32_t> kNodes3{1, 2, 6, 5, 2, 3, 7, 6, 3, 4, 8, 7};
 const std::vector<int32_t> kNodes4{1, 2, 6, 5, 2, 3, 7, 6, 3, 4, 8, 7, 5, 6, 2, 1};
 
+// count quads with ids from 1 on over the eight nodes in turn; repeat: the
+// index of an element that takes its predecessor's id, missing: of one with
+// an unknown node; quadAt: from there on the topology is a hexahedron's
+// (too few slots).
+InTurnCase ManyQuads(const char* name, int32_t count, int32_t repeat, int32_t missing, int32_t hexAt = -1)
+{
+    InTurnCase c{name, {}, {}, {}, {}};
+    for (int32_t i = 0; i < count; ++i) {
+        c.ids.push_back(i == repeat ? i : i + 1);
+        c.topologies.push_back(i >= hexAt && hexAt >= 0 && i % 2 == 0 ? kHex8 : kQuad4);
+        for (int32_t j = 0; j < 4; ++j) c.nodes.push_back((i + 3 * j) % 8 + 1);
+        if (i == missing) c.nodes.back() = 99;
+    }
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CreateInTurnTest,
     ::testing::Values(InTurnCase{"ascending", {}, {1, 2, 3}, {}, kNodes3},
@@ -187,7 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
                       InTurnCase{"end_of_range_given", {}, {4, kMax, 5}, {}, kNodes3},
                       InTurnCase{"too_few_slots", {}, {1, 2, 3}, {kQuad4, kHex8, kQuad4}, kNodes3},
                       InTurnCase{"no_group", {}, {1, 2}, {}, {1, 2, 6, 5, 2, 3, 7, 6}, 77},
-                      InTurnCase{"repeated_nodes", {}, {1, 2}, {}, {1, 1, 6, 5, 2, 3, 3, 3}}),
+                      InTurnCase{"repeated_nodes", {}, {1, 2}, {}, {1, 1, 6, 5, 2, 3, 3, 3}},
+                      ManyQuads("many", 150, -1, -1), ManyQuads("many_repeat_inside", 150, 100, -1),
+                      ManyQuads("many_missing_inside", 150, -1, 70), ManyQuads("many_missing_last", 64, -1, 63),
+                      ManyQuads("many_topologies_in_turn", 150, -1, -1, 90)),
     [](const ::testing::TestParamInfo<InTurnCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -149,7 +149,19 @@ struct NodeList {
     float sum[3] = {0, 0, 0};
 };
 
-int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* list)
+// Node lookups found ahead for one element: its keys' records and places.
+struct FoundNodes {
+    int32_t count = 0;
+    const DbPersistentPtr* pointers = nullptr;
+    const DbIndexFound* where = nullptr;
+};
+
+DbIndexDescriptor* nodeKeyIndex()
+{
+    return &tableClass(kDbNodeClass).indexes[0];
+}
+
+int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* list, const FoundNodes* ahead = nullptr)
 {
     const int32_t n = t.nodeCount;
     if (n == 0) return 0;
@@ -171,7 +183,16 @@ int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* l
     int32_t count = 0;
     for (int32_t j = 0; j < n; ++j)
         if (nodeIds[j] != 0 || j < t.corners) wanted[count++] = nodeIds[j];
-    const bool allFound = mDbLookupNodeKeyIds(count, wanted, found) == 0;
+    bool allFound = false;
+    if (ahead != nullptr && ahead->count == count) {
+        // Found ahead: the index moves now as this element's own lookups
+        // would move it.
+        std::copy(ahead->pointers, ahead->pointers + count, found);
+        dbIndexFollowLookups(nodeKeyIndex(), count, ahead->where);
+        allFound = true;
+    } else {
+        allFound = mDbLookupNodeKeyIds(count, wanted, found) == 0;
+    }
     // Eight nodes, none twice (a brick's usual list): each is a distinct node
     // of its own, in order, without a search.
     const bool allDistinct = allFound && n == 8 && count == 8 && utlEqualPairsOfEight(wanted) == 0;
@@ -289,9 +310,53 @@ namespace {
 // Element i of a creation call: its id, record, node list, links, group and
 // geometry. The takeId failures leave the largest id at next - 1, as the
 // call's end does.
+// The node lookups of the elements of a run that share the topology of the
+// one at hand, found in one pass over the node index (which nothing in an
+// element's creation changes); each element makes its lookups' cursor moves
+// when it gets to them, so an element that fails before has made none. When
+// a node is missing, the elements look theirs up one by one again.
+struct NodesAhead {
+    static constexpr int32_t kKeys = 512;
+    static constexpr int32_t kElements = 64;
+
+    int32_t first = 0;
+    int32_t end = 0;  // no elements found ahead yet
+    bool found = false;
+    int32_t at[kElements + 1];
+    int32_t keys[kKeys];
+    DbPersistentPtr pointers[kKeys];
+    DbIndexFound where[kKeys];
+
+    // The lookups of element i, null when they are to be made by the element.
+    const FoundNodes* of(int32_t i, int32_t count, int32_t maxNodes, const int32_t* topologies, const int32_t* nodeIds,
+                         const LastTopology& t, FoundNodes* out)
+    {
+        if (t.nodeCount <= 0 || t.nodeCount > kKeys) return nullptr;
+        if (i < first || i >= end) {
+            first = i;
+            end = i;
+            int32_t keyCount = 0;
+            at[0] = 0;
+            while (end < count && end - first < kElements && topologies[end] == topologies[first] &&
+                   keyCount + t.nodeCount <= kKeys) {
+                const int32_t* ids = nodeIds + static_cast<int64_t>(end) * maxNodes;
+                for (int32_t j = 0; j < t.nodeCount; ++j)
+                    if (ids[j] != 0 || j < t.corners) keys[keyCount++] = ids[j];
+                ++end;
+                at[end - first] = keyCount;
+            }
+            found = keyCount > 0 && dbIndexFindMany(nodeKeyIndex(), keyCount, keys, pointers, where) == 0;
+        }
+        if (!found) return nullptr;
+        const int32_t k = i - first;
+        *out = FoundNodes{at[k + 1] - at[k], pointers + at[k], where + at[k]};
+        return out;
+    }
+};
+
 int32_t createElement(int32_t i, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
                       const int32_t* geometryIds, const int32_t* nodeIds, int32_t group, bool given, int32_t* ids,
-                      int32_t* next, int32_t* failingId)
+                      int32_t* next, int32_t* failingId, NodesAhead* ahead = nullptr, int32_t count = 0)
 {
     const auto exists = [](int32_t id) {
         DbElementRecord* element = nullptr;
@@ -308,7 +373,10 @@ int32_t createElement(int32_t i, int32_t maxNodes, const int32_t* topologies, co
     if (t.nodeCount > maxNodes) return kDbTooFewNodeSlots;
 
     NodeList list;
-    if (const int32_t st = buildNodeList(t, nodeIds + static_cast<int64_t>(i) * maxNodes, &list); st != 0)
+    FoundNodes foundAhead;
+    const FoundNodes* found =
+        ahead != nullptr ? ahead->of(i, count, maxNodes, topologies, nodeIds, t, &foundAhead) : nullptr;
+    if (const int32_t st = buildNodeList(t, nodeIds + static_cast<int64_t>(i) * maxNodes, &list, found); st != 0)
         return st;
     DbPersistentPtr pointer{};
     void* address = nullptr;
@@ -377,6 +445,7 @@ int32_t dbCreateElementsInTurn(int32_t count, int32_t maxNodes, const int32_t* t
     DbTableClass& cls = tableClass(kDbElementClass);
     int32_t next = 0;
     bool ask = true;
+    NodesAhead ahead;
     for (int32_t i = 0; i < count; ++i) {
         // The next free id a call of its own would find: the largest of the
         // element, MPC and connector ids plus one. Only this run's elements
@@ -387,7 +456,7 @@ int32_t dbCreateElementsInTurn(int32_t count, int32_t maxNodes, const int32_t* t
         int32_t group = 0;
         if (const int32_t st = dbCreationGroup(DbCreationKind::Elements, groupId, &group); st != 0) return st;
         if (const int32_t st = createElement(i, maxNodes, topologies, geometryKinds, geometryIds, nodeIds, group,
-                                             ids[i] != 0, ids, &next, failingId + i);
+                                             ids[i] != 0, ids, &next, failingId + i, &ahead, count);
             st != 0)
             return st;
         cls.largestId = next - 1;

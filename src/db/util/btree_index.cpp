@@ -1124,7 +1124,7 @@ int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut)
     return finishFound(t, n, idx, nullptr, dataOut);
 }
 
-int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut)
+int32_t dbIndexFindMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut, DbIndexFound* where)
 {
     Tree t;
     if (const int32_t st = makeTree(d, t); st != 0) {
@@ -1191,13 +1191,6 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
     Node searched;
     const Node* n = nullptr;  // the node of the key at hand
     int32_t idx = -1;
-    std::vector<int32_t> spill;
-    int32_t few[64];
-    int32_t* nodeOf = few;  // the node each key was found in
-    if (count > 64) {
-        spill.resize(static_cast<size_t>(count));
-        nodeOf = spill.data();
-    }
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* key = keyBytes + static_cast<size_t>(i) * t.kl;
         int32_t k = 0;
@@ -1235,20 +1228,52 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
         if (dataBytes != nullptr) {
             t.copyOut(*n, idx, nullptr, dataBytes + static_cast<size_t>(i) * t.dl);
         }
-        nodeOf[i] = n->id;
+        where[i] = DbIndexFound{n->id, n->position(idx)};
+    }
+    return 0;
+}
+
+void dbIndexFollowLookups(DbIndexDescriptor* d, int32_t count, const DbIndexFound* where)
+{
+    if (count <= 0) {
+        return;
     }
     // The fingers as the lookups one by one leave them: the cursor passes
     // through each key's node in turn, so that the next call finds the
     // leaves of this one (a brick's two layers) without a descent.
     for (int32_t i = 0; i + 1 < count; ++i) {
-        if (nodeOf[i] != d->cursorNode) {
-            noteCursorMove(d, nodeOf[i]);
-            d->cursorNode = nodeOf[i];
+        if (where[i].node != d->cursorNode) {
+            noteCursorMove(d, where[i].node);
+            d->cursorNode = where[i].node;
         }
     }
-    t.setCursor(*n, idx);
+    const DbIndexFound& last = where[count - 1];
+    if (last.node != d->cursorNode) {
+        noteCursorMove(d, last.node);
+    }
+    d->cursorNode = last.node;
+    d->cursorPosition = last.position;
+    if (const DbIndexStorage* s = dbIndexStorage(d->storageKind); s != nullptr) {
+        *s->lastPosition() = DbIndexPosition{d->cursorNode, d->cursorPosition};
+    }
+}
+
+int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut)
+{
+    DbIndexFound few[64];
+    std::vector<DbIndexFound> spill;
+    DbIndexFound* where = few;
+    if (count > 64) {
+        spill.resize(static_cast<size_t>(count));
+        where = spill.data();
+    }
+    if (const int32_t st = dbIndexFindMany(d, count, keys, dataOut, where); st != 0) {
+        return st;
+    }
+    dbIndexFollowLookups(d, count, where);
     return 0;
 }
+
 
 int32_t dbIndexFirst(DbIndexDescriptor* d, void* keyOut, void* dataOut)
 {
