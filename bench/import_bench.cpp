@@ -116,6 +116,17 @@ int32_t TimedElements(int32_t count, int32_t nodesPerElement, const int32_t* top
     return status;
 }
 
+int32_t TimedElementsInTurn(int32_t count, int32_t nodesPerElement, const int32_t* topologies,
+                            const int32_t* geometryTypes, const int32_t* geometryIds,
+                            const int32_t* nodeIds, int32_t group, int32_t* ids, int32_t* results,
+                            int32_t* made)
+{
+    const int32_t status = g_real->createElementsInTurn(count, nodesPerElement, topologies, geometryTypes,
+                                                        geometryIds, nodeIds, group, ids, results, made);
+    g_phases.lastElement = Clock::now();
+    return status;
+}
+
 // Elements into the property regions, in bulk.
 void TimedRegionMembers(int32_t count, const int32_t* elementIds, int32_t regionId, int32_t* statuses)
 {
@@ -290,6 +301,8 @@ Result RunSize(int32_t n, bool importOnly, const std::string& dir)
         timed.getDefaultAnalysisType = TimedAnalysisType;
         timed.createNodes = TimedNodes;
         timed.createElements = TimedElements;
+        if (timed.createElementsInTurn)
+            timed.createElementsInTurn = TimedElementsInTurn;
         SetImportDbCalls(&timed);
         static ImportLoadDbCalls realLoad;
         realLoad = ImportLoadDb();

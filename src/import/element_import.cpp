@@ -53,19 +53,24 @@ struct KnownTopology
     int32_t topology = 0;
 };
 
-void LookUpTopology(const ElementData& e, unsigned shape, int32_t nodeCount, int32_t* topology,
-                    KnownTopology& last, CMessage& log)
+// False when the database knows no topology for the pair.
+bool LookUpTopology(unsigned shape, int32_t nodeCount, int32_t* topology, KnownTopology& last)
 {
     if (last.known && last.shape == shape && last.nodeCount == nodeCount)
     {
         *topology = last.topology;
-        return;
+        return true;
     }
     if (ImportDb().getElementTopology(static_cast<int32_t>(shape), nodeCount, topology) == 0)
     {
         last = KnownTopology{true, shape, nodeCount, *topology};
-        return;
+        return true;
     }
+    return false;
+}
+
+[[noreturn]] void EndForTopology(const ElementData& e, unsigned shape, CMessage& log)
+{
     log << "ERROR - CFMElement::ExportElements() - : " << std::endl;
     log << "in calling FemGetCorvala25Etop()." << std::endl;
     log << "Element ID = " << e.id << std::endl;
@@ -134,6 +139,109 @@ void CreateMissingNodes(const int32_t* nodeIds, int32_t nodeCount, CMessage& log
     }
 }
 
+// What the import does with an element's creation status; false when it
+// stops. nodeIds: the element's nodes as read, createNodes: as created.
+bool AfterCreation(ElementData& e, int32_t status, const int32_t* nodeIds, int32_t createCount,
+                   const int32_t* createNodes, CMessage& log)
+{
+    if (status == 0)
+        return true;
+    LogCreationFailure(e, status, log);
+    if (status == kDuplicateId)
+    {
+        log << "Duplicat Element Id exists. " << std::endl;
+        return true;
+    }
+    if (status == kNodeMissing || status == kNodeNotIndexed)
+    {
+        CreateMissingNodes(nodeIds, e.nodeCount, log);
+        status = CreateElement(e, createCount, createNodes);
+        if (status == 0)
+            return true;
+        log << status << std::endl;
+        log << kInternalError << std::endl;
+        return false;
+    }
+    log << kInternalError << std::endl;
+    CloseAndEnd();
+}
+
+// Elements read but not made yet, all with one node count, made in one call
+// that stops at the first failing element: that one is handled as a call of
+// its own would be, and the call goes on after it. Everything that logs
+// while elements are read makes the run first, so the log keeps its order.
+struct ElementRun
+{
+    static constexpr int32_t kElements = 1024;
+    static constexpr int32_t kSlots = 8192;
+
+    int32_t count = 0;
+    int32_t nodesPer = 0;
+    int32_t readUsed = 0;
+    ElementData data[kElements];
+    int32_t topologies[kElements];
+    int32_t geometryTypes[kElements];
+    int32_t geometryIds[kElements];
+    int32_t ids[kElements];
+    int32_t results[kElements];
+    int32_t readAt[kElements];
+    int32_t nodes[kSlots];
+    int32_t read[kSlots];  // the nodes as read (a wedge given as a brick has eight)
+
+    bool fits(int32_t createCount, int32_t readCount) const
+    {
+        return count < kElements && int64_t{count + 1} * createCount <= kSlots &&
+               int64_t{readUsed} + readCount <= kSlots;
+    }
+
+    void add(const ElementData& e, int32_t createCount, const int32_t* createNodes, const int32_t* readNodes)
+    {
+        nodesPer = createCount;
+        data[count] = e;
+        topologies[count] = e.topology;
+        geometryTypes[count] = e.geometryType;
+        geometryIds[count] = e.geometryId;
+        ids[count] = e.id;
+        results[count] = e.extra;
+        std::copy(createNodes, createNodes + createCount, nodes + int64_t{count} * createCount);
+        readAt[count] = readUsed;
+        std::copy(readNodes, readNodes + e.nodeCount, read + readUsed);
+        readUsed += e.nodeCount;
+        ++count;
+    }
+
+    // False when the import stops.
+    bool make(CMessage& log)
+    {
+        int32_t start = 0;
+        bool going = true;
+        while (start < count)
+        {
+            int32_t made = 0;
+            const int32_t status = ImportDb().createElementsInTurn(
+                count - start, nodesPer, topologies + start, geometryTypes + start, geometryIds + start,
+                nodes + int64_t{start} * nodesPer, 0, ids + start, results + start, &made);
+            if (status == 0)
+                break;
+            const int32_t k = start + made;
+            if (made < 0 || k >= count)
+                break;  // a failure no element owns: nothing left to hand on
+            ElementData& e = data[k];
+            e.id = ids[k];
+            e.extra = results[k];
+            if (!AfterCreation(e, status, read + readAt[k], nodesPer, nodes + int64_t{k} * nodesPer, log))
+            {
+                going = false;
+                break;
+            }
+            start = k + 1;
+        }
+        count = 0;
+        readUsed = 0;
+        return going;
+    }
+};
+
 } // namespace
 
 unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
@@ -155,6 +263,14 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
     }
     if (n > 0)
         model->EnumElements(elements.data());
+
+    // Runs of elements made in one call where the database offers it; the
+    // run is on the heap (about 110 KB), and without it each element is made
+    // in a call of its own.
+    std::unique_ptr<ElementRun> run;
+    if (ImportDb().createElementsInTurn)
+        run.reset(new (std::nothrow) ElementRun);
+    const auto makeRun = [&run, &log] { return !run || run->make(log); };
 
     // The node list of the element at hand, kept for the next: only a longer
     // list allocates.
@@ -178,6 +294,8 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
         }
         int nodeCount = 0;
         element->GetNumNodes(&nodeCount);
+        if (nodeCount < 0 && !makeRun())
+            return 0;
         e.nodeCount = ImportCount(nodeCount, kElements, "Element Nodes", log);
 
         const int32_t room = e.nodeCount > 0 ? e.nodeCount : 1;
@@ -185,8 +303,12 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
         {
             nodeIds.reset(new (std::nothrow) int32_t[room]);
             if (!nodeIds)
+            {
+                if (!makeRun())
+                    return 0;
                 EndForMemory(log, "ERROR: - CFMElement::ExportElements() - : in allocating memory "
                                   "for node_ids[].");
+            }
             nodeRoom = room;
         }
         // Zeroed, so that entries the reader leaves unwritten read as 0.
@@ -200,7 +322,12 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
         element->GetTopology(&topology);
         if (topology)
             topology->GetShape(&e.shape);
-        LookUpTopology(e, e.shape, e.nodeCount, &e.topology, lastTopology, log);
+        if (!LookUpTopology(e.shape, e.nodeCount, &e.topology, lastTopology))
+        {
+            if (!makeRun())
+                return 0;
+            EndForTopology(e, e.shape, log);
+        }
 
         std::unique_ptr<int32_t[]> wedgeNodes;
         const int32_t* createNodes = nodeIds.get();
@@ -209,38 +336,40 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
         {
             wedgeNodes.reset(new (std::nothrow) int32_t[6]);
             if (!wedgeNodes)
+            {
+                if (!makeRun())
+                    return 0;
                 EndForMemory(log, "ERROR: - CFMElement::ExportElements() - : in allocating "
                                   "memory for node_ids1[].");
+            }
             const int kept[6] = {0, 1, 2, 4, 5, 6};
             for (int k = 0; k < 6; ++k)
                 wedgeNodes[k] = nodeIds[kept[k]];
-            LookUpTopology(e, kWedgeShape, 6, &e.topology, wedgeTopology, log);
+            if (!LookUpTopology(kWedgeShape, 6, &e.topology, wedgeTopology))
+            {
+                if (!makeRun())
+                    return 0;
+                EndForTopology(e, kWedgeShape, log);
+            }
             createNodes = wedgeNodes.get();
             createCount = 6;
         }
 
-        int32_t status = CreateElement(e, createCount, createNodes);
-        if (status != 0)
-            LogCreationFailure(e, status, log);
-        if (status == 0)
-            continue;
-        if (status == kDuplicateId)
+        if (run && run->count > 0 && (run->nodesPer != createCount || !run->fits(createCount, e.nodeCount)))
         {
-            log << "Duplicat Element Id exists. " << std::endl;
+            if (!run->make(log))
+                return 0;
+        }
+        if (run && run->fits(createCount, e.nodeCount))
+        {
+            run->add(e, createCount, createNodes, nodeIds.get());
             continue;
         }
-        if (status == kNodeMissing || status == kNodeNotIndexed)
-        {
-            CreateMissingNodes(nodeIds.get(), e.nodeCount, log);
-            status = CreateElement(e, createCount, createNodes);
-            if (status == 0)
-                continue;
-            log << status << std::endl;
-            log << kInternalError << std::endl;
+        if (!AfterCreation(e, CreateElement(e, createCount, createNodes), nodeIds.get(), createCount,
+                           createNodes, log))
             return 0;
-        }
-        log << kInternalError << std::endl;
-        CloseAndEnd();
     }
+    if (!makeRun())
+        return 0;
     return 0;
 }

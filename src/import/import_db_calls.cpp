@@ -41,6 +41,7 @@ const ImportDbCalls kDefaults = {
     DbGetNodesData,
     FemGetCorvala25Etop,
     DbFCreateElems,
+    dbCreateElementsInTurn,
 };
 
 struct DbCallsState

@@ -31,6 +31,13 @@ struct ImportDbCalls
                               const int32_t* geometryTypes, const int32_t* geometryIds,
                               const int32_t* nodeIds, int32_t group, int32_t* ids,
                               int32_t* results);
+    // As count createElements calls of one element each, until one fails:
+    // its status, with made = the elements made before it. results has one
+    // entry per element. Null: the import makes its elements one a call.
+    int32_t (*createElementsInTurn)(int32_t count, int32_t nodesPerElement, const int32_t* topologies,
+                                    const int32_t* geometryTypes, const int32_t* geometryIds,
+                                    const int32_t* nodeIds, int32_t group, int32_t* ids,
+                                    int32_t* results, int32_t* made);
 };
 
 // The table in use.

@@ -471,24 +471,42 @@ TEST_P(BTreeIndex, LookupsOfManyKeysFindWhatSingleLookupsFind)
                 singleCursor = DbIndexPosition{d->cursorNode, d->cursorPosition};
             }
         }
-        dbIndexLookup(d, &start, &p);
-        const DbIndexPosition before{d->cursorNode, d->cursorPosition};
-        std::vector<Payload> many(n);
-        const int32_t st = dbIndexLookupMany(d, n, c.keys.data(), many.data());
-        EXPECT_EQ(st, singleStatus);
-        if (st == 0) {
+        // The answers and the cursor the single lookups give.
+        const auto expectAsSingle = [&](const std::vector<Payload>& got) {
             for (int32_t i = 0; i < n; ++i) {
-                EXPECT_EQ(many[i].a, single[i].a) << i;
-                EXPECT_EQ(many[i].b, single[i].b) << i;
+                EXPECT_EQ(got[i].a, single[i].a) << i;
+                EXPECT_EQ(got[i].b, single[i].b) << i;
             }
             EXPECT_EQ(d->cursorNode, singleCursor.node);
             EXPECT_EQ(d->cursorPosition, singleCursor.position);
             const DbIndexPosition last = *dbIndexLastPosition(d);
             EXPECT_EQ(last.node, singleCursor.node);
             EXPECT_EQ(last.position, singleCursor.position);
+        };
+        dbIndexLookup(d, &start, &p);
+        const DbIndexPosition before{d->cursorNode, d->cursorPosition};
+        std::vector<Payload> many(n);
+        const int32_t st = dbIndexLookupMany(d, n, c.keys.data(), many.data());
+        EXPECT_EQ(st, singleStatus);
+        if (st == 0) {
+            expectAsSingle(many);
         } else {
             EXPECT_EQ(d->cursorNode, before.node);
             EXPECT_EQ(d->cursorPosition, before.position);
+        }
+        // Found ahead without a cursor move, then followed in slices of
+        // three: the same answers, and the cursor where the lookups leave it.
+        dbIndexLookup(d, &start, &p);
+        std::vector<Payload> ahead(n);
+        std::vector<DbIndexFound> where(n);
+        EXPECT_EQ(dbIndexFindMany(d, n, c.keys.data(), ahead.data(), where.data()), singleStatus);
+        EXPECT_EQ(d->cursorNode, before.node);
+        EXPECT_EQ(d->cursorPosition, before.position);
+        if (singleStatus == 0) {
+            for (int32_t at = 0; at < n; at += 3) {
+                dbIndexFollowLookups(d, std::min(3, n - at), where.data() + at);
+            }
+            expectAsSingle(ahead);
         }
     }
     EXPECT_EQ(dbIndexLookupMany(d, 0, nullptr, nullptr), 0);

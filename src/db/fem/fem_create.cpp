@@ -16,6 +16,7 @@
 #include "db/util/sql_error_report.h"
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
+#include "platform/kdb/database.h"
 #include "regions/interrupt_poll.h"
 #include "utilities/util/equal_pairs.h"
 
@@ -148,7 +149,19 @@ struct NodeList {
     float sum[3] = {0, 0, 0};
 };
 
-int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* list)
+// Node lookups found ahead for one element: its keys' records and places.
+struct FoundNodes {
+    int32_t count = 0;
+    const DbPersistentPtr* pointers = nullptr;
+    const DbIndexFound* where = nullptr;
+};
+
+DbIndexDescriptor* nodeKeyIndex()
+{
+    return &tableClass(kDbNodeClass).indexes[0];
+}
+
+int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* list, const FoundNodes* ahead = nullptr)
 {
     const int32_t n = t.nodeCount;
     if (n == 0) return 0;
@@ -170,7 +183,16 @@ int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* l
     int32_t count = 0;
     for (int32_t j = 0; j < n; ++j)
         if (nodeIds[j] != 0 || j < t.corners) wanted[count++] = nodeIds[j];
-    const bool allFound = mDbLookupNodeKeyIds(count, wanted, found) == 0;
+    bool allFound = false;
+    if (ahead != nullptr && ahead->count == count) {
+        // Found ahead: the index moves now as this element's own lookups
+        // would move it.
+        std::copy(ahead->pointers, ahead->pointers + count, found);
+        dbIndexFollowLookups(nodeKeyIndex(), count, ahead->where);
+        allFound = true;
+    } else {
+        allFound = mDbLookupNodeKeyIds(count, wanted, found) == 0;
+    }
     // Eight nodes, none twice (a brick's usual list): each is a distinct node
     // of its own, in order, without a search.
     const bool allDistinct = allFound && n == 8 && count == 8 && utlEqualPairsOfEight(wanted) == 0;
@@ -283,6 +305,110 @@ int32_t DbFCreateNodes(int32_t count, const int32_t* referenceFrames, const int3
     return createNodes(count, referenceFrames, analysisFrames, xyz, nullptr, groupId, ids, failingId);
 }
 
+namespace {
+
+// Element i of a creation call: its id, record, node list, links, group and
+// geometry. The takeId failures leave the largest id at next - 1, as the
+// call's end does.
+// The node lookups of the elements of a run that share the topology of the
+// one at hand, found in one pass over the node index (which nothing in an
+// element's creation changes); each element makes its lookups' cursor moves
+// when it gets to them, so an element that fails before has made none. When
+// a node is missing, the elements look theirs up one by one again.
+struct NodesAhead {
+    static constexpr int32_t kKeys = 512;
+    static constexpr int32_t kElements = 64;
+
+    int32_t first = 0;
+    int32_t end = 0;  // no elements found ahead yet
+    bool found = false;
+    int32_t at[kElements + 1];
+    int32_t keys[kKeys];
+    DbPersistentPtr pointers[kKeys];
+    DbIndexFound where[kKeys];
+
+    // The lookups of element i, null when they are to be made by the element.
+    const FoundNodes* of(int32_t i, int32_t count, int32_t maxNodes, const int32_t* topologies, const int32_t* nodeIds,
+                         const LastTopology& t, FoundNodes* out)
+    {
+        if (t.nodeCount <= 0 || t.nodeCount > kKeys) return nullptr;
+        if (i < first || i >= end) {
+            first = i;
+            end = i;
+            int32_t keyCount = 0;
+            at[0] = 0;
+            while (end < count && end - first < kElements && topologies[end] == topologies[first] &&
+                   keyCount + t.nodeCount <= kKeys) {
+                const int32_t* ids = nodeIds + static_cast<int64_t>(end) * maxNodes;
+                for (int32_t j = 0; j < t.nodeCount; ++j)
+                    if (ids[j] != 0 || j < t.corners) keys[keyCount++] = ids[j];
+                ++end;
+                at[end - first] = keyCount;
+            }
+            found = keyCount > 0 && dbIndexFindMany(nodeKeyIndex(), keyCount, keys, pointers, where) == 0;
+        }
+        if (!found) return nullptr;
+        const int32_t k = i - first;
+        *out = FoundNodes{at[k + 1] - at[k], pointers + at[k], where + at[k]};
+        return out;
+    }
+};
+
+int32_t createElement(int32_t i, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
+                      const int32_t* geometryIds, const int32_t* nodeIds, int32_t group, bool given, int32_t* ids,
+                      int32_t* next, int32_t* failingId, NodesAhead* ahead = nullptr, int32_t count = 0)
+{
+    const auto exists = [](int32_t id) {
+        DbElementRecord* element = nullptr;
+        return mDbGetElement(id, &element) == 0 && element != nullptr;
+    };
+    int32_t id = 0;
+    if (const int32_t st = takeId(i, given, ids, next, exists, kDbElementIdsExhausted, &id); st != 0) {
+        tableClass(kDbElementClass).largestId = *next - 1;
+        *failingId = id;
+        return st;
+    }
+    LastTopology t;
+    if (const int32_t st = readTopology(topologies[i], &t); st != 0) return st;
+    if (t.nodeCount > maxNodes) return kDbTooFewNodeSlots;
+
+    NodeList list;
+    FoundNodes foundAhead;
+    const FoundNodes* found =
+        ahead != nullptr ? ahead->of(i, count, maxNodes, topologies, nodeIds, t, &foundAhead) : nullptr;
+    if (const int32_t st = buildNodeList(t, nodeIds + static_cast<int64_t>(i) * maxNodes, &list, found); st != 0)
+        return st;
+    DbPersistentPtr pointer{};
+    void* address = nullptr;
+    int32_t st = mDbCreateElement(id, &pointer);
+    if (st == 0) st = dbAddressForWrite(pointer, &address);
+    if (st != 0) {
+        if (list.pointer.segment != 0) dbFree(0, list.pointer);
+        return st;
+    }
+    auto* element = static_cast<DbElementRecord*>(address);
+    element->nodeCount = static_cast<uint8_t>(t.nodeCount);
+    element->nodes = list.pointer;
+    for (int32_t k = list.distinct - 1; k >= 0; --k) dbAddElementToNode(list.distinctPointers[k], pointer);
+    element->shape = static_cast<uint8_t>(t.shape);
+    element->topology = static_cast<uint8_t>(topologies[i] & 0xff);
+    element->visible = 1;
+    mDbAddElementToGroup(pointer, group);
+    if (geometryKinds[i] != 0) {
+        if (const int32_t gst = mDbInsertElementGeometry(id, geometryKinds[i], geometryIds[i], pointer); gst != 0)
+            return gst;
+    }
+    if (t.corners != 0) {
+        // The record may have moved while the links were written.
+        if (const int32_t ast = dbAddressForWrite(pointer, &address); ast != 0) return ast;
+        element = static_cast<DbElementRecord*>(address);
+        for (int32_t k = 0; k < 3; ++k) element->centroid[k] = list.sum[k] / static_cast<float>(t.corners);
+    }
+    return 0;
+}
+
+} // namespace
+
 int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
                        const int32_t* geometryIds, const int32_t* nodeIds, int32_t groupId, int32_t* ids,
                        int32_t* failingId)
@@ -295,56 +421,48 @@ int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologie
     DbTableClass& cls = tableClass(kDbElementClass);
     const int32_t lastCreated = cls.lastCreatedKey;
     const bool given = count > 0 && ids[0] != 0;
-    const auto exists = [](int32_t id) {
-        DbElementRecord* element = nullptr;
-        return mDbGetElement(id, &element) == 0 && element != nullptr;
-    };
     for (int32_t i = 0; i < count; ++i) {
         if (interrupted(i)) {
             dropElements(ids, i, lastCreated);
             return kDbCreationInterrupted;
         }
-        int32_t id = 0;
-        if (const int32_t st = takeId(i, given, ids, &next, exists, kDbElementIdsExhausted, &id); st != 0) {
-            cls.largestId = next - 1;
-            *failingId = id;
+        if (const int32_t st =
+                createElement(i, maxNodes, topologies, geometryKinds, geometryIds, nodeIds, group, given, ids, &next,
+                              failingId);
+            st != 0)
             return st;
-        }
-        LastTopology t;
-        if (const int32_t st = readTopology(topologies[i], &t); st != 0) return st;
-        if (t.nodeCount > maxNodes) return kDbTooFewNodeSlots;
-
-        NodeList list;
-        if (const int32_t st = buildNodeList(t, nodeIds + static_cast<int64_t>(i) * maxNodes, &list); st != 0)
-            return st;
-        DbPersistentPtr pointer{};
-        void* address = nullptr;
-        int32_t st = mDbCreateElement(id, &pointer);
-        if (st == 0) st = dbAddressForWrite(pointer, &address);
-        if (st != 0) {
-            if (list.pointer.segment != 0) dbFree(0, list.pointer);
-            return st;
-        }
-        auto* element = static_cast<DbElementRecord*>(address);
-        element->nodeCount = static_cast<uint8_t>(t.nodeCount);
-        element->nodes = list.pointer;
-        for (int32_t k = list.distinct - 1; k >= 0; --k) dbAddElementToNode(list.distinctPointers[k], pointer);
-        element->shape = static_cast<uint8_t>(t.shape);
-        element->topology = static_cast<uint8_t>(topologies[i] & 0xff);
-        element->visible = 1;
-        mDbAddElementToGroup(pointer, group);
-        if (geometryKinds[i] != 0) {
-            if (const int32_t gst = mDbInsertElementGeometry(id, geometryKinds[i], geometryIds[i], pointer); gst != 0)
-                return gst;
-        }
-        if (t.corners != 0) {
-            // The record may have moved while the links were written.
-            if (const int32_t ast = dbAddressForWrite(pointer, &address); ast != 0) return ast;
-            element = static_cast<DbElementRecord*>(address);
-            for (int32_t k = 0; k < 3; ++k) element->centroid[k] = list.sum[k] / static_cast<float>(t.corners);
-        }
         if (step != 0 && i % step == 0) progressPercent(static_cast<int32_t>(int64_t{i} * 100 / count));
     }
     cls.largestId = next - 1;
+    return 0;
+}
+
+int32_t dbCreateElementsInTurn(int32_t count, int32_t maxNodes, const int32_t* topologies,
+                               const int32_t* geometryKinds, const int32_t* geometryIds, const int32_t* nodeIds,
+                               int32_t groupId, int32_t* ids, int32_t* failingId, int32_t* made)
+{
+    *made = 0;
+    DbTableClass& cls = tableClass(kDbElementClass);
+    int32_t next = 0;
+    bool ask = true;
+    NodesAhead ahead;
+    for (int32_t i = 0; i < count; ++i) {
+        // The next free id a call of its own would find: the largest of the
+        // element, MPC and connector ids plus one. Only this run's elements
+        // change it, so it is carried from one to the next unless an id below
+        // 1, the end of the range, the MPC ids or an armed fault (which must
+        // meet the lookups a call makes) say otherwise.
+        if (ask) mDbGetNextElementId(&next);
+        int32_t group = 0;
+        if (const int32_t st = dbCreationGroup(DbCreationKind::Elements, groupId, &group); st != 0) return st;
+        if (const int32_t st = createElement(i, maxNodes, topologies, geometryKinds, geometryIds, nodeIds, group,
+                                             ids[i] != 0, ids, &next, failingId + i, &ahead, count);
+            st != 0)
+            return st;
+        cls.largestId = next - 1;
+        *made = i + 1;
+        ask = ids[i] < 1 || next < 1 || next == std::numeric_limits<int32_t>::max() ||
+              dbElementSwitches().checkMpcIds != 0 || KdbFaultInjector::armed();
+    }
     return 0;
 }

@@ -25,6 +25,12 @@ int32_t DbFCreateNodes(int32_t count, const int32_t* referenceFrames, const int3
 int32_t DbFCreateElems(int32_t count, int32_t maxNodes, const int32_t* topologies, const int32_t* geometryKinds,
                        const int32_t* geometryIds, const int32_t* nodeIds, int32_t groupId, int32_t* ids,
                        int32_t* failingId);
+// count elements as count calls of DbFCreateElems for one element each would
+// make them, in turn, until one fails: its status, with made = the elements
+// made before it. failingId has one entry per element.
+int32_t dbCreateElementsInTurn(int32_t count, int32_t maxNodes, const int32_t* topologies,
+                               const int32_t* geometryKinds, const int32_t* geometryIds, const int32_t* nodeIds,
+                               int32_t groupId, int32_t* ids, int32_t* failingId, int32_t* made);
 
 // The topology code of a shape code and node count: 0, or 1 with topology
 // unchanged when the pair is not in the shape table.

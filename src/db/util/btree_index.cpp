@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "db/util/store_status.h"
@@ -1123,7 +1124,7 @@ int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut)
     return finishFound(t, n, idx, nullptr, dataOut);
 }
 
-int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut)
+int32_t dbIndexFindMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut, DbIndexFound* where)
 {
     Tree t;
     if (const int32_t st = makeTree(d, t); st != 0) {
@@ -1156,21 +1157,28 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
     // so a key between its first and last is there or nowhere.
     struct Known {
         Node n;
-        int32_t first = 0;  // int keys: the first and last key
-        int32_t last = 0;
+        int32_t first;  // int keys: the first and last key
+        int32_t last;
     };
     constexpr int32_t kKnown = 8;
-    Known known[kKnown];
+    // Slots made only as leaves are remembered: most calls use two or three.
+    union KnownSlots {
+        KnownSlots() {}
+        Known at[kKnown];
+    } slots;
+    Known* const known = slots.at;
     int32_t knownCount = 0;
     int32_t replace = 0;
     const auto remember = [&](const Node& n) {
-        Known& k = known[knownCount < kKnown ? knownCount++ : replace++ % kKnown];
-        k.n = n;
+        const int32_t at = knownCount < kKnown ? knownCount++ : replace++ % kKnown;
+        int32_t first = 0;
+        int32_t last = 0;
         if (t.intKey) {
-            std::memcpy(&k.first, n.key(0), 4);
-            std::memcpy(&k.last, n.key(n.count - 1), 4);
+            std::memcpy(&first, n.key(0), 4);
+            std::memcpy(&last, n.key(n.count - 1), 4);
         }
-        return int32_t(&k - known);
+        new (&known[at]) Known{n, first, last};
+        return at;
     };
     const auto holds = [&](const Known& k, const uint8_t* key) {
         if (t.intKey) {
@@ -1180,15 +1188,9 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
         }
         return t.compare(key, k.n.key(0)) >= 0 && t.compare(key, k.n.key(k.n.count - 1)) <= 0;
     };
-    Node n;
+    Node searched;
+    const Node* n = nullptr;  // the node of the key at hand
     int32_t idx = -1;
-    std::vector<int32_t> spill;
-    int32_t few[64];
-    int32_t* nodeOf = few;  // the node each key was found in
-    if (count > 64) {
-        spill.resize(static_cast<size_t>(count));
-        nodeOf = spill.data();
-    }
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* key = keyBytes + static_cast<size_t>(i) * t.kl;
         int32_t k = 0;
@@ -1208,37 +1210,70 @@ int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys,
             }
         }
         if (k >= 0) {
-            n = known[k].n;
-            idx = t.findInLeaf(n, key);
+            n = &known[k].n;
+            idx = t.findInLeaf(*n, key);
             if (idx < 0) {
                 return kDbNotFound;
             }
         } else {
             int32_t node;
-            if (const int32_t st = searchFrom(t, d->root, kDbIndexEqual, key, node, idx, &n); st != 0) {
+            if (const int32_t st = searchFrom(t, d->root, kDbIndexEqual, key, node, idx, &searched); st != 0) {
                 return st;
             }
-            if (n.leaf) {
-                remember(n);
+            n = &searched;
+            if (searched.leaf) {
+                remember(searched);
             }
         }
         if (dataBytes != nullptr) {
-            t.copyOut(n, idx, nullptr, dataBytes + static_cast<size_t>(i) * t.dl);
+            t.copyOut(*n, idx, nullptr, dataBytes + static_cast<size_t>(i) * t.dl);
         }
-        nodeOf[i] = n.id;
+        where[i] = DbIndexFound{n->id, n->position(idx)};
+    }
+    return 0;
+}
+
+void dbIndexFollowLookups(DbIndexDescriptor* d, int32_t count, const DbIndexFound* where)
+{
+    if (count <= 0) {
+        return;
     }
     // The fingers as the lookups one by one leave them: the cursor passes
     // through each key's node in turn, so that the next call finds the
     // leaves of this one (a brick's two layers) without a descent.
     for (int32_t i = 0; i + 1 < count; ++i) {
-        if (nodeOf[i] != d->cursorNode) {
-            noteCursorMove(d, nodeOf[i]);
-            d->cursorNode = nodeOf[i];
+        if (where[i].node != d->cursorNode) {
+            noteCursorMove(d, where[i].node);
+            d->cursorNode = where[i].node;
         }
     }
-    t.setCursor(n, idx);
+    const DbIndexFound& last = where[count - 1];
+    if (last.node != d->cursorNode) {
+        noteCursorMove(d, last.node);
+    }
+    d->cursorNode = last.node;
+    d->cursorPosition = last.position;
+    if (const DbIndexStorage* s = dbIndexStorage(d->storageKind); s != nullptr) {
+        *s->lastPosition() = DbIndexPosition{d->cursorNode, d->cursorPosition};
+    }
+}
+
+int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut)
+{
+    DbIndexFound few[64];
+    std::vector<DbIndexFound> spill;
+    DbIndexFound* where = few;
+    if (count > 64) {
+        spill.resize(static_cast<size_t>(count));
+        where = spill.data();
+    }
+    if (const int32_t st = dbIndexFindMany(d, count, keys, dataOut, where); st != 0) {
+        return st;
+    }
+    dbIndexFollowLookups(d, count, where);
     return 0;
 }
+
 
 int32_t dbIndexFirst(DbIndexDescriptor* d, void* keyOut, void* dataOut)
 {

@@ -67,6 +67,17 @@ int32_t dbIndexLookup(DbIndexDescriptor* d, const void* key, void* dataOut);
 // data copied, and leaves the cursor where it was: the keys one by one tell
 // which failed.
 int32_t dbIndexLookupMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut);
+// Where a key was found: its node and its entry's byte position there.
+struct DbIndexFound {
+    int32_t node;
+    int32_t position;
+};
+// dbIndexLookupMany in two steps: the finding, which moves no cursor and
+// gives each key's place, and the cursor's moves that looking up keys found
+// at those places makes. Between the two the index must not change; the
+// moves may be made in slices, in order.
+int32_t dbIndexFindMany(DbIndexDescriptor* d, int32_t count, const void* keys, void* dataOut, DbIndexFound* where);
+void dbIndexFollowLookups(DbIndexDescriptor* d, int32_t count, const DbIndexFound* where);
 int32_t dbIndexFirst(DbIndexDescriptor* d, void* keyOut, void* dataOut);
 int32_t dbIndexLast(DbIndexDescriptor* d, void* keyOut, void* dataOut);
 int32_t dbIndexNext(DbIndexDescriptor* d, DbIndexPosition* position, void* keyOut, void* dataOut);
