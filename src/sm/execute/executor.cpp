@@ -1720,10 +1720,13 @@ Decoded decodedRun(SmValue* result)
     SmStackState& st = s.stack;
     SmExecFrame* f = e.frame;
     SmDecodedCode* d = decodedFor(f);
-    int32_t i = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
-    if (i < 0)
+    const int32_t first = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
+    if (first < 0)
         return Decoded::NothingDone;
     const SmDecodedOp* ops = d->ops.data();
+    // The op the run is at: stepped on in place, since an index costs a
+    // multiplication at every dispatch.
+    const SmDecodedOp* op = ops + first;
     FusedEntry local[kFusedDepth];
     int32_t depth = 0;
     bool done = false; // an opcode was done
@@ -1744,14 +1747,15 @@ Decoded decodedRun(SmValue* result)
         if (byteCodeOnly(s) || !f)
             return false;
         d = decodedFor(f);
-        i = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
-        if (i < 0)
+        const int32_t at = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
+        if (at < 0)
             return false;
         ops = d->ops.data();
+        op = ops + at;
         return true;
     };
     for (;; done = true) {
-        const SmDecodedOp& o = ops[i];
+        const SmDecodedOp& o = *op;
         uint8_t kind = o.kind;
     dispatch:
         switch (kind) {
@@ -1760,30 +1764,34 @@ Decoded decodedRun(SmValue* result)
             // entries between; any operand not read that way leaves it to them.
             FusedEntry* en = depth + o.expressionHeight <= kFusedDepth &&
                                      st.depth + depth + o.expressionHeight <= SmStackSize
-                                 ? anyExpression(e, ops + i, local + depth)
+                                 ? anyExpression(e, op, local + depth)
                                  : nullptr;
             if (!en) {
                 kind = o.base;
                 goto dispatch;
             }
-            const int32_t next = i + o.expressionOps;
-            if (!en->logical || ops[next].kind != kDecTest) {
+            const SmDecodedOp* const next = op + o.expressionOps;
+            if (!en->logical || next->kind != kDecTest) {
                 ++depth;
-                i = next;
+                op = next;
                 continue;
             }
             // A comparison tested at once: the branch without the entry.
             st.last = &st.entries[st.depth + depth];
-            i = en->number.i ? next + 1 : ops[next].jump;
-            if (i < 0) {
-                jumpTo(f, ops[next].word);
+            if (en->number.i) {
+                op = next + 1;
+                continue;
+            }
+            if (next->jump < 0) {
+                jumpTo(f, next->word);
                 goto stopped;
             }
+            op = ops + next->jump;
             continue;
         }
         case kDecTypedAssign: {
             // As kDecAssignExpression does it, on the assignment's own steps.
-            const int32_t height = depth + 1 + ops[i + 1].expressionHeight;
+            const int32_t height = depth + 1 + op[1].expressionHeight;
             if (height > kFusedDepth || st.depth + height > SmStackSize ||
                 !typedAssignment(d->steps.data() + o.word)) {
                 kind = kDecAssignExpression;
@@ -1796,16 +1804,16 @@ Decoded decodedRun(SmValue* result)
                 target.logical = false;
             }
             st.last = &st.entries[st.depth + depth];
-            i = o.jump;
-            if (ops[i].kind == kDecForLoop)
+            op = ops + o.jump;
+            if (op->kind == kDecForLoop)
                 goto forLoopAt;
             continue;
         }
         case kDecAssignExpression: {
             // The variable, the expression's value, and the assignment, as
             // kDecAssign does it; anything else leaves it to the pieces.
-            const SmDecodedOp& x = ops[i + 1];
-            const SmDecodedOp& a = ops[i + 1 + x.expressionOps];
+            const SmDecodedOp& x = op[1];
+            const SmDecodedOp& a = op[1 + x.expressionOps];
             FusedEntry value;
             SmValue* to = o.variable;
             if (depth + 1 + x.expressionHeight > kFusedDepth ||
@@ -1823,7 +1831,7 @@ Decoded decodedRun(SmValue* result)
                 target.logical = false;
             }
             st.last = &st.entries[st.depth + depth];
-            i += 2 + x.expressionOps;
+            op += 2 + x.expressionOps;
             continue;
         }
         case kDecPushVar: {
@@ -1832,7 +1840,7 @@ Decoded decodedRun(SmValue* result)
             if (!en)
                 goto stop;
             en->variable = v;
-            ++i;
+            ++op;
             continue;
         }
         case kDecPushNumber: {
@@ -1843,7 +1851,7 @@ Decoded decodedRun(SmValue* result)
             n.integer = n.heldInteger = o.op != SmOprPushReal;
             n.i = o.integer;
             n.r = n.integer ? static_cast<float>(o.integer) : o.real;
-            ++i;
+            ++op;
             continue;
         }
         case kDecOperator: {
@@ -1873,7 +1881,7 @@ Decoded decodedRun(SmValue* result)
                     out.copy = false;
                     out.logical = false;
                     out.number = quickCompute(o.op, x, y);
-                    ++i;
+                    ++op;
                     continue;
                 }
             }
@@ -1883,7 +1891,7 @@ Decoded decodedRun(SmValue* result)
                 depth = 0;
                 if (!(logical ? quickCompare(e, st, o.op) : quickArithmetic(e, st, o.op)))
                     goto stop;
-                ++i;
+                ++op;
                 continue;
             }
             FusedEntry& out = local[--depth - 1];
@@ -1896,7 +1904,7 @@ Decoded decodedRun(SmValue* result)
                 out.number.i = holds;
             else
                 out.number = r;
-            ++i;
+            ++op;
             continue;
         }
         case kDecAssign: {
@@ -1921,15 +1929,15 @@ Decoded decodedRun(SmValue* result)
                 depth -= 2;
             }
             st.last = &st.entries[st.depth + depth];
-            ++i;
+            ++op;
             continue;
         }
         case kDecStatement: {
             // A statement empties the stack down to the level's base, so what
             // is held goes with it. A FOR step goes straight on here, so the
-            // op is read at i.
+            // op is read at op.
         statementAt:
-            const SmDecodedOp& t = ops[i];
+            const SmDecodedOp& t = *op;
             depth = 0;
             f->function->codeOffset = t.at;
             f->position = f->start + t.at + 5;
@@ -1939,7 +1947,7 @@ Decoded decodedRun(SmValue* result)
             if (statement(f, t.word) && (byteCodeOnly(s) || s.functions.version != f->decodedVersion)) {
                 goto stopped;
             }
-            ++i;
+            ++op;
             continue;
         }
         case kDecForLoop: {
@@ -1947,9 +1955,9 @@ Decoded decodedRun(SmValue* result)
             // the same block and its variable is a local number.
             // What the found blocks gave stands until they change; a
             // variable of the global table is looked up each time. An
-            // assignment goes straight on here, so the op is read at i.
+            // assignment goes straight on here, so the op is read at op.
         forLoopAt:
-            const SmDecodedOp& p = ops[i];
+            const SmDecodedOp& p = *op;
             const SmDecodedOp& t = ops[p.jump];
             SmControlBlock* b = f->loopBlock;
             SmValue* v = f->loopVariable;
@@ -1978,28 +1986,28 @@ Decoded decodedRun(SmValue* result)
             f->function->codeOffset = t.at;
             setBlockEnd(f, b, t.word + 5);
             if (forContinuesAs(integer, v, b)) {
-                i = p.jump + 1;
+                op = ops + p.jump + 1;
                 if (p.slot) {
                     const BodyRun r = forBody(f, *d, static_cast<int32_t>(&p - ops), local);
                     depth = r.depth;
-                    i = r.next;
-                    if (i == kBodyStopped)
+                    if (r.next == kBodyStopped)
                         goto stopped;
-                    if (i < 0) {
+                    if (r.next < 0) {
                         jumpTo(f, t.word + 5);
                         goto stopped;
                     }
+                    op = ops + r.next;
                     continue;
                 }
-                if (ops[i].kind == kDecStatement)
+                if (op->kind == kDecStatement)
                     goto statementAt;
                 continue;
             }
-            i = t.jump;
-            if (i < 0) {
+            if (t.jump < 0) {
                 jumpTo(f, t.word + 5);
                 goto stopped;
             }
+            op = ops + t.jump;
             continue;
         }
         case kDecForTest:
@@ -2017,9 +2025,12 @@ Decoded decodedRun(SmValue* result)
                     goto stopped;
                 }
             }
-            i = d->indexAt[static_cast<size_t>(f->position - f->start)];
-            if (i < 0)
-                goto stopped;
+            {
+                const int32_t at = d->indexAt[static_cast<size_t>(f->position - f->start)];
+                if (at < 0)
+                    goto stopped;
+                op = ops + at;
+            }
             continue;
         case kDecTest: {
             int32_t truth = 0;
@@ -2029,27 +2040,31 @@ Decoded decodedRun(SmValue* result)
             } else if (depth > 0 || !quickLogical(e, st, &truth)) {
                 goto stop;
             }
-            i = truth ? i + 1 : o.jump;
-            if (i < 0) {
+            if (truth) {
+                ++op;
+                continue;
+            }
+            if (o.jump < 0) {
                 jumpTo(f, o.word);
                 goto stopped;
             }
+            op = ops + o.jump;
             continue;
         }
         case kDecJump:
-            i = o.jump;
-            if (i < 0) {
+            if (o.jump < 0) {
                 jumpTo(f, o.word);
                 goto stopped;
             }
+            op = ops + o.jump;
             continue;
-        case kDecNothing: ++i; continue;
+        case kDecNothing: ++op; continue;
         case kDecCallOne: {
             // As the push, the expression and the call do them when the
             // expression's value is held and goes straight into the frame's
             // argument record; anything else leaves it to the three.
-            const SmDecodedOp& x = ops[i + 1];
-            const SmDecodedOp& c = ops[i + 1 + x.expressionOps];
+            const SmDecodedOp& x = op[1];
+            const SmDecodedOp& c = op[1 + x.expressionOps];
             FusedEntry argument;
             if (depth + 1 + x.expressionHeight > kFusedDepth ||
                 st.depth + depth + 1 + x.expressionHeight > SmStackSize || !anyExpression(e, &x, &argument)) {
@@ -2126,7 +2141,7 @@ Decoded decodedRun(SmValue* result)
         }
     }
 stop:
-    f->position = f->start + ops[i].at;
+    f->position = f->start + op->at;
     fusedSpill(st, local, depth);
     return done ? Decoded::WentOn : Decoded::NothingDone;
 stopped:
