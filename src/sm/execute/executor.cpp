@@ -1412,7 +1412,7 @@ void verifyMemory(int32_t point);
                                                           FusedEntry* out)
 {
     // A comparison's truth, as quickHolds gives it.
-    const auto truth = [out](uint8_t op, int32_t c) {
+    const auto truth = [out](uint8_t op, int32_t c) __attribute__((always_inline)) {
         out->variable = nullptr;
         out->copy = false;
         out->logical = true;
