@@ -530,17 +530,24 @@ bool quickArithmetic(const SmExecState& e, SmStackState& st, uint8_t op)
     return true;
 }
 
-// Whether the comparison holds for the order c (-1, 0, 1) of its operands.
-bool comparisonHolds(uint8_t op, int32_t c)
+// For each opcode, the orders of its operands (bit 0 less, 1 equal, 2
+// greater) for which it holds; any other opcode reads as greater or equal.
+constexpr std::array<uint8_t, 256> kHoldingOrders = [] {
+    std::array<uint8_t, 256> k{};
+    k.fill(0b110);
+    k[SmOprEquality] = 0b010;
+    k[SmOprInequality] = 0b101;
+    k[SmOprLessThan] = 0b001;
+    k[SmOprLessEqual] = 0b011;
+    k[SmOprGreaterThan] = 0b100;
+    return k;
+}();
+
+// Whether the comparison holds for the order c (-1, 0, 1) of its operands:
+// a bit of a table, without a branch for each opcode.
+[[gnu::always_inline]] inline bool comparisonHolds(uint8_t op, int32_t c)
 {
-    switch (op) {
-    case SmOprEquality: return c == 0;
-    case SmOprInequality: return c != 0;
-    case SmOprLessThan: return c < 0;
-    case SmOprLessEqual: return c <= 0;
-    case SmOprGreaterThan: return c > 0;
-    default: return c >= 0;
-    }
+    return (kHoldingOrders[op] >> (c + 1)) & 1;
 }
 
 [[gnu::always_inline]] inline bool quickHolds(uint8_t op, const QuickNumber& a, const QuickNumber& b)
