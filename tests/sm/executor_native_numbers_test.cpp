@@ -853,6 +853,108 @@ TEST_F(NativeNumberTest, AReturnedNumberOrTruthValueIsTheRecordTheGenericCopyMak
     }
 }
 
+TEST_F(NativeNumberTest, AReturnOfAVariableGivesWhatItsPushAndTheReturnGive)
+{
+    // RETURN v for each kind of variable, and where the push of v cannot
+    // be the only entry held: below it a number, or a full stack.
+    const struct {
+        const char* what;
+        std::function<void(KclAssembler&)> body;
+        std::vector<SmValue> args;
+        bool reports;
+    } cases[] = {
+        {"an INTEGER local",
+         [](KclAssembler& a) {
+             const int16_t v = a.local("v", SmTypeInteger);
+             a.stmt(1).pushId(v).pushInt(-7).op(SmOprAssign);
+             a.stmt(2).pushId(v).op(SmOprReturnExpr);
+         },
+         {},
+         false},
+        {"a REAL local",
+         [](KclAssembler& a) {
+             const int16_t v = a.local("v", SmTypeReal);
+             a.stmt(1).pushId(v).pushReal(2.5f).op(SmOprAssign);
+             a.stmt(2).pushId(v).op(SmOprReturnExpr);
+         },
+         {},
+         false},
+        {"a LOGICAL local",
+         [](KclAssembler& a) {
+             const int16_t v = a.local("v", SmTypeLogical);
+             a.stmt(1).pushId(v).op(SmOprPushTrue).op(SmOprAssign);
+             a.stmt(2).pushId(v).op(SmOprReturnExpr);
+         },
+         {},
+         false},
+        {"a STRING local",
+         [](KclAssembler& a) {
+             const int16_t v = a.local("v", SmTypeString, 8);
+             a.stmt(1).pushId(v).pushString("abc").op(SmOprAssign);
+             a.stmt(2).pushId(v).op(SmOprReturnExpr);
+         },
+         {},
+         false},
+        {"an INTEGER input formal",
+         [](KclAssembler& a) { a.stmt(1).pushId(a.formal("n", SmTypeInteger, 0, true)).op(SmOprReturnExpr); },
+         {smtestint(41)},
+         false},
+        {"a REAL formal given an INTEGER",
+         [](KclAssembler& a) { a.stmt(1).pushId(a.formal("x", SmTypeReal, 0, true)).op(SmOprReturnExpr); },
+         {smtestint(3)},
+         false},
+        {"a STATIC",
+         [](KclAssembler& a) {
+             const int16_t v = a.staticVar("v", SmTypeInteger);
+             a.stmt(1).pushId(v).pushInt(5).op(SmOprAssign);
+             a.stmt(2).pushId(v).op(SmOprReturnExpr);
+         },
+         {},
+         false},
+        {"a number held below",
+         [](KclAssembler& a) {
+             const int16_t v = a.local("v", SmTypeInteger);
+             a.stmt(1).pushId(v).pushInt(4).op(SmOprAssign);
+             a.stmt(2).pushInt(9).pushId(v).op(SmOprReturnExpr);
+         },
+         {},
+         false},
+        {"a full stack",
+         [](KclAssembler& a) {
+             const int16_t v = a.local("v", SmTypeInteger);
+             a.stmt(1);
+             for (int32_t k = 0; k < SmStackSize; ++k)
+                 a.pushInt(k);
+             a.pushId(v).op(SmOprReturnExpr);
+         },
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KclAssembler a("r");
+        c.body(a);
+        a.op(SmOprEndFunction);
+        const SmFunction* f = a.install();
+        ASSERT_NE(f, nullptr);
+        const Outcome o = both("r", c.args);
+        EXPECT_EQ(!o.errors.empty(), c.reports);
+        // The place the return leaves in the record, where a later report reads it.
+        const int32_t slowAt = f->codeOffset;
+        runWith(false, "r", c.args);
+        EXPECT_EQ(f->codeOffset, slowAt);
+    }
+    // The values themselves, as the cases above set them.
+    KclAssembler a("r");
+    const int16_t v = a.local("v", SmTypeInteger);
+    a.stmt(1).pushId(v).pushInt(-7).op(SmOprAssign);
+    a.stmt(2).pushId(v).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(a.install(), nullptr);
+    const Outcome o = both("r");
+    EXPECT_EQ(o.result.dataType, SmTypeInteger);
+    EXPECT_EQ(o.result.data.integer, -7);
+}
+
 // Calls, returns and jumps run inside the decoded code; each case installs
 // its functions and runs the first, both ways.
 struct CallCase {

@@ -836,6 +836,7 @@ enum DecodedKind : uint8_t {
     kDecTypedAssign,      // the same with steps of its own (see markTypedAssignment)
     kDecForLoop,          // a FOR step whose jump reaches its test
     kDecCallOne,          // a push of a variable, an expression, and a call of the variable with it
+    kDecReturnVar,        // a push of a variable and a return of its value
 };
 constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
     std::array<uint8_t, 256> k{};
@@ -1124,6 +1125,8 @@ void markExpressions(SmDecodedCode& d)
             if (call.kind == kDecCall && call.slot == 1)
                 o.kind = kDecCallOne;
         }
+        if (o.kind == kDecPushVar && o.variable && next.kind == kDecReturn && next.op == SmOprReturnExpr)
+            o.kind = kDecReturnVar;
     }
 }
 
@@ -2124,11 +2127,25 @@ Decoded decodedRun(SmValue* result)
                 return Decoded::WentOn;
             continue;
         }
+        case kDecReturnVar:
+            // The push, as kDecPushVar does it when nothing else is held, and
+            // straight on to the return.
+            if (depth > 0 || st.depth >= SmStackSize) {
+                kind = o.base;
+                goto dispatch;
+            }
+            local[0].variable = o.variable;
+            local[0].copy = false;
+            local[0].logical = false;
+            depth = 1;
+            ++op;
+            goto returnAt;
         case kDecReturn:
         case kDecEnd:
-            f->function->codeOffset = o.at;
-            f->position = f->start + o.at + (o.kind == kDecEnd ? 0 : 1);
-            if (o.op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], &f->scratch2)) {
+        returnAt:
+            f->function->codeOffset = op->at;
+            f->position = f->start + op->at + (op->kind == kDecEnd ? 0 : 1);
+            if (op->op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], &f->scratch2)) {
                 // The value held goes straight into the return's record.
                 depth = 0;
                 if (endReturn(f, true, result))
@@ -2137,7 +2154,7 @@ Decoded decodedRun(SmValue* result)
                 if (depth > 0)
                     fusedSpill(st, local, depth);
                 depth = 0;
-                if (doReturn(f, o.op == SmOprReturnExpr, result))
+                if (doReturn(f, op->op == SmOprReturnExpr, result))
                     return Decoded::RunEnded;
             }
             if (!resume())
