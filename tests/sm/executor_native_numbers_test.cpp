@@ -675,6 +675,96 @@ TEST_F(NativeNumberTest, AnIntegerFormalAndANumberGiveWhatTheOpcodesGive)
     }
 }
 
+// t(n, x): i = n; r = x; IF (left op right) THEN; RETURN 1; END IF; RETURN 0,
+// with n an INTEGER and x a REAL input formal; push gives the operands.
+SmFunction* installTest(uint8_t op, const std::function<void(KclAssembler&, int16_t, int16_t, int16_t, int16_t)>& push)
+{
+    KclAssembler a("t");
+    const int16_t n = a.formal("n", SmTypeInteger, 0, true);
+    const int16_t x = a.formal("x", SmTypeReal, 1, true);
+    const int16_t i = a.local("i", SmTypeInteger);
+    const int16_t r = a.local("r", SmTypeReal);
+    a.stmt(1).pushId(i).pushId(n).op(SmOprAssign);
+    a.stmt(2).pushId(r).pushId(x).op(SmOprAssign);
+    a.stmt(3);
+    push(a, n, x, i, r);
+    a.op(op);
+    const int32_t skip = a.jump(SmOprIfThen);
+    a.stmt(4).pushInt(1).op(SmOprReturnExpr);
+    a.patch(skip, a.here());
+    a.op(SmOprEndIf);
+    a.stmt(5).pushInt(0).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    return a.install();
+}
+
+TEST_F(NativeNumberTest, ATestedComparisonGivesWhatTheOpcodesGive)
+{
+    // Each comparison of each pair of operand types tested by an IF, on
+    // values below, at and above each other.
+    using Push = std::function<void(KclAssembler&, int16_t, int16_t, int16_t, int16_t)>;
+    const struct {
+        const char* what;
+        Push push;
+        double (*left)(int32_t, float);
+        double (*right)(int32_t, float);
+    } forms[] = {
+        {"n ? 2", [](KclAssembler& a, int16_t n, int16_t, int16_t, int16_t) { a.pushId(n).pushInt(2); },
+         [](int32_t n, float) { return double(n); }, [](int32_t, float) { return 2.0; }},
+        {"i ? 2", [](KclAssembler& a, int16_t, int16_t, int16_t i, int16_t) { a.pushId(i).pushInt(2); },
+         [](int32_t n, float) { return double(n); }, [](int32_t, float) { return 2.0; }},
+        {"r ? 2.5", [](KclAssembler& a, int16_t, int16_t, int16_t, int16_t r) { a.pushId(r).pushReal(2.5f); },
+         [](int32_t, float x) { return double(x); }, [](int32_t, float) { return 2.5; }},
+        {"i ? r", [](KclAssembler& a, int16_t, int16_t, int16_t i, int16_t r) { a.pushId(i).pushId(r); },
+         [](int32_t n, float) { return double(n); }, [](int32_t, float x) { return double(x); }},
+        {"x ? n", [](KclAssembler& a, int16_t n, int16_t x, int16_t, int16_t) { a.pushId(x).pushId(n); },
+         [](int32_t, float x) { return double(x); }, [](int32_t n, float) { return double(n); }},
+        {"n + i ? 5", [](KclAssembler& a, int16_t n, int16_t, int16_t i, int16_t) {
+             a.pushId(n).pushId(i).op(SmOprPlus).pushInt(5);
+         },
+         [](int32_t n, float) { return 2.0 * n; }, [](int32_t, float) { return 5.0; }},
+    };
+    const uint8_t ops[] = {SmOprLessThan,     SmOprLessEqual, SmOprGreaterThan,
+                           SmOprGreaterEqual, SmOprEquality,  SmOprInequality};
+    const std::pair<int32_t, float> values[] = {{1, 1.5f}, {2, 2.5f}, {3, 3.5f}, {-4, 2.0f}};
+    for (const auto& form : forms) {
+        for (const uint8_t op : ops) {
+            ASSERT_NE(installTest(op, form.push), nullptr);
+            for (const auto& [n, x] : values) {
+                SCOPED_TRACE(testing::Message() << form.what << ", op " << int(op) << ", n " << n << ", x " << x);
+                const Outcome o = both("t", {smtestint(n), smtestreal(x)});
+                EXPECT_TRUE(o.errors.empty());
+                const double l = form.left(n, x), r = form.right(n, x);
+                const bool holds = op == SmOprLessThan      ? l < r
+                                   : op == SmOprLessEqual   ? l <= r
+                                   : op == SmOprGreaterThan ? l > r
+                                   : op == SmOprGreaterEqual ? l >= r
+                                   : op == SmOprEquality    ? l == r
+                                                            : l != r;
+                ASSERT_EQ(o.result.dataType, SmTypeInteger);
+                EXPECT_EQ(o.result.data.integer, holds ? 1 : 0);
+            }
+        }
+    }
+}
+
+TEST_F(NativeNumberTest, ATestedLocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)
+{
+    // IF (r < 2.5) is decoded with r REAL; once r's record holds an INTEGER
+    // the test must read it as one.
+    SmFunction* f = installTest(SmOprLessThan, [](KclAssembler& a, int16_t, int16_t, int16_t, int16_t r) {
+        a.pushId(r).pushReal(2.5f);
+    });
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(both("t", {smtestint(0), smtestreal(3.0f)}).result.data.integer, 0);
+    // The assignment to r stores into the record as it is: an INTEGER 2.
+    f->variables[3]->dataType = SmTypeInteger;
+    const Outcome o = both("t", {smtestint(0), smtestreal(2.0f)});
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.result.data.integer, 1);
+    EXPECT_EQ(f->variables[3]->dataType, SmTypeInteger);
+}
+
 TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
 {
     // A string in a sum, a missing variable slot, an assignment to an input

@@ -837,6 +837,7 @@ enum DecodedKind : uint8_t {
     kDecForLoop,          // a FOR step whose jump reaches its test
     kDecCallOne,          // a push of a variable, an expression, and a call of the variable with it
     kDecReturnVar,        // a push of a variable and a return of its value
+    kDecTypedTest,        // a typed expression ending in a comparison, and a test of it
 };
 constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
     std::array<uint8_t, 256> k{};
@@ -1114,8 +1115,11 @@ void markExpressions(SmDecodedCode& d)
             i + 1 + next->expressionOps < n && d.ops[static_cast<size_t>(i + 1 + next->expressionOps)].kind == kDecAssign) {
             o.kind = kDecAssignExpression;
             markTypedAssignment(d, i);
-        } else if (o.expressionOps)
-            o.kind = kDecExpression;
+        } else if (o.expressionOps) {
+            const uint8_t last = o.typedStart ? d.ops[static_cast<size_t>(i + o.expressionOps - 1)].typed : 0;
+            const bool tested = i + o.expressionOps < n && d.ops[static_cast<size_t>(i + o.expressionOps)].kind == kDecTest;
+            o.kind = tested && last >= kTypedIntCompare ? kDecTypedTest : kDecExpression;
+        }
     }
     for (int32_t i = 0; i + 1 < n; ++i) {
         SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
@@ -1613,6 +1617,17 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
     return expression(e, ops, out);
 }
 
+// The truth of a typed expression ending in a comparison, into holds; false,
+// touching nothing, where typedExpression gives nothing.
+[[gnu::always_inline]] inline bool typedTruth(const SmExecState& e, const SmDecodedOp* ops, int32_t* holds)
+{
+    FusedEntry truth;
+    if (!typedExpression(e, ops, &truth))
+        return false;
+    *holds = truth.number.i;
+    return true;
+}
+
 enum class Decoded { NothingDone, WentOn, RunEnded };
 
 // Where a FOR body run by forBody left the decoded run.
@@ -1797,6 +1812,28 @@ Decoded decodedRun(SmValue* result)
                 goto stopped;
             }
             op = ops + next->jump;
+            continue;
+        }
+        case kDecTypedTest: {
+            // As kDecExpression does a comparison tested at once, with the
+            // truth alone.
+            int32_t holds = 0;
+            if (depth + o.expressionHeight > kFusedDepth || st.depth + depth + o.expressionHeight > SmStackSize ||
+                !typedTruth(e, op, &holds)) {
+                kind = kDecExpression;
+                goto dispatch;
+            }
+            const SmDecodedOp* const test = op + o.expressionOps;
+            st.last = &st.entries[st.depth + depth];
+            if (holds) {
+                op = test + 1;
+                continue;
+            }
+            if (test->jump < 0) {
+                jumpTo(f, test->word);
+                goto stopped;
+            }
+            op = ops + test->jump;
             continue;
         }
         case kDecTypedAssign: {
