@@ -765,6 +765,31 @@ TEST_F(NativeNumberTest, ATestedLocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIs
     EXPECT_EQ(f->variables[3]->dataType, SmTypeInteger);
 }
 
+TEST_F(NativeNumberTest, ATestedFormalWhoseRecordChangedIsReadAsItIsNow)
+{
+    // IF (n < 2) is decoded with n an INTEGER input formal; its record then
+    // made an assignable formal, or a REAL one.
+    const struct {
+        uint8_t storageClass;
+        uint8_t type;
+    } changes[] = {{SmClassArgument, SmTypeInteger}, {SmClassInput, SmTypeReal}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(testing::Message() << "class " << int(c.storageClass) << ", type " << int(c.type));
+        SmFunction* f = installTest(SmOprLessThan, [](KclAssembler& a, int16_t n, int16_t, int16_t, int16_t) {
+            a.pushId(n).pushInt(2);
+        });
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(both("t", {smtestint(1), smtestreal(0.0f)}).result.data.integer, 1);
+        f->variables[0]->storageClass = c.storageClass;
+        f->variables[0]->dataType = c.type;
+        for (const int32_t n : {1, 2}) {
+            const Outcome o = both("t", {smtestint(n), smtestreal(0.0f)});
+            EXPECT_TRUE(o.errors.empty());
+            EXPECT_EQ(o.result.data.integer, n < 2 ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
 {
     // A string in a sum, a missing variable slot, an assignment to an input

@@ -923,6 +923,15 @@ enum TypedNode : uint8_t {
     kTypedRealCompareR,
 };
 
+// A record's storage class and type together, read as one.
+inline uint16_t classAndType(const SmValue* v)
+{
+    static_assert(offsetof(SmValue, dataType) == offsetof(SmValue, storageClass) + 1);
+    uint16_t k;
+    std::memcpy(&k, &v->storageClass, sizeof k);
+    return k;
+}
+
 // The typedStart of an INTEGER argument formal and an INTEGER number with
 // an operator between (n - 1, n < 2), which typedExpression does at once.
 constexpr uint8_t kTypedArgAndNumber = 2;
@@ -977,8 +986,12 @@ void markTyped(SmDecodedCode& d, int32_t i)
     }
     if (height != 1)
         return;
-    for (int32_t k = 0; k < n; ++k)
+    for (int32_t k = 0; k < n; ++k) {
         ops[k].typed = nodes[k];
+        // A formal's class and type as decoded, which its read checks at once.
+        if (nodes[k] == kTypedIntArg || nodes[k] == kTypedRealArg)
+            ops[k].word = classAndType(ops[k].variable);
+    }
     ops->typedStart = n == 3 && nodes[0] == kTypedIntArg && nodes[1] == kTypedIntNumber ? kTypedArgAndNumber : 1;
 }
 
@@ -990,15 +1003,6 @@ enum TypedStepCode : uint8_t {
 };
 // With a step's code: the assignment ends after that step.
 constexpr uint8_t kStepLast = 0x40;
-
-// A record's storage class and type together, read as one.
-inline uint16_t classAndType(const SmValue* v)
-{
-    static_assert(offsetof(SmValue, dataType) == offsetof(SmValue, storageClass) + 1);
-    uint16_t k;
-    std::memcpy(&k, &v->storageClass, sizeof k);
-    return k;
-}
 
 // Gives the assignment whose target's push is ops[i] (followed by an
 // expression marked by markTyped and the assignment) steps of its own when
@@ -1336,12 +1340,14 @@ void verifyMemory(int32_t point);
     return true;
 }
 
-// The holder an argument formal typed by markTyped reads; null when its
+// The holder an argument formal typed by markTyped reads; null when the
+// formal's class or type is no longer what it was decoded with, or its
 // actual does not hold the formal's type (type, as its node says it).
 [[gnu::always_inline]] inline const SmValue* typedArgumentAt(const SmExecState& e, const SmDecodedOp* o, uint8_t type)
 {
     const SmValue* v = o->variable;
-    if (v->dataType != type || (v->storageClass != SmClassArgument && v->storageClass != SmClassInput))
+    // The class and type it was decoded with: an argument formal's, of type.
+    if (classAndType(v) != o->word)
         return nullptr;
     // What argumentHolder checks, its holder's type tested once against the
     // formal's.
