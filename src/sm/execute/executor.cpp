@@ -423,6 +423,18 @@ bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int3
 // a plain scalar (a call's result); false for anything else.
 inline bool heldNumber(const SmStackEntry& en, QuickNumber* n)
 {
+    // A copy of a plain scalar (a call's result) holds its number itself;
+    // tested first, as the sum of two results finds them.
+    const SmValue& v = en.value;
+    if (en.kind == SmStackCopy) {
+        if ((v.storageClass != SmClassLiteral && v.storageClass != SmClassLocal) || v.bounds ||
+            (v.dataType != SmTypeInteger && v.dataType != SmTypeReal))
+            return false;
+        n->integer = n->heldInteger = v.dataType == SmTypeInteger;
+        n->i = n->integer ? v.data.integer : 0;
+        n->r = n->integer ? static_cast<float>(n->i) : v.data.real;
+        return true;
+    }
     if (en.kind == SmStackInteger) {
         n->integer = n->heldInteger = true;
         n->i = en.value.data.integer;
@@ -433,15 +445,6 @@ inline bool heldNumber(const SmStackEntry& en, QuickNumber* n)
         n->integer = n->heldInteger = false;
         n->r = en.value.data.real;
         n->i = 0;
-        return true;
-    }
-    // A copy of a plain scalar (a call's result) holds its number itself.
-    const SmValue& v = en.value;
-    if (en.kind == SmStackCopy && (v.storageClass == SmClassLiteral || v.storageClass == SmClassLocal) &&
-        !v.bounds && (v.dataType == SmTypeInteger || v.dataType == SmTypeReal)) {
-        n->integer = n->heldInteger = v.dataType == SmTypeInteger;
-        n->i = n->integer ? v.data.integer : 0;
-        n->r = n->integer ? static_cast<float>(n->i) : v.data.real;
         return true;
     }
     return false;
