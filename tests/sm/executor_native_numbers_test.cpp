@@ -1398,6 +1398,34 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
          SmTypeReal,
          0,
          13.0f},
+        {"a sum of two results assigned, then returned",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushId(g).pushInt(2).op(SmOprFuncCall).i16(1);
+               a.pushId(g).pushInt(5).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprAssign);
+               a.stmt(2).pushId(i).pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
+           }},
+          {"next", next}},
+         {},
+         false,
+         SmTypeInteger,
+         10,
+         0.0f},
+        {"a sum of two results under a return without a value",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               a.stmt(1).pushId(g).pushInt(2).op(SmOprFuncCall).i16(1);
+               a.pushId(g).pushInt(5).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprReturnVoid);
+           }},
+          {"next", next}},
+         {},
+         false,
+         SmTypeInteger,
+         9,
+         0.0f},
         {"code ending in a cut-off operand",
          {{"f",
            [](KclAssembler& a) {

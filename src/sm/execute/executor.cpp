@@ -1938,6 +1938,9 @@ Decoded decodedRun(SmValue* result)
                     out.logical = false;
                     out.number = quickCompute(o.op, x, y);
                     ++op;
+                    // RETURN f(a) + g(b): straight on to the return.
+                    if (op->kind == kDecReturn)
+                        goto returnAt;
                     continue;
                 }
             }
