@@ -1788,6 +1788,20 @@ Decoded decodedRun(SmValue* result)
         op = ops + at;
         return true;
     };
+    // Goes on after the test t as its truth says; false when its jump
+    // leaves the code, where the run loop goes on.
+    const auto branch = [&](const SmDecodedOp* t, bool truth) {
+        if (truth) {
+            op = t + 1;
+            return true;
+        }
+        if (t->jump < 0) {
+            jumpTo(f, t->word);
+            return false;
+        }
+        op = ops + t->jump;
+        return true;
+    };
     for (;; done = true) {
         const SmDecodedOp& o = *op;
         uint8_t kind = o.kind;
@@ -1812,15 +1826,8 @@ Decoded decodedRun(SmValue* result)
             }
             // A comparison tested at once: the branch without the entry.
             st.last = &st.entries[st.depth + depth];
-            if (en->number.i) {
-                op = next + 1;
-                continue;
-            }
-            if (next->jump < 0) {
-                jumpTo(f, next->word);
+            if (!branch(next, en->number.i))
                 goto stopped;
-            }
-            op = ops + next->jump;
             continue;
         }
         case kDecTypedTest: {
@@ -1832,17 +1839,9 @@ Decoded decodedRun(SmValue* result)
                 kind = kDecExpression;
                 goto dispatch;
             }
-            const SmDecodedOp* const test = op + o.expressionOps;
             st.last = &st.entries[st.depth + depth];
-            if (holds) {
-                op = test + 1;
-                continue;
-            }
-            if (test->jump < 0) {
-                jumpTo(f, test->word);
+            if (!branch(op + o.expressionOps, holds))
                 goto stopped;
-            }
-            op = ops + test->jump;
             continue;
         }
         case kDecTypedAssign: {
@@ -2099,15 +2098,8 @@ Decoded decodedRun(SmValue* result)
             } else if (depth > 0 || !quickLogical(e, st, &truth)) {
                 goto stop;
             }
-            if (truth) {
-                ++op;
-                continue;
-            }
-            if (o.jump < 0) {
-                jumpTo(f, o.word);
+            if (!branch(op, truth))
                 goto stopped;
-            }
-            op = ops + o.jump;
             continue;
         }
         case kDecJump:
