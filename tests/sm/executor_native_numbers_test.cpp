@@ -972,60 +972,44 @@ TEST_F(NativeNumberTest, AReturnOfAVariableGivesWhatItsPushAndTheReturnGive)
 {
     // RETURN v for each kind of variable, and where the push of v cannot
     // be the only entry held: below it a number, or a full stack.
+    using Declare = std::function<int16_t(KclAssembler&)>;
+    using Push = std::function<void(KclAssembler&)>;
+    // v = value; RETURN v, with v as declare makes it.
+    const auto setThenReturn = [](Declare declare, Push value) {
+        return [=](KclAssembler& a) {
+            const int16_t v = declare(a);
+            a.stmt(1).pushId(v);
+            value(a);
+            a.op(SmOprAssign);
+            a.stmt(2).pushId(v).op(SmOprReturnExpr);
+        };
+    };
+    const auto local = [](uint8_t type, int32_t stringMax = 0) {
+        return [=](KclAssembler& a) { return a.local("v", type, stringMax); };
+    };
+    // RETURN of a formal given the run's argument.
+    const auto formal = [](uint8_t type) {
+        return [=](KclAssembler& a) { a.stmt(1).pushId(a.formal("n", type, 0, true)).op(SmOprReturnExpr); };
+    };
     const struct {
         const char* what;
         std::function<void(KclAssembler&)> body;
         std::vector<SmValue> args;
         bool reports;
     } cases[] = {
-        {"an INTEGER local",
-         [](KclAssembler& a) {
-             const int16_t v = a.local("v", SmTypeInteger);
-             a.stmt(1).pushId(v).pushInt(-7).op(SmOprAssign);
-             a.stmt(2).pushId(v).op(SmOprReturnExpr);
-         },
-         {},
+        {"an INTEGER local", setThenReturn(local(SmTypeInteger), [](KclAssembler& a) { a.pushInt(-7); }), {}, false},
+        {"a REAL local", setThenReturn(local(SmTypeReal), [](KclAssembler& a) { a.pushReal(2.5f); }), {}, false},
+        {"a LOGICAL local", setThenReturn(local(SmTypeLogical), [](KclAssembler& a) { a.op(SmOprPushTrue); }), {},
          false},
-        {"a REAL local",
-         [](KclAssembler& a) {
-             const int16_t v = a.local("v", SmTypeReal);
-             a.stmt(1).pushId(v).pushReal(2.5f).op(SmOprAssign);
-             a.stmt(2).pushId(v).op(SmOprReturnExpr);
-         },
-         {},
-         false},
-        {"a LOGICAL local",
-         [](KclAssembler& a) {
-             const int16_t v = a.local("v", SmTypeLogical);
-             a.stmt(1).pushId(v).op(SmOprPushTrue).op(SmOprAssign);
-             a.stmt(2).pushId(v).op(SmOprReturnExpr);
-         },
-         {},
-         false},
-        {"a STRING local",
-         [](KclAssembler& a) {
-             const int16_t v = a.local("v", SmTypeString, 8);
-             a.stmt(1).pushId(v).pushString("abc").op(SmOprAssign);
-             a.stmt(2).pushId(v).op(SmOprReturnExpr);
-         },
-         {},
-         false},
-        {"an INTEGER input formal",
-         [](KclAssembler& a) { a.stmt(1).pushId(a.formal("n", SmTypeInteger, 0, true)).op(SmOprReturnExpr); },
-         {smtestint(41)},
-         false},
-        {"a REAL formal given an INTEGER",
-         [](KclAssembler& a) { a.stmt(1).pushId(a.formal("x", SmTypeReal, 0, true)).op(SmOprReturnExpr); },
-         {smtestint(3)},
+        {"a STRING local", setThenReturn(local(SmTypeString, 8), [](KclAssembler& a) { a.pushString("abc"); }), {},
          false},
         {"a STATIC",
-         [](KclAssembler& a) {
-             const int16_t v = a.staticVar("v", SmTypeInteger);
-             a.stmt(1).pushId(v).pushInt(5).op(SmOprAssign);
-             a.stmt(2).pushId(v).op(SmOprReturnExpr);
-         },
+         setThenReturn([](KclAssembler& a) { return a.staticVar("v", SmTypeInteger); },
+                       [](KclAssembler& a) { a.pushInt(5); }),
          {},
          false},
+        {"an INTEGER input formal", formal(SmTypeInteger), {smtestint(41)}, false},
+        {"a REAL formal given an INTEGER", formal(SmTypeReal), {smtestint(3)}, false},
         {"a number held below",
          [](KclAssembler& a) {
              const int16_t v = a.local("v", SmTypeInteger);
@@ -1059,11 +1043,10 @@ TEST_F(NativeNumberTest, AReturnOfAVariableGivesWhatItsPushAndTheReturnGive)
         runWith(false, "r", c.args);
         EXPECT_EQ(f->codeOffset, slowAt);
     }
-    // The values themselves, as the cases above set them.
+    // The values themselves, as the first case sets it.
     KclAssembler a("r");
-    const int16_t v = a.local("v", SmTypeInteger);
-    a.stmt(1).pushId(v).pushInt(-7).op(SmOprAssign);
-    a.stmt(2).pushId(v).op(SmOprReturnExpr).op(SmOprEndFunction);
+    cases[0].body(a);
+    a.op(SmOprEndFunction);
     ASSERT_NE(a.install(), nullptr);
     const Outcome o = both("r");
     EXPECT_EQ(o.result.dataType, SmTypeInteger);
