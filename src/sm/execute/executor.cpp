@@ -1761,9 +1761,12 @@ Decoded decodedRun(SmValue* result)
     // The op the run is at: stepped on in place, since an index costs a
     // multiplication at every dispatch.
     const SmDecodedOp* op = ops + first;
+    const SmDecodedOp* const start = op;
     FusedEntry local[kFusedDepth];
     int32_t depth = 0;
-    bool done = false; // an opcode was done
+    // A jump or a call was taken. Each op done either steps on or jumps, so
+    // an op was done when this holds or the run stepped on from its start.
+    bool done = false;
     const auto push = [&]() -> FusedEntry* {
         if (depth >= kFusedDepth || st.depth + depth >= SmStackSize)
             return nullptr;
@@ -1799,10 +1802,11 @@ Decoded decodedRun(SmValue* result)
             jumpTo(f, t->word);
             return false;
         }
+        done = true;
         op = ops + t->jump;
         return true;
     };
-    for (;; done = true) {
+    for (;;) {
         const SmDecodedOp& o = *op;
         uint8_t kind = o.kind;
     dispatch:
@@ -1859,6 +1863,7 @@ Decoded decodedRun(SmValue* result)
                 target.logical = false;
             }
             st.last = &st.entries[st.depth + depth];
+            done = true;
             op = ops + o.jump;
             if (op->kind == kDecForLoop)
                 goto forLoopAt;
@@ -2044,6 +2049,7 @@ Decoded decodedRun(SmValue* result)
             f->function->codeOffset = t.at;
             setBlockEnd(f, b, t.word + 5);
             if (forContinuesAs(integer, v, b)) {
+                done = true;
                 op = ops + p.jump + 1;
                 if (p.slot) {
                     const BodyRun r = forBody(f, *d, static_cast<int32_t>(&p - ops), local);
@@ -2054,6 +2060,7 @@ Decoded decodedRun(SmValue* result)
                         jumpTo(f, t.word + 5);
                         goto stopped;
                     }
+                    done = true;
                     op = ops + r.next;
                     continue;
                 }
@@ -2065,6 +2072,7 @@ Decoded decodedRun(SmValue* result)
                 jumpTo(f, t.word + 5);
                 goto stopped;
             }
+            done = true;
             op = ops + t.jump;
             continue;
         }
@@ -2087,6 +2095,7 @@ Decoded decodedRun(SmValue* result)
                 const int32_t at = d->indexAt[static_cast<size_t>(f->position - f->start)];
                 if (at < 0)
                     goto stopped;
+                done = true;
                 op = ops + at;
             }
             continue;
@@ -2107,6 +2116,7 @@ Decoded decodedRun(SmValue* result)
                 jumpTo(f, o.word);
                 goto stopped;
             }
+            done = true;
             op = ops + o.jump;
             continue;
         case kDecNothing: ++op; continue;
@@ -2208,7 +2218,7 @@ Decoded decodedRun(SmValue* result)
 stop:
     f->position = f->start + op->at;
     fusedSpill(st, local, depth);
-    return done ? Decoded::WentOn : Decoded::NothingDone;
+    return done || op != start ? Decoded::WentOn : Decoded::NothingDone;
 stopped:
     // An op was done and left the position where the run goes on.
     fusedSpill(st, local, depth);
