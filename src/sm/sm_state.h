@@ -116,7 +116,7 @@ struct SmDecodedOp {
     uint8_t typed;
     uint8_t typedStart;
     int32_t at;        // where the instruction lies in the code
-    int32_t word;      // its 32-bit operand
+    int32_t word;      // its 32-bit operand; a typed argument formal's class and type as decoded
     int32_t jump;      // the op its jump reaches, or -1 where none starts
     int32_t integer;   // a pushed number; a typed assignment's first step past its checks
     float real;

@@ -675,6 +675,121 @@ TEST_F(NativeNumberTest, AnIntegerFormalAndANumberGiveWhatTheOpcodesGive)
     }
 }
 
+// t(n, x): i = n; r = x; IF (left op right) THEN; RETURN 1; END IF; RETURN 0,
+// with n an INTEGER and x a REAL input formal; push gives the operands.
+SmFunction* installTest(uint8_t op, const std::function<void(KclAssembler&, int16_t, int16_t, int16_t, int16_t)>& push)
+{
+    KclAssembler a("t");
+    const int16_t n = a.formal("n", SmTypeInteger, 0, true);
+    const int16_t x = a.formal("x", SmTypeReal, 1, true);
+    const int16_t i = a.local("i", SmTypeInteger);
+    const int16_t r = a.local("r", SmTypeReal);
+    a.stmt(1).pushId(i).pushId(n).op(SmOprAssign);
+    a.stmt(2).pushId(r).pushId(x).op(SmOprAssign);
+    a.stmt(3);
+    push(a, n, x, i, r);
+    a.op(op);
+    const int32_t skip = a.jump(SmOprIfThen);
+    a.stmt(4).pushInt(1).op(SmOprReturnExpr);
+    a.patch(skip, a.here());
+    a.op(SmOprEndIf);
+    a.stmt(5).pushInt(0).op(SmOprReturnExpr);
+    a.op(SmOprEndFunction);
+    return a.install();
+}
+
+TEST_F(NativeNumberTest, ATestedComparisonGivesWhatTheOpcodesGive)
+{
+    // Each comparison of each pair of operand types tested by an IF, on
+    // values below, at and above each other.
+    using Push = std::function<void(KclAssembler&, int16_t, int16_t, int16_t, int16_t)>;
+    const struct {
+        const char* what;
+        Push push;
+        double (*left)(int32_t, float);
+        double (*right)(int32_t, float);
+    } forms[] = {
+        {"n ? 2", [](KclAssembler& a, int16_t n, int16_t, int16_t, int16_t) { a.pushId(n).pushInt(2); },
+         [](int32_t n, float) { return double(n); }, [](int32_t, float) { return 2.0; }},
+        {"i ? 2", [](KclAssembler& a, int16_t, int16_t, int16_t i, int16_t) { a.pushId(i).pushInt(2); },
+         [](int32_t n, float) { return double(n); }, [](int32_t, float) { return 2.0; }},
+        {"r ? 2.5", [](KclAssembler& a, int16_t, int16_t, int16_t, int16_t r) { a.pushId(r).pushReal(2.5f); },
+         [](int32_t, float x) { return double(x); }, [](int32_t, float) { return 2.5; }},
+        {"i ? r", [](KclAssembler& a, int16_t, int16_t, int16_t i, int16_t r) { a.pushId(i).pushId(r); },
+         [](int32_t n, float) { return double(n); }, [](int32_t, float x) { return double(x); }},
+        {"x ? n", [](KclAssembler& a, int16_t n, int16_t x, int16_t, int16_t) { a.pushId(x).pushId(n); },
+         [](int32_t, float x) { return double(x); }, [](int32_t n, float) { return double(n); }},
+        {"n + i ? 5", [](KclAssembler& a, int16_t n, int16_t, int16_t i, int16_t) {
+             a.pushId(n).pushId(i).op(SmOprPlus).pushInt(5);
+         },
+         [](int32_t n, float) { return 2.0 * n; }, [](int32_t, float) { return 5.0; }},
+    };
+    const uint8_t ops[] = {SmOprLessThan,     SmOprLessEqual, SmOprGreaterThan,
+                           SmOprGreaterEqual, SmOprEquality,  SmOprInequality};
+    const std::pair<int32_t, float> values[] = {{1, 1.5f}, {2, 2.5f}, {3, 3.5f}, {-4, 2.0f}};
+    for (const auto& form : forms) {
+        for (const uint8_t op : ops) {
+            ASSERT_NE(installTest(op, form.push), nullptr);
+            for (const auto& [n, x] : values) {
+                SCOPED_TRACE(testing::Message() << form.what << ", op " << int(op) << ", n " << n << ", x " << x);
+                const Outcome o = both("t", {smtestint(n), smtestreal(x)});
+                EXPECT_TRUE(o.errors.empty());
+                const double l = form.left(n, x), r = form.right(n, x);
+                const bool holds = op == SmOprLessThan      ? l < r
+                                   : op == SmOprLessEqual   ? l <= r
+                                   : op == SmOprGreaterThan ? l > r
+                                   : op == SmOprGreaterEqual ? l >= r
+                                   : op == SmOprEquality    ? l == r
+                                                            : l != r;
+                ASSERT_EQ(o.result.dataType, SmTypeInteger);
+                EXPECT_EQ(o.result.data.integer, holds ? 1 : 0);
+            }
+        }
+    }
+}
+
+TEST_F(NativeNumberTest, ATestedLocalThatNoLongerHoldsItsDecodedTypeIsReadAsItIsNow)
+{
+    // IF (r < 2.5) is decoded with r REAL; once r's record holds an INTEGER
+    // the test must read it as one.
+    SmFunction* f = installTest(SmOprLessThan, [](KclAssembler& a, int16_t, int16_t, int16_t, int16_t r) {
+        a.pushId(r).pushReal(2.5f);
+    });
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(both("t", {smtestint(0), smtestreal(3.0f)}).result.data.integer, 0);
+    // The assignment to r stores into the record as it is: an INTEGER 2.
+    f->variables[3]->dataType = SmTypeInteger;
+    const Outcome o = both("t", {smtestint(0), smtestreal(2.0f)});
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_EQ(o.result.data.integer, 1);
+    EXPECT_EQ(f->variables[3]->dataType, SmTypeInteger);
+}
+
+TEST_F(NativeNumberTest, ATestedFormalWhoseRecordChangedIsReadAsItIsNow)
+{
+    // IF (n < 2) is decoded with n an INTEGER input formal; its record then
+    // made an assignable formal, or a REAL one.
+    const struct {
+        uint8_t storageClass;
+        uint8_t type;
+    } changes[] = {{SmClassArgument, SmTypeInteger}, {SmClassInput, SmTypeReal}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(testing::Message() << "class " << int(c.storageClass) << ", type " << int(c.type));
+        SmFunction* f = installTest(SmOprLessThan, [](KclAssembler& a, int16_t n, int16_t, int16_t, int16_t) {
+            a.pushId(n).pushInt(2);
+        });
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(both("t", {smtestint(1), smtestreal(0.0f)}).result.data.integer, 1);
+        f->variables[0]->storageClass = c.storageClass;
+        f->variables[0]->dataType = c.type;
+        for (const int32_t n : {1, 2}) {
+            const Outcome o = both("t", {smtestint(n), smtestreal(0.0f)});
+            EXPECT_TRUE(o.errors.empty());
+            EXPECT_EQ(o.result.data.integer, n < 2 ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(NativeNumberTest, ErrorsPartWayThroughAStatementAreReportedInTheirPlace)
 {
     // A string in a sum, a missing variable slot, an assignment to an input
@@ -964,6 +1079,91 @@ TEST_F(NativeNumberTest, AReturnedNumberOrTruthValueIsTheRecordTheGenericCopyMak
         EXPECT_EQ(got.bounds, want.bounds);
         EXPECT_EQ(std::memcmp(&got.data, &want.data, sizeof(SmData)), 0);
     }
+}
+
+TEST_F(NativeNumberTest, AReturnOfAVariableGivesWhatItsPushAndTheReturnGive)
+{
+    // RETURN v for each kind of variable, and where the push of v cannot
+    // be the only entry held: below it a number, or a full stack.
+    using Declare = std::function<int16_t(KclAssembler&)>;
+    using Push = std::function<void(KclAssembler&)>;
+    // v = value; RETURN v, with v as declare makes it.
+    const auto setThenReturn = [](Declare declare, Push value) {
+        return [=](KclAssembler& a) {
+            const int16_t v = declare(a);
+            a.stmt(1).pushId(v);
+            value(a);
+            a.op(SmOprAssign);
+            a.stmt(2).pushId(v).op(SmOprReturnExpr);
+        };
+    };
+    const auto local = [](uint8_t type, int32_t stringMax = 0) {
+        return [=](KclAssembler& a) { return a.local("v", type, stringMax); };
+    };
+    // RETURN of a formal given the run's argument.
+    const auto formal = [](uint8_t type) {
+        return [=](KclAssembler& a) { a.stmt(1).pushId(a.formal("n", type, 0, true)).op(SmOprReturnExpr); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(KclAssembler&)> body;
+        std::vector<SmValue> args;
+        bool reports;
+    } cases[] = {
+        {"an INTEGER local", setThenReturn(local(SmTypeInteger), [](KclAssembler& a) { a.pushInt(-7); }), {}, false},
+        {"a REAL local", setThenReturn(local(SmTypeReal), [](KclAssembler& a) { a.pushReal(2.5f); }), {}, false},
+        {"a LOGICAL local", setThenReturn(local(SmTypeLogical), [](KclAssembler& a) { a.op(SmOprPushTrue); }), {},
+         false},
+        {"a STRING local", setThenReturn(local(SmTypeString, 8), [](KclAssembler& a) { a.pushString("abc"); }), {},
+         false},
+        {"a STATIC",
+         setThenReturn([](KclAssembler& a) { return a.staticVar("v", SmTypeInteger); },
+                       [](KclAssembler& a) { a.pushInt(5); }),
+         {},
+         false},
+        {"an INTEGER input formal", formal(SmTypeInteger), {smtestint(41)}, false},
+        {"a REAL formal given an INTEGER", formal(SmTypeReal), {smtestint(3)}, false},
+        {"a number held below",
+         [](KclAssembler& a) {
+             const int16_t v = a.local("v", SmTypeInteger);
+             a.stmt(1).pushId(v).pushInt(4).op(SmOprAssign);
+             a.stmt(2).pushInt(9).pushId(v).op(SmOprReturnExpr);
+         },
+         {},
+         false},
+        {"a full stack",
+         [](KclAssembler& a) {
+             const int16_t v = a.local("v", SmTypeInteger);
+             a.stmt(1);
+             for (int32_t k = 0; k < SmStackSize; ++k)
+                 a.pushInt(k);
+             a.pushId(v).op(SmOprReturnExpr);
+         },
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KclAssembler a("r");
+        c.body(a);
+        a.op(SmOprEndFunction);
+        const SmFunction* f = a.install();
+        ASSERT_NE(f, nullptr);
+        const Outcome o = both("r", c.args);
+        EXPECT_EQ(!o.errors.empty(), c.reports);
+        // The place the return leaves in the record, where a later report reads it.
+        const int32_t slowAt = f->codeOffset;
+        runWith(false, "r", c.args);
+        EXPECT_EQ(f->codeOffset, slowAt);
+    }
+    // The values themselves, as the first case sets it.
+    KclAssembler a("r");
+    cases[0].body(a);
+    a.op(SmOprEndFunction);
+    ASSERT_NE(a.install(), nullptr);
+    const Outcome o = both("r");
+    EXPECT_EQ(o.result.dataType, SmTypeInteger);
+    EXPECT_EQ(o.result.data.integer, -7);
 }
 
 // Calls, returns and jumps run inside the decoded code; each case installs
@@ -1294,6 +1494,34 @@ TEST_F(NativeNumberTest, CallsJumpsAndReturnsGiveWhatEachOpcodeGives)
          SmTypeReal,
          0,
          13.0f},
+        {"a sum of two results assigned, then returned",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               const int16_t i = a.local("i", SmTypeInteger);
+               a.stmt(1).pushId(i).pushId(g).pushInt(2).op(SmOprFuncCall).i16(1);
+               a.pushId(g).pushInt(5).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprAssign);
+               a.stmt(2).pushId(i).pushInt(1).op(SmOprPlus).op(SmOprReturnExpr);
+           }},
+          {"next", next}},
+         {},
+         false,
+         SmTypeInteger,
+         10,
+         0.0f},
+        {"a sum of two results under a return without a value",
+         {{"f",
+           [](KclAssembler& a) {
+               const int16_t g = a.function("next");
+               a.stmt(1).pushId(g).pushInt(2).op(SmOprFuncCall).i16(1);
+               a.pushId(g).pushInt(5).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprReturnVoid);
+           }},
+          {"next", next}},
+         {},
+         false,
+         SmTypeInteger,
+         9,
+         0.0f},
         {"code ending in a cut-off operand",
          {{"f",
            [](KclAssembler& a) {

@@ -352,6 +352,18 @@ bool quickRecordNumber(const SmExecState& e, uint8_t type, SmValue* record, int3
 // a plain scalar (a call's result); false for anything else.
 inline bool heldNumber(const SmStackEntry& en, QuickNumber* n)
 {
+    // A copy of a plain scalar (a call's result) holds its number itself;
+    // tested first, as the sum of two results finds them.
+    const SmValue& v = en.value;
+    if (en.kind == SmStackCopy) {
+        if ((v.storageClass != SmClassLiteral && v.storageClass != SmClassLocal) || v.bounds ||
+            (v.dataType != SmTypeInteger && v.dataType != SmTypeReal))
+            return false;
+        n->integer = n->heldInteger = v.dataType == SmTypeInteger;
+        n->i = n->integer ? v.data.integer : 0;
+        n->r = n->integer ? static_cast<float>(n->i) : v.data.real;
+        return true;
+    }
     if (en.kind == SmStackInteger) {
         n->integer = n->heldInteger = true;
         n->i = en.value.data.integer;
@@ -362,15 +374,6 @@ inline bool heldNumber(const SmStackEntry& en, QuickNumber* n)
         n->integer = n->heldInteger = false;
         n->r = en.value.data.real;
         n->i = 0;
-        return true;
-    }
-    // A copy of a plain scalar (a call's result) holds its number itself.
-    const SmValue& v = en.value;
-    if (en.kind == SmStackCopy && (v.storageClass == SmClassLiteral || v.storageClass == SmClassLocal) &&
-        !v.bounds && (v.dataType == SmTypeInteger || v.dataType == SmTypeReal)) {
-        n->integer = n->heldInteger = v.dataType == SmTypeInteger;
-        n->i = n->integer ? v.data.integer : 0;
-        n->r = n->integer ? static_cast<float>(n->i) : v.data.real;
         return true;
     }
     return false;
@@ -459,17 +462,24 @@ bool quickArithmetic(const SmExecState& e, SmStackState& st, uint8_t op)
     return true;
 }
 
-// Whether the comparison holds for the order c (-1, 0, 1) of its operands.
-bool comparisonHolds(uint8_t op, int32_t c)
+// For each opcode, the orders of its operands (bit 0 less, 1 equal, 2
+// greater) for which it holds; any other opcode reads as greater or equal.
+constexpr std::array<uint8_t, 256> kHoldingOrders = [] {
+    std::array<uint8_t, 256> k{};
+    k.fill(0b110);
+    k[SmOprEquality] = 0b010;
+    k[SmOprInequality] = 0b101;
+    k[SmOprLessThan] = 0b001;
+    k[SmOprLessEqual] = 0b011;
+    k[SmOprGreaterThan] = 0b100;
+    return k;
+}();
+
+// Whether the comparison holds for the order c (-1, 0, 1) of its operands:
+// a bit of a table, without a branch for each opcode.
+[[gnu::always_inline]] inline bool comparisonHolds(uint8_t op, int32_t c)
 {
-    switch (op) {
-    case SmOprEquality: return c == 0;
-    case SmOprInequality: return c != 0;
-    case SmOprLessThan: return c < 0;
-    case SmOprLessEqual: return c <= 0;
-    case SmOprGreaterThan: return c > 0;
-    default: return c >= 0;
-    }
+    return (kHoldingOrders[op] >> (c + 1)) & 1;
 }
 
 [[gnu::always_inline]] inline bool quickHolds(uint8_t op, const QuickNumber& a, const QuickNumber& b)
@@ -758,6 +768,8 @@ enum DecodedKind : uint8_t {
     kDecTypedAssign,      // the same with steps of its own (see markTypedAssignment)
     kDecForLoop,          // a FOR step whose jump reaches its test
     kDecCallOne,          // a push of a variable, an expression, and a call of the variable with it
+    kDecReturnVar,        // a push of a variable and a return of its value
+    kDecTypedTest,        // a typed expression ending in a comparison, and a test of it
 };
 constexpr std::array<uint8_t, 256> kDecodedKinds = [] {
     std::array<uint8_t, 256> k{};
@@ -843,6 +855,15 @@ enum TypedNode : uint8_t {
     kTypedRealCompareR,
 };
 
+// A record's storage class and type together, read as one.
+inline uint16_t classAndType(const SmValue* v)
+{
+    static_assert(offsetof(SmValue, dataType) == offsetof(SmValue, storageClass) + 1);
+    uint16_t k;
+    std::memcpy(&k, &v->storageClass, sizeof k);
+    return k;
+}
+
 // The typedStart of an INTEGER argument formal and an INTEGER number with
 // an operator between (n - 1, n < 2), which typedExpression does at once.
 constexpr uint8_t kTypedArgAndNumber = 2;
@@ -897,8 +918,12 @@ void markTyped(SmDecodedCode& d, int32_t i)
     }
     if (height != 1)
         return;
-    for (int32_t k = 0; k < n; ++k)
+    for (int32_t k = 0; k < n; ++k) {
         ops[k].typed = nodes[k];
+        // A formal's class and type as decoded, which its read checks at once.
+        if (nodes[k] == kTypedIntArg || nodes[k] == kTypedRealArg)
+            ops[k].word = classAndType(ops[k].variable);
+    }
     ops->typedStart = n == 3 && nodes[0] == kTypedIntArg && nodes[1] == kTypedIntNumber ? kTypedArgAndNumber : 1;
 }
 
@@ -910,15 +935,6 @@ enum TypedStepCode : uint8_t {
 };
 // With a step's code: the assignment ends after that step.
 constexpr uint8_t kStepLast = 0x40;
-
-// A record's storage class and type together, read as one.
-inline uint16_t classAndType(const SmValue* v)
-{
-    static_assert(offsetof(SmValue, dataType) == offsetof(SmValue, storageClass) + 1);
-    uint16_t k;
-    std::memcpy(&k, &v->storageClass, sizeof k);
-    return k;
-}
 
 // Gives the assignment whose target's push is ops[i] (followed by an
 // expression marked by markTyped and the assignment) steps of its own when
@@ -1035,8 +1051,11 @@ void markExpressions(SmDecodedCode& d)
             i + 1 + next->expressionOps < n && d.ops[static_cast<size_t>(i + 1 + next->expressionOps)].kind == kDecAssign) {
             o.kind = kDecAssignExpression;
             markTypedAssignment(d, i);
-        } else if (o.expressionOps)
-            o.kind = kDecExpression;
+        } else if (o.expressionOps) {
+            const uint8_t last = o.typedStart ? d.ops[static_cast<size_t>(i + o.expressionOps - 1)].typed : 0;
+            const bool tested = i + o.expressionOps < n && d.ops[static_cast<size_t>(i + o.expressionOps)].kind == kDecTest;
+            o.kind = tested && last >= kTypedIntCompare ? kDecTypedTest : kDecExpression;
+        }
     }
     for (int32_t i = 0; i + 1 < n; ++i) {
         SmDecodedOp& o = d.ops[static_cast<size_t>(i)];
@@ -1046,6 +1065,8 @@ void markExpressions(SmDecodedCode& d)
             if (call.kind == kDecCall && call.slot == 1)
                 o.kind = kDecCallOne;
         }
+        if (o.kind == kDecPushVar && o.variable && next.kind == kDecReturn && next.op == SmOprReturnExpr)
+            o.kind = kDecReturnVar;
     }
 }
 
@@ -1225,12 +1246,14 @@ void verifyMemory(int32_t point);
     return true;
 }
 
-// The holder an argument formal typed by markTyped reads; null when its
+// The holder an argument formal typed by markTyped reads; null when the
+// formal's class or type is no longer what it was decoded with, or its
 // actual does not hold the formal's type (type, as its node says it).
 [[gnu::always_inline]] inline const SmValue* typedArgumentAt(const SmExecState& e, const SmDecodedOp* o, uint8_t type)
 {
     const SmValue* v = o->variable;
-    if (v->dataType != type || (v->storageClass != SmClassArgument && v->storageClass != SmClassInput))
+    // The class and type it was decoded with: an argument formal's, of type.
+    if (classAndType(v) != o->word)
         return nullptr;
     // What argumentHolder checks, its holder's type tested once against the
     // formal's.
@@ -1315,7 +1338,7 @@ void verifyMemory(int32_t point);
                                                           FusedEntry* out)
 {
     // A comparison's truth, as quickHolds gives it.
-    const auto truth = [out](uint8_t op, int32_t c) {
+    const auto truth = [out](uint8_t op, int32_t c) __attribute__((always_inline)) {
         out->variable = nullptr;
         out->copy = false;
         out->logical = true;
@@ -1506,6 +1529,17 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
     return expression(e, ops, out);
 }
 
+// The truth of a typed expression ending in a comparison, into holds; false,
+// touching nothing, where typedExpression gives nothing.
+[[gnu::always_inline]] inline bool typedTruth(const SmExecState& e, const SmDecodedOp* ops, int32_t* holds)
+{
+    FusedEntry truth;
+    if (!typedExpression(e, ops, &truth))
+        return false;
+    *holds = truth.number.i;
+    return true;
+}
+
 enum class Decoded { NothingDone, WentOn, RunEnded };
 
 // Where a FOR body run by forBody left the decoded run.
@@ -1623,13 +1657,19 @@ Decoded decodedRun(SmValue* result)
     SmStackState& st = s.stack;
     SmExecFrame* f = e.frame;
     SmDecodedCode* d = decodedFor(f);
-    int32_t i = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
-    if (i < 0)
+    const int32_t first = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
+    if (first < 0)
         return Decoded::NothingDone;
     const SmDecodedOp* ops = d->ops.data();
+    // The op the run is at: stepped on in place, since an index costs a
+    // multiplication at every dispatch.
+    const SmDecodedOp* op = ops + first;
+    const SmDecodedOp* const start = op;
     FusedEntry local[kFusedDepth];
     int32_t depth = 0;
-    bool done = false; // an opcode was done
+    // A jump or a call was taken. Each op done either steps on or jumps, so
+    // an op was done when this holds or the run stepped on from its start.
+    bool done = false;
     const auto push = [&]() -> FusedEntry* {
         if (depth >= kFusedDepth || st.depth + depth >= SmStackSize)
             return nullptr;
@@ -1647,14 +1687,30 @@ Decoded decodedRun(SmValue* result)
         if (byteCodeOnly(s) || !f)
             return false;
         d = decodedFor(f);
-        i = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
-        if (i < 0)
+        const int32_t at = d ? d->indexAt[static_cast<size_t>(f->position - f->start)] : -1;
+        if (at < 0)
             return false;
         ops = d->ops.data();
+        op = ops + at;
         return true;
     };
-    for (;; done = true) {
-        const SmDecodedOp& o = ops[i];
+    // Goes on after the test t as its truth says; false when its jump
+    // leaves the code, where the run loop goes on.
+    const auto branch = [&](const SmDecodedOp* t, bool truth) {
+        if (truth) {
+            op = t + 1;
+            return true;
+        }
+        if (t->jump < 0) {
+            jumpTo(f, t->word);
+            return false;
+        }
+        done = true;
+        op = ops + t->jump;
+        return true;
+    };
+    for (;;) {
+        const SmDecodedOp& o = *op;
         uint8_t kind = o.kind;
     dispatch:
         switch (kind) {
@@ -1663,30 +1719,41 @@ Decoded decodedRun(SmValue* result)
             // entries between; any operand not read that way leaves it to them.
             FusedEntry* en = depth + o.expressionHeight <= kFusedDepth &&
                                      st.depth + depth + o.expressionHeight <= SmStackSize
-                                 ? anyExpression(e, ops + i, local + depth)
+                                 ? anyExpression(e, op, local + depth)
                                  : nullptr;
             if (!en) {
                 kind = o.base;
                 goto dispatch;
             }
-            const int32_t next = i + o.expressionOps;
-            if (!en->logical || ops[next].kind != kDecTest) {
+            const SmDecodedOp* const next = op + o.expressionOps;
+            if (!en->logical || next->kind != kDecTest) {
                 ++depth;
-                i = next;
+                op = next;
                 continue;
             }
             // A comparison tested at once: the branch without the entry.
             st.last = &st.entries[st.depth + depth];
-            i = en->number.i ? next + 1 : ops[next].jump;
-            if (i < 0) {
-                jumpTo(f, ops[next].word);
+            if (!branch(next, en->number.i))
                 goto stopped;
+            continue;
+        }
+        case kDecTypedTest: {
+            // As kDecExpression does a comparison tested at once, with the
+            // truth alone.
+            int32_t holds = 0;
+            if (depth + o.expressionHeight > kFusedDepth || st.depth + depth + o.expressionHeight > SmStackSize ||
+                !typedTruth(e, op, &holds)) {
+                kind = kDecExpression;
+                goto dispatch;
             }
+            st.last = &st.entries[st.depth + depth];
+            if (!branch(op + o.expressionOps, holds))
+                goto stopped;
             continue;
         }
         case kDecTypedAssign: {
             // As kDecAssignExpression does it, on the assignment's own steps.
-            const int32_t height = depth + 1 + ops[i + 1].expressionHeight;
+            const int32_t height = depth + 1 + op[1].expressionHeight;
             if (height > kFusedDepth || st.depth + height > SmStackSize ||
                 !typedAssignment(d->steps.data() + o.word)) {
                 kind = kDecAssignExpression;
@@ -1699,16 +1766,17 @@ Decoded decodedRun(SmValue* result)
                 target.logical = false;
             }
             st.last = &st.entries[st.depth + depth];
-            i = o.jump;
-            if (ops[i].kind == kDecForLoop)
+            done = true;
+            op = ops + o.jump;
+            if (op->kind == kDecForLoop)
                 goto forLoopAt;
             continue;
         }
         case kDecAssignExpression: {
             // The variable, the expression's value, and the assignment, as
             // kDecAssign does it; anything else leaves it to the pieces.
-            const SmDecodedOp& x = ops[i + 1];
-            const SmDecodedOp& a = ops[i + 1 + x.expressionOps];
+            const SmDecodedOp& x = op[1];
+            const SmDecodedOp& a = op[1 + x.expressionOps];
             FusedEntry value;
             SmValue* to = o.variable;
             if (depth + 1 + x.expressionHeight > kFusedDepth ||
@@ -1726,7 +1794,7 @@ Decoded decodedRun(SmValue* result)
                 target.logical = false;
             }
             st.last = &st.entries[st.depth + depth];
-            i += 2 + x.expressionOps;
+            op += 2 + x.expressionOps;
             continue;
         }
         case kDecPushVar: {
@@ -1735,7 +1803,7 @@ Decoded decodedRun(SmValue* result)
             if (!en)
                 goto stop;
             en->variable = v;
-            ++i;
+            ++op;
             continue;
         }
         case kDecPushNumber: {
@@ -1746,7 +1814,7 @@ Decoded decodedRun(SmValue* result)
             n.integer = n.heldInteger = o.op != SmOprPushReal;
             n.i = o.integer;
             n.r = n.integer ? static_cast<float>(o.integer) : o.real;
-            ++i;
+            ++op;
             continue;
         }
         case kDecOperator: {
@@ -1776,7 +1844,10 @@ Decoded decodedRun(SmValue* result)
                     out.copy = false;
                     out.logical = false;
                     out.number = quickCompute(o.op, x, y);
-                    ++i;
+                    ++op;
+                    // RETURN f(a) + g(b): straight on to the return.
+                    if (op->kind == kDecReturn)
+                        goto returnAt;
                     continue;
                 }
             }
@@ -1786,7 +1857,7 @@ Decoded decodedRun(SmValue* result)
                 depth = 0;
                 if (!(logical ? quickCompare(e, st, o.op) : quickArithmetic(e, st, o.op)))
                     goto stop;
-                ++i;
+                ++op;
                 continue;
             }
             FusedEntry& out = local[--depth - 1];
@@ -1799,7 +1870,7 @@ Decoded decodedRun(SmValue* result)
                 out.number.i = holds;
             else
                 out.number = r;
-            ++i;
+            ++op;
             continue;
         }
         case kDecAssign: {
@@ -1824,15 +1895,15 @@ Decoded decodedRun(SmValue* result)
                 depth -= 2;
             }
             st.last = &st.entries[st.depth + depth];
-            ++i;
+            ++op;
             continue;
         }
         case kDecStatement: {
             // A statement empties the stack down to the level's base, so what
             // is held goes with it. A FOR step goes straight on here, so the
-            // op is read at i.
+            // op is read at op.
         statementAt:
-            const SmDecodedOp& t = ops[i];
+            const SmDecodedOp& t = *op;
             depth = 0;
             f->function->codeOffset = t.at;
             f->position = f->start + t.at + 5;
@@ -1842,7 +1913,7 @@ Decoded decodedRun(SmValue* result)
             if (statement(f, t.word) && (byteCodeOnly(s) || s.functions.version != f->decodedVersion)) {
                 goto stopped;
             }
-            ++i;
+            ++op;
             continue;
         }
         case kDecForLoop: {
@@ -1850,9 +1921,9 @@ Decoded decodedRun(SmValue* result)
             // the same block and its variable is a local number.
             // What the found blocks gave stands until they change; a
             // variable of the global table is looked up each time. An
-            // assignment goes straight on here, so the op is read at i.
+            // assignment goes straight on here, so the op is read at op.
         forLoopAt:
-            const SmDecodedOp& p = ops[i];
+            const SmDecodedOp& p = *op;
             const SmDecodedOp& t = ops[p.jump];
             SmControlBlock* b = f->loopBlock;
             SmValue* v = f->loopVariable;
@@ -1881,28 +1952,31 @@ Decoded decodedRun(SmValue* result)
             f->function->codeOffset = t.at;
             setBlockEnd(f, b, t.word + 5);
             if (forContinuesAs(integer, v, b)) {
-                i = p.jump + 1;
+                done = true;
+                op = ops + p.jump + 1;
                 if (p.slot) {
                     const BodyRun r = forBody(f, *d, static_cast<int32_t>(&p - ops), local);
                     depth = r.depth;
-                    i = r.next;
-                    if (i == kBodyStopped)
+                    if (r.next == kBodyStopped)
                         goto stopped;
-                    if (i < 0) {
+                    if (r.next < 0) {
                         jumpTo(f, t.word + 5);
                         goto stopped;
                     }
+                    done = true;
+                    op = ops + r.next;
                     continue;
                 }
-                if (ops[i].kind == kDecStatement)
+                if (op->kind == kDecStatement)
                     goto statementAt;
                 continue;
             }
-            i = t.jump;
-            if (i < 0) {
+            if (t.jump < 0) {
                 jumpTo(f, t.word + 5);
                 goto stopped;
             }
+            done = true;
+            op = ops + t.jump;
             continue;
         }
         case kDecForTest:
@@ -1920,9 +1994,13 @@ Decoded decodedRun(SmValue* result)
                     goto stopped;
                 }
             }
-            i = d->indexAt[static_cast<size_t>(f->position - f->start)];
-            if (i < 0)
-                goto stopped;
+            {
+                const int32_t at = d->indexAt[static_cast<size_t>(f->position - f->start)];
+                if (at < 0)
+                    goto stopped;
+                done = true;
+                op = ops + at;
+            }
             continue;
         case kDecTest: {
             int32_t truth = 0;
@@ -1932,27 +2010,25 @@ Decoded decodedRun(SmValue* result)
             } else if (depth > 0 || !quickLogical(e, st, &truth)) {
                 goto stop;
             }
-            i = truth ? i + 1 : o.jump;
-            if (i < 0) {
-                jumpTo(f, o.word);
+            if (!branch(op, truth))
                 goto stopped;
-            }
             continue;
         }
         case kDecJump:
-            i = o.jump;
-            if (i < 0) {
+            if (o.jump < 0) {
                 jumpTo(f, o.word);
                 goto stopped;
             }
+            done = true;
+            op = ops + o.jump;
             continue;
-        case kDecNothing: ++i; continue;
+        case kDecNothing: ++op; continue;
         case kDecCallOne: {
             // As the push, the expression and the call do them when the
             // expression's value is held and goes straight into the frame's
             // argument record; anything else leaves it to the three.
-            const SmDecodedOp& x = ops[i + 1];
-            const SmDecodedOp& c = ops[i + 1 + x.expressionOps];
+            const SmDecodedOp& x = op[1];
+            const SmDecodedOp& c = op[1 + x.expressionOps];
             FusedEntry argument;
             if (depth + 1 + x.expressionHeight > kFusedDepth ||
                 st.depth + depth + 1 + x.expressionHeight > SmStackSize || !anyExpression(e, &x, &argument)) {
@@ -2005,11 +2081,25 @@ Decoded decodedRun(SmValue* result)
                 return Decoded::WentOn;
             continue;
         }
+        case kDecReturnVar:
+            // The push, as kDecPushVar does it when nothing else is held, and
+            // straight on to the return.
+            if (depth > 0 || st.depth >= SmStackSize) {
+                kind = o.base;
+                goto dispatch;
+            }
+            local[0].variable = o.variable;
+            local[0].copy = false;
+            local[0].logical = false;
+            depth = 1;
+            ++op;
+            goto returnAt;
         case kDecReturn:
         case kDecEnd:
-            f->function->codeOffset = o.at;
-            f->position = f->start + o.at + (o.kind == kDecEnd ? 0 : 1);
-            if (o.op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], &f->scratch2)) {
+        returnAt:
+            f->function->codeOffset = op->at;
+            f->position = f->start + op->at + (op->kind == kDecEnd ? 0 : 1);
+            if (op->op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], &f->scratch2)) {
                 // The value held goes straight into the return's record.
                 depth = 0;
                 if (endReturn(f, true, result))
@@ -2018,7 +2108,7 @@ Decoded decodedRun(SmValue* result)
                 if (depth > 0)
                     fusedSpill(st, local, depth);
                 depth = 0;
-                if (doReturn(f, o.op == SmOprReturnExpr, result))
+                if (doReturn(f, op->op == SmOprReturnExpr, result))
                     return Decoded::RunEnded;
             }
             if (!resume())
@@ -2029,9 +2119,9 @@ Decoded decodedRun(SmValue* result)
         }
     }
 stop:
-    f->position = f->start + ops[i].at;
+    f->position = f->start + op->at;
     fusedSpill(st, local, depth);
-    return done ? Decoded::WentOn : Decoded::NothingDone;
+    return done || op != start ? Decoded::WentOn : Decoded::NothingDone;
 stopped:
     // An op was done and left the position where the run goes on.
     fusedSpill(st, local, depth);
