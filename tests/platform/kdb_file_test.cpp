@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/kdb/file_flusher.h"
 #include "platform/kdb_fixture.h"
 
 namespace {
@@ -429,8 +430,12 @@ std::vector<std::string> pageRows(const std::string& file) {
 // commits of one page each store, and read back byte for byte.
 TEST_F(KdbFileTest, ALongCommitStoresThePagesAsShortCommitsDo) {
   Database db;
+  const uint64_t flushes = FileFlusher::flushes();
   writeLongPages(schema(), db, path("long.db"), true);
+  EXPECT_GT(FileFlusher::flushes(), flushes);  // the long commit had its file flushed as it went
+  const uint64_t afterLong = FileFlusher::flushes();
   writeLongPages(schema(), db, path("short.db"), false);
+  EXPECT_EQ(FileFlusher::flushes(), afterLong);
   const std::vector<std::string> rows = pageRows(path("long.db"));
   ASSERT_EQ(rows.size(), size_t(kLongPages));
   EXPECT_EQ(rows, pageRows(path("short.db")));
@@ -449,14 +454,47 @@ TEST_F(KdbFileTest, ALongCommitStoresThePagesAsShortCommitsDo) {
   }
 }
 
+// Another process that tries to open file for update when told to; forked
+// before this process opens the file, so that it shares none of its SQLite
+// state.
+class OtherWriter {
+ public:
+  OtherWriter(const std::string& file, const KdbSchema& schema) {
+    if (pipe(go_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(go_[1]);
+      char c;
+      if (read(go_[0], &c, 1) != 1) _exit(9);
+      Database db;
+      _exit(KdbSession::openDb(&db, file.c_str(), KdfOpenUpdate, &schema) == KdbResult::CannotOpen ? 0 : 1);
+    }
+    close(go_[0]);
+  }
+  // Whether its open was refused.
+  bool refused() {
+    if (pid_ <= 0 || write(go_[1], "x", 1) != 1) return false;
+    close(go_[1]);
+    int status = 0;
+    return waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  int go_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 // A long commit whose writing fails part way stops its helpers, reports the
-// failure and leaves the file as it was committed before.
+// failure and leaves the file as it was committed before; the file stays
+// the writer's (the flusher's handle, closed while the writer holds its
+// locks, drops none of them).
 TEST_F(KdbFileTest, ALongCommitThatFailsPartWayLeavesTheCommittedFile) {
   Database db;
   writeLongPages(schema(), db, path("model.db"), true);
   const std::vector<std::string> before = pageRows(path("model.db"));
   sqlExec(path("model.db"),
           "CREATE TRIGGER refuse BEFORE UPDATE ON kdb_page WHEN new.id = 60 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  OtherWriter other(path("model.db"), schema());
   reopen(db);
   CacheFile* cache = db.getCacheFile();
   for (int32_t i = 0; i < kLongPages; ++i) {
@@ -464,7 +502,10 @@ TEST_F(KdbFileTest, ALongCommitThatFailsPartWayLeavesTheCommittedFile) {
     ASSERT_EQ(cache->addrForWrite(i + 1, &a), KdfSuccess);
     std::memset(a, i % 4 == 1 ? 0x5a : 0, 64);
   }
+  const uint64_t flushes = FileFlusher::flushes();
   EXPECT_NE(db.commit(), KdbResult::Success);
+  EXPECT_GT(FileFlusher::flushes(), flushes);
+  EXPECT_TRUE(other.refused());
   KdbSession::close(&db);
   sqlExec(path("model.db"), "DROP TRIGGER refuse");
   EXPECT_EQ(pageRows(path("model.db")), before);

@@ -17,6 +17,7 @@
 
 #include "platform/kdb/database.h"
 #include "platform/kdb/database_impl.h"
+#include "platform/kdb/file_flusher.h"
 #include "platform/kdb/page_memory.h"
 #include "utilities/memory/large_array.h"
 
@@ -763,7 +764,7 @@ int helperCount() {
 
 }  // namespace
 
-KdfResult kdbCacheWriteBack(CacheFile& cache) {
+KdfResult kdbCacheWriteBack(CacheFile& cache, FileFlusher* flusher) {
   CacheFile::Impl& c = cache.impl();
   // In page order: rows land where the table's B-tree already stands.
   std::vector<int32_t> dirty, owing;
@@ -775,7 +776,13 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
   std::sort(owing.begin(), owing.end());
   std::vector<const Page*> pages;
   pages.reserve(dirty.size());
-  for (int32_t id : dirty) pages.push_back(&c.pages.at(id));
+  int64_t bytes = 0;
+  for (int32_t id : dirty) {
+    pages.push_back(&c.pages.at(id));
+    bytes += pages.back()->curSize;
+  }
+  if (!flusher || bytes < RowMaker::kHelpFrom) flusher = nullptr;
+  else flusher->start();
   // A page goes in packed when that is shorter (files made before packing
   // get it with their packed column at open).
   sqlite3_stmt* st = nullptr;
@@ -802,6 +809,7 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
       sqlite3_reset(st);
       return KdfIoError;
     }
+    if (flusher) flusher->wrote(row.length);
   }
   if (st) {
     sqlite3_reset(st);
