@@ -251,11 +251,13 @@ class PagePacker {
     if (ready_) deflateEnd(&z_);
   }
 
-  // Buffers for pages of up to size bytes, so that pack allocates nothing
-  // for them (throws bad_alloc when there is no memory).
-  void reserve(int32_t size) {
-    packed_.resize(std::max(packed_.size(), packedBound(size)));
-    deflated_.resize(std::max(deflated_.size(), packedBound(size)));
+  // Buffers for pages whose packed bound is up to room bytes: 2 * room
+  // bytes at buffers, which the caller keeps while the packer lives. pack
+  // then allocates nothing for such pages.
+  void lend(uint8_t* buffers, size_t room) {
+    packed_ = buffers;
+    deflated_ = buffers + room;
+    room_ = room;
   }
 
   // The form of size bytes that stores them shortest (kAsIs when no other
@@ -264,10 +266,13 @@ class PagePacker {
   PageForm pack(const char* in, int32_t size, const void** bytes, size_t* length, PageHash* hash = nullptr) {
     *bytes = in;
     *length = size_t(size);
-    packed_.resize(std::max(packed_.size(), packedBound(size)));
-    const size_t n = packBytes(in, size, packed_.data(), hash);
+    if (packedBound(size) > room_) {
+      own_.resize(2 * packedBound(size));
+      lend(own_.data(), packedBound(size));
+    }
+    const size_t n = packBytes(in, size, packed_, hash);
     if (n >= size_t(size)) return kAsIs;
-    *bytes = packed_.data();
+    *bytes = packed_;
     *length = n;
     if (!ready_) {
       if (deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return kPacked;
@@ -277,13 +282,12 @@ class PagePacker {
     }
     // Room for one byte less than the packed form: what does not finish
     // in it is not shorter.
-    deflated_.resize(std::max(deflated_.size(), n));
-    z_.next_in = packed_.data();
+    z_.next_in = packed_;
     z_.avail_in = uInt(n);
-    z_.next_out = deflated_.data();
+    z_.next_out = deflated_;
     z_.avail_out = uInt(n - 1);
     if (n < 2 || deflate(&z_, Z_FINISH) != Z_STREAM_END) return kPacked;
-    *bytes = deflated_.data();
+    *bytes = deflated_;
     *length = z_.total_out;
     return kDeflated;
   }
@@ -291,7 +295,10 @@ class PagePacker {
  private:
   z_stream z_{};
   bool ready_ = false;
-  std::vector<uint8_t> packed_, deflated_;
+  std::vector<uint8_t> own_;  // the buffers when none were lent
+  uint8_t* packed_ = nullptr;
+  uint8_t* deflated_ = nullptr;
+  size_t room_ = 0;
 };
 
 // Inflates n deflated bytes and unpacks them into the first length bytes of
@@ -670,16 +677,18 @@ class RowMaker {
       ready_.assign(kWindow, SIZE_MAX);
       packers_.resize(size_t(helpers));
       if (db_->pagePacking && db_->pageChecksums) {
-        // One mapping for the window's copies: its pages are first written
-        // by the threads that make the rows.
+        // One mapping for the window's copies and the packers' buffers: its
+        // pages are first written by the threads that make the rows.
         const size_t room = (packedBound(largest) + 63) & ~size_t(63);
-        window_.reset(room * kWindow);
+        window_.reset(room * (kWindow + 2 * (packers_.size() + 1)));
         for (size_t i = 0; i < kWindow; ++i) slots_[i].kept = window_.data() + i * room;
+        uint8_t* buffers = window_.data() + kWindow * room;
         for (auto& packer : packers_) {
           packer = std::make_unique<PagePacker>();
-          packer->reserve(largest);
+          packer->lend(buffers, room);
+          buffers += 2 * room;
         }
-        ownPacker_.reserve(largest);
+        ownPacker_.lend(buffers, room);
       }
     } catch (const std::bad_alloc&) {
       slots_.clear();
@@ -747,7 +756,7 @@ class RowMaker {
   PagePacker ownPacker_;
   RowBytes own_;
   std::vector<RowBytes> slots_;
-  ZeroedBuffer window_;  // the slots' copies
+  ZeroedBuffer window_;  // the slots' copies, then the packers' buffers
   std::vector<std::unique_ptr<PagePacker>> packers_;  // one per helper
   std::vector<size_t> ready_;  // the page whose row each slot holds
   std::vector<std::thread> helpers_;
