@@ -1,5 +1,6 @@
 // Opening files, transactions, the page cache and what survives a process.
 #include <sqlite3.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -289,6 +290,96 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
     EXPECT_EQ(size, cases[i].size);
     EXPECT_EQ(std::memcmp(a, bytes[i].data(), 8192), 0);
   }
+}
+
+// The stride a stored page was packed at: the first byte of its packed
+// form, inflated first when deflated; -1 when it is stored as it is.
+int32_t storedStride(const std::string& file, int32_t page) {
+  sqlite3* db = nullptr;
+  int32_t stride = -1;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT packed, data FROM kdb_page WHERE id=?", -1, &st, nullptr), SQLITE_OK);
+  sqlite3_bind_int(st, 1, page);
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != AsIs) {
+    const auto* in = static_cast<const Bytef*>(sqlite3_column_blob(st, 1));
+    const int n = sqlite3_column_bytes(st, 1);
+    if (sqlite3_column_int(st, 0) == Packed) {
+      stride = n > 0 ? in[0] : -1;
+    } else {
+      z_stream z{};
+      Bytef first = 0;
+      if (inflateInit2(&z, -15) == Z_OK) {
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = uInt(n);
+        z.next_out = &first;
+        z.avail_out = 1;
+        if (inflate(&z, Z_NO_FLUSH) >= Z_OK && z.avail_out == 0) stride = first;
+        inflateEnd(&z);
+      }
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return stride;
+}
+
+// A page is packed at the stride, of those the packing knows, that leaves
+// the fewest bytes not zero in two samples of 256 bytes (at a quarter and
+// three quarters of its size), the shortest on a tie: pages of entries
+// that differ in one counting byte, of every stride's length and others,
+// with samples cut short by the page's end or starting within the first
+// entry, and at random.
+TEST_F(KdbFileTest, PagesArePackedAtTheStrideTheirSamplesFavour) {
+  const int32_t strides[] = {0, 4, 8, 12, 16, 20, 24, 32, 72, 80, 124, 128, 144};
+  const auto expected = [&](const std::vector<uint8_t>& b, int32_t size) {
+    int32_t best = 0, bestCost = INT32_MAX;
+    for (int32_t k : strides) {
+      int32_t cost = 0;
+      for (int32_t start : {size / 4, 3 * (size / 4)})
+        for (int32_t i = start; i < std::min(size, start + 256); ++i)
+          cost += (k > 0 && i >= k ? uint8_t(b[i] - b[i - k]) : b[i]) != 0;
+      if (cost < bestCost) bestCost = cost, best = k;
+    }
+    return best;
+  };
+  struct Case {
+    int32_t entry, size;  // entry 0: bytes at random with many zeros
+  };
+  std::vector<Case> cases;
+  for (int32_t entry : {4, 8, 12, 16, 20, 24, 32, 72, 80, 124, 128, 144, 6, 36, 100})
+    for (int32_t size : {8192, 8189, 1000, 300, 161, 97}) cases.push_back({entry, size});
+  for (int32_t size : {8192, 4099, 531, 40}) cases.push_back({0, size});
+  Database db;
+  create(db);
+  CacheFile* cache = db.getCacheFile();
+  std::vector<int32_t> pages, want;
+  uint64_t random = 99;
+  auto next = [&random] { return (random = random * 6364136223846793005ull + 1442695040888963407ull) >> 33; };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b(size_t(c.size), 0);
+    for (int32_t i = 0; i < c.size; ++i)
+      b[size_t(i)] = c.entry > 0 ? (i % c.entry == 0 ? uint8_t(i / c.entry) : uint8_t((i % c.entry) * 37 + 11))
+                                 : (next() % 3 == 0 ? uint8_t(next()) : 0);
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache->allocPage(&p, c.size, 108, 999, 0), KdfSuccess);
+    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+    std::memcpy(a, b.data(), b.size());
+    pages.push_back(p);
+    want.push_back(expected(b, c.size));
+  }
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+  int32_t checked = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("entry " + std::to_string(cases[i].entry) + ", size " + std::to_string(cases[i].size));
+    const int32_t stride = storedStride(path("model.db"), pages[i]);
+    if (stride < 0) continue;  // stored as it is: packing made it no shorter
+    EXPECT_EQ(stride, want[i]);
+    ++checked;
+  }
+  EXPECT_GT(checked, int32_t(cases.size()) * 3 / 4);
 }
 
 // The checksum a page's row stores is taken while the page is packed:

@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <condition_variable>
@@ -122,9 +126,33 @@ int32_t countNonZeroBytes(uint64_t word) {
   return int32_t(((nonZeroBytes(word) >> 7) * 0x0101010101010101ull) >> 56);
 }
 
+constexpr int32_t kWindow = 256;  // the length of a sample
+
+// How many of the bytes from i on, in whole groups of 16 before end, differ
+// from the byte k before (k 0: are not zero), i >= k and end - i at most a
+// sample; i moves past them. 16 lane compares at a time, each lane counting
+// its equal bytes.
+int32_t nonZeroDeltas16(const uint8_t* p, int32_t& i, int32_t end, int32_t k) {
+#if defined(__SSE2__)
+  static_assert(kWindow / 16 <= 255, "a lane's count fits its byte");
+  const __m128i zero = _mm_setzero_si128();
+  __m128i equal = zero;
+  const int32_t from = i;
+  for (; i + 16 <= end; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = k > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - k)) : zero;
+    equal = _mm_sub_epi8(equal, _mm_cmpeq_epi8(a, b));  // all ones where equal: one more
+  }
+  const __m128i sums = _mm_sad_epu8(equal, zero);
+  return (i - from) - (_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+#else
+  (void)p, (void)i, (void)end, (void)k;
+  return 0;
+#endif
+}
+
 // The stride that leaves the fewest bytes not zero in a few samples of the page.
 int32_t pickStride(const uint8_t* p, int32_t size) {
-  constexpr int32_t kWindow = 256;
   const int32_t starts[] = {size / 4, 3 * (size / 4)};
   int32_t best = 0;
   int64_t bestCost = INT64_MAX;
@@ -134,6 +162,7 @@ int32_t pickStride(const uint8_t* p, int32_t size) {
       const int32_t end = std::min(size, start + kWindow);
       int32_t i = start;
       for (; i < end && i < k; ++i) cost += deltaAt(p, i, k) != 0;
+      cost += nonZeroDeltas16(p, i, end, k);
       for (; i + 8 <= end; i += 8) cost += countNonZeroBytes(deltasAt(p, i, k));
       for (; i < end; ++i) cost += deltaAt(p, i, k) != 0;
     }
