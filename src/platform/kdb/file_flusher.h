@@ -17,7 +17,7 @@
 class FileFlusher {
  public:
   // Flush again once the writer has stored this many more bytes.
-  static constexpr size_t kEvery = size_t(16) << 20;
+  static constexpr size_t kEvery = size_t(1) << 20;
 
   explicit FileFlusher(sqlite3* db) : db_(db) {}
   FileFlusher(const FileFlusher&) = delete;
