@@ -1,11 +1,13 @@
 // Opening files, transactions, the page cache and what survives a process.
 #include <sqlite3.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
+#include "platform/kdb/file_flusher.h"
 #include "platform/kdb_fixture.h"
 
 namespace {
@@ -290,6 +292,96 @@ TEST_F(KdbFileTest, PagesAreStoredPackedWhenThatIsShorterAndReadBackTheSame) {
   }
 }
 
+// The stride a stored page was packed at: the first byte of its packed
+// form, inflated first when deflated; -1 when it is stored as it is.
+int32_t storedStride(const std::string& file, int32_t page) {
+  sqlite3* db = nullptr;
+  int32_t stride = -1;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT packed, data FROM kdb_page WHERE id=?", -1, &st, nullptr), SQLITE_OK);
+  sqlite3_bind_int(st, 1, page);
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != AsIs) {
+    const auto* in = static_cast<const Bytef*>(sqlite3_column_blob(st, 1));
+    const int n = sqlite3_column_bytes(st, 1);
+    if (sqlite3_column_int(st, 0) == Packed) {
+      stride = n > 0 ? in[0] : -1;
+    } else {
+      z_stream z{};
+      Bytef first = 0;
+      if (inflateInit2(&z, -15) == Z_OK) {
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = uInt(n);
+        z.next_out = &first;
+        z.avail_out = 1;
+        if (inflate(&z, Z_NO_FLUSH) >= Z_OK && z.avail_out == 0) stride = first;
+        inflateEnd(&z);
+      }
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return stride;
+}
+
+// A page is packed at the stride, of those the packing knows, that leaves
+// the fewest bytes not zero in two samples of 256 bytes (at a quarter and
+// three quarters of its size), the shortest on a tie: pages of entries
+// that differ in one counting byte, of every stride's length and others,
+// with samples cut short by the page's end or starting within the first
+// entry, and at random.
+TEST_F(KdbFileTest, PagesArePackedAtTheStrideTheirSamplesFavour) {
+  const int32_t strides[] = {0, 4, 8, 12, 16, 20, 24, 32, 72, 80, 124, 128, 144};
+  const auto expected = [&](const std::vector<uint8_t>& b, int32_t size) {
+    int32_t best = 0, bestCost = INT32_MAX;
+    for (int32_t k : strides) {
+      int32_t cost = 0;
+      for (int32_t start : {size / 4, 3 * (size / 4)})
+        for (int32_t i = start; i < std::min(size, start + 256); ++i)
+          cost += (k > 0 && i >= k ? uint8_t(b[i] - b[i - k]) : b[i]) != 0;
+      if (cost < bestCost) bestCost = cost, best = k;
+    }
+    return best;
+  };
+  struct Case {
+    int32_t entry, size;  // entry 0: bytes at random with many zeros
+  };
+  std::vector<Case> cases;
+  for (int32_t entry : {4, 8, 12, 16, 20, 24, 32, 72, 80, 124, 128, 144, 6, 36, 100})
+    for (int32_t size : {8192, 8189, 1000, 300, 161, 97}) cases.push_back({entry, size});
+  for (int32_t size : {8192, 4099, 531, 40}) cases.push_back({0, size});
+  Database db;
+  create(db);
+  CacheFile* cache = db.getCacheFile();
+  std::vector<int32_t> pages, want;
+  uint64_t random = 99;
+  auto next = [&random] { return (random = random * 6364136223846793005ull + 1442695040888963407ull) >> 33; };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b(size_t(c.size), 0);
+    for (int32_t i = 0; i < c.size; ++i)
+      b[size_t(i)] = c.entry > 0 ? (i % c.entry == 0 ? uint8_t(i / c.entry) : uint8_t((i % c.entry) * 37 + 11))
+                                 : (next() % 3 == 0 ? uint8_t(next()) : 0);
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache->allocPage(&p, c.size, 108, 999, 0), KdfSuccess);
+    ASSERT_EQ(cache->addrForWrite(p, &a), KdfSuccess);
+    std::memcpy(a, b.data(), b.size());
+    pages.push_back(p);
+    want.push_back(expected(b, c.size));
+  }
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  KdbSession::close(&db);
+  int32_t checked = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("entry " + std::to_string(cases[i].entry) + ", size " + std::to_string(cases[i].size));
+    const int32_t stride = storedStride(path("model.db"), pages[i]);
+    if (stride < 0) continue;  // stored as it is: packing made it no shorter
+    EXPECT_EQ(stride, want[i]);
+    ++checked;
+  }
+  EXPECT_GT(checked, int32_t(cases.size()) * 3 / 4);
+}
+
 // The checksum a page's row stores is taken while the page is packed:
 // reading the page back checks it, for sizes within, at and past the first
 // entry, and with a short last group.
@@ -429,8 +521,12 @@ std::vector<std::string> pageRows(const std::string& file) {
 // commits of one page each store, and read back byte for byte.
 TEST_F(KdbFileTest, ALongCommitStoresThePagesAsShortCommitsDo) {
   Database db;
+  const uint64_t flushes = FileFlusher::flushes();
   writeLongPages(schema(), db, path("long.db"), true);
+  EXPECT_GT(FileFlusher::flushes(), flushes);  // the long commit had its file flushed as it went
+  const uint64_t afterLong = FileFlusher::flushes();
   writeLongPages(schema(), db, path("short.db"), false);
+  EXPECT_EQ(FileFlusher::flushes(), afterLong);
   const std::vector<std::string> rows = pageRows(path("long.db"));
   ASSERT_EQ(rows.size(), size_t(kLongPages));
   EXPECT_EQ(rows, pageRows(path("short.db")));
@@ -449,14 +545,47 @@ TEST_F(KdbFileTest, ALongCommitStoresThePagesAsShortCommitsDo) {
   }
 }
 
+// Another process that tries to open file for update when told to; forked
+// before this process opens the file, so that it shares none of its SQLite
+// state.
+class OtherWriter {
+ public:
+  OtherWriter(const std::string& file, const KdbSchema& schema) {
+    if (pipe(go_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(go_[1]);
+      char c;
+      if (read(go_[0], &c, 1) != 1) _exit(9);
+      Database db;
+      _exit(KdbSession::openDb(&db, file.c_str(), KdfOpenUpdate, &schema) == KdbResult::CannotOpen ? 0 : 1);
+    }
+    close(go_[0]);
+  }
+  // Whether its open was refused.
+  bool refused() {
+    if (pid_ <= 0 || write(go_[1], "x", 1) != 1) return false;
+    close(go_[1]);
+    int status = 0;
+    return waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  int go_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 // A long commit whose writing fails part way stops its helpers, reports the
-// failure and leaves the file as it was committed before.
+// failure and leaves the file as it was committed before; the file stays
+// the writer's (the flusher's handle, closed while the writer holds its
+// locks, drops none of them).
 TEST_F(KdbFileTest, ALongCommitThatFailsPartWayLeavesTheCommittedFile) {
   Database db;
   writeLongPages(schema(), db, path("model.db"), true);
   const std::vector<std::string> before = pageRows(path("model.db"));
   sqlExec(path("model.db"),
           "CREATE TRIGGER refuse BEFORE UPDATE ON kdb_page WHEN new.id = 60 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  OtherWriter other(path("model.db"), schema());
   reopen(db);
   CacheFile* cache = db.getCacheFile();
   for (int32_t i = 0; i < kLongPages; ++i) {
@@ -464,7 +593,10 @@ TEST_F(KdbFileTest, ALongCommitThatFailsPartWayLeavesTheCommittedFile) {
     ASSERT_EQ(cache->addrForWrite(i + 1, &a), KdfSuccess);
     std::memset(a, i % 4 == 1 ? 0x5a : 0, 64);
   }
+  const uint64_t flushes = FileFlusher::flushes();
   EXPECT_NE(db.commit(), KdbResult::Success);
+  EXPECT_GT(FileFlusher::flushes(), flushes);
+  EXPECT_TRUE(other.refused());
   KdbSession::close(&db);
   sqlExec(path("model.db"), "DROP TRIGGER refuse");
   EXPECT_EQ(pageRows(path("model.db")), before);

@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <condition_variable>
@@ -17,6 +21,7 @@
 
 #include "platform/kdb/database.h"
 #include "platform/kdb/database_impl.h"
+#include "platform/kdb/file_flusher.h"
 #include "platform/kdb/page_memory.h"
 #include "utilities/memory/large_array.h"
 
@@ -121,9 +126,33 @@ int32_t countNonZeroBytes(uint64_t word) {
   return int32_t(((nonZeroBytes(word) >> 7) * 0x0101010101010101ull) >> 56);
 }
 
+constexpr int32_t kWindow = 256;  // the length of a sample
+
+// How many of the bytes from i on, in whole groups of 16 before end, differ
+// from the byte k before (k 0: are not zero), i >= k and end - i at most a
+// sample; i moves past them. 16 lane compares at a time, each lane counting
+// its equal bytes.
+int32_t nonZeroDeltas16(const uint8_t* p, int32_t& i, int32_t end, int32_t k) {
+#if defined(__SSE2__)
+  static_assert(kWindow / 16 <= 255, "a lane's count fits its byte");
+  const __m128i zero = _mm_setzero_si128();
+  __m128i equal = zero;
+  const int32_t from = i;
+  for (; i + 16 <= end; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = k > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - k)) : zero;
+    equal = _mm_sub_epi8(equal, _mm_cmpeq_epi8(a, b));  // all ones where equal: one more
+  }
+  const __m128i sums = _mm_sad_epu8(equal, zero);
+  return (i - from) - (_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+#else
+  (void)p, (void)i, (void)end, (void)k;
+  return 0;
+#endif
+}
+
 // The stride that leaves the fewest bytes not zero in a few samples of the page.
 int32_t pickStride(const uint8_t* p, int32_t size) {
-  constexpr int32_t kWindow = 256;
   const int32_t starts[] = {size / 4, 3 * (size / 4)};
   int32_t best = 0;
   int64_t bestCost = INT64_MAX;
@@ -133,6 +162,7 @@ int32_t pickStride(const uint8_t* p, int32_t size) {
       const int32_t end = std::min(size, start + kWindow);
       int32_t i = start;
       for (; i < end && i < k; ++i) cost += deltaAt(p, i, k) != 0;
+      cost += nonZeroDeltas16(p, i, end, k);
       for (; i + 8 <= end; i += 8) cost += countNonZeroBytes(deltasAt(p, i, k));
       for (; i < end; ++i) cost += deltaAt(p, i, k) != 0;
     }
@@ -250,11 +280,13 @@ class PagePacker {
     if (ready_) deflateEnd(&z_);
   }
 
-  // Buffers for pages of up to size bytes, so that pack allocates nothing
-  // for them (throws bad_alloc when there is no memory).
-  void reserve(int32_t size) {
-    packed_.resize(std::max(packed_.size(), packedBound(size)));
-    deflated_.resize(std::max(deflated_.size(), packedBound(size)));
+  // Buffers for pages whose packed bound is up to room bytes: 2 * room
+  // bytes at buffers, which the caller keeps while the packer lives. pack
+  // then allocates nothing for such pages.
+  void lend(uint8_t* buffers, size_t room) {
+    packed_ = buffers;
+    deflated_ = buffers + room;
+    room_ = room;
   }
 
   // The form of size bytes that stores them shortest (kAsIs when no other
@@ -263,10 +295,13 @@ class PagePacker {
   PageForm pack(const char* in, int32_t size, const void** bytes, size_t* length, PageHash* hash = nullptr) {
     *bytes = in;
     *length = size_t(size);
-    packed_.resize(std::max(packed_.size(), packedBound(size)));
-    const size_t n = packBytes(in, size, packed_.data(), hash);
+    if (packedBound(size) > room_) {
+      own_.resize(2 * packedBound(size));
+      lend(own_.data(), packedBound(size));
+    }
+    const size_t n = packBytes(in, size, packed_, hash);
     if (n >= size_t(size)) return kAsIs;
-    *bytes = packed_.data();
+    *bytes = packed_;
     *length = n;
     if (!ready_) {
       if (deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return kPacked;
@@ -276,13 +311,12 @@ class PagePacker {
     }
     // Room for one byte less than the packed form: what does not finish
     // in it is not shorter.
-    deflated_.resize(std::max(deflated_.size(), n));
-    z_.next_in = packed_.data();
+    z_.next_in = packed_;
     z_.avail_in = uInt(n);
-    z_.next_out = deflated_.data();
+    z_.next_out = deflated_;
     z_.avail_out = uInt(n - 1);
     if (n < 2 || deflate(&z_, Z_FINISH) != Z_STREAM_END) return kPacked;
-    *bytes = deflated_.data();
+    *bytes = deflated_;
     *length = z_.total_out;
     return kDeflated;
   }
@@ -290,7 +324,10 @@ class PagePacker {
  private:
   z_stream z_{};
   bool ready_ = false;
-  std::vector<uint8_t> packed_, deflated_;
+  std::vector<uint8_t> own_;  // the buffers when none were lent
+  uint8_t* packed_ = nullptr;
+  uint8_t* deflated_ = nullptr;
+  size_t room_ = 0;
 };
 
 // Inflates n deflated bytes and unpacks them into the first length bytes of
@@ -669,16 +706,18 @@ class RowMaker {
       ready_.assign(kWindow, SIZE_MAX);
       packers_.resize(size_t(helpers));
       if (db_->pagePacking && db_->pageChecksums) {
-        // One mapping for the window's copies: its pages are first written
-        // by the threads that make the rows.
+        // One mapping for the window's copies and the packers' buffers: its
+        // pages are first written by the threads that make the rows.
         const size_t room = (packedBound(largest) + 63) & ~size_t(63);
-        window_.reset(room * kWindow);
+        window_.reset(room * (kWindow + 2 * (packers_.size() + 1)));
         for (size_t i = 0; i < kWindow; ++i) slots_[i].kept = window_.data() + i * room;
+        uint8_t* buffers = window_.data() + kWindow * room;
         for (auto& packer : packers_) {
           packer = std::make_unique<PagePacker>();
-          packer->reserve(largest);
+          packer->lend(buffers, room);
+          buffers += 2 * room;
         }
-        ownPacker_.reserve(largest);
+        ownPacker_.lend(buffers, room);
       }
     } catch (const std::bad_alloc&) {
       slots_.clear();
@@ -746,7 +785,7 @@ class RowMaker {
   PagePacker ownPacker_;
   RowBytes own_;
   std::vector<RowBytes> slots_;
-  ZeroedBuffer window_;  // the slots' copies
+  ZeroedBuffer window_;  // the slots' copies, then the packers' buffers
   std::vector<std::unique_ptr<PagePacker>> packers_;  // one per helper
   std::vector<size_t> ready_;  // the page whose row each slot holds
   std::vector<std::thread> helpers_;
@@ -763,7 +802,7 @@ int helperCount() {
 
 }  // namespace
 
-KdfResult kdbCacheWriteBack(CacheFile& cache) {
+KdfResult kdbCacheWriteBack(CacheFile& cache, FileFlusher* flusher) {
   CacheFile::Impl& c = cache.impl();
   // In page order: rows land where the table's B-tree already stands.
   std::vector<int32_t> dirty, owing;
@@ -775,7 +814,13 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
   std::sort(owing.begin(), owing.end());
   std::vector<const Page*> pages;
   pages.reserve(dirty.size());
-  for (int32_t id : dirty) pages.push_back(&c.pages.at(id));
+  int64_t bytes = 0;
+  for (int32_t id : dirty) {
+    pages.push_back(&c.pages.at(id));
+    bytes += pages.back()->curSize;
+  }
+  if (!flusher || bytes < RowMaker::kHelpFrom) flusher = nullptr;
+  else flusher->start();
   // A page goes in packed when that is shorter (files made before packing
   // get it with their packed column at open).
   sqlite3_stmt* st = nullptr;
@@ -802,6 +847,7 @@ KdfResult kdbCacheWriteBack(CacheFile& cache) {
       sqlite3_reset(st);
       return KdfIoError;
     }
+    if (flusher) flusher->wrote(row.length);
   }
   if (st) {
     sqlite3_reset(st);

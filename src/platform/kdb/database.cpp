@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/kdb/database_impl.h"
+#include "platform/kdb/file_flusher.h"
 
 namespace {
 
@@ -776,8 +777,12 @@ KdbResult Database::commit() {
     sqlite3_bind_text(st, 1, d.productVersion.c_str(), -1, SQLITE_TRANSIENT);
     if (int rc = sqlite3_step(st); rc != SQLITE_DONE) return d.sqlResult(rc);
   }
-  if (KdfResult pr = kdbCacheWriteBack(*d.cache); pr != KdfSuccess) return cacheResult(d.cache.get(), pr);
+  // A long write-back has the file flushed as it goes; the flusher stops
+  // once the COMMIT has synced it.
+  FileFlusher flusher(d.db);
+  if (KdfResult pr = kdbCacheWriteBack(*d.cache, &flusher); pr != KdfSuccess) return cacheResult(d.cache.get(), pr);
   int rc = sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr);
+  flusher.stop();
   if (rc != SQLITE_OK) return rc == SQLITE_BUSY ? KdbResult::CannotOpen : d.sqlResult(rc);
   d.inTxn = false;
   d.productDirty = false;

@@ -119,7 +119,9 @@ bool kdbIntRange(KdbType t, int64_t* lo, int64_t* hi);
 
 // The page cache's side of commit, rollback and close.
 std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db);
-KdfResult kdbCacheWriteBack(CacheFile& cache);
+class FileFlusher;
+// A long write-back starts flusher (may be null) and tells it what it stores.
+KdfResult kdbCacheWriteBack(CacheFile& cache, FileFlusher* flusher = nullptr);
 void kdbCacheAfterRollback(CacheFile& cache);
 bool kdbCacheDirty(const CacheFile& cache);
 // Every stored page against its checksum; KdfDamaged (and a message naming
