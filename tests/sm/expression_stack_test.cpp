@@ -1,8 +1,11 @@
 #include "sm_fixture.h"
 
+#include "sm/execute/sm_frame.h"
 #include "sm/execute/sm_stack.h"
 #include "sm/execute/sm_temps.h"
 #include "sm/symfunc/sm_values.h"
+
+#include <cstring>
 
 namespace {
 
@@ -15,6 +18,22 @@ protected:
         smexestackreset();
     }
 };
+
+// Emptied entries and scratch records may be stored whole: every byte,
+// padding too, must be what smvalinit leaves.
+TEST(EmptyValueTest, EmptyingLeavesEveryByteAsInitialising)
+{
+    for (const unsigned char fill : {0x00, 0xA5, 0xFF}) {
+        SmValue made;
+        SmValue emptied;
+        std::memset(static_cast<void*>(&made), fill, sizeof made);
+        std::memset(static_cast<void*>(&emptied), fill, sizeof emptied);
+        smvalinit(&made);
+        smexesetempty(emptied);
+        EXPECT_EQ(std::memcmp(&made, &emptied, sizeof made), 0) << int{fill};
+        EXPECT_EQ(std::memcmp(&made, &kSmEmptyValue, sizeof made), 0) << int{fill};
+    }
+}
 
 TEST_F(StackTest, HundredPushesFitAndTheNextOverflows)
 {

@@ -294,7 +294,7 @@ SmStackEntry* quickPush(SmStackState& st, int32_t kind)
         return nullptr;
     SmStackEntry& en = st.entries[st.depth++];
     en.kind = kind;
-    en.value = kEmptyValue;
+    smexesetempty(en.value);
     st.last = &en;
     return &en;
 }
@@ -422,10 +422,10 @@ SmStackEntry* quickTwo(const SmExecState& e, SmStackState& st, QuickNumber* left
     if (st.depth - stackBase(e) < 2 || !quickNumber(e, st.entries[st.depth - 1], right) ||
         !quickNumber(e, st.entries[st.depth - 2], left))
         return nullptr;
-    st.entries[st.depth - 1].value = kEmptyValue;
+    smexesetempty(st.entries[st.depth - 1].value);
     --st.depth;
     SmStackEntry* out = &st.entries[st.depth - 1];
-    out->value = kEmptyValue;
+    smexesetempty(out->value);
     st.last = out;
     return out;
 }
@@ -512,7 +512,7 @@ bool quickLogical(const SmExecState& e, SmStackState& st, int32_t* value)
         return false;
     SmStackEntry& en = st.entries[--st.depth];
     *value = en.value.data.logical != 0;
-    en.value = kEmptyValue;
+    smexesetempty(en.value);
     st.last = &en;
     return true;
 }
@@ -537,8 +537,8 @@ bool quickAssign(const SmExecState& e, SmStackState& st)
     if (!to)
         return false;
     quickStore(to, n);
-    st.entries[st.depth - 1].value = kEmptyValue;
-    target.value = kEmptyValue;
+    smexesetempty(st.entries[st.depth - 1].value);
+    smexesetempty(target.value);
     st.depth -= 2;
     st.last = &target;
     return true;
@@ -645,7 +645,7 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
             if (l.copy)
                 en.value.name = nullptr;
         } else {
-            en.value = kEmptyValue;
+            smexesetempty(en.value);
             if (l.logical) {
                 en.kind = SmStackLogical;
                 en.value.data.logical = l.number.i;
@@ -1231,7 +1231,7 @@ void verifyMemory(int32_t point);
         target->data.value = en.variable;
         return true;
     }
-    *target = kEmptyValue;
+    smexesetempty(*target);
     target->storageClass = SmClassLiteral;
     if (en.logical) {
         target->dataType = SmTypeLogical;
@@ -2741,7 +2741,7 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
     }
     --st.depth;
     st.last = &en;
-    en.value = kEmptyValue;
+    smexesetempty(en.value);
     return true;
 }
 
@@ -2791,7 +2791,7 @@ bool popPlainOperand(const SmExecState& e, SmStackState& st, SmValue* target, bo
     }
     --st.depth;
     st.last = &en;
-    en.value = kEmptyValue;
+    smexesetempty(en.value);
     return true;
 }
 
@@ -2969,7 +2969,7 @@ void call(SmExecFrame* f, bool special)
         site = nullptr; // a name made for this call only
     }
     SmFunction* callee = nullptr;
-    f->scratch2 = kEmptyValue;
+    smexesetempty(f->scratch2);
     if (special)
         smexefuncspecial(name, count, f->arguments, &f->scratch2, &callee, ex().journalLevel);
     else if (site && smexesitestands(*site, name)) {

@@ -12,11 +12,15 @@
 // enters the new level and starts the callee's frame in one step.
 
 // A value record as smvalinit leaves it.
-inline const SmValue kSmEmptyValue = [] {
-    SmValue v;
-    smvalinit(&v);
-    return v;
-}();
+// A constant, so that its copies store immediates; its padding is zero, as
+// smvalinit leaves it.
+inline constexpr SmValue kSmEmptyValue = {-1, 0, 0, nullptr, 0, 0, nullptr, {.pointer = nullptr}};
+
+// v as smvalinit leaves it, every byte copied (records go to files whole).
+inline void smexesetempty(SmValue& v)
+{
+    std::memcpy(static_cast<void*>(&v), &kSmEmptyValue, sizeof v);
+}
 
 inline void smexeblockschanged(SmExecFrame* f)
 {
@@ -103,7 +107,9 @@ inline SmDecodedCode* smexecurrentdecoded(const SmFunction* fn, SmDecodedCode* s
         f->blocksOpened = 0;
     }
     smexeblockschanged(f);
-    f->scratch1 = f->scratch2 = f->scratch3 = kSmEmptyValue;
+    smexesetempty(f->scratch1);
+    smexesetempty(f->scratch2);
+    smexesetempty(f->scratch3);
     if (smstate().stack.needsReset)
         smexestackreset();
     f->start = fn->code;
