@@ -109,6 +109,34 @@ TEST_F(ArithmeticTest, ComparisonsAndLogicals)
     EXPECT_EQ(run("strcmp").data.logical, 1);
 }
 
+// The value comparison gives any negative or positive order (a character or
+// length difference), not only -1 and 1.
+TEST_F(ArithmeticTest, StringComparisonsHoldForOrdersOfAnySize)
+{
+    struct Case {
+        const char* left;
+        uint8_t op;
+        const char* right;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"abc", SmOprLessThan, "abe", 1},      {"abe", SmOprLessThan, "abc", 0},
+        {"c", SmOprGreaterThan, "a", 1},       {"a", SmOprGreaterThan, "c", 0},
+        {"abc", SmOprInequality, "abe", 1},    {"abe", SmOprInequality, "abc", 1},
+        {"abc", SmOprEquality, "abe", 0},      {"abc", SmOprLessEqual, "abcde", 1},
+        {"abcde", SmOprLessEqual, "abc", 0},   {"z", SmOprGreaterEqual, "a", 1},
+        {"a", SmOprGreaterEqual, "z", 0},      {"ABC", SmOprEquality, "abc", 1},
+    };
+    for (const Case& c : cases) {
+        KclAssembler a("strord");
+        a.stmt(1).pushString(c.left).pushString(c.right).op(c.op).op(SmOprReturnExpr);
+        ASSERT_NE(a.install(), nullptr);
+        const SmValue r = run("strord");
+        EXPECT_EQ(r.dataType, SmTypeLogical);
+        EXPECT_EQ(r.data.logical, c.result) << c.left << " op " << int(c.op) << " " << c.right;
+    }
+}
+
 TEST_F(ArithmeticTest, AnUnknownOpcodeIsReportedWithItsCode)
 {
     KclAssembler a("odd");

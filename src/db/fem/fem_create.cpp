@@ -451,7 +451,11 @@ int32_t dbCreateElementsInTurn(int32_t count, int32_t maxNodes, const int32_t* t
         // element, MPC and connector ids plus one. Only this run's elements
         // change it, so it is carried from one to the next unless an id below
         // 1, the end of the range, the MPC ids or an armed fault (which must
-        // meet the lookups a call makes) say otherwise.
+        // meet the lookups a call makes) say otherwise. The lookup also leaves
+        // the id index's cursor on its last entry, where an insert leaves it
+        // only for a new largest id; after any other id it is made again, so
+        // an element failing before its insert leaves the cursor where its
+        // own call would.
         if (ask) mDbGetNextElementId(&next);
         int32_t group = 0;
         if (const int32_t st = dbCreationGroup(DbCreationKind::Elements, groupId, &group); st != 0) return st;
@@ -461,7 +465,7 @@ int32_t dbCreateElementsInTurn(int32_t count, int32_t maxNodes, const int32_t* t
             return st;
         cls.largestId = next - 1;
         *made = i + 1;
-        ask = ids[i] < 1 || next < 1 || next == std::numeric_limits<int32_t>::max() ||
+        ask = ids[i] < 1 || ids[i] != next - 1 || next < 1 || next == std::numeric_limits<int32_t>::max() ||
               dbElementSwitches().checkMpcIds != 0 || KdbFaultInjector::armed();
     }
     return 0;

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 namespace {
 std::atomic<uint64_t> g_flushes{0};
@@ -34,7 +33,9 @@ void FileFlusher::start() {
   asked_ = 1;  // what the transaction spilled before the commit
   try {
     helper_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
+  } catch (...) {
+    // No thread (none to start, or no memory for its state): no flushing,
+    // and nothing for stop() to join.
     file_->pMethods->xClose(file_);
     file_ = nullptr;
     handle_.reset();
@@ -73,7 +74,7 @@ void FileFlusher::stop() {
     stopping_ = true;
   }
   cv_.notify_one();
-  helper_.join();
+  if (helper_.joinable()) helper_.join();
   file_->pMethods->xClose(file_);
   file_ = nullptr;
   handle_.reset();

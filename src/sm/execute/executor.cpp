@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int32_t kApplication = 16;
+constexpr int32_t kApplication = kSmExecMemoryApplication;
 
 SmExecState& ex()
 {
@@ -2142,7 +2142,10 @@ void compare(SmExecFrame* f, uint8_t op)
     } else {
         smexepopany(&f->scratch2);
         smexepopany(&f->scratch1);
-        c = smexecmpvalue(&f->scratch1, &f->scratch2);
+        // Any negative or positive order, not only -1 and 1 (string and byte
+        // differences, clamped integer differences).
+        const int32_t order = smexecmpvalue(&f->scratch1, &f->scratch2);
+        c = (order > 0) - (order < 0);
     }
     smexepushlogical(comparisonHolds(op, c) ? 1 : 0);
 }

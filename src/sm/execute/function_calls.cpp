@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kApplication = 16;
+constexpr int32_t kApplication = kSmExecMemoryApplication;
 
 SmExecState& ex()
 {

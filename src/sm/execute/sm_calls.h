@@ -114,12 +114,12 @@ inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments)
     if (count > e.argumentCapacity[level]) {
         const int32_t capacity = count < 8 ? 8 : count;
         auto* store = static_cast<SmValue*>(
-            MemAlloc(16, sizeof(SmValue) * static_cast<size_t>(capacity), __FILE__, __LINE__));
+            MemAlloc(kSmExecMemoryApplication, sizeof(SmValue) * static_cast<size_t>(capacity), __FILE__, __LINE__));
         if (!store) {
             smerrorvoid(204, 7000065);
             return false;
         }
-        MemFree(16, e.argumentStore[level], __FILE__, __LINE__);
+        MemFree(kSmExecMemoryApplication, e.argumentStore[level], __FILE__, __LINE__);
         e.argumentStore[level] = store;
         e.argumentCapacity[level] = capacity;
     }

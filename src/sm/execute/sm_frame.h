@@ -8,10 +8,13 @@
 
 #include <cstring>
 
+// The memory application of the executor's blocks (frames, argument stores,
+// strings): one number wherever they are taken and given back.
+inline constexpr int32_t kSmExecMemoryApplication = 16;
+
 // Starting a function's frame: inline for the call of a known site, which
 // enters the new level and starts the callee's frame in one step.
 
-// A value record as smvalinit leaves it.
 // A constant, so that its copies store immediates; its padding is zero, as
 // smvalinit leaves it.
 inline constexpr SmValue kSmEmptyValue = {-1, 0, 0, nullptr, 0, 0, nullptr, {.pointer = nullptr}};
@@ -40,7 +43,7 @@ inline SmExecFrame* smexetakeframe(int32_t blocks)
     }
     const int32_t capacity = blocks < 4 ? 4 : blocks;
     const size_t bytes = sizeof(SmExecFrame) + sizeof(SmControlBlock) * static_cast<size_t>(capacity);
-    auto* f = static_cast<SmExecFrame*>(MemAlloc(16, bytes, __FILE__, __LINE__));
+    auto* f = static_cast<SmExecFrame*>(MemAlloc(kSmExecMemoryApplication, bytes, __FILE__, __LINE__));
     if (!f)
         return nullptr;
     std::memset(static_cast<void*>(f), 0, bytes);
