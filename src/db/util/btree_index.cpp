@@ -1424,18 +1424,9 @@ bool g_appendShortcut = true;
     return true;
 }
 
-} // namespace
-
-void dbIndexUseAppendShortcut(bool on)
+// Out of line, so that the shortcut pays for none of its set-up.
+[[gnu::noinline]] int32_t insertGeneral(DbIndexDescriptor* d, const void* key, const void* data)
 {
-    g_appendShortcut = on;
-}
-
-int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data)
-{
-    if (appendAfterLastInsert(d, key, data)) {
-        return 0;
-    }
     Tree t;
     if (const int32_t st = makeTree(d, t); st != 0) {
         return st;
@@ -1461,6 +1452,18 @@ int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data)
         }
     }
     return insertFromRoot(t, key, data, append);
+}
+
+} // namespace
+
+void dbIndexUseAppendShortcut(bool on)
+{
+    g_appendShortcut = on;
+}
+
+int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data)
+{
+    return appendAfterLastInsert(d, key, data) ? 0 : insertGeneral(d, key, data);
 }
 
 int32_t dbIndexAppend(DbIndexDescriptor* d, const void* key, const void* data)
