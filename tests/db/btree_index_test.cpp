@@ -784,6 +784,156 @@ TEST_P(BTreeIndex, RandomOperationsOnFloatIntKeys)
     randomAgainstMap<FI>(d, rng, [&] { return FI{float(int(rng() % 200) - 100) * 0.25f, int32_t(rng() % 20)}; });
 }
 
+// The shortcut for a key going in after the last insert at the end of the
+// index leaves what the general path leaves: after every step the status,
+// the descriptor's cursor and insert words and the last position, and at the
+// end every entry.
+TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
+{
+    enum Op { Insert, InsertNoData, Delete, Lookup, LookupFromLeaves };
+    struct Step {
+        Op op;
+        std::array<int32_t, 3> key;
+    };
+    struct Case {
+        const char* what;
+        int32_t keyKind;
+        int32_t keyLength;
+        std::vector<Step> steps;
+    };
+    const auto run = [](std::vector<Step>& to, Op op, int32_t from, int32_t till, int32_t stride, int32_t group = 0) {
+        for (int32_t k = from; k <= till; k += stride) {
+            to.push_back(group == 0 ? Step{op, {k, 7 * k, 0}} : Step{op, {group, k, 0}});
+        }
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"ascending ints over many leaves", 0, 4, {}};
+        run(c.steps, Insert, 1, 3000, 1);
+        cases.push_back(c);
+    }
+    {
+        Case c{"gaps, a repeat of the last key and one below it", 0, 4, {}};
+        run(c.steps, Insert, 10, 6000, 10);
+        c.steps.push_back({Insert, {6000, 0, 0}});
+        c.steps.push_back({Insert, {5995, 0, 0}});
+        run(c.steps, Insert, 6010, 9000, 10);
+        cases.push_back(c);
+    }
+    {
+        Case c{"without data", 0, 4, {}};
+        run(c.steps, InsertNoData, 1, 1500, 1);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a wide key compared by its first word", 0, 8, {}};
+        run(c.steps, Insert, 1, 1500, 3);
+        cases.push_back(c);
+    }
+    {
+        Case c{"two-word keys by group, then back into the first group", 1, 8, {}};
+        run(c.steps, Insert, 1, 700, 1, 1);
+        run(c.steps, Insert, 1, 700, 1, 2);
+        run(c.steps, Insert, 701, 900, 1, 1);
+        run(c.steps, Insert, 1, 900, 1, 3);
+        cases.push_back(c);
+    }
+    {
+        Case c{"equal first words, second word ascending and repeated", 1, 8, {}};
+        run(c.steps, Insert, 1, 400, 1, 5);
+        c.steps.push_back({Insert, {5, 400, 0}});
+        run(c.steps, Insert, 401, 800, 1, 5);
+        cases.push_back(c);
+    }
+    {
+        Case c{"the last entry deleted, then appends", 0, 4, {}};
+        run(c.steps, Insert, 1, 600, 1);
+        c.steps.push_back({Delete, {600, 0, 0}});
+        run(c.steps, Insert, 601, 1200, 1);
+        c.steps.push_back({Delete, {1, 0, 0}});
+        run(c.steps, Insert, 1201, 1300, 1);
+        cases.push_back(c);
+    }
+    {
+        Case c{"lookups elsewhere between appends", 0, 4, {}};
+        run(c.steps, Insert, 1, 2000, 1);
+        for (int32_t k = 2001; k <= 2400; ++k) {
+            c.steps.push_back({Lookup, {(k * 37) % 2000 + 1, 0, 0}});
+            c.steps.push_back({Insert, {k, 0, 0}});
+            // Back in the leaf the insert moved the cursor from: found
+            // there, as the leaves the cursor left are remembered.
+            c.steps.push_back({LookupFromLeaves, {(k * 37) % 2000 + 2, 0, 0}});
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c{"three-word keys", 2, 12, {}};
+        for (int32_t k = 1; k <= 1200; ++k) {
+            c.steps.push_back({Insert, {k / 100, k, -k}});
+        }
+        cases.push_back(c);
+    }
+    struct State {
+        int32_t status, root, cursorNode, cursorPosition, lastInsertNode, lastInsertPosition, consecutive,
+            rightmost, lastNode, lastPosition;
+        bool operator==(const State&) const = default;
+    };
+    struct Outcome {
+        std::vector<State> states;
+        std::vector<uint8_t> entries;
+    };
+    std::unique_ptr<IndexStore> store;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome outcome[2];
+        for (const bool shortcut : {false, true}) {
+            store.reset();  // the same node ids both times
+            store = makeIndexStore(kDbIndexPersistent);
+            dbIndexUseAppendShortcut(shortcut);
+            DbIndexDescriptor d{};
+            initTestIndex(&d, kDbIndexPersistent, c.keyKind, c.keyLength, 8);
+            Outcome& o = outcome[shortcut ? 1 : 0];
+            for (const Step& s : c.steps) {
+                uint8_t key[12] = {};
+                std::memcpy(key, s.key.data(), std::min<size_t>(sizeof key, c.keyLength));
+                const Payload p{s.key[0] ^ 0x5a5a, s.key[1] + 3};
+                Payload out{};
+                const int32_t root = d.root;
+                if (s.op == LookupFromLeaves) {
+                    d.root = 1 << 30;  // a descent from the root would now fail
+                }
+                const int32_t st = s.op == Insert         ? dbIndexInsert(&d, key, &p)
+                                   : s.op == InsertNoData ? dbIndexInsert(&d, key, nullptr)
+                                   : s.op == Delete       ? dbIndexDelete(&d, key)
+                                                          : dbIndexLookup(&d, key, &out);
+                if (s.op == LookupFromLeaves) {
+                    d.root = root;
+                }
+                const DbIndexPosition* last = dbIndexLastPosition(&d);
+                o.states.push_back(State{st, d.root, d.cursorNode, d.cursorPosition, d.lastInsertNode,
+                                         d.lastInsertPosition, d.consecutiveInserts, d.rightmostLeaf, last->node,
+                                         last->position});
+            }
+            DbIndexWalk walk{};
+            ASSERT_EQ(dbIndexWalkInit(&walk, &d), 0);
+            void* k = nullptr;
+            void* v = nullptr;
+            while (dbIndexWalkNext(&walk, &k, &v) == 0) {
+                o.entries.insert(o.entries.end(), static_cast<uint8_t*>(k), static_cast<uint8_t*>(k) + c.keyLength);
+                o.entries.insert(o.entries.end(), static_cast<uint8_t*>(v), static_cast<uint8_t*>(v) + 8);
+            }
+            EXPECT_EQ(dbIndexDrop(&d), 0);
+        }
+        dbIndexUseAppendShortcut(true);
+        ASSERT_EQ(outcome[0].states.size(), outcome[1].states.size());
+        for (size_t i = 0; i < outcome[0].states.size(); ++i) {
+            ASSERT_TRUE(outcome[0].states[i] == outcome[1].states[i]) << "step " << i;
+        }
+        EXPECT_EQ(outcome[0].entries, outcome[1].entries);
+        EXPECT_FALSE(outcome[0].entries.empty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(StorageKinds, BTreeIndex, testing::ValuesIn(indexStorageKindsUnderTest()),
                          [](const testing::TestParamInfo<int32_t>& i) {
                              return std::string(i.param == kDbIndexMemory ? "Memory" : "Persistent");

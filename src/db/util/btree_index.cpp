@@ -1350,7 +1350,82 @@ int32_t dbIndexNext(DbIndexDescriptor* d, DbIndexPosition* position, void* keyOu
     return 0;
 }
 
-int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data)
+namespace {
+
+bool g_appendShortcut = true;
+
+// The import's usual insert, without setting up the whole tree: a persistent
+// index of int or two-int keys whose last insert ended its rightmost leaf,
+// the key above that entry, the leaf with room. It leaves the leaf, the
+// descriptor, the fingers and the last position exactly as the general path
+// does; false, having changed nothing, when any condition fails.
+[[gnu::always_inline]] inline bool appendAfterLastInsert(DbIndexDescriptor* d, const void* key, const void* data)
+{
+    if (!g_appendShortcut || d == nullptr || d->storageKind != kDbIndexPersistent || d->root < 0 || d->consecutiveInserts <= 1 ||
+        d->lastInsertNode < 0 || d->lastInsertNode == d->root || d->lastInsertNode != d->rightmostLeaf) {
+        return false;
+    }
+    const int32_t words = d->keyKind == 0 ? 1 : d->keyKind == 1 ? 2 : 0;
+    const int32_t kl = d->keyLength;
+    const int32_t dl = d->dataLength;
+    const int32_t es = kl + dl;
+    if (words == 0 || words * 4 > kl || dl < 0 || 3 * (es + 4) + 4 > kPersistentNodeSize) {
+        return false;
+    }
+    const int32_t id = d->lastInsertNode;
+    DbSegmentTable& table = dbSegmentTable();
+    if (id <= 0 || id >= table.count) {
+        return false;
+    }
+    DbSegment* rec = &table.entries[id];
+    uint8_t* base = rec->address;
+    const int32_t used = rec->used;
+    // The last insert's entry is the leaf's last, and the new one fits after it.
+    const int32_t at = d->lastInsertPosition;
+    if (base == nullptr || used < 4 || used > rec->capacity || readHead(base) >= 0 || (used - 4) % es != 0 ||
+        at < 4 || at + es != used || used + es > rec->capacity) {
+        return false;
+    }
+    const uint8_t* last = base + at;
+    for (int32_t i = 0; i < words; ++i) {
+        int32_t x;
+        int32_t y;
+        std::memcpy(&x, static_cast<const uint8_t*>(key) + 4 * i, 4);
+        std::memcpy(&y, last + 4 * i, 4);
+        if (x != y) {
+            if (x < y) {
+                return false;
+            }
+            break;
+        }
+        if (i == words - 1) {
+            return false;  // equal keys: the general path reports the duplicate
+        }
+    }
+    uint8_t* to = base + used;
+    copyBytes(to, key, kl);
+    if (dl > 0) {
+        if (data != nullptr) {
+            copyBytes(to + kl, data, dl);
+        } else {
+            std::memset(to + kl, 0, dl);
+        }
+    }
+    rec->used = used + es;
+    rec->dirty = 1;
+    ++d->consecutiveInserts;
+    d->lastInsertPosition = used;
+    if (id != d->cursorNode) {
+        noteCursorMove(d, id);
+    }
+    d->cursorNode = id;
+    d->cursorPosition = used;
+    g_dbPersistentIndexLast = DbIndexPosition{id, used};
+    return true;
+}
+
+// Out of line, so that the shortcut pays for none of its set-up.
+[[gnu::noinline]] int32_t insertGeneral(DbIndexDescriptor* d, const void* key, const void* data)
 {
     Tree t;
     if (const int32_t st = makeTree(d, t); st != 0) {
@@ -1377,6 +1452,18 @@ int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data)
         }
     }
     return insertFromRoot(t, key, data, append);
+}
+
+} // namespace
+
+void dbIndexUseAppendShortcut(bool on)
+{
+    g_appendShortcut = on;
+}
+
+int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data)
+{
+    return appendAfterLastInsert(d, key, data) ? 0 : insertGeneral(d, key, data);
 }
 
 int32_t dbIndexAppend(DbIndexDescriptor* d, const void* key, const void* data)

@@ -91,6 +91,11 @@ int32_t dbIndexWalkNext(DbIndexWalk* walk, void** keyAddress, void** dataAddress
 
 // The last position of the descriptor's storage kind (null for a bad kind).
 DbIndexPosition* dbIndexLastPosition(const DbIndexDescriptor* d);
+
+// Inserts take their shortcut for a key going in after the last insert at the
+// end of the index (on by default); tests turn it off to compare it with the
+// general path.
+void dbIndexUseAppendShortcut(bool on);
 // Sets the compare function from the key kind.
 void dbIndexSetCompare(DbIndexDescriptor* d);
 

@@ -112,7 +112,6 @@ const DbIndexStorage kMemoryStorage{memoryGetNode, memoryAlloc, memoryAllocDefau
                                     memoryFree,    memoryGrow,  memoryLast};
 
 // Persistent nodes: whole 4096-byte segments of heap 1, mapped on first use.
-DbIndexPosition g_persistentLast{-1, 0};
 
 int32_t persistentGetNode(int32_t id, DbSegment** node)
 {
@@ -152,7 +151,7 @@ int32_t persistentFree(int32_t id)
 
 DbIndexPosition* persistentLast()
 {
-    return &g_persistentLast;
+    return &g_dbPersistentIndexLast;
 }
 
 const DbIndexStorage kPersistentStorage{persistentGetNode, persistentAlloc, persistentAllocDefault,

@@ -23,6 +23,10 @@ struct DbIndexStorage {
 constexpr int32_t kDbIndexPersistent = 0;
 constexpr int32_t kDbIndexMemory = 1;
 
+// Where the last operation on a persistent index left its cursor: what the
+// persistent kind's lastPosition hands out, in reach of a caller's inline code.
+inline DbIndexPosition g_dbPersistentIndexLast{-1, 0};
+
 // The operation table of a storage kind; null for an unknown kind.
 const DbIndexStorage* dbIndexStorage(int32_t storageKind);
 
