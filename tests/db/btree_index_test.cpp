@@ -1,4 +1,5 @@
 #include "db/util/btree_index.h"
+#include "db/util/persistent_segment.h"
 
 #include <gtest/gtest.h>
 
@@ -786,11 +787,13 @@ TEST_P(BTreeIndex, RandomOperationsOnFloatIntKeys)
 
 // The shortcut for a key going in after the last insert at the end of the
 // index leaves what the general path leaves: after every step the status,
-// the descriptor's cursor and insert words and the last position, and at the
-// end every entry.
+// the descriptor's cursor and insert words, the last position and the
+// rightmost leaf's used and dirty words (a save writes only dirty leaves), and
+// at the end every entry.
 TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
 {
-    enum Op { Insert, InsertNoData, Delete, Lookup, LookupFromLeaves };
+    // Clean: every segment marked written, as a save leaves them.
+    enum Op { Insert, InsertNoData, Delete, Lookup, LookupFromLeaves, Clean };
     struct Step {
         Op op;
         std::array<int32_t, 3> key;
@@ -810,6 +813,10 @@ TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
     {
         Case c{"ascending ints over many leaves", 0, 4, {}};
         run(c.steps, Insert, 1, 3000, 1);
+        for (int32_t k = 3001; k <= 3600; ++k) {
+            c.steps.push_back({Insert, {k, 7 * k, 0}});
+            if (k % 50 == 0) c.steps.push_back({Clean, {0, 0, 0}});
+        }
         cases.push_back(c);
     }
     {
@@ -860,8 +867,9 @@ TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
         for (int32_t k = 2001; k <= 2400; ++k) {
             c.steps.push_back({Lookup, {(k * 37) % 2000 + 1, 0, 0}});
             c.steps.push_back({Insert, {k, 0, 0}});
-            // Back in the leaf the insert moved the cursor from: found
-            // there, as the leaves the cursor left are remembered.
+            // Back in the leaf the insert moved the cursor from: mostly found
+            // there, as the leaves the cursor left are remembered; either way
+            // both paths must answer alike.
             c.steps.push_back({LookupFromLeaves, {(k * 37) % 2000 + 2, 0, 0}});
         }
         cases.push_back(c);
@@ -875,7 +883,7 @@ TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
     }
     struct State {
         int32_t status, root, cursorNode, cursorPosition, lastInsertNode, lastInsertPosition, consecutive,
-            rightmost, lastNode, lastPosition;
+            rightmost, lastNode, lastPosition, rightmostUsed, rightmostDirty;
         bool operator==(const State&) const = default;
     };
     struct Outcome {
@@ -883,6 +891,10 @@ TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
         std::vector<uint8_t> entries;
     };
     std::unique_ptr<IndexStore> store;
+    // Whatever ends the test, later tests run with the shortcut.
+    struct ShortcutBack {
+        ~ShortcutBack() { dbIndexUseAppendShortcut(true); }
+    } shortcutBack;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Outcome outcome[2];
@@ -902,7 +914,12 @@ TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
                 if (s.op == LookupFromLeaves) {
                     d.root = 1 << 30;  // a descent from the root would now fail
                 }
-                const int32_t st = s.op == Insert         ? dbIndexInsert(&d, key, &p)
+                DbSegmentTable& segments = dbSegmentTable();
+                if (s.op == Clean) {
+                    for (int32_t i = 0; i < segments.count; ++i) segments.entries[i].dirty = 0;
+                }
+                const int32_t st = s.op == Clean          ? 0
+                                   : s.op == Insert       ? dbIndexInsert(&d, key, &p)
                                    : s.op == InsertNoData ? dbIndexInsert(&d, key, nullptr)
                                    : s.op == Delete       ? dbIndexDelete(&d, key)
                                                           : dbIndexLookup(&d, key, &out);
@@ -910,9 +927,11 @@ TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
                     d.root = root;
                 }
                 const DbIndexPosition* last = dbIndexLastPosition(&d);
+                const bool leaf = d.rightmostLeaf >= 0 && d.rightmostLeaf < segments.count;
                 o.states.push_back(State{st, d.root, d.cursorNode, d.cursorPosition, d.lastInsertNode,
                                          d.lastInsertPosition, d.consecutiveInserts, d.rightmostLeaf, last->node,
-                                         last->position});
+                                         last->position, leaf ? segments.entries[d.rightmostLeaf].used : -1,
+                                         leaf ? segments.entries[d.rightmostLeaf].dirty : -1});
             }
             DbIndexWalk walk{};
             ASSERT_EQ(dbIndexWalkInit(&walk, &d), 0);

@@ -1383,7 +1383,7 @@ bool g_appendShortcut = true;
     // The last insert's entry is the leaf's last, and the new one fits after it.
     const int32_t at = d->lastInsertPosition;
     if (base == nullptr || used < 4 || used > rec->capacity || readHead(base) >= 0 || (used - 4) % es != 0 ||
-        at < 4 || at + es != used || used + es > rec->capacity) {
+        at < 4 || at != used - es || used + es > rec->capacity) {
         return false;
     }
     const uint8_t* last = base + at;
