@@ -110,6 +110,19 @@ void noteCursorMove(DbIndexDescriptor* d, int32_t to)
     f = next;
 }
 
+// The cursor of d on entry `position` of node id, the node it leaves
+// remembered, and the index's last position there.
+[[gnu::always_inline]] inline void placeCursor(DbIndexDescriptor* d, int32_t id, int32_t position,
+                                               DbIndexPosition* last)
+{
+    if (id != d->cursorNode) {
+        noteCursorMove(d, id);
+    }
+    d->cursorNode = id;
+    d->cursorPosition = position;
+    *last = DbIndexPosition{id, position};
+}
+
 struct Node {
     int32_t id = -1;
     DbSegment* rec = nullptr;
@@ -314,15 +327,7 @@ struct Tree {
         return i < n.count && compare(probe, n.key(i)) == 0 ? i : -1;
     }
 
-    void setCursor(const Node& n, int32_t idx) const
-    {
-        if (n.id != d->cursorNode) {
-            noteCursorMove(d, n.id);
-        }
-        d->cursorNode = n.id;
-        d->cursorPosition = n.position(idx);
-        *s->lastPosition() = DbIndexPosition{d->cursorNode, d->cursorPosition};
-    }
+    void setCursor(const Node& n, int32_t idx) const { placeCursor(d, n.id, n.position(idx), s->lastPosition()); }
 
     void copyOut(const Node& n, int32_t idx, void* keyOut, void* dataOut) const
     {
@@ -858,20 +863,27 @@ int32_t insertFromRoot(const Tree& t, const void* key, const void* data, bool ap
     }
 }
 
+// An entry's bytes at `to`: the key, then the data (zeros without any).
+[[gnu::always_inline]] inline void writeEntryBytes(uint8_t* to, const void* key, int32_t kl, const void* data,
+                                                   int32_t dl)
+{
+    copyBytes(to, key, kl);
+    if (dl > 0) {
+        if (data != nullptr) {
+            copyBytes(to + kl, data, dl);
+        } else {
+            std::memset(to + kl, 0, dl);
+        }
+    }
+}
+
 // Writes a leaf entry at place i of a leaf known to have room.
 [[gnu::always_inline]] inline void writeLeafEntry(const Tree& t, Node& n, int32_t i, const void* key, const void* data)
 {
     if (i < n.count) {  // appends, the usual case, move nothing
         std::memmove(n.entry(i + 1), n.entry(i), static_cast<size_t>(n.count - i) * n.es);
     }
-    copyBytes(n.entry(i), key, t.kl);
-    if (t.dl > 0) {
-        if (data != nullptr) {
-            copyBytes(n.entry(i) + t.kl, data, t.dl);
-        } else {
-            std::memset(n.entry(i) + t.kl, 0, t.dl);
-        }
-    }
+    writeEntryBytes(n.entry(i), key, t.kl, data, t.dl);
     n.setCount(n.count + 1);
 }
 
@@ -1402,25 +1414,13 @@ bool g_appendShortcut = true;
             return false;  // equal keys: the general path reports the duplicate
         }
     }
-    uint8_t* to = base + used;
-    copyBytes(to, key, kl);
-    if (dl > 0) {
-        if (data != nullptr) {
-            copyBytes(to + kl, data, dl);
-        } else {
-            std::memset(to + kl, 0, dl);
-        }
-    }
+    writeEntryBytes(base + used, key, kl, data, dl);
     rec->used = used + es;
     rec->dirty = 1;
+    // What noteInsert does for a leaf that took the last insert too.
     ++d->consecutiveInserts;
     d->lastInsertPosition = used;
-    if (id != d->cursorNode) {
-        noteCursorMove(d, id);
-    }
-    d->cursorNode = id;
-    d->cursorPosition = used;
-    g_dbPersistentIndexLast = DbIndexPosition{id, used};
+    placeCursor(d, id, used, &g_dbPersistentIndexLast);
     return true;
 }
 
