@@ -465,7 +465,8 @@ int32_t dbCreateElementsInTurn(int32_t count, int32_t maxNodes, const int32_t* t
             return st;
         cls.largestId = next - 1;
         *made = i + 1;
-        ask = ids[i] < 1 || ids[i] != next - 1 || next < 1 || next == std::numeric_limits<int32_t>::max() ||
+        // An id below 1 is never next - 1 (next only grows past ids of 1 and up).
+        ask = ids[i] != next - 1 || next < 1 || next == std::numeric_limits<int32_t>::max() ||
               dbElementSwitches().checkMpcIds != 0 || KdbFaultInjector::armed();
     }
     return 0;
