@@ -664,6 +664,33 @@ TEST_F(KdbFileTest, RowsMadeAheadStoreWhatTheCommitWouldStore) {
   }
 }
 
+// While its rows are made ahead, the file is flushed as well, until the
+// commit; a short commit by itself flushes nothing.
+TEST_F(KdbFileTest, APackAheadHasItsFileFlushedUntilTheCommit) {
+  if (std::thread::hardware_concurrency() <= 1) GTEST_SKIP() << "no helper threads";
+  Database db;
+  create(db);
+  CacheFile& cache = *db.getCacheFile();
+  std::vector<KdfPageAhead> pages;
+  for (int32_t i = 0; i < 3; ++i) {
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache.allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+    ASSERT_EQ(cache.addrForWrite(p, &a), KdfSuccess);
+    std::memset(a, i + 1, 100);
+    pages.push_back({p, 4096});
+  }
+  const uint64_t before = FileFlusher::flushes();
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  EXPECT_EQ(FileFlusher::flushes(), before);
+  for (const KdfPageAhead& p : pages) ASSERT_EQ(cache.addrForWrite(p.page, nullptr), KdfSuccess);
+  kdbCachePackAhead(cache, pages);
+  EXPECT_EQ(kdbCachePackAheadFinish(cache), pages.size());
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  EXPECT_EQ(kdbCacheRowsTakenAhead(cache), pages.size());
+  EXPECT_GT(FileFlusher::flushes(), before);
+}
+
 // Another process that tries to open file for update when told to; forked
 // before this process opens the file, so that it shares none of its SQLite
 // state.

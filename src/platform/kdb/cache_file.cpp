@@ -465,12 +465,14 @@ class PackAhead {
     bool made = false;
   };
 
-  explicit PackAhead(std::vector<Row> rows) : rows_(std::move(rows)) {}
+  explicit PackAhead(std::vector<Row> rows, sqlite3* db) : rows_(std::move(rows)), flusher_(db) {}
   PackAhead(const PackAhead&) = delete;
   PackAhead& operator=(const PackAhead&) = delete;
   ~PackAhead() { stop(); }
 
-  // False when no helper started.
+  // False when no helper started. While the run goes on, what it has
+  // SQLite write to the file is flushed now and then, so that the commit's
+  // sync finds little left beside the rows.
   bool start(int helpers) {
     for (int i = 0; i < helpers; ++i) {
       try {
@@ -479,12 +481,15 @@ class PackAhead {
         break;  // no thread, or no memory for its state
       }
     }
-    return !helpers_.empty();
+    if (helpers_.empty()) return false;
+    flusher_.start(kFlushEvery);
+    return true;
   }
   // Each helper ends the row it is making and stops.
   void stop() {
     stopping_ = true;
     join();
+    flusher_.stop();
   }
   // Waits for the helpers to make every row; how many they made.
   size_t finish() {
@@ -568,7 +573,10 @@ class PackAhead {
     r.made = true;
   }
 
+  static constexpr std::chrono::milliseconds kFlushEvery{50};
+
   std::vector<Row> rows_;
+  FileFlusher flusher_;
   std::vector<std::thread> helpers_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> stopping_{false};
@@ -960,17 +968,17 @@ KdfResult kdbCacheWriteBack(CacheFile& cache, FileFlusher* flusher) {
     pages.push_back(&c.pages.at(id));
     bytes += pages.back()->curSize;
   }
-  if (!flusher || bytes < RowMaker::kHelpFrom) flusher = nullptr;
-  else flusher->start();
   // Rows made ahead serve this write-back at most, whatever becomes of it.
   // The pages that no longer match them have their rows made here.
   c.takenAhead = 0;
   const std::unique_ptr<PackAhead> ahead = std::move(c.ahead);
+  if (ahead) ahead->stop();
+  if (!flusher || bytes < RowMaker::kHelpFrom) flusher = nullptr;
+  else flusher->start();
   std::vector<const PackAhead::Row*> early;  // one a page, or none
   std::vector<int32_t> lateIds;
   std::vector<const Page*> latePages;
   if (ahead) {
-    ahead->stop();
     try {
       if (c.db->pagePacking && c.db->pageChecksums) early = ahead->matching(dirty, pages, helperCount());
       for (size_t i = 0; i < early.size(); ++i)
@@ -1092,7 +1100,7 @@ void kdbCachePackAhead(CacheFile& cache, const std::vector<KdfPageAhead>& pages)
       r.page = p.data;
     }
     std::sort(rows.begin(), rows.end(), [](const PackAhead::Row& x, const PackAhead::Row& y) { return x.id < y.id; });
-    auto ahead = std::make_unique<PackAhead>(std::move(rows));
+    auto ahead = std::make_unique<PackAhead>(std::move(rows), c.db->db);
     if (ahead->start(helpers)) c.ahead = std::move(ahead);
   } catch (const std::bad_alloc&) {
   }
