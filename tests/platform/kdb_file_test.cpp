@@ -627,6 +627,7 @@ TEST_F(KdbFileTest, RowsMadeAheadStoreWhatTheCommitWouldStore) {
          for (int32_t i = 0; i < kLongPages; ++i) writeLongPage(c, i, i + 1);
        },
        0},
+      {"a second pack-ahead", [](Database&, CacheFile& c, bool ahead) { if (ahead) packAhead(c); }, kLongPages},
       {"a second pack-ahead after a change",
        [](Database&, CacheFile& c, bool ahead) {
          writeLongPage(c, 3, 50);

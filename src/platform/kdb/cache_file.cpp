@@ -464,9 +464,11 @@ class PackAhead {
     std::unique_ptr<uint8_t[]> packed;
     RowBytes row;  // its bytes lie in copy or packed
     bool made = false;
+    bool earlier = false;  // copy and row are an earlier request's, to be checked
   };
 
-  explicit PackAhead(std::vector<Row> rows, sqlite3* db) : rows_(std::move(rows)), flusher_(db) {}
+  PackAhead(std::vector<Row> rows, std::unique_ptr<FileFlusher> flusher)
+      : rows_(std::move(rows)), flusher_(std::move(flusher)) {}
   PackAhead(const PackAhead&) = delete;
   PackAhead& operator=(const PackAhead&) = delete;
   ~PackAhead() { stop(); }
@@ -483,14 +485,30 @@ class PackAhead {
       }
     }
     if (helpers_.empty()) return false;
-    flusher_.start(kFlushEvery);
+    flusher_->start(kFlushEvery);  // goes on if it ran for an earlier request
     return true;
   }
   // Each helper ends the row it is making and stops.
   void stop() {
+    handOver();
+    if (flusher_) flusher_->stop();
+  }
+  // Stops as stop does, but the file goes on being flushed by what it returns.
+  std::unique_ptr<FileFlusher> handOver() {
     stopping_ = true;
     join();
-    flusher_.stop();
+    return std::move(flusher_);
+  }
+  // Once stopped: gives r the row made of its page at its sizes, if any,
+  // for r's helper to keep if the page still matches its copy.
+  void lend(Row& r) {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), r.id, [](const Row& x, int32_t v) { return x.id < v; });
+    if (it == rows_.end() || it->id != r.id || !it->made || it->capacity != r.capacity || it->size != r.size) return;
+    r.copy = std::move(it->copy);
+    r.packed = std::move(it->packed);
+    r.row = it->row;
+    r.earlier = true;
+    it->made = false;
   }
   // Waits for the helpers to make every row; how many they made.
   size_t finish() {
@@ -552,6 +570,11 @@ class PackAhead {
 
   // Without memory for the copy or the row the page is left to the write-back.
   static void make(Row& r, PagePacker& packer) {
+    if (r.earlier && std::memcmp(r.page, r.copy.get(), size_t(r.size)) == 0) {
+      r.made = true;
+      return;
+    }
+    r.packed.reset();
     r.copy.reset(new (std::nothrow) char[size_t(std::max(r.size, 1))]);
     if (!r.copy) return;
     std::memcpy(r.copy.get(), r.page, size_t(r.size));
@@ -577,7 +600,7 @@ class PackAhead {
   static constexpr std::chrono::milliseconds kFlushEvery{50};
 
   std::vector<Row> rows_;
-  FileFlusher flusher_;
+  std::unique_ptr<FileFlusher> flusher_;
   std::vector<std::thread> helpers_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> stopping_{false};
@@ -1082,7 +1105,10 @@ KdfResult kdbCacheVerifyAll(CacheFile& cache) {
 
 void kdbCachePackAhead(CacheFile& cache, const std::vector<KdfPageAhead>& pages) {
   CacheFile::Impl& c = cache.impl();
-  c.ahead.reset();
+  // An earlier request's rows serve for pages that still match them, and
+  // its flushing goes on.
+  const std::unique_ptr<PackAhead> earlier = std::move(c.ahead);
+  std::unique_ptr<FileFlusher> flusher = earlier ? earlier->handOver() : nullptr;
   const int helpers = helperCount();
   if (helpers == 0 || !c.db->db || c.db->readOnly || !c.db->pagePacking || !c.db->pageChecksums) return;
   try {
@@ -1101,7 +1127,10 @@ void kdbCachePackAhead(CacheFile& cache, const std::vector<KdfPageAhead>& pages)
       r.page = p.data;
     }
     std::sort(rows.begin(), rows.end(), [](const PackAhead::Row& x, const PackAhead::Row& y) { return x.id < y.id; });
-    auto ahead = std::make_unique<PackAhead>(std::move(rows), c.db->db);
+    if (earlier)
+      for (PackAhead::Row& r : rows) earlier->lend(r);
+    if (!flusher) flusher = std::make_unique<FileFlusher>(c.db->db);
+    auto ahead = std::make_unique<PackAhead>(std::move(rows), std::move(flusher));
     if (ahead->start(helpers)) c.ahead = std::move(ahead);
   } catch (const std::bad_alloc&) {
   }
