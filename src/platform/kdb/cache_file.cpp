@@ -450,6 +450,46 @@ int helperCount() {
   return cores > 1 ? static_cast<int>(std::min(3u, cores - 1)) : 0;
 }
 
+// Memory for the copies and rows one helper makes: carved from mappings of
+// a few megabytes, first written by the helper, given back whole.
+class RowArena {
+ public:
+  static constexpr size_t kChunk = size_t(8) << 20;
+  RowArena() = default;
+  RowArena(RowArena&& o) noexcept
+      : chunks_(std::move(o.chunks_)), next_(std::exchange(o.next_, nullptr)), left_(std::exchange(o.left_, 0)) {}
+  RowArena& operator=(RowArena&&) = delete;
+  ~RowArena() {
+    for (const auto& [base, size] : chunks_) UnmapZeroed(base, size, true);
+  }
+  // n bytes; null when there is no memory.
+  uint8_t* take(size_t n) {
+    n = (n + 63) & ~size_t(63);
+    if (n > left_) {
+      const size_t size = std::max(kChunk, n);
+      auto* p = static_cast<uint8_t*>(MapZeroed(size, true));
+      if (!p) return nullptr;
+      try {
+        chunks_.emplace_back(p, size);
+      } catch (const std::bad_alloc&) {
+        UnmapZeroed(p, size, true);
+        return nullptr;
+      }
+      next_ = p;
+      left_ = size;
+    }
+    uint8_t* p = next_;
+    next_ += n;
+    left_ -= n;
+    return p;
+  }
+
+ private:
+  std::vector<std::pair<uint8_t*, size_t>> chunks_;
+  uint8_t* next_ = nullptr;
+  size_t left_ = 0;
+};
+
 // Rows made on helper threads during a long run of other work, from copies
 // of pages as they stood when it began. The run may still write a page (no
 // one tells the cache), so a write-back takes a row only when the page's
@@ -460,9 +500,8 @@ class PackAhead {
   struct Row {
     int32_t id = 0, capacity = 0, size = 0;
     const char* page = nullptr;  // the page's bytes, read only to copy them
-    std::unique_ptr<char[]> copy;
-    std::unique_ptr<uint8_t[]> packed;
-    RowBytes row;  // its bytes lie in copy or packed
+    const char* copy = nullptr;  // in an arena, as the row's bytes
+    RowBytes row;
     bool made = false;
     bool earlier = false;  // copy and row are an earlier request's, to be checked
   };
@@ -477,9 +516,10 @@ class PackAhead {
   // SQLite write to the file is flushed now and then, so that the commit's
   // sync finds little left beside the rows.
   bool start(int helpers) {
+    arenas_.resize(size_t(helpers));
     for (int i = 0; i < helpers; ++i) {
       try {
-        helpers_.emplace_back([this] { work(); });
+        helpers_.emplace_back([this, i] { work(arenas_[size_t(i)]); });
       } catch (...) {
         break;  // no thread, or no memory for its state
       }
@@ -504,11 +544,14 @@ class PackAhead {
   void lend(Row& r) {
     auto it = std::lower_bound(rows_.begin(), rows_.end(), r.id, [](const Row& x, int32_t v) { return x.id < v; });
     if (it == rows_.end() || it->id != r.id || !it->made || it->capacity != r.capacity || it->size != r.size) return;
-    r.copy = std::move(it->copy);
-    r.packed = std::move(it->packed);
+    r.copy = it->copy;
     r.row = it->row;
     r.earlier = true;
-    it->made = false;
+  }
+  // Once stopped: the memory of its rows, for a request it lent rows to.
+  std::vector<RowArena> arenas() { return std::move(arenas_); }
+  void keep(std::vector<RowArena> arenas) {
+    for (RowArena& a : arenas) kept_.push_back(std::move(a));
   }
   // Waits for the helpers to make every row; how many they made.
   size_t finish() {
@@ -556,32 +599,32 @@ class PackAhead {
   }
   static bool stillMatches(const Row& r, int32_t id, const Page& p) {
     return r.id == id && r.capacity == p.capacity && r.size == p.curSize && p.data &&
-           std::memcmp(p.data, r.copy.get(), size_t(r.size)) == 0;
+           std::memcmp(p.data, r.copy, size_t(r.size)) == 0;
   }
 
-  void work() {
+  void work(RowArena& arena) {
     PagePacker packer;
     while (!stopping_.load(std::memory_order_relaxed)) {
       const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
       if (i >= rows_.size()) return;
-      make(rows_[i], packer);
+      make(rows_[i], packer, arena);
     }
   }
 
   // Without memory for the copy or the row the page is left to the write-back.
-  static void make(Row& r, PagePacker& packer) {
-    if (r.earlier && std::memcmp(r.page, r.copy.get(), size_t(r.size)) == 0) {
+  static void make(Row& r, PagePacker& packer, RowArena& arena) {
+    if (r.earlier && std::memcmp(r.page, r.copy, size_t(r.size)) == 0) {
       r.made = true;
       return;
     }
-    r.packed.reset();
-    r.copy.reset(new (std::nothrow) char[size_t(std::max(r.size, 1))]);
-    if (!r.copy) return;
-    std::memcpy(r.copy.get(), r.page, size_t(r.size));
+    char* copy = reinterpret_cast<char*>(arena.take(size_t(r.size)));
+    if (!copy) return;
+    std::memcpy(copy, r.page, size_t(r.size));
+    r.copy = copy;
     Page p;
     p.capacity = r.capacity;
     p.curSize = r.size;
-    p.data = r.copy.get();
+    p.data = copy;
     try {
       makeRow(true, r.id, p, packer, false, r.row);
     } catch (const std::bad_alloc&) {
@@ -589,10 +632,10 @@ class PackAhead {
     }
     if (packer.fellShortSinceAsked()) return;
     if (r.row.form != kAsIs) {
-      r.packed.reset(new (std::nothrow) uint8_t[r.row.length]);
-      if (!r.packed) return;
-      std::memcpy(r.packed.get(), r.row.bytes, r.row.length);
-      r.row.bytes = r.packed.get();
+      uint8_t* packed = arena.take(r.row.length);
+      if (!packed) return;
+      std::memcpy(packed, r.row.bytes, r.row.length);
+      r.row.bytes = packed;
     }
     r.made = true;
   }
@@ -600,6 +643,8 @@ class PackAhead {
   static constexpr std::chrono::milliseconds kFlushEvery{50};
 
   std::vector<Row> rows_;
+  std::vector<RowArena> arenas_;  // one a helper
+  std::vector<RowArena> kept_;    // an earlier request's, for the rows it lent
   std::unique_ptr<FileFlusher> flusher_;
   std::vector<std::thread> helpers_;
   std::atomic<size_t> next_{0};
@@ -1131,6 +1176,7 @@ void kdbCachePackAhead(CacheFile& cache, const std::vector<KdfPageAhead>& pages)
       for (PackAhead::Row& r : rows) earlier->lend(r);
     if (!flusher) flusher = std::make_unique<FileFlusher>(c.db->db);
     auto ahead = std::make_unique<PackAhead>(std::move(rows), std::move(flusher));
+    if (earlier) ahead->keep(earlier->arenas());
     if (ahead->start(helpers)) c.ahead = std::move(ahead);
   } catch (const std::bad_alloc&) {
   }
