@@ -1,10 +1,13 @@
 #include "db/util/persistent_segment.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "db/util/record_heap.h"
@@ -342,6 +345,81 @@ TEST_F(PersistentSegments, StoreRollsOutAtCommitAndBackInAtOpen)
     DbPersistentPtr q{};
     ASSERT_EQ(dbMalloc(0, 8, &q), 0);
     EXPECT_LT(q.segment, segments);
+}
+
+// The store's page rows other than the root information's (which holds
+// this process's addresses), as the file holds them.
+std::vector<std::string> storedPageRows(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    std::vector<std::string> rows;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT id, cur_size, capacity, checksum, packed, hex(data) FROM kdb_page "
+                                 "WHERE flag <> 1 ORDER BY id",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string row;
+        for (int c = 0; c < 6; ++c) {
+            const unsigned char* text = sqlite3_column_text(st, c);
+            row += (text ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The pages packed ahead are the dirty mapped segments' at the sizes the
+// roll-out gives them: the commit takes every row but that of a page
+// written after its copy, and stores what it stores without them.
+TEST_F(PersistentSegments, PagesPackedAheadAreTheDirtySegmentsAtTheirRollOutSizes)
+{
+    if (std::thread::hardware_concurrency() <= 1) {
+        GTEST_SKIP() << "no helper threads";
+    }
+    std::vector<std::string> rows[2];
+    for (int ahead = 0; ahead < 2; ++ahead) {
+        file_.reset();  // one store at a time
+        file_ = std::make_unique<StoreFile>();
+        std::mt19937 rng(5);
+        std::vector<DbPersistentPtr> records;
+        const auto fill = [](DbPersistentPtr p, int32_t byte) {
+            void* a = nullptr;
+            ASSERT_EQ(dbAddressForWrite(p, &a), 0);
+            std::memset(a, byte, 8);
+        };
+        for (int32_t i = 0; i < 3000; ++i) {
+            DbPersistentPtr p{};
+            ASSERT_EQ(dbMalloc(0, int32_t(rng() % 300) + 8, &p), 0);
+            fill(p, i & 0xff);
+            records.push_back(p);
+        }
+        ASSERT_EQ(file_->commit(), 0);
+        for (size_t i = 0; i < records.size(); i += 500) {
+            fill(records[i], 0x5a);
+        }
+        for (int32_t i = 0; i < 40; ++i) {  // grows the last segment
+            DbPersistentPtr p{};
+            ASSERT_EQ(dbMalloc(0, 200, &p), 0);
+            fill(p, 0x33);
+        }
+        ASSERT_EQ(dbMallocFlushTail(), 0);  // the roll-out then leaves the pages as they are
+        size_t made = 0;
+        if (ahead) {
+            dbStorePackAhead();
+            made = kdbCachePackAheadFinish(*dbStoreCache());
+            EXPECT_GT(made, size_t(2));
+        }
+        fill(records[1000], 0x77);  // a listed page, after its copy
+        ASSERT_EQ(file_->commit(), 0);
+        EXPECT_EQ(kdbCacheRowsTakenAhead(*dbStoreCache()), ahead ? made - 1 : 0);
+        rows[ahead] = storedPageRows(file_->path());
+    }
+    EXPECT_EQ(rows[1], rows[0]);
 }
 
 TEST_F(PersistentSegments, TreeSurvivesReopenAndLosesUncommittedKeysAtRollback)

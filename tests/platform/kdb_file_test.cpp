@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/kdb/file_flusher.h"
@@ -543,6 +545,151 @@ TEST_F(KdbFileTest, ALongCommitStoresThePagesAsShortCommitsDo) {
     EXPECT_EQ(size, longPageSize(i));
     EXPECT_EQ(std::memcmp(a, longPageBytes(i).data(), kLongCapacity), 0);
   }
+}
+
+// Rows made ahead of a commit, from copies of the pages, store what the
+// commit would store without them, whatever happens to the pages between;
+// the commit takes a row only for a page left exactly as copied.
+struct PackAheadCase {
+  const char* name;
+  // Between the pack-ahead (when ahead) and the commit.
+  std::function<void(Database&, CacheFile&, bool ahead)> change;
+  size_t taken;  // rows the commit takes from those made ahead
+};
+
+// Writes page i with the long bytes of j at the long size of j.
+void writeLongPage(CacheFile& cache, int32_t i, int32_t j) {
+  void* a;
+  ASSERT_EQ(cache.addrForWrite(i + 1, &a), KdfSuccess);
+  const std::vector<char> b = longPageBytes(j);
+  std::memcpy(a, b.data(), b.size());
+  ASSERT_EQ(cache.setPageCurrentSize(i + 1, longPageSize(j)), KdfSuccess);
+}
+
+// Rows of every long page made ahead, page k at the size of bytes j.
+void packAhead(CacheFile& cache, int32_t k = -1, int32_t j = -1) {
+  std::vector<KdfPageAhead> pages;
+  for (int32_t i = 0; i < kLongPages; ++i) pages.push_back({i + 1, longPageSize(i == k ? j : i + 1)});
+  kdbCachePackAhead(cache, pages);
+  EXPECT_EQ(kdbCachePackAheadFinish(cache), size_t(kLongPages));
+}
+
+TEST_F(KdbFileTest, RowsMadeAheadStoreWhatTheCommitWouldStore) {
+  if (std::thread::hardware_concurrency() <= 1) GTEST_SKIP() << "no helper threads";
+  const auto byteChanged = [](int32_t page, int32_t at) {
+    return [=](Database&, CacheFile& c, bool) {
+      void* a;
+      ASSERT_EQ(c.addrForWrite(page, &a), KdfSuccess);
+      static_cast<char*>(a)[at] ^= 0x10;
+    };
+  };
+  const PackAheadCase cases[] = {
+      {"nothing changes", [](Database&, CacheFile&, bool) {}, kLongPages},
+      {"the same bytes written again", [](Database&, CacheFile& c, bool) { writeLongPage(c, 4, 4 + 1); }, kLongPages},
+      {"a byte in the first word", byteChanged(5, 0), kLongPages - 1},
+      {"a byte in the middle", byteChanged(6, 70001), kLongPages - 1},
+      {"the last stored byte", byteChanged(10, longPageSize(10) - 1), kLongPages - 1},
+      {"a shorter size",
+       [](Database&, CacheFile& c, bool) { ASSERT_EQ(c.setPageCurrentSize(11, longPageSize(11) - 8), KdfSuccess); },
+       kLongPages - 1},
+      {"a longer size",
+       [](Database&, CacheFile& c, bool) { ASSERT_EQ(c.setPageCurrentSize(3, kLongCapacity), KdfSuccess); },
+       kLongPages - 1},
+      {"a page deleted", [](Database&, CacheFile& c, bool) { ASSERT_EQ(c.deletePage(20), KdfSuccess); }, kLongPages - 1},
+      {"a page added",
+       [](Database&, CacheFile& c, bool) {
+         int32_t p;
+         ASSERT_EQ(c.allocPage(&p, kLongCapacity, 108, 999, 0), KdfSuccess);
+         writeLongPage(c, p - 1, 9);
+       },
+       kLongPages},
+      // The last page's number and memory go to a new page of its capacity.
+      {"its number and memory reused for other bytes",
+       [](Database&, CacheFile& c, bool) {
+         int32_t p;
+         ASSERT_EQ(c.deletePage(kLongPages), KdfSuccess);
+         ASSERT_EQ(c.allocPage(&p, kLongCapacity, 108, 999, 0), KdfSuccess);
+         ASSERT_EQ(p, kLongPages);
+         writeLongPage(c, p - 1, 2);
+       },
+       kLongPages - 1},
+      {"its number and memory reused for the same bytes",
+       [](Database&, CacheFile& c, bool) {
+         int32_t p;
+         ASSERT_EQ(c.deletePage(kLongPages), KdfSuccess);
+         ASSERT_EQ(c.allocPage(&p, kLongCapacity, 108, 999, 0), KdfSuccess);
+         writeLongPage(c, p - 1, kLongPages);
+       },
+       kLongPages},
+      {"a rollback, then the same bytes",
+       [](Database& db, CacheFile& c, bool) {
+         ASSERT_EQ(db.rollback(), KdbResult::Success);
+         for (int32_t i = 0; i < kLongPages; ++i) writeLongPage(c, i, i + 1);
+       },
+       0},
+      {"a second pack-ahead", [](Database&, CacheFile& c, bool ahead) { if (ahead) packAhead(c); }, kLongPages},
+      {"a second pack-ahead after a change",
+       [](Database&, CacheFile& c, bool ahead) {
+         writeLongPage(c, 3, 50);
+         if (ahead) packAhead(c, 3, 50);
+       },
+       kLongPages},
+      {"a commit first, then a change",
+       [](Database& db, CacheFile& c, bool ahead) {
+         ASSERT_EQ(db.commit(), KdbResult::Success);
+         EXPECT_EQ(kdbCacheRowsTakenAhead(c), ahead ? size_t(kLongPages) : 0);
+         writeLongPage(c, 30, 31);
+       },
+       0},
+  };
+  for (const PackAheadCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> rows[2];
+    for (int ahead = 0; ahead < 2; ++ahead) {
+      const std::string file = std::string("ahead") + char('0' + ahead) + ".db";
+      Database db;
+      writeLongPages(schema(), db, path(file), true);
+      reopen(db, file);
+      CacheFile& cache = *db.getCacheFile();
+      // Every page written again, as the copies will find it.
+      for (int32_t i = 0; i < kLongPages; ++i) writeLongPage(cache, i, i + 1);
+      if (ahead) packAhead(cache);
+      k.change(db, cache, ahead);
+      ASSERT_EQ(db.commit(), KdbResult::Success);
+      EXPECT_EQ(kdbCacheRowsTakenAhead(cache), ahead ? k.taken : 0);
+      KdbSession::close(&db);
+      rows[ahead] = pageRows(path(file));
+      std::remove(path(file).c_str());
+    }
+    EXPECT_EQ(rows[1], rows[0]);
+  }
+}
+
+// While its rows are made ahead, the file is flushed as well, until the
+// commit; a short commit by itself flushes nothing.
+TEST_F(KdbFileTest, APackAheadHasItsFileFlushedUntilTheCommit) {
+  if (std::thread::hardware_concurrency() <= 1) GTEST_SKIP() << "no helper threads";
+  Database db;
+  create(db);
+  CacheFile& cache = *db.getCacheFile();
+  std::vector<KdfPageAhead> pages;
+  for (int32_t i = 0; i < 3; ++i) {
+    int32_t p;
+    void* a;
+    ASSERT_EQ(cache.allocPage(&p, 4096, 108, 999, 0), KdfSuccess);
+    ASSERT_EQ(cache.addrForWrite(p, &a), KdfSuccess);
+    std::memset(a, i + 1, 100);
+    pages.push_back({p, 4096});
+  }
+  const uint64_t before = FileFlusher::flushes();
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  EXPECT_EQ(FileFlusher::flushes(), before);
+  for (const KdfPageAhead& p : pages) ASSERT_EQ(cache.addrForWrite(p.page, nullptr), KdfSuccess);
+  kdbCachePackAhead(cache, pages);
+  EXPECT_EQ(kdbCachePackAheadFinish(cache), pages.size());
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  EXPECT_EQ(kdbCacheRowsTakenAhead(cache), pages.size());
+  EXPECT_GT(FileFlusher::flushes(), before);
 }
 
 // Another process that tries to open file for update when told to; forked

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "db/geometry/cad_model_index.h"
@@ -746,6 +747,26 @@ int32_t dbStoreUnlockForUndo()
         }
     }
     return 0;
+}
+
+void dbStorePackAhead()
+{
+    CacheFile* cache = dbStoreCache();
+    const DbSegmentTable& t = g_store.table;
+    if (cache == nullptr || t.entries == nullptr) {
+        return;
+    }
+    try {
+        std::vector<KdfPageAhead> pages;
+        for (int32_t i = 0; i < t.count; ++i) {
+            const DbSegment& s = t.entries[i];
+            if (s.dirty == 1 && s.address != nullptr && s.page != 0) {
+                pages.push_back(KdfPageAhead{s.page, s.used});
+            }
+        }
+        kdbCachePackAhead(*cache, pages);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void dbStoreAdvanceMark()

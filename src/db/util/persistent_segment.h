@@ -80,6 +80,10 @@ int32_t dbStoreReleasePages();
 // Before an engine rollback: unlocks the pages and marks the pages of dirty
 // segments for the engine (a failure is printed and the undo goes on).
 int32_t dbStoreUnlockForUndo();
+// Before a long run of work that leaves the store alone: the cache makes
+// the rows of the dirty mapped segments' pages ahead, as the roll-out will
+// size them.
+void dbStorePackAhead();
 // A new generation after a checkpoint or undo; the committed count catches up.
 void dbStoreAdvanceMark();
 // Frees the segment table and forgets the root page.

@@ -7,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/kdb/database.h"
@@ -304,10 +307,10 @@ class PagePacker {
     *bytes = packed_;
     *length = n;
     if (!ready_) {
-      if (deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return kPacked;
+      if (deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return fellShort();
       ready_ = true;
     } else if (deflateReset(&z_) != Z_OK) {
-      return kPacked;
+      return fellShort();
     }
     // Room for one byte less than the packed form: what does not finish
     // in it is not shorter.
@@ -321,9 +324,19 @@ class PagePacker {
     return kDeflated;
   }
 
+  // Whether a pack since the last ask could not try deflate (no memory for
+  // its stream), so that its form may differ from another packer's.
+  bool fellShortSinceAsked() { return std::exchange(fellShort_, false); }
+
  private:
+  PageForm fellShort() {
+    fellShort_ = true;
+    return kPacked;
+  }
+
   z_stream z_{};
   bool ready_ = false;
+  bool fellShort_ = false;
   std::vector<uint8_t> own_;  // the buffers when none were lent
   uint8_t* packed_ = nullptr;
   uint8_t* deflated_ = nullptr;
@@ -400,6 +413,244 @@ KdfResult checkRow(Database::Impl* db, sqlite3_stmt* st, int first, int32_t id, 
   return KdfSuccess;
 }
 
+// What goes into a page's row besides its sizes: its stored form, the
+// bytes to store and the checksum of the page's own bytes.
+struct RowBytes {
+  uint8_t* kept = nullptr;  // room for a helper's copy of the packer's bytes
+  const void* bytes = nullptr;
+  size_t length = 0;
+  PageForm form = kAsIs;
+  int64_t checksum = 0;
+};
+
+// Makes the row of page p with packer (packing: the file stores pages
+// packed and with checksums). A kept row copies the packer's bytes
+// into out.kept, which must have room for the packed bound of the page's
+// size (nothing here allocates then); otherwise the row points into the
+// packer or the page until the packer's next use.
+void makeRow(bool packing, int32_t id, const Page& p, PagePacker& packer, bool keep, RowBytes& out) {
+  out.bytes = p.data;
+  out.length = size_t(p.curSize);
+  out.form = kAsIs;
+  if (packing && p.data) {
+    PageHash hash(id, p.capacity, p.curSize);
+    out.form = packer.pack(p.data, p.curSize, &out.bytes, &out.length, &hash);
+    out.checksum = hash.finish(p.data, p.curSize);
+  } else {
+    out.checksum = pageChecksum(id, p.capacity, p.curSize, p.data);
+  }
+  if (keep && out.form != kAsIs) {
+    std::memcpy(out.kept, out.bytes, out.length);
+    out.bytes = out.kept;
+  }
+}
+
+int helperCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? static_cast<int>(std::min(3u, cores - 1)) : 0;
+}
+
+// Memory for the copies and rows one helper makes: carved from mappings of
+// a few megabytes, first written by the helper, given back whole.
+class RowArena {
+ public:
+  static constexpr size_t kChunk = size_t(8) << 20;
+  RowArena() = default;
+  RowArena(RowArena&& o) noexcept
+      : chunks_(std::move(o.chunks_)), next_(std::exchange(o.next_, nullptr)), left_(std::exchange(o.left_, 0)) {}
+  RowArena& operator=(RowArena&&) = delete;
+  ~RowArena() {
+    for (const auto& [base, size] : chunks_) UnmapZeroed(base, size, true);
+  }
+  // n bytes; null when there is no memory.
+  uint8_t* take(size_t n) {
+    n = (n + 63) & ~size_t(63);
+    if (n > left_) {
+      const size_t size = std::max(kChunk, n);
+      auto* p = static_cast<uint8_t*>(MapZeroed(size, true));
+      if (!p) return nullptr;
+      try {
+        chunks_.emplace_back(p, size);
+      } catch (const std::bad_alloc&) {
+        UnmapZeroed(p, size, true);
+        return nullptr;
+      }
+      next_ = p;
+      left_ = size;
+    }
+    uint8_t* p = next_;
+    next_ += n;
+    left_ -= n;
+    return p;
+  }
+
+ private:
+  std::vector<std::pair<uint8_t*, size_t>> chunks_;
+  uint8_t* next_ = nullptr;
+  size_t left_ = 0;
+};
+
+// Rows made on helper threads during a long run of other work, from copies
+// of pages as they stood when it began. The run may still write a page (no
+// one tells the cache), so a write-back takes a row only when the page's
+// number, capacity, current size and bytes still equal its copy's: then it
+// is exactly the row the write-back would make.
+class PackAhead {
+ public:
+  struct Row {
+    int32_t id = 0, capacity = 0, size = 0;
+    const char* page = nullptr;  // the page's bytes, read only to copy them
+    const char* copy = nullptr;  // in an arena, as the row's bytes
+    RowBytes row;
+    bool made = false;
+    bool earlier = false;  // copy and row are an earlier request's, to be checked
+  };
+
+  PackAhead(std::vector<Row> rows, std::unique_ptr<FileFlusher> flusher)
+      : rows_(std::move(rows)), flusher_(std::move(flusher)) {}
+  PackAhead(const PackAhead&) = delete;
+  PackAhead& operator=(const PackAhead&) = delete;
+  ~PackAhead() { stop(); }
+
+  // False when no helper started. While the run goes on, what it has
+  // SQLite write to the file is flushed now and then, so that the commit's
+  // sync finds little left beside the rows.
+  bool start(int helpers) {
+    arenas_.resize(size_t(helpers));
+    for (int i = 0; i < helpers; ++i) {
+      try {
+        helpers_.emplace_back([this, i] { work(arenas_[size_t(i)]); });
+      } catch (...) {
+        break;  // no thread, or no memory for its state
+      }
+    }
+    if (helpers_.empty()) return false;
+    flusher_->start(kFlushEvery);  // goes on if it ran for an earlier request
+    return true;
+  }
+  // Each helper ends the row it is making and stops.
+  void stop() {
+    handOver();
+    if (flusher_) flusher_->stop();
+  }
+  // Stops as stop does, but the file goes on being flushed by what it returns.
+  std::unique_ptr<FileFlusher> handOver() {
+    stopping_ = true;
+    join();
+    return std::move(flusher_);
+  }
+  // Once stopped: gives r the row made of its page at its sizes, if any,
+  // for r's helper to keep if the page still matches its copy.
+  void lend(Row& r) {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), r.id, [](const Row& x, int32_t v) { return x.id < v; });
+    if (it == rows_.end() || it->id != r.id || !it->made || it->capacity != r.capacity || it->size != r.size) return;
+    r.copy = it->copy;
+    r.row = it->row;
+    r.earlier = true;
+  }
+  // Once stopped: the memory of its rows, for a request it lent rows to.
+  std::vector<RowArena> arenas() { return std::move(arenas_); }
+  void keep(std::vector<RowArena> arenas) {
+    for (RowArena& a : arenas) kept_.push_back(std::move(a));
+  }
+  // Waits for the helpers to make every row; how many they made.
+  size_t finish() {
+    join();
+    return size_t(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.made; }));
+  }
+  // Once stopped: for each page (ids[i], *pages[i]) its row made here when
+  // the page still matches its copy, else null. Compared on up to helpers
+  // threads besides this one.
+  std::vector<const Row*> matching(const std::vector<int32_t>& ids, const std::vector<const Page*>& pages,
+                                   int helpers) const {
+    std::vector<const Row*> out(ids.size(), nullptr);
+    constexpr size_t kChunk = 64;
+    std::atomic<size_t> next{0};
+    auto compare = [&] {
+      for (size_t from; (from = next.fetch_add(kChunk, std::memory_order_relaxed)) < ids.size();)
+        for (size_t i = from; i < std::min(ids.size(), from + kChunk); ++i) {
+          const Row* r = find(ids[i]);
+          if (r && stillMatches(*r, ids[i], *pages[i])) out[i] = r;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers && ids.size() > kChunk * size_t(i + 1); ++i) {
+      try {
+        threads.emplace_back(compare);
+      } catch (...) {
+        break;
+      }
+    }
+    compare();
+    for (std::thread& t : threads) t.join();
+    return out;
+  }
+
+ private:
+  void join() {
+    for (std::thread& t : helpers_) t.join();
+    helpers_.clear();
+  }
+
+  // The row made of page id, or null (rows_ is in page order).
+  const Row* find(int32_t id) const {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), id, [](const Row& r, int32_t v) { return r.id < v; });
+    return it != rows_.end() && it->id == id && it->made ? &*it : nullptr;
+  }
+  static bool stillMatches(const Row& r, int32_t id, const Page& p) {
+    return r.id == id && r.capacity == p.capacity && r.size == p.curSize && p.data &&
+           std::memcmp(p.data, r.copy, size_t(r.size)) == 0;
+  }
+
+  void work(RowArena& arena) {
+    PagePacker packer;
+    while (!stopping_.load(std::memory_order_relaxed)) {
+      const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+      if (i >= rows_.size()) return;
+      make(rows_[i], packer, arena);
+    }
+  }
+
+  // Without memory for the copy or the row the page is left to the write-back.
+  static void make(Row& r, PagePacker& packer, RowArena& arena) {
+    if (r.earlier && std::memcmp(r.page, r.copy, size_t(r.size)) == 0) {
+      r.made = true;
+      return;
+    }
+    char* copy = reinterpret_cast<char*>(arena.take(size_t(r.size)));
+    if (!copy) return;
+    std::memcpy(copy, r.page, size_t(r.size));
+    r.copy = copy;
+    Page p;
+    p.capacity = r.capacity;
+    p.curSize = r.size;
+    p.data = copy;
+    try {
+      makeRow(true, r.id, p, packer, false, r.row);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    if (packer.fellShortSinceAsked()) return;
+    if (r.row.form != kAsIs) {
+      uint8_t* packed = arena.take(r.row.length);
+      if (!packed) return;
+      std::memcpy(packed, r.row.bytes, r.row.length);
+      r.row.bytes = packed;
+    }
+    r.made = true;
+  }
+
+  static constexpr std::chrono::milliseconds kFlushEvery{50};
+
+  std::vector<Row> rows_;
+  std::vector<RowArena> arenas_;  // one a helper
+  std::vector<RowArena> kept_;    // an earlier request's, for the rows it lent
+  std::unique_ptr<FileFlusher> flusher_;
+  std::vector<std::thread> helpers_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stopping_{false};
+};
+
 std::string rowColumns(const Database::Impl* db) {
   return std::string("capacity, cur_size, data, ") + (db->pageChecksums ? "checksum, " : "NULL, ") +
          (db->pagePacking ? "packed" : "0");
@@ -415,6 +666,9 @@ struct CacheFile::Impl {
   // rollbacks count) it was read in; 0 when it must be read again.
   int64_t nextId = 0;
   uint64_t nextIdTxn = 0, nextIdRollbacks = 0;
+  // Declared after the page memory its helpers read, so that it stops first.
+  std::unique_ptr<PackAhead> ahead;
+  size_t takenAhead = 0;  // rows the last write-back took from it
 
   void forget(std::unordered_map<int32_t, Page>::iterator it) {
     memory.give(it->second.data, it->second.capacity);
@@ -632,37 +886,6 @@ std::unique_ptr<CacheFile> kdbMakeCache(Database::Impl* db) {
 
 namespace {
 
-// What goes into a page's row besides its sizes: its stored form, the
-// bytes to store and the checksum of the page's own bytes.
-struct RowBytes {
-  uint8_t* kept = nullptr;  // room for a helper's copy of the packer's bytes
-  const void* bytes = nullptr;
-  size_t length = 0;
-  PageForm form = kAsIs;
-  int64_t checksum = 0;
-};
-
-// Makes the row of page p with packer. A kept row copies the packer's bytes
-// into out.kept, which must have room for the packed bound of the page's
-// size (nothing here allocates then); otherwise the row points into the
-// packer or the page until the packer's next use.
-void makeRow(const Database::Impl* db, int32_t id, const Page& p, PagePacker& packer, bool keep, RowBytes& out) {
-  out.bytes = p.data;
-  out.length = size_t(p.curSize);
-  out.form = kAsIs;
-  if (db->pagePacking && db->pageChecksums && p.data) {
-    PageHash hash(id, p.capacity, p.curSize);
-    out.form = packer.pack(p.data, p.curSize, &out.bytes, &out.length, &hash);
-    out.checksum = hash.finish(p.data, p.curSize);
-  } else {
-    out.checksum = pageChecksum(id, p.capacity, p.curSize, p.data);
-  }
-  if (keep && out.form != kAsIs) {
-    std::memcpy(out.kept, out.bytes, out.length);
-    out.bytes = out.kept;
-  }
-}
-
 // The rows of a long write-back, made on helper threads a few pages ahead of
 // the writer, which takes them in page order and makes rows itself while
 // the one it wants is not ready. Making a row only reads page bytes that
@@ -679,7 +902,7 @@ class RowMaker {
   static constexpr int32_t kLargestHelped = 1 << 20;
 
   RowMaker(const Database::Impl* db, const std::vector<int32_t>& ids, const std::vector<const Page*>& pages)
-      : db_(db), ids_(ids), pages_(pages) {}
+      : packing_(db->pagePacking && db->pageChecksums), ids_(ids), pages_(pages) {}
   RowMaker(const RowMaker&) = delete;
   RowMaker& operator=(const RowMaker&) = delete;
   ~RowMaker() {
@@ -705,7 +928,7 @@ class RowMaker {
       slots_.resize(kWindow);
       ready_.assign(kWindow, SIZE_MAX);
       packers_.resize(size_t(helpers));
-      if (db_->pagePacking && db_->pageChecksums) {
+      if (packing_) {
         // One mapping for the window's copies and the packers' buffers: its
         // pages are first written by the threads that make the rows.
         const size_t room = (packedBound(largest) + 63) & ~size_t(63);
@@ -738,7 +961,7 @@ class RowMaker {
   // The row of page i, i counting up from 0; valid until the next take.
   const RowBytes& take(size_t i) {
     if (helpers_.empty()) {
-      makeRow(db_, ids_[i], *pages_[i], ownPacker_, false, own_);
+      makeRow(packing_, ids_[i], *pages_[i], ownPacker_, false, own_);
       return own_;
     }
     std::unique_lock<std::mutex> lock(m_);
@@ -749,7 +972,7 @@ class RowMaker {
       if (next_ < pages_.size() && next_ < taken_ + kWindow) {
         const size_t j = next_++;
         lock.unlock();
-        makeRow(db_, ids_[j], *pages_[j], ownPacker_, true, slots_[j % kWindow]);
+        makeRow(packing_, ids_[j], *pages_[j], ownPacker_, true, slots_[j % kWindow]);
         lock.lock();
         ready_[j % kWindow] = j;
         continue;
@@ -770,7 +993,7 @@ class RowMaker {
         i = next_++;
       }
       // The slot's buffer is large enough already: nothing here allocates.
-      makeRow(db_, ids_[i], *pages_[i], packer, true, slots_[i % kWindow]);
+      makeRow(packing_, ids_[i], *pages_[i], packer, true, slots_[i % kWindow]);
       {
         std::lock_guard<std::mutex> lock(m_);
         ready_[i % kWindow] = i;
@@ -779,7 +1002,7 @@ class RowMaker {
     }
   }
 
-  const Database::Impl* db_;
+  const bool packing_;
   const std::vector<int32_t>& ids_;
   const std::vector<const Page*>& pages_;
   PagePacker ownPacker_;
@@ -794,11 +1017,6 @@ class RowMaker {
   size_t next_ = 0, taken_ = 0;
   bool stopping_ = false;
 };
-
-int helperCount() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 ? static_cast<int>(std::min(3u, cores - 1)) : 0;
-}
 
 }  // namespace
 
@@ -819,13 +1037,34 @@ KdfResult kdbCacheWriteBack(CacheFile& cache, FileFlusher* flusher) {
     pages.push_back(&c.pages.at(id));
     bytes += pages.back()->curSize;
   }
+  // Rows made ahead serve this write-back at most, whatever becomes of it.
+  // The pages that no longer match them have their rows made here.
+  c.takenAhead = 0;
+  const std::unique_ptr<PackAhead> ahead = std::move(c.ahead);
+  if (ahead) ahead->stop();
   if (!flusher || bytes < RowMaker::kHelpFrom) flusher = nullptr;
   else flusher->start();
+  std::vector<const PackAhead::Row*> early;  // one a page, or none
+  std::vector<int32_t> lateIds;
+  std::vector<const Page*> latePages;
+  if (ahead) {
+    try {
+      if (c.db->pagePacking && c.db->pageChecksums) early = ahead->matching(dirty, pages, helperCount());
+      for (size_t i = 0; i < early.size(); ++i)
+        if (!early[i]) {
+          lateIds.push_back(dirty[i]);
+          latePages.push_back(pages[i]);
+        }
+    } catch (const std::bad_alloc&) {
+      early.clear();
+    }
+  }
   // A page goes in packed when that is shorter (files made before packing
   // get it with their packed column at open).
   sqlite3_stmt* st = nullptr;
-  RowMaker rows(c.db, dirty, pages);
+  RowMaker rows(c.db, early.empty() ? dirty : lateIds, early.empty() ? pages : latePages);
   if (!rows.start(helperCount())) return KdfNoMemory;
+  size_t late = 0;
   for (size_t i = 0; i < dirty.size(); ++i) {
     const int32_t id = dirty[i];
     const Page& p = *pages[i];
@@ -837,7 +1076,7 @@ KdfResult kdbCacheWriteBack(CacheFile& cache, FileFlusher* flusher) {
     else sqlite3_reset(st);
     if (!st) return KdfIoError;
     sqlite3_bind_int(st, 1, p.curSize);
-    const RowBytes& row = rows.take(i);
+    const RowBytes& row = early.empty() || !early[i] ? rows.take(late++) : early[i]->row;
     sqlite3_bind_blob(st, 2, row.bytes, static_cast<int>(row.length), SQLITE_STATIC);
     sqlite3_bind_int64(st, 3, row.checksum);
     sqlite3_bind_int(st, 4, row.form);
@@ -849,6 +1088,7 @@ KdfResult kdbCacheWriteBack(CacheFile& cache, FileFlusher* flusher) {
     }
     if (flusher) flusher->wrote(row.length);
   }
+  c.takenAhead = early.empty() ? 0 : dirty.size() - lateIds.size();
   if (st) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -879,6 +1119,7 @@ KdfResult kdbCacheWriteBack(CacheFile& cache, FileFlusher* flusher) {
 
 void kdbCacheAfterRollback(CacheFile& cache) {
   CacheFile::Impl& c = cache.impl();
+  c.ahead.reset();
   // Every page in memory goes back to its committed bytes, in place where
   // its capacity allows, so locked addresses of surviving pages stay valid.
   for (auto it = c.pages.begin(); it != c.pages.end();) {
@@ -905,4 +1146,47 @@ KdfResult kdbCacheVerifyAll(CacheFile& cache) {
   if (r == KdfSuccess && rc != SQLITE_DONE) r = KdfIoError;
   sqlite3_reset(st);
   return r;
+}
+
+void kdbCachePackAhead(CacheFile& cache, const std::vector<KdfPageAhead>& pages) {
+  CacheFile::Impl& c = cache.impl();
+  // An earlier request's rows serve for pages that still match them, and
+  // its flushing goes on.
+  const std::unique_ptr<PackAhead> earlier = std::move(c.ahead);
+  std::unique_ptr<FileFlusher> flusher = earlier ? earlier->handOver() : nullptr;
+  const int helpers = helperCount();
+  if (helpers == 0 || !c.db->db || c.db->readOnly || !c.db->pagePacking || !c.db->pageChecksums) return;
+  try {
+    std::vector<PackAhead::Row> rows;
+    rows.reserve(pages.size());
+    for (const KdfPageAhead& a : pages) {
+      const auto it = c.pages.find(a.page);
+      if (it == c.pages.end()) continue;
+      const Page& p = it->second;
+      // Pages of a mapping of their own are few and large: left out.
+      if (!p.data || a.size < 0 || a.size > p.capacity || !c.memory.shared(p.capacity)) continue;
+      PackAhead::Row& r = rows.emplace_back();
+      r.id = a.page;
+      r.capacity = p.capacity;
+      r.size = a.size;
+      r.page = p.data;
+    }
+    std::sort(rows.begin(), rows.end(), [](const PackAhead::Row& x, const PackAhead::Row& y) { return x.id < y.id; });
+    if (earlier)
+      for (PackAhead::Row& r : rows) earlier->lend(r);
+    if (!flusher) flusher = std::make_unique<FileFlusher>(c.db->db);
+    auto ahead = std::make_unique<PackAhead>(std::move(rows), std::move(flusher));
+    if (earlier) ahead->keep(earlier->arenas());
+    if (ahead->start(helpers)) c.ahead = std::move(ahead);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+size_t kdbCachePackAheadFinish(CacheFile& cache) {
+  CacheFile::Impl& c = cache.impl();
+  return c.ahead ? c.ahead->finish() : 0;
+}
+
+size_t kdbCacheRowsTakenAhead(const CacheFile& cache) {
+  return const_cast<CacheFile&>(cache).impl().takenAhead;
 }

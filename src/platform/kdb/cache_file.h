@@ -8,8 +8,10 @@
 // Each stored page carries a checksum of its sizes and bytes, written with
 // it and checked whenever it is read: a damaged page is refused, never used.
 // The cache of the open file is Database::getCacheFile() (database.h).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -59,3 +61,20 @@ class CacheFile {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// A page of the record store and the current size the next commit gives it.
+struct KdfPageAhead {
+  int32_t page;
+  int32_t size;
+};
+// Before a long run of work that leaves the pages alone: helper threads
+// make the pages' rows for the next commit from copies of their bytes as
+// they are now, in place of the rows of an earlier call, and flush the file
+// now and then until the commit. The commit takes a row only for a page
+// still exactly as copied. Does nothing without helper threads; a page
+// without memory for its copy is left to the commit.
+void kdbCachePackAhead(CacheFile& cache, const std::vector<KdfPageAhead>& pages);
+// For tests: waits until the helpers have made every row; how many they made.
+size_t kdbCachePackAheadFinish(CacheFile& cache);
+// How many rows the last commit took from those made ahead.
+size_t kdbCacheRowsTakenAhead(const CacheFile& cache);

@@ -10,8 +10,9 @@ std::atomic<uint64_t> g_flushes{0};
 
 uint64_t FileFlusher::flushes() { return g_flushes.load(); }
 
-void FileFlusher::start() {
+void FileFlusher::start(std::chrono::milliseconds every) {
   if (file_ || !db_ || !sqlite3_threadsafe()) return;
+  every_ = every;
   sqlite3_vfs* vfs = nullptr;
   const char* name = sqlite3_db_filename(db_, "main");
   if (!name || !*name || sqlite3_file_control(db_, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs)
@@ -55,7 +56,12 @@ void FileFlusher::run() {
   for (;;) {
     // What was asked is flushed before it stops (at worst a sync with
     // nothing left to write).
-    cv_.wait(lock, [&] { return stopping_ || done_ < asked_; });
+    const auto due = [&] { return stopping_ || done_ < asked_; };
+    if (every_.count() > 0) {
+      if (!cv_.wait_for(lock, every_, due)) ++asked_;
+    } else {
+      cv_.wait(lock, due);
+    }
     if (done_ == asked_) return;
     const uint64_t upTo = asked_;
     lock.unlock();

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +26,10 @@ class FileFlusher {
   ~FileFlusher() { stop(); }
 
   // Opens its own handle on the main database file and starts the helper,
-  // which flushes once at once. Does nothing when either fails, the file is
-  // not on disk or SQLite was built without threads.
-  void start();
+  // which flushes once at once, and then every period too when one is
+  // given. Does nothing when either fails, the file is not on disk or
+  // SQLite was built without threads.
+  void start(std::chrono::milliseconds every = std::chrono::milliseconds(0));
   // The writer handed SQLite about bytes more for the file.
   void wrote(size_t bytes) {
     if (!file_ || (unflushed_ += bytes) < kEvery) return;
@@ -51,6 +53,7 @@ class FileFlusher {
   std::mutex m_;
   std::condition_variable cv_;
   uint64_t asked_ = 0, done_ = 0;
+  std::chrono::milliseconds every_{0};
   bool stopping_ = false;
   size_t unflushed_ = 0;
 };

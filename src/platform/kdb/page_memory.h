@@ -31,6 +31,8 @@ class PageMemory {
   // size zero bytes; null when there is no memory.
   char* take(int32_t size);
   void give(char* p, int32_t size);
+  // Whether pages of size bytes are carved from the shared mappings.
+  bool shared(int32_t size) const { return rounded(size) <= block_ / 4; }
 
   // How many shared mappings were made ahead on the helper and used.
   size_t blocksMadeAhead() const { return madeAhead_; }

@@ -15,11 +15,13 @@
 #include "db/fem/phys_prop_values.h"
 #include "db/geometry/geometry_table.h"
 #include "db/util/access_frame.h"
+#include "db/util/persistent_segment.h"
 #include "utilities/memory/large_array.h"
 
 namespace {
 
 constexpr int32_t kElementKind = 124;
+constexpr int32_t kPackAheadFrom = 65536;
 
 int32_t itemOf(int32_t type, int32_t id, int32_t subId, KdbRef<AppRegionItem>* item) {
   KeyStructure key(*AppRegionItemxEntity::key);
@@ -138,6 +140,9 @@ void DbFAssociateElementsToRegion(int32_t count, const int32_t* elementIds, int3
   at.reserve(size_t(std::max(count, 0)));
   auto flush = [&] {
     const int32_t n = static_cast<int32_t>(run.size());
+    // A long run of list rows leaves the store alone: its pages are packed
+    // for the commit meanwhile.
+    if (n >= kPackAheadFrom) dbStorePackAhead();
     for (int32_t pos = 0; pos < n;) {
       int32_t done = 0;
       DbAppRegionListAddNew(kElementKind, n - pos, run.data() + pos, list, &done);
