@@ -128,8 +128,9 @@ int32_t CreateElements(int32_t count, int32_t nodesPer, const int32_t* topologie
     return 0;
 }
 
-const ImportDbCalls kFakeCalls = {Open,     Close,       GetType,  GetCode,  SetType,
-                                  CreateFrame, CreateNodes, GetNodes, Topology, CreateElements};
+// No elements in runs: the fake sees one element a call.
+const ImportDbCalls kFakeCalls = {Open,     Close,       GetType,  GetCode,        SetType, CreateFrame,
+                                  CreateNodes, GetNodes, Topology, CreateElements, nullptr};
 
 } // namespace
 

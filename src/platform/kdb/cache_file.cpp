@@ -950,8 +950,8 @@ class RowMaker {
     for (int i = 0; i < helpers; ++i) {
       try {
         helpers_.emplace_back([this, i] { work(*packers_[size_t(i)]); });
-      } catch (const std::system_error&) {
-        break;  // the helpers that started do the work
+      } catch (...) {
+        break;  // no thread, or no memory for its state: the helpers that started do the work
       }
     }
     if (helpers_.empty()) slots_.clear();

@@ -74,7 +74,8 @@ void PageMemory::prepareAhead() {
       }
       ahead_ = p;
     });
-  } catch (const std::system_error&) {
-    // No thread: the next mapping is made when it is needed.
+  } catch (...) {
+    // No thread (or no memory for its state): the next mapping is made
+    // when it is needed.
   }
 }

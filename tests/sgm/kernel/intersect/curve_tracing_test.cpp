@@ -433,7 +433,9 @@ TEST_F(CurveTracing, APlaneCylinderBranchRunsRoundTheCircleThroughItsSeed) {
     EXPECT_NEAR(p[2], 0.0f, 1e-4f);
     EXPECT_NEAR(std::hypot(std::hypot(p[3], p[4]), p[5]), 1.0f, 1e-4f);
     passedSeed = passedSeed || (std::fabs(p[0] + 1.0f) < 1e-4f && std::fabs(p[1]) < 1e-4f);
-    if (i > 0) EXPECT_GT(p[3] * (p[0] - p[-6]) + p[4] * (p[1] - p[-5]), 0.0f) << "one run, one sense " << i;
+    if (i > 0) {
+      EXPECT_GT(p[3] * (p[0] - p[-6]) + p[4] * (p[1] - p[-5]), 0.0f) << "one run, one sense " << i;
+    }
   }
   EXPECT_TRUE(passedSeed);
 }
