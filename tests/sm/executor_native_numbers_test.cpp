@@ -1608,3 +1608,76 @@ TEST_F(NativeNumberTest, ACallFollowsTheTableAndTheBuiltInsAsTheyChange)
 }
 
 } // namespace
+
+TEST_F(NativeNumberTest, OneNumberArgumentIsCheckedAgainstTheFormalsAsTheOpcodesCheckIt)
+{
+    // f passes g one number, as a literal or computed; g's formals decide
+    // whether the call is taken (0) or which report refuses it, for each
+    // of the actuals below in turn, also once the call's site stands.
+    struct Actual {
+        const char* what;
+        std::function<void(KclAssembler&)> push;
+    };
+    const Actual actuals[] = {
+        {"a literal INTEGER", [](KclAssembler& a) { a.pushInt(3); }},
+        {"a computed INTEGER", [](KclAssembler& a) { a.pushInt(2).pushInt(3).op(SmOprTimes); }},
+        {"a literal REAL", [](KclAssembler& a) { a.pushReal(2.5f); }},
+        {"a truth value", [](KclAssembler& a) { a.pushInt(1).pushInt(2).op(SmOprLessThan); }},
+    };
+    struct Formals {
+        const char* what;
+        std::function<void(KclAssembler&)> declare;
+        int32_t refusals[4];
+    };
+    constexpr int32_t kType = 7000001, kTooFew = 7000002, kTooMany = 7000003;
+    const Formals callees[] = {
+        {"an INTEGER formal", [](KclAssembler& a) { a.formal("k", SmTypeInteger, 0); }, {0, 0, kType, kType}},
+        {"a REAL formal", [](KclAssembler& a) { a.formal("k", SmTypeReal, 0); }, {kType, kType, 0, kType}},
+        {"a REAL input formal", [](KclAssembler& a) { a.formal("k", SmTypeReal, 0, true); }, {0, 0, 0, kType}},
+        {"an INTEGER input formal", [](KclAssembler& a) { a.formal("k", SmTypeInteger, 0, true); }, {0, 0, 0, kType}},
+        {"a LOGICAL formal", [](KclAssembler& a) { a.formal("k", SmTypeLogical, 0); }, {kType, kType, kType, 0}},
+        {"an INTEGER array formal",
+         [](KclAssembler& a) { a.bounds(a.formal("k", SmTypeInteger, 0), {1, 1, 3}); },
+         {kType, kType, kType, kType}},
+        {"a local before the formal",
+         [](KclAssembler& a) {
+             a.local("j", SmTypeInteger);
+             a.formal("k", SmTypeInteger, 0);
+         },
+         {0, 0, kType, kType}},
+        {"two formals",
+         [](KclAssembler& a) {
+             a.formal("k", SmTypeInteger, 0);
+             a.formal("m", SmTypeInteger, 1);
+         },
+         {kTooFew, kTooFew, kType, kType}},
+        {"a formal at the second position only", [](KclAssembler& a) { a.formal("m", SmTypeInteger, 1); },
+         {kTooFew, kTooFew, kTooFew, kTooFew}},
+        {"no formal", [](KclAssembler& a) { a.local("j", SmTypeInteger); }, {kTooMany, kTooMany, kTooMany, kTooMany}},
+    };
+    for (const Formals& callee : callees)
+        for (size_t k = 0; k < std::size(actuals); ++k) {
+            SCOPED_TRACE(testing::Message() << callee.what << ", " << actuals[k].what);
+            KclAssembler g("g");
+            callee.declare(g);
+            g.stmt(1).pushInt(7).op(SmOprReturnExpr).op(SmOprEndFunction);
+            ASSERT_NE(g.install(), nullptr);
+            KclAssembler f("f");
+            const int16_t callG = f.function("g");
+            f.stmt(1).pushId(callG);
+            actuals[k].push(f);
+            f.op(SmOprFuncCall).i16(1).op(SmOprReturnExpr).op(SmOprEndFunction);
+            ASSERT_NE(f.install(), nullptr);
+            // The first run finds what g is; the second calls it in place.
+            both("f");
+            const Outcome o = both("f");
+            const int32_t refusal = callee.refusals[k];
+            EXPECT_EQ(o.errors.empty(), refusal == 0) << (o.errors.empty() ? "" : o.errors.front());
+            if (refusal)
+                EXPECT_TRUE(reported(refusal));
+            else
+                EXPECT_EQ(o.result.data.integer, 7);
+            for (const SmFunction& r : state().functions.records)
+                EXPECT_EQ(r.flags & SmFuncRunning, 0);
+        }
+}
