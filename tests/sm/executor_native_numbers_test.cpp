@@ -1681,3 +1681,75 @@ TEST_F(NativeNumberTest, OneNumberArgumentIsCheckedAgainstTheFormalsAsTheOpcodes
                 EXPECT_EQ(r.flags & SmFuncRunning, 0);
         }
 }
+
+TEST_F(NativeNumberTest, AHeldResultReturnedToACallerReadsAsTheFullReturnLeavesIt)
+{
+    // g, which has no locals, returns a value its decoded run holds; f takes
+    // it as it comes back, in a product, a comparison or an argument.
+    struct Callee {
+        const char* what;
+        std::function<void(KclAssembler&)> body; // before the RETURN
+        bool real;                               // k is a REAL input formal
+        uint32_t refusedBy;                      // the callers (by bit) that refuse it, alike either way
+    };
+    const Callee callees[] = {
+        {"an INTEGER", [](KclAssembler& a) { a.pushInt(7); }, false, 0},
+        {"a REAL", [](KclAssembler& a) { a.pushReal(2.5f); }, false, 1u << 5},
+        {"a truth value", [](KclAssembler& a) { a.pushInt(1).pushInt(2).op(SmOprLessThan); }, false, 0x3Cu},
+        {"its INTEGER formal", [](KclAssembler& a) { a.pushId(0); }, false, 0},
+        {"its REAL input formal given an INTEGER", [](KclAssembler& a) { a.pushId(0); }, true, 0},
+        {"a sum of its formal", [](KclAssembler& a) { a.pushId(0).pushInt(1).op(SmOprPlus); }, false, 0},
+    };
+    struct Caller {
+        const char* what;
+        std::function<void(KclAssembler&, int16_t callG, int16_t i)> body; // with the RETURN
+    };
+    const Caller callers[] = {
+        {"returned as it comes", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr);
+         }},
+        {"of a local passed by reference", [](KclAssembler& a, int16_t g, int16_t i) {
+             a.stmt(2).pushId(g).pushId(i).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr);
+         }},
+        {"in a product", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1).pushInt(2).op(SmOprTimes).op(SmOprReturnExpr);
+         }},
+        {"in a sum of two calls", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1);
+             a.pushId(g).pushInt(4).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprReturnExpr);
+         }},
+        {"compared", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1).pushInt(5).op(SmOprLessThan).op(SmOprReturnExpr);
+         }},
+        {"as the argument of the next call", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1).op(SmOprFuncCall).i16(1);
+             a.op(SmOprReturnExpr);
+         }},
+    };
+    for (const Callee& callee : callees)
+        for (size_t c = 0; c < std::size(callers); ++c) {
+            const Caller& caller = callers[c];
+            SCOPED_TRACE(testing::Message() << callee.what << ", " << caller.what);
+            KclAssembler g("g");
+            ASSERT_EQ(g.formal("k", callee.real ? SmTypeReal : SmTypeInteger, 0, callee.real), 0);
+            g.stmt(1);
+            callee.body(g);
+            g.op(SmOprReturnExpr).op(SmOprEndFunction);
+            ASSERT_NE(g.install(), nullptr);
+            KclAssembler f("f");
+            const int16_t callG = f.function("g");
+            const int16_t i = f.local("i", SmTypeInteger);
+            f.stmt(1).pushId(i).pushInt(6).op(SmOprAssign);
+            caller.body(f, callG, i);
+            f.op(SmOprEndFunction);
+            ASSERT_NE(f.install(), nullptr);
+            // Twice, so that the second run calls g in place.
+            both("f");
+            const Outcome o = both("f");
+            const bool refused = (callee.refusedBy >> c) & 1;
+            EXPECT_EQ(o.errors.empty(), !refused) << (o.errors.empty() ? "" : o.errors.front());
+            if (!refused) {
+                EXPECT_NE(o.result.dataType, SmTypeNone);
+            }
+        }
+}

@@ -1214,6 +1214,8 @@ inline bool byteCodeOnly(const SmState& s)
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result);
 bool endReturn(SmExecFrame* f, bool plain, SmValue* result);
 bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target);
+inline SmStackEntry* quickReturnEntry(const SmExecFrame* f);
+inline void quickReturnInto(SmExecFrame* f, SmStackEntry* en);
 void call(SmExecFrame* f, bool special);
 void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site = nullptr);
 [[gnu::always_inline]] inline void callPoppedAt(SmExecFrame* f, bool special, int32_t count, SmCallSite* site);
@@ -2099,10 +2101,15 @@ Decoded decodedRun(SmValue* result)
         returnAt:
             f->function->codeOffset = op->at;
             f->position = f->start + op->at + (op->kind == kDecEnd ? 0 : 1);
-            if (op->op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], &f->scratch2)) {
-                // The value held goes straight into the return's record.
+            if (SmStackEntry* const to = op->op == SmOprReturnExpr && depth == 1 ? quickReturnEntry(f) : nullptr;
+                op->op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], to ? &to->value : &f->scratch2)) {
+                // The value held goes straight into the return's record, or
+                // for a quick return into the caller's copy: the frame's
+                // record of it would go with the frame.
                 depth = 0;
-                if (endReturn(f, true, result))
+                if (to)
+                    quickReturnInto(f, to);
+                else if (endReturn(f, true, result))
                     return Decoded::RunEnded;
             } else {
                 if (depth > 0)
@@ -2848,20 +2855,35 @@ inline void leaveLevel(SmCallFrame& level)
 // The return of a plain result to a caller when none of fullReturn's steps
 // runs code outside the run loop: no temporaries on the level, no exit trace
 // line or picket check, no storage or SWITCH string to free, room on the
-// stack. What they do then, without a call; false touches nothing.
-inline bool quickReturn(SmExecFrame* f)
+// stack. What they do then, without a call.
+
+// Where the caller's copy of the result goes when quickReturn can run; null
+// when it cannot. Nothing is changed either way.
+inline SmStackEntry* quickReturnEntry(const SmExecFrame* f)
+{
+    SmState& s = smstate();
+    const SmExecState& e = s.exec;
+    const int32_t level = e.currentLevel;
+    const SmFunction* fn = f->function;
+    if (level < 0 || level > SmMaxCallLevel || f->runOwner || f->blocksOpened || (s.options.traceWord & 0x48) ||
+        s.options.picketCheck || fn->dynamicStorage || !f->decoded || f->decodedVersion != s.functions.version ||
+        f->decoded->locals)
+        return nullptr;
+    const SmCallFrame& frame = e.levels[level];
+    if (frame.temps || frame.stackBase >= SmStackSize)
+        return nullptr;
+    return &s.stack.entries[frame.stackBase];
+}
+
+// quickReturn's steps once quickReturnEntry gave the entry, whose record
+// already holds the result: the entry is pushed as the caller's copy.
+inline void quickReturnInto(SmExecFrame* f, SmStackEntry* en)
 {
     SmState& s = smstate();
     SmExecState& e = s.exec;
     const int32_t level = e.currentLevel;
     SmFunction* fn = f->function;
-    if (level < 0 || level > SmMaxCallLevel || f->runOwner || f->blocksOpened || (s.options.traceWord & 0x48) ||
-        s.options.picketCheck || fn->dynamicStorage || !f->decoded || f->decodedVersion != s.functions.version ||
-        f->decoded->locals)
-        return false;
     SmCallFrame& frame = e.levels[level];
-    if (frame.temps || frame.stackBase >= SmStackSize)
-        return false;
     fn->flags &= ~SmFuncRunning;
     smexerecordidleat(e, level, fn);
     if (e.journalLevel >= level - 1)
@@ -2872,9 +2894,21 @@ inline bool quickReturn(SmExecFrame* f)
     f->previous = e.freeFrames; // as releaseFrame keeps it
     e.freeFrames = f;
     leaveLevel(frame);
-    s.stack.depth = frame.stackBase; // as smexestackrestore leaves it
     e.currentLevel = level - 1;
-    pushPlainResult(s.stack, f);
+    // As smexestackrestore leaves the stack, with the copy pushed.
+    en->kind = SmStackCopy;
+    s.stack.depth = frame.stackBase + 1;
+    s.stack.last = en;
+}
+
+// False touches nothing.
+inline bool quickReturn(SmExecFrame* f)
+{
+    SmStackEntry* en = quickReturnEntry(f);
+    if (!en)
+        return false;
+    copyFields(&en->value, f->scratch2);
+    quickReturnInto(f, en);
     return true;
 }
 
