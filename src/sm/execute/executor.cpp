@@ -1553,10 +1553,11 @@ struct BodyRun {
 constexpr int32_t kBodyStopped = INT32_MIN;
 
 // The passes of a FOR body (see forBody) with nothing to check, and the
-// loop's steps, until the loop ends.
+// loop's steps, until the loop ends. Out of line, so that its loop keeps
+// its values in registers whatever the rest of forBody needs.
 template <bool Integer>
-[[gnu::always_inline]] inline void quietPasses(const SmDecodedOp* ops, const SmTypedStep* steps, int32_t first,
-                                               int32_t at, SmValue* v, const SmControlBlock* b)
+[[gnu::noinline]] void quietPasses(const SmDecodedOp* ops, const SmTypedStep* steps, int32_t first, int32_t at,
+                                   SmValue* v, const SmControlBlock* b)
 {
     do {
         for (int32_t i = first; i != at;) {
