@@ -224,8 +224,7 @@ struct SmScratch {
 struct SmStackState {
     SmStackEntry entries[SmStackSize]{};
     int32_t depth = 0;
-    bool needsReset = true;             // set at load
-    const SmStackEntry* last = nullptr; // pushed or popped last, for reports
+    bool needsReset = true; // set at load
 };
 
 // What the current source line is.

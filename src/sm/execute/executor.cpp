@@ -270,7 +270,6 @@ bool popTwoNumbers(Number* left, Number* right)
     for (int32_t k = 1; k <= 2; ++k)
         smvalinit(&s.entries[s.depth - k].value);
     s.depth -= 2;
-    s.last = &s.entries[s.depth];
     return true;
 }
 
@@ -295,7 +294,6 @@ SmStackEntry* quickPush(SmStackState& st, int32_t kind)
     SmStackEntry& en = st.entries[st.depth++];
     en.kind = kind;
     smexesetempty(en.value);
-    st.last = &en;
     return &en;
 }
 
@@ -426,7 +424,6 @@ SmStackEntry* quickTwo(const SmExecState& e, SmStackState& st, QuickNumber* left
     --st.depth;
     SmStackEntry* out = &st.entries[st.depth - 1];
     smexesetempty(out->value);
-    st.last = out;
     return out;
 }
 
@@ -513,7 +510,6 @@ bool quickLogical(const SmExecState& e, SmStackState& st, int32_t* value)
     SmStackEntry& en = st.entries[--st.depth];
     *value = en.value.data.logical != 0;
     smexesetempty(en.value);
-    st.last = &en;
     return true;
 }
 
@@ -540,7 +536,6 @@ bool quickAssign(const SmExecState& e, SmStackState& st)
     smexesetempty(st.entries[st.depth - 1].value);
     smexesetempty(target.value);
     st.depth -= 2;
-    st.last = &target;
     return true;
 }
 
@@ -657,7 +652,6 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
                 en.value.data.real = l.number.r;
             }
         }
-        st.last = &en;
     }
 }
 
@@ -1613,7 +1607,6 @@ template <bool Integer>
                 return {i + 1, 0};
             typedSteps(q);
             held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
-            st.last = &st.entries[st.depth + (held ? 1 : 0)];
             i = o.jump;
         } while (i != at);
         // As kDecForLoop, on the block and variable the frame keeps.
@@ -1634,9 +1627,9 @@ template <bool Integer>
     // frame's FOR block or its end, the options, the run's stop, the function
     // table or the hooks: each later pass finds what that one found, and a
     // notify call would find no hook again. Its statements and assignments
-    // store the frame's place and line, the function's offset and line and
-    // the stack's last entry as that pass left them, with nothing to read
-    // them between: the assignments' steps and the loop's step are left.
+    // store the frame's place and line and the function's offset and line
+    // as that pass left them, with nothing to read them between: the
+    // assignments' steps and the loop's step are left.
     if (f->loopVariable->dataType == SmTypeInteger)
         quietPasses<true>(ops, steps, p.jump + 1, at, f->loopVariable, f->loopBlock);
     else
@@ -1735,7 +1728,6 @@ Decoded decodedRun(SmValue* result)
                 continue;
             }
             // A comparison tested at once: the branch without the entry.
-            st.last = &st.entries[st.depth + depth];
             if (!branch(next, en->number.i))
                 goto stopped;
             continue;
@@ -1749,7 +1741,6 @@ Decoded decodedRun(SmValue* result)
                 kind = kDecExpression;
                 goto dispatch;
             }
-            st.last = &st.entries[st.depth + depth];
             if (!branch(op + o.expressionOps, holds))
                 goto stopped;
             continue;
@@ -1768,7 +1759,6 @@ Decoded decodedRun(SmValue* result)
                 target.copy = true;
                 target.logical = false;
             }
-            st.last = &st.entries[st.depth + depth];
             done = true;
             op = ops + o.jump;
             if (op->kind == kDecForLoop)
@@ -1796,7 +1786,6 @@ Decoded decodedRun(SmValue* result)
                 target.copy = true;
                 target.logical = false;
             }
-            st.last = &st.entries[st.depth + depth];
             op += 2 + x.expressionOps;
             continue;
         }
@@ -1834,7 +1823,6 @@ Decoded decodedRun(SmValue* result)
                     // As quickTwo pops them, but for the emptying of their
                     // numbers, which lie above the top then: every push
                     // writes its entry whole.
-                    st.last = &st.entries[st.depth - 2];
                     st.depth -= 2;
                     both = true;
                 } else if (quickTwo(e, st, &x, &y)) {
@@ -1897,7 +1885,6 @@ Decoded decodedRun(SmValue* result)
             } else {
                 depth -= 2;
             }
-            st.last = &st.entries[st.depth + depth];
             ++op;
             continue;
         }
@@ -2009,7 +1996,6 @@ Decoded decodedRun(SmValue* result)
             int32_t truth = 0;
             if (depth > 0 && local[depth - 1].logical) {
                 truth = local[--depth].number.i;
-                st.last = &st.entries[st.depth + depth];
             } else if (depth > 0 || !quickLogical(e, st, &truth)) {
                 goto stop;
             }
@@ -2047,7 +2033,6 @@ Decoded decodedRun(SmValue* result)
             if (depth > 0)
                 fusedSpill(st, local, depth);
             depth = 0;
-            st.last = &st.entries[st.depth];
             callPoppedAt(f, false, 1, &d->sites[static_cast<size_t>(c.word)]);
             if (!resume())
                 return Decoded::WentOn;
@@ -2077,7 +2062,6 @@ Decoded decodedRun(SmValue* result)
                 if (below > 0)
                     fusedSpill(st, local, below);
                 depth = 0;
-                st.last = &st.entries[st.depth];
                 callPopped(f, false, count, &d->sites[static_cast<size_t>(o.word)]);
             }
             if (!resume())
@@ -2751,7 +2735,6 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
     default: return false;
     }
     --st.depth;
-    st.last = &en;
     smexesetempty(en.value);
     return true;
 }
@@ -2776,8 +2759,6 @@ bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
         else
             target->data.integer = held.number.i; // a truth value's word too
     }
-    SmStackEntry& en = st.entries[st.depth];
-    st.last = &en;
     return true;
 }
 
@@ -2801,7 +2782,6 @@ bool popPlainOperand(const SmExecState& e, SmStackState& st, SmValue* target, bo
         return false;
     }
     --st.depth;
-    st.last = &en;
     smexesetempty(en.value);
     return true;
 }
@@ -2842,7 +2822,6 @@ inline void pushPlainResult(SmStackState& st, const SmExecFrame* f)
     SmStackEntry& en = st.entries[st.depth++];
     en.kind = SmStackCopy;
     copyFields(&en.value, f->scratch2);
-    st.last = &en;
 }
 
 // The level's argument records freed.
@@ -2899,7 +2878,6 @@ inline void quickReturnInto(SmExecFrame* f, SmStackEntry* en)
     // As smexestackrestore leaves the stack, with the copy pushed.
     en->kind = SmStackCopy;
     s.stack.depth = frame.stackBase + 1;
-    s.stack.last = en;
 }
 
 // False touches nothing.
@@ -3073,7 +3051,6 @@ void run(SmValue* result)
                     en.value = *v;
                     en.value.storageClass = SmClassReference;
                     en.value.data.value = v;
-                    s.stack.last = &en;
                 } else {
                     smexepushref(v);
                 }
