@@ -2028,7 +2028,6 @@ Decoded decodedRun(SmValue* result)
             heldOperand(argument, &f->arguments[0]);
             verifyMemory(kVerifyCall);
             f->position = f->start + c.at + 3;
-            f->callArgumentCount = 1;
             heldOperand(FusedEntry{o.variable, false, false, {}}, &f->scratch1);
             if (depth > 0)
                 fusedSpill(st, local, depth);
@@ -2057,7 +2056,6 @@ Decoded decodedRun(SmValue* result)
             } else {
                 verifyMemory(kVerifyCall);
                 f->position = f->start + o.at + 3;
-                f->callArgumentCount = count;
                 heldOperand(local[below], &f->scratch1);
                 if (below > 0)
                     fusedSpill(st, local, below);
@@ -2958,7 +2956,6 @@ void call(SmExecFrame* f, bool special)
     if (!need(f, 2))
         return;
     const int32_t count = readInt16(f);
-    f->callArgumentCount = count;
     if (count > SmMaxCallArguments || count < 0) {
         smerrorvoid(104, 7000003);
         return;

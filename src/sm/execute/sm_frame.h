@@ -90,11 +90,9 @@ inline SmDecodedCode* smexecurrentdecoded(const SmFunction* fn, SmDecodedCode* s
     }
     f->previous = e.frame;
     f->function = fn;
-    f->level = e.currentLevel;
     f->runOwner = 0;
     f->pendingCount = 0;
     f->rangeCount = 0;
-    f->callArgumentCount = 0;
     f->lineWord = 0;
     f->decoded = smexecurrentdecoded(fn, slot);
     f->decodedVersion = smstate().functions.version;
