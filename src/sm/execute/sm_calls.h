@@ -132,7 +132,7 @@ inline bool smexeargumentsmatch(const SmFunction* f, int32_t count, SmValue* arg
 }
 
 // Step 7: the new level with class-18 records of the actual arguments' holders.
-inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments)
+inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments, bool literals = false)
 {
     SmExecState& e = smstate().exec;
     const int32_t level = e.currentLevel + 1;
@@ -150,7 +150,8 @@ inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments)
     }
     SmValue* store = e.argumentStore[level];
     for (int32_t k = 0; k < count; ++k) {
-        SmValue* holder = smsymwalk(&arguments[k], false);
+        // A literal record holds its own value.
+        SmValue* holder = literals ? &arguments[k] : smsymwalk(&arguments[k], false);
         if (!holder)
             holder = &arguments[k];
         smsymargumentreference(holder, &store[k]);
@@ -195,10 +196,10 @@ inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments)
         slot = found.records ? &e.decoded[(*found.records)[found.position]] : smexedecodedslot(f);
     smexecalltrace(name);
     // A call in place passes a held number as a literal record.
-    const bool matches = start && count == 1 && arguments[0].storageClass == SmClassLiteral
-                             ? smexeoneliteralmatches(f, arguments[0]) || smexeargumentsmatch(f, count, arguments)
-                             : smexeargumentsmatch(f, count, arguments);
-    if (!matches || !smexeenterlevel(f, count, arguments))
+    const bool literal = start && count == 1 && arguments[0].storageClass == SmClassLiteral;
+    const bool matches = literal ? smexeoneliteralmatches(f, arguments[0]) || smexeargumentsmatch(f, count, arguments)
+                                 : smexeargumentsmatch(f, count, arguments);
+    if (!matches || !smexeenterlevel(f, count, arguments, literal))
         return nullptr;
     e.levelRecords[e.currentLevel] = found;
     if (start)
