@@ -1111,6 +1111,15 @@ TEST_F(NativeNumberTest, AReturnOfAVariableGivesWhatItsPushAndTheReturnGive)
         bool reports;
     } cases[] = {
         {"an INTEGER local", setThenReturn(local(SmTypeInteger), [](KclAssembler& a) { a.pushInt(-7); }), {}, false},
+        {"an INTEGER local holding 0 beside an argument",
+         [](KclAssembler& a) {
+             a.formal("n", SmTypeInteger, 0, true);
+             const int16_t v = a.local("v", SmTypeInteger);
+             a.stmt(1).pushId(v).pushInt(0).op(SmOprAssign);
+             a.stmt(2).pushId(v).op(SmOprReturnExpr);
+         },
+         {smtestint(41)},
+         false},
         {"a REAL local", setThenReturn(local(SmTypeReal), [](KclAssembler& a) { a.pushReal(2.5f); }), {}, false},
         {"a LOGICAL local", setThenReturn(local(SmTypeLogical), [](KclAssembler& a) { a.op(SmOprPushTrue); }), {},
          false},
@@ -1164,6 +1173,36 @@ TEST_F(NativeNumberTest, AReturnOfAVariableGivesWhatItsPushAndTheReturnGive)
     const Outcome o = both("r");
     EXPECT_EQ(o.result.dataType, SmTypeInteger);
     EXPECT_EQ(o.result.data.integer, -7);
+}
+
+TEST_F(NativeNumberTest, AReturnedFormalOfARunGivenAReferenceToAReferenceIsTheNumberAtItsEnd)
+{
+    // A host may start a run with actuals of its own: here a reference to a
+    // reference to 12, which the call protocol would have followed to its
+    // end. RETURN n walks the whole chain both ways.
+    SmValue number = smtestint(12);
+    SmValue inner{};
+    inner.slot = -1;
+    inner.storageClass = SmClassReference;
+    inner.dataType = SmTypeInteger;
+    inner.data.value = &number;
+    SmValue outer = inner;
+    outer.data.value = &inner;
+    KclAssembler a("r");
+    a.stmt(1).pushId(a.formal("n", SmTypeInteger, 0)).op(SmOprReturnExpr).op(SmOprEndFunction);
+    SmFunction* f = a.install();
+    ASSERT_NE(f, nullptr);
+    for (const bool opcodeByOpcode : {false, true}) {
+        SCOPED_TRACE(opcodeByOpcode);
+        state().options.memVerifyWord = opcodeByOpcode ? (3 | 0x20) : 0;
+        SmValue result{};
+        smfuncexecute(f, 1, &outer, &result);
+        state().options.memVerifyWord = 0;
+        EXPECT_TRUE(errors().empty());
+        EXPECT_EQ(result.storageClass, SmClassLiteral);
+        EXPECT_EQ(result.dataType, SmTypeInteger);
+        EXPECT_EQ(result.data.integer, 12);
+    }
 }
 
 // Calls, returns and jumps run inside the decoded code; each case installs
@@ -1685,7 +1724,8 @@ TEST_F(NativeNumberTest, OneNumberArgumentIsCheckedAgainstTheFormalsAsTheOpcodes
 TEST_F(NativeNumberTest, AHeldResultReturnedToACallerReadsAsTheFullReturnLeavesIt)
 {
     // g, which has no locals, returns a value its decoded run holds; f takes
-    // it as it comes back, in a product, a comparison or an argument.
+    // it as it comes back, in a product, a comparison or an argument, also
+    // through h.
     struct Callee {
         const char* what;
         std::function<void(KclAssembler&)> body; // before the RETURN
@@ -1725,7 +1765,16 @@ TEST_F(NativeNumberTest, AHeldResultReturnedToACallerReadsAsTheFullReturnLeavesI
              a.stmt(2).pushId(g).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1).op(SmOprFuncCall).i16(1);
              a.op(SmOprReturnExpr);
          }},
+        {"of h's formal passed on", [](KclAssembler& a, int16_t, int16_t) {
+             a.stmt(2).pushId(a.function("h")).pushInt(3).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr);
+         }},
     };
+    // h(k) = g(k): g's formal refers to h's.
+    KclAssembler h("h");
+    const int16_t k = h.formal("k", SmTypeInteger, 0);
+    const int16_t hCallsG = h.function("g");
+    h.stmt(1).pushId(hCallsG).pushId(k).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(h.install(), nullptr);
     for (const Callee& callee : callees)
         for (size_t c = 0; c < std::size(callers); ++c) {
             const Caller& caller = callers[c];

@@ -2737,6 +2737,20 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
     return true;
 }
 
+// The record holding a held variable's value, as the walk finds it: an
+// argument formal's in its two links when its actual refers to a record
+// that holds its own value.
+inline SmValue* heldHolder(SmValue* v)
+{
+    if (v->storageClass == SmClassArgument || v->storageClass == SmClassInput) {
+        const SmValue* actual = smsymargumentrecord(v);
+        if (actual && actual->storageClass == SmClassReference && actual->data.value &&
+            !linksFurther(actual->data.value->storageClass))
+            return actual->data.value;
+    }
+    return smsymwalk(v, false);
+}
+
 // A held entry as the return's pop takes it once pushed: the record
 // popPlainResult makes of it into target. The entry it would have been
 // pushed to is not written: it lies above the stack's top, where every push
@@ -2747,7 +2761,7 @@ bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
     if (st.depth >= SmStackSize)
         return false;
     if (held.variable) {
-        if (!plainRecord(smsymwalk(held.variable, false), target))
+        if (!plainRecord(heldHolder(held.variable), target))
             return false;
     } else {
         const int32_t kind = held.logical ? SmStackLogical : (held.number.integer ? SmStackInteger : SmStackReal);
