@@ -1611,6 +1611,38 @@ TEST_F(NativeNumberTest, ARecordGivenNewCodeRunsTheNewCode)
     EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(NativeNumberTest, ARecordWhoseCodeSizeOrVariableCountChangesInPlaceIsDecodedAgain)
+{
+    // f: i = 3; j = 4; RETURN i + j. Once it ran, its record loses the
+    // RETURN (a smaller code size) or the variable j (a smaller count) with
+    // neither its code nor the table changed: the next run must run what
+    // the record holds then.
+    for (const bool shorter : {true, false}) {
+        SCOPED_TRACE(shorter ? "code size" : "variable count");
+        KclAssembler a("f");
+        const int16_t i = a.local("i", SmTypeInteger);
+        const int16_t j = a.local("j", SmTypeInteger);
+        a.stmt(1).pushId(i).pushInt(3).op(SmOprAssign);
+        a.stmt(2).pushId(j).pushInt(4).op(SmOprAssign);
+        const int32_t returnAt = a.here();
+        a.stmt(3).pushId(i).pushId(j).op(SmOprPlus).op(SmOprReturnExpr).op(SmOprEndFunction);
+        SmFunction* f = a.install();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(both("f").result.data.integer, 7);
+        if (shorter)
+            f->codeSize = returnAt;
+        else
+            f->varCount = 1;
+        const Outcome o = both("f");
+        if (shorter) {
+            EXPECT_TRUE(o.errors.empty());
+            EXPECT_EQ(o.result.dataType, SmTypeNone);
+        } else {
+            EXPECT_FALSE(o.errors.empty());
+        }
+    }
+}
+
 void hostTwice(int32_t count, SmValue* arguments, SmValue* result)
 {
     smvalinit(result);

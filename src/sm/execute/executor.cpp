@@ -1092,9 +1092,8 @@ void markForBodies(SmDecodedCode& d)
     const uint8_t* code = fn->code;
     d.version = smstate().functions.version;
     d.code = code;
-    d.codeSize = size;
+    d.counts = smexerecordcounts(fn);
     d.variables = fn->variables;
-    d.varCount = fn->varCount;
     d.global = global;
     d.locals = false;
     for (int32_t k = 0; fn->variables && !global && k < fn->varCount; ++k)
