@@ -554,20 +554,19 @@ struct FusedEntry {
 };
 constexpr int32_t kFusedDepth = 16;
 
-// A holder of this class leads on to another record: the whole walk.
+// A holder of this class leads on to another record: the whole walk. One
+// load of a table by the class, without a range check.
+inline constexpr auto kLinksFurther = [] {
+    std::array<bool, 256> t{};
+    for (const uint8_t c : {SmClassGlobal, SmClassClasswide, SmClassStatic, SmClassReference, SmClassInput,
+                            SmClassArgument, SmClassElement, SmClassSection})
+        t[c] = true;
+    return t;
+}();
+
 inline bool linksFurther(uint8_t storageClass)
 {
-    switch (storageClass) {
-    case SmClassGlobal:
-    case SmClassClasswide:
-    case SmClassStatic:
-    case SmClassReference:
-    case SmClassInput:
-    case SmClassArgument:
-    case SmClassElement:
-    case SmClassSection: return true;
-    default: return false;
-    }
+    return kLinksFurther[storageClass];
 }
 
 // The scalar number an argument formal reads when its actual is a
