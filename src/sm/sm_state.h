@@ -152,9 +152,9 @@ struct SmCallSite {
 struct SmDecodedCode {
     uint32_t version = ~0u; // the table's version when decoded
     const uint8_t* code = nullptr;
-    int32_t codeSize = 0;
+    // The record's variable count and code size, as they lie in it: one word.
+    uint64_t counts = 0;
     SmValue** variables = nullptr;
-    int32_t varCount = 0;
     bool global = false; // compiled against the global table: variables looked up when pushed
     bool locals = true;  // some variable is a local, cleared at each return
     std::vector<SmDecodedOp> ops;  // one more at the end: the code's end
@@ -224,8 +224,7 @@ struct SmScratch {
 struct SmStackState {
     SmStackEntry entries[SmStackSize]{};
     int32_t depth = 0;
-    bool needsReset = true;             // set at load
-    const SmStackEntry* last = nullptr; // pushed or popped last, for reports
+    bool needsReset = true; // set at load
 };
 
 // What the current source line is.

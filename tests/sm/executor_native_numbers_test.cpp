@@ -1111,6 +1111,15 @@ TEST_F(NativeNumberTest, AReturnOfAVariableGivesWhatItsPushAndTheReturnGive)
         bool reports;
     } cases[] = {
         {"an INTEGER local", setThenReturn(local(SmTypeInteger), [](KclAssembler& a) { a.pushInt(-7); }), {}, false},
+        {"an INTEGER local holding 0 beside an argument",
+         [](KclAssembler& a) {
+             a.formal("n", SmTypeInteger, 0, true);
+             const int16_t v = a.local("v", SmTypeInteger);
+             a.stmt(1).pushId(v).pushInt(0).op(SmOprAssign);
+             a.stmt(2).pushId(v).op(SmOprReturnExpr);
+         },
+         {smtestint(41)},
+         false},
         {"a REAL local", setThenReturn(local(SmTypeReal), [](KclAssembler& a) { a.pushReal(2.5f); }), {}, false},
         {"a LOGICAL local", setThenReturn(local(SmTypeLogical), [](KclAssembler& a) { a.op(SmOprPushTrue); }), {},
          false},
@@ -1164,6 +1173,36 @@ TEST_F(NativeNumberTest, AReturnOfAVariableGivesWhatItsPushAndTheReturnGive)
     const Outcome o = both("r");
     EXPECT_EQ(o.result.dataType, SmTypeInteger);
     EXPECT_EQ(o.result.data.integer, -7);
+}
+
+TEST_F(NativeNumberTest, AReturnedFormalOfARunGivenAReferenceToAReferenceIsTheNumberAtItsEnd)
+{
+    // A host may start a run with actuals of its own: here a reference to a
+    // reference to 12, which the call protocol would have followed to its
+    // end. RETURN n walks the whole chain both ways.
+    SmValue number = smtestint(12);
+    SmValue inner{};
+    inner.slot = -1;
+    inner.storageClass = SmClassReference;
+    inner.dataType = SmTypeInteger;
+    inner.data.value = &number;
+    SmValue outer = inner;
+    outer.data.value = &inner;
+    KclAssembler a("r");
+    a.stmt(1).pushId(a.formal("n", SmTypeInteger, 0)).op(SmOprReturnExpr).op(SmOprEndFunction);
+    SmFunction* f = a.install();
+    ASSERT_NE(f, nullptr);
+    for (const bool opcodeByOpcode : {false, true}) {
+        SCOPED_TRACE(opcodeByOpcode);
+        state().options.memVerifyWord = opcodeByOpcode ? (3 | 0x20) : 0;
+        SmValue result{};
+        smfuncexecute(f, 1, &outer, &result);
+        state().options.memVerifyWord = 0;
+        EXPECT_TRUE(errors().empty());
+        EXPECT_EQ(result.storageClass, SmClassLiteral);
+        EXPECT_EQ(result.dataType, SmTypeInteger);
+        EXPECT_EQ(result.data.integer, 12);
+    }
 }
 
 // Calls, returns and jumps run inside the decoded code; each case installs
@@ -1572,6 +1611,38 @@ TEST_F(NativeNumberTest, ARecordGivenNewCodeRunsTheNewCode)
     EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(NativeNumberTest, ARecordWhoseCodeSizeOrVariableCountChangesInPlaceIsDecodedAgain)
+{
+    // f: i = 3; j = 4; RETURN i + j. Once it ran, its record loses the
+    // RETURN (a smaller code size) or the variable j (a smaller count) with
+    // neither its code nor the table changed: the next run must run what
+    // the record holds then.
+    for (const bool shorter : {true, false}) {
+        SCOPED_TRACE(shorter ? "code size" : "variable count");
+        KclAssembler a("f");
+        const int16_t i = a.local("i", SmTypeInteger);
+        const int16_t j = a.local("j", SmTypeInteger);
+        a.stmt(1).pushId(i).pushInt(3).op(SmOprAssign);
+        a.stmt(2).pushId(j).pushInt(4).op(SmOprAssign);
+        const int32_t returnAt = a.here();
+        a.stmt(3).pushId(i).pushId(j).op(SmOprPlus).op(SmOprReturnExpr).op(SmOprEndFunction);
+        SmFunction* f = a.install();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(both("f").result.data.integer, 7);
+        if (shorter)
+            f->codeSize = returnAt;
+        else
+            f->varCount = 1;
+        const Outcome o = both("f");
+        if (shorter) {
+            EXPECT_TRUE(o.errors.empty());
+            EXPECT_EQ(o.result.dataType, SmTypeNone);
+        } else {
+            EXPECT_FALSE(o.errors.empty());
+        }
+    }
+}
+
 void hostTwice(int32_t count, SmValue* arguments, SmValue* result)
 {
     smvalinit(result);
@@ -1608,3 +1679,158 @@ TEST_F(NativeNumberTest, ACallFollowsTheTableAndTheBuiltInsAsTheyChange)
 }
 
 } // namespace
+
+TEST_F(NativeNumberTest, OneNumberArgumentIsCheckedAgainstTheFormalsAsTheOpcodesCheckIt)
+{
+    // f passes g one number, as a literal or computed; g's formals decide
+    // whether the call is taken (0) or which report refuses it, for each
+    // of the actuals below in turn, also once the call's site stands.
+    struct Actual {
+        const char* what;
+        std::function<void(KclAssembler&)> push;
+    };
+    const Actual actuals[] = {
+        {"a literal INTEGER", [](KclAssembler& a) { a.pushInt(3); }},
+        {"a computed INTEGER", [](KclAssembler& a) { a.pushInt(2).pushInt(3).op(SmOprTimes); }},
+        {"a literal REAL", [](KclAssembler& a) { a.pushReal(2.5f); }},
+        {"a truth value", [](KclAssembler& a) { a.pushInt(1).pushInt(2).op(SmOprLessThan); }},
+    };
+    struct Formals {
+        const char* what;
+        std::function<void(KclAssembler&)> declare;
+        int32_t refusals[4];
+    };
+    constexpr int32_t kType = 7000001, kTooFew = 7000002, kTooMany = 7000003;
+    const Formals callees[] = {
+        {"an INTEGER formal", [](KclAssembler& a) { a.formal("k", SmTypeInteger, 0); }, {0, 0, kType, kType}},
+        {"a REAL formal", [](KclAssembler& a) { a.formal("k", SmTypeReal, 0); }, {kType, kType, 0, kType}},
+        {"a REAL input formal", [](KclAssembler& a) { a.formal("k", SmTypeReal, 0, true); }, {0, 0, 0, kType}},
+        {"an INTEGER input formal", [](KclAssembler& a) { a.formal("k", SmTypeInteger, 0, true); }, {0, 0, 0, kType}},
+        {"a LOGICAL formal", [](KclAssembler& a) { a.formal("k", SmTypeLogical, 0); }, {kType, kType, kType, 0}},
+        {"an INTEGER array formal",
+         [](KclAssembler& a) { a.bounds(a.formal("k", SmTypeInteger, 0), {1, 1, 3}); },
+         {kType, kType, kType, kType}},
+        {"a local before the formal",
+         [](KclAssembler& a) {
+             a.local("j", SmTypeInteger);
+             a.formal("k", SmTypeInteger, 0);
+         },
+         {0, 0, kType, kType}},
+        {"two formals",
+         [](KclAssembler& a) {
+             a.formal("k", SmTypeInteger, 0);
+             a.formal("m", SmTypeInteger, 1);
+         },
+         {kTooFew, kTooFew, kType, kType}},
+        {"a formal at the second position only", [](KclAssembler& a) { a.formal("m", SmTypeInteger, 1); },
+         {kTooFew, kTooFew, kTooFew, kTooFew}},
+        {"no formal", [](KclAssembler& a) { a.local("j", SmTypeInteger); }, {kTooMany, kTooMany, kTooMany, kTooMany}},
+    };
+    for (const Formals& callee : callees)
+        for (size_t k = 0; k < std::size(actuals); ++k) {
+            SCOPED_TRACE(testing::Message() << callee.what << ", " << actuals[k].what);
+            KclAssembler g("g");
+            callee.declare(g);
+            g.stmt(1).pushInt(7).op(SmOprReturnExpr).op(SmOprEndFunction);
+            ASSERT_NE(g.install(), nullptr);
+            KclAssembler f("f");
+            const int16_t callG = f.function("g");
+            f.stmt(1).pushId(callG);
+            actuals[k].push(f);
+            f.op(SmOprFuncCall).i16(1).op(SmOprReturnExpr).op(SmOprEndFunction);
+            ASSERT_NE(f.install(), nullptr);
+            // The first run finds what g is; the second calls it in place.
+            both("f");
+            const Outcome o = both("f");
+            const int32_t refusal = callee.refusals[k];
+            EXPECT_EQ(o.errors.empty(), refusal == 0) << (o.errors.empty() ? "" : o.errors.front());
+            if (refusal)
+                EXPECT_TRUE(reported(refusal));
+            else
+                EXPECT_EQ(o.result.data.integer, 7);
+            for (const SmFunction& r : state().functions.records)
+                EXPECT_EQ(r.flags & SmFuncRunning, 0);
+        }
+}
+
+TEST_F(NativeNumberTest, AHeldResultReturnedToACallerReadsAsTheFullReturnLeavesIt)
+{
+    // g, which has no locals, returns a value its decoded run holds; f takes
+    // it as it comes back, in a product, a comparison or an argument, also
+    // through h.
+    struct Callee {
+        const char* what;
+        std::function<void(KclAssembler&)> body; // before the RETURN
+        bool real;                               // k is a REAL input formal
+        uint32_t refusedBy;                      // the callers (by bit) that refuse it, alike either way
+    };
+    const Callee callees[] = {
+        {"an INTEGER", [](KclAssembler& a) { a.pushInt(7); }, false, 0},
+        {"a REAL", [](KclAssembler& a) { a.pushReal(2.5f); }, false, 1u << 5},
+        {"a truth value", [](KclAssembler& a) { a.pushInt(1).pushInt(2).op(SmOprLessThan); }, false, 0x3Cu},
+        {"its INTEGER formal", [](KclAssembler& a) { a.pushId(0); }, false, 0},
+        {"its REAL input formal given an INTEGER", [](KclAssembler& a) { a.pushId(0); }, true, 0},
+        {"a sum of its formal", [](KclAssembler& a) { a.pushId(0).pushInt(1).op(SmOprPlus); }, false, 0},
+    };
+    struct Caller {
+        const char* what;
+        std::function<void(KclAssembler&, int16_t callG, int16_t i)> body; // with the RETURN
+    };
+    const Caller callers[] = {
+        {"returned as it comes", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr);
+         }},
+        {"of a local passed by reference", [](KclAssembler& a, int16_t g, int16_t i) {
+             a.stmt(2).pushId(g).pushId(i).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr);
+         }},
+        {"in a product", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1).pushInt(2).op(SmOprTimes).op(SmOprReturnExpr);
+         }},
+        {"in a sum of two calls", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1);
+             a.pushId(g).pushInt(4).op(SmOprFuncCall).i16(1).op(SmOprPlus).op(SmOprReturnExpr);
+         }},
+        {"compared", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1).pushInt(5).op(SmOprLessThan).op(SmOprReturnExpr);
+         }},
+        {"as the argument of the next call", [](KclAssembler& a, int16_t g, int16_t) {
+             a.stmt(2).pushId(g).pushId(g).pushInt(3).op(SmOprFuncCall).i16(1).op(SmOprFuncCall).i16(1);
+             a.op(SmOprReturnExpr);
+         }},
+        {"of h's formal passed on", [](KclAssembler& a, int16_t, int16_t) {
+             a.stmt(2).pushId(a.function("h")).pushInt(3).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr);
+         }},
+    };
+    // h(k) = g(k): g's formal refers to h's.
+    KclAssembler h("h");
+    const int16_t k = h.formal("k", SmTypeInteger, 0);
+    const int16_t hCallsG = h.function("g");
+    h.stmt(1).pushId(hCallsG).pushId(k).op(SmOprFuncCall).i16(1).op(SmOprReturnExpr).op(SmOprEndFunction);
+    ASSERT_NE(h.install(), nullptr);
+    for (const Callee& callee : callees)
+        for (size_t c = 0; c < std::size(callers); ++c) {
+            const Caller& caller = callers[c];
+            SCOPED_TRACE(testing::Message() << callee.what << ", " << caller.what);
+            KclAssembler g("g");
+            ASSERT_EQ(g.formal("k", callee.real ? SmTypeReal : SmTypeInteger, 0, callee.real), 0);
+            g.stmt(1);
+            callee.body(g);
+            g.op(SmOprReturnExpr).op(SmOprEndFunction);
+            ASSERT_NE(g.install(), nullptr);
+            KclAssembler f("f");
+            const int16_t callG = f.function("g");
+            const int16_t i = f.local("i", SmTypeInteger);
+            f.stmt(1).pushId(i).pushInt(6).op(SmOprAssign);
+            caller.body(f, callG, i);
+            f.op(SmOprEndFunction);
+            ASSERT_NE(f.install(), nullptr);
+            // Twice, so that the second run calls g in place.
+            both("f");
+            const Outcome o = both("f");
+            const bool refused = (callee.refusedBy >> c) & 1;
+            EXPECT_EQ(o.errors.empty(), !refused) << (o.errors.empty() ? "" : o.errors.front());
+            if (!refused) {
+                EXPECT_NE(o.result.dataType, SmTypeNone);
+            }
+        }
+}

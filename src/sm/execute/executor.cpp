@@ -270,7 +270,6 @@ bool popTwoNumbers(Number* left, Number* right)
     for (int32_t k = 1; k <= 2; ++k)
         smvalinit(&s.entries[s.depth - k].value);
     s.depth -= 2;
-    s.last = &s.entries[s.depth];
     return true;
 }
 
@@ -295,7 +294,6 @@ SmStackEntry* quickPush(SmStackState& st, int32_t kind)
     SmStackEntry& en = st.entries[st.depth++];
     en.kind = kind;
     smexesetempty(en.value);
-    st.last = &en;
     return &en;
 }
 
@@ -426,7 +424,6 @@ SmStackEntry* quickTwo(const SmExecState& e, SmStackState& st, QuickNumber* left
     --st.depth;
     SmStackEntry* out = &st.entries[st.depth - 1];
     smexesetempty(out->value);
-    st.last = out;
     return out;
 }
 
@@ -513,7 +510,6 @@ bool quickLogical(const SmExecState& e, SmStackState& st, int32_t* value)
     SmStackEntry& en = st.entries[--st.depth];
     *value = en.value.data.logical != 0;
     smexesetempty(en.value);
-    st.last = &en;
     return true;
 }
 
@@ -540,7 +536,6 @@ bool quickAssign(const SmExecState& e, SmStackState& st)
     smexesetempty(st.entries[st.depth - 1].value);
     smexesetempty(target.value);
     st.depth -= 2;
-    st.last = &target;
     return true;
 }
 
@@ -559,20 +554,19 @@ struct FusedEntry {
 };
 constexpr int32_t kFusedDepth = 16;
 
-// A holder of this class leads on to another record: the whole walk.
+// A holder of this class leads on to another record: the whole walk. One
+// load of a table by the class, without a range check.
+inline constexpr auto kLinksFurther = [] {
+    std::array<bool, 256> t{};
+    for (const uint8_t c : {SmClassGlobal, SmClassClasswide, SmClassStatic, SmClassReference, SmClassInput,
+                            SmClassArgument, SmClassElement, SmClassSection})
+        t[c] = true;
+    return t;
+}();
+
 inline bool linksFurther(uint8_t storageClass)
 {
-    switch (storageClass) {
-    case SmClassGlobal:
-    case SmClassClasswide:
-    case SmClassStatic:
-    case SmClassReference:
-    case SmClassInput:
-    case SmClassArgument:
-    case SmClassElement:
-    case SmClassSection: return true;
-    default: return false;
-    }
+    return kLinksFurther[storageClass];
 }
 
 // The scalar number an argument formal reads when its actual is a
@@ -657,7 +651,6 @@ void fusedSpill(SmStackState& st, const FusedEntry* local, int32_t depth)
                 en.value.data.real = l.number.r;
             }
         }
-        st.last = &en;
     }
 }
 
@@ -1098,9 +1091,8 @@ void markForBodies(SmDecodedCode& d)
     const uint8_t* code = fn->code;
     d.version = smstate().functions.version;
     d.code = code;
-    d.codeSize = size;
+    d.counts = smexerecordcounts(fn);
     d.variables = fn->variables;
-    d.varCount = fn->varCount;
     d.global = global;
     d.locals = false;
     for (int32_t k = 0; fn->variables && !global && k < fn->varCount; ++k)
@@ -1214,6 +1206,8 @@ inline bool byteCodeOnly(const SmState& s)
 bool doReturn(SmExecFrame* f, bool withValue, SmValue* result);
 bool endReturn(SmExecFrame* f, bool plain, SmValue* result);
 bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target);
+inline SmStackEntry* quickReturnEntry(const SmExecFrame* f);
+inline void quickReturnInto(SmExecFrame* f, SmStackEntry* en);
 void call(SmExecFrame* f, bool special);
 void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site = nullptr);
 [[gnu::always_inline]] inline void callPoppedAt(SmExecFrame* f, bool special, int32_t count, SmCallSite* site);
@@ -1551,10 +1545,11 @@ struct BodyRun {
 constexpr int32_t kBodyStopped = INT32_MIN;
 
 // The passes of a FOR body (see forBody) with nothing to check, and the
-// loop's steps, until the loop ends.
+// loop's steps, until the loop ends. Out of line, so that its loop keeps
+// its values in registers whatever the rest of forBody needs.
 template <bool Integer>
-[[gnu::always_inline]] inline void quietPasses(const SmDecodedOp* ops, const SmTypedStep* steps, int32_t first,
-                                               int32_t at, SmValue* v, const SmControlBlock* b)
+[[gnu::noinline]] void quietPasses(const SmDecodedOp* ops, const SmTypedStep* steps, int32_t first, int32_t at,
+                                   SmValue* v, const SmControlBlock* b)
 {
     do {
         for (int32_t i = first; i != at;) {
@@ -1610,7 +1605,6 @@ template <bool Integer>
                 return {i + 1, 0};
             typedSteps(q);
             held = ops[o.jump - 1].op == SmOprEqual ? &o : nullptr;
-            st.last = &st.entries[st.depth + (held ? 1 : 0)];
             i = o.jump;
         } while (i != at);
         // As kDecForLoop, on the block and variable the frame keeps.
@@ -1631,9 +1625,9 @@ template <bool Integer>
     // frame's FOR block or its end, the options, the run's stop, the function
     // table or the hooks: each later pass finds what that one found, and a
     // notify call would find no hook again. Its statements and assignments
-    // store the frame's place and line, the function's offset and line and
-    // the stack's last entry as that pass left them, with nothing to read
-    // them between: the assignments' steps and the loop's step are left.
+    // store the frame's place and line and the function's offset and line
+    // as that pass left them, with nothing to read them between: the
+    // assignments' steps and the loop's step are left.
     if (f->loopVariable->dataType == SmTypeInteger)
         quietPasses<true>(ops, steps, p.jump + 1, at, f->loopVariable, f->loopBlock);
     else
@@ -1732,7 +1726,6 @@ Decoded decodedRun(SmValue* result)
                 continue;
             }
             // A comparison tested at once: the branch without the entry.
-            st.last = &st.entries[st.depth + depth];
             if (!branch(next, en->number.i))
                 goto stopped;
             continue;
@@ -1746,7 +1739,6 @@ Decoded decodedRun(SmValue* result)
                 kind = kDecExpression;
                 goto dispatch;
             }
-            st.last = &st.entries[st.depth + depth];
             if (!branch(op + o.expressionOps, holds))
                 goto stopped;
             continue;
@@ -1765,7 +1757,6 @@ Decoded decodedRun(SmValue* result)
                 target.copy = true;
                 target.logical = false;
             }
-            st.last = &st.entries[st.depth + depth];
             done = true;
             op = ops + o.jump;
             if (op->kind == kDecForLoop)
@@ -1793,7 +1784,6 @@ Decoded decodedRun(SmValue* result)
                 target.copy = true;
                 target.logical = false;
             }
-            st.last = &st.entries[st.depth + depth];
             op += 2 + x.expressionOps;
             continue;
         }
@@ -1831,7 +1821,6 @@ Decoded decodedRun(SmValue* result)
                     // As quickTwo pops them, but for the emptying of their
                     // numbers, which lie above the top then: every push
                     // writes its entry whole.
-                    st.last = &st.entries[st.depth - 2];
                     st.depth -= 2;
                     both = true;
                 } else if (quickTwo(e, st, &x, &y)) {
@@ -1894,7 +1883,6 @@ Decoded decodedRun(SmValue* result)
             } else {
                 depth -= 2;
             }
-            st.last = &st.entries[st.depth + depth];
             ++op;
             continue;
         }
@@ -2006,7 +1994,6 @@ Decoded decodedRun(SmValue* result)
             int32_t truth = 0;
             if (depth > 0 && local[depth - 1].logical) {
                 truth = local[--depth].number.i;
-                st.last = &st.entries[st.depth + depth];
             } else if (depth > 0 || !quickLogical(e, st, &truth)) {
                 goto stop;
             }
@@ -2039,12 +2026,10 @@ Decoded decodedRun(SmValue* result)
             heldOperand(argument, &f->arguments[0]);
             verifyMemory(kVerifyCall);
             f->position = f->start + c.at + 3;
-            f->callArgumentCount = 1;
             heldOperand(FusedEntry{o.variable, false, false, {}}, &f->scratch1);
             if (depth > 0)
                 fusedSpill(st, local, depth);
             depth = 0;
-            st.last = &st.entries[st.depth];
             callPoppedAt(f, false, 1, &d->sites[static_cast<size_t>(c.word)]);
             if (!resume())
                 return Decoded::WentOn;
@@ -2069,12 +2054,10 @@ Decoded decodedRun(SmValue* result)
             } else {
                 verifyMemory(kVerifyCall);
                 f->position = f->start + o.at + 3;
-                f->callArgumentCount = count;
                 heldOperand(local[below], &f->scratch1);
                 if (below > 0)
                     fusedSpill(st, local, below);
                 depth = 0;
-                st.last = &st.entries[st.depth];
                 callPopped(f, false, count, &d->sites[static_cast<size_t>(o.word)]);
             }
             if (!resume())
@@ -2099,10 +2082,15 @@ Decoded decodedRun(SmValue* result)
         returnAt:
             f->function->codeOffset = op->at;
             f->position = f->start + op->at + (op->kind == kDecEnd ? 0 : 1);
-            if (op->op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], &f->scratch2)) {
-                // The value held goes straight into the return's record.
+            if (SmStackEntry* const to = op->op == SmOprReturnExpr && depth == 1 ? quickReturnEntry(f) : nullptr;
+                op->op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], to ? &to->value : &f->scratch2)) {
+                // The value held goes straight into the return's record, or
+                // for a quick return into the caller's copy: the frame's
+                // record of it would go with the frame.
                 depth = 0;
-                if (endReturn(f, true, result))
+                if (to)
+                    quickReturnInto(f, to);
+                else if (endReturn(f, true, result))
                     return Decoded::RunEnded;
             } else {
                 if (depth > 0)
@@ -2743,9 +2731,22 @@ bool popPlainResult(const SmExecState& e, SmStackState& st, SmValue* target)
     default: return false;
     }
     --st.depth;
-    st.last = &en;
     smexesetempty(en.value);
     return true;
+}
+
+// The record holding a held variable's value, as the walk finds it: an
+// argument formal's in its two links when its actual refers to a record
+// that holds its own value.
+inline SmValue* heldHolder(SmValue* v)
+{
+    if (v->storageClass == SmClassArgument || v->storageClass == SmClassInput) {
+        const SmValue* actual = smsymargumentrecord(v);
+        if (actual && actual->storageClass == SmClassReference && actual->data.value &&
+            !linksFurther(actual->data.value->storageClass))
+            return actual->data.value;
+    }
+    return smsymwalk(v, false);
 }
 
 // A held entry as the return's pop takes it once pushed: the record
@@ -2758,7 +2759,7 @@ bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
     if (st.depth >= SmStackSize)
         return false;
     if (held.variable) {
-        if (!plainRecord(smsymwalk(held.variable, false), target))
+        if (!plainRecord(heldHolder(held.variable), target))
             return false;
     } else {
         const int32_t kind = held.logical ? SmStackLogical : (held.number.integer ? SmStackInteger : SmStackReal);
@@ -2768,8 +2769,6 @@ bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target)
         else
             target->data.integer = held.number.i; // a truth value's word too
     }
-    SmStackEntry& en = st.entries[st.depth];
-    st.last = &en;
     return true;
 }
 
@@ -2793,7 +2792,6 @@ bool popPlainOperand(const SmExecState& e, SmStackState& st, SmValue* target, bo
         return false;
     }
     --st.depth;
-    st.last = &en;
     smexesetempty(en.value);
     return true;
 }
@@ -2834,7 +2832,6 @@ inline void pushPlainResult(SmStackState& st, const SmExecFrame* f)
     SmStackEntry& en = st.entries[st.depth++];
     en.kind = SmStackCopy;
     copyFields(&en.value, f->scratch2);
-    st.last = &en;
 }
 
 // The level's argument records freed.
@@ -2848,20 +2845,35 @@ inline void leaveLevel(SmCallFrame& level)
 // The return of a plain result to a caller when none of fullReturn's steps
 // runs code outside the run loop: no temporaries on the level, no exit trace
 // line or picket check, no storage or SWITCH string to free, room on the
-// stack. What they do then, without a call; false touches nothing.
-inline bool quickReturn(SmExecFrame* f)
+// stack. What they do then, without a call.
+
+// Where the caller's copy of the result goes when quickReturn can run; null
+// when it cannot. Nothing is changed either way.
+inline SmStackEntry* quickReturnEntry(const SmExecFrame* f)
+{
+    SmState& s = smstate();
+    const SmExecState& e = s.exec;
+    const int32_t level = e.currentLevel;
+    const SmFunction* fn = f->function;
+    if (level < 0 || level > SmMaxCallLevel || f->runOwner || f->blocksOpened || (s.options.traceWord & 0x48) ||
+        s.options.picketCheck || fn->dynamicStorage || !f->decoded || f->decodedVersion != s.functions.version ||
+        f->decoded->locals)
+        return nullptr;
+    const SmCallFrame& frame = e.levels[level];
+    if (frame.temps || frame.stackBase >= SmStackSize)
+        return nullptr;
+    return &s.stack.entries[frame.stackBase];
+}
+
+// quickReturn's steps once quickReturnEntry gave the entry, whose record
+// already holds the result: the entry is pushed as the caller's copy.
+inline void quickReturnInto(SmExecFrame* f, SmStackEntry* en)
 {
     SmState& s = smstate();
     SmExecState& e = s.exec;
     const int32_t level = e.currentLevel;
     SmFunction* fn = f->function;
-    if (level < 0 || level > SmMaxCallLevel || f->runOwner || f->blocksOpened || (s.options.traceWord & 0x48) ||
-        s.options.picketCheck || fn->dynamicStorage || !f->decoded || f->decodedVersion != s.functions.version ||
-        f->decoded->locals)
-        return false;
     SmCallFrame& frame = e.levels[level];
-    if (frame.temps || frame.stackBase >= SmStackSize)
-        return false;
     fn->flags &= ~SmFuncRunning;
     smexerecordidleat(e, level, fn);
     if (e.journalLevel >= level - 1)
@@ -2872,9 +2884,20 @@ inline bool quickReturn(SmExecFrame* f)
     f->previous = e.freeFrames; // as releaseFrame keeps it
     e.freeFrames = f;
     leaveLevel(frame);
-    s.stack.depth = frame.stackBase; // as smexestackrestore leaves it
     e.currentLevel = level - 1;
-    pushPlainResult(s.stack, f);
+    // As smexestackrestore leaves the stack, with the copy pushed.
+    en->kind = SmStackCopy;
+    s.stack.depth = frame.stackBase + 1;
+}
+
+// False touches nothing.
+inline bool quickReturn(SmExecFrame* f)
+{
+    SmStackEntry* en = quickReturnEntry(f);
+    if (!en)
+        return false;
+    copyFields(&en->value, f->scratch2);
+    quickReturnInto(f, en);
     return true;
 }
 
@@ -2945,7 +2968,6 @@ void call(SmExecFrame* f, bool special)
     if (!need(f, 2))
         return;
     const int32_t count = readInt16(f);
-    f->callArgumentCount = count;
     if (count > SmMaxCallArguments || count < 0) {
         smerrorvoid(104, 7000003);
         return;
@@ -3038,7 +3060,6 @@ void run(SmValue* result)
                     en.value = *v;
                     en.value.storageClass = SmClassReference;
                     en.value.data.value = v;
-                    s.stack.last = &en;
                 } else {
                     smexepushref(v);
                 }

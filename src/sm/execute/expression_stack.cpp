@@ -57,7 +57,6 @@ SmStackEntry* push(int32_t kind)
     SmStackEntry& e = s.entries[s.depth++];
     e.kind = kind;
     smvalinit(&e.value);
-    s.last = &e;
     return &e;
 }
 
@@ -70,7 +69,6 @@ SmStackEntry* pop()
         return nullptr;
     }
     SmStackEntry& e = s.entries[--s.depth];
-    s.last = &e;
     return &e;
 }
 
@@ -218,7 +216,6 @@ int32_t smexetopkind(int32_t n)
         if (type == SmTypeReal) {
             kind = 2;
         } else if (type != SmTypeInteger) {
-            s.last = &e;
             wrongType(e);
             return 0;
         }

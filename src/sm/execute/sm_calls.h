@@ -106,8 +106,33 @@ inline bool smexeargumentsmatch(const SmFunction* f, int32_t count, SmValue* arg
     return true;
 }
 
+// Whether smexeargumentsmatch takes one actual that is its own holder (a
+// literal record), without the walk and the reports: true only where it
+// would be; anything else is left to it, which reports it.
+[[gnu::always_inline]] inline bool smexeoneliteralmatches(const SmFunction* f, const SmValue& actual)
+{
+    if (!f->variables || (f->flags & SmFuncGlobal))
+        return false;
+    int32_t highest = -1;
+    const int32_t have = actual.dataType & SmTypeMask;
+    const bool bounded = actual.bounds != nullptr;
+    for (int32_t k = 0; k < f->varCount; ++k) {
+        const SmValue* formal = f->variables[k];
+        if (!formal || (formal->storageClass != SmClassArgument && formal->storageClass != SmClassInput))
+            continue;
+        const int32_t position = formal->data.argumentSlot;
+        if (position > highest)
+            highest = position;
+        if (position != 0)
+            continue;
+        if ((formal->bounds != nullptr) != bounded || (formal->dataType & SmTypeMask) != have)
+            return false;
+    }
+    return highest == 0;
+}
+
 // Step 7: the new level with class-18 records of the actual arguments' holders.
-inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments)
+inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments, bool literals = false)
 {
     SmExecState& e = smstate().exec;
     const int32_t level = e.currentLevel + 1;
@@ -125,7 +150,8 @@ inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments)
     }
     SmValue* store = e.argumentStore[level];
     for (int32_t k = 0; k < count; ++k) {
-        SmValue* holder = smsymwalk(&arguments[k], false);
+        // A literal record holds its own value.
+        SmValue* holder = literals ? &arguments[k] : smsymwalk(&arguments[k], false);
         if (!holder)
             holder = &arguments[k];
         smsymargumentreference(holder, &store[k]);
@@ -169,7 +195,11 @@ inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments)
     if (start)
         slot = found.records ? &e.decoded[(*found.records)[found.position]] : smexedecodedslot(f);
     smexecalltrace(name);
-    if (!smexeargumentsmatch(f, count, arguments) || !smexeenterlevel(f, count, arguments))
+    // A call in place passes a held number as a literal record.
+    const bool literal = start && count == 1 && arguments[0].storageClass == SmClassLiteral;
+    const bool matches = literal ? smexeoneliteralmatches(f, arguments[0]) || smexeargumentsmatch(f, count, arguments)
+                                 : smexeargumentsmatch(f, count, arguments);
+    if (!matches || !smexeenterlevel(f, count, arguments, literal))
         return nullptr;
     e.levelRecords[e.currentLevel] = found;
     if (start)

@@ -42,9 +42,7 @@ struct SmExecFrame {
     const uint8_t* position;
     const uint8_t* start;
     const uint8_t* end;
-    int32_t callArgumentCount;
     int32_t lineWord;
-    int32_t level; // the call level it runs at
     int32_t runOwner; // 1 for the first frame of a run
     int32_t pendingCount;
     SmPendingClass pending[SmPendingClasses];

@@ -6,6 +6,7 @@
 #include "sm/symfunc/sm_values.h"
 #include "utilities/memory/tracked_alloc.h"
 
+#include <cstddef>
 #include <cstring>
 
 // The memory application of the executor's blocks (frames, argument stores,
@@ -62,12 +63,20 @@ inline SmDecodedCode* smexedecodedslot(const SmFunction* fn)
     return &smstate().exec.decoded[(at - first) / sizeof(SmFunction)];
 }
 
+// A record's variable count and code size, read as one word.
+inline uint64_t smexerecordcounts(const SmFunction* fn)
+{
+    static_assert(offsetof(SmFunction, codeSize) == offsetof(SmFunction, varCount) + sizeof(int32_t));
+    uint64_t counts;
+    std::memcpy(&counts, &fn->varCount, sizeof counts);
+    return counts;
+}
+
 // Whether d was decoded from the record's code as it stands.
 inline bool smexedecodedcurrent(const SmFunction* fn, const SmDecodedCode& d)
 {
-    return d.version == smstate().functions.version && d.code == fn->code &&
-           d.codeSize == (fn->codeSize > 0 ? fn->codeSize : 0) && d.variables == fn->variables &&
-           d.varCount == fn->varCount && d.global == ((fn->flags & SmFuncGlobal) != 0);
+    return d.version == smstate().functions.version && d.code == fn->code && d.counts == smexerecordcounts(fn) &&
+           d.variables == fn->variables && d.global == ((fn->flags & SmFuncGlobal) != 0);
 }
 
 // The record's decoded code (slot is its decoded form, smexedecodedslot's)
@@ -90,11 +99,9 @@ inline SmDecodedCode* smexecurrentdecoded(const SmFunction* fn, SmDecodedCode* s
     }
     f->previous = e.frame;
     f->function = fn;
-    f->level = e.currentLevel;
     f->runOwner = 0;
     f->pendingCount = 0;
     f->rangeCount = 0;
-    f->callArgumentCount = 0;
     f->lineWord = 0;
     f->decoded = smexecurrentdecoded(fn, slot);
     f->decodedVersion = smstate().functions.version;
