@@ -17,6 +17,7 @@
 #include "index_check.h"
 #include "platform/schema/tables.h"
 #include "store_fixture.h"
+#include "support/page_rows.h"
 #include "utilities/hash/handle_registry.h"
 
 namespace {
@@ -347,31 +348,6 @@ TEST_F(PersistentSegments, StoreRollsOutAtCommitAndBackInAtOpen)
     EXPECT_LT(q.segment, segments);
 }
 
-// The store's page rows other than the root information's (which holds
-// this process's addresses), as the file holds them.
-std::vector<std::string> storedPageRows(const std::string& file)
-{
-    sqlite3* db = nullptr;
-    std::vector<std::string> rows;
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT id, cur_size, capacity, checksum, packed, hex(data) FROM kdb_page "
-                                 "WHERE flag <> 1 ORDER BY id",
-                                 -1, &st, nullptr),
-              SQLITE_OK);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        std::string row;
-        for (int c = 0; c < 6; ++c) {
-            const unsigned char* text = sqlite3_column_text(st, c);
-            row += (text ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
-        }
-        rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
 
 // The pages packed ahead are the dirty mapped segments' at the sizes the
 // roll-out gives them: the commit takes every row but that of a page
@@ -417,7 +393,8 @@ TEST_F(PersistentSegments, PagesPackedAheadAreTheDirtySegmentsAtTheirRollOutSize
         fill(records[1000], 0x77);  // a listed page, after its copy
         ASSERT_EQ(file_->commit(), 0);
         EXPECT_EQ(kdbCacheRowsTakenAhead(*dbStoreCache()), ahead ? made - 1 : 0);
-        rows[ahead] = storedPageRows(file_->path());
+        // The root information holds this process's addresses.
+        rows[ahead] = storedPageRows(file_->path(), "flag <> 1");
     }
     EXPECT_EQ(rows[1], rows[0]);
 }

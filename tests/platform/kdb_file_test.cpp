@@ -11,6 +11,7 @@
 
 #include "platform/kdb/file_flusher.h"
 #include "platform/kdb_fixture.h"
+#include "support/page_rows.h"
 
 namespace {
 
@@ -497,27 +498,6 @@ void writeLongPages(const KdbSchema& schema, Database& db, const std::string& fi
   KdbSession::close(&db);
 }
 
-// Every stored page row as the file holds it.
-std::vector<std::string> pageRows(const std::string& file) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT id, cur_size, capacity, checksum, packed, hex(data) FROM kdb_page ORDER BY id",
-                               -1, &st, nullptr),
-            SQLITE_OK);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string row;
-    for (int c = 0; c < 6; ++c) {
-      const unsigned char* text = sqlite3_column_text(st, c);
-      row += (text ? std::string(reinterpret_cast<const char*>(text)) : std::string("NULL")) + "|";
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return rows;
-}
 
 // A long commit makes its rows ahead of the writer: they are the rows that
 // commits of one page each store, and read back byte for byte.
@@ -529,9 +509,9 @@ TEST_F(KdbFileTest, ALongCommitStoresThePagesAsShortCommitsDo) {
   const uint64_t afterLong = FileFlusher::flushes();
   writeLongPages(schema(), db, path("short.db"), false);
   EXPECT_EQ(FileFlusher::flushes(), afterLong);
-  const std::vector<std::string> rows = pageRows(path("long.db"));
+  const std::vector<std::string> rows = storedPageRows(path("long.db"));
   ASSERT_EQ(rows.size(), size_t(kLongPages));
-  EXPECT_EQ(rows, pageRows(path("short.db")));
+  EXPECT_EQ(rows, storedPageRows(path("short.db")));
   int32_t packed = 0;
   for (int32_t i = 0; i < kLongPages; ++i) packed += storedPage(path("long.db"), i + 1).packed != AsIs;
   EXPECT_EQ(packed, kLongPages - kLongPages / 4);  // the dense quarter stays as it is
@@ -658,7 +638,7 @@ TEST_F(KdbFileTest, RowsMadeAheadStoreWhatTheCommitWouldStore) {
       ASSERT_EQ(db.commit(), KdbResult::Success);
       EXPECT_EQ(kdbCacheRowsTakenAhead(cache), ahead ? k.taken : 0);
       KdbSession::close(&db);
-      rows[ahead] = pageRows(path(file));
+      rows[ahead] = storedPageRows(path(file));
       std::remove(path(file).c_str());
     }
     EXPECT_EQ(rows[1], rows[0]);
@@ -729,7 +709,7 @@ class OtherWriter {
 TEST_F(KdbFileTest, ALongCommitThatFailsPartWayLeavesTheCommittedFile) {
   Database db;
   writeLongPages(schema(), db, path("model.db"), true);
-  const std::vector<std::string> before = pageRows(path("model.db"));
+  const std::vector<std::string> before = storedPageRows(path("model.db"));
   sqlExec(path("model.db"),
           "CREATE TRIGGER refuse BEFORE UPDATE ON kdb_page WHEN new.id = 60 BEGIN SELECT RAISE(ABORT, 'refused'); END");
   OtherWriter other(path("model.db"), schema());
@@ -746,7 +726,7 @@ TEST_F(KdbFileTest, ALongCommitThatFailsPartWayLeavesTheCommittedFile) {
   EXPECT_TRUE(other.refused());
   KdbSession::close(&db);
   sqlExec(path("model.db"), "DROP TRIGGER refuse");
-  EXPECT_EQ(pageRows(path("model.db")), before);
+  EXPECT_EQ(storedPageRows(path("model.db")), before);
 }
 
 // New pages take the number after the highest stored one, whatever was
@@ -825,7 +805,7 @@ TEST_F(KdbFileTest, PagesNeverWrittenStoreTheChecksumOfTheirZeros) {
   fill(db.getCacheFile(), 3, 4, false);
   ASSERT_EQ(db.commit(), KdbResult::Success);
   KdbSession::close(&db);
-  const std::vector<std::string> rows = pageRows(path("model.db")), ref = pageRows(path("ref.db"));
+  const std::vector<std::string> rows = storedPageRows(path("model.db")), ref = storedPageRows(path("ref.db"));
   ASSERT_EQ(rows.size(), 4u);
   ASSERT_EQ(ref.size(), 4u);
   auto field = [](const std::string& row, int k) {

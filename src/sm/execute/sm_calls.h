@@ -68,6 +68,12 @@ inline void smexecalltrace(const char* name)
     e.traceIndent = next < 100 ? next : next % 100;
 }
 
+// Whether a function's variable is one of its argument formals.
+inline bool smexeisformal(const SmValue* v)
+{
+    return v && (v->storageClass == SmClassArgument || v->storageClass == SmClassInput);
+}
+
 inline bool smexeargumentsmatch(const SmFunction* f, int32_t count, SmValue* arguments)
 {
     if (!f->variables || (f->flags & SmFuncGlobal))
@@ -75,7 +81,7 @@ inline bool smexeargumentsmatch(const SmFunction* f, int32_t count, SmValue* arg
     int32_t highest = -1;
     for (int32_t k = 0; k < f->varCount; ++k) {
         const SmValue* formal = f->variables[k];
-        if (!formal || (formal->storageClass != SmClassArgument && formal->storageClass != SmClassInput))
+        if (!smexeisformal(formal))
             continue;
         const int32_t position = formal->data.argumentSlot;
         if (position > highest)
@@ -118,7 +124,7 @@ inline bool smexeargumentsmatch(const SmFunction* f, int32_t count, SmValue* arg
     const bool bounded = actual.bounds != nullptr;
     for (int32_t k = 0; k < f->varCount; ++k) {
         const SmValue* formal = f->variables[k];
-        if (!formal || (formal->storageClass != SmClassArgument && formal->storageClass != SmClassInput))
+        if (!smexeisformal(formal))
             continue;
         const int32_t position = formal->data.argumentSlot;
         if (position > highest)
