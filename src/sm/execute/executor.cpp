@@ -1207,6 +1207,7 @@ bool doReturn(SmExecFrame* f, bool withValue, SmValue* result);
 bool endReturn(SmExecFrame* f, bool plain, SmValue* result);
 bool popHeldResult(SmStackState& st, const FusedEntry& held, SmValue* target);
 inline SmStackEntry* quickReturnEntry(const SmExecFrame* f);
+inline SmStackEntry* quickReturnEntryRunning(const SmExecFrame* f, const SmDecodedCode& running);
 inline void quickReturnInto(SmExecFrame* f, SmStackEntry* en);
 void call(SmExecFrame* f, bool special);
 void callPopped(SmExecFrame* f, bool special, int32_t count, SmCallSite* site = nullptr);
@@ -2082,7 +2083,7 @@ Decoded decodedRun(SmValue* result)
         returnAt:
             f->function->codeOffset = op->at;
             f->position = f->start + op->at + (op->kind == kDecEnd ? 0 : 1);
-            if (SmStackEntry* const to = op->op == SmOprReturnExpr && depth == 1 ? quickReturnEntry(f) : nullptr;
+            if (SmStackEntry* const to = op->op == SmOprReturnExpr && depth == 1 ? quickReturnEntryRunning(f, *d) : nullptr;
                 op->op == SmOprReturnExpr && depth == 1 && popHeldResult(st, local[0], to ? &to->value : &f->scratch2)) {
                 // The value held goes straight into the return's record, or
                 // for a quick return into the caller's copy: the frame's
@@ -2847,22 +2848,36 @@ inline void leaveLevel(SmCallFrame& level)
 // line or picket check, no storage or SWITCH string to free, room on the
 // stack. What they do then, without a call.
 
-// Where the caller's copy of the result goes when quickReturn can run; null
-// when it cannot. Nothing is changed either way.
-inline SmStackEntry* quickReturnEntry(const SmExecFrame* f)
+// Where the caller's copy of the result goes when quickReturn can run, given
+// whether f's decoded form has no locals and is current; null when it cannot.
+// Nothing is changed either way.
+[[gnu::always_inline]] inline SmStackEntry* quickReturnEntryAs(const SmExecFrame* f, bool currentWithoutLocals)
 {
     SmState& s = smstate();
     const SmExecState& e = s.exec;
     const int32_t level = e.currentLevel;
     const SmFunction* fn = f->function;
     if (level < 0 || level > SmMaxCallLevel || f->runOwner || f->blocksOpened || (s.options.traceWord & 0x48) ||
-        s.options.picketCheck || fn->dynamicStorage || !f->decoded || f->decodedVersion != s.functions.version ||
-        f->decoded->locals)
+        s.options.picketCheck || fn->dynamicStorage || !currentWithoutLocals)
         return nullptr;
     const SmCallFrame& frame = e.levels[level];
     if (frame.temps || frame.stackBase >= SmStackSize)
         return nullptr;
     return &s.stack.entries[frame.stackBase];
+}
+
+inline SmStackEntry* quickReturnEntry(const SmExecFrame* f)
+{
+    return quickReturnEntryAs(f, f->decoded && f->decodedVersion == smstate().functions.version &&
+                                     !f->decoded->locals);
+}
+
+// quickReturnEntry in the decoded run, whose running form is f's decoded
+// form at the table's version: every step that may change the table either
+// stops the run, finds the version unchanged or takes the form again.
+inline SmStackEntry* quickReturnEntryRunning(const SmExecFrame* f, const SmDecodedCode& running)
+{
+    return quickReturnEntryAs(f, !running.locals);
 }
 
 // quickReturn's steps once quickReturnEntry gave the entry, whose record
