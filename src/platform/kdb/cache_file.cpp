@@ -542,10 +542,10 @@ class PackAhead {
   // Once stopped: gives r the row made of its page at its sizes, if any,
   // for r's helper to keep if the page still matches its copy.
   void lend(Row& r) {
-    auto it = std::lower_bound(rows_.begin(), rows_.end(), r.id, [](const Row& x, int32_t v) { return x.id < v; });
-    if (it == rows_.end() || it->id != r.id || !it->made || it->capacity != r.capacity || it->size != r.size) return;
-    r.copy = it->copy;
-    r.row = it->row;
+    const Row* made = find(r.id);
+    if (!made || made->capacity != r.capacity || made->size != r.size) return;
+    r.copy = made->copy;
+    r.row = made->row;
     r.earlier = true;
   }
   // Once stopped: the memory of its rows, for a request it lent rows to.

@@ -203,8 +203,8 @@ inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments, bo
     smexecalltrace(name);
     // A call in place passes a held number as a literal record.
     const bool literal = start && count == 1 && arguments[0].storageClass == SmClassLiteral;
-    const bool matches = literal ? smexeoneliteralmatches(f, arguments[0]) || smexeargumentsmatch(f, count, arguments)
-                                 : smexeargumentsmatch(f, count, arguments);
+    const bool matches =
+        (literal && smexeoneliteralmatches(f, arguments[0])) || smexeargumentsmatch(f, count, arguments);
     if (!matches || !smexeenterlevel(f, count, arguments, literal))
         return nullptr;
     e.levelRecords[e.currentLevel] = found;
