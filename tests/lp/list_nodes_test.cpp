@@ -171,7 +171,8 @@ protected:
         char block[64];
         const auto bytes = static_cast<int32_t>(values.size() * 4);
         std::memcpy(block, &bytes, 4);
-        std::memcpy(block + 4, values.begin(), values.size() * 4);
+        if (values.size())  // an empty list's begin() may be null
+            std::memcpy(block + 4, values.begin(), values.size() * 4);
         return atom(LP_BLOB, block, 4 + bytes);
     }
 };
