@@ -74,10 +74,14 @@ inline bool smexeisformal(const SmValue* v)
     return v && (v->storageClass == SmClassArgument || v->storageClass == SmClassInput);
 }
 
-inline bool smexeargumentsmatch(const SmFunction* f, int32_t count, SmValue* arguments)
+// The argument checks of a call. Quiet: the actuals are literal records
+// (their own holders, so not walked) and a mismatch gives false without a
+// report, leaving it to the reporting form.
+template <bool Quiet>
+[[gnu::always_inline]] inline bool smexeargumentscheck(const SmFunction* f, int32_t count, SmValue* arguments)
 {
     if (!f->variables || (f->flags & SmFuncGlobal))
-        return count == 0 || (smerrorvoid(103, 7000003), false);
+        return count == 0 || (!Quiet && (smerrorvoid(103, 7000003), false));
     int32_t highest = -1;
     for (int32_t k = 0; k < f->varCount; ++k) {
         const SmValue* formal = f->variables[k];
@@ -88,7 +92,7 @@ inline bool smexeargumentsmatch(const SmFunction* f, int32_t count, SmValue* arg
             highest = position;
         if (position < 0 || position >= count)
             continue;
-        const SmValue* actual = smsymwalk(&arguments[position], false);
+        const SmValue* actual = Quiet ? nullptr : smsymwalk(&arguments[position], false);
         if (!actual)
             actual = &arguments[position];
         const int32_t want = formal->dataType & SmTypeMask;
@@ -97,44 +101,27 @@ inline bool smexeargumentsmatch(const SmFunction* f, int32_t count, SmValue* arg
         if (!ok && formal->storageClass == SmClassInput && (formal->bounds != nullptr) == (actual->bounds != nullptr))
             ok = (want == SmTypeInteger && have == SmTypeReal) || (want == SmTypeReal && have == SmTypeInteger);
         if (!ok) {
-            smerrorname(103, 7000001, formal->name);
+            if (!Quiet)
+                smerrorname(103, 7000001, formal->name);
             return false;
         }
     }
     if (highest < count - 1) {
-        smerrorvoid(103, 7000003);
+        if (!Quiet)
+            smerrorvoid(103, 7000003);
         return false;
     }
     if (highest >= count) {
-        smerrorvoid(103, 7000002);
+        if (!Quiet)
+            smerrorvoid(103, 7000002);
         return false;
     }
     return true;
 }
 
-// Whether smexeargumentsmatch takes one actual that is its own holder (a
-// literal record), without the walk and the reports: true only where it
-// would be; anything else is left to it, which reports it.
-[[gnu::always_inline]] inline bool smexeoneliteralmatches(const SmFunction* f, const SmValue& actual)
+inline bool smexeargumentsmatch(const SmFunction* f, int32_t count, SmValue* arguments)
 {
-    if (!f->variables || (f->flags & SmFuncGlobal))
-        return false;
-    int32_t highest = -1;
-    const int32_t have = actual.dataType & SmTypeMask;
-    const bool bounded = actual.bounds != nullptr;
-    for (int32_t k = 0; k < f->varCount; ++k) {
-        const SmValue* formal = f->variables[k];
-        if (!smexeisformal(formal))
-            continue;
-        const int32_t position = formal->data.argumentSlot;
-        if (position > highest)
-            highest = position;
-        if (position != 0)
-            continue;
-        if ((formal->bounds != nullptr) != bounded || (formal->dataType & SmTypeMask) != have)
-            return false;
-    }
-    return highest == 0;
+    return smexeargumentscheck<false>(f, count, arguments);
 }
 
 // Step 7: the new level with class-18 records of the actual arguments' holders.
@@ -204,7 +191,7 @@ inline bool smexeenterlevel(SmFunction* f, int32_t count, SmValue* arguments, bo
     // A call in place passes a held number as a literal record.
     const bool literal = start && count == 1 && arguments[0].storageClass == SmClassLiteral;
     const bool matches =
-        (literal && smexeoneliteralmatches(f, arguments[0])) || smexeargumentsmatch(f, count, arguments);
+        (literal && smexeargumentscheck<true>(f, 1, arguments)) || smexeargumentsmatch(f, count, arguments);
     if (!matches || !smexeenterlevel(f, count, arguments, literal))
         return nullptr;
     e.levelRecords[e.currentLevel] = found;
