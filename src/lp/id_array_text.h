@@ -1,4 +1,4 @@
 #pragma once
-// Pick-list text of one keyword and a plain id array, runs of ids folded
-// into ranges: "Node 1:3,7,10:16:3" (appintarraylistbuild and its users).
+// Pick-list texts of id arrays (a string variable, a geometry kind's keyword),
+// over the plain builder in utilities/strings/id_list_text.h.
 #include "feak7/picklist.h"

@@ -11,7 +11,7 @@
 
 #include "evaluated_texts.h"
 #include "fields/eval/field_expr.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 
 namespace {
 

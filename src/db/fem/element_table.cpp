@@ -19,7 +19,7 @@
 #include "db/util/record_heap.h"
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "utilities/output/message_prompt.h"
 
 namespace {

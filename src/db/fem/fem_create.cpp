@@ -17,7 +17,7 @@
 #include "db/util/store_status.h"
 #include "db/util/table_class.h"
 #include "platform/kdb/database.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "utilities/util/equal_pairs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "db/fem/node_element_links.h"
 #include "db/fem/node_table.h"
 #include "db/util/store_status.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "feak7/elements.h"
 #include "feak7/picklist.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "utilities/output/message_display.h"
 #include "utilities/util/array_ops.h"
 

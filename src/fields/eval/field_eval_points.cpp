@@ -16,7 +16,7 @@
 #include "fields/eval/table_lookup.h"
 #include "fields/femeval/fem_field_eval.h"
 #include "loadsbcs/femeval/vector_frames.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "sgm/builders/pool_words.h"
 #include "utilities/output/message_display.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "param/eval/current_params.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "utilities/util/vector_math.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "fields/femeval/lagrange_weights.h"
 #include "fields/femeval/point_location.h"
 #include "loadsbcs/femeval/load_ordering.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "sgm/builders/pool_words.h"
 #include "utilities/util/array_sort.h"
 

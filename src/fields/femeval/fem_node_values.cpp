@@ -9,7 +9,7 @@
 #include "db/fa/lbc/lbc_fem_writers.h"
 #include "fields/eval/table_lookup.h"
 #include "fields/femeval/fem_field_eval.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "sgm/builders/pool_words.h"
 #include "utilities/output/message_display.h"
 #include "utilities/util/array_sort.h"

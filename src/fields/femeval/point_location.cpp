@@ -15,7 +15,7 @@
 #include "fields/femeval/param_inversion.h"
 #include "loadsbcs/femeval/element_maps.h"
 #include "loadsbcs/femeval/vector_frames.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "sgm/eval/coord_frames.h"
 #include "utilities/output/message_display.h"
 #include "utilities/util/array_sort.h"

@@ -31,7 +31,7 @@
 #include "loadsbcs/femeval/value_orientation.h"
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/app_region.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/memory/word_pool.h"
 #include "utilities/output/message_display.h"

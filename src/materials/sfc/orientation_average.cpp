@@ -8,7 +8,7 @@
 #include "materials/util/material_matrix.h"
 #include "materials/util/record_words.h"
 #include "materials/util/stiffness_terms.h"
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "sgm/eval/coord_frames.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "utilities/message/message_text.h"

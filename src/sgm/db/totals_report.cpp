@@ -1,6 +1,6 @@
 #include "sgm/db/totals_report.h"
 
-#include "lp/id_array_text.h"
+#include "utilities/strings/id_list_text.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/output/message_display.h"
 

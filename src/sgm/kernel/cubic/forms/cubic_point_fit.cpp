@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/cubic/seams/props_seams.h"
 #include "sgm/kernel/tess/tess_kernel.h"

@@ -1,4 +1,4 @@
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 
 int32_t NoOpReturnOne()
 {

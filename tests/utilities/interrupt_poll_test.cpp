@@ -1,7 +1,7 @@
 // The interrupt polls: nothing in this system asks a loop to stop.
 #include <gtest/gtest.h>
 
-#include "regions/interrupt_poll.h"
+#include "utilities/app/interrupt_poll.h"
 
 TEST(InterruptPoll, EveryPollAnswersContinue)
 {
