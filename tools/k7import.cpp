@@ -3,11 +3,18 @@
 // log goes to LOG, or to DATABASE.log; what the reader leaves out is
 // written there first, as "WARNING:" lines, and on standard error.
 //
+// On success it prints what the database holds afterwards, read back
+// through the library, and what the deck named that the database did not
+// gain.
+//
 // Exit codes: 0 the import ran and its log reports no failure; 1 the
-// database could not be had, the import could not be started, or the log
-// of the import reports a failure; 2 wrong arguments, a malformed or empty
-// deck, or a log that cannot be written (the database is then not
-// touched).
+// database could not be had, the import could not be started, the log of
+// the import reports a failure, or the library ended the import (one line
+// on standard error names the database and the log); 2 wrong arguments, a
+// malformed or empty deck, or a log that cannot be written (the database is
+// then not touched).
+#include "messages_beside.h"
+
 #include "deck_reader/deck.h"
 #include "deck_reader/reader_model.h"
 #include "deck_reader/text_copy.h"
@@ -17,6 +24,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +104,85 @@ bool ensure_database(const std::string& path)
     return true;
 }
 
+// The database and log of the run, for the line that a library failure
+// ending the process leaves.
+struct RunFiles
+{
+    std::string database, log;
+};
+
+void ReportEnd(int exitCode, void* data)
+{
+    const RunFiles& files = *static_cast<const RunFiles*>(data);
+    std::fprintf(stderr, "k7import: the import of %s ended early (status %d); the database keeps its last commit; see %s\n",
+                 files.database.c_str(), exitCode, files.log.c_str());
+    std::exit(kExitImportFailed);
+}
+
+std::string Counted(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What the deck named of each family, as the import was handed it.
+K7DatabaseCounts Named(const deck::Deck& parsed)
+{
+    K7DatabaseCounts named{};
+    named.nodes = static_cast<int>(parsed.nodes.size());
+    named.elements = static_cast<int>(parsed.elements.size());
+    named.groups = static_cast<int>(parsed.nsets.size() + parsed.elsets.size());
+    named.materials = static_cast<int>(parsed.materials.size());
+    named.properties = static_cast<int>(parsed.sections.size());
+    named.loadsAndBcs =
+        static_cast<int>(parsed.nodalLoads.size() + parsed.pressures.size() + 2 * parsed.contactPairs.size());
+    named.mpcs = static_cast<int>(parsed.equations.size());
+    named.steps = static_cast<int>(parsed.steps.size());
+    return named;
+}
+
+// The summary: what the database holds, then each family of which the
+// database gained less than the deck named.
+void PrintSummary(const std::string& database, const std::string& log, const deck::Deck& parsed,
+                  const K7DatabaseCounts& before, const K7DatabaseCounts& after)
+{
+    std::printf("k7import: %s holds %s, %s, %s, %s, %s, %s, %s, %s (log %s)\n", database.c_str(),
+                Counted(after.nodes, "node", "nodes").c_str(), Counted(after.elements, "element", "elements").c_str(),
+                Counted(after.groups, "group", "groups").c_str(),
+                Counted(after.materials, "material", "materials").c_str(),
+                Counted(after.properties, "property", "properties").c_str(),
+                Counted(after.loadsAndBcs, "load or boundary condition", "loads and boundary conditions").c_str(),
+                Counted(after.mpcs, "MPC", "MPCs").c_str(), Counted(after.steps, "step", "steps").c_str(),
+                log.c_str());
+    const K7DatabaseCounts named = Named(parsed);
+    struct Family
+    {
+        int K7DatabaseCounts::*count;
+        const char* what;
+    };
+    static const Family kFamilies[] = {
+        {&K7DatabaseCounts::nodes, "nodes"},
+        {&K7DatabaseCounts::elements, "elements"},
+        {&K7DatabaseCounts::groups, "node and element sets"},
+        {&K7DatabaseCounts::materials, "materials"},
+        {&K7DatabaseCounts::properties, "sections"},
+        {&K7DatabaseCounts::loadsAndBcs, "loads and boundary conditions"},
+        {&K7DatabaseCounts::mpcs, "equations"},
+        {&K7DatabaseCounts::steps, "steps"},
+    };
+    for (const Family& family : kFamilies)
+    {
+        const int gained = after.*family.count - before.*family.count;
+        if (gained >= named.*family.count)
+            continue;
+        std::string why;
+        if (family.count == &K7DatabaseCounts::groups)
+            why = ": sets of one name (an NSET and an ELSET) are one group, and a set whose name the "
+                  "database has already joins that group";
+        std::printf("k7import: the deck named %d %s, the database gained %d%s\n", named.*family.count,
+                    family.what, gained, why.c_str());
+    }
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: k7import DECK DATABASE [LOG]\n");
@@ -108,6 +195,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3 || argc > 4)
         return Usage();
+    tools::UseMessagesBesideProgram();
     std::string deckPath = argv[1];
     std::string database = argv[2];
     std::string log = argc == 4 ? argv[3] : database + ".log";
@@ -165,6 +253,14 @@ int main(int argc, char** argv)
     deck::ReaderModel model(parsed, database);
     if (!ensure_database(database))
         return kExitImportFailed;
+    RunFiles files{database, log};
+    K7SetTerminationHook(ReportEnd, &files);
+    K7DatabaseCounts before{};
+    if (int status = K7ReadDatabaseCounts(database.c_str(), &before); status != 0)
+    {
+        std::fprintf(stderr, "k7import: %s: the database cannot be opened (status %d)\n", database.c_str(), status);
+        return kExitImportFailed;
+    }
 
     CK7fea entry;
     IFMFeaModel* target = nullptr;
@@ -186,13 +282,13 @@ int main(int argc, char** argv)
                      log.c_str());
         return kExitImportFailed;
     }
-    std::printf("k7import: %zu nodes, %zu elements, %zu groups, %zu materials, %zu properties, "
-                "%zu loads and boundary conditions, %zu constraints, %zu steps handed to the import of %s "
-                "(log %s)\n",
-                parsed.nodes.size(), parsed.elements.size(),
-                parsed.nsets.size() + parsed.elsets.size(), parsed.materials.size(),
-                parsed.sections.size(),
-                parsed.nodalLoads.size() + parsed.pressures.size() + 2 * parsed.contactPairs.size(),
-                parsed.equations.size(), parsed.steps.size(), database.c_str(), log.c_str());
+    K7DatabaseCounts after{};
+    if (int status = K7ReadDatabaseCounts(database.c_str(), &after); status != 0)
+    {
+        std::fprintf(stderr, "k7import: %s: the database cannot be read back (status %d)\n", database.c_str(),
+                     status);
+        return kExitImportFailed;
+    }
+    PrintSummary(database, log, parsed, before, after);
     return 0;
 }

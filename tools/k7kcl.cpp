@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "feak7/kcl.h"
+#include "messages_beside.h"
 
 int main(int argc, char** argv)
 {
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: k7kcl SCRIPT\n");
         return 2;
     }
+    tools::UseMessagesBesideProgram();
     if (smstartup() != 0) {
         std::fprintf(stderr, "k7kcl: the interpreter cannot start\n");
         return 2;

@@ -1,10 +1,79 @@
 #include "feak7/database_entry.h"
 
+#include "db/fem/element_table.h"
+#include "db/fem/mpc_tables.h"
+#include "db/fem/node_table.h"
 #include "db/template/template_database.h"
+#include "db/util/database_session.h"
+#include "db/util/table_class.h"
+#include "platform/schema/tables.h"
+#include "utilities/output/output_hooks.h"
+#include "utilities/product/product_identity.h"
+#include "utilities/sys/terminate.h"
+
+namespace {
+
+void quiet(const char*) {}
+
+// Opening and closing say so as messages; a count is not worth a line.
+class QuietMessages {
+public:
+    QuietMessages() : saved_(xfuncgethooks())
+    {
+        OutputHooks hooks = saved_;
+        hooks.message = quiet;
+        xfuncsethooks(hooks);
+    }
+    ~QuietMessages() { xfuncsethooks(saved_); }
+    QuietMessages(const QuietMessages&) = delete;
+    QuietMessages& operator=(const QuietMessages&) = delete;
+
+private:
+    OutputHooks saved_;
+};
+
+int rowCount(const KdbEntity* entity)
+{
+    int32_t count = 0;
+    try {
+        if (entity == nullptr || Db::m_current->getCount(*entity, &count) != KdbResult::Success)
+            return 0;
+    } catch (const KdbException&) {
+        return 0;
+    }
+    return count;
+}
+
+} // namespace
 
 extern "C" int K7CreateDatabase(const char* path)
 {
     if (!path || !*path)
         return kTemplateNotWritten;
     return DbCreateFromTemplate(path);
+}
+
+extern "C" int K7ReadDatabaseCounts(const char* path, K7DatabaseCounts* counts)
+{
+    *counts = K7DatabaseCounts{};
+    QuietMessages quietly;
+    DbInitProductIdentity();
+    if (const int32_t status = DbOpenDatabase(path ? path : ""); status != 0)
+        return status;
+    const DbTableClass* classes = dbTableClasses();
+    counts->nodes = classes[kDbNodeClass].recordCount;
+    counts->elements = classes[kDbElementClass].recordCount;
+    counts->mpcs = classes[kDbMpcClass].recordCount;
+    counts->groups = rowCount(Group::entity);
+    counts->materials = rowCount(Material::entity);
+    counts->properties = rowCount(PhysPropRegion::entity);
+    counts->loadsAndBcs = rowCount(Lbc::entity);
+    counts->steps = rowCount(AnalysisStep::entity);
+    DbCloseDatabase();
+    return 0;
+}
+
+extern "C" void K7SetTerminationHook(K7TerminationHook hook, void* data)
+{
+    utlsetterminatehook(hook, data);
 }

@@ -2,6 +2,8 @@
 
 #include "support/file_text.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,8 +17,14 @@ K7importRun RunK7import(const TempDir& dir, const std::vector<std::string>& args
 
 namespace {
 
-K7importRun runTool(const std::string& name, const TempDir& dir, const std::vector<std::string>& args, bool inDir)
+K7importRun runTool(const std::string& name, const TempDir& dir, const std::vector<std::string>& args, bool inDir,
+                    const std::string& unset = "")
 {
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (unset.empty() || std::strncmp(*entry, (unset + "=").c_str(), unset.size() + 1) != 0)
+            environment.push_back(*entry);
+    environment.push_back(nullptr);
     std::string tool = std::string(F7_BUILD_DIR) + "/tools/" + name;
     std::vector<std::string> copies = args;
     std::vector<char*> argv;
@@ -34,7 +42,7 @@ K7importRun runTool(const std::string& name, const TempDir& dir, const std::vect
         posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
     pid_t pid = 0;
     K7importRun run;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environment.data()) == 0)
     {
         int status = 0;
         waitpid(pid, &status, 0);
@@ -57,4 +65,10 @@ K7importRun RunBuiltTool(const std::string& name, const TempDir& dir, const std:
 K7importRun RunBuiltToolIn(const std::string& name, const TempDir& dir, const std::vector<std::string>& args)
 {
     return runTool(name, dir, args, true);
+}
+
+K7importRun RunBuiltToolWithout(const std::string& name, const std::string& variable, const TempDir& dir,
+                                const std::vector<std::string>& args)
+{
+    return runTool(name, dir, args, false, variable);
 }

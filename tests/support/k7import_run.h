@@ -18,3 +18,6 @@ K7importRun RunK7import(const TempDir& dir, const std::vector<std::string>& args
 K7importRun RunBuiltTool(const std::string& name, const TempDir& dir, const std::vector<std::string>& args);
 // The same with dir as the tool's working directory.
 K7importRun RunBuiltToolIn(const std::string& name, const TempDir& dir, const std::vector<std::string>& args);
+// The same with the environment variable unset for the tool.
+K7importRun RunBuiltToolWithout(const std::string& name, const std::string& variable, const TempDir& dir,
+                                const std::vector<std::string>& args);

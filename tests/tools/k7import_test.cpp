@@ -4,8 +4,11 @@
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
 
+#include "feak7/database_entry.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +134,79 @@ TEST(K7importTest, ADirectoryOrADeckWithoutNodesAndElementsIsRefused)
         EXPECT_FALSE(std::filesystem::exists(database));
         EXPECT_FALSE(std::filesystem::exists(database + ".log"));
     }
+}
+
+} // namespace
+
+namespace {
+
+const std::string kCantilever = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
+
+K7DatabaseCounts ReadCounts(const std::string& database)
+{
+    K7DatabaseCounts counts{};
+    EXPECT_EQ(K7ReadDatabaseCounts(database.c_str(), &counts), 0);
+    return counts;
+}
+
+TEST(K7importSummaryTest, TheSummaryGivesWhatTheDatabaseHoldsReadBack)
+{
+    TempDir dir;
+    std::string database = dir.file("x.db");
+    // No variable set: the tool finds what it needs beside itself.
+    K7importRun run = RunBuiltToolWithout("k7import", "K7_MESSAGES_DATABASE_NAME", dir, {kCantilever, database});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The template's default_group and the deck's four sets.
+    EXPECT_NE(run.out.find("k7import: " + database +
+                           " holds 20 nodes, 4 elements, 5 groups, 1 material, 1 property, 2 loads and boundary "
+                           "conditions, 0 MPCs, 1 step (log " + database + ".log)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("the deck named"), std::string::npos) << run.out;
+    const K7DatabaseCounts stored = ReadCounts(database);
+    EXPECT_EQ(stored.nodes, 20);
+    EXPECT_EQ(stored.elements, 4);
+    EXPECT_EQ(stored.groups, 5);
+    EXPECT_EQ(stored.loadsAndBcs, 2);
+    EXPECT_EQ(stored.steps, 1);
+}
+
+TEST(K7importSummaryTest, SetsThatBecomeOneGroupAreNamedInTheSummary)
+{
+    TempDir dir;
+    std::string deck = dir.write("sets.inp", "*NODE, NSET=PART\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n"
+                                             "*ELEMENT, TYPE=CPS3, ELSET=PART\n1, 1, 2, 3\n"
+                                             "*NSET, NSET=CORNER\n1\n*EQUATION\n2\n2, 1, 1., 3, 1, -1.\n");
+    std::string database = dir.file("sets.db");
+    K7importRun run = RunK7import(dir, {deck, database});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(" holds 3 nodes, 1 element, 3 groups, 0 materials, 0 properties, 0 loads and "
+                           "boundary conditions, 1 MPC, 0 steps "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("k7import: the deck named 3 node and element sets, the database gained 2: sets of one "
+                           "name (an NSET and an ELSET) are one group"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(K7importSummaryTest, ALibraryFailureThatEndsTheImportSaysSoAndKeepsTheFirstImport)
+{
+    TempDir dir;
+    std::string database = dir.file("x.db");
+    ASSERT_EQ(RunK7import(dir, {kCantilever, database}).exitCode, 0);
+    const K7DatabaseCounts first = ReadCounts(database);
+
+    // The same deck again: its job name is taken, which ends the import.
+    K7importRun run = RunK7import(dir, {kCantilever, database});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "k7import: the import of " + database +
+                           " ended early (status 1); the database keeps its last commit; see " + database +
+                           ".log\n");
+    EXPECT_EQ(run.out.find(" holds "), std::string::npos) << run.out;
+
+    const K7DatabaseCounts after = ReadCounts(database);
+    EXPECT_EQ(std::memcmp(&first, &after, sizeof first), 0);
 }
 
 } // namespace

@@ -54,6 +54,30 @@ TEST(K7kcl, AReportedErrorExitsWithOne)
     EXPECT_NE(run.err.find("(KCL) "), std::string::npos) << run.err;
 }
 
+// Without the variable the runner finds the message database it was built
+// with, so errors show their catalogue text and where they were raised.
+TEST(K7kcl, ErrorsShowTheirTextAndPlaceWithoutTheVariableSet)
+{
+    TempDir dir;
+    const std::string undefined = dir.write("undefined.kcl", "INTEGER i\ni = nosuch(3)\n");
+    K7importRun run = RunBuiltToolWithout("k7kcl", "K7_MESSAGES_DATABASE_NAME", dir, {undefined});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("(KCL) Function not found: NOSUCH\n"), std::string::npos) << run.err;
+
+    const std::string compile = dir.write("compile.kcl", "INTEGER i\ni = (\n");
+    run = RunBuiltToolWithout("k7kcl", "K7_MESSAGES_DATABASE_NAME", dir, {compile});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("(KCL) Operand expected\nFile: " + compile + ", Line: 2\n"), std::string::npos)
+        << run.err;
+
+    const std::string nested = dir.write("nested.kcl", "FUNCTION f()\n  RETURN nosuch(1)\nEND FUNCTION\n!echo `f()`\n");
+    run = RunBuiltToolWithout("k7kcl", "K7_MESSAGES_DATABASE_NAME", dir, {nested});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("(KCL) Function not found: NOSUCH\nCall traceback...\n  Function F, Line Number 2\n"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(K7kcl, AScriptThatCannotBeOpenedExitsWithTwo)
 {
     TempDir dir;
