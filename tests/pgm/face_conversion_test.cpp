@@ -13,6 +13,7 @@
 #include "pgm/face_conversion_driver.h"
 #include "pgm/face_exact_conversion.h"
 #include "sgm/db/blob_measures.h"
+#include "sgm/db/surface_refit.h"
 #include "sgm/db/trim_surface_buffer.h"
 #include "utilities/memory/tracked_alloc.h"
 
@@ -534,6 +535,20 @@ TEST_F(FaceConversion, BufferCopyTooSmallCopiesNothingAndEmptiesTheBuffer)
     EXPECT_EQ(SgmTrimSfBufferSize(), 0);
     SgmTrimSfBufferCopy(bytes, out.data(), &st);
     EXPECT_EQ(st, 1);
+}
+
+TEST_F(FaceConversion, RefitTakesKernelFacesThroughTheBuffer)
+{
+    // Both faces are refitted from their untrimmed sub-surfaces.
+    const PK_TAG_t ball = sheet(KS_SURF_sphere, 0, 2 * kPi, -kPi / 2, kPi / 2, KS_BOUNDARY_none);
+    for (const PK_TAG_t face : {ball, firstFace(KsMakeBlock(1, 2, 3))}) {
+        int32_t* out = nullptr;
+        ASSERT_EQ(SurfaceRefit(2, storeFace(face).data(), surface_, 0, 1e-3, &out), 0) << face;
+        EXPECT_EQ(out[0], 1003) << face;
+        EXPECT_EQ(SgmTrimSfBufferSize(), 0);
+    }
+    int32_t* out = nullptr;
+    SurfaceRefit(1, nullptr, 0, 0, 0, &out);
 }
 
 } // namespace
