@@ -19,6 +19,7 @@
 #include "sgm/db/blob_measures.h"
 #include "sgm/db/kernel_blob_access.h"
 #include "sgm/db/kernel_face_queries.h"
+#include "sgm/db/trim_surface_buffer.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/fit/fit_kernel.h"

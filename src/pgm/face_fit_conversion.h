@@ -22,6 +22,4 @@ int32_t PSFace2TrimSfFitLoops(const int32_t* face, int32_t* loops, int32_t** cur
 // The mean length of the placement's three rows for curves (101-121) and
 // surfaces (1001-1050); 1.0 for other blobs.
 double SgmBlobScaleFactor(const int32_t* blob);
-// 1 when the trimmed-surface buffer was last made in its fit mode.
-int32_t SgmTrimSfBufferFitMode();
 }

@@ -124,6 +124,7 @@ private:
     int32_t surfaceWith(int32_t c, int32_t n)
     {
         switch (n) {
+        case 0: return surface(0, {});
         case 1: return surface(0, {c});
         case 2: return surface(0, {c, c});
         case 3: return surface(0, {c, c, c});

@@ -20,6 +20,7 @@
 #include "sgm/db/stored_blobs.h"
 #include "sgm/db/surface_record.h"
 #include "sgm/db/topology_lists.h"
+#include "sgm/db/trim_surface_buffer.h"
 #include "sgm/db/trim_surface_struct.h"
 #include "sgm/db/trimmed_surface_writer.h"
 #include "sgm/db/write_policy.h"

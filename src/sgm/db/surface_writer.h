@@ -32,7 +32,3 @@ void SgmCopyStoredBlob(const int32_t* blob, int32_t* stored);
 // The blob itself, or a refitted copy (freed by the caller with MemFree,
 // application 15) when a member is a kernel parent surface.
 int32_t SgmDisassembleParasolidBlob(int32_t* blob, float tolerance, int32_t** result);
-// The trimmed-surface form of a kernel face, held in one module buffer.
-int32_t SgmTrimSfBufferMake(int32_t mode, const int32_t* blob);
-int32_t SgmTrimSfBufferSize();
-void SgmTrimSfBufferCopy(int32_t capacity, int32_t* destination, int32_t* status);

@@ -6,6 +6,7 @@
 #include "sgm/db/kernel_blob_access.h"
 #include "sgm/db/kernel_face_queries.h"
 #include "sgm/db/surface_writer.h"
+#include "sgm/db/trim_surface_buffer.h"
 #include "sgm/db/trim_surface_struct.h"
 #include "sgm/utilities/blob_words.h"
 
