@@ -1,0 +1,64 @@
+#pragma once
+// Cutting a trimmed surface along a curve: a curve added as a trimming loop,
+// the cutting curve clipped to the outer boundary, and the fences standing
+// on boundary edges. By-reference routines on 4-byte reals; arrays from 1 in
+// the comments; edge tables column by column with the loop count as leading
+// dimension.
+#include <cstdint>
+
+extern "C" {
+
+// ---- A curve as one more trimming loop ----
+// The curve's image in the parent's unit square appended to the 1002 blob
+// as its last loop and the new blob built into result; the new loop's edge
+// count, segment count, segments per edge and segments come back. Status 0,
+// 1 not a trimmed surface, no work block or a bad composite member, 3 the
+// seam processing failed, 4 the loop does not close, 5 the loop is empty or
+// does not lie inside the region the loops bound.
+void TRIMSRF_ADD_CURVE_LOOP(const int32_t* face, int32_t* curve, const int32_t* collapsed, const int32_t* flags,
+                            int32_t* result, int32_t* edges, int32_t* segments, int32_t* edgeSegments,
+                            float* segs, int32_t* status);
+// The loop tables of a 1002 blob (n in: the table's rows, out: its loops),
+// header data and K, the 1-based word where the parent starts. _2: the
+// table's column count given (200 otherwise). _3: K alone, 1 for any other
+// blob.
+void TRIMSRF_BLOB_UNPACK(const int32_t* blob, int32_t* n, int32_t* segCounts, int32_t* edgeCounts, int32_t* table,
+                         float* segs, float* uLo, float* uHi, float* vLo, float* vHi, int32_t* company,
+                         int32_t* xform, float* matrix, int32_t* parent);
+void TRIMSRF_BLOB_UNPACK_2(const int32_t* blob, int32_t* n, int32_t* segCounts, int32_t* edgeCounts, int32_t* table,
+                           float* segs, const int32_t* columns, float* uLo, float* uHi, float* vLo, float* vHi,
+                           int32_t* company, int32_t* xform, float* matrix, int32_t* parent);
+void TRIMSRF_BLOB_UNPACK_3(const int32_t* blob, int32_t* parent);
+// Status 1 when the count segments, as loop number `loop` of the face,
+// would wind once round a seam or leave the region the face's loops bound
+// (a hole may not touch a loop of an open face), else 0.
+void TRIMSRF_LOOP_INSIDE_CHECK(const int32_t* loop, const int32_t* face, const float* segs, const int32_t* count,
+                               int32_t* status);
+// One row (m entries of list) appended to the n-row table: n grows by one
+// and the table is re-laid with the new leading dimension; work holds n x
+// columns words. 1 with nothing changed unless |flag| is 1. The first entry
+// has 200 columns.
+int32_t TRIMSRF_EDGE_ROW_APPEND(int32_t* n, int32_t* table, const int32_t* m, const int32_t* list,
+                                const int32_t* edgeCounts, int32_t* work, const int32_t* flag);
+int32_t TRIMSRF_EDGE_ROW_APPEND_2(int32_t* n, const int32_t* columns, int32_t* table, const int32_t* m,
+                                  const int32_t* list, const int32_t* edgeCounts, int32_t* work,
+                                  const int32_t* flag);
+
+// ---- The cutting curve against the outer boundary ----
+// The curve's range cut to the stretch between its first and last crossing
+// of the outer loop's fences, with the edges holding the two ends; for a
+// closed curve the inner-loop flag says it is to cut a hole. Status 0, or 1
+// (see the widening: the first entry retries once on a range widened by a
+// tenth at each end, _2 never does).
+void TRIMSRF_CUT_CURVE_CLIP(int32_t* curve, int32_t* face, const float* tol, int32_t* startEdge, int32_t* endEdge,
+                            int32_t* inner, int32_t* status);
+void TRIMSRF_CUT_CURVE_CLIP_2(int32_t* curve, int32_t* face, const float* tol, int32_t* startEdge,
+                              int32_t* endEdge, int32_t* inner, int32_t* status);
+// A FenceSurface (1023, kind 5) over edge `edge` of loop `loop`, from h0 to
+// h1 along the parent's unit normal. Status 0, or 1 for another blob, a
+// loop or edge that does not exist, an edge without length or a failed test
+// evaluation. The blob needs 34 + 13 G + 1 + the parent's length words.
+void TRIMSRF_EDGE_FENCE(const int32_t* face, const int32_t* loop, const int32_t* edge, const float* h0,
+                        const float* h1, const int32_t* company, int32_t* fence, int32_t* status);
+
+} // extern "C"

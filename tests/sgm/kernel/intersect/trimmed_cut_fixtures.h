@@ -1,0 +1,82 @@
+#pragma once
+// Curves and trimmed surfaces for the trimmed-surface cutting tests: lines,
+// circles and curves on surfaces, faces over the unit plane (x = u, y = v,
+// z = 0) and over a cylinder closed in u, and a database made from the
+// template so that the geometric tolerance reads 0.005.
+#include <array>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "sgm/builders/builder_fixtures.h"
+#include "sgm/builders/builders.h"
+#include "sgm/support/trimmed_faces.h"
+#include "utilities/memory/word_pool.h"
+
+namespace f7test {
+
+using Blob = std::vector<int32_t>;
+
+inline const float kIdentity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
+inline Blob Line(std::array<float, 3> s, std::array<float, 3> e) {
+  Blob b(64, 0);
+  const int32_t xform = 0, company = 52054;
+  GEO_BUILD_STRAIGHT_LINE(s.data(), e.data(), &xform, kIdentity, &company, b.data());
+  b.resize(b[1]);
+  return b;
+}
+
+// The full circle about centre from centre + r axis1 towards axis2.
+inline Blob Circle(std::array<float, 3> centre, float r, std::array<float, 3> axis1 = {1, 0, 0},
+                   std::array<float, 3> axis2 = {0, 1, 0}) {
+  Blob b(64, 0);
+  const float a1 = 0, a2 = 2 * std::numbers::pi_v<float>;
+  const int32_t xform = 0;
+  int32_t status = -1;
+  GEO_BUILD_ARC_FROM_ANGLES(axis1.data(), axis2.data(), centre.data(), &a1, &a2, &r, &xform, kIdentity, b.data(),
+                            &status);
+  b.resize(b[1]);
+  return b;
+}
+
+// The curve on surface through the (u, v) segments.
+inline Blob OnSurface(const std::vector<float>& segs, const Blob& surface) {
+  Blob b(surface.size() + 12 * segs.size() + 64, 0);
+  const int32_t n = static_cast<int32_t>(segs.size() / 12), stride = 3, company = 52054, xform = 0;
+  GEO_BUILD_CURVE_ON_SURFACE(&n, &stride, segs.data(), surface.data(), &company, &xform, kIdentity, b.data());
+  b.resize(b[1]);
+  return b;
+}
+
+inline GeometryBlob UnitPlane() { return GeometryBlob::Surface(1013, {}); }
+
+// The unit plane trimmed by the unit square (counter-clockwise, one edge
+// per side) and the given holes (one edge each).
+inline GeometryBlob PlaneFace(const std::vector<std::vector<float>>& holes = {}) {
+  std::vector<std::vector<float>> loops = {UnitSquare()};
+  loops.insert(loops.end(), holes.begin(), holes.end());
+  GeometryBlob face = TrimmedFace(UnitPlane(), loops, 0, 0, 1, 0, 1, true);
+  return face;
+}
+
+// The closed cylinder trimmed by its whole square, marked closed in u.
+inline GeometryBlob CylinderFace(const std::vector<std::vector<float>>& holes = {}) {
+  std::vector<std::vector<float>> loops = {UnitSquare()};
+  loops.insert(loops.end(), holes.begin(), holes.end());
+  GeometryBlob face = TrimmedFace(ClosedCylinder(), loops, 0, 0, 1, 0, 1, true);
+  face.words[22] = 1;
+  return face;
+}
+
+// A session database from the template whose geometric tolerance is 0.005;
+// the word pool refuses nothing after each test.
+class TrimmedCutTest : public ToleranceDbTest {
+ protected:
+  void TearDown() override {
+    MemWordPoolRefuseNext(0);
+    ToleranceDbTest::TearDown();
+  }
+};
+
+} // namespace f7test
