@@ -170,11 +170,11 @@ TEST_F(ExpressionDispatch, FailuresOfTheExpression)
         {"(Evaluate () x)", 14000042},
         {"(Evaluate (Id) x)", 14000042},
         {"Evaluate", 14000041},
-        // Entries whose evaluators are not built yet.
-        {"(Evaluate PickList x)", 14000042},
-        {"(Ev PickList x)", 14000042},
-        {"(Co 2PC a b)", 14000044},
-        {"(Co VectorPlane a b)", 14000044},
+        // The evaluator's and the constructor's own codes.
+        {"(Evaluate PickList x)", 14000139},
+        {"(Ev PickList (x))", 14000141},
+        {"(Co VectorPlane a b)", 14000381},
+        {"(Co VectorPlane a)", 14000382},
     };
     for (const auto& c : cases) {
         LpNode* result = nullptr;

@@ -90,6 +90,15 @@ protected:
                       geomrec::kSolidFaceCount, geomrec::kSolidFaces);
     }
 
+    // A surface or a curve of this blob (company CORVALA), without edges
+    // or vertices.
+    int32_t storedSurface(int32_t label, const GeometryBlob& blob)
+    {
+        return stored(2, label, withCompany(blob).words, {}, geomrec::kEdgeEntrySize, geomrec::kSurfaceEdgeCount,
+                      geomrec::kSurfaceEdges);
+    }
+    int32_t storedCurveBlob(int32_t label, const GeometryBlob& blob) { return storedCurve(label, blob, {}); }
+
     int32_t p7 = 0, p11 = 0, p12 = 0, c5 = 0, s8 = 0, so3 = 0;
 
 private:

@@ -129,10 +129,13 @@ TEST_F(Immediates, AFrameGainsItsOriginMatrixAndType)
     EXPECT_EQ(std::memcmp(matrix.data(), geomtest::kFrameAxes, 36), 0);
 }
 
-TEST_F(Immediates, AFrameAxisWithoutItsConstructionLeavesTheFrame)
+TEST_F(Immediates, AFrameAxisBecomesTheAxisFromTheOriginAlongIt)
 {
     int32_t status = -1;
-    EXPECT_EQ(result("(Coord (Id 7.2))", &status), "((Coord (Id 7.2)))");
+    // Frame 7 at (10, 20, 30): its first axis runs along y, its third along z.
+    EXPECT_EQ(result("(Coord (Id 7.1)) (Coord (Id 7.3))", &status),
+              "((Axis (Base [10 20 30]) (Tip [10 21 30]) (Displacement [0 1 0]))"
+              " (Axis (Base [10 20 30]) (Tip [10 20 31]) (Displacement [0 0 1])))");
     EXPECT_EQ(status, 0);
 }
 

@@ -89,10 +89,10 @@ TEST_F(PicklistEval, ModesOutsideTheTableFailAfterTheParseAndHandOutNothing)
     EXPECT_EQ(LpEval("2.5", 12, &context), 14000002);
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(LpEval("Point 1 (", 12, &context), 14000311) << "a text that does not parse says so first";
-    // The list operations have no evaluator yet: the dispatcher's answer,
-    // and no context.
-    for (int32_t mode = 8; mode <= 11; ++mode) {
-        EXPECT_EQ(LpEval("Point 1", mode, &context), 14000042) << mode;
+    // A failed list operation hands out no context: a plain list of items
+    // is no list of groups.
+    for (int32_t mode = 9; mode <= 11; ++mode) {
+        EXPECT_EQ(LpEval("Point 1", mode, &context), 14000218) << mode;
         EXPECT_EQ(context, nullptr);
     }
     // Ids, labels and locations record a failed lookup in the item.
