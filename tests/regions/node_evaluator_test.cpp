@@ -112,16 +112,6 @@ TEST_F(NodeEvaluation, TheRegionTypeEntriesReadTheRegion) {
   EXPECT_EQ(count, 2);
 }
 
-TEST_F(NodeEvaluation, CurveRegionsFailClearlyUntilTheirNodesCanBeCollected) {
-  const int32_t id = newLbc();
-  fillRegion(id, 1, {2}, {5});
-  f7test::PostedMessages posted;
-  int32_t count = -1;
-  EXPECT_EQ(RegnNodeEvalCount(id, 1, &count), kRegnUnassocNodesGeoCode);
-  EXPECT_EQ(count, 0);
-  EXPECT_TRUE(cacheIsEmpty());
-}
-
 TEST_F(NodeEvaluation, ASurfaceOwnsANodeUnlessAllItsElementsLieOnAnotherSurface) {
   makeNodes({1, 2, 3, 4, 5, 6, 9});
   makeElement(10, kQuad4, {1, 2, 5, 4}, 3, 20);

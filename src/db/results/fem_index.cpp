@@ -336,6 +336,11 @@ DbElementRecord* FEMIndexNextConnector() {
 
 const FEMIndex* FEMIndexGet() { return g_module.index; }
 
+void FEMIndexInvalidate() {
+  if (g_module.index != nullptr) g_module.index->rebuild = 1;
+  FEMConnectInvalidate();
+}
+
 void FEMIndexReset() {
   Module& m = g_module;
   if (m.index != nullptr) {

@@ -60,3 +60,5 @@ const FEMIndex* FEMIndexGet();
 // Frees the index and its arrays, so that the next build starts afresh
 // (a model database of another file, or tests).
 void FEMIndexReset();
+// The next build reads the mesh again (it may have changed since).
+void FEMIndexInvalidate();

@@ -15,7 +15,11 @@
 #include "fields/eval/table_interp.h"
 #include "fields/eval/table_lookup.h"
 #include "fields/femeval/fem_field_eval.h"
+#include "fields/femeval/eval_tolerances.h"
+#include "loadsbcs/femeval/geometry_frames.h"
 #include "loadsbcs/femeval/vector_frames.h"
+#include "sgm/db/float_eval.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
 #include "utilities/app/interrupt_poll.h"
 #include "sgm/builders/pool_words.h"
 #include "utilities/output/message_display.h"
@@ -361,6 +365,50 @@ int32_t FIELD_EVAL_AT_POINTS_DIRECT_E2(const int32_t* fieldId, const int32_t* n,
                                        float* results)
 {
     return evaluate(*fieldId, *n, *stride, *ncomp, points, *dynValue, results, false);
+}
+
+int32_t FIELD_POINTS_TO_ENTITY_PARAMS(const int32_t* entityId, const int32_t* entityType,
+                                      const int32_t* extrapolationOption, const int32_t* n, float* points)
+{
+    int64_t blobIndex = 0, gridIndex = 0;
+    if (const int32_t st = LBC_GET_GEOM_BLOB(entityType, entityId, &blobIndex, &gridIndex); st != 0)
+        return st;
+    const auto* blob = reinterpret_cast<const int32_t*>(static_cast<char*>(mempoolbase()) + (blobIndex - 1) * 4);
+    int32_t flag = 0, level = 0;
+    float tol = 0;
+    int32_t status = FLD_EVAL_TOLERANCES(&flag, &level, &tol);
+    const float noValue = std::bit_cast<float>(kFldNoValueBits);
+    for (int32_t i = 0; status == 0 && i < *n; ++i) {
+        float* p = points + 3 * i;
+        float u = -1, v = -1, w = -1, onEntity[33] = {}, evaluated[33] = {};
+        int32_t st = 0;
+        const int32_t zero = 0;
+        if (*entityType == 2) {
+            CRV_PROJECT_POINT(p, blob, &u, onEntity);
+            v = w = 0;
+            SgmEvalCurveFloat(blob, &u, &zero, evaluated, &st);
+        } else if (*entityType == 3) {
+            SRF_PROJECT_POINT_R_12(p, blob, &gridIndex, &u, &v, onEntity);
+            w = 0;
+            SgmEvalSurfaceFloat(blob, &u, &v, &zero, evaluated, &st);
+        } else {
+            SOL_PROJECT_POINT_X(p, blob, &u, &v, &w, onEntity);
+            SgmEvalSolidFloat(blob, &u, &v, &w, &zero, evaluated, &st);
+        }
+        if (st != 0) {
+            // No parameters for this point: it gets no value.
+            p[0] = noValue;
+            continue;
+        }
+        if (VEC3_WITHIN_TOL(onEntity, evaluated, &tol) == 0 && *extrapolationOption == 3)
+            u = noValue;
+        p[0] = u;
+        p[1] = v;
+        p[2] = w;
+    }
+    MEM_FREE_WORDS(&blobIndex);
+    MEM_FREE_WORDS(&gridIndex);
+    return status;
 }
 
 int32_t VEC3_WITHIN_TOL(const float* a, const float* b, const float* tol)

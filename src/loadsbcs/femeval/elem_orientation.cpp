@@ -20,31 +20,18 @@ constexpr int32_t kOrientWords[] = {6, 4101, 4127, 4174};
 constexpr int32_t kDofSetDefaults = 17;
 constexpr float kFrameTol = 1e-6f;
 
-struct Word {
-    int32_t valueType = 0, fieldId = 0, frameId = 0, nodeId = 0;
-    float reals[3] = {};
-};
+using Word = LbcOrientWord;
 
-// The first orientation word the region holds; its id, or 0 for none.
 int32_t firstOrientWord(int32_t region, Word& w)
 {
-    for (const int32_t id : kOrientWords) {
-        int32_t argument = 0, secondInt = 0;
-        char text[32];
-        if (DbGetPhysPropValue(region, id, &argument, &w.valueType, &w.fieldId, w.reals, text, &w.frameId, &w.nodeId,
-                               &secondInt) == 0)
-            return id;
-    }
-    return 0;
+    return LbcFirstOrientWord(region, kOrientWords, 4, &w);
 }
 
 // The defaults of analysis codes 2, 10 and 20 for regions of dof set 17.
 int32_t defaultVector(int32_t elementId, int32_t region, float* v)
 {
-    int32_t code = 0, elementType = 0, dofSet = 0, condense = 0, geometric = 0, formulation = 0, laminate = 0;
-    char name[64];
-    if (DbFGetDefaultAnalysisCodeId(&code) != 0 ||
-        fgtphyspropregion(region, name, &elementType, &dofSet, &condense, &geometric, &formulation, &laminate) != 0)
+    int32_t code = 0, dofSet = 0;
+    if (LbcRegionDefaults(region, &code, &dofSet) != 0)
         return kLbcNoOrientation;
     if ((code != 2 && code != 10 && code != 20) || dofSet != kDofSetDefaults)
         return kLbcNoOrientation;
@@ -140,6 +127,28 @@ void cross(const float* a, const float* b, float* w)
 }
 
 } // namespace
+
+int32_t LbcFirstOrientWord(int32_t region, const int32_t* words, int32_t count, LbcOrientWord* w)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t argument = 0, secondInt = 0;
+        char text[32];
+        if (DbGetPhysPropValue(region, words[i], &argument, &w->valueType, &w->fieldId, w->reals, text, &w->frameId,
+                               &w->nodeId, &secondInt) == 0)
+            return words[i];
+    }
+    return 0;
+}
+
+int32_t LbcRegionDefaults(int32_t region, int32_t* analysisCode, int32_t* dofSet)
+{
+    int32_t elementType = 0, condense = 0, geometric = 0, formulation = 0, laminate = 0;
+    char name[64];
+    if (DbFGetDefaultAnalysisCodeId(analysisCode) != 0 ||
+        fgtphyspropregion(region, name, &elementType, dofSet, &condense, &geometric, &formulation, &laminate) != 0)
+        return kLbcNoOrientation;
+    return 0;
+}
 
 int32_t LbcFrameAxesAt(int32_t frameId, const float* point, float* axes)
 {

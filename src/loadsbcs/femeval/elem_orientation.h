@@ -14,6 +14,18 @@ inline constexpr int32_t kLbcOrientKindFrame = 9;
 // global vectors; 0 or -1.
 int32_t LbcFrameAxesAt(int32_t frameId, const float* point, float* axes);
 
+// An orientation word of a property region: its value type and, by type, a
+// field, a frame, a node or the vector.
+struct LbcOrientWord {
+    int32_t valueType = 0, fieldId = 0, frameId = 0, nodeId = 0;
+    float reals[3] = {};
+};
+// The first of the count words that the region holds: its id, or 0.
+int32_t LbcFirstOrientWord(int32_t region, const int32_t* words, int32_t count, LbcOrientWord* w);
+// The database's default analysis code and the region's dof set; 0 or
+// 29002030.
+int32_t LbcRegionDefaults(int32_t region, int32_t* analysisCode, int32_t* dofSet);
+
 extern "C" {
 
 // kindOut 2 with vectorOut, or 9 with the frame id in frameValueOut;

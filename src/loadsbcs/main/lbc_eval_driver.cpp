@@ -21,6 +21,7 @@
 #include "loadsbcs/femeval/call_report.h"
 #include "loadsbcs/femeval/elem_loc_params.h"
 #include "loadsbcs/femeval/fem_locations.h"
+#include "loadsbcs/femeval/geometry_frames.h"
 #include "loadsbcs/femeval/lbc_fem_rows.h"
 #include "loadsbcs/femeval/lbc_reports.h"
 #include "loadsbcs/femeval/lbc_values.h"
@@ -471,9 +472,9 @@ int32_t LbcEvalFemLbc(int32_t lbcId, int32_t mode, int32_t evalDynamic, const fl
         }
     }
 
-    // 18. Values oriented against the geometry. The geometry frames of
-    // locations are not built yet: a region keeps its element frames and
-    // directions as its geometry frames.
+    // 18. Values oriented against the geometry: the frames and directions
+    // of the locations on the region's geometry. Entities without geometry
+    // keep the element frames where a list of the region names FEM entities.
     if (nOrient > 0 && G != 0) {
         LbcFrameArrays geo;
         if (const int32_t st = LbcAllocFrameArrays(geo, F); st != 0)
@@ -482,12 +483,24 @@ int32_t LbcEvalFemLbc(int32_t lbcId, int32_t mode, int32_t evalDynamic, const fl
         for (int32_t m = 0; m < nRegions; ++m) {
             const int32_t L = regionLocations[m];
             if (regionGeoType[m] != 0 && regionGeoType[m] != 1 && entities.counts[m] > 0 && frameCode[m] == -1) {
-                int32_t femOnly = 0;
-                if (const int32_t st = DbCountLbcAppRegionEntities(lbcId, regionIds[m], &femOnly); st != 0)
+                int32_t geometryOnly = 0;
+                if (const int32_t st = DbCountLbcAppRegionEntities(lbcId, regionIds[m], &geometryOnly); st != 0)
                     return report("DbCountLbcAppRegionEntities", st);
-                std::memcpy(geo.frames + 9 * size_t(R), loc.frames + 9 * size_t(R), 9 * sizeof(float) * size_t(L));
-                std::memcpy(geo.directions + 3 * size_t(R), loc.directions + 3 * size_t(R),
-                            3 * sizeof(float) * size_t(L));
+                if (geometryOnly == 0) {
+                    std::memcpy(geo.frames + 9 * size_t(R), loc.frames + 9 * size_t(R),
+                                9 * sizeof(float) * size_t(L));
+                    std::memcpy(geo.directions + 3 * size_t(R), loc.directions + 3 * size_t(R),
+                                3 * sizeof(float) * size_t(L));
+                }
+                const int32_t at = entities.offset(m), c = entities.counts[m];
+                if (const int32_t st = LBC_EVAL_FEM_ENTITIES(
+                        &l.category, &regionFemType[m], &c, entities.topologies + at, entities.ids + at,
+                        entities.subIds + at, entities.assocCounts + at, entities.nodeIds[m],
+                        loc.locationsPerEntity + at, loc.points + 3 * size_t(R), &regionGeoType[m],
+                        entities.geoIds1 + at, entities.geoIds2 + at, geo.frames + 9 * size_t(R),
+                        geo.directions + 3 * size_t(R));
+                    st != 0)
+                    return st;
                 if (const int32_t st = LbcGeoElemTransOffSet(&nVars, v.scalarOrVector, v.evalFlag, &L, &l.dims[m],
                                                              &regionFemType[m], loc.directions + 3 * size_t(R),
                                                              loc.frames + 9 * size_t(R), geo.directions + 3 * size_t(R),

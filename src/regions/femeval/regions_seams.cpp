@@ -5,13 +5,6 @@
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/region_entries.h"
 
-// Owner: the nodes-on-geometry code of the region evaluators (its
-// topology queries and close-node search). Geometry regions fail clearly.
-[[gnu::weak]] void RegnCollectGeometryNodes(const RegnNodeEvaluator&, int32_t kind, int32_t, RegnIntList*)
-{
-    throw RegnUnassocNodesGeoExcept(kind, kRegnUnassocNodesGeoCode);
-}
-
 // Owner: the element face and edge evaluators of the region code. Their
 // regions cannot be evaluated yet; with no evaluator there is nothing to
 // reset.

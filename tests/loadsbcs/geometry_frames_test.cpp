@@ -1,0 +1,122 @@
+// Frames and directions of locations on a region's geometry: the normal of
+// a surface, of a face its solid uses reversed, curves without an
+// orientation, and frames sampled along a curve.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "loadsbcs/femeval/elem_orientation.h"
+#include "loadsbcs/femeval/geometry_frames.h"
+#include "regions/geometry_region_fixture.h"
+
+namespace {
+
+using GeometryFrames = GeometryRegionTest;
+
+struct Mapped {
+  int32_t status = -7;
+  std::vector<float> frames, directions;
+};
+
+// Entities of one type and category on geometry; each entity's associated
+// nodes four by four.
+Mapped map(int32_t category, int32_t femType, const std::vector<int32_t>& ids, const std::vector<int32_t>& subIds,
+           const std::vector<int32_t>& nodes, int32_t locations, int32_t geoType, int32_t geo1, int32_t geo2) {
+  const int32_t n = int32_t(ids.size());
+  std::vector<int32_t> topologies(ids.size(), 0), counts(ids.size(), 4), perEntity(ids.size(), locations),
+      geoIds1(ids.size(), geo1), geoIds2(ids.size(), geo2);
+  std::vector<float> points(3 * ids.size() * size_t(locations), 0.5f);
+  Mapped m;
+  m.frames.assign(9 * ids.size() * size_t(locations), -9.0f);
+  m.directions.assign(3 * ids.size() * size_t(locations), -9.0f);
+  m.status = LBC_EVAL_FEM_ENTITIES(&category, &femType, &n, topologies.data(), ids.data(), subIds.data(),
+                                   counts.data(), nodes.data(), perEntity.data(), points.data(), &geoType,
+                                   geoIds1.data(), geoIds2.data(), m.frames.data(), m.directions.data());
+  return m;
+}
+
+void expectNear3(const float* got, std::array<float, 3> want) {
+  for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-5f) << "component " << k;
+}
+
+float determinant(const float* f) {
+  return f[0] * (f[4] * f[8] - f[5] * f[7]) - f[1] * (f[3] * f[8] - f[5] * f[6]) + f[2] * (f[3] * f[7] - f[4] * f[6]);
+}
+
+TEST_F(GeometryFrames, ThePlateGivesItsNormalWithUAlongXAndVAlongY) {
+  const Plate p = plate();
+  for (const int32_t category : {2, 3}) {
+    SCOPED_TRACE(category);
+    const int32_t locations = category == 2 ? 1 : 4;
+    const Mapped m = map(category, 124, {105}, {0}, {2, 3, 8, 7}, locations, 3, p.surface, 0);
+    ASSERT_EQ(m.status, 0);
+    for (int32_t k = 0; k < locations; ++k) {
+      expectNear3(&m.directions[3 * size_t(k)], {0, 0, 1});
+      // Columns: the u and v directions and the normal.
+      const float* f = &m.frames[9 * size_t(k)];
+      expectNear3(f, {1, 0, 0});
+      expectNear3(f + 3, {0, 1, 0});
+      expectNear3(f + 6, {0, 0, 1});
+    }
+  }
+  // Nodes get no frames.
+  const Mapped nodes = map(2, 123, {3}, {0}, {3, 0, 0, 0}, 1, 3, p.surface, 0);
+  EXPECT_EQ(nodes.status, 0);
+  EXPECT_EQ(nodes.frames[0], -9.0f);
+}
+
+TEST_F(GeometryFrames, AFaceItsSolidUsesReversedHasTheNegatedNormalInARightHandedFrame) {
+  const Box b = box();
+  // The top face (z = 3) of the middle hexahedron of the top layer.
+  const std::vector<int32_t> top = {boxNode(1, 1, 3), boxNode(2, 1, 3), boxNode(2, 2, 3), boxNode(1, 2, 3)};
+  const Mapped outward = map(2, 153, {boxElement(1, 1, 2)}, {2}, top, 1, 146, b.solid, b.faces[5]);
+  ASSERT_EQ(outward.status, 0);
+  expectNear3(outward.directions.data(), {0, 0, 1});
+  setEntryWord(3, b.solid, 5, 2, 1);
+  const Mapped reversed = map(2, 153, {boxElement(1, 1, 2)}, {2}, top, 1, 146, b.solid, b.faces[5]);
+  ASSERT_EQ(reversed.status, 0);
+  expectNear3(reversed.directions.data(), {0, 0, -1});
+  const float* f = reversed.frames.data();
+  // Its columns: the third axis the negated normal, the frame right-handed.
+  const float third[3] = {f[2], f[5], f[8]};
+  expectNear3(third, {0, 0, -1});
+  EXPECT_NEAR(determinant(f), 1.0f, 1e-5f);
+  // A surface that is no face of the solid gets no frames.
+  const Mapped other = map(2, 153, {boxElement(1, 1, 2)}, {2}, top, 1, 146, b.solid, b.faces[5] + 1000);
+  EXPECT_EQ(other.status, -1) << "the surface cannot be read";
+}
+
+TEST_F(GeometryFrames, ACurveWithoutAnOrientationFailsTheMapping) {
+  const Plate p = plate();
+  int32_t count = 1;
+  const float params[3] = {0.5f, 0, 0};
+  float points[3], frames[9];
+  EXPECT_EQ(LBC_CURVE_FRAMES(&p.edges[0], &count, params, points, frames), kLbcNoOrientation);
+  const Mapped m = map(2, 154, {100}, {1}, {1, 2, 3, 4}, 1, 2, p.edges[0], 0);
+  EXPECT_EQ(m.status, -1);
+  // The edges of a surface stay without frames: their edge use is not known.
+  EXPECT_EQ(LBC_SURFACE_EDGE_FRAMES(&p.surface, &p.edges[0], &count, params, points, frames),
+            kLbcSurfaceFramesFailed);
+}
+
+TEST_F(GeometryFrames, ACurveSampledInThreeSegmentsGivesFiveEquallySpacedPoints) {
+  const Plate p = plate();
+  const int32_t segments = 3;
+  int32_t n = 0;
+  float params[5] = {}, points[15] = {}, tangents[15] = {};
+  ASSERT_EQ(CURVE_SAMPLE_TANGENTS(&p.edges[0], &segments, &n, params, points, tangents), 0);
+  ASSERT_EQ(n, 5);
+  for (int32_t j = 0; j < 5; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_FLOAT_EQ(params[j], 0.25f * float(j));
+    expectNear3(points + 3 * j, {float(j), 0, 0});
+    expectNear3(tangents + 3 * j, {1, 0, 0});
+  }
+  float frames[45];
+  EXPECT_EQ(CURVE_ORIENT_FRAMES(&p.edges[0], &segments, &n, params, points, frames), kLbcNoOrientation);
+  const int32_t missing = 999;
+  EXPECT_EQ(CURVE_SAMPLE_TANGENTS(&missing, &segments, &n, params, points, tangents), kLbcCurveFramesFailed);
+}
+
+}  // namespace
