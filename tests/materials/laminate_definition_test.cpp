@@ -5,10 +5,13 @@
 #include "db/fa/mp/laminate.h"
 #include "materials/lam/laminate_store.h"
 #include "materials/util/comp/prop_word_checks.h"
+#include "utilities/memory/tracked_alloc.h"
+#include "utilities/product/product_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,10 +105,11 @@ TEST_F(LaminateTest, TheOffsetTextHoldsOneNumberOrNothing)
         int32_t status;
         float value;
         int32_t blank;
+        int32_t moreThanOne;
     };
-    const Case cases[] = {{"", 0, 0.0f, 1},           {"    ", 0, 0.0f, 1},     {"0.5", 0, 0.5f, 0},
-                          {"  -0.250000  ", 0, -0.25f, 0}, {"0.5 0.7", 1, -9, 0}, {"abc", 1, -9, 0},
-                          {"0.5x", 1, -9, 0}};
+    const Case cases[] = {{"", 0, 0.0f, 1, 0},           {"    ", 0, 0.0f, 1, 0},     {"0.5", 0, 0.5f, 0, 0},
+                          {"3", 0, 3.0f, 0, 0},          {"  -0.250000  ", 0, -0.25f, 0, 0},
+                          {"0.5 0.7", 1, -9, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         prompts().clear();
@@ -115,8 +119,36 @@ TEST_F(LaminateTest, TheOffsetTextHoldsOneNumberOrNothing)
         EXPECT_EQ(MAT_GET_REAL(c.text, &length, &value, &blank), c.status);
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(blank, c.blank);
-        EXPECT_EQ(shownCount(kMsgOffsetNotOneNumber), c.status);
+        EXPECT_EQ(shownCount(kMsgOffsetNotOneNumber), c.moreThanOne);
     }
+}
+
+// A word, backquoted or not, is no number: the list call that finds it is
+// reported (with the routines' names outside production code), nothing is
+// expanded or run, and the list goes back.
+TEST_F(LaminateTest, AnOffsetThatIsNoNumberIsReportedAndRunsNothing)
+{
+    DbSetProductName("Zentrak/Pre");
+    const bool counted = memdebugsettings().statistics;
+    memdebugsettings().statistics = true;
+    for (const char* text : {"abc", "`1+2`"}) {
+        SCOPED_TRACE(text);
+        prompts().clear();
+        const double held = memstatistics(11).bytesHeld;
+        const int32_t length = static_cast<int32_t>(std::strlen(text));
+        float value = -9;
+        int32_t blank = -1;
+        EXPECT_EQ(MAT_GET_REAL(text, &length, &value, &blank), 1);
+        EXPECT_EQ(value, -9);
+        EXPECT_EQ(blank, 0);
+        EXPECT_EQ(shownCount(kMsgOffsetNotOneNumber), 0);
+        EXPECT_NE(textOf(16000001).find("LP_SUBLIST_TYPE"), std::string::npos);
+        EXPECT_NE(textOf(16000002).find("MAT_GET_REAL"), std::string::npos);
+        EXPECT_NE(textOf(16000101).find(text), std::string::npos);
+        EXPECT_EQ(memstatistics(11).bytesHeld, held);
+    }
+    memdebugsettings().statistics = counted;
+    DbResetProductIdentity();
 }
 
 TEST_F(LaminateTest, PlyMaterialNamesByIdAndTheDistinctOnes)

@@ -8,6 +8,7 @@
 #include "db/fa/field/field_lookup.h"
 #include "feak7/picklist.h"
 #include "fields/femeval/element_type_names.h"
+#include "lp/evaluated_list.h"
 
 namespace {
 
@@ -20,42 +21,6 @@ constexpr int32_t kVectorAttribute = 11;
 constexpr int32_t kRealsType = 5;
 constexpr int32_t kNameChars = 32;
 constexpr int32_t kAllTypes = -1;
-constexpr int32_t kEmptyList = 14000004;
-
-// One evaluated list, released on every way out. The text is the caller's
-// data, so nothing in it is expanded as a command.
-class Evaluated {
-public:
-    Evaluated(const std::string& text, int32_t mode) : status_(LpBltEvalPlain(text.c_str(), mode, &handle_)) {}
-    ~Evaluated()
-    {
-        if (handle_ != 0) LpBltEvalCleanup(handle_);
-    }
-    Evaluated(const Evaluated&) = delete;
-    Evaluated& operator=(const Evaluated&) = delete;
-    int32_t status() const { return status_; }
-    int32_t handle() const { return handle_; }
-    // The number of items; false when it cannot be counted.
-    bool count(int32_t* n) const
-    {
-        const int32_t st = LpBltSublistCount(handle_, kAllTypes, n);
-        if (st == kEmptyList) *n = 0;
-        return st == 0 || st == kEmptyList;
-    }
-    bool text(std::string& out) const
-    {
-        char buffer[kBufferChars + 1] = {};
-        int32_t length = 0;
-        if (LpBltSublistAttributeGetString(handle_, kTextAttribute, kBufferChars, buffer, &length) != 0) return false;
-        out.assign(buffer, std::clamp(length, 0, kBufferChars));
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        return true;
-    }
-
-private:
-    int32_t handle_ = 0;
-    int32_t status_;
-};
 
 std::string delimiter(int32_t value)
 {
@@ -66,7 +31,7 @@ std::string delimiter(int32_t value)
 // Step 4: up to three tokens, "~" leaving its component unset.
 int32_t readTokens(const std::string& text, const std::string& skip, int32_t* flags, float* reals)
 {
-    Evaluated list(text, kTokens);
+    LpEvaluatedList list(text, kTokens);
     if (list.status() != 0) return kVectorTextUnreadable;
     int32_t n = 0;
     if (!list.count(&n)) return kVectorTextUnreadable;
@@ -107,7 +72,7 @@ extern "C" int32_t LBC_PARSE_VECTOR_TEXT(const char* text, const int32_t* length
         return kVectorTextUnreadable;
 
     {
-        Evaluated list(buffer, kTokens);
+        LpEvaluatedList list(buffer, kTokens);
         if (list.status() == 0) {
             int32_t n = 0, type = 0;
             if (!list.count(&n)) return kVectorTextUnreadable;
@@ -128,7 +93,7 @@ extern "C" int32_t LBC_PARSE_VECTOR_TEXT(const char* text, const int32_t* length
         }
     }
     {
-        Evaluated list(buffer, kGeometry);
+        LpEvaluatedList list(buffer, kGeometry);
         if (list.status() == 0) {
             int32_t bytes = 0;
             if (LpBltSublistAttributeGet(list.handle(), kVectorAttribute, kRealsType, 12, reals, &bytes) != 0)

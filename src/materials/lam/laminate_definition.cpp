@@ -1,6 +1,8 @@
 #include "materials/lam/laminate_definition.h"
 
 #include "db/fa/mp/material.h"
+#include "feak7/picklist.h"
+#include "lp/evaluated_list.h"
 #include "materials/lam/classical_lamination.h"
 #include "materials/lam/laminate_store.h"
 #include "materials/util/comp/material_messages.h"
@@ -10,7 +12,6 @@
 #include "utilities/output/message_display.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ constexpr int32_t kSevError = 4;
 constexpr int32_t kSevNote = 7;
 constexpr int32_t kName = kMatNameLength;
 constexpr float kTwiceDegree = 0.034906585f;
+constexpr int32_t kTokenEvaluation = 3;
+constexpr int32_t kNumberTypes = LP_TYPE_INTEGER | LP_TYPE_FLOAT;
+constexpr int32_t kValueAttribute = 29;
+constexpr int32_t kEndOfList = 14000015;
 
 // A message with one blank string field and the given numbers.
 void showWithNumbers(int32_t code, int32_t severity, const int32_t* ints, const float* reals)
@@ -158,22 +163,38 @@ int32_t MAT_GET_REAL(const char* text, const int32_t* length, float* value, int3
         return 0;
     }
     *blankFlag = 0;
-    // Numbers are separated by blanks or commas; exactly one must be there,
-    // and nothing else.
-    const std::string s(given);
-    const char* at = s.c_str() + s.find_first_not_of(' ');
-    char* end = nullptr;
-    const double read = std::strtod(at, &end);
-    const bool number = end != at;
-    if (number)
-        while (*end == ' ' || *end == ',')
-            ++end;
-    if (!number || *end != '\0') {
-        matShowNamed(kMsgOffsetNotOneNumber, kSevError, text, *length);
-        return 1;
+    // The offset comes from callers and decks: read as tokens, never run.
+    const std::string offset(given);
+    LpEvaluatedList list(offset, kTokenEvaluation);
+    const char* callee = "LP_EVAL";
+    int32_t status = list.status();
+    if (status == 0) {
+        int32_t type = 0;
+        float read = 0.0f;
+        callee = "LP_SUBLIST_TYPE";
+        status = LpBltSublistType(list.handle(), kNumberTypes, &type);
+        if (status == 0) {
+            callee = "LP_SUBLIST_ATTRIBUTE_GET_FLOAT";
+            status = LpBltSublistAttributeGetFloat(list.handle(), kValueAttribute, &read);
+        }
+        if (status == 0) {
+            callee = "LP_SUBLIST_NEXT";
+            status = LpBltSublistNext(list.handle());
+            if (status == kEndOfList) {
+                *value = read;
+                return 0;
+            }
+            if (status == 0) {
+                matShowNamed(kMsgOffsetNotOneNumber, kSevError, text, *length);
+                return 1;
+            }
+        }
     }
-    *value = static_cast<float>(read);
-    return 0;
+    static const char kOwn[] = "MAT_GET_REAL";
+    const int32_t report = 1;
+    LP_REPORT_CALL_FAILURE(&report, offset.c_str(), callee, kOwn, &status, static_cast<int32_t>(offset.size()),
+                           static_cast<int32_t>(std::strlen(callee)), sizeof kOwn - 1);
+    return 1;
 }
 
 int32_t MAT_LAM_DEFINE(const char* name, const int32_t* nameLength, const char* description,
