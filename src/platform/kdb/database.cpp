@@ -206,8 +206,9 @@ void Database::Impl::bindHandle(BaseHandle& h) const {
   // Only the engine's own code reaches the protected members.
   struct Access : BaseHandle {
     static void set(BaseHandle& b, Database* d, uint64_t s) {
-      static_cast<Access&>(b).db_ = d;
-      static_cast<Access&>(b).serial_ = s;
+      // Through member pointers: b is no Access, so no cast to one.
+      b.*(&Access::db_) = d;
+      b.*(&Access::serial_) = s;
     }
   };
   Access::set(h, owner, serial);
@@ -1046,7 +1047,7 @@ KdbResult lookupEdge(Database& db, KeyStructure* key, int32_t fields, InstanceHa
     for (size_t i = 0; i < n; ++i) key->setCell(static_cast<int32_t>(i), d.columnCell(st, static_cast<int>(i) + 1, *k.fields()[i]));
     if (row) {
       *row = InstanceHandle(k.entity());
-      struct Access : ObjectHandle { static void set(ObjectHandle& h, int64_t r) { static_cast<Access&>(h).rowid_ = r; } };
+      struct Access : ObjectHandle { static void set(ObjectHandle& h, int64_t r) { h.*(&Access::rowid_) = r; } };
       Access::set(*row, sqlite3_column_int64(st, 0));
       d.bindHandle(*row);
     }

@@ -175,8 +175,8 @@ KdbResult realCell(const KdbAttribute& a, double v, KeyValue* c) {
 void setRow(InstanceHandle* out, const KdbEntity* e, int64_t rowid, Database::Impl& d) {
   struct Access : ObjectHandle {
     static void set(ObjectHandle& h, const KdbEntity* e, int64_t r) {
-      static_cast<Access&>(h).entity_ = e;
-      static_cast<Access&>(h).rowid_ = r;
+      h.*(&Access::entity_) = e;
+      h.*(&Access::rowid_) = r;
     }
   };
   *out = InstanceHandle();

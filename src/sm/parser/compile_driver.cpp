@@ -73,6 +73,16 @@ bool takeName(char (&out)[kNameBytes])
     return true;
 }
 
+// After an error nothing more of the line is compiled: the next item starts
+// on the next line (or the input ends, as the stop flag asks), never again
+// at a token that an error left unread.
+void dropRestOfLine()
+{
+    while (tok().position != nullptr)
+        smtokenget();
+    lx().nextTokenNeeded = true;
+}
+
 // END FUNCTION or END CLASS ends its statement.
 void endLine()
 {
@@ -346,6 +356,9 @@ int32_t smmainparse(SmValue* result)
         s.compile.compileInto = false;
         s.compile.objectFile = false;
         L.endOfInput = false;
+        // The end token belongs to the compiled file, whatever kind its last
+        // line was: the next item starts with a fresh token.
+        L.nextTokenNeeded = true;
         smlibclose(&s.libraries.compileTarget);
         if (object)
             finishObjectFile(s.libraries.compileTarget.fileName);
@@ -361,8 +374,10 @@ int32_t smmainparse(SmValue* result)
         return 0;
     }
     if (s.compile.compileInto) {
-        if (!smprsspecials())
+        if (!smprsspecials()) {
             smerrortoken(4, 7000073);
+            dropRestOfLine();
+        }
         return 0;
     }
     smprsexecute(0, result);
@@ -373,9 +388,10 @@ void smprsexecute(int32_t, SmValue* result)
 {
     beginImmediate();
     smprsstmt();
-    if (smstate().report.compileErrors > 0)
+    if (smstate().report.compileErrors > 0) {
         smstate().report.compileStop = true;
-    else if (!smstate().report.compileStop && codeRuns())
+        dropRestOfLine();
+    } else if (!smstate().report.compileStop && codeRuns())
         runImmediate(result);
     endImmediate();
 }

@@ -56,6 +56,44 @@ bool isVirtualArray(const SmValue* v)
     return v->bounds && v->bounds[0] >= SmVirtualDims;
 }
 
+int64_t roundUp4(int64_t n)
+{
+    return (n + 3) & ~int64_t{3};
+}
+
+// Whether the declaration's data, and the function's storage of its class
+// with it, stay within what 32-bit sizes hold; checked before anything is
+// made, so that no size is ever cut short.
+bool storageFits(int32_t storageClass, int32_t dataType, int32_t stringMax, int32_t flags, int32_t dims,
+                 const int32_t* lower, const int32_t* upper)
+{
+    int32_t bounds[1 + 2 * SmMaxDimensions] = {};
+    SmValue probe{};
+    probe.dataType = static_cast<uint8_t>(dataType);
+    probe.stringMax = stringMax;
+    probe.flags = static_cast<int16_t>(flags);
+    if (dims > 0 && dims <= SmMaxDimensions) {
+        bounds[0] = dims;
+        for (int32_t k = 0; k < dims; ++k) {
+            bounds[1 + 2 * k] = lower ? lower[k] : 1;
+            bounds[2 + 2 * k] = upper[k];
+        }
+        probe.bounds = bounds;
+    }
+    if (!smsymdataoutside(&probe))
+        return true;
+    const int64_t data = roundUp4(smsymdatabytes(&probe));
+    const int64_t fixed = roundUp4(dims > 0 ? 4 + 8 * int64_t{dims} : 0) + static_cast<int64_t>(sizeof(SmValue)) + data;
+    int64_t total = data;
+    switch (storageClass) {
+    case SmClassClasswide: total = smstate().symbols.classwideSize + fixed; break;
+    case SmClassStatic: total = record().staticSize + fixed; break;
+    case SmClassLocal: total = record().dynamicSize + data; break;
+    default: break;
+    }
+    return data <= SmMostDataBytes && total <= SmMostDataBytes;
+}
+
 // A declarator's type part.
 struct Declarator {
     std::string name;
@@ -428,6 +466,10 @@ int32_t smprsnewdcl(const char* name, int32_t storageClass, int32_t dataType, in
     }
     if (storageClass == SmClassGlobal && globalMode())
         storageClass = SmClassGlobalRecord;
+    if (!storageFits(storageClass, dataType, stringMax, flags, dims, lower, upper)) {
+        smerrorname(4, 7000008, name ? name : "");
+        return -1;
+    }
     SmValue* v = smstabaddfunc(name, dataType, storageClass);
     if (!v)
         return -1;

@@ -75,6 +75,14 @@ void smunevalcopy(SmValue* target, SmValue* source);
 void smunevaldrop(SmValue* value);
 }
 
+
+// The most bytes the data of one variable, or the storage of one kind that a
+// function's variables take together, may come to: sizes are 32-bit, with
+// room for rounding and pickets.
+constexpr int64_t SmMostDataBytes = 0x7FFFFF00;
+// Element size x element count (1 for a scalar) without a 32-bit cut; any
+// size above SmMostDataBytes comes back as SmMostDataBytes + 1.
+int64_t smsymdatabytes(const SmValue* value);
 // Back to the data the holder had before its text was given.
 void smunevaldropform(SmValue* holder);
 

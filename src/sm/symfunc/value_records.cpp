@@ -332,3 +332,16 @@ int32_t smsymgetstrmax(SmValue* value)
 }
 
 } // extern "C"
+
+int64_t smsymdatabytes(const SmValue* value)
+{
+    int64_t size = smsymtypesize(value);
+    const int32_t dims = value->bounds ? smsymdims(value->bounds) : 0;
+    for (int32_t d = 0; d < dims && size > 0; ++d) {
+        const int64_t extent = static_cast<int64_t>(value->bounds[2 + 2 * d]) - value->bounds[1 + 2 * d] + 1;
+        size = extent <= 0 ? 0 : size * extent;
+        if (size > SmMostDataBytes)
+            return SmMostDataBytes + 1;
+    }
+    return size;
+}
