@@ -1,3 +1,5 @@
+// The connector reads build the connector classes and call their data reads, as the
+// database's connector access is defined to do: the database's only call up to src/connectors.
 #include "db/fem/connector_access.h"
 
 #include <algorithm>
