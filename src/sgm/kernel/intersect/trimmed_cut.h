@@ -61,4 +61,42 @@ void TRIMSRF_CUT_CURVE_CLIP_2(int32_t* curve, int32_t* face, const float* tol, i
 void TRIMSRF_EDGE_FENCE(const int32_t* face, const int32_t* loop, const int32_t* edge, const float* h0,
                         const float* h1, const int32_t* company, int32_t* fence, int32_t* status);
 
+// ---- Cutting a surface's unit square along a curve ----
+// The sides (1 u = 0, 2 v = 1, 3 u = 1, 4 v = 0) where the curve enters (a)
+// and leaves (b) the square, its range cut between the crossings; c 1 for a
+// closed curve inside the square. The curve changes in place and may be
+// rebuilt to four times its length. Status 0, 1 failure, 2 no pair of
+// crossings.
+void TRIMSRF_CURVE_SIDES(int32_t* curve, int32_t* surface, const float* tol, int32_t* a, int32_t* b, int32_t* c,
+                         int32_t* status);
+// The surface cut along the curve into the pieces of its unit square, built
+// as sub-surfaces (one loop of four edges) or trimmed surfaces. The writing
+// entry stores each piece under ids(k) with the four store options, counting
+// them; _2 lays the pieces one after the other in out. The curve changes in
+// place (see TRIMSRF_CURVE_SIDES).
+void TRIMSRF_SQUARE_SPLIT(int32_t* ids, int32_t* surface, int32_t* curve, const float* tol, int32_t* options,
+                          int32_t* stored, int32_t* out, int32_t* status);
+void TRIMSRF_SQUARE_SPLIT_2(int32_t* surface, int32_t* curve, const float* tol, int32_t* out, int32_t* status);
+// The runs of a closed curve's image ordered into one chain starting on the
+// side u = 0 (cu 1) or v = 0. Status 0, 1 no work array, 2 no run on the
+// side, 3 a run that continues nothing.
+void TRIMSRF_RUNS_CHAIN(const int32_t* nseg, const int32_t* nrun, const int32_t* cu, const void* spare, float* segs,
+                        int32_t* runs, int32_t* status);
+// The square cut into three stored pieces where the curve's image jumps
+// across the seam. Status 0, or 1 with the pieces stored so far.
+void TRIMSRF_SEAM_SPLIT(int32_t* ids, int32_t* options, int32_t* surface, const float* tol, const int32_t* a,
+                        const int32_t* b, const int32_t* nseg, const int32_t* nrun, const int32_t* runs,
+                        const int32_t* orientation, const int32_t* cu, const int32_t* cv, float* segs,
+                        float* scratch, int32_t* stored, int32_t* out, int32_t* status);
+// A closed curve inside the square: the surface holed by it, then the
+// region inside it. The writing entry stores both under ids 1 and 2; _2
+// builds them one after the other in out (the inner piece a trimmed
+// surface). Status as the caller set it on success.
+void TRIMSRF_SQUARE_HOLE_SPLIT(int32_t* ids, int32_t* options, int32_t* curve, int32_t* surface, const int32_t* cu,
+                               const int32_t* cv, const int32_t* kind, const int32_t* flags, const float* tol,
+                               float* work, int32_t* stored, int32_t* out, int32_t* status);
+void TRIMSRF_SQUARE_HOLE_SPLIT_2(int32_t* curve, int32_t* surface, const int32_t* cu, const int32_t* cv,
+                                 const int32_t* kind, const int32_t* flags, const float* tol, float* work,
+                                 int32_t* out, int32_t* status);
+
 } // extern "C"
