@@ -171,7 +171,7 @@ TEST_F(SquareSplit, ACurveToTheNextSideGivesAPaddedCornerAndAFiveEdgePiece) {
 }
 
 TEST_F(SquareSplit, TrimmedSurfacesAreRefusedBeforeAnyWork) {
-  for (const Blob& surface : {f7test::PlaneFace().words}) {
+  for (const Blob& surface : {f7test::PlaneFace().words, GeometryBlob::Surface(1030, {}).words}) {
     Blob line = Roomy(f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0}));
     MemWordPoolRefuseNext(0);
     Write(surface, line);
@@ -243,6 +243,19 @@ TEST_F(HoleSplit, TheBuildingEntryGivesATrimmedInnerPieceAndStatusZero) {
   const int32_t* inner = out.data() + out[1];
   ASSERT_EQ(inner[0], 1002);
   EXPECT_EQ(inner[inner[5] - 1], 1);
+
+  // The writing entry stores the inner piece as the sub-surface.
+  int32_t ids[2] = {0, 0}, options[4] = {0, 0, 1, 0}, stored = -1;
+  status = 0;
+  TRIMSRF_SQUARE_HOLE_SPLIT(ids, options, composite.data(), surface.data(), &cu, &cv, &kind, flags, &tol, work.data(),
+                            &stored, out.data(), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(stored, 2);
+  Blob back(100000, 0);
+  int32_t st = -1;
+  SgmDbGetSurface(ids[1], static_cast<int32_t>(back.size()), back.data(), &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_NE(back[0], 1002);
 }
 
 class SeamSplit : public f7test::TrimmedCutTest {};
