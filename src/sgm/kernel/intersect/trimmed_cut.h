@@ -99,4 +99,26 @@ void TRIMSRF_SQUARE_HOLE_SPLIT_2(int32_t* curve, int32_t* surface, const int32_t
                                  const int32_t* kind, const int32_t* flags, const float* tol, float* work,
                                  int32_t* out, int32_t* status);
 
+// ---- The cutting curve in the parent's square ----
+// A 3-D polyline of n points (W: the points on entry, then the work of the
+// Data model layout: tangents at 3n + 30, flags at 6n + 60, scratch behind)
+// projected onto the trimmed surface, split at seams and collapsed edges,
+// clipped to its region and fitted run by run: the runs' segments in the
+// parent's unit square. More than 100 runs give none.
+void TRIMSRF_CURVE_TO_UV(int32_t* n, float* W, int32_t* surface, const int32_t* cu, const int32_t* cv,
+                         const int32_t* collapsed, const int32_t* flags, int32_t* runCount, int32_t* total,
+                         int32_t* runCounts, float* segs);
+// The cutting curve as runs of segments with their box: its ends on the
+// outer loop (the first entry finds the edges through fences and narrows
+// the curve's range; _2 takes them as given), interior ends extended to the
+// square's border when extend is set. Status 0, 1 (another blob, no work
+// block, an end off the surface without a crossing, no segment), or the
+// edge-range query's.
+void TRIMSRF_CUT_CURVE_PROJECT(int32_t* curve, int32_t* surface, const float* tol, const int32_t* extend,
+                               int32_t* startEdge, int32_t* endEdge, int32_t* total, float* segs, int32_t* runCount,
+                               int32_t* runCounts, float* box, int32_t* status);
+void TRIMSRF_CUT_CURVE_PROJECT_2(int32_t* curve, int32_t* surface, const float* tol, const int32_t* extend,
+                                 int32_t* startEdge, int32_t* endEdge, int32_t* total, float* segs,
+                                 int32_t* runCount, int32_t* runCounts, float* box, int32_t* status);
+
 } // extern "C"
