@@ -121,4 +121,21 @@ void TRIMSRF_CUT_CURVE_PROJECT_2(int32_t* curve, int32_t* surface, const float* 
                                  int32_t* startEdge, int32_t* endEdge, int32_t* total, float* segs,
                                  int32_t* runCount, int32_t* runCounts, float* box, int32_t* status);
 
+// ---- A closed curve inside a trimmed surface ----
+// Piece 1 the surface with the curve as one more hole, piece 2 the region
+// inside the curve (a sub-surface for four edges and no holes); old holes go
+// to the piece holding their first point. W1 and W2 are the caller's
+// word-pool blocks. The writing entry stores both under ids 1 and 2; _2
+// leaves them one after the other in out. Status 0, 1, or the square
+// split's.
+void TRIMSRF_INNER_LOOP_CUT(int32_t* ids, int32_t* face, int32_t* curve, const int64_t* W1, const int64_t* W2,
+                            int32_t* options, int32_t* stored, int32_t* out, int32_t* status);
+void TRIMSRF_INNER_LOOP_CUT_2(int32_t* face, int32_t* curve, const int64_t* W1, const int64_t* W2, int32_t* out,
+                              int32_t* status);
+// One loop of m edges (list: segments per edge) appended to the n-row table
+// of K columns, re-laid with the new leading dimension; nothing changes
+// when no work block can be had.
+void TRIMSRF_LOOP_APPEND(int32_t* n, int32_t* segCounts, int32_t* edgeCounts, const int32_t* K, int32_t* table,
+                         const int32_t* M, const int32_t* list);
+
 } // extern "C"
