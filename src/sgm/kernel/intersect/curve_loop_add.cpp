@@ -9,6 +9,7 @@
 #include "sgm/builders/builders.h"
 #include "sgm/builders/pool_words.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/intersect/cut_common.h"
 #include "sgm/kernel/intersect/trim_clip.h"
 #include "sgm/kernel/intersect/trimmed_cut.h"
 #include "sgm/kernel/tess/tess_kernel.h"
@@ -23,7 +24,7 @@ constexpr int64_t kApproxWords = 20000;
 constexpr float kSeamTol = 0.0001f;
 constexpr int32_t kSamples = 50;
 
-float Real(const int32_t* blob, int32_t word) { return std::bit_cast<float>(blob[word]); }
+using trimcut::Real;
 
 void Unpack(const int32_t* blob, int32_t* n, int32_t* segCounts, int32_t* edgeCounts, int32_t* table, float* segs,
             int32_t columns, float* box[4], int32_t* company, int32_t* xform, float* matrix, int32_t* parent) {
@@ -212,24 +213,17 @@ void TRIMSRF_ADD_CURVE_LOOP(const int32_t* face, int32_t* curve, const int32_t* 
       return;
     }
   } else {
-    const int32_t members = CRV_COMPOSITE_COUNT(curve);
-    for (int32_t k = 1; k <= members; ++k) {
-      int32_t st = 0;
-      CRV_COMPOSITE_MEMBER(curve, &k, member, &st);
-      if (st > 0) {
-        *status = st;
-        return;
-      }
-      if (st < 0) continue;
+    const int32_t st = trimcut::ForEachMember(curve, member, [&](int32_t k) {
       int32_t n = 0;
       float* run = segs + kSegWords * int64_t(*segments);
       CRV_APPROX_SEGMENTS(member, parent, &cu, &cv, collapsed, flags, work, &n, run);
-      if (n <= 0) continue;
+      if (n <= 0) return 0;
       if (closed && *collapsed == 0 && k != 1 && *segments > 0) TRIM_LOOP_SHIFT(&cu, &cv, &n, run, run - kSegWords);
-      if (!RecordRuns(n, segs, cu, cv, *collapsed, edges, segments, edgeSegments, box)) {
-        *status = 1;
-        return;
-      }
+      return RecordRuns(n, segs, cu, cv, *collapsed, edges, segments, edgeSegments, box) ? 0 : 1;
+    });
+    if (st != 0) {
+      *status = st;
+      return;
     }
     TRIM_LOOP_UV_BOX_2(segments, segs, box);
   }

@@ -14,6 +14,7 @@
 #include "sgm/db/float_eval.h"
 #include "sgm/db/kernel_blob_access.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/intersect/cut_common.h"
 #include "sgm/kernel/intersect/intersect_kernel.h"
 #include "sgm/kernel/intersect/trim_clip.h"
 #include "sgm/kernel/intersect/trimmed_cut.h"
@@ -28,29 +29,11 @@ constexpr int32_t kFenceOverSegments = 5, kSegWords = 12, kCompany = 52054;
 constexpr int32_t kRoom = 11;
 constexpr float kSameCrossing = 1e-4f, kOnSeam = 0.001f;
 
-float Real(const int32_t* blob, int32_t word) { return std::bit_cast<float>(blob[word]); }
-void Put(int32_t* blob, int32_t word, float f) { blob[word] = std::bit_cast<int32_t>(f); }
-
-float Dist3(const float* a, const float* b) {
-  const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-void CurvePoint(const int32_t* curve, float t, float* p) {
-  float r[48];
-  const int32_t level = 0;
-  int32_t st = 0;
-  SgmEvalCurveFloat(curve, &t, &level, r, &st);
-  std::copy(r, r + 3, p);
-}
-
-void SurfacePoint(const int32_t* surface, float u, float v, float* p) {
-  float r[21];
-  const int32_t level = 0;
-  int32_t st = 0;
-  SgmEvalSurfaceFloat(surface, &u, &v, &level, r, &st);
-  std::copy(r, r + 3, p);
-}
+using trimcut::CurvePoint;
+using trimcut::Dist3;
+using trimcut::Put;
+using trimcut::Real;
+using trimcut::SurfacePoint;
 
 // Distance from p to its projection on the surface, found without a start.
 float ProjectionGap(const int32_t* surface, const float* p, float* u, float* v) {

@@ -61,4 +61,81 @@ void TRIMSRF_CUT_CURVE_CLIP_2(int32_t* curve, int32_t* face, const float* tol, i
 void TRIMSRF_EDGE_FENCE(const int32_t* face, const int32_t* loop, const int32_t* edge, const float* h0,
                         const float* h1, const int32_t* company, int32_t* fence, int32_t* status);
 
+// ---- Cutting a surface's unit square along a curve ----
+// The sides (1 u = 0, 2 v = 1, 3 u = 1, 4 v = 0) where the curve enters (a)
+// and leaves (b) the square, its range cut between the crossings; c 1 for a
+// closed curve inside the square. The curve changes in place and may be
+// rebuilt to four times its length. Status 0, 1 failure, 2 no pair of
+// crossings.
+void TRIMSRF_CURVE_SIDES(int32_t* curve, int32_t* surface, const float* tol, int32_t* a, int32_t* b, int32_t* c,
+                         int32_t* status);
+// The surface cut along the curve into the pieces of its unit square, built
+// as sub-surfaces (one loop of four edges) or trimmed surfaces. The writing
+// entry stores each piece under ids(k) with the four store options, counting
+// them; _2 lays the pieces one after the other in out. The curve changes in
+// place (see TRIMSRF_CURVE_SIDES).
+void TRIMSRF_SQUARE_SPLIT(int32_t* ids, int32_t* surface, int32_t* curve, const float* tol, int32_t* options,
+                          int32_t* stored, int32_t* out, int32_t* status);
+void TRIMSRF_SQUARE_SPLIT_2(int32_t* surface, int32_t* curve, const float* tol, int32_t* out, int32_t* status);
+// The runs of a closed curve's image ordered into one chain starting on the
+// side u = 0 (cu 1) or v = 0. Status 0, 1 no work array, 2 no run on the
+// side, 3 a run that continues nothing.
+void TRIMSRF_RUNS_CHAIN(const int32_t* nseg, const int32_t* nrun, const int32_t* cu, const void* spare, float* segs,
+                        int32_t* runs, int32_t* status);
+// The square cut into three stored pieces where the curve's image jumps
+// across the seam. Status 0, or 1 with the pieces stored so far.
+void TRIMSRF_SEAM_SPLIT(int32_t* ids, int32_t* options, int32_t* surface, const float* tol, const int32_t* a,
+                        const int32_t* b, const int32_t* nseg, const int32_t* nrun, const int32_t* runs,
+                        const int32_t* orientation, const int32_t* cu, const int32_t* cv, float* segs,
+                        float* scratch, int32_t* stored, int32_t* out, int32_t* status);
+// A closed curve inside the square: the surface holed by it, then the
+// region inside it. The writing entry stores both under ids 1 and 2; _2
+// builds them one after the other in out (the inner piece a trimmed
+// surface). Status as the caller set it on success.
+void TRIMSRF_SQUARE_HOLE_SPLIT(int32_t* ids, int32_t* options, int32_t* curve, int32_t* surface, const int32_t* cu,
+                               const int32_t* cv, const int32_t* kind, const int32_t* flags, const float* tol,
+                               float* work, int32_t* stored, int32_t* out, int32_t* status);
+void TRIMSRF_SQUARE_HOLE_SPLIT_2(int32_t* curve, int32_t* surface, const int32_t* cu, const int32_t* cv,
+                                 const int32_t* kind, const int32_t* flags, const float* tol, float* work,
+                                 int32_t* out, int32_t* status);
+
+// ---- The cutting curve in the parent's square ----
+// A 3-D polyline of n points (W: the points on entry, then the work of the
+// Data model layout: tangents at 3n + 30, flags at 6n + 60, scratch behind)
+// projected onto the trimmed surface, split at seams and collapsed edges,
+// clipped to its region and fitted run by run: the runs' segments in the
+// parent's unit square. More than 100 runs give none.
+void TRIMSRF_CURVE_TO_UV(int32_t* n, float* W, int32_t* surface, const int32_t* cu, const int32_t* cv,
+                         const int32_t* collapsed, const int32_t* flags, int32_t* runCount, int32_t* total,
+                         int32_t* runCounts, float* segs);
+// The cutting curve as runs of segments with their box: its ends on the
+// outer loop (the first entry finds the edges through fences and narrows
+// the curve's range; _2 takes them as given), interior ends extended to the
+// square's border when extend is set. Status 0, 1 (another blob, no work
+// block, an end off the surface without a crossing, no segment), or the
+// edge-range query's.
+void TRIMSRF_CUT_CURVE_PROJECT(int32_t* curve, int32_t* surface, const float* tol, const int32_t* extend,
+                               int32_t* startEdge, int32_t* endEdge, int32_t* total, float* segs, int32_t* runCount,
+                               int32_t* runCounts, float* box, int32_t* status);
+void TRIMSRF_CUT_CURVE_PROJECT_2(int32_t* curve, int32_t* surface, const float* tol, const int32_t* extend,
+                                 int32_t* startEdge, int32_t* endEdge, int32_t* total, float* segs,
+                                 int32_t* runCount, int32_t* runCounts, float* box, int32_t* status);
+
+// ---- A closed curve inside a trimmed surface ----
+// Piece 1 the surface with the curve as one more hole, piece 2 the region
+// inside the curve (a sub-surface for four edges and no holes); old holes go
+// to the piece holding their first point. W1 and W2 are the caller's
+// word-pool blocks. The writing entry stores both under ids 1 and 2; _2
+// leaves them one after the other in out. Status 0, 1, or the square
+// split's.
+void TRIMSRF_INNER_LOOP_CUT(int32_t* ids, int32_t* face, int32_t* curve, const int64_t* W1, const int64_t* W2,
+                            int32_t* options, int32_t* stored, int32_t* out, int32_t* status);
+void TRIMSRF_INNER_LOOP_CUT_2(int32_t* face, int32_t* curve, const int64_t* W1, const int64_t* W2, int32_t* out,
+                              int32_t* status);
+// One loop of m edges (list: segments per edge) appended to the n-row table
+// of K columns, re-laid with the new leading dimension; nothing changes
+// when no work block can be had.
+void TRIMSRF_LOOP_APPEND(int32_t* n, int32_t* segCounts, int32_t* edgeCounts, const int32_t* K, int32_t* table,
+                         const int32_t* M, const int32_t* list);
+
 } // extern "C"

@@ -205,18 +205,7 @@ TEST_F(AddCurveLoop, ACompositeCurveGivesAnEdgePerMember) {
   // A triangle of three lines joined into one composite.
   const Blob sides[3] = {f7test::Line({0.2f, 0.2f, 0}, {0.8f, 0.2f, 0}), f7test::Line({0.8f, 0.2f, 0}, {0.5f, 0.8f, 0}),
                          f7test::Line({0.5f, 0.8f, 0}, {0.2f, 0.2f, 0})};
-  Blob pool;
-  int32_t starts[3];
-  for (int k = 0; k < 3; ++k) {
-    starts[k] = static_cast<int32_t>(pool.size()) + 1;
-    pool.insert(pool.end(), sides[k].begin(), sides[k].end());
-  }
-  Blob composite(4 * pool.size() + 100, 0);
-  const int32_t n = 3, xform = 0, company = 52054;
-  float params[4], length = -1;
-  GEO_BUILD_COMPOSITE_CURVE(&n, starts, pool.data(), &xform, f7test::kIdentity, &company, params, &length,
-                            composite.data());
-  composite.resize(composite[1]);
+  const Blob composite = f7test::Composite({sides[0], sides[1], sides[2]});
   const Added a = Add(f7test::PlaneFace(), composite);
   ASSERT_EQ(a.status, 0);
   EXPECT_EQ(a.edges, 3);

@@ -49,6 +49,24 @@ inline Blob OnSurface(const std::vector<float>& segs, const Blob& surface) {
   return b;
 }
 
+// The members joined into one CompositeCurve.
+inline Blob Composite(const std::vector<Blob>& members) {
+  Blob pool;
+  std::vector<int32_t> starts;
+  for (const Blob& m : members) {
+    starts.push_back(static_cast<int32_t>(pool.size()) + 1);
+    pool.insert(pool.end(), m.begin(), m.end());
+  }
+  Blob composite(4 * pool.size() + 100, 0);
+  const int32_t n = static_cast<int32_t>(members.size()), xform = 0, company = 52054;
+  std::vector<float> params(members.size() + 1);
+  float length = -1;
+  GEO_BUILD_COMPOSITE_CURVE(&n, starts.data(), pool.data(), &xform, kIdentity, &company, params.data(), &length,
+                            composite.data());
+  composite.resize(composite[1]);
+  return composite;
+}
+
 inline GeometryBlob UnitPlane() { return GeometryBlob::Surface(1013, {}); }
 
 // The unit plane trimmed by the unit square (counter-clockwise, one edge
