@@ -163,7 +163,7 @@ bool Frame::nativeInPlace(int32_t i, int32_t* bytes, const int32_t** blob) const
     return true;
 }
 
-int32_t Frame::readNative(int32_t i, int32_t** blob)
+int32_t Frame::readNative(int32_t i, int32_t** blob, int32_t* count)
 {
     int32_t bytes = 0;
     const int32_t* words = nullptr;
@@ -176,10 +176,12 @@ int32_t Frame::readNative(int32_t i, int32_t** blob)
     if (attribute(i, kNativeForm, LP_WANT_FLOAT_ARRAY, bytes, block, &length) != 0 || length != bytes)
         return method_.unreadable[i];
     *blob = block;
+    if (count)
+        *count = bytes;
     return 0;
 }
 
-int32_t Frame::readJoined(int32_t i, int32_t j, int32_t** joined, int32_t* bytes)
+int32_t Frame::readJoined(int32_t i, int32_t j, int32_t** joined, int32_t* firstBytes, int32_t* secondBytes)
 {
     int32_t first = 0, second = 0;
     const int32_t* words = nullptr;
@@ -199,7 +201,8 @@ int32_t Frame::readJoined(int32_t i, int32_t j, int32_t** joined, int32_t* bytes
     if (attribute(j, kNativeForm, LP_WANT_FLOAT_ARRAY, second, block + first / 4, &length) != 0 || length != second)
         return method_.unreadable[j];
     *joined = block;
-    *bytes = static_cast<int32_t>(total);
+    *firstBytes = first;
+    *secondBytes = second;
     return 0;
 }
 
