@@ -4,6 +4,8 @@
 
 #include "db/graphics/views.h"
 #include "db/util/model_rows.h"
+#include "lp_fixture.h"
+#include "utilities/memory/raw_heap.h"
 #include "sgm/builders/builders.h"
 #include "sgm/eval/geometry_eval.h"
 
@@ -223,15 +225,15 @@ TEST_F(GeometryConstructions, NearestPointsOnCurvesAndSurfaces)
 TEST_F(GeometryConstructions, AnEntityWithoutItsIdIsCompletedFromTheDatabase)
 {
     const GeometryBlob square = planeBlob();
-    ASSERT_EQ(constructWith("PointSurfaceUVOnSurface", at(0.5f, 0.5f, 1) + " ((Surface (Label 8) (GeometryInNativeForm data)))",
-                            {&square}),
+    ASSERT_EQ(constructWith("PointSurfaceUVOnSurface",
+                            at(0.5f, 0.5f, 1) + " ((Surface (Label 8) (GeometryInNativeForm data)))", {&square}),
               0);
     const std::string text = show(result);
     EXPECT_EQ(text.substr(0, text.find(" (GeometryInNativeForm")),
               "((Surface (Id " + std::to_string(s8) + ") (Label 8)");
     // A label no surface has: the lookup fails and the id stays -1.
-    ASSERT_EQ(constructWith("pointsurfaceuvonsurface", at(0.5f, 0.5f, 1) + " ((Surface (Label 99) (GeometryInNativeForm data)))",
-                            {&square}),
+    ASSERT_EQ(constructWith("pointsurfaceuvonsurface",
+                            at(0.5f, 0.5f, 1) + " ((Surface (Label 99) (GeometryInNativeForm data)))", {&square}),
               0);
     const std::string failed = show(result);
     EXPECT_EQ(failed.substr(0, failed.find(" (Geometry")), "((Surface (Id -1) (Label 99)");
@@ -241,8 +243,9 @@ TEST_F(GeometryConstructions, AnEntityWithoutItsIdIsCompletedFromTheDatabase)
               14000260);
     EXPECT_EQ(show(result), "((Surface))");
     const GeometryBlob unit = lineBlob({0, 0, 0}, {1, 0, 0});
-    EXPECT_EQ(constructWith("PointCurveUOnCurve", at(0.5f, 0.5f, 1) + " ((Curve (GeometryInNativeForm data)))", {&unit}),
-              14000259);
+    EXPECT_EQ(
+        constructWith("PointCurveUOnCurve", at(0.5f, 0.5f, 1) + " ((Curve (GeometryInNativeForm data)))", {&unit}),
+        14000259);
     ASSERT_EQ(constructWith("PointCurveUOnCurve", at(0.25f, 1, 0) + " ((Curve (Label 5) (GeometryInNativeForm data)))",
                             {&unit}),
               0);
@@ -339,7 +342,8 @@ TEST_F(GeometryConstructions, SurfacesMeetInACurveAndLoftIntoSurfacesAndSolids)
             upright[32 + i + 4 * j] = static_cast<float>(j) - 1.5f;
         }
     const GeometryBlob wall = GeometryBlob::Surface(1009, upright);
-    ASSERT_EQ(constructWith("2SurfaceCurve", "((Surface (GeometryInNativeForm data))) ((Surface (GeometryInNativeForm data)))",
+    ASSERT_EQ(constructWith("2SurfaceCurve",
+                            "((Surface (GeometryInNativeForm data))) ((Surface (GeometryInNativeForm data)))",
                             {&flat, &wall}),
               0);
     EXPECT_EQ(show(result).substr(0, 31), "((Curve (GeometryInNativeForm <");
@@ -353,7 +357,8 @@ TEST_F(GeometryConstructions, SurfacesMeetInACurveAndLoftIntoSurfacesAndSolids)
     GeometryBlob high = patchBlob(0);
     for (int k = 0; k < 16; ++k)
         high.SetFloat(27 + 32 + k, 5.0f);
-    EXPECT_EQ(constructWith("2SurfaceCurve", "((Surface (GeometryInNativeForm data))) ((Surface (GeometryInNativeForm data)))",
+    EXPECT_EQ(constructWith("2SurfaceCurve",
+                            "((Surface (GeometryInNativeForm data))) ((Surface (GeometryInNativeForm data)))",
                             {&flat, &high}),
               14000258);
 
@@ -362,7 +367,8 @@ TEST_F(GeometryConstructions, SurfacesMeetInACurveAndLoftIntoSurfacesAndSolids)
     EXPECT_EQ(show(result).substr(0, 32), "((Surface (GeometryInNativeForm ");
     EXPECT_EQ(geomtest::blobWords(item(), "GeometryInNativeForm")[0], 1025);
     construct("UVSurfacePoint",
-              "(Construct 2CurveSurface " + line(0, 0, 0, 1, 0, 0) + line(0, 1, 2, 1, 1, 2) + ") (u 0.5) (v 0.5)", &status);
+              "(Construct 2CurveSurface " + line(0, 0, 0, 1, 0, 0) + line(0, 1, 2, 1, 1, 2) + ") (u 0.5) (v 0.5)",
+              &status);
     ASSERT_EQ(status, 0);
     expectAt(0.5f, 0.5f, 1, 1e-5f, "the middle of the lofted surface");
     EXPECT_EQ(statusOf("2CurveSurface", "((Curve)) ((Curve))"), 14000095) << "the second is not read";
@@ -391,8 +397,9 @@ TEST_F(GeometryConstructions, ALeftHandedSolidHasItsOrientationTurned)
 
     const std::string surfaces = "((Surface (GeometryInNativeForm data))) ((Surface (GeometryInNativeForm data)))";
     ASSERT_EQ(constructWith("2SurfaceSolid", surfaces, {&high, &low}), 0);
-    EXPECT_EQ(show(result), "((Solid (GeometryInNativeForm <" + std::to_string(4 * built[1]) +
-                                " bytes>) (GeometryType SurfaceInterpolatingSolid) (GeometryCompanyOfOrigin CORVALA)))");
+    EXPECT_EQ(show(result),
+              "((Solid (GeometryInNativeForm <" + std::to_string(4 * built[1]) +
+                  " bytes>) (GeometryType SurfaceInterpolatingSolid) (GeometryCompanyOfOrigin CORVALA)))");
     std::vector<int32_t> solid = geomtest::blobWords(item(), "GeometryInNativeForm");
     ASSERT_EQ(solid.size(), static_cast<size_t>(built[1]));
     EXPECT_EQ(solid[4], 1);
@@ -450,6 +457,46 @@ TEST_F(GeometryConstructions, FailuresGiveBackEveryBlock)
         EXPECT_EQ(statusOf(c.method, c.arguments), c.status) << c.method << " " << c.arguments;
         EXPECT_EQ(memstatistics(LpApplication).bytesHeld, held) << c.method << " " << c.arguments;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Constructions whose blocks run out, one request after another.
+class ConstructionMemory : public LpTest {
+};
+
+TEST_F(ConstructionMemory, ARefusedBlockEndsTheMethodAndGivesTheOthersBack)
+{
+    LpEvalCleanup(context);
+    context = lpnewcontext(1 << 22);
+    ASSERT_NE(context, nullptr);
+    const std::string lines = "(Construct 2PointCurve " + at(0, 0, 0) + at(1, 0, 0) + ") (Construct 2PointCurve " +
+                              at(0, 1, 1) + at(1, 1, 1) + ")";
+    memdebugsettings().outOfMemoryText = false;
+    testing::internal::CaptureStderr();
+    for (const char* method : {"2CurveSurface", "2CurvePoint", "PointCurvePoint"}) {
+        const std::string arguments = std::strcmp(method, "PointCurvePoint") == 0
+                                          ? at(0, 0, 0) + "(Construct 2PointCurve " + at(0, 0, 0) + at(1, 0, 0) + ")"
+                                          : lines;
+        int32_t status = -1;
+        int32_t failures = 0;
+        for (int32_t n = 1; n < 200 && status != 0; ++n) {
+            LpNode* expression = parse(("(Construct " + std::string(method) + " " + arguments + ")").c_str());
+            const double held = memstatistics(LpApplication).bytesHeld;
+            LpNode* result = nullptr;
+            rawheapfailafter(n);
+            status = LpaEvaluateExpression(context, expression, &result);
+            rawheapfailafter(0);
+            EXPECT_EQ(memstatistics(LpApplication).bytesHeld, held) << method << " " << n;
+            if (status != 0)
+                ++failures;
+        }
+        EXPECT_EQ(status, 0) << method;
+        EXPECT_GT(failures, 0) << method;
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 } // namespace

@@ -261,7 +261,8 @@ int32_t sideOf(const LpNode* item, int32_t* side)
         const char* tag = stringOf(static_cast<const LpNode*>(sublist->value));
         if (!tag || appkeywordvalue(tag, kAttributeColumn) != kSide)
             continue;
-        const char* value = isCell(sublist->next) ? stringOf(static_cast<const LpNode*>(sublist->next->value)) : nullptr;
+        const char* value =
+            isCell(sublist->next) ? stringOf(static_cast<const LpNode*>(sublist->next->value)) : nullptr;
         return value ? LpAtoi(value, side) : 0;
     }
     return 0;
