@@ -57,6 +57,13 @@ inline std::string evaluated(const char* kind, int32_t label)
     return std::string("(Evaluate GeometryDefinition ((") + kind + " (Label " + std::to_string(label) + "))))";
 }
 
+// A method, its arguments and the status they give.
+struct StatusCase {
+    const char* method;
+    std::string arguments;
+    int32_t status;
+};
+
 } // namespace constructtest
 
 class Constructions : public GeometryEvalTest {

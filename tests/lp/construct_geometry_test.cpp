@@ -422,11 +422,7 @@ TEST_F(GeometryConstructions, FailuresGiveBackEveryBlock)
     const std::string curve = evaluated("Curve", 5);
     const std::string surface = evaluated("Surface", 8);
     const std::string empty = "(Evaluate GeometryDefinition ())";
-    const struct {
-        const char* method;
-        std::string arguments;
-        int32_t status;
-    } cases[] = {
+    const constructtest::StatusCase cases[] = {
         {"2PointCurve", at(0, 0, 0), 14000069},
         {"2PointCurve", at(0, 0, 0) + curve, 14000074},
         {"2PointCurve", "((Point)) " + at(0, 0, 0), 14000075},

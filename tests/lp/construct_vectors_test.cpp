@@ -142,11 +142,7 @@ TEST_F(Constructions, ArgumentsAreCountedEvaluatedAndCheckedInThatOrder)
 {
     const std::string curve = evaluated("Curve", 5);
     const std::string empty = "(Evaluate GeometryDefinition ())";
-    const struct {
-        const char* method;
-        std::string arguments;
-        int32_t status;
-    } cases[] = {
+    const constructtest::StatusCase cases[] = {
         {"2PointAxis", at(0, 0, 0), 14000129},
         {"2PointAxis", at(0, 0, 0) + at(0, 0, 1) + at(0, 0, 2), 14000130},
         {"2PointAxis", empty + at(0, 0, 1), 14000131},

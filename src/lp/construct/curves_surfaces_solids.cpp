@@ -126,11 +126,11 @@ int32_t LpaConstruct2PointCurve(LpContext* context, LpNode* arguments, LpNode** 
     Frame frame(context, k2PointCurve);
     if (const int32_t status = frame.check(arguments); status != 0)
         return status;
-    float a[3], b[3];
-    if (const int32_t status = frame.readPoint(0, a); status != 0)
+    float ends[2][3];
+    if (const int32_t status = frame.readPoints(0, 2, ends); status != 0)
         return status;
-    if (const int32_t status = frame.readPoint(1, b); status != 0)
-        return status;
+    const float* a = ends[0];
+    const float* b = ends[1];
     const std::vector<int32_t> ids = frame.sourceIds({0, 1});
     const int32_t coordinates = 3;
     float hermite[kLineTailWords], bezier[kLineTailWords];
@@ -159,16 +159,14 @@ int32_t LpaConstruct2PointOnCurve(LpContext* context, LpNode* arguments, LpNode*
     if (!frame.nativeInPlace(0, &bytes, &curve) || bytes < 4 * kCurveHeaderWords || curve[1] * 4 > bytes ||
         curve[1] < kCurveHeaderWords)
         return k2PointOnCurve.unreadable[0];
-    float a[3], b[3];
-    if (const int32_t status = frame.readPoint(1, a); status != 0)
+    float points[2][3];
+    if (const int32_t status = frame.readPoints(1, 2, points); status != 0)
         return status;
-    if (const int32_t status = frame.readPoint(2, b); status != 0)
-        return status;
-    const std::vector<int32_t> points = frame.sourceIds({1, 2});
+    const std::vector<int32_t> pointIds = frame.sourceIds({1, 2});
     const std::vector<int32_t> curves = frame.sourceIds({0});
     float t1 = -1, t2 = -1, q[3];
-    CRV_PROJECT_POINT(a, curve, &t1, q);
-    CRV_PROJECT_POINT(b, curve, &t2, q);
+    CRV_PROJECT_POINT(points[0], curve, &t1, q);
+    CRV_PROJECT_POINT(points[1], curve, &t2, q);
     if (t1 > t2)
         std::swap(t1, t2);
     const int32_t words = curve[1];
@@ -182,7 +180,7 @@ int32_t LpaConstruct2PointOnCurve(LpContext* context, LpNode* arguments, LpNode*
     setReal(piece, kLengthCache, -1.0f);
     int32_t status = startBlob(frame, result, "Curve", piece);
     if (status == 0)
-        status = frame.addSources("Point", points);
+        status = frame.addSources("Point", pointIds);
     if (status == 0)
         status = frame.addSources("Curve", curves);
     return status;

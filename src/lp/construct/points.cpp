@@ -8,6 +8,7 @@
 #include "db/graphics/views.h"
 #include "lp/main/entity_lookups.h"
 #include "lp/main/lp_evaluators.h"
+#include "lp/main/lp_lists.h"
 #include "sgm/db/blob_queries.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/db/stored_blobs.h"
@@ -58,16 +59,11 @@ constexpr int32_t kPointWords = 6;
 constexpr float kIntersectionTolerance = 0.005f;
 constexpr int32_t kRecordWords = 17;
 
-bool isCell(const LpNode* node)
-{
-    return node && node->tag == LP_TAG_CELL;
-}
-
 // The number of a parameter argument (keyword x): 0, the reader's status,
 // or the method's code for a malformed argument or one outside [0, 1].
 int32_t readParameter(const LpNode* argument, int32_t keyword, int32_t malformed, int32_t outside, float* value)
 {
-    if (!isCell(argument))
+    if (!lpiscell(argument))
         return malformed;
     const auto* word = static_cast<const LpNode*>(argument->value);
     if (!word || word->tag != LP_TAG_ATOM || word->type != LP_STRING ||
@@ -127,6 +123,13 @@ int32_t addSources(Frame& frame, const Source& first, const Source& second)
     return status != 0 ? status : addSource(frame, second);
 }
 
+// The Point item of q, then the source pairs of the two arguments.
+int32_t pointItem(Frame& frame, LpNode** result, const float* q, const Source& first, const Source& second)
+{
+    const int32_t status = startPoint(frame, result, q);
+    return status != 0 ? status : addSources(frame, first, second);
+}
+
 // The point where the view line through p meets the surface, or the
 // nearest surface point when it meets it in neither direction.
 void alongView(const float* p, const float* direction, const int32_t* surface, float* u, float* v, float* q)
@@ -178,10 +181,8 @@ int32_t constructOnEntity(LpContext* context, LpNode* arguments, LpNode** result
     if (const int32_t status = frame.check(arguments); status != 0)
         return status;
     float p[3];
-    if (const int32_t status = frame.readPoint(0, p); status != 0)
-        return status;
     int32_t* blob = nullptr;
-    if (const int32_t status = frame.readNative(1, &blob); status != 0)
+    if (const int32_t status = frame.readPointAndNative(0, 1, p, &blob); status != 0)
         return status;
     const Source point = sourceOf(frame, 0, "Point");
     const Source entity = sourceOf(frame, 1, on.sourceKind);
@@ -207,7 +208,7 @@ int32_t constructOnEntity(LpContext* context, LpNode* arguments, LpNode** result
     for (int32_t& word : record)
         word = -1;
     LpaSearchForAttribute(context, hasId ? "Id" : "Label", item, &values);
-    const auto* number = isCell(values) ? static_cast<const LpNode*>(values->value) : nullptr;
+    const auto* number = lpiscell(values) ? static_cast<const LpNode*>(values->value) : nullptr;
     const char* text = number && number->tag == LP_TAG_ATOM && number->type == LP_STRING
                            ? static_cast<const char*>(number->value)
                            : "";
@@ -233,66 +234,65 @@ int32_t constructOnEntity(LpContext* context, LpNode* arguments, LpNode** result
     return status;
 }
 
+// The point of a surface at (u, v) or of a curve at u.
+struct AtParameters {
+    const Method& method;
+    const char* kind;
+    int32_t uMalformed, uOutside, vMalformed, vOutside, failed;
+    bool surface;
+};
+
+constexpr AtParameters kAtUV{kUVSurfacePoint, "Surface", kUMalformedOnSurface, kUOutsideOnSurface, kVMalformed,
+                             kVOutside, kSurfaceEvaluationFailed, true};
+constexpr AtParameters kAtU{kUCurvePoint, "Curve", kUMalformedOnCurve, kUOutsideOnCurve, 0, 0, kCurveEvaluationFailed,
+                            false};
+
+int32_t constructAtParameters(LpContext* context, LpNode* arguments, LpNode** result, const AtParameters& at)
+{
+    Frame frame(context, at.method);
+    if (const int32_t status = frame.check(arguments); status != 0)
+        return status;
+    float u = 0, v = 0;
+    if (const int32_t status = readParameter(frame.argument(1), kU, at.uMalformed, at.uOutside, &u); status != 0)
+        return status;
+    if (at.surface)
+        if (const int32_t status = readParameter(frame.argument(2), kV, at.vMalformed, at.vOutside, &v); status != 0)
+            return status;
+    int32_t* blob = nullptr;
+    if (const int32_t status = frame.readNative(0, &blob); status != 0)
+        return status;
+    const Source source = sourceOf(frame, 0, at.kind);
+    const int32_t level = 0;
+    float values[12] = {};
+    int32_t evaluated = 0;
+    if (at.surface)
+        SgmEvalSurfaceFloat(blob, &u, &v, &level, values, &evaluated);
+    else
+        SgmEvalCurveFloat(blob, &u, &level, values, &evaluated);
+    if (evaluated != 0)
+        return at.failed;
+    int32_t status = startPoint(frame, result, values);
+    if (status == 0)
+        status = addSource(frame, source);
+    if (status == 0)
+        status = frame.addBlob("u", &u, 4);
+    if (status == 0 && at.surface)
+        status = frame.addBlob("v", &v, 4);
+    return status;
+}
+
 } // namespace
 
 extern "C" {
 
 int32_t LpConstructUVSurfacePoint(LpContext* context, LpNode* arguments, LpNode** result)
 {
-    Frame frame(context, kUVSurfacePoint);
-    if (const int32_t status = frame.check(arguments); status != 0)
-        return status;
-    float u = 0, v = 0;
-    if (const int32_t status = readParameter(frame.argument(1), kU, kUMalformedOnSurface, kUOutsideOnSurface, &u);
-        status != 0)
-        return status;
-    if (const int32_t status = readParameter(frame.argument(2), kV, kVMalformed, kVOutside, &v); status != 0)
-        return status;
-    int32_t* surface = nullptr;
-    if (const int32_t status = frame.readNative(0, &surface); status != 0)
-        return status;
-    const Source source = sourceOf(frame, 0, "Surface");
-    const int32_t level = 0;
-    float p[3] = {};
-    int32_t evaluated = 0;
-    SgmEvalSurfaceFloat(surface, &u, &v, &level, p, &evaluated);
-    if (evaluated != 0)
-        return kSurfaceEvaluationFailed;
-    int32_t status = startPoint(frame, result, p);
-    if (status == 0)
-        status = addSource(frame, source);
-    if (status == 0)
-        status = frame.addBlob("u", &u, 4);
-    if (status == 0)
-        status = frame.addBlob("v", &v, 4);
-    return status;
+    return constructAtParameters(context, arguments, result, kAtUV);
 }
 
 int32_t LpConstructUCurvePoint(LpContext* context, LpNode* arguments, LpNode** result)
 {
-    Frame frame(context, kUCurvePoint);
-    if (const int32_t status = frame.check(arguments); status != 0)
-        return status;
-    float u = 0;
-    if (const int32_t status = readParameter(frame.argument(1), kU, kUMalformedOnCurve, kUOutsideOnCurve, &u);
-        status != 0)
-        return status;
-    int32_t* curve = nullptr;
-    if (const int32_t status = frame.readNative(0, &curve); status != 0)
-        return status;
-    const Source source = sourceOf(frame, 0, "Curve");
-    const int32_t level = 0;
-    float values[12] = {};
-    int32_t evaluated = 0;
-    SgmEvalCurveFloat(curve, &u, &level, values, &evaluated);
-    if (evaluated != 0)
-        return kCurveEvaluationFailed;
-    int32_t status = startPoint(frame, result, values);
-    if (status == 0)
-        status = addSource(frame, source);
-    if (status == 0)
-        status = frame.addBlob("u", &u, 4);
-    return status;
+    return constructAtParameters(context, arguments, result, kAtU);
 }
 
 int32_t LpConstructPointCurvePoint(LpContext* context, LpNode* arguments, LpNode** result)
@@ -301,19 +301,14 @@ int32_t LpConstructPointCurvePoint(LpContext* context, LpNode* arguments, LpNode
     if (const int32_t status = frame.check(arguments); status != 0)
         return status;
     float p[3];
-    if (const int32_t status = frame.readPoint(0, p); status != 0)
-        return status;
     int32_t* curve = nullptr;
-    if (const int32_t status = frame.readNative(1, &curve); status != 0)
+    if (const int32_t status = frame.readPointAndNative(0, 1, p, &curve); status != 0)
         return status;
     const Source point = sourceOf(frame, 0, "Point");
     const Source source = sourceOf(frame, 1, "Curve");
     float t = -1, q[3] = {};
     CRV_PROJECT_POINT(p, curve, &t, q);
-    int32_t status = startPoint(frame, result, q);
-    if (status == 0)
-        status = addSources(frame, point, source);
-    return status;
+    return pointItem(frame, result, q, point, source);
 }
 
 int32_t LpConstructPointSurfacePoint(LpContext* context, LpNode* arguments, LpNode** result)
@@ -322,10 +317,8 @@ int32_t LpConstructPointSurfacePoint(LpContext* context, LpNode* arguments, LpNo
     if (const int32_t status = frame.check(arguments); status != 0)
         return status;
     float p[3];
-    if (const int32_t status = frame.readPoint(0, p); status != 0)
-        return status;
     int32_t* surface = nullptr;
-    if (const int32_t status = frame.readNative(1, &surface); status != 0)
+    if (const int32_t status = frame.readPointAndNative(0, 1, p, &surface); status != 0)
         return status;
     const Source point = sourceOf(frame, 0, "Point");
     const Source source = sourceOf(frame, 1, "Surface");
@@ -347,10 +340,7 @@ int32_t LpConstructPointSurfacePoint(LpContext* context, LpNode* arguments, LpNo
         int32_t evaluated = 0;
         SgmEvalSurfaceFloat(surface, &u, &v, &level, q, &evaluated);
     }
-    int32_t status = startPoint(frame, result, q);
-    if (status == 0)
-        status = addSources(frame, point, source);
-    return status;
+    return pointItem(frame, result, q, point, source);
 }
 
 int32_t LpConstructCurveSurfacePoint(LpContext* context, LpNode* arguments, LpNode** result)
@@ -377,10 +367,7 @@ int32_t LpConstructCurveSurfacePoint(LpContext* context, LpNode* arguments, LpNo
     float q[12] = {};
     int32_t evaluated = 0;
     SgmEvalCurveFloat(curve, &tuv[0], &level, q, &evaluated);
-    int32_t status = startPoint(frame, result, q);
-    if (status == 0)
-        status = addSources(frame, source, target);
-    return status;
+    return pointItem(frame, result, q, source, target);
 }
 
 int32_t LpConstruct2CurvePoint(LpContext* context, LpNode* arguments, LpNode** result)
