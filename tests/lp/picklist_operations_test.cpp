@@ -187,11 +187,11 @@ TEST_F(PicklistOperations, MalformedListsAndItems)
 TEST_F(PicklistOperations, EnumerateWritesPlainItemsWithTheirParameters)
 {
     int32_t status = -1;
-    const std::string text =
-        operate("((Point (Label 3) (u 0.5)) (Curve (Label 2) (u 0.5) (Side 1)) (Surface (Id 4) (Side 2) (v 0.1) (u 0.2))"
-                " (PointImmediate 1 2 3) (VectorImmediate 0 1) (Node (Label 5)) (N (Id 6)) (Elm (Label 7))"
-                " (Solid (Label 8.2)))",
-                "ENUMERATE", &status);
+    const std::string text = operate(
+        "((Point (Label 3) (u 0.5)) (Curve (Label 2) (u 0.5) (Side 1)) (Surface (Id 4) (Side 2) (v 0.1) (u 0.2))"
+        " (PointImmediate 1 2 3) (VectorImmediate 0 1) (Node (Label 5)) (N (Id 6)) (Elm (Label 7))"
+        " (Solid (Label 8.2)))",
+        "ENUMERATE", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(text, "((Point 3) (Curve 2 (Side 1)) (Surface 4 (u 0.2) (v 0.1) (Side 2)) (PointImmediate 1 2 3)"
                     " (VectorImmediate 0 1) (Node 5) (N 6) (Element 7) (Solid 8.2))");

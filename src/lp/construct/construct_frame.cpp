@@ -3,6 +3,7 @@
 
 #include "lp/eval/item_building.h"
 #include "lp/eval/label_id_members.h"
+#include "lp/main/lp_lists.h"
 #include "lp/main/lp_state.h"
 #include "utilities/memory/tracked_alloc.h"
 
@@ -18,11 +19,6 @@ constexpr int32_t kGeometricColumn = 3;
 constexpr int32_t kIdAttribute = 1;
 constexpr int32_t kGeometryDefinition = 3;
 constexpr int32_t kNativeForm = 26;
-
-bool isCell(const LpNode* node)
-{
-    return node && node->tag == LP_TAG_CELL;
-}
 
 bool isAtom(const LpNode* node)
 {
@@ -53,7 +49,7 @@ IdMember idMemberOf(int32_t kind)
 const LpNode* nativeAtom(LpContext* context, LpNode* item)
 {
     LpNode* values = nullptr;
-    if (!item || LpaSearchForAttribute(context, "GeometryInNativeForm", item, &values) != 0 || !isCell(values))
+    if (!item || LpaSearchForAttribute(context, "GeometryInNativeForm", item, &values) != 0 || !lpiscell(values))
         return nullptr;
     const auto* atom = static_cast<const LpNode*>(values->value);
     return atom && atom->tag == LP_TAG_ATOM && atom->type == LP_BLOB && atom->value ? atom : nullptr;
@@ -69,9 +65,9 @@ int32_t byteCount(const LpNode* atom)
 // The value atom of each (attribute data) of item, in order.
 void valueAtoms(LpNode* item, std::vector<LpNode*>& atoms)
 {
-    for (LpNode* cell = item->next; isCell(cell); cell = cell->next) {
+    for (LpNode* cell = item->next; lpiscell(cell); cell = cell->next) {
         auto* sublist = static_cast<LpNode*>(cell->value);
-        if (isCell(sublist) && isCell(sublist->next))
+        if (lpiscell(sublist) && lpiscell(sublist->next))
             atoms.push_back(static_cast<LpNode*>(sublist->next->value));
     }
 }
@@ -87,7 +83,7 @@ Frame::~Frame()
 int32_t Frame::evaluate(int32_t i)
 {
     LpNode* given = given_[i];
-    if (!isCell(given))
+    if (!lpiscell(given))
         return method_.noItem[i];
     LpNode* list = given;
     if (isAtom(static_cast<LpNode*>(given->value))) {
@@ -96,7 +92,7 @@ int32_t Frame::evaluate(int32_t i)
             return status;
         list = evaluated;
     }
-    if (!isCell(list) || isAtom(static_cast<LpNode*>(list->value)))
+    if (!lpiscell(list) || isAtom(static_cast<LpNode*>(list->value)))
         return method_.noItem[i];
     lists_[i] = list;
     items_[i] = static_cast<LpNode*>(list->value);
@@ -145,6 +141,14 @@ int32_t Frame::readPoint(int32_t i, float* xyz)
     return 0;
 }
 
+int32_t Frame::readPoints(int32_t first, int32_t count, float (*xyz)[3])
+{
+    for (int32_t k = 0; k < count; ++k)
+        if (const int32_t status = readPoint(first + k, xyz[k]); status != 0)
+            return status;
+    return 0;
+}
+
 int32_t Frame::readFrame(int32_t i, float* values)
 {
     int32_t length = 0;
@@ -163,7 +167,7 @@ bool Frame::nativeInPlace(int32_t i, int32_t* bytes, const int32_t** blob) const
     return true;
 }
 
-int32_t Frame::readNative(int32_t i, int32_t** blob)
+int32_t Frame::readNative(int32_t i, int32_t** blob, int32_t* count)
 {
     int32_t bytes = 0;
     const int32_t* words = nullptr;
@@ -176,10 +180,22 @@ int32_t Frame::readNative(int32_t i, int32_t** blob)
     if (attribute(i, kNativeForm, LP_WANT_FLOAT_ARRAY, bytes, block, &length) != 0 || length != bytes)
         return method_.unreadable[i];
     *blob = block;
+    if (count)
+        *count = bytes;
     return 0;
 }
 
-int32_t Frame::readJoined(int32_t i, int32_t j, int32_t** joined, int32_t* bytes)
+int32_t Frame::readPointAndNative(int32_t point, int32_t native, float* xyz, int32_t** blob)
+{
+    if (point < native)
+        if (const int32_t status = readPoint(point, xyz); status != 0)
+            return status;
+    if (const int32_t status = readNative(native, blob); status != 0)
+        return status;
+    return point < native ? 0 : readPoint(point, xyz);
+}
+
+int32_t Frame::readJoined(int32_t i, int32_t j, int32_t** joined, int32_t* firstBytes, int32_t* secondBytes)
 {
     int32_t first = 0, second = 0;
     const int32_t* words = nullptr;
@@ -199,7 +215,8 @@ int32_t Frame::readJoined(int32_t i, int32_t j, int32_t** joined, int32_t* bytes
     if (attribute(j, kNativeForm, LP_WANT_FLOAT_ARRAY, second, block + first / 4, &length) != 0 || length != second)
         return method_.unreadable[j];
     *joined = block;
-    *bytes = static_cast<int32_t>(total);
+    *firstBytes = first;
+    *secondBytes = second;
     return 0;
 }
 

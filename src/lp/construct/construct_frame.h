@@ -62,12 +62,19 @@ public:
 
     // A point's GeometryDefinition (12 bytes), a vector's or plane's (24).
     int32_t readPoint(int32_t i, float* xyz);
+    // Points of count arguments from the first on, in order.
+    int32_t readPoints(int32_t first, int32_t count, float (*xyz)[3]);
     int32_t readFrame(int32_t i, float* values);
-    // The argument's native blob copied into a block of the frame.
-    int32_t readNative(int32_t i, int32_t** blob);
-    // Two arguments' native blobs one after the other in one block; the
-    // first's failure is reported before the second is looked at.
-    int32_t readJoined(int32_t i, int32_t j, int32_t** joined, int32_t* bytes);
+    // The argument's native blob copied into a block of the frame; bytes
+    // gets its byte count when asked for.
+    int32_t readNative(int32_t i, int32_t** blob, int32_t* bytes = nullptr);
+    // A point argument and a curve or surface argument, read in argument
+    // order.
+    int32_t readPointAndNative(int32_t point, int32_t native, float* xyz, int32_t** blob);
+    // Two arguments' native blobs one after the other in one block of
+    // first + second bytes; the first's failure is reported before the
+    // second is looked at.
+    int32_t readJoined(int32_t i, int32_t j, int32_t** joined, int32_t* first, int32_t* second);
     // The byte count and words of the native blob the argument carries.
     bool nativeInPlace(int32_t i, int32_t* bytes, const int32_t** blob) const;
 

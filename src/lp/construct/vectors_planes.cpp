@@ -139,17 +139,78 @@ int32_t constructTwoPoint(LpContext* context, LpNode* arguments, LpNode** result
     Frame frame(context, axis ? k2PointAxis : k2PointVector);
     if (const int32_t status = frame.check(arguments); status != 0)
         return status;
-    float p1[3], p2[3];
-    if (const int32_t status = frame.readPoint(0, p1); status != 0)
+    float ends[2][3];
+    if (const int32_t status = frame.readPoints(0, 2, ends); status != 0)
         return status;
-    if (const int32_t status = frame.readPoint(1, p2); status != 0)
-        return status;
+    const float* p1 = ends[0];
+    const float* p2 = ends[1];
     const std::vector<int32_t> ids = frame.sourceIds({0, 1});
     const Vec3 displacement = difference(p2, p1);
     int32_t status = frame.start(result, axis ? "Axis" : "Vector",
                                  {{"Base", p1, 12}, {"Tip", p2, 12}, {"Displacement", displacement.v, 12}});
     if (status == 0)
         status = frame.addSources("Point", ids);
+    return status;
+}
+
+// The surface point nearest to p with its normal, or the curve point with
+// its tangent; false when the direction cannot be had.
+bool normalAt(const int32_t* surface, const float* p, float* q, float* direction)
+{
+    float u = -1, v = -1, values[12] = {};
+    SRF_PROJECT_POINT_R(p, surface, &u, &v, values);
+    std::memcpy(q, values, 12);
+    std::memcpy(direction, values + 3, 12);
+    return true;
+}
+
+bool tangentAt(const int32_t* curve, const float* p, float* q, float* direction)
+{
+    float t = -1, nearest[3];
+    CRV_PROJECT_POINT(p, curve, &t, nearest);
+    const int32_t level = 1;
+    float values[24] = {};
+    int32_t evaluated = 0;
+    SgmEvalCurveFloat(curve, &t, &level, values, &evaluated);
+    std::memcpy(q, values, 12);
+    std::memcpy(direction, values + 3, 12);
+    return evaluated == 0;
+}
+
+// A unit vector of a curve or surface at the point nearest to a point.
+struct Direction {
+    const Method& method;
+    const char* kind;
+    int32_t degenerate;
+    bool (*at)(const int32_t* blob, const float* p, float* q, float* direction);
+};
+
+constexpr Direction kNormal{kSurfacePointNormal, "Surface", kDegenerateNormal, normalAt};
+constexpr Direction kTangent{kCurvePointTangent, "Curve", kDegenerateTangent, tangentAt};
+
+int32_t constructDirection(LpContext* context, LpNode* arguments, LpNode** result, const Direction& how)
+{
+    Frame frame(context, how.method);
+    if (const int32_t status = frame.check(arguments); status != 0)
+        return status;
+    int32_t* blob = nullptr;
+    float p[3];
+    if (const int32_t status = frame.readPointAndNative(1, 0, p, &blob); status != 0)
+        return status;
+    int32_t entityId = 0, pointId = 0;
+    const bool hasEntity = frame.sourceId(0, &entityId);
+    const bool hasPoint = frame.sourceId(1, &pointId);
+    float q[3], direction[3];
+    if (!how.at(blob, p, q, direction) || !unitOrDegenerate(direction))
+        return how.degenerate;
+    const VectorBlock block = vectorBlock(q, direction);
+    int32_t status = frame.start(result, "Vector", {{"GeometryDefinition", block.words, sizeof block.words}});
+    if (status == 0)
+        status = addPlanarFrame(frame, q, direction, false);
+    if (status == 0 && hasEntity)
+        status = frame.addSources(how.kind, {entityId});
+    if (status == 0 && hasPoint)
+        status = frame.addSources("Point", {pointId});
     return status;
 }
 
@@ -172,11 +233,12 @@ int32_t LpConstructThreePointPlane(LpContext* context, LpNode* arguments, LpNode
     Frame frame(context, kThreePointPlane);
     if (const int32_t status = frame.check(arguments); status != 0)
         return status;
-    float a[3], b[3], d[3];
-    float* points[] = {a, b, d};
-    for (int32_t i = 0; i < 3; ++i)
-        if (const int32_t status = frame.readPoint(i, points[i]); status != 0)
-            return status;
+    float points[3][3];
+    if (const int32_t status = frame.readPoints(0, 3, points); status != 0)
+        return status;
+    const float* a = points[0];
+    const float* b = points[1];
+    const float* d = points[2];
     const std::vector<int32_t> ids = frame.sourceIds({0, 1, 2});
     const Vec3 u = difference(b, a);
     const Vec3 w = difference(d, a);
@@ -202,68 +264,12 @@ int32_t LpConstructThreePointPlane(LpContext* context, LpNode* arguments, LpNode
 
 int32_t LpConstructSurfacePointNormal(LpContext* context, LpNode* arguments, LpNode** result)
 {
-    Frame frame(context, kSurfacePointNormal);
-    if (const int32_t status = frame.check(arguments); status != 0)
-        return status;
-    int32_t* surface = nullptr;
-    if (const int32_t status = frame.readNative(0, &surface); status != 0)
-        return status;
-    float p[3];
-    if (const int32_t status = frame.readPoint(1, p); status != 0)
-        return status;
-    int32_t surfaceId = 0, pointId = 0;
-    const bool hasSurface = frame.sourceId(0, &surfaceId);
-    const bool hasPoint = frame.sourceId(1, &pointId);
-    float u = -1, v = -1, values[12] = {};
-    SRF_PROJECT_POINT_R(p, surface, &u, &v, values);
-    float* q = values;
-    float* normal = values + 3;
-    if (!unitOrDegenerate(normal))
-        return kDegenerateNormal;
-    const VectorBlock block = vectorBlock(q, normal);
-    int32_t status = frame.start(result, "Vector", {{"GeometryDefinition", block.words, sizeof block.words}});
-    if (status == 0)
-        status = addPlanarFrame(frame, q, normal, false);
-    if (status == 0 && hasSurface)
-        status = frame.addSources("Surface", {surfaceId});
-    if (status == 0 && hasPoint)
-        status = frame.addSources("Point", {pointId});
-    return status;
+    return constructDirection(context, arguments, result, kNormal);
 }
 
 int32_t LpConstructCurvePointTangent(LpContext* context, LpNode* arguments, LpNode** result)
 {
-    Frame frame(context, kCurvePointTangent);
-    if (const int32_t status = frame.check(arguments); status != 0)
-        return status;
-    int32_t* curve = nullptr;
-    if (const int32_t status = frame.readNative(0, &curve); status != 0)
-        return status;
-    float p[3];
-    if (const int32_t status = frame.readPoint(1, p); status != 0)
-        return status;
-    int32_t curveId = 0, pointId = 0;
-    const bool hasCurve = frame.sourceId(0, &curveId);
-    const bool hasPoint = frame.sourceId(1, &pointId);
-    float t = -1, nearest[3];
-    CRV_PROJECT_POINT(p, curve, &t, nearest);
-    const int32_t level = 1;
-    float values[24] = {};
-    int32_t evaluated = 0;
-    SgmEvalCurveFloat(curve, &t, &level, values, &evaluated);
-    float* q = values;
-    float* tangent = values + 3;
-    if (evaluated != 0 || !unitOrDegenerate(tangent))
-        return kDegenerateTangent;
-    const VectorBlock block = vectorBlock(q, tangent);
-    int32_t status = frame.start(result, "Vector", {{"GeometryDefinition", block.words, sizeof block.words}});
-    if (status == 0)
-        status = addPlanarFrame(frame, q, tangent, false);
-    if (status == 0 && hasCurve)
-        status = frame.addSources("Curve", {curveId});
-    if (status == 0 && hasPoint)
-        status = frame.addSources("Point", {pointId});
-    return status;
+    return constructDirection(context, arguments, result, kTangent);
 }
 
 int32_t LpaConstruct2PointAxis(LpContext* context, LpNode* arguments, LpNode** result)

@@ -27,17 +27,6 @@ constexpr int32_t kSide = 41;
 constexpr int32_t kCoord = 11;
 constexpr int32_t kLastShape = 8; // Point to Hyperpatch
 
-bool isCell(const LpNode* node)
-{
-    return node && node->tag == LP_TAG_CELL;
-}
-
-const char* stringOf(const LpNode* node)
-{
-    return node && node->tag == LP_TAG_ATOM && node->type == LP_STRING ? static_cast<const char*>(node->value)
-                                                                        : nullptr;
-}
-
 bool fits(int64_t value)
 {
     return value >= INT32_MIN && value <= INT32_MAX;
@@ -254,14 +243,15 @@ int32_t readNumber(const char* text, int32_t* value, const char** end)
 int32_t sideOf(const LpNode* item, int32_t* side)
 {
     *side = 0;
-    for (const LpNode* cell = item->next; isCell(cell); cell = cell->next) {
+    for (const LpNode* cell = item->next; lpiscell(cell); cell = cell->next) {
         const auto* sublist = static_cast<const LpNode*>(cell->value);
-        if (!isCell(sublist))
+        if (!lpiscell(sublist))
             continue;
-        const char* tag = stringOf(static_cast<const LpNode*>(sublist->value));
+        const char* tag = lpstringof(static_cast<const LpNode*>(sublist->value));
         if (!tag || appkeywordvalue(tag, kAttributeColumn) != kSide)
             continue;
-        const char* value = isCell(sublist->next) ? stringOf(static_cast<const LpNode*>(sublist->next->value)) : nullptr;
+        const char* value =
+            lpiscell(sublist->next) ? lpstringof(static_cast<const LpNode*>(sublist->next->value)) : nullptr;
         return value ? LpAtoi(value, side) : 0;
     }
     return 0;
@@ -270,9 +260,9 @@ int32_t sideOf(const LpNode* item, int32_t* side)
 int32_t LpMergeItemEntity(const LpNode* item, LpMergeEntity* e)
 {
     *e = {};
-    if (!isCell(item))
+    if (!lpiscell(item))
         return kBadItem;
-    const char* kind = stringOf(static_cast<const LpNode*>(item->value));
+    const char* kind = lpstringof(static_cast<const LpNode*>(item->value));
     if (!kind)
         return kBadItem;
     if (const int32_t value = appkeywordvalue(kind, kGeometricColumn)) {
@@ -287,9 +277,9 @@ int32_t LpMergeItemEntity(const LpNode* item, LpMergeEntity* e)
         return kBadItem;
     }
     // The identification text: the first value of the first attribute sublist.
-    const LpNode* attribute = isCell(item->next) ? static_cast<const LpNode*>(item->next->value) : nullptr;
-    const char* text = isCell(attribute) && isCell(attribute->next)
-                           ? stringOf(static_cast<const LpNode*>(attribute->next->value))
+    const LpNode* attribute = lpiscell(item->next) ? static_cast<const LpNode*>(item->next->value) : nullptr;
+    const char* text = lpiscell(attribute) && lpiscell(attribute->next)
+                           ? lpstringof(static_cast<const LpNode*>(attribute->next->value))
                            : nullptr;
     if (!text)
         return kBadItem;
@@ -308,7 +298,7 @@ int32_t LpMergeItemEntity(const LpNode* item, LpMergeEntity* e)
 
 int32_t addGroup(const LpNode* group)
 {
-    for (const LpNode* cell = group; isCell(cell); cell = cell->next) {
+    for (const LpNode* cell = group; lpiscell(cell); cell = cell->next) {
         LpMergeEntity e;
         if (const int32_t status = LpMergeItemEntity(static_cast<const LpNode*>(cell->value), &e); status != 0)
             return status;
@@ -701,7 +691,7 @@ int32_t merge(LpContext* context, LpNode* groups, LpNode** result, LpMergeRule r
     if (const int32_t status = addGroup(static_cast<const LpNode*>(groups->value)); status != 0)
         return status;
     hold.current = takeChain();
-    for (const LpNode* cell = groups->next; isCell(cell); cell = cell->next) {
+    for (const LpNode* cell = groups->next; lpiscell(cell); cell = cell->next) {
         if (const int32_t status = LpMergeBuildSet(&hold.a, hold.current); status != 0)
             return status;
         freeChain(hold.current);
@@ -722,65 +712,56 @@ int32_t merge(LpContext* context, LpNode* groups, LpNode** result, LpMergeRule r
     return writeOutput(context, hold.current, result);
 }
 
+// Both sets in class and id order: every entity of A that B lacks goes to
+// the run builder, and with withB B's entities too (an equal pair once).
+int32_t walkInStep(LpMergeSet* a, LpMergeSet* b, bool withB)
+{
+    LpMergeEntity x{}, y{};
+    bool haveA = nextEntity(a, &x);
+    bool haveB = nextEntity(b, &y);
+    while (haveA && haveB) {
+        const int c = compareEntities(x, y);
+        if (c > 0) {
+            if (withB)
+                if (const int32_t status = LpMergeAddEntity(y); status != 0)
+                    return status;
+            haveB = nextEntity(b, &y);
+            continue;
+        }
+        // An entity of A equal to B's is dropped: B's follows in a union.
+        if (c < 0)
+            if (const int32_t status = LpMergeAddEntity(x); status != 0)
+                return status;
+        haveA = nextEntity(a, &x);
+    }
+    for (; haveA; haveA = nextEntity(a, &x))
+        if (const int32_t status = LpMergeAddEntity(x); status != 0)
+            return status;
+    for (; withB && haveB; haveB = nextEntity(b, &y))
+        if (const int32_t status = LpMergeAddEntity(y); status != 0)
+            return status;
+    return LpMergeFlush();
+}
+
 } // namespace
 
 extern "C" {
 
 int32_t LpMergeUnion(LpMergeSet* a, LpMergeSet* b)
 {
-    LpMergeEntity x{}, y{};
-    bool haveA = nextEntity(a, &x);
-    bool haveB = nextEntity(b, &y);
-    while (haveA && haveB) {
-        const int c = compareEntities(x, y);
-        if (c > 0) {
-            if (const int32_t status = LpMergeAddEntity(y); status != 0)
-                return status;
-            haveB = nextEntity(b, &y);
-            continue;
-        }
-        // An equal entity of A is dropped: B's follows.
-        if (c < 0)
-            if (const int32_t status = LpMergeAddEntity(x); status != 0)
-                return status;
-        haveA = nextEntity(a, &x);
-    }
-    for (; haveA; haveA = nextEntity(a, &x))
-        if (const int32_t status = LpMergeAddEntity(x); status != 0)
-            return status;
-    for (; haveB; haveB = nextEntity(b, &y))
-        if (const int32_t status = LpMergeAddEntity(y); status != 0)
-            return status;
-    return LpMergeFlush();
+    return walkInStep(a, b, true);
 }
 
 int32_t LpMergeDifference(LpMergeSet* a, LpMergeSet* b)
 {
-    LpMergeEntity x{}, y{};
-    bool haveA = nextEntity(a, &x);
-    bool haveB = nextEntity(b, &y);
-    while (haveA && haveB) {
-        const int c = compareEntities(x, y);
-        if (c > 0) {
-            haveB = nextEntity(b, &y);
-            continue;
-        }
-        if (c < 0)
-            if (const int32_t status = LpMergeAddEntity(x); status != 0)
-                return status;
-        haveA = nextEntity(a, &x);
-    }
-    for (; haveA; haveA = nextEntity(a, &x))
-        if (const int32_t status = LpMergeAddEntity(x); status != 0)
-            return status;
-    return LpMergeFlush();
+    return walkInStep(a, b, false);
 }
 
 int32_t LpEvalMerge(LpContext* context, LpNode* groups, LpNode** result, LpMergeRule rule)
 {
     if (const int32_t status = LpaGetNewAtom(context, result); status != 0)
         return status;
-    if (!isCell(groups))
+    if (!lpiscell(groups))
         return kAtomGroups;
     LpSetCurrentContext(context);
     return merge(context, groups, result, rule);

@@ -3,6 +3,7 @@
 // writes every picked entity as a plain (kind value) item.
 #include "lp/eval/item_building.h"
 #include "lp/eval/picklist_merge.h"
+#include "lp/main/lp_lists.h"
 
 #include <string>
 
@@ -27,23 +28,12 @@ constexpr int32_t kVectorImmediate = 14;
 
 enum Operation { kEnumerate = 1, kNormalize = 2, kAdd = 3, kDelete = 4 };
 
-bool isCell(const LpNode* node)
-{
-    return node && node->tag == LP_TAG_CELL;
-}
-
-const char* stringOf(const LpNode* node)
-{
-    return node && node->tag == LP_TAG_ATOM && node->type == LP_STRING ? static_cast<const char*>(node->value)
-                                                                        : nullptr;
-}
-
 // The first value of the item's first attribute sublist; null when it has
 // none.
 const char* identification(const LpNode* item)
 {
-    const LpNode* sublist = isCell(item->next) ? static_cast<const LpNode*>(item->next->value) : nullptr;
-    return isCell(sublist) && isCell(sublist->next) ? stringOf(static_cast<const LpNode*>(sublist->next->value))
+    const LpNode* sublist = lpiscell(item->next) ? static_cast<const LpNode*>(item->next->value) : nullptr;
+    return lpiscell(sublist) && lpiscell(sublist->next) ? lpstringof(static_cast<const LpNode*>(sublist->next->value))
                                                     : nullptr;
 }
 
@@ -52,8 +42,8 @@ std::string coordinates(const LpNode* item)
 {
     std::string text;
     int32_t taken = 0;
-    for (const LpNode* cell = item->next; isCell(cell) && taken < 3; cell = cell->next, ++taken) {
-        if (const char* value = stringOf(static_cast<const LpNode*>(cell->value)))
+    for (const LpNode* cell = item->next; lpiscell(cell) && taken < 3; cell = cell->next, ++taken) {
+        if (const char* value = lpstringof(static_cast<const LpNode*>(cell->value)))
             text += (text.empty() ? "" : " ") + std::string(value);
     }
     return text;
@@ -64,9 +54,9 @@ std::string coordinates(const LpNode* item)
 bool enumerated(const LpNode* item, std::string* kindText, std::string* valueText, int32_t* geometric)
 {
     *geometric = 0;
-    if (!isCell(item) || LpCOUNT(item) < 2)
+    if (!lpiscell(item) || LpCOUNT(item) < 2)
         return false;
-    const char* kind = stringOf(static_cast<const LpNode*>(item->value));
+    const char* kind = lpstringof(static_cast<const LpNode*>(item->value));
     if (!kind)
         return false;
     const int32_t fem = appkeywordvalue(kind, kFiniteElementColumn);
@@ -75,7 +65,7 @@ bool enumerated(const LpNode* item, std::string* kindText, std::string* valueTex
         const char* value = identification(item);
         if (!value)
             return false;
-        const auto* tag = stringOf(static_cast<const LpNode*>(static_cast<const LpNode*>(item->next->value)->value));
+        const auto* tag = lpstringof(static_cast<const LpNode*>(static_cast<const LpNode*>(item->next->value)->value));
         const bool byLabel = tag && appkeywordvalue(tag, kAttributeColumn) == kLabel;
         const char* canonical = byLabel ? appkeywordtext(fem, kFiniteElementColumn) : nullptr;
         *kindText = canonical ? canonical : kind;
@@ -138,7 +128,7 @@ int32_t LpaEvalPicklistEnumerate(LpContext* context, LpNode* list, LpNode** resu
     LpNode** saved = context->cursor.tail;
     context->cursor.tail = result;
     int32_t status = 0;
-    for (LpNode* cell = list; status == 0 && isCell(cell); cell = cell->next)
+    for (LpNode* cell = list; status == 0 && lpiscell(cell); cell = cell->next)
         status = enumerateItem(context, static_cast<LpNode*>(cell->value));
     context->cursor.tail = saved;
     return status;
@@ -148,14 +138,14 @@ int32_t LpaEvalPicklist(LpContext* context, LpNode* args, LpNode** result)
 {
     if (const int32_t status = LpaGetNewAtom(context, result); status != 0)
         return status;
-    if (!isCell(args))
+    if (!lpiscell(args))
         return kNoElement;
-    if (!isCell(args->next))
+    if (!lpiscell(args->next))
         return kTooShort;
     const auto* word = static_cast<const LpNode*>(args->next->value);
     if (!word || word->tag != LP_TAG_ATOM || word->type == LP_NIL)
         return kNoOperationWord;
-    const char* text = stringOf(word);
+    const char* text = lpstringof(word);
     auto* operand = static_cast<LpNode*>(args->value);
     switch (text ? appkeywordvalue(text, kOperationColumn) : 0) {
     case kEnumerate:
