@@ -6,8 +6,6 @@
 #include "db/fem/mesh_queries.h"
 #include "db/fem/mesh_status.h"
 #include "db/fem/node_table.h"
-#include "db/geometry/geometry_records.h"
-#include "db/geometry/geometry_table.h"
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/geometry_nodes.h"
 #include "regions/femeval/unassoc_nodes.h"
@@ -60,12 +58,7 @@ void RegnEdgeEvaluator::collectSurfaceEdgeNodes() {
     const int32_t pairSurface = edges.pairs()[2 * k], edgeNumber = edges.pairs()[2 * k + 1];
     if (k == 0 || pairSurface != surface) {
       surface = pairSurface;
-      void* record = nullptr;
-      RegnThrowDbStatus(mDbGetSurfaceReadKeyId(surface, &record), "mDbGetSurfaceReadKeyId", __FILE__, __LINE__);
-      label = geomrec::word(record, geomrec::kLabel);
-      RegnThrowDbStatus(geomrec::listWords(record, geomrec::kSurfaceEdgeCount, geomrec::kSurfaceEdges,
-                                           geomrec::kEdgeEntrySize, curves),
-                        "dbAddressForRead", __FILE__, __LINE__);
+      curves = RegnGeometryList(3, surface, &label);
       DbElementGeometryIterator it{};
       mDbInitElementsByGeometry(&it, 3, surface);
       while (const DbElementRecord* element = mDbNextElementByGeometry(&it)) elements.add(element->id);
@@ -74,17 +67,8 @@ void RegnEdgeEvaluator::collectSurfaceEdgeNodes() {
     // An edge number the surface does not have names no curve.
     if (edgeNumber < 1 || edgeNumber > int32_t(curves.size())) continue;
     const int32_t curve = curves[size_t(edgeNumber) - 1];
-    DbIntList associated{};
-    const int32_t st = LbcGetGeomAssocToCurve(curve, &associated);
-    std::vector<int32_t> pairs(associated.items, associated.items + associated.count);
-    RegnFreeIntList(&associated);
-    RegnThrowDbStatus(st, "LbcGetGeomAssocToCurve", __FILE__, __LINE__);
-    for (size_t p = 0; p + 1 < pairs.size(); p += 2) {
-      DbNodeGeometryIterator it{};
-      mDbInitNodesByGeometry(&it, pairs[p], pairs[p + 1]);
-      while (const DbNodeRecord* node = mDbNextNodeByGeometry(&it))
-        for (const int32_t v : {surface, curve, node->id}) triples.add(v);
-    }
+    RegnAddAssociatedTriples(surface, curve,
+                             RegnAssociatedPairs(LbcGetGeomAssocToCurve, "LbcGetGeomAssocToCurve", curve), &triples);
     if (unassociated.count() == 0) continue;
     const RegnCloseNodes found(unassociated, 2, curve, tol, 20 * tol);
     if (found.doubtful())

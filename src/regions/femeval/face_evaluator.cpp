@@ -11,8 +11,6 @@
 #include "db/fem/node_element_links.h"
 #include "db/fem/node_queries.h"
 #include "db/fem/node_table.h"
-#include "db/geometry/geometry_records.h"
-#include "db/geometry/geometry_table.h"
 #include "db/pref/preferences.h"
 #include "loadsbcs/femeval/fem_locations.h"
 #include "regions/femeval/app_exceptions.h"
@@ -119,6 +117,15 @@ void RegnCollectNodeEntries(const DbIntList& triples, const DbIntList& elementId
   entries->sortSextuples();
 }
 
+void RegnAddAssociatedTriples(int32_t a, int32_t b, const std::vector<int32_t>& pairs, RegnIntList* triples) {
+  for (size_t p = 0; p + 1 < pairs.size(); p += 2) {
+    DbNodeGeometryIterator it{};
+    mDbInitNodesByGeometry(&it, pairs[p], pairs[p + 1]);
+    while (const DbNodeRecord* node = mDbNextNodeByGeometry(&it))
+      for (const int32_t v : {a, b, node->id}) triples->add(v);
+  }
+}
+
 RegnFaceEvaluator::RegnFaceEvaluator(const RegnAppRegion& region) : RegnEntityEvaluator(region) {
   try {
     if (region.count() > 0) {
@@ -169,11 +176,9 @@ void RegnFaceEvaluator::collectSolidFaceNodes() {
   std::vector<int32_t> surfaces;
   for (int32_t k = 0; k < faces.pairCount(); ++k) {
     const int32_t pairSolid = faces.pairs()[2 * k], faceNumber = faces.pairs()[2 * k + 1];
-    void* record = nullptr;
-    RegnThrowDbStatus(mDbGetSolidReadKeyId(pairSolid, &record), "mDbGetSolidReadKeyId", __FILE__, __LINE__);
     if (k == 0 || pairSolid != solid) {
       solid = pairSolid;
-      label = geomrec::word(record, geomrec::kLabel);
+      surfaces = RegnGeometryList(4, solid, &label);
       DbElementGeometryIterator it{};
       mDbInitElementsByGeometry(&it, 4, solid);
       while (const DbElementRecord* element = mDbNextElementByGeometry(&it)) {
@@ -185,23 +190,12 @@ void RegnFaceEvaluator::collectSolidFaceNodes() {
       }
       unassociated = RegnUnassocNodes(4, solid);
     }
-    RegnThrowDbStatus(geomrec::listWords(record, geomrec::kSolidFaceCount, geomrec::kSolidFaces,
-                                         geomrec::kEdgeEntrySize, surfaces),
-                      "dbAddressForRead", __FILE__, __LINE__);
     // A face number the solid does not have names no surface.
     if (faceNumber < 1 || faceNumber > int32_t(surfaces.size())) continue;
     const int32_t surface = surfaces[size_t(faceNumber) - 1];
-    DbIntList associated{};
-    const int32_t st = RegnGetGeomAssocToSurface(surface, &associated);
-    std::vector<int32_t> pairs(associated.items, associated.items + associated.count);
-    RegnFreeIntList(&associated);
-    RegnThrowDbStatus(st, "RegnGetGeomAssocToSurface", __FILE__, __LINE__);
-    for (size_t p = 0; p + 1 < pairs.size(); p += 2) {
-      DbNodeGeometryIterator it{};
-      mDbInitNodesByGeometry(&it, pairs[p], pairs[p + 1]);
-      while (const DbNodeRecord* node = mDbNextNodeByGeometry(&it))
-        for (const int32_t v : {solid, surface, node->id}) triples.add(v);
-    }
+    RegnAddAssociatedTriples(
+        solid, surface, RegnAssociatedPairs(RegnGetGeomAssocToSurface, "RegnGetGeomAssocToSurface", surface),
+        &triples);
     if (unassociated.count() == 0) continue;
     const RegnCloseNodes found(unassociated, 3, surface, tol, 20 * tol);
     if (found.doubtful())

@@ -52,6 +52,10 @@ void RegnCollectNodeEntries(const DbIntList& triples, const DbIntList& elementId
                             bool byElement, RegnIntList* entries);
 
 // The faces of an element face evaluation made unique.
+// Triples (a, b, node) for every node associated with the geometry of the
+// (kind, id) pairs.
+void RegnAddAssociatedTriples(int32_t a, int32_t b, const std::vector<int32_t>& pairs, RegnIntList* triples);
+
 class RegnUniqElemFaces {
  public:
   static void apply(std::vector<RegnEntityRecord>& faces, int32_t sortByElement) {
