@@ -149,7 +149,7 @@ TEST_F(FieldEvalPointsTest, ParametricFieldWithANegativeIdTakesThePointsAsParame
     float out = 0.0f;
     ASSERT_EQ(eval(-id, {0.25f, 0.0f, 0.0f}, 3, &out), 0);
     EXPECT_FLOAT_EQ(out, 0.5f);
-    // The mapping onto the entity is not there yet: a positive id fails.
+    // A positive id maps the points onto the entity, which is not stored.
     EXPECT_NE(eval(id, {0.25f, 0.0f, 0.0f}, 3, &out), 0);
 }
 

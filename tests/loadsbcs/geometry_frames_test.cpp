@@ -6,8 +6,11 @@
 #include <array>
 #include <vector>
 
+#include "db/fa/lbc/lbc_data.h"
+#include "loadsbcs/fem_rows_reader.h"
 #include "loadsbcs/femeval/elem_orientation.h"
 #include "loadsbcs/femeval/geometry_frames.h"
+#include "loadsbcs/main/lbc_eval_driver.h"
 #include "regions/geometry_region_fixture.h"
 
 namespace {
@@ -117,6 +120,61 @@ TEST_F(GeometryFrames, ACurveSampledInThreeSegmentsGivesFiveEquallySpacedPoints)
   EXPECT_EQ(CURVE_ORIENT_FRAMES(&p.edges[0], &segments, &n, params, points, frames), kLbcNoOrientation);
   const int32_t missing = 999;
   EXPECT_EQ(CURVE_SAMPLE_TANGENTS(&missing, &segments, &n, params, points, tangents), kLbcCurveFramesFailed);
+}
+
+// A vector (1, 0, 0) on the shell elements of the plate, given in the
+// surface's axes; its components in each element's axes, element after
+// element.
+class OrientedVector : public GeometryRegionTest {
+ protected:
+  std::vector<std::vector<float>> evaluate(bool reversed) {
+    KdbRef<AnalysisCode> code;
+    EXPECT_EQ(AnalysisCode::lookup(code, 2, Db::m_current), KdbResult::Success);
+    control().set_defaultAnalCode(code);
+    const KdbRef<LbcType> shell = makeType(9, 1);
+    KdbRef<ApplicationRegion> region;
+    EXPECT_EQ(ApplicationRegion::lookup(region, shell, 1, Db::m_current), KdbResult::Success);
+    KdbRef<LbcSelectDatatype> s;
+    EXPECT_EQ(LbcSelectDatatype::insert(s, shell, 2, 2, region, Db::m_current), KdbResult::Success);
+    s.set_geoSelectDatatype("GEO_SHELL");
+    s.set_femSelectDatatype("ELEM2D");
+    KdbRef<LbcVariable> variable;
+    EXPECT_EQ(LbcVariable::insert(variable, shell, 2, 2, 1, Db::m_current), KdbResult::Success);
+    variable.set_scalarOrVector(1);
+    const Plate p = plate(reversed);
+    const int32_t dims[3] = {2, 2, 3}, none[3] = {}, regions[3] = {1, 0, 0};
+    int32_t id = 0;
+    EXPECT_EQ(DbCreateLbc_New("pressure", 2, 9, dims, 0, -1, 1.0, nullptr, 1, 1, 0, 0, &id), 0);
+    fillRegion(id, 1, {3}, {p.surface});
+    const float reals[3] = {1, 0, 0};
+    EXPECT_EQ(DbCreateLbcInputData(id, 1, 3, 1, 0, 2, 0, " ", reals, none, none, regions, 0), 0);
+    EXPECT_EQ(LBC_EVAL_FEM_LBC(&id), 0);
+    std::vector<std::vector<float>> values;
+    for (const FemRowRead& row : readFemRows(id)) {
+      EXPECT_EQ(row.values.size(), 1u);
+      if (!row.values.empty()) values.push_back(row.values[0]);
+    }
+    return values;
+  }
+};
+
+TEST_F(OrientedVector, KeepsItsComponentsWhereTheElementAxesAreTheSurfaceAxes) {
+  const auto values = evaluate(false);
+  ASSERT_EQ(values.size(), 16u);
+  for (const auto& v : values) {
+    ASSERT_EQ(v.size(), 3u);
+    expectNear3(v.data(), {1, 0, 0});
+  }
+}
+
+TEST_F(OrientedVector, TurnsWhereTheSurfaceAxesAreTurned) {
+  // u along y: the vector points along y, the elements' second axis.
+  const auto values = evaluate(true);
+  ASSERT_EQ(values.size(), 16u);
+  for (const auto& v : values) {
+    ASSERT_EQ(v.size(), 3u);
+    expectNear3(v.data(), {0, 1, 0});
+  }
 }
 
 }  // namespace

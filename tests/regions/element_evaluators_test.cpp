@@ -190,16 +190,16 @@ TEST_F(EvaluatorBridges, FailuresGiveTheirCodesAndEmptyCounts) {
   EXPECT_EQ(RegnFemEvalGet(fem, 2, 0, &room, t, ids, subIds), kRegnArrayTooSmallCode);
   EXPECT_EQ(room, 0);
   EXPECT_EQ(RegnEvaluatorLbcId(RegnGetCachedEvaluators().fem), 0);
-  // A Load/BC of surface edges resolves to element edges, whose family
-  // is not built.
+  // A Load/BC of the edges of a surface that is not stored: its read fails.
   const int32_t edges = newLbc();
   fillRegion(edges, 2, {149}, {7}, {1});
   int32_t count = -1;
-  EXPECT_EQ(RegnEvalCount(edges, 2, &count), kLbcInvalidFemTypeCode);
+  EXPECT_EQ(RegnEvalCount(edges, 2, &count), kRegnDbCode);
   EXPECT_EQ(count, 0);
+  EXPECT_EQ(RegnEvaluatorLbcId(RegnGetCachedEvaluators().edge), 0);
   ASSERT_EQ(posted.all().size(), 2u);  // one message for each failure
   EXPECT_EQ(posted.all()[0].code, kRegnArrayTooSmallCode);
-  EXPECT_EQ(posted.all()[1].code, kLbcInvalidFemTypeCode);
+  EXPECT_EQ(posted.all()[1].code, kRegnDbCode);
 }
 
 }  // namespace

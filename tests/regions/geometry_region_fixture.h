@@ -105,11 +105,13 @@ class GeometryRegionTest : public MeshRegionTest {
     int32_t surface = 0;
     std::array<int32_t, 4> corners{}, edges{};  // edges: y = 0, x = 4, y = 4, x = 0
   };
-  Plate plate() {
+  // reversed: u along y and v along x, so that the normal is -z.
+  Plate plate(bool reversed = false) {
     Plate p;
     p.corners = {point({0, 0, 0}), point({4, 0, 0}), point({4, 4, 0}), point({0, 4, 0})};
     for (int32_t k = 0; k < 4; ++k) p.edges[k] = curve(p.corners[k], p.corners[(k + 1) % 4]);
-    p.surface = plane({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {p.edges[0], p.edges[1], p.edges[2], p.edges[3]});
+    const P x{4, 0, 0}, y{0, 4, 0};
+    p.surface = plane({0, 0, 0}, reversed ? y : x, reversed ? x : y, {p.edges[0], p.edges[1], p.edges[2], p.edges[3]});
     for (int32_t j = 0; j <= 4; ++j)
       for (int32_t i = 0; i <= 4; ++i) {
         const int32_t id = plateNode(i, j);
@@ -119,7 +121,7 @@ class GeometryRegionTest : public MeshRegionTest {
         for (int32_t k = 0; k < 4; ++k)
           if (side[k]) ++sides, last = k;
         if (sides == 0)
-          associate(id, 3, p.surface, {i / 4.0f, j / 4.0f, 0});
+          associate(id, 3, p.surface, reversed ? P{j / 4.0f, i / 4.0f, 0} : P{i / 4.0f, j / 4.0f, 0});
         else if (sides == 1)
           associate(id, 2, p.edges[last]);
         else

@@ -380,19 +380,19 @@ int32_t FIELD_POINTS_TO_ENTITY_PARAMS(const int32_t* entityId, const int32_t* en
     const float noValue = std::bit_cast<float>(kFldNoValueBits);
     for (int32_t i = 0; status == 0 && i < *n; ++i) {
         float* p = points + 3 * i;
-        float u = -1, v = -1, w = -1, onEntity[33] = {}, evaluated[33] = {};
+        float u = -1, v = -1, w = -1, foot[33] = {}, evaluated[33] = {};
         int32_t st = 0;
         const int32_t zero = 0;
         if (*entityType == 2) {
-            CRV_PROJECT_POINT(p, blob, &u, onEntity);
+            CRV_PROJECT_POINT(p, blob, &u, foot);
             v = w = 0;
             SgmEvalCurveFloat(blob, &u, &zero, evaluated, &st);
         } else if (*entityType == 3) {
-            SRF_PROJECT_POINT_R_12(p, blob, &gridIndex, &u, &v, onEntity);
+            SRF_PROJECT_POINT_R_12(p, blob, &gridIndex, &u, &v, foot);
             w = 0;
             SgmEvalSurfaceFloat(blob, &u, &v, &zero, evaluated, &st);
         } else {
-            SOL_PROJECT_POINT_X(p, blob, &u, &v, &w, onEntity);
+            SOL_PROJECT_POINT_X(p, blob, &u, &v, &w, foot);
             SgmEvalSolidFloat(blob, &u, &v, &w, &zero, evaluated, &st);
         }
         if (st != 0) {
@@ -400,7 +400,8 @@ int32_t FIELD_POINTS_TO_ENTITY_PARAMS(const int32_t* entityId, const int32_t* en
             p[0] = noValue;
             continue;
         }
-        if (VEC3_WITHIN_TOL(onEntity, evaluated, &tol) == 0 && *extrapolationOption == 3)
+        // Option 3: a point that does not lie on the entity has no value.
+        if (VEC3_WITHIN_TOL(p, evaluated, &tol) == 0 && *extrapolationOption == 3)
             u = noValue;
         p[0] = u;
         p[1] = v;

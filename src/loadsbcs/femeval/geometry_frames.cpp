@@ -20,7 +20,6 @@
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/kernel/typeeval/bindings/store_bindings.h"
-#include "sgm/kernel/typeeval/classify/classify_kernel.h"
 #include "utilities/memory/word_pool.h"
 
 namespace {

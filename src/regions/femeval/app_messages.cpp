@@ -7,7 +7,6 @@
 #include "db/util/database_session.h"
 #include "feak7/picklist.h"
 #include "regions/femeval/app_region.h"
-#include "regions/femeval/regions_seams.h"
 #include "utilities/output/message_display.h"
 #include "utilities/output/message_string.h"
 

@@ -14,3 +14,9 @@ void RegnEntityEvaluator::evaluatedItems(int32_t entityType, bool withSubIds, Re
     if (withSubIds) out->add(row->entitySubId);
   }
 }
+
+void RegnEntityEvaluator::excludedElements(int32_t entityType, int32_t otherType, RegnIntList* out) const {
+  evaluatedItems(entityType, false, out);
+  evaluatedItems(otherType, false, out);
+  out->sortUnique();
+}

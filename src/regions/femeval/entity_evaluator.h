@@ -49,6 +49,9 @@ class RegnEntityEvaluator : public RegnRefCount {
   // (entity type 0: any): their ids, or (id, sub id) pairs with withSubIds;
   // unsorted.
   void evaluatedItems(int32_t entityType, bool withSubIds, RegnIntList* out) const;
+  // The elements of this region's FEM-region rows of either entity type,
+  // ascending and distinct: those already evaluated.
+  void excludedElements(int32_t entityType, int32_t otherType, RegnIntList* out) const;
 
  private:
   RegnAppRegion region_;

@@ -378,6 +378,39 @@ int32_t RegnGetGeomAssocToSurface(int32_t surfaceId, DbIntList* list) {
   return first;
 }
 
+std::vector<int32_t> RegnAssociatedPairs(int32_t (*assoc)(int32_t, DbIntList*), const char* name, int32_t id) {
+  DbIntList list{};
+  const int32_t st = assoc(id, &list);
+  std::vector<int32_t> pairs(list.items, list.items + list.count);
+  RegnFreeIntList(&list);
+  RegnThrowDbStatus(st, name, __FILE__, __LINE__);
+  return pairs;
+}
+
+std::vector<int32_t> RegnGeometryList(int32_t kind, int32_t id, int32_t* label) {
+  void* record = nullptr;
+  int32_t countOffset = 0, listOffset = 0, entrySize = geomrec::kEdgeEntrySize;
+  if (kind == 2) {
+    RegnThrowDbStatus(mDbGetCurveReadKeyId(id, &record), "mDbGetCurveReadKeyId", __FILE__, __LINE__);
+    countOffset = geomrec::kCurvePointCount;
+    listOffset = geomrec::kCurvePoints;
+    entrySize = 4;
+  } else if (kind == 3) {
+    RegnThrowDbStatus(mDbGetSurfaceReadKeyId(id, &record), "mDbGetSurfaceReadKeyId", __FILE__, __LINE__);
+    countOffset = geomrec::kSurfaceEdgeCount;
+    listOffset = geomrec::kSurfaceEdges;
+  } else {
+    RegnThrowDbStatus(mDbGetSolidReadKeyId(id, &record), "mDbGetSolidReadKeyId", __FILE__, __LINE__);
+    countOffset = geomrec::kSolidFaceCount;
+    listOffset = geomrec::kSolidFaces;
+  }
+  if (label) *label = geomrec::word(record, geomrec::kLabel);
+  std::vector<int32_t> ids;
+  RegnThrowDbStatus(geomrec::listWords(record, countOffset, listOffset, entrySize, ids), "dbAddressForRead",
+                    __FILE__, __LINE__);
+  return ids;
+}
+
 int32_t RegnFemEdgeFaceDefs(int32_t topology, int32_t* corners, int32_t* cornerCounts) {
   std::fill(cornerCounts, cornerCounts + 6, 0);
   int32_t id = topology, order = 0, edgeCount = 0, edges[4 * 64] = {};

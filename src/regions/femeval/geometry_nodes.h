@@ -6,6 +6,7 @@
 // face selection by proximity. The node, point and association routines
 // return a status; the topology tables throw.
 #include <cstdint>
+#include <vector>
 
 #include "db/util/int_list.h"
 
@@ -42,6 +43,15 @@ int32_t RegnProxPointOnSurface(float tol, int32_t surfaceId, int32_t nPoints, co
 int32_t RegnGetGeomAssocToCurve(int32_t curveId, DbIntList* list);
 int32_t LbcGetGeomAssocToCurve(int32_t curveId, DbIntList* list);
 int32_t RegnGetGeomAssocToSurface(int32_t surfaceId, DbIntList* list);
+
+// The (kind, id) pairs that assoc (RegnGetGeomAssocToSurface or
+// LbcGetGeomAssocToCurve) gives for the entity; a failure throws
+// RegnDbException naming it.
+std::vector<int32_t> RegnAssociatedPairs(int32_t (*assoc)(int32_t, DbIntList*), const char* name, int32_t id);
+// The first words of the entries of a curve's vertex list (kind 2), a
+// surface's edge list (3) or a solid's face list (4), and the record's
+// label; RegnDbException naming the failing read.
+std::vector<int32_t> RegnGeometryList(int32_t kind, int32_t id, int32_t* label = nullptr);
 
 // Per face the 1-based node positions of its corners (8 a face) and their
 // count (6 entries); returns the face count. RegnDbException on failure.

@@ -8,10 +8,9 @@
 #include "db/pref/named_settings.h"
 #include "db/pref/preferences.h"
 #include "regions/femeval/app_exceptions.h"
-#include "db/geometry/geometry_records.h"
-#include "db/geometry/geometry_table.h"
 #include "db/geometry/hard_geom_index.h"
 #include "regions/femeval/entity_lists.h"
+#include "regions/femeval/geometry_nodes.h"
 #include "regions/femeval/topology_queries.h"
 #include "regions/femeval/unassoc_nodes.h"
 
@@ -54,12 +53,7 @@ class GeometryNodes {
     const RegnGeoNodeIdList g(2, c, list_);
     addAssociated(2, c, g, false);
     hardGeometry(1, c, g, nullptr);
-    void* record = nullptr;
-    RegnThrowDbStatus(mDbGetCurveReadKeyId(c, &record), "mDbGetCurveReadKeyId", __FILE__, __LINE__);
-    std::vector<int32_t> ends;
-    RegnThrowDbStatus(geomrec::listWords(record, geomrec::kCurvePointCount, geomrec::kCurvePoints, 4, ends),
-                      "dbAddressForRead", __FILE__, __LINE__);
-    for (const int32_t p : ends) addAssociated(1, p, g, false);
+    for (const int32_t p : RegnGeometryList(2, c)) addAssociated(1, p, g, false);
     if (!evaluator_.adjacencyCheck()) return;
     const RegnSurfsForEdge surfaces(c);
     RegnIntList solidsDone;
@@ -78,13 +72,7 @@ class GeometryNodes {
     std::vector<int32_t> hardCurves;
     hardGeometry(2, s, g, &hardCurves);
     for (const int32_t h : hardCurves) hardGeometry(1, h, g, nullptr);
-    void* record = nullptr;
-    RegnThrowDbStatus(mDbGetSurfaceReadKeyId(s, &record), "mDbGetSurfaceReadKeyId", __FILE__, __LINE__);
-    std::vector<int32_t> edges;
-    RegnThrowDbStatus(geomrec::listWords(record, geomrec::kSurfaceEdgeCount, geomrec::kSurfaceEdges,
-                                         geomrec::kEdgeEntrySize, edges),
-                      "dbAddressForRead", __FILE__, __LINE__);
-    for (const int32_t c : edges) {
+    for (const int32_t c : RegnGeometryList(3, s)) {
       addAssociated(2, c, g, true);
       hardGeometry(1, c, g, nullptr);
     }
@@ -99,12 +87,7 @@ class GeometryNodes {
   void solid(int32_t v) {
     const RegnGeoNodeIdList g(4, v, list_);
     addAssociated(4, v, g, false);
-    void* record = nullptr;
-    RegnThrowDbStatus(mDbGetSolidReadKeyId(v, &record), "mDbGetSolidReadKeyId", __FILE__, __LINE__);
-    std::vector<int32_t> faces;
-    RegnThrowDbStatus(geomrec::listWords(record, geomrec::kSolidFaceCount, geomrec::kSolidFaces,
-                                         geomrec::kEdgeEntrySize, faces),
-                      "dbAddressForRead", __FILE__, __LINE__);
+    const std::vector<int32_t> faces = RegnGeometryList(4, v);
     const bool adjacency = evaluator_.adjacencyCheck() != 0;
     RegnUnassocNodes unassociated;
     if (adjacency) unassociated = RegnUnassocNodes(4, v);

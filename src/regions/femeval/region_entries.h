@@ -46,8 +46,20 @@ int32_t RegnElemEvalGet(int32_t lbcId, int32_t regionId, int32_t flag, int32_t* 
 int32_t RegnFemEvalGet(int32_t lbcId, int32_t regionId, int32_t flag, int32_t* count, int32_t* femTopology,
                        int32_t* femEntityIds, int32_t* femSubIds);
 
-// The face and edge families (their evaluators are not built yet: the
-// stand-ins fail with 26006025).
+RegnEntityEvaluator& RegnFaceEvalCreate(int32_t lbcId, int32_t regionId);
+RegnEntityEvaluator& RegnEdgeEvalCreate(int32_t lbcId, int32_t regionId);
+int32_t RegnFaceEvalReset();
+int32_t RegnEdgeEvalReset();
+int32_t RegnFaceRegionCount(int32_t lbcId, int32_t regionId, int32_t* count);
+int32_t RegnEdgeRegionCount(int32_t lbcId, int32_t regionId, int32_t* count);
+int32_t RegnFaceRegionGet(int32_t lbcId, int32_t regionId, int32_t excludeEvaluated, int32_t* count,
+                          int32_t* faceTopology, int32_t* faceElement, int32_t* faceNumber, int32_t* faceNodeCount,
+                          int32_t* faceNodeIds, int32_t* faceNodePositions, int32_t* faceSolid, int32_t* faceSurface);
+int32_t RegnEdgeRegionGet(int32_t lbcId, int32_t regionId, int32_t excludeEvaluated, int32_t* count,
+                          int32_t* edgeTopology, int32_t* edgeElement, int32_t* edgeNumber, int32_t* edgeNodeCount,
+                          int32_t* edgeNodeIds, int32_t* edgeNodePositions, int32_t* edgeSurface, int32_t* edgeCurve);
+
+// The face and edge entries of the by-reference Load/BC routines.
 int32_t RegnFaceEvalCount(int32_t lbcId, int32_t regionId, int32_t* count);
 int32_t RegnEdgeEvalCount(int32_t lbcId, int32_t regionId, int32_t* count);
 int32_t RegnFaceEvalGet(int32_t lbcId, int32_t regionId, int32_t flag, int32_t* faceTopology, int32_t* faceElement,

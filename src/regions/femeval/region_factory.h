@@ -4,16 +4,22 @@
 #include <cstdint>
 
 #include "regions/femeval/app_region.h"
+#include "regions/femeval/edge_evaluator.h"
 #include "regions/femeval/element_evaluators.h"
+#include "regions/femeval/face_evaluator.h"
 #include "regions/femeval/node_evaluator.h"
 
 class RegnFactory {
  public:
   RegnAppRegion createAppRegion(int32_t lbcId, int32_t regionId) const { return RegnAppRegion(lbcId, regionId); }
   RegnNodeEvaluator createNodeEvaluator(const RegnAppRegion& region) const { return RegnNodeEvaluator(region); }
+  RegnFaceEvaluator createFaceEvaluator(const RegnAppRegion& region) const { return RegnFaceEvaluator(region); }
+  RegnEdgeEvaluator createEdgeEvaluator(const RegnAppRegion& region) const { return RegnEdgeEvaluator(region); }
   RegnElemEvaluator createElemEvaluator(const RegnAppRegion& region) const { return RegnElemEvaluator(region); }
   RegnFemEvaluator createFemEvaluator(const RegnAppRegion& region) const { return RegnFemEvaluator(region); }
   void resetNodeEvaluator(RegnNodeEvaluator* target) const { *target = RegnNodeEvaluator(); }
+  void resetFaceEvaluator(RegnFaceEvaluator* target) const { *target = RegnFaceEvaluator(); }
+  void resetEdgeEvaluator(RegnEdgeEvaluator* target) const { *target = RegnEdgeEvaluator(); }
   void resetElemEvaluator(RegnElemEvaluator* target) const { *target = RegnElemEvaluator(); }
   void resetFemEvaluator(RegnFemEvaluator* target) const { *target = RegnFemEvaluator(); }
 };
@@ -24,6 +30,8 @@ RegnAppRegion createAppRegion(int32_t lbcId, int32_t regionId);
 // The cached evaluators; each starts empty with key (0, 0).
 struct RegnCachedEvaluators {
   RegnNodeEvaluator node{1};
+  RegnFaceEvaluator face{1};
+  RegnEdgeEvaluator edge{1};
   RegnElemEvaluator element{1};
   RegnFemEvaluator fem{1};
 };

@@ -6,8 +6,6 @@
 #include "db/fem/element_table.h"
 #include "db/fem/mesh_queries.h"
 #include "db/fem/node_table.h"
-#include "db/geometry/geometry_records.h"
-#include "db/geometry/geometry_table.h"
 #include "db/pref/preferences.h"
 #include "db/results/fem_connect.h"
 #include "db/results/fem_index.h"
@@ -34,11 +32,8 @@ void addEntityNodes(int32_t elementId, int32_t number, bool faces, RegnIntList& 
 
 // The geometry associated with a surface, as (kind, id) pairs.
 void addSurfacePairs(int32_t surfaceId, RegnIntList& pairs) {
-  DbIntList list{};
-  const int32_t st = RegnGetGeomAssocToSurface(surfaceId, &list);
-  for (int32_t i = 0; i < list.count; ++i) pairs.add(list.items[i]);
-  RegnFreeIntList(&list);
-  RegnThrowDbStatus(st, "RegnGetGeomAssocToSurface", __FILE__, __LINE__);
+  for (const int32_t v : RegnAssociatedPairs(RegnGetGeomAssocToSurface, "RegnGetGeomAssocToSurface", surfaceId))
+    pairs.add(v);
 }
 
 }  // namespace
@@ -114,14 +109,8 @@ void RegnUnassocNodes::computeSolid() {
     }
   }
   if (work.count() == 0) return;
-  void* record = nullptr;
-  RegnThrowDbStatus(mDbGetSolidReadKeyId(geoId_, &record), "mDbGetSolidReadKeyId", __FILE__, __LINE__);
-  std::vector<int32_t> surfaces;
-  RegnThrowDbStatus(geomrec::listWords(record, geomrec::kSolidFaceCount, geomrec::kSolidFaces,
-                                       geomrec::kEdgeEntrySize, surfaces),
-                    "dbAddressForRead", __FILE__, __LINE__);
   RegnIntList pairs;
-  for (const int32_t s : surfaces) addSurfacePairs(s, pairs);
+  for (const int32_t s : RegnGeometryList(4, geoId_)) addSurfacePairs(s, pairs);
   keepUnassociated(work, pairs);
 }
 
