@@ -24,6 +24,7 @@ namespace {
 constexpr int32_t kApplication = 16;
 constexpr int32_t kNotANumber = 7000009;
 constexpr int32_t kReadyValue = 6;
+constexpr int32_t kNotOneExpression = 7000036;
 
 // Appends the plain text of a value to the expansion under way.
 void appendPlain(SmValue* value)
@@ -208,12 +209,18 @@ int32_t smsysevalreal(const char* text, float* value)
 
 int32_t smexpandexpression(const char* text, int32_t length)
 {
+    // The built-in appends the value to the expansion. The call must be the
+    // whole line, so that the text is one expression and nothing more runs.
+    const std::string expression(text, static_cast<size_t>(length));
+    const std::string line = "sys_expand_dynamic_add(" + expression + ")";
+    const int32_t before = smerrorcount();
     SmValue result{};
     smvalinit(&result);
-    if (!smprsevalexpression(text, length, &result))
-        return 1;
-    appendPlain(&result);
-    return 0;
+    if (smprsevalexpression(line.c_str(), static_cast<int32_t>(line.size()), &result))
+        return 0;
+    if (smerrorcount() == before)
+        smerrortext(202, kNotOneExpression, expression.c_str());
+    return 1;
 }
 
 int32_t smrunall(void)

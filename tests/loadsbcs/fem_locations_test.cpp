@@ -32,6 +32,23 @@ protected:
         LbcElemDataReset();
         FemFieldTest::TearDown();
     }
+    // An element whose nodes sit at their natural coordinates, numbered from first.
+    static int32_t naturalElement(int32_t id, int32_t topo, int32_t first)
+    {
+        int32_t dim = 0, order = 0, count = 0;
+        float params[3 * 64];
+        EXPECT_EQ(DbFGetElemTopoInfo(topo, &dim, &order, &count, params), 0);
+        std::vector<std::vector<float>> rows;
+        std::vector<int32_t> ids;
+        for (int32_t k = 0; k < count; ++k) {
+            rows.push_back({float(first + k), params[3 * k], dim > 1 ? params[3 * k + 1] : 0.0f,
+                            dim > 2 ? params[3 * k + 2] : 0.0f});
+            ids.push_back(first + k);
+        }
+        nodes(rows);
+        element(id, topo, ids);
+        return count;
+    }
     struct Out {
         int32_t status = 0;
         std::vector<int32_t> counts, nodeIds, positions;
@@ -376,6 +393,90 @@ TEST_F(FemLocationsTest, TheLargestNodeCountOfAListOfTopologies)
     EXPECT_EQ(LBC_LIST_MAX_NODES(&n, list.data(), &most), -1);
     MemWordPoolRefuseNext(0);
     EXPECT_GT(messages().size(), before);
+}
+
+TEST_F(FemLocationsTest, CornersOfWholeElementsAndOfFaces)
+{
+    const int32_t hex8 = topology(8, 8), hex20 = topology(8, 20);
+    naturalElement(2, hex20, 101);
+    const int32_t n = 1, whole = 0, face = 17, id = 2, none = 0, second = 2;
+    int32_t counts[2] = {}, ids[128] = {}, positions[128] = {};
+    ASSERT_EQ(LBC_GET_ELEM_CRN_NODE_INFO(&n, &whole, &id, &none, &hex20, counts, ids, positions), 0);
+    ASSERT_EQ(counts[0], 8);
+    for (int32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(positions[k], k + 1);
+        EXPECT_EQ(ids[k], 101 + k);
+    }
+    ASSERT_EQ(LBC_GET_ELEM_CRN_NODE_INFO(&n, &face, &id, &second, &hex20, counts, ids, positions), 0);
+    ASSERT_EQ(counts[0], 4);
+    for (int32_t k = 0; k < 4; ++k) {
+        EXPECT_GE(positions[k], 1);
+        EXPECT_LE(positions[k], 8);
+        EXPECT_EQ(ids[k], 100 + positions[k]);
+    }
+    // Two elements of different topologies: the lists follow each other.
+    const int32_t two = 2, both[2] = {1, 2}, subs[2] = {0, 0}, topologies[2] = {hex8, hex20};
+    ASSERT_EQ(LBC_GET_ELEM_CRN_NODE_INFO(&two, &whole, both, subs, topologies, counts, ids, positions), 0);
+    EXPECT_EQ(counts[0], 8);
+    EXPECT_EQ(counts[1], 8);
+    EXPECT_EQ(ids[7], 8);
+    EXPECT_EQ(ids[8], 101);
+    EXPECT_EQ(positions[15], 8);
+
+    const size_t before = messages().size();
+    MemWordPoolRefuseNext(1);
+    EXPECT_EQ(LBC_GET_ELEM_CRN_NODE_INFO(&n, &whole, &id, &none, &hex20, counts, ids, positions), -1);
+    MemWordPoolRefuseNext(0);
+    ASSERT_GT(messages().size(), before);
+    EXPECT_NE(messages().back().find("329"), std::string::npos) << messages().back();
+}
+
+TEST_F(FemLocationsTest, ElementDataGivesTheNodesAndTheirParametricTable)
+{
+    const int32_t tet10 = topology(5, 10);
+    ASSERT_EQ(naturalElement(3, tet10, 201), 10);
+    int32_t count = 0, dim = 0, ids[64] = {};
+    float coords[3 * 64] = {}, params[3 * 64] = {}, table[3 * 64] = {};
+    const int32_t id = 3;
+    ASSERT_EQ(LBC_GET_ELEM_DATA(&id, &tet10, &count, ids, coords, &dim, params), 0);
+    EXPECT_EQ(dim, 3);
+    ASSERT_EQ(count, 10);
+    int32_t d = 0, order = 0, n = 0;
+    ASSERT_EQ(DbFGetElemTopoInfo(tet10, &d, &order, &n, table), 0);
+    for (int32_t k = 0; k < 10; ++k) {
+        EXPECT_EQ(ids[k], 201 + k);
+        for (int32_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(params[3 * k + c], table[3 * k + c]) << k;
+            EXPECT_EQ(coords[3 * k + c], table[3 * k + c]) << k;
+        }
+    }
+    const int32_t missing = 99;
+    EXPECT_EQ(LBC_GET_ELEM_DATA(&missing, &tet10, &count, ids, coords, &dim, params), -1);
+}
+
+// One entity through the exported steps gives what the whole-region entry
+// gives for it.
+TEST_F(FemLocationsTest, OneFaceThroughItsCornerInformationAndLocations)
+{
+    const int32_t hex8 = topology(8, 8), face = 17, id = 1, n = 1, category = 1, frames = -1;
+    for (int32_t sub = 1; sub <= 6; ++sub) {
+        int32_t cornerCount = 0, cornerIds[16], cornerPositions[16];
+        ASSERT_EQ(LBC_GET_ELEM_CRN_NODE_INFO(&n, &face, &id, &sub, &hex8, &cornerCount, cornerIds, cornerPositions),
+                  0);
+        int32_t count = 0, nodeIds[64], positions[64];
+        float points[3 * 64], directions[3 * 64], frame[9 * 64];
+        ASSERT_EQ(LBC_ELEM_LOCS(&category, &n, &hex8, &id, &face, &sub, &cornerCount, cornerIds, cornerPositions,
+                                &frames, &count, points, directions, nodeIds, positions, frame),
+                  0);
+        const Out o = locs(1, {153}, {1}, {sub});
+        ASSERT_EQ(o.status, 0);
+        ASSERT_EQ(count, o.counts[0]);
+        ASSERT_EQ(count, 4);
+        for (int32_t k = 0; k < 3 * count; ++k) {
+            EXPECT_EQ(points[k], o.points[k]);
+            EXPECT_EQ(directions[k], o.directions[k]);
+        }
+    }
 }
 
 } // namespace

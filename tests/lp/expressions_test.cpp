@@ -1,5 +1,7 @@
 #include "lp_fixture.h"
+#include "feak7/kcl.h"
 #include "sm/misc/sm_dynstr.h"
+#include "sm/sm_state.h"
 
 #include <string>
 
@@ -253,12 +255,37 @@ TEST_F(Backquotes, PlainTextsComeBackAsACopy)
     smdynstrfree(expanded);
 }
 
-TEST_F(Backquotes, FailedExpansionGivesTheInputBack)
+// The command language evaluates the host's backquoted expressions.
+class BackquoteExpressions : public LpTest {
+protected:
+    void SetUp() override
+    {
+        LpTest::SetUp();
+        smstatereset();
+        ASSERT_EQ(smstartup(), 0);
+    }
+    void TearDown() override
+    {
+        smstatereset();
+        LpTest::TearDown();
+    }
+};
+
+TEST_F(BackquoteExpressions, AFailedExpressionIsReportedAndTheRestIsExpanded)
 {
-    // No backquoted expression can be evaluated until the compile driver
-    // lands; doubled backquotes expand pass after pass until one is left
-    // alone, which no pass can expand.
-    for (const char* text : {"Point `n`", "Point ````"}) {
+    const int32_t before = smerrorcount();
+    char* expanded = nullptr;
+    ASSERT_EQ(LpExpandBackquotes("Point `n` and `1+2`", &expanded), 0);
+    EXPECT_STREQ(expanded, "Point  and 3");
+    EXPECT_EQ(smerrorcount() - before, 1);
+    smdynstrfree(expanded);
+}
+
+TEST_F(BackquoteExpressions, AnUnclosedBackquoteGivesTheInputBack)
+{
+    // Doubled backquotes expand pass after pass until one is left alone,
+    // which no pass can expand.
+    for (const char* text : {"a `1+2", "Point ````"}) {
         char* expanded = nullptr;
         EXPECT_EQ(LpExpandBackquotes(text, &expanded), 14000281) << text;
         EXPECT_EQ(expanded, text);

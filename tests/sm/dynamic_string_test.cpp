@@ -62,7 +62,8 @@ TEST_F(DynamicStringTest, BackquoteExpansion)
         {"open `x", nullptr},
         {"a `` b `", nullptr},
         {"`1 + 2`", "3"},
-        {"`1; 2`", nullptr}, // one expression only
+        {"`1; 2`", ""},      // one expression only: reported, nothing added
+        {"a `1 + ` b", "a  b"},
     };
     for (const auto& c : cases) {
         char* result = smexpanddynamic(c.text);

@@ -95,8 +95,11 @@ TEST_F(InterpreterCallsTest, BackquotedExpressionsExpandToTheirValues)
     define("INTEGER x = 0");
     EXPECT_EQ(expand("a `1+2` b"), "a 3 b");
     EXPECT_EQ(expand("`\"t\"`-``-`2.5`"), "t-`-2.5");
-    EXPECT_EQ(expand("a `1); x = (2` b"), "<null>");
-    EXPECT_EQ(expand("`!!input f`"), "<null>");
+    // What is not one expression is reported, runs nothing and adds nothing.
+    const int32_t before = smerrorcount();
+    EXPECT_EQ(expand("a `1); x = (2` b"), "a  b");
+    EXPECT_EQ(expand("`!!input f`"), "");
+    EXPECT_EQ(smerrorcount() - before, 2);
     EXPECT_EQ(expand("open `1"), "<null>");
     EXPECT_EQ(global("x")->data.integer, 0);
 }

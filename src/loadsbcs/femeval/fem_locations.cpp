@@ -1,6 +1,7 @@
 #include "loadsbcs/femeval/fem_locations.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "db/fem/elem_topo_cache.h"
@@ -13,16 +14,19 @@
 #include "loadsbcs/femeval/lbc_reports.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "utilities/memory/word_pool.h"
+#include "utilities/output/message_display.h"
 #include "utilities/util/array_sort.h"
 
 namespace {
 
 constexpr float kTol = 1e-6f;
 constexpr int32_t kPointTopology = 1;
+constexpr int32_t kLbcBase = 26000000;
+constexpr int32_t kNoCornerMemory = 26006003;
 
 // The last topology read: consecutive elements of one topology read it once.
 struct TopoCache {
-    int32_t id = 0, dim = 0, nodeCount = 0, corners = 0;
+    int32_t id = 0, dim = 0, nodeCount = 0;
     float params[3 * kLbcElemRoom] = {};
 };
 TopoCache g_topo;
@@ -42,21 +46,28 @@ int32_t topoData(int32_t topology, const char* caller)
     int32_t order = 0;
     if (const int32_t st = DbFGetElemTopoInfo(topology, &t.dim, &order, &t.nodeCount, t.params); st != 0)
         return fail("DB_GET_ELEM_TOPO_INFO", caller, st);
-    if (const int32_t st = DbFGetElemTopNCorner(topology, &t.corners); st != 0)
-        return fail("DB_GET_ELEM_TOP_NCORNER", caller, st);
     t.nodeCount = std::min(t.nodeCount, kLbcElemRoom);
     t.id = topology;
     g_topo = t;
     return 0;
 }
 
+// Nodes one entity of the code may hold.
+int32_t roomOf(int32_t code)
+{
+    if (code == kLbcCodeElement)
+        return kLbcElemRoom;
+    return code == kLbcCodeFace ? kLbcFaceRoom : kLbcEdgeRoom;
+}
+
+// One entity as the location search sees it: the element's nodes with
+// their natural coordinates, and the corners of the face, edge or element.
 struct Element {
-    int32_t id = 0, topology = 0, code = 0, subId = 0;
+    int32_t id = 0, topology = 0, code = 0, subId = 0, dim = 0, nodeCount = 0;
     int32_t nodeIds[kLbcElemRoom] = {};
     float coords[3 * kLbcElemRoom] = {};
-    // Corners of the entity: 1-based positions and their parametric points.
+    float params[3 * kLbcElemRoom] = {};
     int32_t nCorners = 0;
-    int32_t cornerPositions[kLbcElemRoom] = {};
     float cornerParams[3 * kLbcElemRoom] = {};
 };
 
@@ -67,30 +78,17 @@ struct Locations {
     int32_t nodeIds[kLbcElemRoom] = {};
 };
 
-int32_t readElement(Element& e, const char* caller)
-{
-    if (const int32_t st = topoData(e.topology, caller); st != 0)
-        return st;
-    if (const int32_t st = mDbGetElementNodeIds(e.id, kLbcElemRoom, e.nodeIds); st != 0)
-        return fail("DB_GET_ELEMS", caller, st);
-    for (int32_t i = 0; i < g_topo.nodeCount; ++i)
-        if (e.nodeIds[i] != 0)
-            if (const int32_t st = DbFGetNode(e.nodeIds[i], e.coords + 3 * i); st != 0)
-                return fail("DB_GET_NODES", caller, st);
-    return 0;
-}
-
-// Nodes of the face or edge (all of the element for code 0), ids and
-// positions; corners are those at positions up to the corner count.
+// Nodes of the face or edge (all of the element for code 0): ids, natural
+// coordinates and positions.
 int32_t entityNodes(const Element& e, int32_t* count, int32_t* ids, float* natural, int32_t* positions,
                     const char* caller)
 {
     if (e.code == kLbcCodeElement) {
-        *count = g_topo.nodeCount;
+        *count = e.nodeCount;
         for (int32_t i = 0; i < *count; ++i) {
             ids[i] = e.nodeIds[i];
             positions[i] = i + 1;
-            std::memcpy(natural + 3 * i, g_topo.params + 3 * i, 3 * sizeof(float));
+            std::memcpy(natural + 3 * i, e.params + 3 * i, 3 * sizeof(float));
         }
         return 0;
     }
@@ -99,22 +97,6 @@ int32_t entityNodes(const Element& e, int32_t* count, int32_t* ids, float* natur
                             : DbFGetAllElemEdgeNodes(1, &e.id, &e.subId, count, ids, natural, positions);
     if (st != 0)
         return fail(face ? "DB_GET_ELEM_FACE_NODES" : "DB_GET_ELEM_EDGE_NODES", caller, st);
-    return 0;
-}
-
-int32_t corners(Element& e)
-{
-    int32_t count = 0, ids[kLbcElemRoom], positions[kLbcElemRoom];
-    float natural[3 * kLbcElemRoom];
-    if (const int32_t st = entityNodes(e, &count, ids, natural, positions, "LBC_GET_ELEM_CRN_NODE_INFO"); st != 0)
-        return st;
-    e.nCorners = 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (positions[i] <= g_topo.corners) {
-            e.cornerPositions[e.nCorners] = positions[i];
-            const int32_t k = e.nCorners++;
-            std::memcpy(e.cornerParams + 3 * k, g_topo.params + 3 * (positions[i] - 1), 3 * sizeof(float));
-        }
     return 0;
 }
 
@@ -148,11 +130,17 @@ void liftCollapsedCorner(float* q)
         q[1] = 1.0f;
 }
 
+int32_t faceCentre(Element& e, Locations& l, float* centre)
+{
+    const int32_t st = LBC_ELEM_CTR(&e.nCorners, e.cornerParams, centre, &l.sign, &l.index1, &l.index2);
+    return st == 0 ? 0 : fail("LBC_ELEM_CTR", "LBC_GET_ELEM_EVAL_LOC", st);
+}
+
 int32_t evalLocations(int32_t category, Element& e, Locations& l)
 {
     const char* caller = "LBC_GET_ELEM_EVAL_LOC";
     const bool edge = e.code == kLbcCodeEdge || e.code == kLbcCodeEdgeInPlane;
-    const bool hypotenuse = edge && g_topo.dim == 2 && e.nCorners == 2 &&
+    const bool hypotenuse = edge && e.dim == 2 && e.nCorners == 2 &&
                             onHypotenuse(e.cornerParams, e.cornerParams + 3);
     if (hypotenuse) {
         liftCollapsedCorner(e.cornerParams);
@@ -163,7 +151,7 @@ int32_t evalLocations(int32_t category, Element& e, Locations& l)
         if (e.code == kLbcCodeElement)
             return LBC_ELEM_CTR_UVW(&e.topology, &e.nCorners, e.cornerParams, l.params);
         if (e.code == kLbcCodeFace)
-            return LBC_ELEM_CTR(&e.nCorners, e.cornerParams, l.params, &l.sign, &l.index1, &l.index2) == 0 ? 0 : -1;
+            return faceCentre(e, l, l.params);
         edgeCentre(e, l);
         return 0;
     }
@@ -171,7 +159,7 @@ int32_t evalLocations(int32_t category, Element& e, Locations& l)
     if (const int32_t st = entityNodes(e, &count, l.nodeIds, l.params, l.positions, caller); st != 0)
         return st;
     float centre[3];
-    if (e.code == kLbcCodeFace && LBC_ELEM_CTR(&e.nCorners, e.cornerParams, centre, &l.sign, &l.index1, &l.index2) != 0)
+    if (e.code == kLbcCodeFace && faceCentre(e, l, centre) != 0)
         return -1;
     if (hypotenuse)
         for (int32_t i = 0; i < count; ++i)
@@ -224,44 +212,17 @@ int32_t surfaceFrames(int32_t count, const float* params, float* frames)
     return 0;
 }
 
-int32_t entityLocations(int32_t category, int32_t frameCode, Element& e, Locations& l, float* points,
-                        float* directions, float* frames)
+// The corner information of one entity of the code.
+struct Corners {
+    int32_t count = 0;
+    int32_t nodeIds[kLbcElemRoom] = {};
+    int32_t positions[kLbcElemRoom] = {};
+};
+
+int32_t entityCorners(int32_t code, int32_t id, int32_t subId, int32_t topology, Corners& c)
 {
-    if (const int32_t st = readElement(e, "LBC_ELEM_LOCS"); st != 0)
-        return st;
-    if (const int32_t st = corners(e); st != 0)
-        return st;
-    if (evalLocations(category, e, l) != 0)
-        return -1;
-    int32_t nodeIdx[kLbcElemRoom] = {};
-    for (int32_t i = 0; i < g_topo.nodeCount; ++i)
-        nodeIdx[i] = e.nodeIds[i] != 0 ? i + 1 : 0;
-    const int32_t flag = frameCode == -1 ? 1 : 0;
-    float rows[9 * kLbcElemRoom] = {};
-    if (const int32_t st = LBC_ELEM_LOC_FRAMES(&e.id, &e.topology, &g_topo.nodeCount, nodeIdx, e.coords, &l.count,
-                                               l.params, &flag, points, rows);
-        st != 0) {
-        lbcReportCall("LBC_ELEM_LOC_FRAMES", "LBC_ELEM_LOCS", st);
-        return -1;
-    }
-    if (flag != 1)
-        return 0;
-    float reference[3] = {};
-    const bool faceOfSolid = e.code == kLbcCodeFace && g_topo.dim == 3;
-    if (faceOfSolid) {
-        float element[3], face[3];
-        LBC_FACE_ELEM_CENTROIDS(&g_topo.nodeCount, e.coords, &e.nCorners, e.cornerPositions, nodeIdx, element, face);
-        for (int32_t c = 0; c < 3; ++c)
-            reference[c] = face[c] - element[c];
-        VEC_CLEAN_NORMALIZE(&kTol, reference);
-    }
-    LBC_ELEM_LOC_DIRECTIONS(&e.code, &g_topo.dim, &l.count, rows, &l.sign, reference, &l.index1, &l.index2,
-                            directions);
-    for (int32_t i = 0; i < l.count; ++i)
-        for (int32_t r = 0; r < 3; ++r)
-            for (int32_t c = 0; c < 3; ++c)
-                frames[9 * i + 3 * c + r] = rows[9 * i + 3 * r + c];
-    return 0;
+    const int32_t one = 1;
+    return LBC_GET_ELEM_CRN_NODE_INFO(&one, &code, &id, &subId, &topology, &c.count, c.nodeIds, c.positions);
 }
 
 } // namespace
@@ -292,6 +253,179 @@ int32_t LBC_ELEM_CTR_UVW(const int32_t* topology, const int32_t* cornerCount, co
         centre[0] = centre[1] = kLbcThird;
         centre[2] = 0.5f;
     }
+    return 0;
+}
+
+int32_t LBC_GET_ELEM_DATA(const int32_t* id, const int32_t* topology, int32_t* nodeCount, int32_t* nodeIds,
+                          float* coords, int32_t* dimension, float* nodeParams)
+{
+    const char* caller = "LBC_GET_ELEM_DATA";
+    if (const int32_t st = topoData(*topology, caller); st != 0)
+        return st;
+    std::fill(nodeIds, nodeIds + g_topo.nodeCount, 0);
+    if (const int32_t st = mDbGetElementNodeIds(*id, g_topo.nodeCount, nodeIds); st != 0)
+        return fail("DB_GET_ELEMS", caller, st);
+    for (int32_t i = 0; i < g_topo.nodeCount; ++i)
+        if (nodeIds[i] != 0)
+            if (const int32_t st = DbFGetNode(nodeIds[i], coords + 3 * i); st != 0)
+                return fail("DB_GET_NODES", caller, st);
+    *nodeCount = g_topo.nodeCount;
+    *dimension = g_topo.dim;
+    std::memcpy(nodeParams, g_topo.params, 3 * sizeof(float) * static_cast<size_t>(g_topo.nodeCount));
+    return 0;
+}
+
+int32_t LBC_GET_ELEM_NODES(const int32_t* n, const int32_t* ids, int32_t* counts, int32_t* nodeIds,
+                           int32_t* positions)
+{
+    int32_t packed = 0;
+    for (int32_t i = 0; i < *n; ++i) {
+        if (const int32_t st = DbFGetElemNodes(ids[i], &counts[i], nodeIds + packed); st != 0)
+            return fail("DB_GET_ELEM_NODES", "LBC_GET_ELEM_NODES", st);
+        for (int32_t k = 0; k < counts[i]; ++k)
+            positions[packed + k] = k + 1;
+        packed += counts[i];
+    }
+    return 0;
+}
+
+int32_t LBC_ELEM_CORNER_NODES(const int32_t* n, const int32_t* topologies, const int32_t* counts,
+                              const int32_t* nodeIds, const int32_t* positions, int32_t* cornerCounts,
+                              int32_t* cornerNodeIds, int32_t* cornerPositions)
+{
+    int32_t topology = 0, corners = 0, from = 0, to = 0;
+    for (int32_t i = 0; i < *n; ++i) {
+        if (i == 0 || topologies[i] != topology) {
+            topology = topologies[i];
+            if (const int32_t st = DbFGetElemTopNCorner(topology, &corners); st != 0)
+                return fail("DB_GET_ELEM_TOP_NCORNER", "LBC_ELEM_CORNER_NODES", st);
+        }
+        cornerCounts[i] = 0;
+        for (int32_t k = 0; k < counts[i]; ++k, ++from)
+            if (positions[from] <= corners) {
+                cornerNodeIds[to] = nodeIds[from];
+                cornerPositions[to++] = positions[from];
+                ++cornerCounts[i];
+            }
+    }
+    return 0;
+}
+
+int32_t LBC_GET_ELEM_CRN_NODE_INFO(const int32_t* n, const int32_t* code, const int32_t* ids, const int32_t* subIds,
+                                   const int32_t* topologies, int32_t* cornerCounts, int32_t* cornerNodeIds,
+                                   int32_t* cornerPositions)
+{
+    if (*n <= 0)
+        return 0;
+    const char* caller = "LBC_GET_ELEM_CRN_NODE_INFO";
+    const int32_t room = roomOf(*code);
+    const int64_t words = 9 * int64_t{*n} + 5 * int64_t{*n} * room;
+    const int32_t size = static_cast<int32_t>(std::min<int64_t>(words, INT32_MAX));
+    const int32_t zero = 0;
+    int64_t index = 0;
+    if (words > INT32_MAX || MEM_ALLOC_WORDS(&size, &zero, &index) != 0) {
+        msgtoformc(kNoCornerMemory, 4, kLbcBase, &size, nullptr, 0, nullptr);
+        return -1;
+    }
+    int32_t* counts = static_cast<int32_t*>(mempoolbase()) + (index - 1);
+    int32_t* nodes = counts + *n;
+    int32_t* positions = nodes + int64_t{*n} * room;
+    float* natural = reinterpret_cast<float*>(positions + int64_t{*n} * room);
+    int32_t st = 0;
+    if (*code == kLbcCodeElement) {
+        st = LBC_GET_ELEM_NODES(n, ids, counts, nodes, positions);
+    } else {
+        const bool face = *code == kLbcCodeFace;
+        const int32_t got = face ? DbFGetAllFaceNodes(*n, ids, subIds, counts, nodes, natural, positions)
+                                 : DbFGetAllElemEdgeNodes(*n, ids, subIds, counts, nodes, natural, positions);
+        if (got != 0)
+            st = fail(face ? "DB_GET_ELEM_FACE_NODES" : "DB_GET_ELEM_EDGE_NODES", caller, got);
+    }
+    if (st == 0)
+        st = LBC_ELEM_CORNER_NODES(n, topologies, counts, nodes, positions, cornerCounts, cornerNodeIds,
+                                   cornerPositions);
+    MEM_FREE_WORDS(&index);
+    return st == 0 ? 0 : -1;
+}
+
+int32_t LBC_GET_ELEM_EVAL_LOC(const int32_t* category, const int32_t* id, const int32_t* code, const int32_t* subId,
+                              const int32_t* topology, const int32_t* nodeCount, const int32_t* nodeIds,
+                              const float* nodeParams, const int32_t* cornerCount, const int32_t* dimension,
+                              const float* cornerParams, int32_t* count, float* params, int32_t* positions,
+                              int32_t* locationNodeIds, int32_t* sign, int32_t* index1, int32_t* index2)
+{
+    Element e;
+    e.id = *id;
+    e.code = *code;
+    e.subId = *subId;
+    e.topology = *topology;
+    e.dim = *dimension;
+    e.nodeCount = std::clamp(*nodeCount, 0, kLbcElemRoom);
+    e.nCorners = std::clamp(*cornerCount, 0, kLbcElemRoom);
+    std::memcpy(e.nodeIds, nodeIds, sizeof(int32_t) * static_cast<size_t>(e.nodeCount));
+    std::memcpy(e.params, nodeParams, 3 * sizeof(float) * static_cast<size_t>(e.nodeCount));
+    std::memcpy(e.cornerParams, cornerParams, 3 * sizeof(float) * static_cast<size_t>(e.nCorners));
+    Locations l;
+    if (evalLocations(*category, e, l) != 0)
+        return -1;
+    *count = l.count;
+    std::memcpy(params, l.params, 3 * sizeof(float) * static_cast<size_t>(l.count));
+    std::memcpy(positions, l.positions, sizeof(int32_t) * static_cast<size_t>(l.count));
+    std::memcpy(locationNodeIds, l.nodeIds, sizeof(int32_t) * static_cast<size_t>(l.count));
+    *sign = l.sign;
+    *index1 = l.index1;
+    *index2 = l.index2;
+    return 0;
+}
+
+int32_t LBC_ELEM_LOCS(const int32_t* category, const int32_t*, const int32_t* topology, const int32_t* id,
+                      const int32_t* code, const int32_t* subId, const int32_t* cornerCount, const int32_t*,
+                      const int32_t* cornerPositions, const int32_t* frameCode, int32_t* count, float* points,
+                      float* directions, int32_t* nodeIds, int32_t* nodePositions, float* frames)
+{
+    Element e;
+    e.id = *id;
+    e.topology = *topology;
+    e.code = *code;
+    e.subId = *subId;
+    if (LBC_GET_ELEM_DATA(id, topology, &e.nodeCount, e.nodeIds, e.coords, &e.dim, e.params) != 0)
+        return -1;
+    e.nCorners = std::clamp(*cornerCount, 0, kLbcElemRoom);
+    LBC_GATHER_XYZ(&e.nCorners, e.params, cornerPositions, e.cornerParams);
+    Locations l;
+    if (LBC_GET_ELEM_EVAL_LOC(category, id, code, subId, topology, &e.nodeCount, e.nodeIds, e.params, &e.nCorners,
+                              &e.dim, e.cornerParams, &l.count, l.params, l.positions, l.nodeIds, &l.sign, &l.index1,
+                              &l.index2) != 0)
+        return -1;
+    int32_t nodeIdx[kLbcElemRoom] = {};
+    for (int32_t i = 0; i < e.nodeCount; ++i)
+        nodeIdx[i] = e.nodeIds[i] != 0 ? i + 1 : 0;
+    const int32_t flag = *frameCode == -1 ? 1 : 0;
+    float rows[9 * kLbcElemRoom] = {};
+    if (const int32_t st = LBC_ELEM_LOC_FRAMES(id, topology, &e.nodeCount, nodeIdx, e.coords, &l.count, l.params,
+                                               &flag, points, rows);
+        st != 0) {
+        lbcReportCall("LBC_ELEM_LOC_FRAMES", "LBC_ELEM_LOCS", st);
+        return -1;
+    }
+    *count = l.count;
+    std::memcpy(nodeIds, l.nodeIds, sizeof(int32_t) * static_cast<size_t>(l.count));
+    std::memcpy(nodePositions, l.positions, sizeof(int32_t) * static_cast<size_t>(l.count));
+    if (flag != 1)
+        return 0;
+    float reference[3] = {};
+    if (e.code == kLbcCodeFace && e.dim == 3) {
+        float element[3], face[3];
+        LBC_FACE_ELEM_CENTROIDS(&e.nodeCount, e.coords, &e.nCorners, cornerPositions, nodeIdx, element, face);
+        for (int32_t c = 0; c < 3; ++c)
+            reference[c] = face[c] - element[c];
+        VEC_CLEAN_NORMALIZE(&kTol, reference);
+    }
+    LBC_ELEM_LOC_DIRECTIONS(code, &e.dim, &l.count, rows, &l.sign, reference, &l.index1, &l.index2, directions);
+    for (int32_t i = 0; i < l.count; ++i)
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c)
+                frames[9 * i + 3 * c + r] = rows[9 * i + 3 * r + c];
     return 0;
 }
 
@@ -364,28 +498,32 @@ int32_t LBC_FEM_LOCS(const int32_t* category, const int32_t* frameCode, const in
             ++h;
             continue;
         }
-        Element e;
-        e.id = ids[i];
-        e.subId = subIds[i];
+        int32_t code = 0, topology = 0;
         const int32_t one = 1;
-        ELEM_MAP_TYPE_CODES(&one, femTypes + i, &e.code);
-        if (const int32_t st = DbFGetElemEtop(1, &e.id, &e.topology); st != 0)
+        ELEM_MAP_TYPE_CODES(&one, femTypes + i, &code);
+        if (const int32_t st = DbFGetElemEtop(1, ids + i, &topology); st != 0)
             return fail("DB_GET_ELEM_ETOP", "LBC_FEM_LOCS", st);
-        Locations l;
-        if (entityLocations(*category, *frameCode, e, l, point, directions + 3 * h, frames + 9 * h) != 0)
+        Corners c;
+        if (entityCorners(code, ids[i], subIds[i], topology, c) != 0)
             return -1;
-        for (int32_t k = 0; k < l.count; ++k) {
-            nodeIds[h + k] = *category == 3 ? l.nodeIds[k] : 0;
-            nodePositions[h + k] = *category == 3 ? l.positions[k] : 0;
+        int32_t count = 0;
+        if (LBC_ELEM_LOCS(category, &one, &topology, ids + i, &code, subIds + i, &c.count, c.nodeIds, c.positions,
+                          frameCode, &count, point, directions + 3 * h, nodeIds + h, nodePositions + h,
+                          frames + 9 * h) != 0)
+            return -1;
+        for (int32_t k = 0; k < count; ++k) {
+            if (*category != 3)
+                nodeIds[h + k] = nodePositions[h + k] = 0;
             if (*frameCode != -1) {
                 std::memset(directions + 3 * (h + k), 0, 3 * sizeof(float));
                 std::memset(frames + 9 * (h + k), 0, 9 * sizeof(float));
             }
         }
-        if (e.topology == kPointTopology && l.count > 0)
-            std::memcpy(point, e.coords, 3 * sizeof(float));
-        locationsPerEntity[i] = l.count;
-        h += l.count;
+        if (topology == kPointTopology && count > 0 && c.count > 0)
+            if (const int32_t st = DbFGetNode(c.nodeIds[0], point); st != 0)
+                return fail("DB_GET_NODES", "LBC_FEM_LOCS", st);
+        locationsPerEntity[i] = count;
+        h += count;
     }
     return 0;
 }

@@ -22,6 +22,39 @@ extern "C" {
 int32_t LBC_FEM_LOCS(const int32_t* category, const int32_t* frameCode, const int32_t* n, const int32_t* femTypes,
                      const int32_t* ids, const int32_t* subIds, int32_t* locationsPerEntity, float* points,
                      float* directions, int32_t* nodeIds, int32_t* nodePositions, float* frames);
+// Node lists below are packed: entity i's entries follow entity i-1's.
+// Corners of n entities of one code (0 element, 17 face, 18 or 1018 edge):
+// per entity the count, node ids and 1-based positions in the element.
+// -1 after a report, or after message 26006003 when no work array can be had.
+int32_t LBC_GET_ELEM_CRN_NODE_INFO(const int32_t* n, const int32_t* code, const int32_t* ids, const int32_t* subIds,
+                                   const int32_t* topologies, int32_t* cornerCounts, int32_t* cornerNodeIds,
+                                   int32_t* cornerPositions);
+// Every node of each element, positions 1 to its count; room for 64 per
+// element. 0 or -1.
+int32_t LBC_GET_ELEM_NODES(const int32_t* n, const int32_t* ids, int32_t* counts, int32_t* nodeIds,
+                           int32_t* positions);
+// The nodes whose position is within the topology's corners; 0 or -1.
+int32_t LBC_ELEM_CORNER_NODES(const int32_t* n, const int32_t* topologies, const int32_t* counts,
+                              const int32_t* nodeIds, const int32_t* positions, int32_t* cornerCounts,
+                              int32_t* cornerNodeIds, int32_t* cornerPositions);
+// The locations of one entity (n is 1) from its corner information, as
+// LBC_FEM_LOCS gives them; node ids and positions always. 0 or -1.
+int32_t LBC_ELEM_LOCS(const int32_t* category, const int32_t* n, const int32_t* topology, const int32_t* id,
+                      const int32_t* code, const int32_t* subId, const int32_t* cornerCount,
+                      const int32_t* cornerNodeIds, const int32_t* cornerPositions, const int32_t* frameCode,
+                      int32_t* count, float* points, float* directions, int32_t* nodeIds, int32_t* nodePositions,
+                      float* frames);
+// An element's node ids (room 64), coordinates, parametric dimension and the
+// topology's node parametric coordinates (3 per node); 0 or -1.
+int32_t LBC_GET_ELEM_DATA(const int32_t* id, const int32_t* topology, int32_t* nodeCount, int32_t* nodeIds,
+                          float* coords, int32_t* dimension, float* nodeParams);
+// The parametric locations of one entity with their positions and node ids,
+// and for faces and edges the sign and the two in-entity directions; 0 or -1.
+int32_t LBC_GET_ELEM_EVAL_LOC(const int32_t* category, const int32_t* id, const int32_t* code, const int32_t* subId,
+                              const int32_t* topology, const int32_t* nodeCount, const int32_t* nodeIds,
+                              const float* nodeParams, const int32_t* cornerCount, const int32_t* dimension,
+                              const float* cornerParams, int32_t* count, float* params, int32_t* positions,
+                              int32_t* locationNodeIds, int32_t* sign, int32_t* index1, int32_t* index2);
 // Parametric centre of a whole element from its corners' coordinates; 0 or -1.
 int32_t LBC_ELEM_CTR_UVW(const int32_t* topology, const int32_t* cornerCount, const float* cornerParams,
                          float* centre);

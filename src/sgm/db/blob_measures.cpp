@@ -205,11 +205,16 @@ int32_t SgmGetSurfaceArea(int32_t id, float* area)
         return st;
     }
     void* b = nullptr;
-    if (const int32_t st = dbAddressForWrite(pointerAt(record, kSurfaceBlob), &b); st != 0) {
+    const DbPersistentPtr pointer = pointerAt(record, kSurfaceBlob);
+    if (const int32_t st = dbAddressForWrite(pointer, &b); st != 0) {
         SGM_TRACE(kSgmTraceStatusResult, st);
         return st;
     }
     auto* blob = static_cast<int32_t*>(b);
+    if (const int32_t st = sgmCheckStoredBlob(3, id, pointer, blob); st != 0) {
+        SGM_TRACE(kSgmTraceStatusResult, st);
+        return st;
+    }
     const float cached = BlobReal(blob, kAreaWord);
     if (cached >= 0) {
         *area = cached;

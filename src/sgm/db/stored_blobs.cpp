@@ -1,12 +1,14 @@
 #include "sgm/db/stored_blobs.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "db/geometry/geometry_records.h"
 #include "db/geometry/geometry_table.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/store_status.h"
+#include "sgm/db/blob_checks.h"
 #include "sgm/db/blob_queries.h"
 #include "sgm/db/geometry_trace.h"
 
@@ -21,15 +23,25 @@ constexpr int32_t kPlanarBlobWords = 6;
 constexpr int32_t kSurfaceRecordBytes = 68;
 constexpr int32_t kSolidRecordBytes = 56;
 
-// Record of an id (read address), then the blob it names at blobOffset.
-int32_t locate(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t** blob)
+const char* kindName(int32_t kind)
+{
+    return kind == 2 ? "curve" : kind == 3 ? "surface" : kind == 4 ? "solid" : "entity";
+}
+
+// Record of an id (read address), then the blob it names at blobOffset,
+// whose structure is checked: what a file holds is not trusted.
+int32_t locate(const GeomTable& t, int32_t kind, int32_t blobOffset, int32_t id, const int32_t** blob)
 {
     void* record = nullptr;
     if (const int32_t st = geom::readKeyId(t, id, &record); st != 0) {
         return st;
     }
+    const DbPersistentPtr p = pointerAt(record, blobOffset);
     void* b = nullptr;
-    if (const int32_t st = dbAddressForRead(pointerAt(record, blobOffset), &b); st != 0) {
+    if (const int32_t st = dbAddressForRead(p, &b); st != 0) {
+        return st;
+    }
+    if (const int32_t st = sgmCheckStoredBlob(kind, id, p, static_cast<const int32_t*>(b)); st != 0) {
         return st;
     }
     *blob = static_cast<const int32_t*>(b);
@@ -38,15 +50,15 @@ int32_t locate(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t
 
 int32_t locateCurve(int32_t id, const int32_t** blob)
 {
-    return locate(geom::kCurve, kCurveBlob, id, blob);
+    return locate(geom::kCurve, 2, kCurveBlob, id, blob);
 }
 int32_t locateSurface(int32_t id, const int32_t** blob)
 {
-    return locate(geom::kSurface, kSurfaceBlob, id, blob);
+    return locate(geom::kSurface, 3, kSurfaceBlob, id, blob);
 }
 int32_t locateSolid(int32_t id, const int32_t** blob)
 {
-    return locate(geom::kSolid, kSolidBlob, id, blob);
+    return locate(geom::kSolid, 4, kSolidBlob, id, blob);
 }
 
 // A plain copy of word 1 words; nothing when the buffer is too small.
@@ -133,6 +145,26 @@ int32_t traced(int32_t st, int32_t line)
 }
 
 } // namespace
+
+int32_t sgmCheckStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, const int32_t* blob)
+{
+    // Only a record of the file has a known extent: its header's length.
+    if (pointer.segment < 0 || pointer.offset < 8) {
+        return 0;
+    }
+    void* header = nullptr;
+    if (const int32_t st = dbAddressSpan(pointer.segment, pointer.offset - 8, 8, 0, &header); st != 0) {
+        return st;
+    }
+    int32_t bytes = 0;
+    std::memcpy(&bytes, header, sizeof bytes);
+    const char* fault = SgmBlobStructureFault(kind, blob, bytes / 4);
+    if (fault == nullptr) {
+        return 0;
+    }
+    std::fprintf(stderr, "The database is damaged: the blob of %s %d holds %s.\n", kindName(kind), id, fault);
+    return kDbDamaged;
+}
 
 int32_t sgmStoredSurfaceBlob(const int32_t* blob, const int32_t** stored)
 {
@@ -257,7 +289,7 @@ int32_t DbGetSolidById(void* record)
 void SgmDbGetPoint(int32_t id, float xyz[3], int32_t* status)
 {
     const int32_t* blob = nullptr;
-    *status = locate(geom::kPoint, kPointBlob, id, &blob);
+    *status = locate(geom::kPoint, 1, kPointBlob, id, &blob);
     if (*status != 0) {
         SGM_TRACE(kSgmTraceStatusOut, *status);
         return;
@@ -267,7 +299,7 @@ void SgmDbGetPoint(int32_t id, float xyz[3], int32_t* status)
 
 int32_t DbGetPointBlobOrigin(int32_t id, int32_t* company, int32_t* type)
 {
-    return blobOrigin([](int32_t i, const int32_t** b) { return locate(geom::kPoint, kPointBlob, i, b); }, id,
+    return blobOrigin([](int32_t i, const int32_t** b) { return locate(geom::kPoint, 1, kPointBlob, i, b); }, id,
                       company, type);
 }
 

@@ -51,6 +51,12 @@ int32_t DbGetMaxSurfaceLabelFwd(int32_t* label);
 // 1 when the stored surface's blob, references followed, is a face kind.
 int32_t SgmDbSurfaceIsFace(int32_t id);
 
+struct DbPersistentPtr;
+// The structure of the blob a stored entity's record names at pointer
+// checked against that record: 0, or 13000276 (database damaged) after
+// saying which blob of which entity is damaged.
+int32_t sgmCheckStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, const int32_t* blob);
+
 // The stored blob a surface blob stands for: a surface reference (1031) is
 // replaced by the referenced surface's own stored blob until none is left.
 int32_t sgmStoredSurfaceBlob(const int32_t* blob, const int32_t** stored);

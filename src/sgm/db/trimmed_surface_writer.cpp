@@ -8,7 +8,9 @@
 #include "db/geometry/geometry_records.h"
 #include "db/geometry/geometry_table.h"
 #include "db/graphics/groups.h"
+#include "db/util/record_heap.h"
 #include "sgm/builders/builders.h"
+#include "sgm/builders/geo_tolerance.h"
 #include "sgm/db/blob_queries.h"
 #include "sgm/db/boundary_curves.h"
 #include "sgm/db/degenerate_checks.h"
@@ -287,9 +289,17 @@ int32_t SgmCurveToPwCubic(int32_t mode, const int32_t* curve, float tolerance, c
     return 0;
 }
 
-int32_t SgmDbReserveEdgeCurve(const int32_t*)
+int32_t SgmDbReserveEdgeCurve(const int32_t* curve)
 {
-    return 0;
+    const float tolerance = GeoToleranceOrDefault(0) * 0.1f;
+    const int32_t* converted = nullptr;
+    // An edge that cannot be converted reserves nothing; the face stands.
+    if (SgmCurveToPwCubic(0, curve, tolerance, &converted) != 0 || converted == nullptr)
+        return 0;
+    DbPersistentPtr block{};
+    const int32_t st = dbMalloc(0, 4 * converted[1], &block);
+    SgmCurveToPwCubic(1, nullptr, 0.0f, &converted);
+    return st;
 }
 
 int32_t SgmDbMaxSurfaceId(int32_t* id)

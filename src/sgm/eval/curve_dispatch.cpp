@@ -3,6 +3,7 @@
 // per-type evaluator, derivatives scaled to the normalised parameter and the
 // placement applied.
 #include <algorithm>
+#include <exception>
 
 #include "db/geometry/geometry_queries.h"
 #include "sgm/utilities/blob_words.h"
@@ -11,7 +12,9 @@
 #include "sgm/eval/type_evaluators.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 
-void SgmEvalCurveD(const int32_t* blob, double t, int32_t request, double* result, int32_t* status)
+namespace {
+
+void evaluateCurve(const int32_t* blob, double t, int32_t request, double* result, int32_t* status)
 {
     *status = 0;
     const int32_t type = blob[0];
@@ -94,5 +97,17 @@ void SgmEvalCurveD(const int32_t* blob, double t, int32_t request, double* resul
                 place.apply(set + 3 * j);
             }
         }
+    }
+}
+
+} // namespace
+
+// What a container throws inside an evaluator is that evaluation's failure.
+void SgmEvalCurveD(const int32_t* blob, double t, int32_t request, double* result, int32_t* status)
+{
+    try {
+        evaluateCurve(blob, t, request, result, status);
+    } catch (const std::exception&) {
+        *status = 1;
     }
 }

@@ -4,6 +4,7 @@
 #include "sgm/eval/solid_dispatch.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "db/geometry/geometry_queries.h"
 #include "sgm/utilities/blob_words.h"
@@ -73,7 +74,9 @@ void sgmCopySolidResult(const double* all, int32_t request, double* result)
     std::copy(all, all + 3 * sgmSolidVectorsAt(request), result);
 }
 
-void SgmEvalSolidD(const int32_t* blob, double u, double v, double w, int32_t request, double* result,
+namespace {
+
+void evaluateSolid(const int32_t* blob, double u, double v, double w, int32_t request, double* result,
                    int32_t* status)
 {
     *status = 0;
@@ -152,5 +155,18 @@ void SgmEvalSolidD(const int32_t* blob, double u, double v, double w, int32_t re
     place.applyPoint(result);
     for (int32_t i = 1; i < n; ++i) {
         place.apply(result + 3 * i);
+    }
+}
+
+} // namespace
+
+// What a container throws inside an evaluator is that evaluation's failure.
+void SgmEvalSolidD(const int32_t* blob, double u, double v, double w, int32_t request, double* result,
+                   int32_t* status)
+{
+    try {
+        evaluateSolid(blob, u, v, w, request, result, status);
+    } catch (const std::exception&) {
+        *status = 1;
     }
 }

@@ -3,6 +3,7 @@
 // test after it. Nothing is allocated: the dispatcher runs once per sample.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "db/geometry/geometry_queries.h"
 #include "sgm/utilities/blob_words.h"
@@ -255,13 +256,22 @@ int32_t SgmEvalPrimitiveSolid(const int32_t*, double, double, double, int32_t, d
     return std::printf("!!!SgmEvalPrimitiveSolid stub:  Stub should never be executed!!!\n");
 }
 
+// What a container throws inside an evaluator is that evaluation's failure.
 void SgmEvalSurfaceD(const int32_t* blob, double u, double v, int32_t request, double* result, int32_t* status)
 {
-    evaluate(blob, u, v, request, result, status, false);
+    try {
+        evaluate(blob, u, v, request, result, status, false);
+    } catch (const std::exception&) {
+        *status = 1;
+    }
 }
 
 void sgmEvalSurfaceUnclamped(const int32_t* blob, double u, double v, int32_t request, double* result,
                              int32_t* status)
 {
-    evaluate(blob, u, v, request, result, status, true);
+    try {
+        evaluate(blob, u, v, request, result, status, true);
+    } catch (const std::exception&) {
+        *status = 1;
+    }
 }

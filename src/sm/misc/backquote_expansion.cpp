@@ -10,7 +10,8 @@ namespace {
 
 constexpr int32_t kApplication = 16;
 
-// Fills the expansion buffer; false when the text cannot be expanded.
+// Fills the expansion buffer; false when a backquote is not closed. A failed
+// expression has been reported and adds nothing.
 bool expandInto(SmDynString& buffer, const char* p)
 {
     while (*p != '\0') {
@@ -27,8 +28,7 @@ bool expandInto(SmDynString& buffer, const char* p)
         const char* close = std::strchr(quote + 1, '`');
         if (!close)
             return false;
-        if (smexpandexpression(quote + 1, static_cast<int32_t>(close - quote - 1)) != 0)
-            return false;
+        smexpandexpression(quote + 1, static_cast<int32_t>(close - quote - 1));
         p = close + 1;
     }
     return true;

@@ -35,10 +35,10 @@ int32_t smvirtstrfree(SmValue* value, int32_t release);
 // Empties a virtual array: 0 or 7000130.
 int32_t smvirtual(SmValue* value, int32_t release);
 
-// Evaluates one backquoted expression (length characters at text) and
-// appends its value's text to the expansion buffer. 0 when it was compiled
-// and run (a failed run has been reported and the expansion goes on);
-// non-zero when it cannot be evaluated, which ends the expansion with null.
+// Runs one backquoted expression (length characters at text) as the line
+// " sys_expand_dynamic_add(text)", which appends its value's text to the
+// expansion buffer. 0 when it ran; non-zero after the failure has been
+// reported (text that is not one expression runs nothing).
 int32_t smexpandexpression(const char* text, int32_t length);
 }
 

@@ -34,7 +34,7 @@ protected:
         senses.resize(static_cast<size_t>(r.count));
         return {ids, senses};
     }
-    void trimmed(int32_t surface) { setBlob(3, surface, blobOf(1002, 30, 28)); }
+    void trimmed(int32_t surface) { setBlob(3, surface, faceBlob()); }
 };
 
 TEST_F(BodyTopology, AnUntrimmedFaceTakesStartsOfItsFirstTwoEdgesAndEndsOfTheOtherTwo)

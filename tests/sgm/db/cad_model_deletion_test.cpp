@@ -115,7 +115,7 @@ TEST_F(CadModelDeletion, FaceVertexIdsAndTheirCount)
     const int32_t q = point(0);
     const int32_t r = point(0);
     const int32_t s = surface(0, {curve(0, {q, r}), curve(0, {r, q})});
-    setBlob(3, s, blobOf(1002, 30, 28));
+    setBlob(3, s, faceBlob());
     int32_t count = 0;
     int32_t status = -1;
     EXPECT_EQ(DbGetFaceVertexCount(s, &count, &status), 0);

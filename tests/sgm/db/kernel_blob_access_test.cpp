@@ -42,13 +42,27 @@ TEST_F(KernelBlobs, AKernelCurveBelongsToItsTagsOnlyCurve)
     EXPECT_EQ(SgmDbCCadModelTagEntry(model, 2, 2, 1, zero, names, tags, links, &a, nullptr, nullptr), -1);
 }
 
-// A trimmed surface: two loops, parent at type-data word 8, then the edge
-// lists {3, 1} and {4}.
+// A NurbSurface of one point: the least a sound one holds.
+std::vector<int32_t> pointNurb()
+{
+    std::vector<int32_t> nurb = blobOf(1001, 27, 28);
+    append(nurb, {1, 1, 1, 1, 0, 0, 0x3f800000, 0, 0x3f800000, 0, 0, 0});
+    return nurb;
+}
+
+// A trimmed surface: two loops of four segments, the parent after them,
+// then the edge lists {3, 1} and {4}.
 std::vector<int32_t> trimmed(int32_t parentType)
 {
     std::vector<int32_t> t = blobOf(1002, 27, 28);
-    append(t, {2, 9, 0, 0, 0, 0, 0, 0});
-    append(t, blobOf(parentType, 30, 28));
+    std::vector<int32_t> loops = {2, 0, 0, 0, 0, 0};
+    for (int32_t loop = 0; loop < 2; ++loop) {
+        loops.push_back(4);
+        loops.resize(loops.size() + 4 * 12, 0);
+    }
+    loops[1] = static_cast<int32_t>(loops.size()) + 1;
+    append(t, loops);
+    append(t, parentType == 1001 ? pointNurb() : blobOf(parentType, 30, 28));
     append(t, {2, 3, 1, 1, 4});
     return t;
 }

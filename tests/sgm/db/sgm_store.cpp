@@ -71,3 +71,15 @@ void append(std::vector<int32_t>& blob, const std::vector<int32_t>& member)
     blob.insert(blob.end(), member.begin(), member.end());
     blob[1] = static_cast<int32_t>(blob.size());
 }
+
+std::vector<int32_t> faceBlob()
+{
+    std::vector<int32_t> face = blobOf(1002, 27, 28);
+    std::vector<int32_t> loops = {1, 0, 0, 0, 0, 0, 1};
+    loops.resize(loops.size() + 12, 0);
+    loops[1] = static_cast<int32_t>(loops.size()) + 1;
+    append(face, loops);
+    append(face, blobOf(1013, 27, 28));
+    append(face, {1, 1});
+    return face;
+}

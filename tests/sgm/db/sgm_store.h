@@ -21,5 +21,8 @@ protected:
 
 // A zeroed blob with its type, length and tail index.
 std::vector<int32_t> blobOf(int32_t type, int32_t length, int32_t tail);
+// A TrimmedSurface of one loop of one segment over a plane: the least a
+// sound face blob holds.
+std::vector<int32_t> faceBlob();
 // Appends a member blob's words at the end of a blob and fixes word 1.
 void append(std::vector<int32_t>& blob, const std::vector<int32_t>& member);

@@ -7,6 +7,8 @@
 #include "db/geometry/geometry_groups.h"
 #include "db/geometry/geometry_records.h"
 #include "db/geometry/geometry_table.h"
+#include "db/util/persistent_segment.h"
+#include "db/util/record_heap.h"
 #include "grouped_store.h"
 #include "sgm/db/loop_curves.h"
 #include "sgm/db/point_writer.h"
@@ -312,7 +314,43 @@ TEST_F(TrimmedSurfaceWriter, ACurveBecomesAPiecewiseCubicCopy)
     int32_t id = -1;
     EXPECT_EQ(SgmDbMaxSurfaceId(&id), 0);
     EXPECT_EQ(id, 0);
-    EXPECT_EQ(SgmDbReserveEdgeCurve(line.data()), 0);
+}
+
+// The record-heap block just after the 24-byte probe block at probe.
+DbRecordHeader blockAfter(DbPersistentPtr probe)
+{
+    void* a = nullptr;
+    EXPECT_EQ(dbAddressFor(probe.segment, probe.offset + 24, 0, &a), 0);
+    DbRecordHeader h{};
+    std::memcpy(&h, a, sizeof h);
+    return h;
+}
+
+TEST_F(TrimmedSurfaceWriter, AnEdgeCurveReservesOneBlockOfItsCubicCopy)
+{
+    GeometryBlob line = lineBlob({0, 0, 0}, {2, 1, 0});
+    const int32_t* copy = nullptr;
+    ASSERT_EQ(SgmCurveToPwCubic(0, line.data(), 1e-3f, &copy), 0);
+    const std::vector<int32_t> cubic(copy, copy + copy[1]);
+    SgmCurveToPwCubic(1, nullptr, 0, &copy);
+    const int32_t bytes = 4 * cubic[1];
+
+    DbPersistentPtr before{}, after{};
+    ASSERT_EQ(dbMalloc(0, 24, &before), 0);
+    ASSERT_EQ(SgmDbReserveEdgeCurve(cubic.data()), 0);
+    ASSERT_EQ(dbMalloc(0, 24, &after), 0);
+    ASSERT_EQ(after.segment, before.segment);
+    const DbRecordHeader reserved = blockAfter(before);
+    EXPECT_GE(reserved.length, bytes);
+    EXPECT_LT(reserved.length, bytes + 32);
+    EXPECT_EQ(after.offset, before.offset + 32 + 8 + reserved.length) << "one block between the probes";
+
+    // A curve that cannot be converted reserves nothing.
+    std::vector<int32_t> unknown = {9999, 10, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(dbMalloc(0, 24, &before), 0);
+    EXPECT_EQ(SgmDbReserveEdgeCurve(unknown.data()), 0);
+    ASSERT_EQ(dbMalloc(0, 24, &after), 0);
+    EXPECT_EQ(after.offset, before.offset + 32);
 }
 
 } // namespace
