@@ -89,6 +89,23 @@ int32_t ElementCount()
     return elements;
 }
 
+// The type of the first load or boundary condition of the open database,
+// -1 when it cannot be read.
+int32_t FirstLbcType()
+{
+    int32_t lbcId = 0;
+    if (DbGetLbcIds(1, &lbcId) != 0)
+        return -1;
+    char lbcName[kDbLbcNameLength + 1] = {};
+    int32_t category = 0, type = 0, dims[3] = {}, dynamic = 0, frame = 0, allFem[3] = {}, couple = 0,
+            order = 0, equiv = 0, modAcid = 0;
+    float scale = 0;
+    if (DbGetLbc_New(lbcId, lbcName, &category, &type, dims, &dynamic, &frame, &scale, allFem, &couple, &order,
+                     &equiv, &modAcid) != 0)
+        return -1;
+    return type;
+}
+
 struct FormDeck
 {
     const char* what;
@@ -190,16 +207,7 @@ TEST(DeckImportTest, ValidConstructsOfTheSolversImportWithTheCountsOfTheDeck)
     {
         DeckImport temperature(kConstructDecks[kTemperatureDeck].text);
         ASSERT_TRUE(temperature.ok());
-        int32_t lbcId = 0;
-        ASSERT_EQ(DbGetLbcIds(1, &lbcId), 0);
-        char lbcName[kDbLbcNameLength + 1] = {};
-        int32_t category = 0, type = 0, dims[3] = {}, dynamic = 0, frame = 0, allFem[3] = {}, couple = 0,
-                order = 0, equiv = 0, modAcid = 0;
-        float scale = 0;
-        ASSERT_EQ(DbGetLbc_New(lbcId, lbcName, &category, &type, dims, &dynamic, &frame, &scale, allFem, &couple,
-                               &order, &equiv, &modAcid),
-                  0);
-        EXPECT_EQ(type, 15);  // fixed temperature
+        EXPECT_EQ(FirstLbcType(), 15);  // fixed temperature
     }
     {
         DeckImport undefined(kConstructDecks[kUndefinedNodeDeck].text);
@@ -462,16 +470,7 @@ TEST(DeckImportTest, TemperaturesAreFixedTemperaturesOfAHeatTransferStep)
     int32_t lbcs = 0;
     ASSERT_EQ(DbCountLbcs(&lbcs), 0);
     ASSERT_EQ(lbcs, 1);
-    int32_t lbcId = 0;
-    ASSERT_EQ(DbGetLbcIds(1, &lbcId), 0);
-    char lbcName[kDbLbcNameLength + 1] = {};
-    int32_t category = 0, type = 0, dims[3] = {}, dynamic = 0, frame = 0, allFem[3] = {}, couple = 0,
-            order = 0, equiv = 0, modAcid = 0;
-    float scale = 0;
-    ASSERT_EQ(DbGetLbc_New(lbcId, lbcName, &category, &type, dims, &dynamic, &frame, &scale, allFem, &couple,
-                           &order, &equiv, &modAcid),
-              0);
-    EXPECT_EQ(type, 15);  // fixed temperature
+    EXPECT_EQ(FirstLbcType(), 15);  // fixed temperature
 
     const int32_t step = StepParameterSet("Heat");
     ASSERT_NE(step, 0);
