@@ -253,7 +253,9 @@ int main(int argc, char** argv)
     deck::ReaderModel model(parsed, database);
     if (!ensure_database(database))
         return kExitImportFailed;
-    RunFiles files{database, log};
+    // Static: the hook may run while the process ends.
+    static RunFiles files;
+    files = {database, log};
     K7SetTerminationHook(ReportEnd, &files);
     K7DatabaseCounts before{};
     if (int status = K7ReadDatabaseCounts(database.c_str(), &before); status != 0)

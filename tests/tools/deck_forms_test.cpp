@@ -211,7 +211,6 @@ TEST(DeckFormsTest, WhatIsSkippedOrReadInPartIsWarnedOnceAKindWithItsLine)
     const std::vector<std::string> expected = {
         "model.inp:20: *BEAM SECTION: the section's shape, dimensions and orientation are not "
         "carried; its elements get a line property and the material",
-        "model.inp:23: *ORIENTATION is not read; its data lines are skipped",
         "model.inp:25: *SURFACE EMPTY has no data lines; it is skipped",
         "model.inp:27: *FREQUENCY steps are not carried: the step keeps its loads and boundary "
         "conditions but no analysis procedure",
@@ -227,6 +226,192 @@ TEST(DeckFormsTest, OptionsThatAreNotReadAreWarned)
     ParseDeckText("model.inp", "*NODE, SYSTEM=C\n1, 1., 90.\n*NODE, SYSTEM=C\n2, 1., 0.\n*NSET, NSET=A, UNSORTED\n1\n",
                   &warnings);
     EXPECT_EQ(warnings, (std::vector<std::string>{"model.inp:1: *NODE: option SYSTEM is not read"}));
+}
+
+// The constructs the solvers read that the import has a form for, each as
+// the reader maps it, with what it says of what is not carried.
+struct ConstructCase
+{
+    const char* what;
+    std::string text;
+    std::function<void(const Deck&)> check;
+    std::vector<std::string> warnings;
+};
+
+const char* const kSquare = "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n";  // lines 1 to 5
+
+// A composite S4 section over the unit square in the x-y plane whose first
+// ply names orientation O, defined by orientation.
+std::string PlyDeck(const std::string& orientation)
+{
+    return std::string(kSquare) + "*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n" + orientation +
+           "*MATERIAL, NAME=PLY\n*ELASTIC, TYPE=LAMINA\n1., 1., 0.3, 1., 1., 1.\n"
+           "*SHELL SECTION, ELSET=P, COMPOSITE\n0.1, 3, PLY, O\n";
+}
+
+double FirstPlyAngle(const Deck& d)
+{
+    EXPECT_EQ(d.sections.size(), 1u);
+    return d.sections.empty() || d.sections[0].plies.empty() ? -1.0 : d.sections[0].plies[0].angle;
+}
+
+TEST(DeckFormsTest, ConstructsTheSolversReadAreMappedOrSkippedWithAWarning)
+{
+    const std::vector<ConstructCase> cases = {
+        {"springs and masses are points and bars; their properties are not carried",
+         std::string(kSquare) + "*ELEMENT, TYPE=SPRINGA, ELSET=S\n1, 1, 2\n*ELEMENT, TYPE=MASS, ELSET=M\n2, 3\n"
+                                "*SPRING, ELSET=S\n\n100.\n*MASS, ELSET=M\n1.\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.elements.size(), 2u);
+             EXPECT_EQ(d.elements[0].shape, 2u);
+             EXPECT_EQ(d.elements[1].shape, 1u);
+             EXPECT_EQ(d.elements[1].dimension, 0);
+             EXPECT_TRUE(d.sections.empty());
+         },
+         {"model.inp:10: *SPRING: the property of its elements is not carried; its data lines are skipped",
+          "model.inp:13: *MASS: the property of its elements is not carried; its data lines are skipped"}},
+        {"a membrane section is a thickness and a material",
+         std::string(kSquare) + "*ELEMENT, TYPE=M3D4R, ELSET=M\n1, 1, 2, 3, 4\n*MATERIAL, NAME=A\n*ELASTIC\n1., 0.3\n"
+                                "*MEMBRANE SECTION, ELSET=M, MATERIAL=A\n0.25\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.sections.size(), 1u);
+             EXPECT_EQ(d.sections[0].kind, deck::SectionKind::Shell);
+             EXPECT_TRUE(d.sections[0].hasThickness);
+             EXPECT_DOUBLE_EQ(d.sections[0].thickness, 0.25);
+             EXPECT_EQ(d.sections[0].materialIndex, 0);
+         },
+         {}},
+        {"a truss's solid section is a line property without its area",
+         std::string(kSquare) + "*ELEMENT, TYPE=T3D2, ELSET=T\n1, 1, 2\n*SOLID SECTION, ELSET=T, MATERIAL=a\n0.01\n"
+                                "*MATERIAL, NAME=A\n*ELASTIC\n1., 0.3\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.sections.size(), 1u);
+             EXPECT_EQ(d.sections[0].dimension, 1);
+             EXPECT_FALSE(d.sections[0].hasThickness);
+             EXPECT_EQ(d.sections[0].materialIndex, 0);
+         },
+         {"model.inp:8: *SOLID SECTION of line elements: the cross-section area is not carried; its elements "
+          "get a line property and the material"}},
+        {"plies name materials defined later, in another case",
+         std::string(kSquare) + "*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n*SHELL SECTION, ELSET=P, COMPOSITE\n"
+                                "0.1, 3, carbon, 0.\n0.1, 3, Glass, 90.\n*MATERIAL, NAME=GLASS\n*MATERIAL, NAME=Carbon\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.sections.size(), 1u);
+             ASSERT_EQ(d.sections[0].plies.size(), 2u);
+             EXPECT_EQ(d.sections[0].plies[0].materialIndex, 1);
+             EXPECT_EQ(d.sections[0].plies[1].materialIndex, 0);
+         },
+         {}},
+        {"a node-based surface is a node set; a contact pair on it is skipped",
+         std::string(kSquare) + "*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n*NSET, NSET=EDGE\n1, 2\n"
+                                "*SURFACE, NAME=TIPS, TYPE=NODE\nEDGE, 1.\n4\n*SURFACE, NAME=FACE\nP, S1\n"
+                                "*CONTACT PAIR\nTIPS, FACE\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.nsets.size(), 2u);
+             EXPECT_EQ(d.nsets[1].name, "TIPS");
+             EXPECT_EQ(d.nsets[1].ids, (std::vector<int32_t>{1, 2, 4}));
+             EXPECT_EQ(d.surfaces.size(), 1u);
+             EXPECT_TRUE(d.contactPairs.empty());
+         },
+         {"model.inp:16: *CONTACT PAIR with a node-based surface (*SURFACE, TYPE=NODE) is not carried; the pair "
+          "is skipped"}},
+        {"a node-based surface with a node set's name is not a group of its own",
+         std::string(kSquare) + "*NSET, NSET=EDGE\n1, 2\n*SURFACE, NAME=edge, TYPE=NODE\n3\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.nsets.size(), 1u);
+             EXPECT_EQ(d.nsets[0].ids, (std::vector<int32_t>{1, 2}));
+         },
+         {"model.inp:8: *SURFACE edge, TYPE=NODE has the name of a node set; it is not made a group"}},
+        {"a node line with an empty field and one past z",
+         "*NODE\n21, 0.75, 1.0, ,0.0\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.nodes.size(), 1u);
+             EXPECT_DOUBLE_EQ(d.nodes[0].xyz[0], 0.75);
+             EXPECT_DOUBLE_EQ(d.nodes[0].xyz[1], 1.0);
+             EXPECT_DOUBLE_EQ(d.nodes[0].xyz[2], 0.0);
+         },
+         {"model.inp:2: *NODE: fields after the third coordinate are not read"}},
+        {"degree of freedom 0 is the temperature",
+         std::string(kSquare) + "*BOUNDARY\n1, 0, 0, 300.\n2, 0\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.nodalLoads.size(), 2u);
+             for (const deck::NodalLoad& load : d.nodalLoads)
+                 EXPECT_EQ(load.kind, deck::NodalKind::Temperature);
+             EXPECT_DOUBLE_EQ(d.nodalLoads[0].values[0], 300.0);
+             EXPECT_DOUBLE_EQ(d.nodalLoads[1].values[0], 0.0);
+         },
+         {}},
+        {"a node set's undefined nodes are skipped",
+         std::string(kSquare) + "*NSET, NSET=A\n1, 7, 2, 8\n*NSET, NSET=B\nA, 3\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.nsets.size(), 2u);
+             EXPECT_EQ(d.nsets[0].ids, (std::vector<int32_t>{1, 2}));
+             EXPECT_EQ(d.nsets[1].ids, (std::vector<int32_t>{1, 2, 3}));
+         },
+         {"model.inp:7: *NSET A lists nodes that are not defined (the first 7); they are skipped"}},
+    };
+    for (const ConstructCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> warnings;
+        c.check(ParseDeckText("model.inp", c.text, &warnings));
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
+TEST(DeckFormsTest, APlyAngleComesFromItsOrientationProjectedOntoTheShell)
+{
+    struct AngleCase
+    {
+        const char* what;
+        std::string orientation;
+        double angle;
+    } cases[] = {
+        {"local 1-axis along the diagonal", "*ORIENTATION, NAME=O\n1., 1., 0., -1., 1., 0.\n", 45.0},
+        {"turned about the normal", "*ORIENTATION, NAME=o\n1., 0., 0., 0., 1., 0.\n3, 30.\n", 30.0},
+        {"a point c as the origin", "*ORIENTATION, NAME=O\n1., 2., 0., 0., 3., 0., 1., 1., 0.\n", 90.0},
+        {"an axis out of the shell's plane", "*ORIENTATION, NAME=O\n1., 0., 1., 0., 1., 0.\n", 0.0},
+        {"the default system turned about the 1-axis", "*ORIENTATION, NAME=O\n0., -1., 0., 0., 0., 1.\n", -90.0},
+    };
+    for (const AngleCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> warnings;
+        // The orientation may also come after the section.
+        for (bool after : {false, true})
+        {
+            std::string text = PlyDeck(after ? "" : c.orientation) + (after ? c.orientation : "");
+            EXPECT_NEAR(FirstPlyAngle(ParseDeckText("model.inp", text, &warnings)), c.angle, 1e-9);
+            EXPECT_TRUE(warnings.empty()) << warnings[0];
+        }
+    }
+}
+
+TEST(DeckFormsTest, APlyAngleThatIsNotOneAngleIsZeroWithAWarning)
+{
+    const std::string warning = "*SHELL SECTION, COMPOSITE: the ply angle of orientation O is not one angle on "
+                                "these shells; the ply gets the angle 0";
+    const std::vector<std::string> orientations = {
+        "*ORIENTATION, NAME=O, SYSTEM=CYLINDRICAL\n0., 0., 0., 0., 0., 1.\n",
+        "*ORIENTATION, NAME=O\n0., 0., 1., 1., 0., 0.\n",  // the 1-axis is the shell's normal
+        "*ORIENTATION, NAME=O\n1., 0.\n",
+    };
+    for (const std::string& orientation : orientations)
+    {
+        SCOPED_TRACE(orientation);
+        std::vector<std::string> warnings;
+        EXPECT_EQ(FirstPlyAngle(ParseDeckText("model.inp", PlyDeck(orientation), &warnings)), 0.0);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "model.inp:14: " + warning);
+    }
+    // A folded pair of shells sees the axis at two angles.
+    std::vector<std::string> warnings;
+    std::string folded = std::string(kSquare) + "5, 0, 0, 1\n6, 0, 1, 1\n*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n"
+                         "2, 1, 4, 6, 5\n*ORIENTATION, NAME=O\n1., 1., 1., 0., 1., 0.\n"
+                         "*MATERIAL, NAME=PLY\n*SHELL SECTION, ELSET=P, COMPOSITE\n0.1, 3, PLY, O\n";
+    EXPECT_EQ(FirstPlyAngle(ParseDeckText("model.inp", folded, &warnings)), 0.0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "model.inp:15: " + warning);
 }
 
 } // namespace

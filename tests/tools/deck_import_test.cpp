@@ -89,6 +89,23 @@ int32_t ElementCount()
     return elements;
 }
 
+// The type of the first load or boundary condition of the open database,
+// -1 when it cannot be read.
+int32_t FirstLbcType()
+{
+    int32_t lbcId = 0;
+    if (DbGetLbcIds(1, &lbcId) != 0)
+        return -1;
+    char lbcName[kDbLbcNameLength + 1] = {};
+    int32_t category = 0, type = 0, dims[3] = {}, dynamic = 0, frame = 0, allFem[3] = {}, couple = 0,
+            order = 0, equiv = 0, modAcid = 0;
+    float scale = 0;
+    if (DbGetLbc_New(lbcId, lbcName, &category, &type, dims, &dynamic, &frame, &scale, allFem, &couple, &order,
+                     &equiv, &modAcid) != 0)
+        return -1;
+    return type;
+}
+
 struct FormDeck
 {
     const char* what;
@@ -96,6 +113,110 @@ struct FormDeck
     size_t nodes;
     int32_t elements;
 };
+
+// Valid constructs of the keyword solvers that the reader maps to what the
+// import carries, one small deck each.
+const std::string kShells = "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n";
+const std::vector<FormDeck> kConstructDecks = {
+    {"springs, dashpots, masses, gaps and couplings",
+     "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n"
+     "*ELEMENT, TYPE=SPRING1, ELSET=S1\n1, 1\n*ELEMENT, TYPE=SPRINGA, ELSET=SA\n2, 1, 2\n"
+     "*ELEMENT, TYPE=DASHPOTA, ELSET=DA\n3, 2, 3\n*ELEMENT, TYPE=MASS, ELSET=M\n4, 3\n"
+     "*ELEMENT, TYPE=GAPUNI, ELSET=G\n5, 1, 3\n*ELEMENT, TYPE=DCOUP3D, ELSET=C\n6, 2\n"
+     "*SPRING, ELSET=SA\n\n1000.\n*DASHPOT, ELSET=DA\n\n10.\n*MASS, ELSET=M\n2.5\n"
+     "*GAP, ELSET=G\n0.1, 1., 0., 0.\n",
+     3, 6},
+    {"membranes and three-node shells written US3",
+     kShells + "*ELEMENT, TYPE=M3D4, ELSET=MEM\n1, 1, 2, 3, 4\n*ELEMENT, TYPE=US3, ELSET=SH\n2, 1, 2, 3\n"
+               "*MATERIAL, NAME=M\n*ELASTIC\n1e5, 0.3\n*MEMBRANE SECTION, ELSET=MEM, MATERIAL=M\n0.5\n"
+               "*SHELL SECTION, ELSET=SH, MATERIAL=M\n1.\n",
+     4, 2},
+    {"network and fluid elements",
+     "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n"
+     "8, 0, 1, 1\n9, 2, 0, 0\n*ELEMENT, TYPE=D, ELSET=PIPE\n1, 2, 9, 3\n"
+     "*ELEMENT, TYPE=F3D8, ELSET=FLUID\n2, 1, 2, 3, 4, 5, 6, 7, 8\n"
+     "*MATERIAL, NAME=WATER\n*DENSITY\n1e-9\n*FLUID SECTION, ELSET=PIPE, MATERIAL=WATER, TYPE=PIPE\n1e-4\n"
+     "*BOUNDARY\n2, 0, 0, 300.\n",
+     9, 2},
+    {"trusses with a solid section and their area",
+     "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n*ELEMENT, TYPE=T3D2, ELSET=BARS\n1, 1, 2\n2, 2, 3\n"
+     "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n*SOLID SECTION, ELSET=BARS, MATERIAL=STEEL\n0.01\n",
+     3, 2},
+    {"a section naming a material defined later in another case",
+     std::string(kBrick).replace(std::string(kBrick).find("*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n"),
+                                 std::string("*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n").size(), "") +
+         "*MATERIAL, NAME=steel\n*ELASTIC\n210000., 0.3\n",
+     8, 1},
+    {"a node-based surface in a contact pair",
+     std::string(kBrick) + "*NSET, NSET=TOP\n5, 6, 7, 8\n*SURFACE, NAME=TOPNODES, TYPE=NODE\nTOP\n1\n"
+                           "*SURFACE, NAME=BOTTOM\nEALL, S1\n*CONTACT PAIR, INTERACTION=I\nTOPNODES, BOTTOM\n",
+     8, 1},
+    {"ply orientation names",
+     kShells + "*ELEMENT, TYPE=S4, ELSET=PLATE\n1, 1, 2, 3, 4\n*ORIENTATION, NAME=DIAG\n1., 1., 0., -1., 1., 0.\n"
+               "*MATERIAL, NAME=PLY\n*ELASTIC, TYPE=LAMINA\n140000., 10000., 0.3, 5000., 5000., 3500.\n"
+               "*SHELL SECTION, ELSET=PLATE, COMPOSITE\n0.1, 3, PLY, DIAG\n0.1, 3, PLY, 90.\n",
+     4, 1},
+    {"a node line with an empty field before the coordinates end",
+     "*NODE\n21, 0.75, 1.0, ,0.0\n22, 1., 1., 0.\n*ELEMENT, TYPE=T3D2\n1, 21, 22\n", 2, 1},
+    {"a temperature on degree of freedom 0",
+     std::string(kBrick) + "*STEP\n*HEAT TRANSFER\n1., 1.\n*BOUNDARY\nNALL, 0, 0, 300.\n*END STEP\n", 8, 1},
+    {"a node set that lists a node not defined",
+     std::string(kBrick) + "*NSET, NSET=SOME\n1, 2, 99\n*BOUNDARY\nSOME, 1, 3\n", 8, 1},
+};
+constexpr size_t kNodeSurfaceDeck = 5;
+constexpr size_t kEmptyFieldDeck = 7;
+constexpr size_t kTemperatureDeck = 8;
+constexpr size_t kUndefinedNodeDeck = 9;
+
+TEST(DeckImportTest, ValidConstructsOfTheSolversImportWithTheCountsOfTheDeck)
+{
+    for (const FormDeck& d : kConstructDecks)
+    {
+        SCOPED_TRACE(d.what);
+        DeckImport import(d.text);
+        ASSERT_TRUE(import.ok()) << import.run().err;
+        EXPECT_EQ(NodeCount(), d.nodes);
+        EXPECT_EQ(ElementCount(), d.elements);
+    }
+    {
+        // x, y and an empty z, which is 0; the field after z is not read.
+        DeckImport empty(kConstructDecks[kEmptyFieldDeck].text);
+        ASSERT_TRUE(empty.ok());
+        DbNodeRecord* node = nullptr;
+        ASSERT_EQ(mDbGetNode(21, &node), 0);
+        EXPECT_EQ(node->x, 0.75f);
+        EXPECT_EQ(node->y, 1.0f);
+        EXPECT_EQ(node->z, 0.0f);
+    }
+    {
+        // The surface's nodes are a group; the pair is not carried.
+        DeckImport surface(kConstructDecks[kNodeSurfaceDeck].text);
+        ASSERT_TRUE(surface.ok());
+        int32_t group = 0;
+        ASSERT_EQ(DbFGetGroupIdFromName("TOPNODES", &group), 0);
+        for (int32_t id : {1, 5, 6, 7, 8})
+        {
+            const int32_t entity[3] = {123, id, 1};
+            EXPECT_EQ(DbAddNodeToGroup(entity, group), 13000004) << id;
+        }
+        int32_t lbcs = -1;
+        ASSERT_EQ(DbCountLbcs(&lbcs), 0);
+        EXPECT_EQ(lbcs, 0);
+        EXPECT_NE(surface.run().err.find("*CONTACT PAIR with a node-based surface"), std::string::npos);
+    }
+    {
+        DeckImport temperature(kConstructDecks[kTemperatureDeck].text);
+        ASSERT_TRUE(temperature.ok());
+        EXPECT_EQ(FirstLbcType(), 15);  // fixed temperature
+    }
+    {
+        DeckImport undefined(kConstructDecks[kUndefinedNodeDeck].text);
+        ASSERT_TRUE(undefined.ok());
+        EXPECT_NE(undefined.run().err.find("*NSET SOME lists nodes that are not defined (the first 99)"),
+                  std::string::npos)
+            << undefined.run().err;
+    }
+}
 
 TEST(DeckImportTest, DecksOfTheFormsTheSolversAcceptImportWithAllTheirNodesAndElements)
 {
@@ -349,16 +470,7 @@ TEST(DeckImportTest, TemperaturesAreFixedTemperaturesOfAHeatTransferStep)
     int32_t lbcs = 0;
     ASSERT_EQ(DbCountLbcs(&lbcs), 0);
     ASSERT_EQ(lbcs, 1);
-    int32_t lbcId = 0;
-    ASSERT_EQ(DbGetLbcIds(1, &lbcId), 0);
-    char lbcName[kDbLbcNameLength + 1] = {};
-    int32_t category = 0, type = 0, dims[3] = {}, dynamic = 0, frame = 0, allFem[3] = {}, couple = 0,
-            order = 0, equiv = 0, modAcid = 0;
-    float scale = 0;
-    ASSERT_EQ(DbGetLbc_New(lbcId, lbcName, &category, &type, dims, &dynamic, &frame, &scale, allFem, &couple,
-                           &order, &equiv, &modAcid),
-              0);
-    EXPECT_EQ(type, 15);  // fixed temperature
+    EXPECT_EQ(FirstLbcType(), 15);  // fixed temperature
 
     const int32_t step = StepParameterSet("Heat");
     ASSERT_NE(step, 0);

@@ -346,11 +346,11 @@ TEST(DeckParserTest, IncludeCyclesAndMissingFilesAreErrors)
 TEST(DeckParserTest, KeywordsThatAreNotReadGiveWarnings)
 {
     std::vector<std::string> warnings;
-    Deck d = ParseDeckText("model.inp", "*HEADING\ntext\n*NODE\n1,0,0,0\n*ORIENTATION, NAME=O\n1,0,0\n",
+    Deck d = ParseDeckText("model.inp", "*HEADING\ntext\n*NODE\n1,0,0,0\n*TIE, NAME=T\nA, B\n",
                            &warnings);
     EXPECT_EQ(d.nodes.size(), 1u);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "model.inp:5: *ORIENTATION is not read; its data lines are skipped");
+    EXPECT_EQ(warnings[0], "model.inp:5: *TIE is not read; its data lines are skipped");
 }
 
 struct ErrorCase
@@ -373,11 +373,10 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
         {"*NODE\n-3, 0, 0, 0\n", "model.inp:2: node id -3 is not positive"},
         {"*NODE\n99999999999, 0, 0, 0\n", "model.inp:2: node id '99999999999' is out of range"},
         {"*NODE\n1.5, 0, 0, 0\n", "model.inp:2: node id '1.5' is not an integer"},
-        {"*NODE\n1, 0, 0, 0, 0\n", "model.inp:2: *NODE line needs a node id and up to three coordinates"},
+        {"*NODE\n,\n", "model.inp:2: node id is missing"},
         {nodes + "*NSET, NSET=A, GENERATE\n1, 2, 0\n", "model.inp:5: GENERATE increment must be positive"},
         {nodes + "*NSET, NSET=A, GENERATE\n1, 2, -1\n", "model.inp:5: GENERATE increment must be positive"},
         {nodes + "*NSET, NSET=A, GENERATE\n2, 1\n", "model.inp:5: GENERATE last id is below the first"},
-        {nodes + "*NSET, NSET=A\n1, 7\n", "model.inp:5: node 7 is not defined"},
         {nodes + "*NSET, NSET=A\nB\n", "model.inp:5: node set B is not defined"},
         {nodes + "*NSET\n1\n", "model.inp:4: *NSET needs NSET="},
         {"*ELASTIC\n1, 0.3\n", "model.inp:1: *ELASTIC must follow *MATERIAL"},
@@ -428,9 +427,17 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
         {WithBricks("*NODE\n20,0,0\n21,1,0\n*ELEMENT, TYPE=T3D2, ELSET=EALL\n3, 20, 21\n"
                     "*MATERIAL, NAME=M\n*SOLID SECTION, ELSET=EALL, MATERIAL=M\n"),
          "model.inp:23: element set EALL mixes element kinds"},
-        {"*NODE\n1,0,0\n2,1,0\n*ELEMENT, TYPE=T3D2, ELSET=B\n1, 1, 2\n"
+        {"*NODE\n1,0,0\n*ELEMENT, TYPE=MASS, ELSET=B\n1, 1\n"
          "*MATERIAL, NAME=M\n*SOLID SECTION, ELSET=B, MATERIAL=M\n1.\n",
-         "model.inp:7: sections of line elements are not supported"},
+         "model.inp:6: *SOLID SECTION does not fit elements of type MASS"},
+        {WithBricks("*MATERIAL, NAME=M\n*MEMBRANE SECTION, ELSET=EALL, MATERIAL=M\n"),
+         "model.inp:18: *MEMBRANE SECTION needs a thickness line"},
+        {WithBricks("*NSET, NSET=N\n1\n*SURFACE, NAME=N, TYPE=NODE\nN\n*SURFACE, NAME=n\n1, S1\n"),
+         "model.inp:21: surface n is defined twice"},
+        {WithBricks("*SURFACE, NAME=S, TYPE=NODE\nNOPE\n"), "model.inp:18: node set NOPE is not defined"},
+        {"*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n*ELEMENT, TYPE=S3, ELSET=P\n1, 1, 2, 3\n*MATERIAL, NAME=M\n"
+         "*SHELL SECTION, ELSET=P, COMPOSITE\n1., 3, M, NOPE\n",
+         "model.inp:9: orientation NOPE is not defined"},
     };
     for (const ErrorCase& c : cases)
         EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;

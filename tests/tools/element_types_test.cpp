@@ -32,6 +32,13 @@ TEST(ElementTypesTest, TypesMapToShapeAndNodeCount)
         {"CPE4H", 4, 4, 2, false},  {"CPE6", 3, 6, 2, false},   {"CPE8R", 4, 8, 2, false},
         {"B31", 2, 2, 1, false},    {"B32", 2, 3, 1, false},    {"T3D2", 2, 2, 1, false},
         {"T3D3", 2, 3, 1, false},
+        // Made by their node count: points, bars, fluid solids, membranes.
+        {"SPRING1", 1, 1, 0, false}, {"SPRINGA", 2, 2, 1, false}, {"DASHPOTA", 2, 2, 1, false},
+        {"MASS", 1, 1, 0, false},    {"GAPUNI", 2, 2, 1, false},  {"DCOUP3D", 1, 1, 0, false},
+        {"D", 2, 3, 1, false},       {"F3D4", 5, 4, 3, false},    {"F3D6", 7, 6, 3, false},
+        {"F3D8", 8, 8, 3, false},    {"M3D3", 3, 3, 2, true},     {"M3D4R", 4, 4, 2, true},
+        {"M3D6", 3, 6, 2, true},     {"M3D8", 4, 8, 2, true},     {"M3D9", 4, 9, 2, true},
+        {"US3", 3, 3, 2, true},
     };
     for (const TypeCase& c : cases)
     {
@@ -47,7 +54,7 @@ TEST(ElementTypesTest, TypesMapToShapeAndNodeCount)
 
 TEST(ElementTypesTest, UnknownTypesHaveNoShape)
 {
-    for (const char* type : {"", "C3D", "C3D2", "C3D8X", "C3D8RHI", "S4R5", "c3d8", "SPRING1", "B33"})
+    for (const char* type : {"", "C3D", "C3D2", "C3D8X", "C3D8RHI", "S4R5", "c3d8", "SPRING", "DD", "B33"})
         EXPECT_FALSE(ShapeOfElementType(type).has_value()) << type;
 }
 

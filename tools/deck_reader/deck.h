@@ -43,7 +43,7 @@ struct Element
     int32_t id = 0;
     std::string type;      // upper case, as the deck names it
     unsigned shape = 0;    // shape code of the element topology
-    int dimension = 0;     // 1 curve, 2 surface, 3 volume
+    int dimension = 0;     // 0 point, 1 curve, 2 surface, 3 volume
     bool shell = false;    // a structural shell rather than a planar solid
     std::vector<int32_t> nodes;
 };
@@ -127,6 +127,7 @@ struct Section
     bool hasThickness = false;
     double thickness = 0;
     int dimension = 0;      // of the elements it covers
+    std::string keyword;    // that defined it, for messages: "SHELL SECTION"
     Location where;
 };
 

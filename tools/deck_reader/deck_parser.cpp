@@ -4,6 +4,7 @@
 #include "deck_reader/element_types.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -395,20 +396,72 @@ int32_t ToId(const Location& where, const std::string& text, const std::string& 
     return id;
 }
 
-double ToReal(const Location& where, const std::string& text, const std::string& what)
+// The whole field as a number, with Fortran-style exponents (1.5D3).
+std::optional<double> ReadNumber(const std::string& text)
 {
     if (text.empty())
-        throw DeckError(where, what + " is missing");
+        return std::nullopt;
     std::string normal = text;
-    // Fortran-style exponents: 1.5D3.
     for (char& c : normal)
         if (c == 'd' || c == 'D')
             c = 'E';
     char* end = nullptr;
     double value = std::strtod(normal.c_str(), &end);
-    if (end != normal.c_str() + normal.size() || !std::isfinite(value))
-        throw DeckError(where, what + Quoted(where, text) + " is not a number");
+    if (end != normal.c_str() + normal.size())
+        return std::nullopt;
     return value;
+}
+
+double ToReal(const Location& where, const std::string& text, const std::string& what)
+{
+    if (text.empty())
+        throw DeckError(where, what + " is missing");
+    std::optional<double> value = ReadNumber(text);
+    if (!value || !std::isfinite(*value))
+        throw DeckError(where, what + Quoted(where, text) + " is not a number");
+    return *value;
+}
+
+// A field that reads as a number (an angle rather than a name).
+bool IsNumber(const std::string& text)
+{
+    return ReadNumber(text).has_value();
+}
+
+// ---------------------------------------------------------------------------
+// Directions of orientations and shells.
+
+using Vec = std::array<double, 3>;
+
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+// Ply angles of two shells that differ by less than this are one angle.
+constexpr double kAngleTolerance = 1e-6;
+// Global x within 0.1 degrees of a shell's normal.
+const double kNormalToX = std::cos(0.1 * kRadiansPerDegree);
+
+Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec Sub(const double* a, const double* b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec Scale(const Vec& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Length(const Vec& a) { return std::sqrt(Dot(a, a)); }
+Vec Cross(const Vec& a, const Vec& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+// The unit vector along a, or zero when a is (nearly) zero.
+Vec Unit(const Vec& a)
+{
+    double length = Length(a);
+    return length > 1e-12 ? Scale(a, 1.0 / length) : Vec{0, 0, 0};
+}
+// v turned by angle radians about the unit axis k.
+Vec Turn(const Vec& v, const Vec& k, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const Vec kv = Cross(k, v);
+    const double along = Dot(k, v) * (1 - c);
+    return {v[0] * c + kv[0] * s + k[0] * along, v[1] * c + kv[1] * s + k[1] * along,
+            v[2] * c + kv[2] * s + k[2] * along};
 }
 
 // ---------------------------------------------------------------------------
@@ -445,6 +498,8 @@ public:
             {"SOLID SECTION", &Parser::SolidSection},
             {"SHELL SECTION", &Parser::ShellSection},
             {"BEAM SECTION", &Parser::BeamSection},
+            {"MEMBRANE SECTION", &Parser::MembraneSection},
+            {"ORIENTATION", &Parser::OrientationBlock},
             {"BOUNDARY", &Parser::Boundary},
             {"CLOAD", &Parser::Cload},
             {"DLOAD", &Parser::Dload},
@@ -459,7 +514,7 @@ public:
         };
         static const std::set<std::string> kModelData = {"NODE", "ELEMENT", "MATERIAL",
                                                           "SOLID SECTION", "SHELL SECTION",
-                                                          "BEAM SECTION"};
+                                                          "BEAM SECTION", "MEMBRANE SECTION"};
         const std::string& k = b.keyword;
         auto handler = kHandlers.find(k);
         if (handler == kHandlers.end())
@@ -469,6 +524,9 @@ public:
             if (step_ >= 0 && IsProcedure(k))
                 Warn(b.where, "*" + k + " steps are not carried: the step keeps its loads "
                               "and boundary conditions but no analysis procedure");
+            else if (PropertyNotCarried(k))
+                Warn(b.where, "*" + k + ": the property of its elements is not carried; its data "
+                              "lines are skipped");
             else if (!Ignored(k))
                 Warn(b.where, KeywordShown(k) + " is not read; its data lines are skipped");
             return;
@@ -499,12 +557,43 @@ private:
     int step_ = -1;
     int material_ = -1;
     std::vector<PendingRef> nodeRefs_;     // node ids named before the check
+    // Node ids that sets list, by set: an undefined one is skipped, not refused.
+    std::map<int, std::vector<PendingRef>> nsetNodeRefs_;
+    // Node-based surfaces: node sets made at the end of the deck, by name.
+    struct NodeSurface
+    {
+        std::string name;
+        std::vector<int32_t> ids;
+        Location where;
+    };
+    std::vector<NodeSurface> nodeSurfaces_;
+    std::set<std::string> surfaceNames_;   // upper case, of both kinds kept
+    struct Orientation
+    {
+        // Rectangular, by points: a on the local 1-axis, b in the 1-2
+        // plane, c the origin; then a turn of angle degrees about a local axis.
+        bool byPoints = false;
+        double a[3] = {0, 0, 0}, b[3] = {0, 0, 0}, c[3] = {0, 0, 0};
+        int axis = 0;
+        double angle = 0;
+    };
+    std::map<std::string, Orientation> orientations_;  // by upper-case name
     std::vector<Location> elementWhere_;   // the line of each element
     std::vector<PendingRef> elementRefs_;  // element ids likewise
     std::vector<std::set<int32_t>> nsetMembers_, elsetMembers_;
     std::vector<NamedRef> nodalTargets_;   // parallel to deck_.nodalLoads, set names
     std::vector<NamedRef> pressureTargets_;
     std::vector<NamedRef> sectionSets_;
+    // Materials and orientations are named before they may be defined:
+    // resolved when the whole deck is read. One material per section
+    // (empty for a composite one), then per ply.
+    std::vector<NamedRef> sectionMaterials_;
+    struct PlyRef
+    {
+        size_t section, ply;
+        NamedRef name;
+    };
+    std::vector<PlyRef> plyMaterials_, plyOrientations_;
     std::vector<std::pair<NamedRef, NamedRef>> contactSurfaces_;
     std::vector<std::pair<Location, std::vector<std::pair<NamedRef, int>>>> surfaceRefs_;
 
@@ -530,6 +619,8 @@ private:
             {"SOLID SECTION", {"ELSET", "MATERIAL"}},
             {"SHELL SECTION", {"ELSET", "MATERIAL", "COMPOSITE", "OFFSET", "LAYUP"}},
             {"BEAM SECTION", {"ELSET", "MATERIAL", "SECTION"}},
+            {"MEMBRANE SECTION", {"ELSET", "MATERIAL"}},
+            {"ORIENTATION", {"NAME", "SYSTEM", "DEFINITION"}},
             {"BOUNDARY", {"AMPLITUDE"}},
             {"CLOAD", {"AMPLITUDE"}},
             {"DLOAD", {"AMPLITUDE"}},
@@ -560,6 +651,15 @@ private:
             "VISCO", "COMPLEX FREQUENCY", "SUBSTRUCTURE GENERATE", "GREEN", "SENSITIVITY",
             "ELECTROMAGNETIC", "MASS DIFFUSION", "SOILS"};
         return kProcedures.count(k) > 0;
+    }
+
+    // Sections and element data of elements that the import makes without
+    // a property (springs, dashpots, masses, gaps, couplings, fluids).
+    static bool PropertyNotCarried(const std::string& k)
+    {
+        static const std::set<std::string> kKeywords = {"SPRING", "DASHPOT", "MASS", "GAP",
+                                                        "DISTRIBUTING COUPLING", "FLUID SECTION"};
+        return kKeywords.count(k) > 0;
     }
 
     // The title and output requests: nothing of the model, skipped without
@@ -621,11 +721,15 @@ private:
             set = SetIndex(true, b.Required("NSET"), b.where, true);
         for (const Card& card : b.cards)
         {
-            if (card.fields.empty() || card.fields.size() > 4)
+            if (card.fields.empty())
                 throw DeckError(card.where, "*NODE line needs a node id and up to three coordinates");
+            // Fields after the id are x, y and z in order; what follows z is
+            // not a coordinate.
+            if (card.fields.size() > 4)
+                Warn(card.where, "*NODE: fields after the third coordinate are not read");
             Node node;
             node.id = ToId(card.where, card.fields[0], "node id");
-            for (size_t i = 1; i < card.fields.size(); ++i)
+            for (size_t i = 1; i < card.fields.size() && i < 4; ++i)
                 node.xyz[i - 1] = card.fields[i].empty() ? 0.0
                                                          : ToReal(card.where, card.fields[i], "coordinate");
             if (deck_.nodeById.count(node.id))
@@ -687,13 +791,15 @@ private:
     void SolidSection(const Block& b) { SectionBlock(b, SectionKind::Solid); }
     void ShellSection(const Block& b) { SectionBlock(b, SectionKind::Shell); }
     void BeamSection(const Block& b) { SectionBlock(b, SectionKind::Beam); }
+    // A membrane is a shell in what the import carries: a thickness and a material.
+    void MembraneSection(const Block& b) { SectionBlock(b, SectionKind::Shell); }
 
     void SetBlock(const Block& b, bool nodes)
     {
         const std::string param = nodes ? "NSET" : "ELSET";
         int set = SetIndex(nodes, b.Required(param), b.where, true);
         bool generate = b.Find("GENERATE") != nullptr;
-        auto& refs = nodes ? nodeRefs_ : elementRefs_;
+        auto& refs = nodes ? nsetNodeRefs_[set] : elementRefs_;
         for (const Card& card : b.cards)
         {
             if (generate)
@@ -929,6 +1035,7 @@ private:
         Section section;
         section.kind = SectionKind::Shell;
         section.composite = true;
+        section.keyword = b.keyword;
         section.where = b.where;
         section.elset = b.Required("ELSET");
         section.layup = b.Optional("LAYUP", section.elset);
@@ -944,9 +1051,16 @@ private:
             ply.thickness = ToReal(card.where, card.fields[0], "ply thickness");
             if (!(ply.thickness > 0))
                 throw DeckError(card.where, "*SHELL SECTION, COMPOSITE: a ply's thickness must be greater than 0");
-            ply.materialIndex = MaterialNamed(card.where, card.fields[2]);
+            plyMaterials_.push_back({deck_.sections.size(), section.plies.size(), {card.fields[2], card.where}});
+            // The fourth field is an angle in degrees or names an *ORIENTATION.
             if (card.fields.size() > 3 && !card.fields[3].empty())
-                ply.angle = ToReal(card.where, card.fields[3], "ply angle (an orientation name is not supported)");
+            {
+                if (IsNumber(card.fields[3]))
+                    ply.angle = ToReal(card.where, card.fields[3], "ply angle");
+                else
+                    plyOrientations_.push_back(
+                        {deck_.sections.size(), section.plies.size(), {card.fields[3], card.where}});
+            }
             section.plies.push_back(ply);
         }
         if (section.plies.empty())
@@ -955,21 +1069,23 @@ private:
             if (other.composite && Upper(other.layup) == Upper(section.layup))
                 throw DeckError(b.where, "composite section" + Named(b.where, section.layup) + " is defined twice");
         sectionSets_.push_back({section.elset, b.where});
+        sectionMaterials_.push_back({"", b.where});
         deck_.sections.push_back(section);
     }
 
     void SectionBlock(const Block& b, SectionKind kind)
     {
-        if (kind == SectionKind::Shell && b.Find("COMPOSITE"))
+        if (b.keyword == "SHELL SECTION" && b.Find("COMPOSITE"))
         {
             CompositeSection(b);
             return;
         }
         Section section;
         section.kind = kind;
+        section.keyword = b.keyword;
         section.where = b.where;
         section.elset = b.Required("ELSET");
-        section.materialIndex = MaterialNamed(b.where, b.Required("MATERIAL"));
+        sectionMaterials_.push_back({b.Required("MATERIAL"), b.where});
         if (kind == SectionKind::Beam)
             Warn(b.where, "*BEAM SECTION: the section's shape, dimensions and orientation are not "
                           "carried; its elements get a line property and the material");
@@ -983,7 +1099,7 @@ private:
             }
         }
         if (kind == SectionKind::Shell && !section.hasThickness)
-            throw DeckError(b.where, "*SHELL SECTION needs a thickness line");
+            throw DeckError(b.where, "*" + b.keyword + " needs a thickness line");
         sectionSets_.push_back({section.elset, b.where});
         deck_.sections.push_back(section);
     }
@@ -1047,11 +1163,15 @@ private:
                 throw DeckError(card.where, "*BOUNDARY line needs a target and degrees of freedom");
             const std::string& second = card.fields[1];
             // Degree of freedom 11 is the temperature: a boundary condition
-            // of its own.
-            if (IsInteger(second) && ToInt(card.where, second, "first degree of freedom") == kTemperatureDof)
+            // of its own. Thermal and network analyses also call it 0.
+            auto temperatureDof = [&](const std::string& text, const char* what) {
+                int32_t dof = ToInt(card.where, text, what);
+                return dof == kTemperatureDof || dof == 0;
+            };
+            if (IsInteger(second) && temperatureDof(second, "first degree of freedom"))
             {
                 if (card.fields.size() >= 3 && !card.fields[2].empty() &&
-                    ToInt(card.where, card.fields[2], "last degree of freedom") != kTemperatureDof)
+                    !temperatureDof(card.fields[2], "last degree of freedom"))
                     throw DeckError(card.where, "degree of freedom 11 (temperature) takes no range");
                 NodalLoad& load = NodalFor(b, card, NodalKind::Temperature, byTemperatureTarget);
                 load.given[0] = true;
@@ -1240,10 +1360,15 @@ private:
         std::string name = b.Required("NAME");
         CheckName(b.where, name, "surface name");
         std::string type = Upper(b.Optional("TYPE", "ELEMENT"));
-        if (type != "ELEMENT")
+        if (type != "ELEMENT" && type != "NODE")
             throw DeckError(b.where, "*SURFACE, TYPE=" + Shown(b.where, type) + " is not supported");
-        if (deck_.surfaceByName.count(Upper(name)))
+        if (surfaceNames_.count(Upper(name)))
             throw DeckError(b.where, "surface" + Named(b.where, name) + " is defined twice");
+        if (type == "NODE")
+        {
+            NodeSurfaceBlock(b, name);
+            return;
+        }
         std::vector<std::pair<NamedRef, int>> refs;
         for (const Card& card : b.cards)
         {
@@ -1259,9 +1384,44 @@ private:
             Warn(b.where, "*SURFACE" + Named(b.where, name) + " has no data lines; it is skipped");
             return;
         }
+        surfaceNames_.insert(Upper(name));
         deck_.surfaceByName[Upper(name)] = static_cast<int>(deck_.surfaces.size());
         deck_.surfaces.push_back({name, {}, {}});
         surfaceRefs_.push_back({b.where, refs});
+    }
+
+    // Nodes and node sets, each with an optional weight that is not read.
+    void NodeSurfaceBlock(const Block& b, const std::string& name)
+    {
+        NodeSurface surface{name, {}, b.where};
+        std::set<int32_t> seen;
+        auto add = [&](int32_t id) {
+            if (seen.insert(id).second)
+                surface.ids.push_back(id);
+        };
+        for (const Card& card : b.cards)
+        {
+            if (card.fields.empty() || card.fields[0].empty())
+                throw DeckError(card.where, "*SURFACE, TYPE=NODE line needs a node or node set");
+            const std::string& target = card.fields[0];
+            if (IsInteger(target))
+            {
+                add(ToId(card.where, target, "node id"));
+                continue;
+            }
+            int set = SetIndex(true, target, card.where, false);
+            if (set < 0)
+                throw DeckError(card.where, "node set" + Named(card.where, target) + " is not defined");
+            for (int32_t id : deck_.nsets[set].ids)
+                add(id);
+        }
+        if (surface.ids.empty())
+        {
+            Warn(b.where, "*SURFACE" + Named(b.where, name) + " has no data lines; it is skipped");
+            return;
+        }
+        surfaceNames_.insert(Upper(name));
+        nodeSurfaces_.push_back(std::move(surface));
     }
 
     void ContactPairBlock(const Block& b)
@@ -1342,6 +1502,149 @@ private:
         step_ = -1;
     }
 
+    // A node set may list nodes the deck does not define: they are left out.
+    void DropUndefinedSetNodes()
+    {
+        for (const auto& [set, refs] : nsetNodeRefs_)
+            for (const PendingRef& ref : refs)
+                if (!deck_.nodeById.count(ref.id))
+                {
+                    Warn(ref.where, "*NSET" + Named(ref.where, deck_.nsets[set].name) +
+                                        " lists nodes that are not defined (the first " +
+                                        std::to_string(ref.id) + "); they are skipped");
+                    break;
+                }
+        for (size_t set = 0; set < deck_.nsets.size(); ++set)
+            std::erase_if(deck_.nsets[set].ids, [&](int32_t id) { return !deck_.nodeById.count(id); });
+    }
+
+    // Node-based surfaces become node sets of their own, unless a node set
+    // has the name: its group is not changed.
+    void AddNodeSurfaces()
+    {
+        for (NodeSurface& surface : nodeSurfaces_)
+        {
+            if (deck_.nsetByName.count(Upper(surface.name)))
+            {
+                Warn(surface.where, "*SURFACE" + Named(surface.where, surface.name) +
+                                        ", TYPE=NODE has the name of a node set; it is not made a group");
+                continue;
+            }
+            int set = SetIndex(true, surface.name, surface.where, true);
+            for (int32_t id : surface.ids)
+                if (deck_.nodeById.count(id))
+                    AddMember(true, set, id, surface.where);
+                else
+                    Warn(surface.where, "*SURFACE" + Named(surface.where, surface.name) +
+                                            " lists nodes that are not defined; they are skipped");
+        }
+    }
+
+    // Orientations serve only ply angles here: one that is not rectangular
+    // by points, or whose lines do not read, is kept as not known.
+    void OrientationBlock(const Block& b)
+    {
+        std::string name = b.Required("NAME");
+        CheckName(b.where, name, "orientation name");
+        if (orientations_.count(Upper(name)))
+            throw DeckError(b.where, "orientation" + Named(b.where, name) + " is defined twice");
+        Orientation orientation;
+        std::string system = Upper(b.Optional("SYSTEM", "RECTANGULAR"));
+        std::string definition = Upper(b.Optional("DEFINITION", "COORDINATES"));
+        bool known = (system == "RECTANGULAR" || system == "R") && definition == "COORDINATES" && !b.cards.empty();
+        auto number = [&](const std::string& text, double* out) {
+            std::optional<double> value = text.empty() ? std::optional<double>(0.0) : ReadNumber(text);
+            known = known && value && std::isfinite(*value);
+            if (known)
+                *out = *value;
+        };
+        if (known)
+        {
+            const std::vector<std::string>& points = b.cards[0].fields;
+            known = points.size() == 6 || points.size() == 9;
+            for (size_t i = 0; known && i < points.size(); ++i)
+                number(points[i], &(i < 3 ? orientation.a : i < 6 ? orientation.b : orientation.c)[i % 3]);
+        }
+        if (known && b.cards.size() > 1 && !b.cards[1].fields.empty() && !b.cards[1].fields[0].empty())
+        {
+            const std::vector<std::string>& turn = b.cards[1].fields;
+            known = IsInteger(turn[0]) && turn[0].size() == 1 && turn[0][0] >= '1' && turn[0][0] <= '3';
+            if (known)
+                orientation.axis = turn[0][0] - '0';
+            if (known && turn.size() > 1)
+                number(turn[1], &orientation.angle);
+        }
+        orientation.byPoints = known;
+        orientations_[Upper(name)] = orientation;
+    }
+
+    // The angle of a ply whose direction an orientation gives: its local
+    // 1-axis projected onto each shell of the section, measured about the
+    // shell's normal from the default direction (global x projected, or
+    // global z where x is normal to the shell). 0 with a warning where
+    // that is not one angle.
+    double PlyAngle(const Section& section, const NamedRef& ref)
+    {
+        auto it = orientations_.find(Upper(ref.name));
+        if (it == orientations_.end())
+            throw DeckError(ref.where, "orientation" + Named(ref.where, ref.name) + " is not defined");
+        const Orientation& o = it->second;
+        std::optional<double> angle;
+        bool known = o.byPoints;
+        Vec axis1{}, axis3{};
+        if (known)
+        {
+            Vec a = Sub(o.a, o.c), b = Sub(o.b, o.c);
+            axis1 = Unit(a);
+            axis3 = Unit(Cross(a, b));
+            known = Length(axis1) > 0 && Length(axis3) > 0;
+            if (known && o.axis != 0 && o.angle != 0)
+            {
+                Vec about = o.axis == 1 ? axis1 : o.axis == 3 ? axis3 : Cross(axis3, axis1);
+                axis1 = Turn(axis1, about, o.angle * kRadiansPerDegree);
+            }
+        }
+        for (int32_t id : deck_.elsets[section.elsetIndex].ids)
+        {
+            if (!known)
+                break;
+            std::optional<double> here = ShellAngle(ElementOf(id, section.where), axis1);
+            if (!here || (angle && std::abs(std::remainder(*here - *angle, 360.0)) > kAngleTolerance))
+                known = false;
+            else if (!angle)
+                angle = here;
+        }
+        if (known && angle)
+            return *angle;
+        Warn(ref.where, "*SHELL SECTION, COMPOSITE: the ply angle of orientation" + Named(ref.where, ref.name) +
+                            " is not one angle on these shells; the ply gets the angle 0");
+        return 0.0;
+    }
+
+    std::optional<double> ShellAngle(const Element& element, const Vec& direction)
+    {
+        auto at = [&](size_t k) {
+            const Node& node = deck_.nodes[deck_.nodeById.at(element.nodes[k])];
+            return Vec{node.xyz[0], node.xyz[1], node.xyz[2]};
+        };
+        if (element.nodes.size() < 3)
+            return std::nullopt;
+        // Quadrilaterals by their diagonals, triangles by two edges.
+        Vec normal = element.shape == 4 ? Cross(Sub(at(2), at(0)), Sub(at(3), at(1)))
+                                        : Cross(Sub(at(1), at(0)), Sub(at(2), at(0)));
+        normal = Unit(normal);
+        if (Length(normal) == 0)
+            return std::nullopt;
+        auto onShell = [&](const Vec& v) { return Unit(Sub(v, Scale(normal, Dot(v, normal)))); };
+        const Vec x{1, 0, 0}, z{0, 0, 1};
+        Vec reference = onShell(std::abs(Dot(normal, x)) > kNormalToX ? z : x);
+        Vec projected = onShell(direction);
+        if (Length(reference) == 0 || Length(projected) == 0)
+            return std::nullopt;
+        return std::atan2(Dot(normal, Cross(reference, projected)), Dot(reference, projected)) /
+               kRadiansPerDegree;
+    }
+
     int ResolveSet(bool nodes, const NamedRef& ref)
     {
         int set = SetIndex(nodes, ref.name, ref.where, false);
@@ -1371,6 +1674,14 @@ private:
                 throw DeckError(ref.where, "node " + std::to_string(ref.id) + " is not defined");
         for (const PendingRef& ref : elementRefs_)
             ElementOf(ref.id, ref.where);
+        DropUndefinedSetNodes();
+        AddNodeSurfaces();
+
+        for (size_t i = 0; i < deck_.sections.size(); ++i)
+            if (!sectionMaterials_[i].name.empty())
+                deck_.sections[i].materialIndex = MaterialNamed(sectionMaterials_[i].where, sectionMaterials_[i].name);
+        for (const PlyRef& ref : plyMaterials_)
+            deck_.sections[ref.section].plies[ref.ply].materialIndex = MaterialNamed(ref.name.where, ref.name.name);
 
         for (size_t i = 0; i < deck_.sections.size(); ++i)
         {
@@ -1390,15 +1701,18 @@ private:
             section.dimension = first.dimension;
             bool shellSection = section.kind == SectionKind::Shell;
             bool beamSection = section.kind == SectionKind::Beam;
-            if (beamSection ? first.dimension != 1 : shellSection != first.shell)
-                throw DeckError(section.where,
-                                std::string(beamSection    ? "*BEAM SECTION"
-                                            : shellSection ? "*SHELL SECTION"
-                                                           : "*SOLID SECTION") +
-                                    " does not fit elements of type " + first.type);
+            if (beamSection ? first.dimension != 1 : shellSection != first.shell || first.dimension == 0)
+                throw DeckError(section.where, "*" + section.keyword + " does not fit elements of type " + first.type);
+            // Trusses: a line property with the material, as beams get.
             if (section.dimension == 1 && !beamSection)
-                throw DeckError(section.where, "sections of line elements are not supported");
+            {
+                Warn(section.where, "*" + section.keyword + " of line elements: the cross-section area is "
+                                    "not carried; its elements get a line property and the material");
+                section.hasThickness = false;
+            }
         }
+        for (const PlyRef& ref : plyOrientations_)
+            deck_.sections[ref.section].plies[ref.ply].angle = PlyAngle(deck_.sections[ref.section], ref.name);
         std::map<int32_t, int> sectionOfElement;
         for (size_t i = 0; i < deck_.sections.size(); ++i)
             for (int32_t id : deck_.elsets[deck_.sections[i].elsetIndex].ids)
@@ -1423,19 +1737,18 @@ private:
                 ids.push_back(pressure.element);
             if (ids.empty())
                 throw DeckError(pressure.where, "*DLOAD on an empty element set");
-            int dimension = 0;
-            bool shell = false;
+            const Element& first = ElementOf(ids[0], pressure.where);
+            const int dimension = first.dimension;
+            const bool shell = first.shell;
             for (int32_t id : ids)
             {
                 const Element& element = ElementOf(id, pressure.where);
-                if (dimension == 0)
-                    dimension = element.dimension, shell = element.shell;
-                else if (element.dimension != dimension || element.shell != shell)
+                if (element.dimension != dimension || element.shell != shell)
                     throw DeckError(pressure.where, "*DLOAD target mixes element kinds");
             }
             pressure.dimension = dimension;
-            if (dimension == 1)
-                throw DeckError(pressure.where, "*DLOAD on line elements is not supported");
+            if (dimension <= 1)
+                throw DeckError(pressure.where, "*DLOAD on point and line elements is not supported");
             if (shell)
             {
                 if (pressure.face != 0)
@@ -1477,17 +1790,30 @@ private:
                 throw DeckError(surfaceRefs_[s].first,
                                 "surface" + Named(surfaceRefs_[s].first, surface.name) + " has no elements");
         }
+        // A pair with a node-based side has no form in the import: skipped.
+        std::vector<ContactPair> pairs;
         for (size_t i = 0; i < deck_.contactPairs.size(); ++i)
         {
+            bool nodeSide = false;
             auto find = [&](const NamedRef& ref) {
                 auto it = deck_.surfaceByName.find(Upper(ref.name));
-                if (it == deck_.surfaceByName.end())
+                if (it != deck_.surfaceByName.end())
+                    return it->second;
+                if (!surfaceNames_.count(Upper(ref.name)))
                     throw DeckError(ref.where, "surface" + Named(ref.where, ref.name) + " is not defined");
-                return it->second;
+                nodeSide = true;
+                return -1;
             };
-            deck_.contactPairs[i].slave = find(contactSurfaces_[i].first);
-            deck_.contactPairs[i].master = find(contactSurfaces_[i].second);
+            ContactPair pair = deck_.contactPairs[i];
+            pair.slave = find(contactSurfaces_[i].first);
+            pair.master = find(contactSurfaces_[i].second);
+            if (nodeSide)
+                Warn(pair.where, "*CONTACT PAIR with a node-based surface (*SURFACE, TYPE=NODE) is not "
+                                 "carried; the pair is skipped");
+            else
+                pairs.push_back(pair);
         }
+        deck_.contactPairs = std::move(pairs);
     }
 };
 

@@ -12,7 +12,7 @@ struct Family
     ElementShape shape;
 };
 
-constexpr std::array<Family, 30> kFamilies{{
+constexpr std::array<Family, 49> kFamilies{{
     {"C3D4", {5, 4, 3, false}},
     {"C3D10", {5, 10, 3, false}},
     {"C3D6", {7, 6, 3, false}},
@@ -43,6 +43,29 @@ constexpr std::array<Family, 30> kFamilies{{
     {"T2D3", {2, 3, 1, false}},
     {"T3D2", {2, 2, 1, false}},
     {"T3D3", {2, 3, 1, false}},
+    // Elements whose property the import has no form for: they are made with
+    // the topology of their node count, and their section keyword is named
+    // in a warning.
+    {"SPRING1", {1, 1, 0, false}},
+    {"SPRING2", {2, 2, 1, false}},
+    {"SPRINGA", {2, 2, 1, false}},
+    {"DASHPOT1", {1, 1, 0, false}},
+    {"DASHPOT2", {2, 2, 1, false}},
+    {"DASHPOTA", {2, 2, 1, false}},
+    {"MASS", {1, 1, 0, false}},
+    {"GAPUNI", {2, 2, 1, false}},
+    {"DCOUP3D", {1, 1, 0, false}},
+    {"D", {2, 3, 1, false}},
+    {"F3D4", {5, 4, 3, false}},
+    {"F3D6", {7, 6, 3, false}},
+    {"F3D8", {8, 8, 3, false}},
+    // Membranes are structural surfaces with a thickness, as shells are.
+    {"M3D3", {3, 3, 2, true}},
+    {"M3D4", {4, 4, 2, true}},
+    {"M3D6", {3, 6, 2, true}},
+    {"M3D8", {4, 8, 2, true}},
+    {"M3D9", {4, 9, 2, true}},
+    {"US3", {3, 3, 2, true}},
 }};
 
 bool OnlyFormulationLetters(std::string_view rest)

@@ -11,8 +11,8 @@ struct ElementShape
 {
     unsigned shape;   // 2 bar, 3 triangle, 4 quadrilateral, 5 tetrahedron, 7 wedge, 8 hexahedron
     int nodes;
-    int dimension;    // 1 curve, 2 surface, 3 volume
-    bool shell;       // structural shell (S...) rather than a planar solid
+    int dimension;    // 0 point, 1 curve, 2 surface, 3 volume
+    bool shell;       // structural surface (shell, membrane) rather than a planar solid
 };
 
 // The shape of an element type named in upper case ("C3D8R", "S4", "CPS6"),
