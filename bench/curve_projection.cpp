@@ -2,8 +2,10 @@
 // ParametricCubic: CRV_PROJECT_POINT beside Open CASCADE's
 // GeomAPI_ProjectPointOnCurve built per point, and CRV_PROJECT_POINT_B with
 // its 101 samples made once beside one Init and a Perform per point, on the
-// Bezier curve of the same poles. Prints the time ratios and the largest
-// distance between the two feet, relative to the curve's size.
+// Bezier curve of the same poles; our per-point form also beside the peer
+// initialised once. Prints the time ratios, the largest distance between the
+// two feet and the accuracy of each side (its largest excess of distance
+// over the nearer of the two feet), relative to the curve's size.
 #include <benchmark/benchmark.h>
 
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -158,6 +160,23 @@ void BM_OcctProjectInitOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_OcctProjectInitOnce)->Unit(benchmark::kMillisecond);
 
+// The largest excess of a's distance from the points over the nearer of a's
+// and b's feet, relative to the curve's size.
+double largestExcess(const std::vector<double>& a, const std::vector<double>& b) {
+  const Setup& s = setup();
+  double worst = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    const float* q = &s.points[3 * i];
+    const auto dist = [&](const std::vector<double>& f) {
+      const double* p = &f[3 * i];
+      return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+    };
+    const double da = dist(a), db = dist(b);
+    worst = std::max(worst, da - std::min(da, db));
+  }
+  return worst / kSize;
+}
+
 double largestGap(const std::vector<double>& a, const std::vector<double>& b) {
   double gap = 0;
   for (int i = 0; i < kPoints; ++i)
@@ -171,12 +190,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const std::pair<const char*, const char*> pairs[] = {{"ours", "peer"}, {"ours samples once", "peer init once"}};
+  const std::pair<const char*, const char*> pairs[] = {
+      {"ours", "peer"}, {"ours", "peer init once"}, {"ours samples once", "peer init once"}};
   for (const auto& [ours, peer] : pairs) {
     const auto o = secondsPerRun.find(ours), p = secondsPerRun.find(peer);
     if (o == secondsPerRun.end() || p == secondsPerRun.end() || p->second <= 0) continue;
-    std::printf("%d points, %s / %s time: %.2f, largest foot distance / curve size: %.2g\n", kPoints, ours, peer,
-                o->second / p->second, largestGap(feet[ours], feet[peer]));
+    std::printf("%d points, %s / %s time: %.2f, largest foot distance / curve size: %.2g; largest excess over the "
+                "nearer foot / curve size: ours %.2g, Open CASCADE's %.2g\n",
+                kPoints, ours, peer, o->second / p->second, largestGap(feet[ours], feet[peer]),
+                largestExcess(feet[ours], feet[peer]), largestExcess(feet[peer], feet[ours]));
   }
   return 0;
 }

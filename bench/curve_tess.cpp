@@ -1,9 +1,13 @@
 // Adaptive tessellation of a clamped cubic NurbCurve of 50 control points at
 // chord tolerances 1e-2, 1e-3 and 1e-4: CRV_TESS_RANGE beside Open CASCADE's
 // GCPnts_QuasiUniformDeflection on the Geom_BSplineCurve of the same stored
-// knots and poles, same deflection, same run. Prints our processor time over
-// its time, both point counts and the largest chord deviation of each
-// polyline from the curve, relative to the tolerance.
+// knots and poles, same run. The peer runs twice: at the same deflection,
+// and at the deflection whose polyline is as accurate as ours (found before
+// the clock starts), so that one ratio is always at equal accuracy. Prints
+// our processor time over each of its times, the point counts and the
+// largest deviation of each polyline from the curve over the tolerance: the
+// curve sampled at 100 parameters between every pair of consecutive points,
+// against the chord of the two points as written.
 #include <benchmark/benchmark.h>
 
 #include <GCPnts_QuasiUniformDeflection.hxx>
@@ -60,9 +64,11 @@ const Curve& TheCurve() {
   return curve;
 }
 
-// The polyline of one run: points and the number of them.
+// The polyline of one run: its points and, where measured, their
+// parameters.
 struct Polyline {
   std::vector<gp_Pnt> points;
+  std::vector<double> params;
 };
 
 peer::Timings<Polyline> timings;
@@ -82,29 +88,42 @@ void BM_CrvTessRange(benchmark::State& state) {
 }
 BENCHMARK(BM_CrvTessRange)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-void BM_QuasiUniformDeflection(benchmark::State& state) {
-  const int i = int(state.range(0));
+double matched[3];
+
+void PeerRun(benchmark::State& state, const std::string& key, double deflection) {
   GeomAdaptor_Curve adaptor(TheCurve().outside);
-  timings.run(state, Key("outside", i), 1, [&](std::vector<Polyline>& out) {
-    GCPnts_QuasiUniformDeflection q(adaptor, kTolerances[i]);
+  timings.run(state, key, 1, [&](std::vector<Polyline>& out) {
+    GCPnts_QuasiUniformDeflection q(adaptor, deflection);
     out[0].points.resize(size_t(q.NbPoints()));
     for (int k = 1; k <= q.NbPoints(); ++k) out[0].points[size_t(k - 1)] = q.Value(k);
   });
 }
+
+void BM_QuasiUniformDeflection(benchmark::State& state) {
+  const int i = int(state.range(0));
+  PeerRun(state, Key("outside", i), kTolerances[i]);
+}
 BENCHMARK(BM_QuasiUniformDeflection)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+// At the deflection that matches our accuracy.
+void BM_QuasiUniformDeflectionMatched(benchmark::State& state) {
+  const int i = int(state.range(0));
+  PeerRun(state, Key("outside matched", i), matched[i]);
+}
+BENCHMARK(BM_QuasiUniformDeflectionMatched)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 // The largest distance of the curve from the polyline's chords, sampled at
-// 32 parameters inside each chord's parameter interval.
-double Deviation(const std::vector<double>& params) {
+// 100 parameters between every pair of consecutive points.
+double Deviation(const Polyline& line) {
   const Handle(Geom_BSplineCurve)& c = TheCurve().outside;
   double worst = 0;
-  for (size_t k = 0; k + 1 < params.size(); ++k) {
-    const gp_Pnt a = c->Value(params[k]), b = c->Value(params[k + 1]);
+  for (size_t k = 0; k + 1 < line.points.size(); ++k) {
+    const gp_Pnt &a = line.points[k], &b = line.points[k + 1];
     const gp_Vec e(a, b);
     const double L2 = e.SquareMagnitude();
-    for (int j = 1; j < 32; ++j) {
-      const gp_Pnt p = c->Value(params[k] + (params[k + 1] - params[k]) * j / 32.0);
-      const gp_Vec f(a, p);
+    const double u0 = line.params[k], u1 = line.params[k + 1];
+    for (int j = 1; j < 100; ++j) {
+      const gp_Vec f(a, c->Value(u0 + (u1 - u0) * j / 100.0));
       const double s = L2 > 0 ? std::clamp(f.Dot(e) / L2, 0.0, 1.0) : 0.0;
       worst = std::max(worst, (f - s * e).Magnitude());
     }
@@ -112,38 +131,75 @@ double Deviation(const std::vector<double>& params) {
   return worst;
 }
 
-// Our parameters (the same walk as the timed one) and the peer's.
-std::vector<double> OurParams(float tol) {
+// Our polyline with its parameters (the same walk as the timed one, which
+// writes the points only) and the peer's at a deflection.
+Polyline OurLine(float tol) {
   const float t0 = 0, t1 = 1;
   std::vector<float> pts(3 * size_t(kRoom)), params(kRoom);
   int32_t n = 0;
   CRV_TESS_RANGE_5(&t0, &t1, &tol, TheCurve().nurb.data(), &kRoom, pts.data(), params.data(), &n);
-  return std::vector<double>(params.begin(), params.begin() + n);
+  Polyline line;
+  for (int32_t k = 0; k < n; ++k) {
+    line.points.emplace_back(pts[3 * k], pts[3 * k + 1], pts[3 * k + 2]);
+    line.params.push_back(params[k]);
+  }
+  return line;
 }
 
-std::vector<double> PeerParams(float tol) {
+Polyline PeerLine(double deflection) {
   GeomAdaptor_Curve adaptor(TheCurve().outside);
-  GCPnts_QuasiUniformDeflection q(adaptor, tol);
-  std::vector<double> params;
-  for (int k = 1; k <= q.NbPoints(); ++k) params.push_back(q.Parameter(k));
-  return params;
+  GCPnts_QuasiUniformDeflection q(adaptor, deflection);
+  Polyline line;
+  for (int k = 1; k <= q.NbPoints(); ++k) {
+    line.points.push_back(q.Value(k));
+    line.params.push_back(q.Parameter(k));
+  }
+  return line;
+}
+
+// The peer's deflection whose largest deviation is at most ours, and within
+// a per cent of it where the search gets there.
+double MatchedDeflection(double ours, double tol) {
+  double d = tol;
+  for (int i = 0; i < 12; ++i) {
+    const double dev = Deviation(PeerLine(d));
+    if (dev <= ours && dev >= 0.99 * ours) break;
+    d *= ours / dev;
+    if (dev > ours) d *= 0.999;
+  }
+  for (int i = 0; i < 100 && Deviation(PeerLine(d)) > ours; ++i) d *= 0.99;
+  return d;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  double ourDev[3];
+  for (int i = 0; i < 3; ++i) {
+    ourDev[i] = Deviation(OurLine(kTolerances[i]));
+    matched[i] = MatchedDeflection(ourDev[i], kTolerances[i]);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (int i = 0; i < 3; ++i) {
-    const std::string ours = Key("ours", i), outside = Key("outside", i);
-    if (!timings.has(ours) || !timings.has(outside)) continue;
-    const Polyline &a = timings.results(ours)[0], &b = timings.results(outside)[0];
-    std::printf("CRV_TESS_RANGE at %g: %.2fx Open CASCADE's time; %zu points (largest chord deviation %.2f tol) "
-                "against its %zu (%.2f tol)\n",
-                double(kTolerances[i]), timings.seconds(ours) / timings.seconds(outside), a.points.size(),
-                Deviation(OurParams(kTolerances[i])) / kTolerances[i], b.points.size(),
-                Deviation(PeerParams(kTolerances[i])) / kTolerances[i]);
+    const double tol = kTolerances[i];
+    const std::string ours = Key("ours", i), same = Key("outside", i), equal = Key("outside matched", i);
+    if (!timings.has(ours) || !timings.has(same) || !timings.has(equal)) continue;
+    const std::vector<gp_Pnt>& timed = timings.results(ours)[0].points;
+    const size_t n = timed.size();
+    const Polyline checked = OurLine(kTolerances[i]);
+    const bool sameWalk = checked.points.size() == n &&
+                          std::equal(timed.begin(), timed.end(), checked.points.begin(),
+                                     [](const gp_Pnt& a, const gp_Pnt& b) { return a.Distance(b) == 0; });
+    const Polyline peer = PeerLine(tol), peerMatched = PeerLine(matched[i]);
+    std::printf("CRV_TESS_RANGE at %g: %zu points%s, largest deviation %.3f tol; Open CASCADE at the same "
+                "deflection %.2fx its time, %zu points, %.3f tol; at equal accuracy (deflection %.3f tol) %.2fx its "
+                "time, %zu points, %.3f tol\n",
+                tol, n, sameWalk ? "" : " (the measured walk differs)", ourDev[i] / tol,
+                timings.seconds(ours) / timings.seconds(same), peer.points.size(), Deviation(peer) / tol,
+                matched[i] / tol, timings.seconds(ours) / timings.seconds(equal), peerMatched.points.size(),
+                Deviation(peerMatched) / tol);
   }
   return 0;
 }

@@ -2,14 +2,19 @@
 // node group, one material, one property, one load), read through the
 // model interfaces by CK7fea::ReadFeaModel into a new database made from
 // the template, and side by side the same mesh written with Exodus II
-// (coordinates, one element block, one node set) and as plain SQLite rows
-// (prepared statements, one transaction). Each size runs in a child
+// (coordinates, one element block, one node set; the file synced before
+// the clock stops, as the import's commit syncs its database) and as plain
+// SQLite rows (prepared statements, one transaction, synced at its commit)
+// holding what the import writes: nodes, elements, node-set members, and
+// each element's member rows of the property region (an item row under its
+// entity key and the region list's row, with its member index). Each size runs in a child
 // process of its own, so that its peak memory (ru_maxrss) is its own.
 //
 // Usage: bench_import_bench [--import-only] [--show-log] [--keep DIR] [n ...]
 //   (default n: 20 50 100; --keep copies each size's database and log into DIR)
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,7 +203,12 @@ bool WriteExodus(const MeshArrays& mesh, const std::string& path)
               ex_put_conn(file, EX_ELEM_BLOCK, 1, mesh.connectivity.data(), nullptr, nullptr) >= 0 &&
               ex_put_set_param(file, EX_NODE_SET, 1, static_cast<int64_t>(mesh.nodeSet.size()), 0) >= 0 &&
               ex_put_set(file, EX_NODE_SET, 1, mesh.nodeSet.data(), nullptr) >= 0;
-    return ex_close(file) >= 0 && ok;
+    ok = ex_close(file) >= 0 && ok;
+    const int fd = open(path.c_str(), O_RDONLY);
+    ok = fd >= 0 && fsync(fd) == 0 && ok;
+    if (fd >= 0)
+        close(fd);
+    return ok;
 }
 #endif
 
@@ -207,8 +217,8 @@ bool Exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Rows of nodes, elements and node-set members; statements prepared once,
-// everything in one transaction.
+// Rows of nodes, elements, node-set members and the elements' region member
+// rows; statements prepared once, everything in one transaction.
 bool WriteSqliteRows(const MeshArrays& mesh, const std::string& path)
 {
     sqlite3* db = nullptr;
@@ -222,11 +232,23 @@ bool WriteSqliteRows(const MeshArrays& mesh, const std::string& path)
               Exec(db, "CREATE TABLE element(id INTEGER PRIMARY KEY, topology INTEGER, n1 INTEGER, "
                        "n2 INTEGER, n3 INTEGER, n4 INTEGER, n5 INTEGER, n6 INTEGER, n7 INTEGER, "
                        "n8 INTEGER)") &&
-              Exec(db, "CREATE TABLE node_set(set_id INTEGER, node_id INTEGER)");
+              Exec(db, "CREATE TABLE node_set(set_id INTEGER, node_id INTEGER)") &&
+              Exec(db, "CREATE TABLE region_item(id INTEGER PRIMARY KEY, entity_type INTEGER, "
+                       "entity_id INTEGER, entity_sub_id INTEGER)") &&
+              Exec(db, "CREATE UNIQUE INDEX region_item_entity ON region_item(entity_type, entity_id, "
+                       "entity_sub_id)") &&
+              Exec(db, "CREATE TABLE region_list_item(owner INTEGER NOT NULL, seq INTEGER NOT NULL, "
+                       "member INTEGER NOT NULL, PRIMARY KEY(owner, seq)) WITHOUT ROWID") &&
+              Exec(db, "CREATE INDEX region_list_item_member ON region_list_item(member)");
     sqlite3_stmt* node = nullptr;
     sqlite3_stmt* element = nullptr;
     sqlite3_stmt* member = nullptr;
+    sqlite3_stmt* item = nullptr;
+    sqlite3_stmt* listItem = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO node VALUES(?,?,?,?)", -1, &node, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(db, "INSERT INTO region_item VALUES(?,?,?,?)", -1, &item, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(db, "INSERT INTO region_list_item VALUES(?,?,?)", -1, &listItem, nullptr) ==
+             SQLITE_OK &&
          sqlite3_prepare_v2(db, "INSERT INTO element VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &element,
                             nullptr) == SQLITE_OK &&
          sqlite3_prepare_v2(db, "INSERT INTO node_set VALUES(?,?)", -1, &member, nullptr) == SQLITE_OK;
@@ -247,6 +269,21 @@ bool WriteSqliteRows(const MeshArrays& mesh, const std::string& path)
             sqlite3_bind_int(element, 3 + k, mesh.connectivity[8 * e + k]);
         ok = sqlite3_step(element) == SQLITE_DONE && sqlite3_reset(element) == SQLITE_OK;
     }
+    // Every element into the one property region's list, under the
+    // entity type code of an element.
+    constexpr int kElementEntity = 124;
+    for (size_t e = 0; ok && e < elements; ++e)
+    {
+        sqlite3_bind_int64(item, 1, static_cast<int64_t>(e + 1));
+        sqlite3_bind_int(item, 2, kElementEntity);
+        sqlite3_bind_int64(item, 3, static_cast<int64_t>(e + 1));
+        sqlite3_bind_int(item, 4, 0);
+        ok = sqlite3_step(item) == SQLITE_DONE && sqlite3_reset(item) == SQLITE_OK;
+        sqlite3_bind_int(listItem, 1, 1);
+        sqlite3_bind_int64(listItem, 2, static_cast<int64_t>(e));
+        sqlite3_bind_int64(listItem, 3, static_cast<int64_t>(e + 1));
+        ok = ok && sqlite3_step(listItem) == SQLITE_DONE && sqlite3_reset(listItem) == SQLITE_OK;
+    }
     for (size_t i = 0; ok && i < mesh.nodeSet.size(); ++i)
     {
         sqlite3_bind_int(member, 1, 1);
@@ -256,6 +293,8 @@ bool WriteSqliteRows(const MeshArrays& mesh, const std::string& path)
     sqlite3_finalize(node);
     sqlite3_finalize(element);
     sqlite3_finalize(member);
+    sqlite3_finalize(item);
+    sqlite3_finalize(listItem);
     ok = ok && Exec(db, "COMMIT");
     return sqlite3_close(db) == SQLITE_OK && ok;
 }

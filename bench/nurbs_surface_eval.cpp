@@ -1,13 +1,17 @@
 // NURBS surface evaluation on a rational bicubic of 12 x 12 control points
-// over a 100 x 100 grid: SRF_EVAL_NURB at levels 0, 1 and 2, the patch form
-// of the same surface through SRF_EVAL_PW_RATIONAL, and Open CASCADE's
-// Geom_BSplineSurface D0, D1 and D2 on the same knots, poles and weights in
-// the same run. Prints our time over its time and the largest relative
-// difference of each pairing.
+// over a 100 x 100 grid: SRF_EVAL_NURB at levels 0, 1 and 2 beside Open
+// CASCADE's Geom_BSplineSurface D0, D1 and D2 on the same knots, poles and
+// weights, and the patch form of the same surface through
+// SRF_EVAL_PW_RATIONAL beside GeomAdaptor_Surface on it, which caches its
+// spans as the patch form does; same run. Prints our time over its time and
+// the accuracy of both sides: each one's largest relative difference from
+// Geom_BSplineSurface's own evaluation (for that one itself, from the
+// adaptor's).
 #include <benchmark/benchmark.h>
 
 #include "../tests/oracle/outside_nurbs.h"
 
+#include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -157,6 +161,26 @@ void BM_GeomBSplineSurface(benchmark::State& state) {
 }
 BENCHMARK(BM_GeomBSplineSurface)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+void BM_GeomAdaptorSurface(benchmark::State& state) {
+  const int level = int(state.range(0));
+  const GeomAdaptor_Surface s(TheSurface().outside);
+  Run(state, Key("adaptor", level), [&](double u, double v, Result& r) {
+    gp_Pnt p;
+    gp_Vec du, dv, duu, dvv, duv;
+    if (level == 0) {
+      s.D0(u, v, p);
+    } else if (level == 1) {
+      s.D1(u, v, p, du, dv);
+    } else {
+      s.D2(u, v, p, du, dv, duu, dvv, duv);
+    }
+    const gp_Vec n = du ^ dv;
+    r = {p.X(),   p.Y(),   p.Z(),   n.X(),   n.Y(),   n.Z(),   du.X(),  du.Y(),  du.Z(),  dv.X(),  dv.Y(),
+         dv.Z(),  duu.X(), duu.Y(), duu.Z(), dvv.X(), dvv.Y(), dvv.Z(), duv.X(), duv.Y(), duv.Z()};
+  });
+}
+BENCHMARK(BM_GeomAdaptorSurface)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 // The largest difference of each vector the level gives (P; N, Pu, Pv;
 // Puu, Pvv) relative to its largest size; with away set, only at grid points
 // 2 % of a span or more from the knot lines, beyond the reach of the basis
@@ -189,14 +213,26 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (int level = 0; level <= 2; ++level) {
-    const std::string outside = Key("outside", level);
-    if (!timings.has(outside)) continue;
-    for (const char* who : {"nurb", "patches"}) {
-      const std::string key = Key(who, level);
+    const std::string outside = Key("outside", level), adaptor = Key("adaptor", level);
+    const struct {
+      const char* who;
+      const std::string& peer;
+      const char* peerName;
+    } pairings[] = {{"nurb", outside, "Geom_BSplineSurface"}, {"patches", adaptor, "GeomAdaptor_Surface"}};
+    if (!timings.has(outside) || !timings.has(adaptor)) continue;
+    const auto& exact = timings.results(outside);
+    for (const auto& p : pairings) {
+      const std::string key = Key(p.who, level);
       if (!timings.has(key)) continue;
-      const auto &ours = timings.results(key), &theirs = timings.results(outside);
-      peer::PrintPairing(key, timings.seconds(key) / timings.seconds(outside), Worst(ours, theirs, level, false),
-                         Worst(ours, theirs, level, true));
+      const auto &ours = timings.results(key), &theirs = timings.results(p.peer);
+      // The reference of Geom_BSplineSurface itself is the adaptor.
+      const auto& reference = &theirs == &exact ? timings.results(adaptor) : exact;
+      std::printf("%s beside %s: %.2fx its time; largest relative difference from Geom_BSplineSurface: ours %.3g "
+                  "(%.3g away from the knots), %s's %.3g (%.3g)%s\n",
+                  key.c_str(), p.peerName, timings.seconds(key) / timings.seconds(p.peer),
+                  Worst(ours, exact, level, false), Worst(ours, exact, level, true), p.peerName,
+                  Worst(theirs, reference, level, false), Worst(theirs, reference, level, true),
+                  &theirs == &exact ? " (from GeomAdaptor_Surface)" : "");
     }
   }
   return 0;

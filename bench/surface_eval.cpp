@@ -1,7 +1,12 @@
 // Surface evaluation at request 2 (point, normal, first and pure second
 // derivatives) of a PlacedSphere and a PlacedTorus blob (their frame in the
 // type data) over a 100 x 100 parameter grid, beside Open CASCADE's D2 of the
-// same surfaces in the same frame at the same points.
+// same surfaces in the same frame at the same points, same run. Prints our
+// processor time over its time and the largest difference of the point and
+// of each derivative (in our normalised parameters) relative to that
+// vector's largest size over the grid: the accuracy of both sides, since
+// either evaluates the closed form in double precision and the frame is
+// stored in single precision, which both take.
 #include <bit>
 #include <benchmark/benchmark.h>
 
@@ -9,9 +14,14 @@
 #include <Geom_ToroidalSurface.hxx>
 #include <gp_Ax3.hxx>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "support/peer_timing.h"
 #include "sgm/utilities/blob_words.h"
 #include "sgm/eval/geometry_eval.h"
 
@@ -56,62 +66,88 @@ std::vector<int32_t> blob(int32_t type, std::initializer_list<float> values, flo
     return b;
 }
 
-void runBlob(benchmark::State& state, const std::vector<int32_t>& b)
+// P, Pu, Pv, Puu, Pvv in our normalised parameters.
+using Result = std::array<double, 15>;
+peer::Timings<Result> timings;
+
+double GridParam(int i) { return i / (kGrid - 1.0); }
+
+void runBlob(benchmark::State& state, const std::string& key, const std::vector<int32_t>& b)
 {
-    double r[kSurfaceEvalDoubles];
-    int32_t st = 0;
-    for (auto _ : state) {
+    timings.run(state, key, size_t(kGrid) * kGrid, [&](std::vector<Result>& out) {
+        double r[kSurfaceEvalDoubles];
+        int32_t st = 0;
         for (int i = 0; i < kGrid; ++i) {
             for (int j = 0; j < kGrid; ++j) {
-                SgmEvalSurfaceD(b.data(), i / (kGrid - 1.0), j / (kGrid - 1.0), 2, r, &st);
-                benchmark::DoNotOptimize(r);
+                SgmEvalSurfaceD(b.data(), GridParam(i), GridParam(j), 2, r, &st);
+                Result& o = out[size_t(i) * kGrid + j];
+                for (int k = 0; k < 3; ++k) {
+                    o[k] = r[kSrfP + k];
+                    o[3 + k] = r[kSrfPu + k];
+                    o[6 + k] = r[kSrfPv + k];
+                    o[9 + k] = r[kSrfPuu + k];
+                    o[12 + k] = r[kSrfPvv + k];
+                }
             }
         }
-    }
-    state.SetItemsProcessed(state.iterations() * kGrid * kGrid);
+    });
 }
 
 // The peer at (u0 + lu a, v0 + lv b), or at (v0 + lv b, u0 + lu a) when
-// exchanged, for the grid's (a, b).
-void runPeer(benchmark::State& state, const Handle(Geom_Surface) & s, double u0, double lu, double v0, double lv,
-             bool exchanged = false)
+// exchanged, for the grid's (a, b); its derivatives taken to ours.
+void runPeer(benchmark::State& state, const std::string& key, const Handle(Geom_Surface) & s, double u0, double lu,
+             double v0, double lv, bool exchanged = false)
 {
-    gp_Pnt p;
-    gp_Vec du, dv, duu, dvv, duv;
-    for (auto _ : state) {
+    timings.run(state, key, size_t(kGrid) * kGrid, [&](std::vector<Result>& out) {
+        gp_Pnt p;
+        gp_Vec du, dv, duu, dvv, duv;
         for (int i = 0; i < kGrid; ++i) {
             for (int j = 0; j < kGrid; ++j) {
-                const double a = u0 + lu * (i / (kGrid - 1.0)), b = v0 + lv * (j / (kGrid - 1.0));
+                const double a = u0 + lu * GridParam(i), b = v0 + lv * GridParam(j);
                 s->D2(exchanged ? b : a, exchanged ? a : b, p, du, dv, duu, dvv, duv);
-                benchmark::DoNotOptimize(p);
-                benchmark::DoNotOptimize(duv);
+                const gp_Vec &pu = exchanged ? dv : du, &pv = exchanged ? du : dv;
+                const gp_Vec &puu = exchanged ? dvv : duu, &pvv = exchanged ? duu : dvv;
+                out[size_t(i) * kGrid + j] = {p.X(),
+                                              p.Y(),
+                                              p.Z(),
+                                              lu * pu.X(),
+                                              lu * pu.Y(),
+                                              lu * pu.Z(),
+                                              lv * pv.X(),
+                                              lv * pv.Y(),
+                                              lv * pv.Z(),
+                                              lu * lu * puu.X(),
+                                              lu * lu * puu.Y(),
+                                              lu * lu * puu.Z(),
+                                              lv * lv * pvv.X(),
+                                              lv * lv * pvv.Y(),
+                                              lv * lv * pvv.Z()};
             }
         }
-    }
-    state.SetItemsProcessed(state.iterations() * kGrid * kGrid);
+    });
 }
 
 void BM_SphereBlob(benchmark::State& state)
 {
-    runBlob(state, blob(1040, {2.0f}, float(kTwoPi), float(-kTwoPi / 4), float(kTwoPi / 4)));
+    runBlob(state, "sphere", blob(1040, {2.0f}, float(kTwoPi), float(-kTwoPi / 4), float(kTwoPi / 4)));
 }
 
 void BM_SpherePeer(benchmark::State& state)
 {
     Handle(Geom_Surface) s = new Geom_SphericalSurface(Frame().ax3(), 2.0);
-    runPeer(state, s, 0, kTwoPi, -kTwoPi / 4, kTwoPi / 2);
+    runPeer(state, "sphere peer", s, 0, kTwoPi, -kTwoPi / 4, kTwoPi / 2);
 }
 
 void BM_TorusBlob(benchmark::State& state)
 {
-    runBlob(state, blob(1041, {3.0f, 1.0f}, float(kTwoPi), 0, float(kTwoPi)));
+    runBlob(state, "torus", blob(1041, {3.0f, 1.0f}, float(kTwoPi), 0, float(kTwoPi)));
 }
 
 void BM_TorusPeer(benchmark::State& state)
 {
     Handle(Geom_Surface) s = new Geom_ToroidalSurface(Frame().ax3(), 3.0, 1.0);
     // The blob's u runs around the tube and its v backwards around the axis.
-    runPeer(state, s, 0, kTwoPi, 0, -kTwoPi, true);
+    runPeer(state, "torus peer", s, 0, kTwoPi, 0, -kTwoPi, true);
 }
 
 BENCHMARK(BM_SphereBlob);
@@ -119,6 +155,40 @@ BENCHMARK(BM_SpherePeer);
 BENCHMARK(BM_TorusBlob);
 BENCHMARK(BM_TorusPeer);
 
+// The largest difference of each of the five vectors relative to its largest
+// size over the grid.
+double Worst(const std::vector<Result>& a, const std::vector<Result>& b)
+{
+    double worst = 0;
+    for (int q = 0; q < 5; ++q) {
+        double diff = 0, size = 1e-300;
+        for (size_t i = 0; i < a.size(); ++i) {
+            for (int c = 0; c < 3; ++c) {
+                size = std::max(size, std::fabs(b[i][3 * q + c]));
+                diff = std::max(diff, std::fabs(a[i][3 * q + c] - b[i][3 * q + c]));
+            }
+        }
+        worst = std::max(worst, diff / size);
+    }
+    return worst;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const std::string who : {"sphere", "torus"}) {
+        const std::string peer = who + " peer";
+        if (!timings.has(who) || !timings.has(peer)) {
+            continue;
+        }
+        std::printf("%s at request 2: %.2fx Open CASCADE's D2 time; largest difference of P and its derivatives "
+                    "%.3g of each vector's size, either side\n",
+                    who.c_str(), timings.seconds(who) / timings.seconds(peer),
+                    Worst(timings.results(who), timings.results(peer)));
+    }
+    return 0;
+}

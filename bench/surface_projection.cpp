@@ -1,18 +1,23 @@
 // Projection of 10000 points lying within a tenth of the surface's size of a
 // bicubic Bezier surface (a ParametricBiCubic), each without a start:
-// SRF_PROJECT_POINT from (-1, -1) beside Open CASCADE's
-// GeomAPI_ProjectPointOnSurf built per point on the Geom_BezierSurface of the
-// same poles. Prints the time ratio and the largest difference of the
-// distances found over the points whose peer foot lies inside: relative to
+// SRF_PROJECT_POINT from (-1, -1) beside Open CASCADE's projectors on the
+// Geom_BezierSurface of the same poles, each set up once on the surface and
+// performed per point: GeomAPI_ProjectPointOnSurf (Init once) and
+// Extrema_ExtPS with its tree search and only the minimum asked for. Beside
+// them, the batch form: the surface's sample grid built once (SRF_PARAM_GRID)
+// and SRF_PROJECT_POINT_2 per point; the grid's build time is printed too.
+// Prints each pairing's time ratio and, over the points whose peer foot lies
+// inside, the largest difference of the distances found and the accuracy of
+// each side: its largest excess over the nearer of the two feet, relative to
 // the distance for points farther than a thousandth of the surface's size
 // (nearer ones settle to a parameter step, not to a relative distance), and
-// relative to the size for all. Beside them, the batch form: the surface's
-// sample grid built once (SRF_PARAM_GRID) and SRF_PROJECT_POINT_2 per point,
-// against the peer initialised once on the surface and performed per point;
-// the grid's build time is printed too.
+// relative to the size for all.
 #include <benchmark/benchmark.h>
 
+#include <Extrema_ExtPS.hxx>
+#include <Extrema_POnSurf.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Surface.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 
@@ -114,18 +119,6 @@ Foot PeerFoot(const GeomAPI_ProjectPointOnSurf& p) {
   return {p.LowerDistance(), u > 1e-6 && u < 1 - 1e-6 && v > 1e-6 && v < 1 - 1e-6};
 }
 
-void BM_OcctProjectPerPoint(benchmark::State& state) {
-  const Setup& s = setup();
-  timings().run(state, "peer", kPoints, [&](std::vector<Foot>& out) {
-    for (int i = 0; i < kPoints; ++i) {
-      const gp_Pnt at(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]);
-      GeomAPI_ProjectPointOnSurf p(at, s.surface);
-      out[i] = PeerFoot(p);
-    }
-  });
-}
-BENCHMARK(BM_OcctProjectPerPoint)->Unit(benchmark::kMillisecond);
-
 // The grid is built inside every sweep: its cost belongs to the batch.
 void BM_SrfProjectPointGrid(benchmark::State& state) {
   std::vector<int32_t> blob = setup().blob;
@@ -170,6 +163,32 @@ void BM_OcctProjectInitOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_OcctProjectInitOnce)->Unit(benchmark::kMillisecond);
 
+// The tree search set up once on the surface, asked for the minimum only.
+void BM_OcctExtremaTree(benchmark::State& state) {
+  const Setup& s = setup();
+  const GeomAdaptor_Surface adaptor(s.surface);
+  timings().run(state, "peer tree", kPoints, [&](std::vector<Foot>& out) {
+    Extrema_ExtPS ext;
+    ext.SetFlag(Extrema_ExtFlag_MIN);
+    ext.SetAlgo(Extrema_ExtAlgo_Tree);
+    ext.Initialize(adaptor, 0, 1, 0, 1, 1e-9, 1e-9);
+    for (int i = 0; i < kPoints; ++i) {
+      ext.Perform(gp_Pnt(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]));
+      Foot f{0, false};
+      if (ext.IsDone() && ext.NbExt() > 0) {
+        int best = 1;
+        for (int k = 2; k <= ext.NbExt(); ++k)
+          if (ext.SquareDistance(k) < ext.SquareDistance(best)) best = k;
+        double u = 0, v = 0;
+        ext.Point(best).Parameter(u, v);
+        f = {std::sqrt(ext.SquareDistance(best)), u > 1e-6 && u < 1 - 1e-6 && v > 1e-6 && v < 1 - 1e-6};
+      }
+      out[i] = f;
+    }
+  });
+}
+BENCHMARK(BM_OcctExtremaTree)->Unit(benchmark::kMillisecond);
+
 // Largest distance differences over the points whose peer foot lies inside:
 // relative beyond a thousandth of the size, and of the size for all; and,
 // where our parameters are known, the distance to the peer's surface at them
@@ -177,6 +196,8 @@ BENCHMARK(BM_OcctProjectInitOnce)->Unit(benchmark::kMillisecond);
 // rounding of our evaluator, which bounds the plain comparison).
 struct Gaps {
   double worst = 0, worstOfSize = 0, onPeer = 0;
+  // Each side's largest excess over the nearer foot: relative, and of the size.
+  double oursOver = 0, oursOverSize = 0, peerOver = 0, peerOverSize = 0;
   int compared = 0;
 };
 Gaps Compare(const std::vector<Foot>& ours, const std::vector<Foot>& peer) {
@@ -185,8 +206,15 @@ Gaps Compare(const std::vector<Foot>& ours, const std::vector<Foot>& peer) {
   for (int i = 0; i < kPoints; ++i) {
     if (!peer[i].inside) continue;
     const double gap = std::fabs(ours[i].dist - peer[i].dist);
-    if (peer[i].dist > 1e-3 * kSize) g.worst = std::max(g.worst, gap / peer[i].dist);
+    const double nearer = std::min(ours[i].dist, peer[i].dist);
+    if (peer[i].dist > 1e-3 * kSize) {
+      g.worst = std::max(g.worst, gap / peer[i].dist);
+      g.oursOver = std::max(g.oursOver, (ours[i].dist - nearer) / nearer);
+      g.peerOver = std::max(g.peerOver, (peer[i].dist - nearer) / nearer);
+    }
     g.worstOfSize = std::max(g.worstOfSize, gap / kSize);
+    g.oursOverSize = std::max(g.oursOverSize, (ours[i].dist - nearer) / kSize);
+    g.peerOverSize = std::max(g.peerOverSize, (peer[i].dist - nearer) / kSize);
     if (ours[i].u >= 0 && peer[i].dist > 1e-3 * kSize) {
       const gp_Pnt q = s.surface->Value(ours[i].u, ours[i].v);
       const double d = std::hypot(s.points[3 * i] - q.X(), s.points[3 * i + 1] - q.Y(), s.points[3 * i + 2] - q.Z());
@@ -205,15 +233,19 @@ void Report(const char* what, const std::string& ours, const std::string& peer) 
               "difference %.3g relative (beyond 1e-3 of the size), %.3g of the size",
               what, kPoints, g.compared, t.seconds(ours) / t.seconds(peer), g.worst, g.worstOfSize);
   if (g.onPeer > 0) std::printf("; on its surface at our parameters %.3g relative", g.onPeer);
-  std::printf("\n");
+  std::printf("; largest excess over the nearer foot: ours %.3g relative (%.3g of the size), Open CASCADE's %.3g "
+              "(%.3g)\n",
+              g.oursOver, g.oursOverSize, g.peerOver, g.peerOverSize);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   bench::RunWithToleranceDatabase(&argc, argv);
-  Report("per point", "ours", "peer");
-  Report("grid once", "ours grid", "peer init once");
+  Report("per point, beside GeomAPI_ProjectPointOnSurf set up once", "ours", "peer init once");
+  Report("per point, beside Extrema_ExtPS tree set up once", "ours", "peer tree");
+  Report("grid once, beside GeomAPI_ProjectPointOnSurf set up once", "ours grid", "peer init once");
+  Report("grid once, beside Extrema_ExtPS tree set up once", "ours grid", "peer tree");
   if (timings().has("grid build")) std::printf("grid build: %.3f ms\n", 1e3 * timings().seconds("grid build"));
   return 0;
 }

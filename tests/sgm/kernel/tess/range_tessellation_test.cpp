@@ -2,6 +2,7 @@
 // once, the composite's orientation and placement, tangent breaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -197,6 +198,58 @@ TEST(RangeTessellation, BackwardWindowOfAPlainCurveGivesNothing) {
   int32_t n = 9;
   CRV_TESS_RANGE(&t0, &t1, &tol, s.data(), &room, pts, &n);
   EXPECT_EQ(n, 0);
+}
+
+// The curve's largest distance from the polyline's chords, at 100 samples
+// between every pair of consecutive points, by the curve's own evaluator.
+double ChordDeviation(const int32_t* curve, const float* pts, const float* params, int32_t n) {
+  const int32_t level = 0;
+  double worst = 0;
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const float* a = pts + 3 * i;
+    const double e[3] = {double(a[3]) - a[0], double(a[4]) - a[1], double(a[5]) - a[2]};
+    const double L2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    for (int k = 1; k < 100; ++k) {
+      const float t = params[i] + (params[i + 1] - params[i]) * float(k) / 100.0f;
+      float p[3];
+      int32_t status = 0;
+      SgmEvalCurveFloat(curve, &t, &level, p, &status);
+      const double f[3] = {double(p[0]) - a[0], double(p[1]) - a[1], double(p[2]) - a[2]};
+      const double s = L2 > 0 ? std::clamp((f[0] * e[0] + f[1] * e[1] + f[2] * e[2]) / L2, 0.0, 1.0) : 0.0;
+      worst = std::max(worst, std::hypot(f[0] - s * e[0], f[1] - s * e[1], f[2] - s * e[2]));
+    }
+  }
+  return worst;
+}
+
+// A wavy NURBS curve of 40 control points in a box of size 4 (where single
+// precision resolves 1e-4 well), plain and rational, over its whole range:
+// every chord within the tolerance, the walk at its end, and the
+// points-only entry on the same points as the entry that also gives
+// parameters.
+TEST(RangeTessellation, NurbsChordsStayWithinTheTolerance) {
+  for (bool rational : {false, true}) {
+    f7test::NurbData d = f7test::WavyCubic(40, rational);
+    for (float& u : d.knots) u /= float(d.n - 3);
+    for (float& x : d.points) x *= 0.1f;
+    const std::vector<int32_t> curve = f7test::NurbBlob(d);
+    ASSERT_FALSE(curve.empty());
+    for (float tol : {1e-2f, 1e-3f, 1e-4f}) {
+      const float t0 = 0, t1 = 1;
+      const int32_t room = 100000;
+      std::vector<float> pts(3 * room), params(room), only(3 * room);
+      int32_t n = 0, m = 0;
+      CRV_TESS_RANGE_5(&t0, &t1, &tol, curve.data(), &room, pts.data(), params.data(), &n);
+      ASSERT_GT(n, 2) << tol;
+      ASSERT_LT(n, room) << tol;
+      EXPECT_EQ(params[0], 0.0f);
+      EXPECT_EQ(params[n - 1], 1.0f);
+      EXPECT_LE(ChordDeviation(curve.data(), pts.data(), params.data(), n), tol) << tol << " rational " << rational;
+      CRV_TESS_RANGE(&t0, &t1, &tol, curve.data(), &room, only.data(), &m);
+      ASSERT_EQ(m, n) << tol;
+      EXPECT_TRUE(std::equal(only.begin(), only.begin() + 3 * n, pts.begin())) << tol;
+    }
+  }
 }
 
 TEST(TangentBreaks, KnotsWhereTheTangentTurnsEnough) {

@@ -3,6 +3,7 @@
 // tessellated surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -73,8 +74,10 @@ TEST(SpanWalk, FirstTrialIsHalvedStepOrTheSpanEnd) {
     const Recording r = Line();
     std::vector<float> params(100);
     r.walk(0.0f, c.t1, 0.02f, 100, {.params = params.data()});
-    ASSERT_GE(r.asked.size(), 2u);
-    EXPECT_FLOAT_EQ(r.asked[1], c.first) << c.t1;
+    // After the start and the derivative look-up just inside it.
+    ASSERT_GE(r.asked.size(), 3u);
+    EXPECT_NEAR(r.asked[1], 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(r.asked[2], c.first) << c.t1;
   }
 }
 
@@ -120,9 +123,30 @@ TEST(SpanWalk, ChordsStayWithinTheTolerance) {
         worst = std::max(worst, std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]));
       }
     }
-    EXPECT_LE(worst, 1.25f * tol) << tol;
+    EXPECT_LE(worst, tol) << tol;
     EXPECT_GE(worst, 0.5f * tol) << "no wasted points at " << tol;
   }
+}
+
+// Thirty turns of the unit circle at 1e-4 take more than 5000 points: the
+// walk still ends at t1 with every chord's sagitta within the tolerance.
+TEST(SpanWalk, LongSpanRunsToItsEndWithinTheTolerance) {
+  constexpr float kTurns = 188.49556f; // 30 turns in radians
+  const Recording r([](float t, float* p, float* d) {
+    const float a = kTurns * t;
+    p[0] = std::cos(a), p[1] = std::sin(a), p[2] = 0;
+    d[0] = -kTurns * std::sin(a), d[1] = kTurns * std::cos(a), d[2] = 0;
+  });
+  const float tol = 1e-4f;
+  std::vector<float> params(20000);
+  const int32_t n = r.walk(0.0f, 1.0f, tol, 20000, {.params = params.data()});
+  ASSERT_GT(n, 5000);
+  ASSERT_LT(n, 20000);
+  EXPECT_EQ(params[n - 1], 1.0f);
+  double worst = 0;
+  for (int32_t i = 0; i + 1 < n; ++i)
+    worst = std::max(worst, 1 - std::cos(0.5 * double(kTurns) * (double(params[i + 1]) - params[i])));
+  EXPECT_LE(worst, tol);
 }
 
 TEST(SpanWalk, NegativeToleranceDropsNothing) {

@@ -34,12 +34,14 @@ struct SpanOutput {
 };
 
 // The adaptive walk over [t0, t1] from the start point (p0, d0, uv0) already
-// evaluated at t0, with its end processing; returns the count.
+// evaluated at t0; returns the count (0 when fewer than two points). Every
+// chord it keeps stays within the tolerance's magnitude of the cubic through
+// the chord's ends and end derivatives, down to the minimum parameter step.
 int32_t SpanWalk(float t0, float t1, float tol, const SpanSource& source, int32_t maxcount, const SpanOutput& out,
                  const float* p0, const float* d0, const float* uv0);
 
-// The end processing of the walk: the last two points merged when too close,
-// fewer than two reported as 0.
+// The end processing of the breakpoint refinement: the last two points
+// merged when too close, fewer than two reported as 0.
 int32_t SpanFinish(int32_t count, int32_t maxcount, const SpanOutput& out);
 
 // The span of a curve on a tessellated surface, refined from the uv curve's
