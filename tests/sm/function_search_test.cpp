@@ -203,7 +203,9 @@ TEST_F(FunctionSearchTest, TheLoaderRefusesCodeThatJumpsOutOfTheFunction)
     smfuncclear("leap", 1);
     ASSERT_EQ(script({"!!library add " + dir_.file("bad")}), 0);
     EXPECT_EQ(smfuncload("leap"), -1);
-    EXPECT_TRUE(said("Bad code in library function leap"));
+    EXPECT_TRUE(reported(7000055));
+    ASSERT_FALSE(errors().empty());
+    EXPECT_NE(errors().back().find("bad.klb, function leap"), std::string::npos) << errors().back();
     EXPECT_EQ(record("leap"), nullptr);
 }
 

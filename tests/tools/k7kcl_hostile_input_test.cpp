@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,49 @@ TEST(K7kclHostileInput, AUserInterfaceLineInAFileCompiledIntoALibraryIsRefusedOn
     EXPECT_EQ(run.out.find("echo from the source"), std::string::npos) << "the refused line never runs";
     EXPECT_NE(run.out.find("Compiled: f"), std::string::npos) << run.out;
     EXPECT_FALSE(readFileText(dir.file("lib.klb")).empty()) << "the function before it is kept";
+}
+
+// Stores value at offset of the stored record of the function named name
+// (its 64-byte name field, the last one in the file).
+void damageRecord(const std::string& path, const std::string& name, size_t offset, int32_t value)
+{
+    std::string bytes = readFileText(path);
+    std::string field = name;
+    field.resize(64, '\0');
+    const size_t at = bytes.rfind(field);
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(bytes.data() + at + offset, &value, sizeof value);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(K7kclHostileInput, ALibraryOrObjectFileWithImplausibleSizesIsRefusedAsDamaged)
+{
+    struct Field {
+        const char* what;
+        size_t offset;
+    };
+    // Offsets in the 184-byte record.
+    const Field fields[] = {{"variable count", 84}, {"code size", 88},     {"static size", 92},
+                            {"dynamic size", 96},   {"extra size", 112},   {"control blocks", 164}};
+    const std::string source = "FUNCTION fn()\nINTEGER a(10), i\nSTATIC INTEGER s(4)\n"
+                               "FOR (i = 1 TO 3)\na(i) = i\nEND FOR\nRETURN a(3)\nEND FUNCTION\n";
+    for (const bool object : {false, true}) {
+        const std::string file = object ? "lib.kob" : "lib.klb";
+        for (const Field& f : fields) {
+            TempDir dir;
+            dir.write("source.kcl", source);
+            dir.write("make.kcl", std::string("!!compile source into ") + (object ? "object " : "") + "lib\n");
+            ASSERT_EQ(RunBuiltToolIn("k7kcl", dir, {"make.kcl"}).exitCode, 0);
+            damageRecord(dir.file(file), "fn", f.offset, 1800000000);
+            dir.write("use.kcl", "!!library add lib\n!echo `fn()`\n");
+            ScopedEnv full("K7_KCL_FULLSEARCH", "1");
+            const K7importRun run = RunBuiltToolIn("k7kcl", dir, {"use.kcl"});
+            EXPECT_EQ(run.exitCode, 1) << file << " " << f.what << "\n" << run.err;
+            EXPECT_NE(run.err.find("(KCL) Library read or write failed: " + file + ", function fn"), std::string::npos)
+                << file << " " << f.what << "\n" << run.err;
+            EXPECT_EQ(run.out.find("echo"), std::string::npos) << file << " " << f.what;
+        }
+    }
 }
 
 } // namespace

@@ -40,13 +40,18 @@ int32_t smfunccheckcode(const SmFunction* f)
         return 0;
     std::vector<bool> starts(static_cast<size_t>(size) + 1, false);
     starts[static_cast<size_t>(size)] = true;
-    for (int32_t at = 0; at < size;) {
+    int32_t instructions = 0;
+    for (int32_t at = 0; at < size; ++instructions) {
         const int32_t length = sminstructionlength(code, size, at);
         if (length == 0)
             return 0;
         starts[static_cast<size_t>(at)] = true;
         at += length;
     }
+    // Every block is opened by an instruction of its own; the count sizes
+    // each call's frame.
+    if (f->controlBlocks < 0 || f->controlBlocks > instructions)
+        return 0;
     auto landing = [&](int64_t target) { return target >= 0 && target <= size && starts[static_cast<size_t>(target)]; };
     for (int32_t at = 0; at < size; at += sminstructionlength(code, size, at)) {
         const uint8_t op = code[at];

@@ -134,8 +134,7 @@ int32_t smfuncload(const char* name)
         if (smfunccheckcode(&f)) {
             result = slot;
         } else {
-            smprintmessage(("Bad code in library function " + std::string(f.name, strnlen(f.name, sizeof f.name)))
-                               .c_str());
+            smlibreportdamaged(found.library, f.name);
             smfuncfree(&f);
             f = SmFunction{};
         }

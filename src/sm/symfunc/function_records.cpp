@@ -93,7 +93,7 @@ void emptyFunction(SmFunction* f)
 // A record whose parts do not fit what it says of itself: refused as not found.
 int32_t damaged(SmLibrary* l, SmFunction* f)
 {
-    smerrorstring(203, 7000055, 0, l->fileName);
+    smlibreportdamaged(l, f->name);
     emptyFunction(f);
     return -1;
 }
@@ -234,6 +234,42 @@ bool plausibleRecord(const SmLibrary* l, const SmFunction* f, int32_t entryBytes
            f->dynamicSize >= 0 && f->classwideSize >= 0 && f->controlBlocks >= 0 &&
            SmRecordBytes + static_cast<int64_t>(f->varCount) * entryBytes + f->codeSize <= room &&
            f->extraSize <= room;
+}
+
+// What the variables of one storage class take at run time, as the storage
+// routines lay it out: a record, bounds and data for STATIC and CLASSWIDE
+// variables, the data alone for locals.
+int64_t storageNeed(const SmFunction* f, uint8_t cls)
+{
+    int64_t need = 0;
+    for (int32_t k = 0; k < f->varCount; ++k) {
+        const SmValue* v = f->variables[k];
+        if (v->storageClass != cls)
+            continue;
+        if (cls != SmClassLocal)
+            need += static_cast<int64_t>(sizeof(SmValue)) + smroundup(boundsBytes(*v));
+        const bool virtualArray = v->bounds && v->bounds[0] >= SmVirtualDims;
+        if (smsymdataoutside(v) && !virtualArray)
+            need += (smsymdatabytes(v) + 3) & ~int64_t{3};
+    }
+    return need;
+}
+
+// The storage sizes a record states are what its variables take, never more
+// (a larger size would only make the first call allocate it), and no class
+// of storage passes what 32-bit sizes hold.
+bool storageAgrees(const SmFunction* f)
+{
+    const struct {
+        uint8_t cls;
+        int32_t stated;
+    } kinds[] = {{SmClassStatic, f->staticSize}, {SmClassLocal, f->dynamicSize}, {SmClassClasswide, f->classwideSize}};
+    for (const auto& k : kinds) {
+        const int64_t need = storageNeed(f, k.cls);
+        if (need > SmMostDataBytes || k.stated > need)
+            return false;
+    }
+    return true;
 }
 
 void reportExtraMismatch(const SmFunction* f, const ExtraArea& area, int32_t stored)
@@ -420,7 +456,7 @@ int32_t smfuncoldread(SmLibrary* l, SmFunction* f)
         reportExtraMismatch(f, area, f->extraSize);
     else
         f->extraSize = static_cast<int32_t>(reduced);
-    if (!readCode(l, f))
+    if (!storageAgrees(f) || !readCode(l, f))
         return damaged(l, f);
     f->flags = SmFuncSaved;
     return 0;
@@ -464,10 +500,18 @@ int32_t smlibreadfunction(SmLibrary* l, SmFunction* f)
     }
     if (area.used != f->extraSize)
         reportExtraMismatch(f, area, f->extraSize);
-    if (!readCode(l, f))
+    if (!storageAgrees(f) || !readCode(l, f))
         return damaged(l, f);
     f->flags = SmFuncSaved;
     return 0;
+}
+
+void smlibreportdamaged(const SmLibrary* l, const char* function)
+{
+    std::string text = l->fileName;
+    if (function && function[0])
+        text += ", function " + std::string(function, strnlen(function, SmFunctionNameBytes));
+    smerrorstring(203, 7000055, 0, text.c_str());
 }
 
 } // extern "C"

@@ -106,6 +106,8 @@ int32_t smfuncoldread(SmLibrary* library, SmFunction* function);
 // Reads the record at the position into function (storage allocated):
 // 0, or -1 with the function left empty after a report.
 int32_t smlibreadfunction(SmLibrary* library, SmFunction* function);
+// Reports the file as damaged (7000055), naming the function when one is given.
+void smlibreportdamaged(const SmLibrary* library, const char* function);
 
 int32_t smlibmerge(int32_t noCheck, const char* source, const char* destination);
 int32_t smlibsort(const char* name);
