@@ -136,6 +136,21 @@ TEST_F(CadUpdate, KernelTagsAreFoundAgainThroughTheirModelTagIds)
     EXPECT_EQ(SgmPsTagCacheCount(), 0);
 }
 
+TEST_F(CadUpdate, ReopeningTheDatabaseRenewsKernelTags)
+{
+    const PK_TAG_t block = KsMakeBlock(1, 2, 3);
+    const PK_TAG_t face = faces(block)[0];
+    const Stored s = store(face);
+    ASSERT_EQ(SgmPsSetTagAttrib(face, s.tagId), 0);
+    storePart(model_, block);
+    ASSERT_EQ(file_->commit(), 0);
+    ASSERT_EQ(file_->reopen(), 0);
+    const int32_t renewed = storedBlob(3, s.surface)[27];
+    ASSERT_GT(renewed, 0);
+    EXPECT_EQ(tagInts(renewed, "CORVALA_TAG_V10"), std::vector<int32_t>{s.tagId});
+    EXPECT_EQ(recordTag(s.tagId), renewed);
+}
+
 TEST_F(CadUpdate, OlderTagAttributesAreConverted)
 {
     const PK_TAG_t block = KsMakeBlock(1, 2, 3);
