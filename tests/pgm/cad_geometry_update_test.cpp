@@ -69,19 +69,6 @@ protected:
         std::memcpy(&t, static_cast<const char*>(a) + geomrec::kTagKernelTag, 4);
         return t;
     }
-    static std::vector<int32_t> tagInts(PK_TAG_t entity, const char* def)
-    {
-        PK_TAG_t d = 0, a = 0;
-        if (PK_ATTDEF_find(def, &d) != 0 || PK_ENTITY_ask_first_attrib(entity, d, &a) != 0 || a == 0) {
-            return {};
-        }
-        int32_t n = 0;
-        int32_t* ints = nullptr;
-        EXPECT_EQ(PK_ATTRIB_ask_ints(a, 0, &n, &ints), 0);
-        std::vector<int32_t> out(ints, ints + n);
-        PK_MEMORY_free(ints);
-        return out;
-    }
     // A kernel face stored with its kernel tag cleared.
     struct Stored {
         int32_t surface, tagId;
@@ -125,7 +112,7 @@ TEST_F(CadUpdate, KernelTagsAreFoundAgainThroughTheirModelTagIds)
     int32_t cls = 0;
     ASSERT_EQ(PK_ENTITY_ask_class(renewed, &cls), 0);
     EXPECT_EQ(cls, PK_CLASS_face);
-    EXPECT_EQ(tagInts(renewed, "CORVALA_TAG_V10"), (std::vector<int32_t>{a.tagId, b.tagId}));
+    EXPECT_EQ(attribInts(renewed, "CORVALA_TAG_V10"), (std::vector<int32_t>{a.tagId, b.tagId}));
     EXPECT_EQ(storedBlob(3, b.surface)[27], renewed);
     EXPECT_EQ(recordTag(a.tagId), renewed);
     EXPECT_EQ(recordTag(b.tagId), renewed);
@@ -147,7 +134,7 @@ TEST_F(CadUpdate, ReopeningTheDatabaseRenewsKernelTags)
     ASSERT_EQ(file_->reopen(), 0);
     const int32_t renewed = storedBlob(3, s.surface)[27];
     ASSERT_GT(renewed, 0);
-    EXPECT_EQ(tagInts(renewed, "CORVALA_TAG_V10"), std::vector<int32_t>{s.tagId});
+    EXPECT_EQ(attribInts(renewed, "CORVALA_TAG_V10"), std::vector<int32_t>{s.tagId});
     EXPECT_EQ(recordTag(s.tagId), renewed);
 }
 
@@ -168,8 +155,8 @@ TEST_F(CadUpdate, OlderTagAttributesAreConverted)
     ASSERT_EQ(SgmDbCadUpdateGeometryDefs(kParasolid), 0);
     const int32_t renewed = storedBlob(3, s.surface)[27];
     ASSERT_GT(renewed, 0);
-    EXPECT_EQ(tagInts(renewed, "CORVALA_TAG_V10"), std::vector<int32_t>{s.tagId});
-    EXPECT_TRUE(tagInts(renewed, "CORVALA_TAG").empty());
+    EXPECT_EQ(attribInts(renewed, "CORVALA_TAG_V10"), std::vector<int32_t>{s.tagId});
+    EXPECT_TRUE(attribInts(renewed, "CORVALA_TAG").empty());
 }
 
 TEST_F(CadUpdate, TagLookupIsPerPartAndByModelTagId)
