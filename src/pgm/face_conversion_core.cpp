@@ -44,6 +44,16 @@ void flushPrint()
     std::fflush(stdout);
 }
 
+// A failure code, printed first with PS2TS set.
+int32_t reported(int32_t code, const char* format)
+{
+    if (code != 0 && ps2ts()) {
+        std::printf(format, code);
+        flushPrint();
+    }
+    return code;
+}
+
 // One Hermite segment: ends, tangents and the box of the ends and the
 // points reach times a tangent inside them.
 void segmentRecord(const double* s, const double* e, const double* ts, const double* te, double reach, double* rec)
@@ -568,25 +578,17 @@ extern "C" int32_t PSFace2TrimSfLp2dCoef(int32_t mode, int32_t vertexCount, int3
                                          const double* vertices, int32_t* segmentCount, void* out, double* box)
 {
     *segmentCount = 0;
-    const int32_t code =
-        lp2dCoef(mode, vertexCount, order, dimension, periodic, knotCount, knots, vertices, segmentCount, out, box);
-    if (code != 0 && ps2ts()) {
-        std::printf("PSFace2TrimSfLp2dCoef error=%d\n", code);
-        flushPrint();
-    }
-    return code;
+    return reported(
+        lp2dCoef(mode, vertexCount, order, dimension, periodic, knotCount, knots, vertices, segmentCount, out, box),
+        "PSFace2TrimSfLp2dCoef error=%d\n");
 }
 
 extern "C" int32_t PSFace2TrimSfLoopLessFace(int32_t oneLoop, const int32_t* face, int32_t* loops,
                                              int32_t* segmentsPerLoop, int32_t* curvesPerLoop,
                                              int32_t* segmentsPerCurve, float* segments, double* box)
 {
-    const int32_t code = loopLess(oneLoop, face, loops, segmentsPerLoop, curvesPerLoop, segmentsPerCurve, segments, box);
-    if (code != 0 && ps2ts()) {
-        std::printf("PSFace2TrimSfLoopLessFace Error = %d\n", code);
-        flushPrint();
-    }
-    return code;
+    return reported(loopLess(oneLoop, face, loops, segmentsPerLoop, curvesPerLoop, segmentsPerCurve, segments, box),
+                    "PSFace2TrimSfLoopLessFace Error = %d\n");
 }
 
 extern "C" int32_t PSFace2TrimSfTwoOuterLoops(int32_t twoLoops, const int32_t* face, int32_t* loops,

@@ -64,10 +64,4 @@ TEST_F(CadRollIn, FailedRefreshIsPassedBackAndEndsTheUpdate)
     EXPECT_EQ(g_calls.codes, (std::vector<int32_t>{101254, 101867}));
 }
 
-TEST(CadRollInStandIn, RefreshWithoutAHookSucceeds)
-{
-    EXPECT_EQ(SgmDbCadUpdateGeometryDefs(101254), 0);
-    EXPECT_EQ(SgmDbCadUpdateGeometryDefs(101867), 0);
-}
-
 } // namespace

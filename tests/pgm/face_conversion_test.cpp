@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_face_store.h"
+#include "trim_curves.h"
 #include "pgm/face_conversion_core.h"
 #include "pgm/face_conversion_driver.h"
 #include "pgm/face_exact_conversion.h"
@@ -157,11 +158,7 @@ protected:
     }
     static PK_TAG_t line(Pt a, Pt b)
     {
-        double vertices[] = {a.u, a.v, b.u, b.v};
-        double knots[] = {0, 1};
-        int32_t mults[] = {2, 2};
-        PK_BCURVE_sf_t sf{1, 2, 2, 0, vertices, 2, knots, mults, 0};
-        return KsMakeBCurve2d(&sf);
+        return straightBCurve2d(a.u, a.v, b.u, b.v);
     }
     // A closed rational circle about c.
     static PK_TAG_t circle(Pt c, double r)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pgm/face_loop_graph.h"
+#include "trim_curves.h"
 #include "pgm/pgm_fixture.h"
 #include "support/geometry_blobs.h"
 
@@ -38,11 +39,7 @@ protected:
     // A straight two-dimensional B-curve.
     static PK_TAG_t line(Uv a, Uv b)
     {
-        double vertices[] = {a.u, a.v, b.u, b.v};
-        double knots[] = {0, 1};
-        int32_t mults[] = {2, 2};
-        PK_BCURVE_sf_t sf{1, 2, 2, 0, vertices, 2, knots, mults, 0};
-        return KsMakeBCurve2d(&sf);
+        return straightBCurve2d(a.u, a.v, b.u, b.v);
     }
     // Straight curves from each corner to the next, closing the polygon.
     void polygon(std::vector<Uv> corners, int32_t loop, int32_t set)

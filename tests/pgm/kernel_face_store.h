@@ -75,6 +75,7 @@ protected:
             entries += e;
         }
         const int32_t c = curve(0, {});
+        setBlob(2, c, blobOf(101, 22, 22));
         surface_ = surfaceWith(c, entries);
         int32_t i = 0;
         for (size_t loop = 0; loop < edgesPerLoop.size(); ++loop) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 class InTempDir : public ::testing::Test {
@@ -39,6 +40,22 @@ inline PK_TAG_t firstFaceOfBody(PK_TAG_t body)
     const PK_TAG_t f = n > 0 ? faces[0] : 0;
     PK_MEMORY_free(faces);
     return f;
+}
+
+// The integers of an entity's first attribute of the named definition
+// (none without one).
+inline std::vector<int32_t> attribInts(PK_TAG_t entity, const char* defName)
+{
+    PK_TAG_t d = 0, a = 0;
+    if (PK_ATTDEF_find(defName, &d) != 0 || d == 0 || PK_ENTITY_ask_first_attrib(entity, d, &a) != 0 || a == 0) {
+        return {};
+    }
+    int32_t n = 0;
+    int32_t* ints = nullptr;
+    EXPECT_EQ(PK_ATTRIB_ask_ints(a, 0, &n, &ints), 0);
+    std::vector<int32_t> out(ints, ints + n);
+    PK_MEMORY_free(ints);
+    return out;
 }
 
 inline void startTestKernel()

@@ -52,8 +52,9 @@ void freeLists(SgmPsTagCache& e)
     std::free(e.faces);
     std::free(e.edges);
     std::free(e.vertices);
-    e.bodies = e.faces = e.edges = e.vertices = nullptr;
-    e.bodyCount = e.faceCount = e.edgeCount = e.vertexCount = 0;
+    std::free(e.pairs);
+    e.bodies = e.faces = e.edges = e.vertices = e.pairs = nullptr;
+    e.bodyCount = e.faceCount = e.edgeCount = e.vertexCount = e.pairCount = 0;
 }
 
 // A kernel array of one body's entities, freed on scope exit.
@@ -92,6 +93,11 @@ void SgmPsTagCacheReset()
         freeLists(e);
     }
     g_slots.clear();
+}
+
+int32_t SgmPsTagCacheCount()
+{
+    return static_cast<int32_t>(g_slots.size());
 }
 
 int32_t DbAddCadTolerance(int32_t tagId, int32_t key, double value)

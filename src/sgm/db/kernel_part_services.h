@@ -5,10 +5,11 @@
 #include <cstdint>
 
 // One tag-cache entry per part, 88 bytes: pairs of (model-tag id, kernel
-// entity) from the process heap; counts in pairs. The words this module
-// does not write belong to the CAD model update.
+// entity) from the process heap; counts in pairs. The key, the combined
+// pairs and the sort mode belong to the CAD model update.
 struct SgmPsTagCache {
-    int32_t header;
+    int32_t header; // the part
+
     int32_t bodyCount;
     int32_t* bodies;
     int32_t faceCount;
@@ -20,7 +21,10 @@ struct SgmPsTagCache {
     int32_t vertexCount;
     int32_t reserved3;
     int32_t* vertices;
-    int32_t reserved4[6];
+    int32_t* pairs; // the four lists in one, sorted
+    int32_t pairCount;
+    int32_t sortMode; // 0 by model-tag id, 1 by kernel entity
+    int32_t reserved4[2];
 };
 static_assert(sizeof(SgmPsTagCache) == 88);
 
@@ -28,6 +32,8 @@ static_assert(sizeof(SgmPsTagCache) == 88);
 SgmPsTagCache* SgmPsTagCacheSlot(int32_t slot);
 // Frees every entry's lists and forgets the entries.
 void SgmPsTagCacheReset();
+// The number of entries.
+int32_t SgmPsTagCacheCount();
 
 // 0, or 13000004 when the key is in the record's list already.
 int32_t DbAddCadTolerance(int32_t tagId, int32_t key, double value);

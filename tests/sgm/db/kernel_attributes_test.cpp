@@ -46,19 +46,7 @@ protected:
         const int32_t ints[2] = {handle, value};
         ASSERT_EQ(PK_ATTRIB_set_ints(a, 0, 2, ints), 0);
     }
-    static std::vector<int32_t> tagIds(PK_TAG_t entity)
-    {
-        PK_TAG_t d = 0, a = 0;
-        if (PK_ATTDEF_find("CORVALA_TAG_V10", &d) != 0 || d == 0 || PK_ENTITY_ask_first_attrib(entity, d, &a) != 0 ||
-            a == 0)
-            return {};
-        int32_t n = 0;
-        int32_t* ints = nullptr;
-        EXPECT_EQ(PK_ATTRIB_ask_ints(a, 0, &n, &ints), 0);
-        std::vector<int32_t> out(ints, ints + n);
-        PK_MEMORY_free(ints);
-        return out;
-    }
+    static std::vector<int32_t> tagIds(PK_TAG_t entity) { return attribInts(entity, "CORVALA_TAG_V10"); }
     static int32_t identifier(PK_TAG_t e)
     {
         int32_t id = 0;

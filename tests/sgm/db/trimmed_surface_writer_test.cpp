@@ -10,6 +10,11 @@
 #include "db/util/persistent_segment.h"
 #include "db/util/record_heap.h"
 #include "grouped_store.h"
+#include "pgm/pgm_fixture.h"
+#include "db/geometry/geometry_class_ops.h"
+#include "sgm/db/kernel_attributes.h"
+#include "sgm/db/kernel_blob_access.h"
+#include "sgm/db/model_tags.h"
 #include "sgm/db/loop_curves.h"
 #include "sgm/db/point_writer.h"
 #include "sgm/db/stored_blobs.h"
@@ -202,6 +207,53 @@ TEST_F(TrimmedSurfaceWriter, AKernelFaceWithoutATrimmedFormIsNotStored)
     SgmDbWriteTrimmedSurface(kernelFace.words.data(), kTol, &label, &flags[0], &flags[1], &flags[2], &flags[3], &st);
     EXPECT_EQ(st, 1);
     EXPECT_EQ(count(mDbGetFirstSurfaceId, mDbGetNextSurfaceId), 0);
+}
+
+TEST_F(TrimmedSurfaceWriter, AKernelBlockFaceIsStoredAsOneLoopOfFourEdges)
+{
+    TempDir dir;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    startTestKernel();
+    // The face's CAD model and its model-tag entry.
+    const DbClassOps* ops = dbClassOps(4);
+    DbPersistentPtr p{};
+    ASSERT_EQ(ops->allocate(4, 0, &p), 0);
+    void* a = nullptr;
+    ASSERT_EQ(dbAddressForWrite(p, &a), 0);
+    std::strcpy(static_cast<char*>(a) + 4, "model");
+    setWord(a, 516, 101867);
+    ASSERT_EQ(ops->construct(4, &p), 0);
+    ASSERT_EQ(dbAddressForRead(p, &a), 0);
+    const int32_t model = word(a, kId);
+    const PK_TAG_t block = KsMakeBlock(1, 2, 3);
+    ASSERT_EQ(SgmPsSetXmtName(block, "model"), 0);
+    PK_TAG_t face = firstFaceOfBody(block);
+    const int32_t zero[2] = {0, 0};
+    char name[] = "face";
+    char* names[1] = {name};
+    const int32_t links[1] = {0};
+    const int32_t entity = 999;
+    ASSERT_EQ(SgmDbCCadModelTagEntry(model, 3, 1, 1, zero, names, &face, links, &entity, nullptr, nullptr), 0);
+    int32_t tagId = 0;
+    ASSERT_EQ(mDbGetMaxTagId(&tagId), 0);
+    GeometryBlob kernelFace = GeometryBlob::Surface(1010, {0, 0, 0});
+    kernelFace.words[kernelFace.words[5] - 1] = face;
+    kernelFace.words[kernelFace.words[5]] = tagId;
+    int32_t label = 0, st = -1;
+    int32_t flags[4] = {};
+    SgmDbWriteTrimmedSurface(kernelFace.words.data(), kTol, &label, &flags[0], &flags[1], &flags[2], &flags[3], &st);
+    stopTestKernel();
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(st, 0);
+    int32_t id = 0;
+    ASSERT_EQ(mDbGetMaxSurfaceId(&id), 0);
+    int32_t loops = 0, edges = 0;
+    SgmDbGetNumLoopsFace(id, 0, &loops, &edges, nullptr, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(loops, 1);
+    EXPECT_EQ(edges, 4);
 }
 
 TEST_F(TrimmedSurfaceWriter, AnUnlabelledFaceEntersNoGroupAndItsDuplicateComesBackUnasked)
