@@ -25,6 +25,7 @@ constexpr int32_t kApplication = 16;
 constexpr int32_t kNotANumber = 7000009;
 constexpr int32_t kReadyValue = 6;
 constexpr int32_t kNotOneExpression = 7000036;
+constexpr const char* kExpandBuiltin = "sys_expand_dynamic_add";
 
 // Appends the plain text of a value to the expansion under way.
 void appendPlain(SmValue* value)
@@ -105,7 +106,7 @@ int32_t smstartup(void)
 {
     if (!smstabcreatehashes())
         return 7000065;
-    smbltregister("sys_expand_dynamic_add", expandDynamicAdd);
+    smbltregister(kExpandBuiltin, expandDynamicAdd);
     MessageScriptLink link;
     link.available = scriptAvailable;
     link.call = scriptCall;
@@ -212,7 +213,14 @@ int32_t smexpandexpression(const char* text, int32_t length)
     // The built-in appends the value to the expansion. The call must be the
     // whole line, so that the text is one expression and nothing more runs.
     const std::string expression(text, static_cast<size_t>(length));
-    const std::string line = "sys_expand_dynamic_add(" + expression + ")";
+    // What the call needs, in a host that never started the interpreter.
+    if (!smstabcreatehashes()) {
+        smerrorvoid(103, 7000065);
+        return 1;
+    }
+    if (!smbltfind(kExpandBuiltin))
+        smbltregister(kExpandBuiltin, expandDynamicAdd);
+    const std::string line = std::string(kExpandBuiltin) + "(" + expression + ")";
     const int32_t before = smerrorcount();
     SmValue result{};
     smvalinit(&result);

@@ -39,9 +39,15 @@ int32_t GeometryStore::make(int32_t classNumber, int32_t lbl, int32_t blobWords,
     if (xyz != nullptr) {
         std::memcpy(static_cast<uint8_t*>(b) + kPointBlobXyz, xyz, 12);
     } else {
-        // Blob types without members.
+        // Blob types without members: a curve or surface a header long,
+        // with no type data.
         setWord(b, 0, classNumber == 1 ? 106 : classNumber == 2 ? 1013 : 2002);
-        setWord(b, 20, 6);
+        if (classNumber == 3) {
+            setWord(b, 20, 6);
+        } else {
+            setWord(b, 4, blobWords);
+            setWord(b, 20, blobWords + 1);
+        }
     }
     if (!items.empty()) {
         void* l = nullptr;
@@ -66,7 +72,7 @@ int32_t GeometryStore::point(int32_t lbl, float x, float y, float z, uint8_t fla
 
 int32_t GeometryStore::curve(int32_t lbl, std::initializer_list<int32_t> points)
 {
-    const int32_t id = make(1, lbl, 8, points, 4, kCurvePointCount, kCurvePoints, nullptr, 0);
+    const int32_t id = make(1, lbl, 21, points, 4, kCurvePointCount, kCurvePoints, nullptr, 0);
     for (const int32_t p : points) {
         EXPECT_EQ(mDbAddPointRef(p, id), 0);
     }
@@ -75,7 +81,7 @@ int32_t GeometryStore::curve(int32_t lbl, std::initializer_list<int32_t> points)
 
 int32_t GeometryStore::surface(int32_t lbl, std::initializer_list<int32_t> curves)
 {
-    const int32_t id = make(2, lbl, 8, curves, kEdgeEntrySize, kSurfaceEdgeCount, kSurfaceEdges, nullptr, 0);
+    const int32_t id = make(2, lbl, 27, curves, kEdgeEntrySize, kSurfaceEdgeCount, kSurfaceEdges, nullptr, 0);
     for (const int32_t c : curves) {
         EXPECT_EQ(mDbAddCurveRef(c, id), 0);
     }

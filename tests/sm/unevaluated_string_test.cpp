@@ -79,8 +79,8 @@ TEST_F(UnevaluatedTest, EveryReadEvaluatesTheTextAfresh)
 
 TEST_F(UnevaluatedTest, AFailedExpansionReadsAsTheRawText)
 {
-    smunevalassign(&s_, "x `1 + ` y");
-    EXPECT_STREQ(smsymgetstring(&s_), "x `1 + ` y");
+    smunevalassign(&s_, "x `1 + y");
+    EXPECT_STREQ(smsymgetstring(&s_), "x `1 + y");
     // In place, a failed expansion leaves the earlier value.
     smunevalexpand(&s_);
     EXPECT_FALSE(unevaluated());
@@ -105,8 +105,8 @@ TEST_F(UnevaluatedTest, AnArrayElementIsExpandedAtOnce)
     smunevalassign(&e, "p``q");
     EXPECT_EQ(e.dataType, SmTypeString);
     EXPECT_STREQ(data[1], "p`q");
-    smunevalassign(&e, "`x`");
-    EXPECT_STREQ(data[1], "`x`");
+    smunevalassign(&e, "`x");
+    EXPECT_STREQ(data[1], "`x");
 }
 
 TEST_F(UnevaluatedTest, AFormOnTemporaryDataBelongsToTheTemporaries)

@@ -9,6 +9,7 @@
 #include "db/geometry/geometry_triggers.h"
 #include "db/geometry/hard_geom_index.h"
 #include "db/util/store_status.h"
+#include "sgm/db/stored_blobs.h"
 #include "utilities/hash/record_compare.h"
 
 namespace {
@@ -40,15 +41,21 @@ int32_t labelOf(const GeomTable& t, int32_t id, int32_t* label)
     return *label < 0 ? kUnlabelled : 0;
 }
 
-// The blob of a stored entity.
+// The blob of a stored entity, its structure checked as every blob read
+// from the file is.
 int32_t blobOf(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t** blob)
 {
     void* a = nullptr;
     if (const int32_t st = geom::readKeyId(t, id, &a); st != 0) {
         return st;
     }
+    const DbPersistentPtr pointer = pointerAt(a, blobOffset);
     void* b = nullptr;
-    if (const int32_t st = dbAddressForRead(pointerAt(a, blobOffset), &b); st != 0) {
+    if (const int32_t st = dbAddressForRead(pointer, &b); st != 0) {
+        return st;
+    }
+    const int32_t kind = t.classNumber + 1;
+    if (const int32_t st = sgmCheckStoredBlob(kind, id, pointer, static_cast<const int32_t*>(b)); st != 0) {
         return st;
     }
     *blob = static_cast<const int32_t*>(b);

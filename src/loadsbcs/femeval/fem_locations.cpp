@@ -63,7 +63,11 @@ int32_t roomOf(int32_t code)
 // One entity as the location search sees it: the element's nodes with
 // their natural coordinates, and the corners of the face, edge or element.
 struct Element {
-    int32_t id = 0, topology = 0, code = 0, subId = 0, dim = 0, nodeCount = 0;
+    Element(int32_t id_, int32_t topology_, int32_t code_, int32_t subId_)
+        : id(id_), topology(topology_), code(code_), subId(subId_)
+    {
+    }
+    int32_t id, topology, code, subId, dim = 0, nodeCount = 0;
     int32_t nodeIds[kLbcElemRoom] = {};
     float coords[3 * kLbcElemRoom] = {};
     float params[3 * kLbcElemRoom] = {};
@@ -354,11 +358,7 @@ int32_t LBC_GET_ELEM_EVAL_LOC(const int32_t* category, const int32_t* id, const 
                               const float* cornerParams, int32_t* count, float* params, int32_t* positions,
                               int32_t* locationNodeIds, int32_t* sign, int32_t* index1, int32_t* index2)
 {
-    Element e;
-    e.id = *id;
-    e.code = *code;
-    e.subId = *subId;
-    e.topology = *topology;
+    Element e(*id, *topology, *code, *subId);
     e.dim = *dimension;
     e.nodeCount = std::clamp(*nodeCount, 0, kLbcElemRoom);
     e.nCorners = std::clamp(*cornerCount, 0, kLbcElemRoom);
@@ -383,11 +383,7 @@ int32_t LBC_ELEM_LOCS(const int32_t* category, const int32_t*, const int32_t* to
                       const int32_t* cornerPositions, const int32_t* frameCode, int32_t* count, float* points,
                       float* directions, int32_t* nodeIds, int32_t* nodePositions, float* frames)
 {
-    Element e;
-    e.id = *id;
-    e.topology = *topology;
-    e.code = *code;
-    e.subId = *subId;
+    Element e(*id, *topology, *code, *subId);
     if (LBC_GET_ELEM_DATA(id, topology, &e.nodeCount, e.nodeIds, e.coords, &e.dim, e.params) != 0)
         return -1;
     e.nCorners = std::clamp(*cornerCount, 0, kLbcElemRoom);

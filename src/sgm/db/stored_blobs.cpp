@@ -30,7 +30,7 @@ const char* kindName(int32_t kind)
 
 // Record of an id (read address), then the blob it names at blobOffset,
 // whose structure is checked: what a file holds is not trusted.
-int32_t locate(const GeomTable& t, int32_t kind, int32_t blobOffset, int32_t id, const int32_t** blob)
+int32_t locate(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t** blob)
 {
     void* record = nullptr;
     if (const int32_t st = geom::readKeyId(t, id, &record); st != 0) {
@@ -41,6 +41,7 @@ int32_t locate(const GeomTable& t, int32_t kind, int32_t blobOffset, int32_t id,
     if (const int32_t st = dbAddressForRead(p, &b); st != 0) {
         return st;
     }
+    const int32_t kind = t.classNumber + 1;
     if (const int32_t st = sgmCheckStoredBlob(kind, id, p, static_cast<const int32_t*>(b)); st != 0) {
         return st;
     }
@@ -50,15 +51,15 @@ int32_t locate(const GeomTable& t, int32_t kind, int32_t blobOffset, int32_t id,
 
 int32_t locateCurve(int32_t id, const int32_t** blob)
 {
-    return locate(geom::kCurve, 2, kCurveBlob, id, blob);
+    return locate(geom::kCurve, kCurveBlob, id, blob);
 }
 int32_t locateSurface(int32_t id, const int32_t** blob)
 {
-    return locate(geom::kSurface, 3, kSurfaceBlob, id, blob);
+    return locate(geom::kSurface, kSurfaceBlob, id, blob);
 }
 int32_t locateSolid(int32_t id, const int32_t** blob)
 {
-    return locate(geom::kSolid, 4, kSolidBlob, id, blob);
+    return locate(geom::kSolid, kSolidBlob, id, blob);
 }
 
 // A plain copy of word 1 words; nothing when the buffer is too small.
@@ -289,7 +290,7 @@ int32_t DbGetSolidById(void* record)
 void SgmDbGetPoint(int32_t id, float xyz[3], int32_t* status)
 {
     const int32_t* blob = nullptr;
-    *status = locate(geom::kPoint, 1, kPointBlob, id, &blob);
+    *status = locate(geom::kPoint, kPointBlob, id, &blob);
     if (*status != 0) {
         SGM_TRACE(kSgmTraceStatusOut, *status);
         return;
@@ -299,7 +300,7 @@ void SgmDbGetPoint(int32_t id, float xyz[3], int32_t* status)
 
 int32_t DbGetPointBlobOrigin(int32_t id, int32_t* company, int32_t* type)
 {
-    return blobOrigin([](int32_t i, const int32_t** b) { return locate(geom::kPoint, 1, kPointBlob, i, b); }, id,
+    return blobOrigin([](int32_t i, const int32_t** b) { return locate(geom::kPoint, kPointBlob, i, b); }, id,
                       company, type);
 }
 

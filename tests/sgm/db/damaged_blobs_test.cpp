@@ -16,6 +16,7 @@
 #include "sgm/builders/builders.h"
 #include "sgm/db/blob_checks.h"
 #include "sgm/db/blob_measures.h"
+#include "sgm/db/blob_queries.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/db/stored_blobs.h"
 #include "sgm/kernel/typeeval/curve_blobs.h"
@@ -53,6 +54,7 @@ protected:
     struct Stored {
         int32_t kind = 0, id = 0;
         std::vector<int32_t> words;
+        std::vector<int32_t> reference;  // a surface reference to a surface
         DbPersistentPtr at{};
         int32_t recordWords = 0;
     };
@@ -67,6 +69,11 @@ protected:
         keep(3, surface(3, {}), f7test::TrimmedFace(parent, {f7test::PolygonLoop({0.1f, 0.1f, 0.9f, 0.1f, 0.9f, 0.9f})},
                                                      0, 0, 1, 0, 1, true)
                                     .words);
+        for (Stored& s : stored_)
+            if (s.kind == 3) {
+                s.reference.resize(31);
+                ASSERT_EQ(SgmBuildSurfaceRef(s.id, s.reference.data()), 0);
+            }
         ASSERT_EQ(file_->commit(), 0);
         for (Stored& s : stored_) {
             void* record = nullptr;
@@ -136,6 +143,12 @@ protected:
             got.push_back(SgmUGetSurfaceBlobById(s.id, &blob));
             float area = 0;
             got.push_back(SgmGetSurfaceArea(s.id, &area));
+            // Evaluated through a reference, the stored blob is read too.
+            const float half = 0.5f;
+            const int32_t level = 1;
+            float result[12];
+            SgmEvalSurfaceFloat(s.reference.data(), &half, &half, &level, result, &st);
+            got.push_back(st == 0 ? 0 : kDbDamaged);
         }
         SgmDbGetBlobSize(s.kind, s.id, &words, &st);
         got.push_back(st);
@@ -177,7 +190,7 @@ TEST_F(DamagedBlobs, TheGoodFileReadsBackAsItWasWritten)
             ASSERT_EQ(SgmGetSurfaceArea(s.id, &area), 0);
             EXPECT_GT(area, 0.0f);
         }
-        EXPECT_EQ(reads(which), std::vector<int32_t>(5, 0)) << s.id;
+        EXPECT_EQ(reads(which), std::vector<int32_t>(s.kind == 2 ? 5 : 6, 0)) << s.id;
     }
 }
 
@@ -230,7 +243,7 @@ TEST_F(DamagedBlobs, AChangedWordMakesEveryReadSayTheDatabaseIsDamaged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openWith(c.which, c.word, c.value);
-        EXPECT_EQ(reads(c.which), std::vector<int32_t>(5, kDbDamaged));
+        EXPECT_EQ(reads(c.which), std::vector<int32_t>(c.which == kCurveAt ? 5 : 6, kDbDamaged));
     }
 }
 

@@ -247,10 +247,11 @@ class SurfaceReference : public SgmStore {};
 
 TEST_F(SurfaceReference, TrimmedTargetEvaluatesItsParentWithTheReferencesHeader)
 {
-    // A trimmed surface whose tail word 1 gives the parent's position.
+    // A trimmed surface without loops whose tail word 2 gives the parent's
+    // position, after the loop box.
     Words parent = surfaceBlob(1032, floats({3}));
     setRange(parent, 18, 9, 9.5f); // ignored: the reference's ranges apply
-    Words trimmed = surfaceBlob(1002, {0, 3});
+    Words trimmed = surfaceBlob(1002, {0, 7, 0, 0, 0, 0});
     trimmed.insert(trimmed.end(), parent.begin(), parent.end());
     trimmed[1] = static_cast<int32_t>(trimmed.size());
     const int32_t id = surface(7, {});
