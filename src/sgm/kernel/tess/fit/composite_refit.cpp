@@ -83,10 +83,12 @@ void RefitComposite(int32_t selector, int32_t n, int32_t* curves, int32_t m, int
 
   float* P = W + (fitStart - 1);
   int32_t* piece = Wi + (pieceStart - 1);
-  float w = selector == 1 ? 0.1f * tol : tol;
+  // Every piece is sampled from the same start, finer than it is fitted.
+  const float sampling = selector == 1 ? 0.1f * tol : tol;
   index[0] = 1;
   for (int32_t k = 1; k <= m; ++k) {
     const float t0 = t[k - 1], t1 = t[k];
+    float w = sampling;
     int32_t c = 0;
     for (int32_t tries = 1;; ++tries) {
       const int32_t cap = kMaxPoints;
@@ -121,8 +123,8 @@ void RefitComposite(int32_t selector, int32_t n, int32_t* curves, int32_t m, int
     for (int32_t i = 0; i < c; ++i) flags[i] = 1;
     float* scratch = P + 7 * c;
     const int32_t mode = c >= kSamples ? 3 : 2, company = kHost;
-    w = tol;
-    GEO_BUILD_PW_CUBIC_CURVE(P, &c, &mode, piece, scratch, reinterpret_cast<int32_t*>(scratch), status, &w, flags,
+    float fit = tol;
+    GEO_BUILD_PW_CUBIC_CURVE(P, &c, &mode, piece, scratch, reinterpret_cast<int32_t*>(scratch), status, &fit, flags,
                              tangents, &company);
     if (*status != 0) return;
     // Built aside: a piece that does not fit is never written.
