@@ -5,6 +5,7 @@
 #include "db/graphics/views.h"
 #include "db/util/model_rows.h"
 #include "lp_fixture.h"
+#include "sgm/kernel/typeeval/classify/classify_blobs.h"
 #include "utilities/memory/raw_heap.h"
 #include "sgm/builders/builders.h"
 #include "sgm/eval/geometry_eval.h"
@@ -277,6 +278,18 @@ TEST_F(GeometryConstructions, APointAlongTheViewOntoASurface)
     ASSERT_EQ(status, 0);
     expectAt(0.5f, 1, 0, 1e-5f, "the nearest point");
     EXPECT_EQ(geomtest::blobWords(item(), "SurfaceList"), std::vector<int32_t>{s8});
+    // On a face, a hit outside its loop moves to the nearest boundary point:
+    // the square's face over [0.2, 0.8] x [0.1, 0.6].
+    const GeometryBlob face = f7test::TrimmedFace(
+        f7test::SquarePatch(), {f7test::PolygonLoop({0.2f, 0.1f, 0.8f, 0.1f, 0.8f, 0.6f, 0.2f, 0.6f})}, 0);
+    ASSERT_EQ(constructWith("PointSurfacePoint", at(0.3f, 0.05f, -0.5f) + " ((Surface (GeometryInNativeForm data)))",
+                            {&face}),
+              0);
+    expectAt(0.3f, 0.425f, 0, 1e-4f, "a hit inside the face stays");
+    ASSERT_EQ(constructWith("PointSurfacePoint", at(0.5f, 0.1f, -1) + " ((Surface (GeometryInNativeForm data)))",
+                            {&face}),
+              0);
+    expectAt(0.5f, 0.6f, 0, 1e-3f, "a hit beyond the loop moves onto it");
 }
 
 TEST_F(GeometryConstructions, CurvesMeetSurfacesAndEachOther)

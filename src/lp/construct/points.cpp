@@ -329,8 +329,11 @@ int32_t LpConstructPointSurfacePoint(LpContext* context, LpNode* arguments, LpNo
         return status;
     float u = -1, v = -1, q[3] = {};
     alongView(p, view.planeNormal, surface, &u, &v, q);
+    // A face's class is taken as given: a query that fails says outside.
     int32_t where = 0;
-    if (SgmBlobIsFace(surface) == 1 && PtClassify(surface, u, v, &where) == 0 && where == -1) {
+    if (SgmBlobIsFace(surface) == 1)
+        PtClassify(surface, u, v, &where);
+    if (where == -1) {
         float bu = u, bv = v, t = 0;
         int32_t loop = 0, segment = 0;
         SRF_NEAREST_BOUNDARY_R(surface, &u, &v, &bu, &bv, &t, &loop, &segment);
