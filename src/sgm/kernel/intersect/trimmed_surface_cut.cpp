@@ -124,6 +124,8 @@ private:
     float* W = W1_ + kSamplesAt;
     std::vector<int32_t> cos(parent_[1] + 12 * 800 + 64);
     const int32_t st = trimcut::ForEachMember(curve_, member, [&](int32_t) {
+      // The segments stay below the samples of W1.
+      if (kSegWords * (int64_t(total_) + kMostPoints + 16) > kSamplesAt) return 1;
       const float chord = std::min(tol_, tol_ * CRV_LENGTH_F(member)), t0 = 0, t1 = 1;
       const int32_t most = kMostPoints;
       int32_t n = 0;

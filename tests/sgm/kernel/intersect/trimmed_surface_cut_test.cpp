@@ -111,6 +111,18 @@ TEST_F(TrimmedSurfaceCut, FailuresStoreNothing) {
   EXPECT_EQ(stored_, 0);
 }
 
+TEST_F(TrimmedSurfaceCut, ARunEndAloneOnAHoleHasNoPartner) {
+  // Two members: up from the outer loop to the hole's bottom, then from a
+  // point off every loop up through the outer loop. The end on the hole is
+  // the only free end on its loop.
+  GeometryBlob face = f7test::PlaneFace({PolygonLoop({0.4f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f, 0.4f})});
+  Blob curve = f7test::Composite(
+      {f7test::Line({0.5f, -0.5f, 0}, {0.5f, 0.4f, 0}), f7test::Line({0.8f, 0.45f, 0}, {0.8f, 1.5f, 0})});
+  Write(face, curve);
+  EXPECT_EQ(status_, 1);
+  EXPECT_EQ(stored_, 0);
+}
+
 TEST_F(TrimmedSurfaceCut, AClosedCurveOnACylinderFaceCutsAHoleAndItsInside) {
   GeometryBlob face = f7test::CylinderFace();
   const Blob parent = f7test::ClosedCylinder().words;
