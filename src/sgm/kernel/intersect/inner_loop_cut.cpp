@@ -61,8 +61,17 @@ struct Tables {
   int32_t Cell(int32_t row, int32_t column) const { return table[(column - 1) * n + (row - 1)]; }
 };
 
+// The face's placement put into a piece built over its bare parent.
+void Place(const int32_t* face, int32_t* piece) {
+  if (face == nullptr || face[3] == 0) return;
+  piece[3] = 1;
+  MATH_XFORM_COMPOSE(reinterpret_cast<const float*>(face + 6), reinterpret_cast<const float*>(piece + 6),
+                     reinterpret_cast<float*>(piece + 6));
+}
+
 void OneLoop(const Store& s, int32_t* face, int32_t* curve, int32_t* parent, int32_t cu, int32_t cv,
-             const int32_t* d, const int32_t* f, float* W1, int32_t* W2, int32_t* out, int32_t* status) {
+             const int32_t* d, const int32_t* f, float* W1, int32_t* W2, const int32_t* placed, int32_t* out,
+             int32_t* status) {
   int32_t R = 0, N = 0, st = 0;
   TRIMSRF_ADD_CURVE_LOOP(face, curve, d, f, out, &R, &N, W2, W1, &st);
   if (st != 0) {
@@ -97,12 +106,14 @@ void OneLoop(const Store& s, int32_t* face, int32_t* curve, int32_t* parent, int
   const int32_t company = kCompany, noXform = 0;
   if (R == 4) {
     SRF_BUILD_SUBSURFACE(&R, parent, W2, W1, &company, &noXform, kIdentity, inner, status);
+    if (*status == 0) Place(placed, inner);
     if (*status == 0 && (!s.writing || s.Surface(inner, 2) == 0)) return;
   }
   const int32_t one = 1;
   std::vector<int32_t> reversed(1, 0);
   GEO_BUILD_TRIMMED_SURFACE(parent, &one, &N, &R, W2, W1, &box[0], &box[1], &box[2], &box[3], &company, &noXform,
                             kIdentity, reversed.data(), inner);
+  Place(placed, inner);
   // The trimmed surface stands in for a sub-surface that failed.
   *status = s.writing && s.Trimmed(inner, 2) != 0 ? 1 : 0;
 }
@@ -240,13 +251,22 @@ void InnerLoopCut(const Store& s, int32_t* face, int32_t* curve, const int64_t* 
   float* w1 = PoolAt<float>(*W1);
   int32_t* w2 = PoolAt<int32_t>(*W2);
   if (SGM_BLOB_NUM_LOOPS(face) == 1) {
-    OneLoop(s, face, curve, parent, cu, cv, &d, f, w1, w2, out, status);
+    OneLoop(s, face, curve, parent, cu, cv, &d, f, w1, w2, nullptr, out, status);
   } else {
     SeveralLoops(s, face, curve, w1, out, status);
   }
 }
 
 } // namespace
+
+void SgmCutHoleAndInside(bool writing, int32_t* ids, int32_t* options, int32_t* stored, float tol, int32_t* face,
+                         int32_t* curve, const int32_t* collapsed, const int32_t* flags, float* W1, int32_t* W2,
+                         int32_t* out, int32_t* status) {
+  int32_t K = 1;
+  TRIMSRF_BLOB_UNPACK_3(face, &K);
+  OneLoop(Store{writing, ids, options, stored, tol}, face, curve, face + K - 1, face[22], face[23], collapsed, flags,
+          W1, W2, face, out, status);
+}
 
 extern "C" {
 

@@ -139,3 +139,27 @@ void TRIMSRF_LOOP_APPEND(int32_t* n, int32_t* segCounts, int32_t* edgeCounts, co
                          const int32_t* M, const int32_t* list);
 
 } // extern "C"
+
+extern "C" {
+// ---- The cutting driver ----
+// The 1002 face cut along the curve into two surfaces (sub-surfaces for one
+// loop of four edges, or three made four by a point edge), stored under
+// ids 1 and 2 with the four store options and counted; _2 leaves them one
+// after the other in out. Status 0, 1, or a failed step's.
+void TRIMSRF_CUT(int32_t* ids, int32_t* face, int32_t* curve, const float* tol, int32_t* options, int32_t* stored,
+                 int32_t* out, int32_t* status);
+void TRIMSRF_CUT_2(int32_t* face, int32_t* curve, const float* tol, int32_t* out, int32_t* status);
+// Loop k of the blob appended to the tables (leading dimension the loop
+// count) when the start of its first segment lies inside the tables' first
+// loop; scratch holds the old table.
+void TRIMSRF_LOOP_APPEND_INSIDE(const int32_t* blob, const int32_t* k, int32_t* loops, int32_t* segCounts,
+                                int32_t* edgeCounts, int32_t* table, int32_t* scratch, float* segs);
+} // extern "C"
+
+// The closed curve added to the face as a hole (piece 1, at out) and the
+// region inside it (piece 2, right after it, carrying the face's placement),
+// stored under ids 1 and 2 with the store tolerance when writing. W1 takes
+// the hole's segments and the chaining scratch, W2 its edge segment counts.
+void SgmCutHoleAndInside(bool writing, int32_t* ids, int32_t* options, int32_t* stored, float tol, int32_t* face,
+                         int32_t* curve, const int32_t* collapsed, const int32_t* flags, float* W1, int32_t* W2,
+                         int32_t* out, int32_t* status);

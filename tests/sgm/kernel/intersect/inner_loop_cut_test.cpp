@@ -25,7 +25,7 @@ struct PoolBlock {
   ~PoolBlock() { MEM_FREE_WORDS(&index); }
 };
 
-int32_t Loops(const int32_t* b) { return b[b[5] - 1]; }
+using f7test::LoopCount;
 
 class InnerLoopCut : public f7test::TrimmedCutTest {
  protected:
@@ -39,13 +39,6 @@ class InnerLoopCut : public f7test::TrimmedCutTest {
   void Build(GeometryBlob& face, Blob& curve) {
     TRIMSRF_INNER_LOOP_CUT_2(face.words.data(), curve.data(), &w1_.index, &w2_.index, out_.data(), &status_);
   }
-  Blob Stored(int32_t id) {
-    Blob b(100000, 0);
-    int32_t st = -1;
-    SgmDbGetSurface(id, static_cast<int32_t>(b.size()), b.data(), &st);
-    EXPECT_EQ(st, 0) << id;
-    return b;
-  }
   const int32_t* Second() const { return out_.data() + out_[1]; }
 };
 
@@ -57,14 +50,14 @@ TEST_F(InnerLoopCut, OneLoopGivesTheHoledFaceAndTheInside) {
   EXPECT_EQ(stored_, 2);
   const Blob holed = Stored(ids_[0]), inside = Stored(ids_[1]);
   EXPECT_EQ(holed[0], 1002);
-  EXPECT_EQ(Loops(holed.data()), 2);
+  EXPECT_EQ(LoopCount(holed.data()), 2);
   EXPECT_EQ(inside[0], 1002);
-  EXPECT_EQ(Loops(inside.data()), 1);
+  EXPECT_EQ(LoopCount(inside.data()), 1);
 
   Blob again = f7test::Circle({0.5f, 0.5f, 0}, 0.2f);
   Build(face, again);
   ASSERT_EQ(status_, 0);
-  EXPECT_EQ(Loops(out_.data()), 2);
+  EXPECT_EQ(LoopCount(out_.data()), 2);
   EXPECT_EQ(Second()[0], 1002);
 }
 
@@ -74,7 +67,7 @@ TEST_F(InnerLoopCut, AFourEdgedCurveGivesASubSurfaceInside) {
                                  f7test::Line({0.7f, 0.7f, 0}, {0.3f, 0.7f, 0}), f7test::Line({0.3f, 0.7f, 0}, {0.3f, 0.3f, 0})});
   Build(face, quad);
   ASSERT_EQ(status_, 0);
-  EXPECT_EQ(Loops(out_.data()), 2);
+  EXPECT_EQ(LoopCount(out_.data()), 2);
   EXPECT_NE(Second()[0], 1002);
 }
 
@@ -87,8 +80,8 @@ TEST_F(InnerLoopCut, OldHolesGoToThePieceHoldingThem) {
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(stored_, 2);
   const Blob holed = Stored(ids_[0]), inside = Stored(ids_[1]);
-  EXPECT_EQ(Loops(holed.data()), 3); // outer, the curve, the far hole
-  EXPECT_EQ(Loops(inside.data()), 2); // the curve, the hole within it
+  EXPECT_EQ(LoopCount(holed.data()), 3); // outer, the curve, the far hole
+  EXPECT_EQ(LoopCount(inside.data()), 2); // the curve, the hole within it
 }
 
 TEST(LoopAppend, ARowIsAddedUnderTheNewLeadingDimension) {

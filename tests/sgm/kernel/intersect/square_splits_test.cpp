@@ -111,19 +111,6 @@ class SquareSplit : public f7test::TrimmedCutTest {
     TRIMSRF_SQUARE_SPLIT_2(surface.data(), curve.data(), &tol, out_.data(), &status_);
   }
   const int32_t* Second() const { return out_.data() + out_[1]; }
-  Blob Stored(int32_t id) {
-    Blob b(100000, 0);
-    int32_t st = -1;
-    SgmDbGetSurface(id, static_cast<int32_t>(b.size()), b.data(), &st);
-    EXPECT_EQ(st, 0) << id;
-    return b;
-  }
-  // Loop 1 of a 1002 blob: its edge count and segments.
-  static int32_t Edges(const int32_t* b) {
-    const int32_t t = b[5] - 1;
-    const int32_t* parent = b + t + b[t + 1] - 1;
-    return parent[parent[1]];
-  }
 };
 
 TEST_F(SquareSplit, ACurveFromSideFourToSideTwoGivesTwoSubSurfaces) {
@@ -165,7 +152,7 @@ TEST_F(SquareSplit, ACurveToTheNextSideGivesAPaddedCornerAndAFiveEdgePiece) {
   for (const int32_t* p : pieces) {
     if (p[0] != 1002) continue;
     ++trimmed;
-    EXPECT_EQ(Edges(p), 5);
+    EXPECT_EQ(f7test::OuterEdgeCount(p), 5);
   }
   EXPECT_EQ(trimmed, 1);
 }
@@ -251,11 +238,7 @@ TEST_F(HoleSplit, TheBuildingEntryGivesATrimmedInnerPieceAndStatusZero) {
                             &stored, out.data(), &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(stored, 2);
-  Blob back(100000, 0);
-  int32_t st = -1;
-  SgmDbGetSurface(ids[1], static_cast<int32_t>(back.size()), back.data(), &st);
-  ASSERT_EQ(st, 0);
-  EXPECT_NE(back[0], 1002);
+  EXPECT_NE(Stored(ids[1])[0], 1002);
 }
 
 class SeamSplit : public f7test::TrimmedCutTest {};

@@ -10,6 +10,7 @@
 
 #include "sgm/builders/builder_fixtures.h"
 #include "sgm/builders/builders.h"
+#include "sgm/db/stored_blobs.h"
 #include "sgm/support/trimmed_faces.h"
 #include "utilities/memory/word_pool.h"
 
@@ -95,6 +96,22 @@ class TrimmedCutTest : public ToleranceDbTest {
     MemWordPoolRefuseNext(0);
     ToleranceDbTest::TearDown();
   }
+  // The stored surface's blob.
+  static Blob Stored(int32_t id) {
+    Blob b(100000, 0);
+    int32_t st = -1;
+    SgmDbGetSurface(id, static_cast<int32_t>(b.size()), b.data(), &st);
+    EXPECT_EQ(st, 0) << id;
+    return b;
+  }
 };
+
+// The loop count of a 1002 blob, and the edge count of its loop 1.
+inline int32_t LoopCount(const int32_t* b) { return b[b[5] - 1]; }
+inline int32_t OuterEdgeCount(const int32_t* b) {
+  const int32_t t = b[5] - 1;
+  const int32_t* parent = b + t + b[t + 1] - 1;
+  return parent[parent[1]];
+}
 
 } // namespace f7test

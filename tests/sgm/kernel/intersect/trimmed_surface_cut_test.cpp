@@ -1,0 +1,137 @@
+// A trimmed surface cut along a curve into two stored surfaces: straight
+// cuts, a corner cut, old holes, a closed curve inside, and failures.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <vector>
+
+#include "sgm/db/stored_blobs.h"
+#include "sgm/kernel/intersect/trimmed_cut.h"
+#include "trimmed_cut_fixtures.h"
+
+namespace {
+
+using f7test::Blob;
+using f7test::GeometryBlob;
+using f7test::PolygonLoop;
+
+float Real(const int32_t* b, int32_t w) { return std::bit_cast<float>(b[w]); }
+using f7test::LoopCount;
+using f7test::OuterEdgeCount;
+
+class TrimmedSurfaceCut : public f7test::TrimmedCutTest {
+ protected:
+  Blob out_ = Blob(200000, 0);
+  int32_t ids_[2] = {0, 0}, options_[4] = {0, 0, 1, 0}, stored_ = -1, status_ = -1;
+  void Write(GeometryBlob& face, Blob& curve, float tol = 0.005f) {
+    TRIMSRF_CUT(ids_, face.words.data(), curve.data(), &tol, options_, &stored_, out_.data(), &status_);
+  }
+  void Build(GeometryBlob& face, Blob& curve, float tol = 0.005f) {
+    TRIMSRF_CUT_2(face.words.data(), curve.data(), &tol, out_.data(), &status_);
+  }
+  const int32_t* Second() const { return out_.data() + out_[1]; }
+};
+
+TEST_F(TrimmedSurfaceCut, AStraightCutGivesTwoSubSurfaces) {
+  GeometryBlob face = f7test::PlaneFace();
+  Blob line = f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0});
+  Build(face, line);
+  ASSERT_EQ(status_, 0);
+  const int32_t* pieces[2] = {out_.data(), Second()};
+  float lo[2], hi[2];
+  for (int h = 0; h < 2; ++h) {
+    EXPECT_EQ(pieces[h][0], 1013) << h;
+    lo[h] = Real(pieces[h], 18);
+    hi[h] = Real(pieces[h], 19);
+  }
+  EXPECT_NEAR(std::min(lo[0], lo[1]), 0, 1e-3f);
+  EXPECT_NEAR(std::max(hi[0], hi[1]), 1, 1e-3f);
+  EXPECT_NEAR(std::max(lo[0], lo[1]), 0.5f, 1e-3f);
+  EXPECT_NEAR(std::min(hi[0], hi[1]), 0.5f, 1e-3f);
+  EXPECT_EQ(face.words[4], 0);
+
+  Blob again = f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0});
+  Write(face, again);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(stored_, 2);
+  EXPECT_EQ(Stored(ids_[0])[0], 1013);
+  EXPECT_EQ(Stored(ids_[1])[0], 1013);
+}
+
+TEST_F(TrimmedSurfaceCut, ACornerCutGivesAThreeSidedPieceAndAFiveEdgedOne) {
+  GeometryBlob face = f7test::PlaneFace();
+  Blob line = f7test::Line({0.25f, -0.25f, 0}, {1.25f, 0.75f, 0});
+  Build(face, line);
+  ASSERT_EQ(status_, 0);
+  const int32_t* pieces[2] = {out_.data(), Second()};
+  int32_t trimmed = 0;
+  for (const int32_t* p : pieces) {
+    if (p[0] != 1002) continue;
+    ++trimmed;
+    EXPECT_EQ(OuterEdgeCount(p), 5);
+  }
+  EXPECT_EQ(trimmed, 1);
+}
+
+TEST_F(TrimmedSurfaceCut, AHoleGoesWithThePieceHoldingIt) {
+  GeometryBlob face = f7test::PlaneFace({PolygonLoop({0.1f, 0.4f, 0.1f, 0.6f, 0.3f, 0.6f, 0.3f, 0.4f})});
+  Blob line = f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0});
+  Write(face, line);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(stored_, 2);
+  const Blob a = Stored(ids_[0]), b = Stored(ids_[1]);
+  const Blob& holed = a[0] == 1002 ? a : b;
+  const Blob& plain = a[0] == 1002 ? b : a;
+  ASSERT_EQ(holed[0], 1002);
+  EXPECT_EQ(LoopCount(holed.data()), 2);
+  EXPECT_NE(plain[0], 1002);
+}
+
+TEST_F(TrimmedSurfaceCut, AClosedCurveInsideCutsAHole) {
+  GeometryBlob face = f7test::PlaneFace();
+  Blob circle = f7test::Circle({0.5f, 0.5f, 0}, 0.2f);
+  Write(face, circle);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(stored_, 2);
+  EXPECT_EQ(LoopCount(Stored(ids_[0]).data()), 2);
+  EXPECT_EQ(LoopCount(Stored(ids_[1]).data()), 1);
+}
+
+TEST_F(TrimmedSurfaceCut, FailuresStoreNothing) {
+  GeometryBlob plane = f7test::UnitPlane();
+  Blob line = f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0});
+  Write(plane, line);
+  EXPECT_EQ(status_, 1);
+  EXPECT_EQ(stored_, 0);
+  // From the outer loop into a hole: one crossing of the outer loop.
+  GeometryBlob face = f7test::PlaneFace({PolygonLoop({0.4f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f, 0.4f})});
+  Blob into = f7test::Line({0.5f, -0.5f, 0}, {0.5f, 0.5f, 0});
+  Write(face, into);
+  EXPECT_EQ(status_, 1);
+  EXPECT_EQ(stored_, 0);
+}
+
+TEST_F(TrimmedSurfaceCut, ARunEndAloneOnAHoleHasNoPartner) {
+  // Two members: up from the outer loop to the hole's bottom, then from a
+  // point off every loop up through the outer loop. The end on the hole is
+  // the only free end on its loop.
+  GeometryBlob face = f7test::PlaneFace({PolygonLoop({0.4f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f, 0.4f})});
+  Blob curve = f7test::Composite(
+      {f7test::Line({0.5f, -0.5f, 0}, {0.5f, 0.4f, 0}), f7test::Line({0.8f, 0.45f, 0}, {0.8f, 1.5f, 0})});
+  Write(face, curve);
+  EXPECT_EQ(status_, 1);
+  EXPECT_EQ(stored_, 0);
+}
+
+TEST_F(TrimmedSurfaceCut, AClosedCurveOnACylinderFaceCutsAHoleAndItsInside) {
+  GeometryBlob face = f7test::CylinderFace();
+  const Blob parent = f7test::ClosedCylinder().words;
+  Blob loop = f7test::OnSurface(PolygonLoop({0.3f, 0.3f, 0.3f, 0.6f, 0.6f, 0.6f, 0.6f, 0.3f}), parent);
+  Build(face, loop);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(out_[0], 1002);
+  EXPECT_EQ(LoopCount(out_.data()), 2);
+  EXPECT_NE(Second()[0], 0);
+}
+
+} // namespace
