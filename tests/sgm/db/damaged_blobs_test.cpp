@@ -22,32 +22,13 @@
 #include "sgm/kernel/typeeval/curve_blobs.h"
 #include "sgm/support/trim_loops.h"
 #include "sgm/support/trimmed_faces.h"
+#include "refit_blobs.h"
 #include "sgm_store.h"
 #include "support/page_edit.h"
 
 namespace {
 
 using namespace geomrec;
-
-// A bicubic Bezier patch as a NurbSurface of orders 4 x 4.
-std::vector<int32_t> bezierNurb(int32_t rational)
-{
-    const int32_t n = 4, k = 4, count = 8, xform = 0, company = 52054, convert = 0, capacity = 4000;
-    std::vector<float> pts, weights(16, 1), knots{0, 0, 0, 0, 1, 1, 1, 1};
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            pts.insert(pts.end(), {float(i), float(j), float((i - 1.5) * (j - 1.5)) / 4});
-    const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-    const double lo = 0, hi = 1, area = -1;
-    std::vector<int32_t> blob(capacity, 0);
-    int32_t st = 1;
-    GEO_BUILD_NURB_SURFACE_B(&n, &n, &k, &k, pts.data(), &rational, weights.data(), &count, knots.data(), &count,
-                             knots.data(), &lo, &hi, &lo, &hi, &xform, identity, &company, &convert, &capacity, &area,
-                             blob.data(), &st);
-    EXPECT_EQ(st, 0);
-    blob.resize(static_cast<size_t>(blob[1]));
-    return blob;
-}
 
 class DamagedBlobs : public SgmStore {
 protected:
@@ -64,8 +45,8 @@ protected:
     {
         SgmStore::SetUp();
         keep(2, curve(1, {}), f7test::NurbBlob(f7test::WavyCubic(7, true)));
-        keep(3, surface(2, {}), bezierNurb(1));
-        const f7test::GeometryBlob parent{bezierNurb(0)};
+        keep(3, surface(2, {}), refit_test::BezierNurb(1));
+        const f7test::GeometryBlob parent{refit_test::BezierNurb(0)};
         keep(3, surface(3, {}), f7test::TrimmedFace(parent, {f7test::PolygonLoop({0.1f, 0.1f, 0.9f, 0.1f, 0.9f, 0.9f})},
                                                      0, 0, 1, 0, 1, true)
                                     .words);

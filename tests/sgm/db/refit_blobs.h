@@ -2,12 +2,15 @@
 // Surfaces for the refit and stepping tests: a plane, a cylinder patch (its
 // generators along v, or along u when swapped) and a grid-form network
 // through samples of such a patch.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <vector>
 
 #include "../eval/eval_blobs.h"
+#include "sgm/builders/builders.h"
 #include "sgm/db/surface_refit.h"
 
 namespace refit_test {
@@ -55,6 +58,25 @@ inline V3 PowerPoint(const double* co, double s, double t) {
     for (int a = 0; a < 4; ++a)
       for (int b = 0; b < 4; ++b) p[k] += co[16 * k + 4 * a + b] * std::pow(t, a) * std::pow(s, b);
   return p;
+}
+
+// A bicubic Bezier patch as a NurbSurface of orders 4 x 4.
+inline Words BezierNurb(int32_t rational) {
+  const int32_t n = 4, k = 4, count = 8, xform = 0, company = 52054, convert = 0, capacity = 4000;
+  std::vector<float> pts, weights(16, 1), knots{0, 0, 0, 0, 1, 1, 1, 1};
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) pts.insert(pts.end(), {float(i), float(j), float((i - 1.5) * (j - 1.5)) / 4});
+  if (rational) weights[5] = 2;
+  const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  const double lo = 0, hi = 1, area = -1;
+  Words blob(capacity, 0);
+  int32_t st = 1;
+  GEO_BUILD_NURB_SURFACE_B(&n, &n, &k, &k, pts.data(), &rational, weights.data(), &count, knots.data(), &count,
+                           knots.data(), &lo, &hi, &lo, &hi, &xform, identity, &company, &convert, &capacity, &area,
+                           blob.data(), &st);
+  EXPECT_EQ(st, 0);
+  blob.resize(static_cast<size_t>(blob[1]));
+  return blob;
 }
 
 } // namespace refit_test

@@ -21,28 +21,10 @@
 
 namespace {
 
+using refit_test::BezierNurb;
 using refit_test::Cylinder;
 using refit_test::CylinderNetwork;
 using refit_test::Plane;
-
-// A bicubic Bezier patch as a NurbSurface of orders 4 x 4.
-Words BezierNurb(int32_t rational) {
-  const int32_t n = 4, k = 4, count = 8, xform = 0, company = 52054, convert = 0, capacity = 4000;
-  std::vector<float> pts, weights(16, 1), knots{0, 0, 0, 0, 1, 1, 1, 1};
-  for (int j = 0; j < 4; ++j)
-    for (int i = 0; i < 4; ++i) pts.insert(pts.end(), {float(i), float(j), float((i - 1.5) * (j - 1.5)) / 4});
-  if (rational) weights[5] = 2;
-  const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-  const double lo = 0, hi = 1, area = -1;
-  Words blob(capacity, 0);
-  int32_t st = 1;
-  GEO_BUILD_NURB_SURFACE_B(&n, &n, &k, &k, pts.data(), &rational, weights.data(), &count, knots.data(), &count,
-                           knots.data(), &lo, &hi, &lo, &hi, &xform, identity, &company, &convert, &capacity, &area,
-                           blob.data(), &st);
-  EXPECT_EQ(st, 0);
-  blob.resize(static_cast<size_t>(blob[1]));
-  return blob;
-}
 
 class SurfaceRefitTest : public ::testing::Test {
  protected:
