@@ -5,6 +5,7 @@
 
 #include "db/fa/ep/elem_props.h"
 #include "db/fem/node_queries.h"
+#include "femeval/geometry_blob.h"
 #include "fields/eval/field_eval_points.h"
 #include "fields/eval/table_lookup.h"
 #include "loadsbcs/femeval/elem_orientation.h"

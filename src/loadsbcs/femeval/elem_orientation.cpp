@@ -8,10 +8,10 @@
 #include "db/fem/element_table.h"
 #include "db/fem/node_queries.h"
 #include "db/pref/analysis_codes.h"
+#include "femeval/element_maps.h"
+#include "femeval/vector_frames.h"
 #include "fields/eval/field_eval_on_fem.h"
 #include "fields/eval/table_lookup.h"
-#include "loadsbcs/femeval/element_maps.h"
-#include "loadsbcs/femeval/vector_frames.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 
 namespace {
