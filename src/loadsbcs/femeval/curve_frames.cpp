@@ -1,5 +1,6 @@
 // Frames along geometric curves from the orientation of their property
 // region.
+// A field-given orientation is evaluated by the field evaluation, which calls nothing here.
 #include <cstring>
 #include <vector>
 

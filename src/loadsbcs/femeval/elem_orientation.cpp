@@ -1,3 +1,4 @@
+// Orientation vectors given as fields are evaluated by the field evaluation, which calls nothing here.
 #include "loadsbcs/femeval/elem_orientation.h"
 
 #include <cmath>
