@@ -13,7 +13,7 @@
 #include "db/util/btree_index.h"
 #include "db/util/persistent_segment.h"
 #include "db/util/table_class.h"
-#include "loadsbcs/topo_grid_fixture.h"
+#include "femeval/topo_grid_fixture.h"
 
 class FemFieldTest : public TopoGridDbTest {
 protected:

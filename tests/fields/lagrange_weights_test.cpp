@@ -8,11 +8,11 @@
 
 #include "db/fem/elem_topo_cache.h"
 #include "feak7/elements.h"
-#include "fields/femeval/element_lattice.h"
+#include "femeval/element_lattice.h"
+#include "femeval/element_maps.h"
+#include "femeval/topo_grid.h"
+#include "femeval/topo_grid_fixture.h"
 #include "fields/femeval/lagrange_weights.h"
-#include "loadsbcs/femeval/element_maps.h"
-#include "loadsbcs/femeval/topo_grid.h"
-#include "loadsbcs/topo_grid_fixture.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "fields/femeval/element_lattice.h"
+#include "femeval/element_lattice.h"
+#include "femeval/element_maps.h"
+#include "femeval/power_forms.h"
 #include "fields/femeval/param_inversion.h"
-#include "fields/femeval/power_forms.h"
 #include "fields/femeval/real_sort.h"
-#include "loadsbcs/femeval/element_maps.h"
 #include "sgm/kernel/fit/scaled_lu.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "db/fem/fem_create.h"
 #include "db/geometry/coord/coordinate_frames.h"
+#include "femeval/topo_grid.h"
+#include "femeval/topo_grid_fixture.h"
 #include "fields/femeval/element_bins.h"
 #include "fields/femeval/point_location.h"
-#include "loadsbcs/femeval/topo_grid.h"
-#include "loadsbcs/topo_grid_fixture.h"
 
 namespace {
 

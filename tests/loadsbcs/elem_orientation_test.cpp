@@ -9,10 +9,10 @@
 #include "db/fa/ep/phys_prop_region.h"
 #include "db/geometry/coord/coordinate_frames.h"
 #include "db/util/model_rows.h"
+#include "femeval/element_maps.h"
 #include "fields/fem_field_fixture.h"
 #include "loadsbcs/expect_near3.h"
 #include "loadsbcs/femeval/elem_orientation.h"
-#include "loadsbcs/femeval/element_maps.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "db/fem/elem_topo_cache.h"
 #include "db/fem/mesh_queries.h"
 #include "db/fem/node_queries.h"
+#include "femeval/element_maps.h"
 #include "fields/fem_field_fixture.h"
 #include "loadsbcs/expect_near3.h"
 #include "loadsbcs/femeval/elem_loc_params.h"
-#include "loadsbcs/femeval/element_maps.h"
 #include "loadsbcs/femeval/fem_locations.h"
 #include "utilities/memory/word_pool.h"
 

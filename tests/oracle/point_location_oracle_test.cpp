@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "db/fem/fem_create.h"
+#include "femeval/topo_grid.h"
+#include "femeval/topo_grid_fixture.h"
 #include "fields/femeval/point_location.h"
-#include "loadsbcs/femeval/topo_grid.h"
-#include "loadsbcs/topo_grid_fixture.h"
 
 namespace {
 

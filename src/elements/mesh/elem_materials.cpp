@@ -5,7 +5,7 @@
 #include "elements/mesh/mesh_utilities.h"
 
 #include "elements/missing/missing_nodes.h"
-#include "fields/eval/table_lookup.h"
+#include "femeval/int_search.h"
 #include "utilities/output/message_display.h"
 #include "utilities/util/array_sort.h"
 

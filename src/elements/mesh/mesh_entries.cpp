@@ -8,7 +8,7 @@
 #include "db/fem/sel_elem_types.h"
 #include "db/pref/analysis_codes.h"
 #include "feak7/elements.h"
-#include "fields/eval/table_lookup.h"
+#include "femeval/int_search.h"
 #include "sgm/builders/pool_words.h"
 #include "utilities/util/array_sort.h"
 

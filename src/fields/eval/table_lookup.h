@@ -1,7 +1,7 @@
 #pragma once
 // Lookups of table fields: a key among ascending values (0-based brackets),
 // the step of a dynamic field, a key along a table axis (1-based brackets
-// and the natural coordinate), and two array helpers.
+// and the natural coordinate), no-data removal and the complex form of a field.
 #include <cstdint>
 
 // Lookup cases.
@@ -35,12 +35,6 @@ int32_t FLD_TABLE_LOOKUP(const int32_t* n, const float* values, const float* key
 // axis(1..n) ascending; always 0.
 int32_t FLD_AXIS_BRACKET(int32_t* lo, int32_t* hi, float* xi, const float* key, const int32_t* option,
                          const float* axis, const int32_t* n);
-// The 1-based row whose first word is key, 0 when none.
-int32_t APP_BSEARCH_INT(const int32_t* key, const int32_t* table, const int32_t* stride, const int32_t* n);
-// The 1-based position of key in list(1..n), 0 when absent: a binary search
-// when sorted is non-zero, else the first match; 1 when found.
-int32_t APP_FIND_IN_LIST(const int32_t* list, const int32_t* n, const int32_t* key, const int32_t* sorted,
-                         int32_t* posOut);
 void APP_ZERO_NO_DATA(const int32_t* n, float* values);
 int32_t FLD_FIELD_COMPLEX_FORM(const int32_t* fieldId, int32_t* flag, int32_t* form, int32_t* variable);
 

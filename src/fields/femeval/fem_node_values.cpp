@@ -7,7 +7,7 @@
 #include "db/fa/field/field_lookup.h"
 #include "db/fa/field/field_value_records.h"
 #include "db/fa/lbc/lbc_fem_writers.h"
-#include "fields/eval/table_lookup.h"
+#include "femeval/int_search.h"
 #include "fields/femeval/fem_field_eval.h"
 #include "utilities/app/interrupt_poll.h"
 #include "sgm/builders/pool_words.h"

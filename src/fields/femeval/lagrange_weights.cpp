@@ -5,7 +5,7 @@
 
 #include "db/fem/elem_topo_cache.h"
 #include "feak7/elements.h"
-#include "loadsbcs/femeval/topo_grid.h"
+#include "femeval/topo_grid.h"
 #include "utilities/strings/text_utils.h"
 
 extern "C" {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "fields/femeval/power_forms.h"
+#include "femeval/power_forms.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/fit/scaled_lu.h"
 

@@ -1,10 +1,12 @@
 // Frames along geometric curves from the orientation of their property
 // region.
+// A field-given orientation is evaluated by the field evaluation, which calls nothing here.
 #include <cstring>
 #include <vector>
 
 #include "db/fa/ep/elem_props.h"
 #include "db/fem/node_queries.h"
+#include "femeval/geometry_blob.h"
 #include "fields/eval/field_eval_points.h"
 #include "fields/eval/table_lookup.h"
 #include "loadsbcs/femeval/elem_orientation.h"

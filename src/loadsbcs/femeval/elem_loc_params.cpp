@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "loadsbcs/femeval/element_maps.h"
+#include "femeval/element_maps.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Orientation vectors given as fields are evaluated by the field evaluation, which calls nothing here.
 #include "loadsbcs/femeval/elem_orientation.h"
 
 #include <cmath>
@@ -8,10 +9,10 @@
 #include "db/fem/element_table.h"
 #include "db/fem/node_queries.h"
 #include "db/pref/analysis_codes.h"
+#include "femeval/element_maps.h"
+#include "femeval/vector_frames.h"
 #include "fields/eval/field_eval_on_fem.h"
 #include "fields/eval/table_lookup.h"
-#include "loadsbcs/femeval/element_maps.h"
-#include "loadsbcs/femeval/vector_frames.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 
 namespace {

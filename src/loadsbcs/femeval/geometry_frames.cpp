@@ -8,7 +8,8 @@
 #include "db/fem/node_table.h"
 #include "db/util/maintenance.h"
 #include "feak7/exported_stubs.h"
-#include "fields/eval/table_lookup.h"
+#include "femeval/geometry_blob.h"
+#include "femeval/int_search.h"
 #include "loadsbcs/femeval/call_report.h"
 #include "loadsbcs/femeval/elem_loc_params.h"
 #include "pgm/kernel_surface_eval.h"
@@ -96,30 +97,6 @@ bool surfaceFrame(const int32_t* blob, bool face, float u, float v, float* point
 }  // namespace
 
 extern "C" {
-
-int32_t LBC_GET_GEOM_BLOB(const int32_t* kind, const int32_t* id, int64_t* blobIndex, int64_t* gridIndex) {
-  *blobIndex = 0;
-  *gridIndex = 0;
-  if (*kind < 2 || *kind > 4) return kLbcGeomKindInvalid;
-  int32_t words = 0, status = 0;
-  SgmDbGetBlobSize(*kind, *id, &words, &status);
-  if (status != 0) return status;
-  const int32_t noClear = 0;
-  if (MEM_ALLOC_WORDS(&words, &noClear, blobIndex) != 0) return kLbcGeomPool;
-  int32_t* blob = poolAt<int32_t>(*blobIndex);
-  if (*kind == 2)
-    SgmDbGetCurve(*id, words, blob, &status);
-  else if (*kind == 3)
-    SgmDbGetSurface(*id, words, blob, &status);
-  else
-    SgmDbGetSolid(*id, words, blob, &status);
-  if (status == 0 && *kind == 3) SRF_PARAM_GRID(blob, gridIndex, &status);
-  if (status != 0) {
-    MEM_FREE_WORDS(blobIndex);
-    MEM_FREE_WORDS(gridIndex);
-  }
-  return status;
-}
 
 int32_t LBC_ELEM_ENTITY_NODES(const int32_t* category, const int32_t* id, const int32_t* elemTypeCode,
                               const int32_t* subId, const int32_t* count, const int32_t* givenIds, int32_t* nodeCount,

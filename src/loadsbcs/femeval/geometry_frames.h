@@ -5,11 +5,9 @@
 // rows (9 reals): the first axis, the second, the third.
 #include <cstdint>
 
-inline constexpr int32_t kLbcGeomPool = 30001401;
 inline constexpr int32_t kLbcCurveFramesFailed = 30001428;
 inline constexpr int32_t kLbcSurfaceFramesFailed = 30001429;
 inline constexpr int32_t kLbcSolidFaceFramesFailed = 30001430;
-inline constexpr int32_t kLbcGeomKindInvalid = 30001436;
 
 // The orientation of frames along a curve from its property region:
 // rows 1 of the n frames hold the tangents; rows 2 and 3 are set from the
@@ -35,9 +33,6 @@ int32_t LBC_EVAL_FEM_ENTITIES(const int32_t* category, const int32_t* femType, c
 int32_t LBC_ELEM_ENTITY_NODES(const int32_t* category, const int32_t* id, const int32_t* elemTypeCode,
                               const int32_t* subId, const int32_t* count, const int32_t* givenIds, int32_t* nodeCount,
                               int32_t* nodeIds);
-// A curve (2), surface (3) or solid (4) blob in the word pool, with a
-// surface's sample grid; the caller frees both.
-int32_t LBC_GET_GEOM_BLOB(const int32_t* kind, const int32_t* id, int64_t* blobIndex, int64_t* gridIndex);
 // Parameters (3 a node) of the nodes on the blob: stored ones when the node
 // is associated with geometry of the kind, else its projection.
 int32_t LBC_NODE_GEOM_PARAMS(const int32_t* kind, const int32_t* blob, const int64_t* grid, const int32_t* nodeCount,

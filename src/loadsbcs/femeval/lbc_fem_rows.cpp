@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "db/fa/lbc/lbc_fem_writers.h"
-#include "loadsbcs/femeval/lbc_reports.h"
+#include "femeval/lbc_reports.h"
 #include "utilities/util/vector_math.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "db/fa/field/field_lookup.h"
+#include "femeval/lbc_reports.h"
 #include "fields/eval/field_eval_on_fem.h"
 #include "loadsbcs/femeval/elem_loc_params.h"
-#include "loadsbcs/femeval/lbc_reports.h"
 #include "utilities/output/message_display.h"
 #include "utilities/util/vector_math.h"
 

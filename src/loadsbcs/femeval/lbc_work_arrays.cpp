@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "loadsbcs/femeval/lbc_reports.h"
+#include "femeval/lbc_reports.h"
 #include "utilities/memory/tracked_alloc.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "db/fa/lbc/lbc_fem_region.h"
 #include "db/fa/lbc/lbc_fem_writers.h"
 #include "db/fa/lbc/lbc_variables.h"
+#include "femeval/target_types.h"
 #include "loadsbcs/femeval/call_report.h"
 #include "loadsbcs/femeval/lbc_work_arrays.h"
 #include "loadsbcs/femeval/region_fetch.h"
-#include "loadsbcs/femeval/target_types.h"
 #include "regions/femeval/region_entries.h"
 #include "utilities/output/message_display.h"
 

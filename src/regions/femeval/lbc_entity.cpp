@@ -5,7 +5,7 @@
 #include "db/fa/lbc/app_region_query.h"
 #include "db/fa/lbc/lbc.h"
 #include "db/fa/lbc/lbc_fem_writers.h"
-#include "loadsbcs/femeval/target_types.h"
+#include "femeval/target_types.h"
 #include "regions/femeval/app_exceptions.h"
 
 namespace {

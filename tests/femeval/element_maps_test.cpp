@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "db/fem/elem_topo_cache.h"
-#include "loadsbcs/femeval/element_maps.h"
-#include "loadsbcs/femeval/topo_grid.h"
-#include "loadsbcs/topo_grid_fixture.h"
+#include "femeval/element_maps.h"
+#include "femeval/topo_grid.h"
+#include "femeval/topo_grid_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "db/fem/element_table.h"
 #include "db/geometry/coord/coordinate_frames.h"
 #include "db/lbc_fixture.h"
-#include "loadsbcs/femeval/load_ordering.h"
+#include "femeval/load_ordering.h"
 #include "utilities/memory/word_pool.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "loadsbcs/femeval/target_types.h"
+#include "femeval/target_types.h"
 #include "regions/posted_messages.h"
 #include "regions/region_fixture.h"
 

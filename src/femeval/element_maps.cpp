@@ -1,14 +1,14 @@
 // Element maps from interpolation grids: Lagrange interpolants on the grid
 // abscissae expanded into power form (linear and quadratic), or the cubic
 // kernel's conversion from point values (cubic); evaluation and frames.
-#include "loadsbcs/femeval/element_maps.h"
+#include "femeval/element_maps.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "fields/femeval/element_lattice.h"
-#include "fields/femeval/power_forms.h"
-#include "loadsbcs/femeval/topo_grid.h"
+#include "femeval/element_lattice.h"
+#include "femeval/power_forms.h"
+#include "femeval/topo_grid.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "loadsbcs/femeval/vector_frames.h"
+#include "femeval/vector_frames.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "db/geometry/coord/coordinate_frames.h"
-#include "loadsbcs/femeval/lbc_reports.h"
+#include "femeval/lbc_reports.h"
 #include "sgm/eval/coord_frames.h"
 #include "utilities/memory/word_pool.h"
 #include "utilities/util/array_ops.h"

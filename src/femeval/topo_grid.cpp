@@ -1,13 +1,13 @@
 // Topology grid descriptions, cached per process for at most 100 topologies
 // of the database, and the transfinite filling of an entity's grid.
-#include "loadsbcs/femeval/topo_grid.h"
+#include "femeval/topo_grid.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "db/fem/elem_topo_cache.h"
-#include "fields/eval/table_lookup.h"
-#include "fields/femeval/element_lattice.h"
+#include "femeval/element_lattice.h"
+#include "femeval/int_search.h"
 
 namespace {
 

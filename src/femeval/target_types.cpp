@@ -1,4 +1,4 @@
-#include "loadsbcs/femeval/target_types.h"
+#include "femeval/target_types.h"
 
 #include <cstring>
 #include <string>

@@ -9,7 +9,7 @@
 
 #include "db/geometry/coord/coordinate_frames.h"
 #include "db/model_db_fixture.h"
-#include "loadsbcs/femeval/vector_frames.h"
+#include "femeval/vector_frames.h"
 #include "utilities/memory/word_pool.h"
 #include "utilities/util/array_ops.h"
 

@@ -1,10 +1,10 @@
-#include "loadsbcs/femeval/load_ordering.h"
+#include "femeval/load_ordering.h"
 
 #include <cstring>
 
 #include "db/fa/lbc/lbc.h"
 #include "db/fem/element_table.h"
-#include "loadsbcs/femeval/lbc_reports.h"
+#include "femeval/lbc_reports.h"
 #include "utilities/memory/word_pool.h"
 #include "utilities/util/array_sort.h"
 

@@ -1,4 +1,4 @@
-#include "loadsbcs/femeval/lbc_reports.h"
+#include "femeval/lbc_reports.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Position tables of the full elements: entry i + p j + p^2 k is the node
 // number of the lattice point (i, j, k).
-#include "fields/femeval/element_lattice.h"
+#include "femeval/element_lattice.h"
 
 #include "utilities/util/nice_range.h"
 

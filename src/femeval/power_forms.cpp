@@ -1,6 +1,6 @@
 // Power-form evaluators of cubic segments, patches and hyperpatches, summed
 // in double precision.
-#include "fields/femeval/power_forms.h"
+#include "femeval/power_forms.h"
 
 namespace {
 
