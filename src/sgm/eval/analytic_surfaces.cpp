@@ -180,7 +180,9 @@ void SgmEvalTorusDbl(const int32_t* tail, double u, double v, int32_t request, f
     copyOut(l, request, result);
 }
 
-void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
+// Scalar loads: a paired load of a Pu or Pv just stored a double at a time
+// would wait for the stores to drain.
+[[gnu::optimize("no-tree-slp-vectorize")]] void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
                             double* result, int32_t* status)
 {
     *status = 0;
@@ -243,7 +245,9 @@ void SgmEvalPlacedConeDbl(const int32_t* tail, double u, double v, int32_t reque
     }
 }
 
-void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+// Scalar loads: a paired load of a Pu or Pv just stored a double at a time
+// would wait for the stores to drain.
+[[gnu::optimize("no-tree-slp-vectorize")]] void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
                            int32_t* status)
 {
     *status = 0;

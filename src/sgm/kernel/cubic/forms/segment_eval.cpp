@@ -17,37 +17,42 @@ int RowsFor(int32_t r) { return (r >= 1 && r <= 4) ? r : 5; }
 enum class Basis { Hermite, Bernstein, Power };
 
 template <Basis kind>
-void FillBasis(double t, int32_t r, double* basis) {
+void Table(double t, cubic_basis::Rows& rows) {
   if constexpr (kind == Basis::Hermite)
-    HERMITE_BASIS_DBL(&t, &r, basis);
+    cubic_basis::Hermite(t, rows);
   else if constexpr (kind == Basis::Bernstein)
-    BERNSTEIN_BASIS_DBL(&t, &r, basis);
+    cubic_basis::Bernstein(t, rows);
   else
-    POWER_BASIS_DBL(&t, &r, basis);
+    cubic_basis::Power(t, rows);
 }
 
 // The shared body of both evaluator families: count coordinates, one 4-value
-// block each, values and derivatives up to min(order, 3) into out.
-template <Basis kind, class Out>
+// block each, values and derivatives up to min(order, 3) into out. The basis
+// table is the one the basis entries fill, read in place; a count known at
+// compile time (kCount) lets the loops unroll, as the evaluators run per
+// sample.
+template <Basis kind, class Out, int32_t kCount = 0>
 void EvalSegment(int32_t count, const float* c, double t, int32_t order, Out* out) {
-  const int32_t rows = std::clamp(order + 1, 2, 4);
-  double basis[16];
-  FillBasis<kind>(t, rows, basis);
+  if constexpr (kCount > 0) count = kCount;
+  cubic_basis::Rows basis;
+  Table<kind>(t, basis);
   const int32_t top = std::clamp(order, 0, 3);
-  for (int32_t i = 0; i < count; ++i)
-    for (int32_t r = 0; r <= top; ++r) {
+  for (int32_t r = 0; r <= top; ++r)
+#pragma GCC unroll 3
+    for (int32_t i = 0; i < count; ++i) {
       double sum = 0;
-      for (int j = 0; j < 4; ++j) sum += basis[4 * r + (kind == Basis::Power ? 3 - j : j)] * c[4 * i + j];
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) sum += basis[r][kind == Basis::Power ? 3 - j : j] * c[4 * i + j];
       out[r * count + i] = static_cast<Out>(sum);
     }
 }
 
 // The clamped single-precision family; NaN passes unchanged.
-template <Basis kind>
+template <Basis kind, int32_t kCount = 0>
 void EvalClamped(int32_t count, const float* c, float t, int32_t order, float* out) {
   if (t > 1) t = 1;
   if (t < 0) t = 0;
-  EvalSegment<kind>(count, c, t, order, out);
+  EvalSegment<kind, float, kCount>(count, c, t, order, out);
 }
 
 } // namespace
@@ -76,26 +81,26 @@ void HERMITE_EVAL(const int32_t* count, const float* c, const double* t, const i
   EvalSegment<Basis::Hermite>(*count, c, *t, *order, out);
 }
 void HERMITE_EVAL_2(const float* c, const double* t, const int32_t* order, double* out) {
-  EvalSegment<Basis::Bernstein>(3, c, *t, *order, out);
+  EvalSegment<Basis::Bernstein, double, 3>(3, c, *t, *order, out);
 }
 void HERMITE_EVAL_3(const float* c, const double* t, const int32_t* order, double* out) {
-  EvalSegment<Basis::Power>(3, c, *t, *order, out);
+  EvalSegment<Basis::Power, double, 3>(3, c, *t, *order, out);
 }
 void HERMITE_EVAL_4(const float* c, const double* t, const int32_t* order, double* out) {
-  EvalSegment<Basis::Hermite>(3, c, *t, *order, out);
+  EvalSegment<Basis::Hermite, double, 3>(3, c, *t, *order, out);
 }
 
 void HERMITE_CRV_EVAL(const float* c, const float* t, const int32_t* order, float* out) {
-  EvalClamped<Basis::Hermite>(3, c, *t, *order, out);
+  EvalClamped<Basis::Hermite, 3>(3, c, *t, *order, out);
 }
 void HERMITE_CRV_EVAL_1(const int32_t* count, const float* c, const float* t, const int32_t* order, float* out) {
   EvalClamped<Basis::Hermite>(*count, c, *t, *order, out);
 }
 void HERMITE_CRV_EVAL_2(const float* c, const float* t, const int32_t* order, float* out) {
-  EvalClamped<Basis::Bernstein>(3, c, *t, *order, out);
+  EvalClamped<Basis::Bernstein, 3>(3, c, *t, *order, out);
 }
 void HERMITE_CRV_EVAL_3(const float* c, const float* t, const int32_t* order, float* out) {
-  EvalSegment<Basis::Power>(3, c, *t, *order, out);
+  EvalSegment<Basis::Power, float, 3>(3, c, *t, *order, out);
 }
 
 void GEO_HERMITE_EVAL(const float* c, const float* tp, const int32_t* n, float* out) {
