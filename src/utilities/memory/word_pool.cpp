@@ -15,7 +15,9 @@ constexpr int64_t kInt32Max = 2147483647;
 struct WordPoolState {
     // Only the address matters: every index is relative to it.
     alignas(16) int32_t base[4] = {};
-    // Requests still to be refused (tests of the refusal paths).
+    // Requests still to be granted, then still to be refused (tests of the
+    // refusal paths).
+    int32_t grant = 0;
     int32_t refuse = 0;
 };
 
@@ -63,7 +65,9 @@ int32_t allocateInto(int32_t n, int64_t elementBytes, int32_t zero, int64_t* ind
     int32_t bytes = byteCount(n, elementBytes);
     if (bytes == 0)
         return 1;
-    if (state.refuse > 0) {
+    if (state.grant > 0) {
+        --state.grant;
+    } else if (state.refuse > 0) {
         --state.refuse;
         return 1;
     }
@@ -196,7 +200,18 @@ int64_t MEM_WORD_INDEX(const void* address)
 
 void MemWordPoolRefuseNext(int32_t n)
 {
+    MemWordPoolRefuseAfter(0, n);
+}
+
+void MemWordPoolRefuseAfter(int32_t granted, int32_t n)
+{
     state.refuse = n > 0 ? n : 0;
+    state.grant = state.refuse > 0 && granted > 0 ? granted : 0;
+}
+
+int32_t MemWordPoolRefusalsLeft()
+{
+    return state.refuse;
 }
 
 void* mempoolbase()

@@ -21,6 +21,10 @@ void MEM_FREE_ALIGNED_DOUBLES(int64_t* index);
 // Tests: the next n allocations of the by-reference entries are refused
 // (status 1, index 0); 0 ends the refusals.
 void MemWordPoolRefuseNext(int32_t n);
+// Tests: the next `granted` allocations go through, then n are refused.
+void MemWordPoolRefuseAfter(int32_t granted, int32_t n);
+// Tests: refusals not yet made.
+int32_t MemWordPoolRefusalsLeft();
 
 // Word index of a 4-byte value, -1 for a null address.
 int64_t MEM_WORD_INDEX(const void* address);

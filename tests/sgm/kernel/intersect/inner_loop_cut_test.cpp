@@ -3,6 +3,7 @@
 // append of the unpacked tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "sgm/db/stored_blobs.h"
@@ -82,6 +83,32 @@ TEST_F(InnerLoopCut, OldHolesGoToThePieceHoldingThem) {
   const Blob holed = Stored(ids_[0]), inside = Stored(ids_[1]);
   EXPECT_EQ(LoopCount(holed.data()), 3); // outer, the curve, the far hole
   EXPECT_EQ(LoopCount(inside.data()), 2); // the curve, the hole within it
+}
+
+TEST_F(InnerLoopCut, ARefusedWorkBlockFailsTheCutAndLosesNoHole) {
+  // Each pass refuses one more word-pool request further on, the loop
+  // append's block among them: the cut fails, or gives both pieces with
+  // the curve and every old hole among their loops.
+  const auto within = PolygonLoop({0.45f, 0.45f, 0.45f, 0.55f, 0.55f, 0.55f, 0.55f, 0.45f});
+  const auto beyond = PolygonLoop({0.05f, 0.05f, 0.05f, 0.15f, 0.15f, 0.15f, 0.15f, 0.05f});
+  int32_t failed = 0;
+  for (int32_t granted = 0; granted < 500; ++granted) {
+    GeometryBlob face = f7test::PlaneFace({within, beyond});
+    Blob circle = f7test::Circle({0.5f, 0.5f, 0}, 0.25f);
+    std::fill(out_.begin(), out_.end(), 0);
+    MemWordPoolRefuseAfter(granted, 1);
+    Build(face, circle);
+    const bool refused = MemWordPoolRefusalsLeft() == 0;
+    MemWordPoolRefuseNext(0);
+    if (!refused) break;
+    if (status_ != 0) {
+      EXPECT_EQ(status_, 1) << granted;
+      ++failed;
+      continue;
+    }
+    EXPECT_EQ(LoopCount(out_.data()) + LoopCount(Second()), 5) << granted;
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST(LoopAppend, ARowIsAddedUnderTheNewLeadingDimension) {

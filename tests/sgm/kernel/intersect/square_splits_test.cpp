@@ -279,6 +279,36 @@ TEST_F(SeamSplit, AnImageWithNoneOrThreeRunsEndingOnTheSeamStoresNothing) {
   }
 }
 
+TEST_F(SeamSplit, AnImageJumpingAcrossTheSeamGivesThreeStoredPieces) {
+  // From the side v = 0 to the seam at u = 1, on from u = 0 to the side v = 1.
+  Blob surface = f7test::ClosedCylinder().words;
+  std::vector<float> segs = f7test::Polyline({0.5f, 0, 1, 0.5f});
+  const std::vector<float> on = f7test::Polyline({0, 0.5f, 0.5f, 1});
+  segs.insert(segs.end(), on.begin(), on.end());
+  std::vector<float> scratch(segs.size());
+  segs.resize(segs.size() + 12 * 50, 0);
+  std::vector<int32_t> runs = {1, 1};
+  Blob out(20000, 0);
+  int32_t ids[3] = {0, 0, 0}, options[4] = {0, 0, 1, 0}, stored = -1, status = -1;
+  const int32_t a = 4, b = 2, nseg = 2, nrun = 2, orientation = 0, cu = 1, cv = 0;
+  const float tol = 0.005f;
+  TRIMSRF_SEAM_SPLIT(ids, options, surface.data(), &tol, &a, &b, &nseg, &nrun, runs.data(), &orientation, &cu, &cv,
+                     segs.data(), scratch.data(), &stored, out.data(), &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(stored, 3);
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[1], ids[2]);
+  EXPECT_NE(ids[0], ids[2]);
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_NE(ids[k], 0) << k;
+    const Blob piece = Stored(ids[k]);
+    // The piece between the runs walks both sides; each corner piece one.
+    EXPECT_EQ(piece[0], 1002) << k;
+    EXPECT_EQ(f7test::LoopCount(piece.data()), 1) << k;
+    EXPECT_EQ(f7test::OuterEdgeCount(piece.data()), k == 0 ? 6 : 3) << k;
+  }
+}
+
 TEST(RunsChain, RunsAreChainedFromTheSide) {
   // Three runs of a closed image out of order, the middle one backwards.
   const auto r1 = f7test::Polyline({0.5f, 0.5f, 1, 0.5f});

@@ -73,6 +73,40 @@ TEST_F(TrimmedSurfaceCut, ACornerCutGivesAThreeSidedPieceAndAFiveEdgedOne) {
   EXPECT_EQ(trimmed, 1);
 }
 
+TEST_F(TrimmedSurfaceCut, AThreeSidedPieceWhoseSubSurfaceFailsIsTrimmedWithThreeEdges) {
+  // Each pass refuses one more word-pool request further on; a cut that
+  // still succeeds gives the corner as a sub-surface or, when its
+  // sub-surface could not be built, as a trimmed surface of its three
+  // edges (no point edge left), beside the five-edged piece.
+  bool trimmedCorner = false;
+  for (int32_t granted = 0; granted < 500; ++granted) {
+    GeometryBlob face = f7test::PlaneFace();
+    Blob line = f7test::Line({0.25f, -0.25f, 0}, {1.25f, 0.75f, 0});
+    MemWordPoolRefuseAfter(granted, 1);
+    Build(face, line);
+    const bool refused = MemWordPoolRefusalsLeft() == 0;
+    MemWordPoolRefuseNext(0);
+    if (!refused) break;
+    if (status_ != 0) continue;
+    int32_t five = 0, corner = 0;
+    const int32_t* pieces[2] = {out_.data(), Second()};
+    for (const int32_t* p : pieces) {
+      if (p[0] != 1002) {
+        ++corner;
+      } else if (OuterEdgeCount(p) == 5) {
+        ++five;
+      } else {
+        EXPECT_EQ(OuterEdgeCount(p), 3) << granted;
+        ++corner;
+        trimmedCorner = true;
+      }
+    }
+    EXPECT_EQ(five, 1) << granted;
+    EXPECT_EQ(corner, 1) << granted;
+  }
+  EXPECT_TRUE(trimmedCorner);
+}
+
 TEST_F(TrimmedSurfaceCut, AHoleGoesWithThePieceHoldingIt) {
   GeometryBlob face = f7test::PlaneFace({PolygonLoop({0.1f, 0.4f, 0.1f, 0.6f, 0.3f, 0.6f, 0.3f, 0.4f})});
   Blob line = f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0});
