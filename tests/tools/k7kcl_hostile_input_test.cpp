@@ -78,6 +78,19 @@ TEST(K7kclHostileInput, AUserInterfaceLineInAFileCompiledIntoALibraryIsRefusedOn
     EXPECT_FALSE(readFileText(dir.file("lib.klb")).empty()) << "the function before it is kept";
 }
 
+TEST(K7kclHostileInput, AVirtualStringGrownPastItsBoundIsAStorageError)
+{
+    TempDir dir;
+    // 8 characters doubled 21 times pass 16,777,215.
+    const std::string script = dir.write("s.kcl", "STRING s[VIRTUAL]\nINTEGER i\ns = \"xxxxxxxx\"\n"
+                                                  "FOR (i = 1 TO 30)\ns = s // s\nEND FOR\n!echo `i`\n");
+    const K7importRun run = RunBuiltTool("k7kcl", dir, {script});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(occurrences(run.err, "(KCL) "), 1u) << run.err;
+    EXPECT_EQ(occurrences(run.err, "(KCL) Virtual string length out of range"), 1u) << run.err;
+    EXPECT_NE(run.out.find("echo 21\n"), std::string::npos) << "the run stops at the refused growth\n" << run.out;
+}
+
 // Stores value at offset of the stored record of the function named name
 // (its 64-byte name field, the last one in the file).
 void damageRecord(const std::string& path, const std::string& name, size_t offset, int32_t value)
