@@ -161,6 +161,12 @@ TEST_F(PicklistParse, ARangeThatCannotFitIsRefusedAtOnce)
     EXPECT_EQ(read("1:10000").size(), 10000u);
 }
 
+TEST_F(PicklistParse, AWholeKindRangeWithoutAModelDatabaseEnumeratesNothing)
+{
+    for (const char* text : {"Seam 1:#", "Connector 1:#"})
+        EXPECT_EQ(read(text), Items{}) << text;
+}
+
 TEST_F(PicklistParse, RunawayExpansionsStopAtTheHeapLimit)
 {
     lpstate().heapLimit = uint64_t{1} << 20;
