@@ -1363,8 +1363,9 @@ void verifyMemory(int32_t point);
         int32_t i;
         float r;
     };
-    Slot values[kFusedDepth];
-    Slot* top = values - 1;
+    // values[0] stays below the first entry, so that top always points into the array.
+    Slot values[kFusedDepth + 1];
+    Slot* top = values;
     const SmDecodedOp* const end = ops + ops->expressionOps;
     for (const SmDecodedOp* o = ops; o < end; ++o) {
         switch (o->typed) {
@@ -1442,8 +1443,8 @@ FusedEntry* expression(const SmExecState& e, const SmDecodedOp* ops, FusedEntry*
         float r;
         bool integer;
     };
-    Operand values[kFusedDepth];
-    Operand* top = values - 1;
+    Operand values[kFusedDepth + 1];
+    Operand* top = values;
     const SmDecodedOp* const end = ops + ops->expressionOps;
     for (const SmDecodedOp* o = ops; o < end; ++o) {
         switch (o->node) {
