@@ -163,8 +163,10 @@ TEST_F(PicklistParse, ARangeThatCannotFitIsRefusedAtOnce)
 
 TEST_F(PicklistParse, AWholeKindRangeWithoutAModelDatabaseEnumeratesNothing)
 {
-    for (const char* text : {"Seam 1:#", "Connector 1:#"})
+    for (const char* text : {"Seam 1:#", "Connector 1:#", "Coord 1:#"})
         EXPECT_EQ(read(text), Items{}) << text;
+    // No frame: the highest label is 0, so the range runs down to it.
+    EXPECT_EQ(read("Coord 2:#").size(), 3u);
 }
 
 TEST_F(PicklistParse, RunawayExpansionsStopAtTheHeapLimit)
