@@ -52,6 +52,10 @@ typedef struct LpContext {
         LpNode* cell;
         LpNode** tail;
     } cursor;
+    /* The heap's own book: bytes of all its chunks, held against the limit,
+     * and bytes handed out of them. */
+    uint64_t heapHeld;
+    uint64_t heapUsed;
 } LpContext;
 
 /* ---- Contexts and heap ------------------------------------------------ */
@@ -63,8 +67,8 @@ LpContext* LpEvalContextNew(void);
 LpContext* LpCurrentContext(void);
 void LpSetCurrentContext(LpContext* context);
 /* bytes brought up to a multiple of 8 (0 takes 8), from the first chunk
- * with room or a new chunk at the head of the chain; 14000001 when memory
- * runs out or the context's heap would pass its limit. */
+ * with room among the newest few or a new chunk at the head of the chain;
+ * 14000001 when memory runs out or the context's heap would pass its limit. */
 int32_t LpGetHeapSpace(LpContext* context, int32_t bytes, void** address);
 /* Frees nothing: -1 when the context's chunkSize is not positive, else 0. */
 int32_t LpaReturnHeapSpace(LpContext* context, void* address);

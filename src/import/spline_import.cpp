@@ -119,7 +119,56 @@ EndPoints ReadEnds(IFMSplineCurve* curve)
     return ends;
 }
 
+int CallerId(IFMSplineCurve* curve)
+{
+    int id = 0;
+    curve->GetId(&id);
+    return id;
+}
+
+// A spline the builders must not see: logged with what names it, and the
+// item is not stored.
+bool Refused(const char* fault, CMessage& log, const char* item, int id)
+{
+    if (!fault)
+        return false;
+    log << "Error in creating " << item << " " << id << ": " << fault << std::endl;
+    return true;
+}
+
+bool RefusedSpline(const ImportSpline& s, CMessage& log, const char* item, int id)
+{
+    return Refused(ImportSplineFault(s.n, s.k, s.knots.data(), s.weights.data(), s.n), log, item, id);
+}
+
+bool FinitePoints(const std::vector<float>& points)
+{
+    return std::all_of(points.begin(), points.end(), [](float x) { return std::isfinite(x); });
+}
+
 } // namespace
+
+const char* ImportSplineFault(int32_t n, int32_t k, const float* knots, const float* weights, int32_t weightCount)
+{
+    if (n < 1)
+        return "no control points";
+    if (k < 1 || k > n)
+        return "order outside 1 to the point count";
+    const int32_t count = n + k;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (!std::isfinite(knots[i]))
+            return "knot not a finite number";
+        if (i > 0 && knots[i] < knots[i - 1])
+            return "knots out of order";
+    }
+    if (!(knots[count - 1] > knots[0]))
+        return "knots span no parameter range";
+    for (int32_t i = 0; i < weightCount; ++i)
+        if (!(std::isfinite(weights[i]) && weights[i] > 0.0f))
+            return "weight not a positive finite number";
+    return nullptr;
+}
 
 ImportSpline ReadImportSpline(IFMSplineCurve* curve, CMessage& log)
 {
@@ -221,6 +270,11 @@ bool BuildImportSplineBlob(ImportSpline& s, std::vector<int32_t>& blob)
 unsigned int CFMSplineCurve::ExportSplineCurves(IFMFeaModel*, CMessage& log)
 {
     ImportSpline spline = ReadImportSpline(this, log);
+    // No points at all is the builder's own refusal, below.
+    if ((spline.n > 0 && RefusedSpline(spline, log, "Spline Curve", CallerId(this))) ||
+        Refused(FinitePoints(spline.points) ? nullptr : "control point not a finite number", log, "Spline Curve",
+                CallerId(this)))
+        return 0;
     std::vector<int32_t> blob;
     if (!BuildImportSplineBlob(spline, blob))
     {
@@ -353,6 +407,21 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
     }
     GetNumTrimCurves(&rawM);
     const int32_t m = ImportCount(rawM, where, "Trim Curves", log);
+    int surfaceId = 0;
+    GetId(&surfaceId);
+    // An empty net is the builder's own refusal, without a call.
+    if (nu < 1 || nv < 1)
+    {
+        log << "Error in creating the Closed Surfaces. " << std::endl;
+        return 0;
+    }
+    const char* fault = ImportSplineFault(nu, ku, uKnots.data(), weights.data(), static_cast<int32_t>(net));
+    if (!fault)
+        fault = ImportSplineFault(nv, kv, vKnots.data(), weights.data(), 0);
+    if (!fault && !FinitePoints(points))
+        fault = "control point not a finite number";
+    if (Refused(fault, log, "NURBS Surface", surfaceId))
+        return 0;
 
     // Room for the converted form or, failing that, the 1001 form.
     const int32_t rational = 1, xform = 0, convert = 1, company = kCompanyFromCaller;
@@ -392,6 +461,16 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
     {
         log << "Error in creating Spline Curve" << std::endl;
         return 0;
+    }
+    // Every trimming curve is checked before anything is built.
+    for (IFMSplineCurve* curve : curves)
+    {
+        const ImportSpline spline = ReadImportSpline(curve, log);
+        if (RefusedSpline(spline, log, "trimming curve", CallerId(curve)))
+        {
+            log << "Error in creating NURBS Surface " << surfaceId << ": a trimming curve is refused" << std::endl;
+            return 0;
+        }
     }
     std::vector<int> loopSizes(m, 0);
     const unsigned int loops = FindTrimCurveLoops(m, loopSizes.data(), curves.data());

@@ -201,6 +201,7 @@ struct SmInputLevel {
     int32_t lineCount;
     char fileName[256];
     int32_t flags;
+    int32_t lineSoFar; // a file line longer than one read: the characters read of it before
 };
 constexpr int32_t SmInputLevels = 10;
 

@@ -16,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -251,6 +252,93 @@ TEST(SplineCurveExportTest, NegativeCountIsLoggedAndNothingStored)
     EXPECT_TRUE(out.has("Error in creating Spline Curve")) << out.text();
     EXPECT_TRUE(db.writes.empty());
     EXPECT_EQ(curve.label, 0);
+}
+
+// What a hostile reader may hand in is refused before any builder runs, with
+// a log line naming the item; the next item is imported as usual.
+TEST(SplineCurveExportTest, ACurveTheBuilderMustNotSeeIsRefusedByName)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(SplineItem&);
+        const char* line;
+    };
+    const Case cases[] = {
+        // The reader hands in as many knots as the order it reports asks.
+        {"order above the point count", [](SplineItem& c) { c.k = 5, c.knots.resize(9, 1.0f); },
+         "Error in creating Spline Curve 1: order outside 1 to the point count"},
+        {"order 0", [](SplineItem& c) { c.k = 0, c.knots.resize(4); }, "Error in creating Spline Curve 1: order outside 1 to the point count"},
+        {"knots out of order", [](SplineItem& c) { std::swap(c.knots[1], c.knots[3]); },
+         "Error in creating Spline Curve 1: knots out of order"},
+        {"a knot that is not a number", [](SplineItem& c) { c.knots[2] = std::numeric_limits<float>::quiet_NaN(); },
+         "Error in creating Spline Curve 1: knot not a finite number"},
+        {"knots that span nothing", [](SplineItem& c) { std::fill(c.knots.begin(), c.knots.end(), 0.5f); },
+         "Error in creating Spline Curve 1: knots span no parameter range"},
+        {"a zero weight", [](SplineItem& c) { c.weights[1] = 0.0f; },
+         "Error in creating Spline Curve 1: weight not a positive finite number"},
+        {"a point that is not a number", [](SplineItem& c) { c.points[2][1] = std::numeric_limits<double>::infinity(); },
+         "Error in creating Spline Curve 1: control point not a finite number"},
+    };
+    for (const Case& c : cases)
+    {
+        FakeGeometryDb db;
+        SplineItem bad({{0, 0}, {1, 0}, {2, 1}, {3, 1}}, 2), good({{0, 0}, {1, 1}});
+        c.damage(bad);
+        TestLog out;
+        EXPECT_EQ(bad.ExportSplineCurves(nullptr, out.log), 0u);
+        EXPECT_TRUE(out.has(c.line)) << c.what << "\n" << out.text();
+        EXPECT_TRUE(db.curveCounts.empty()) << c.what << ": no builder ran";
+        EXPECT_TRUE(db.writes.empty()) << c.what;
+        EXPECT_EQ(bad.label, 0) << c.what;
+        EXPECT_EQ(good.ExportSplineCurves(nullptr, out.log), 0u);
+        EXPECT_EQ(db.writes.size(), 1u) << c.what << ": the next curve is stored";
+    }
+}
+
+TEST(NurbSurfaceExportTest, ASurfaceOrTrimmingCurveTheBuilderMustNotSeeIsRefusedByName)
+{
+    struct DecreasingV : SurfaceItem
+    {
+        using SurfaceItem::SurfaceItem;
+        unsigned int GetVKnots(float* t) override
+        {
+            for (int i = 0; i < nv + kv; ++i)
+                t[i] = float(nv + kv - i);
+            return 0;
+        }
+    };
+    {
+        FakeGeometryDb db;
+        SurfaceItem high(3, 3);
+        high.ku = 4; // order above the 3 points
+        DecreasingV backwards(4, 4);
+        TestLog out;
+        EXPECT_EQ(high.ExportNurbSurfaces(nullptr, out.log), 0u);
+        EXPECT_EQ(backwards.ExportNurbSurfaces(nullptr, out.log), 0u);
+        EXPECT_TRUE(out.has("Error in creating NURBS Surface 7: order outside 1 to the point count")) << out.text();
+        EXPECT_TRUE(out.has("Error in creating NURBS Surface 7: knots out of order")) << out.text();
+        EXPECT_TRUE(db.writes.empty());
+        SurfaceItem fine(4, 4);
+        EXPECT_EQ(fine.ExportNurbSurfaces(nullptr, out.log), 0u);
+        EXPECT_EQ(db.writes.size(), 1u) << "the next surface is stored";
+    }
+    {
+        FakeGeometryDb db;
+        SurfaceItem surface(4, 4);
+        std::vector<SplineItem> outer = Square(0.0, 1.0);
+        outer[2].k = 3; // above its 2 points
+        for (SplineItem& c : outer)
+            surface.trims.push_back(&c);
+        TestLog out;
+        EXPECT_EQ(surface.ExportNurbSurfaces(nullptr, out.log), 0u);
+        EXPECT_TRUE(out.has("Error in creating trimming curve 1: order outside 1 to the point count")) << out.text();
+        EXPECT_TRUE(out.has("Error in creating NURBS Surface 7: a trimming curve is refused")) << out.text();
+        EXPECT_TRUE(db.curveCounts.empty());
+        EXPECT_TRUE(db.trimmed.empty());
+        EXPECT_TRUE(db.writes.empty());
+        EXPECT_EQ(surface.label, 0);
+    }
 }
 
 TEST(NurbSurfaceExportTest, LargeUntrimmedNetIsStored)

@@ -148,6 +148,27 @@ TEST_F(PicklistParse, NestingLimits)
     EXPECT_EQ(read(repeats.substr(2) + "x" + std::string(49, ')')), Items{"x"});
 }
 
+TEST_F(PicklistParse, ARangeThatCannotFitIsRefusedAtOnce)
+{
+    lpstate().heapLimit = uint64_t{1} << 20;
+    for (const char* text : {"Point 1:100000", "Node 100000:1", "1:100000", "Point 1:2000000000:3"}) {
+        const uint64_t before = lpstate().current->heapUsed;
+        EXPECT_EQ(failure(text), 14000001) << text;
+        EXPECT_LT(lpstate().current->heapUsed - before, 1024u) << text << ": nothing past the first item was made";
+    }
+    // What fits is expanded whole.
+    EXPECT_EQ(read("Point 1:1000").size(), 1000u);
+    EXPECT_EQ(read("1:10000").size(), 10000u);
+}
+
+TEST_F(PicklistParse, AWholeKindRangeWithoutAModelDatabaseEnumeratesNothing)
+{
+    for (const char* text : {"Seam 1:#", "Connector 1:#", "Coord 1:#"})
+        EXPECT_EQ(read(text), Items{}) << text;
+    // No frame: the highest label is 0, so the range runs down to it.
+    EXPECT_EQ(read("Coord 2:#").size(), 3u);
+}
+
 TEST_F(PicklistParse, RunawayExpansionsStopAtTheHeapLimit)
 {
     lpstate().heapLimit = uint64_t{1} << 20;

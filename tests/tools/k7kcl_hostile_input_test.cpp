@@ -29,6 +29,7 @@ struct Case {
     const char* what;
     std::string script;
     const char* error;
+    const char* place = "s.kcl, Line: ";
 };
 
 TEST(K7kclHostileInput, AFaultyLineIsReportedOnceAndTheRunEndsWithOne)
@@ -45,6 +46,12 @@ TEST(K7kclHostileInput, AFaultyLineIsReportedOnceAndTheRunEndsWithOne)
         {"a 32-character name in a statement", kLongName + " = 1\n", "(KCL) Name too long"},
         {"a 32-character label after BREAK", "WHILE (TRUE)\nBREAK " + kLongName + "\nEND WHILE\n",
          "(KCL) Unknown block label"},
+        {"a NUL byte in a line", std::string("INTEGER i\n!echo a\0b\n", 20), "(KCL) Source line holds a NUL byte",
+         "s.kcl, Line: 2\n"},
+        {"a line past the line limit", std::string(70000, ' ') + "\n",
+         "(KCL) Source line longer than 65536 characters"},
+        {"a device without line ends as input", "!!input /dev/zero\n", "(KCL) Source line holds a NUL byte",
+         "File: /dev/zero, Line: 1\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -53,6 +60,7 @@ TEST(K7kclHostileInput, AFaultyLineIsReportedOnceAndTheRunEndsWithOne)
         EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.err;
         EXPECT_EQ(occurrences(run.err, "(KCL) "), 1u) << c.what << "\n" << run.err;
         EXPECT_EQ(occurrences(run.err, c.error), 1u) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.place), std::string::npos) << c.what << "\n" << run.err;
         EXPECT_EQ(run.out.find("after the error"), std::string::npos) << c.what << ": the file ends at its error";
     }
 }
@@ -68,6 +76,19 @@ TEST(K7kclHostileInput, AUserInterfaceLineInAFileCompiledIntoALibraryIsRefusedOn
     EXPECT_EQ(run.out.find("echo from the source"), std::string::npos) << "the refused line never runs";
     EXPECT_NE(run.out.find("Compiled: f"), std::string::npos) << run.out;
     EXPECT_FALSE(readFileText(dir.file("lib.klb")).empty()) << "the function before it is kept";
+}
+
+TEST(K7kclHostileInput, AVirtualStringGrownPastItsBoundIsAStorageError)
+{
+    TempDir dir;
+    // 8 characters doubled 21 times pass 16,777,215.
+    const std::string script = dir.write("s.kcl", "STRING s[VIRTUAL]\nINTEGER i\ns = \"xxxxxxxx\"\n"
+                                                  "FOR (i = 1 TO 30)\ns = s // s\nEND FOR\n!echo `i`\n");
+    const K7importRun run = RunBuiltTool("k7kcl", dir, {script});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(occurrences(run.err, "(KCL) "), 1u) << run.err;
+    EXPECT_EQ(occurrences(run.err, "(KCL) Virtual string length out of range"), 1u) << run.err;
+    EXPECT_NE(run.out.find("echo 21\n"), std::string::npos) << "the run stops at the refused growth\n" << run.out;
 }
 
 // Stores value at offset of the stored record of the function named name

@@ -303,6 +303,11 @@ int32_t DbGetMaxConnectorId(int32_t* id) {
 int32_t DbGetConnectorId(int32_t* id, int32_t start, int32_t typeId) {
   Module& m = module();
   if (start != 0) {
+    // Without a model database there is nothing to scan.
+    if (!Db::m_current) {
+      m.scanStarted = 0;
+      return KdbResult::NotOpen;
+    }
     try {
       if (m.scanStarted) m.scanIter.empty();
       DbLastSqlCode = Db::m_current->getAll(*Connector::entity, &m.scanIter).SQLCode();
@@ -369,6 +374,7 @@ int32_t DbGetNextSharedId(int32_t* id) {
 
 int32_t DbCountConnector(int32_t* count) {
   *count = 0;
+  if (!Db::m_current) return 0;
   try {
     Db::m_current->getCount(*Connector::entity, count);
   } catch (const KdbException&) {

@@ -7,6 +7,10 @@
 namespace {
 
 constexpr int32_t kEvaluationChunk = 32768;
+// Room is looked for in this many of the newest chunks: older ones are
+// nearly full, and walking them all would make a long list cost the square
+// of its length.
+constexpr int32_t kChunksSearched = 4;
 
 // A chunk record and its block; null when either cannot be had.
 LpHeapChunk* newChunk(int32_t size)
@@ -41,6 +45,8 @@ LpContext* lpnewcontext(int32_t chunkSize)
     context->chunks = chunk;
     context->root = nullptr;
     context->cursor.cell = nullptr;
+    context->heapHeld = static_cast<uint64_t>(chunkSize);
+    context->heapUsed = 0;
     return context;
 }
 
@@ -61,24 +67,24 @@ extern "C" int32_t LpGetHeapSpace(LpContext* context, int32_t bytes, void** addr
     if (taken > INT32_MAX)
         return LpNoRoom;
     const auto take = static_cast<int32_t>(taken);
-    // The walk that looks for room also sums what the heap holds, so the
-    // limit costs nothing on the common path.
-    uint64_t held = 0;
     LpHeapChunk* chunk = context->chunks;
-    for (; chunk && chunk != LP_CHUNK_END; chunk = chunk->nextChunk) {
+    for (int32_t searched = 0; chunk && chunk != LP_CHUNK_END && searched < kChunksSearched;
+         chunk = chunk->nextChunk, ++searched) {
         if (chunk->used <= chunk->size - take) {
             *address = static_cast<char*>(chunk->data) + chunk->used;
             chunk->used += take;
+            context->heapUsed += static_cast<uint64_t>(take);
             return 0;
         }
-        held += static_cast<uint64_t>(chunk->size);
     }
     const int32_t size = context->chunkSize > take ? context->chunkSize : take;
-    if (held + static_cast<uint64_t>(size) > lpstate().heapLimit)
+    if (context->heapHeld + static_cast<uint64_t>(size) > lpstate().heapLimit)
         return LpNoRoom;
     chunk = newChunk(size);
     if (!chunk)
         return LpNoRoom;
+    context->heapHeld += static_cast<uint64_t>(size);
+    context->heapUsed += static_cast<uint64_t>(take);
     chunk->nextChunk = context->chunks ? context->chunks : LP_CHUNK_END;
     context->chunks = chunk;
     chunk->used = take;

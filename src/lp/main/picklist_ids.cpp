@@ -2,6 +2,7 @@
 // label in use, element and connector filters and the scans that
 // enumerate whole kinds.
 #include "lp/main/entity_lookups.h"
+#include "lp/main/lp_state.h"
 #include "lp/main/picklist_parse.h"
 
 #include "db/fem/connector_access.h"
@@ -13,6 +14,7 @@
 #include "db/geometry/geometry_table.h"
 #include "sgm/db/stored_blobs.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -118,6 +120,48 @@ int32_t nextOf(DbMpcRecord* mpc, int32_t* id)
     return 0;
 }
 
+// The ids LpPicklistNextId hands out from the start, the first included.
+int64_t idsInRange(const LpPicklistParseState& s)
+{
+    const int64_t start = s.startId;
+    if (s.step > 0) {
+        const int64_t last = std::min<int64_t>(s.endId, INT32_MAX - 1);
+        return last > start ? 1 + (last - start) / s.step : 1;
+    }
+    if (s.step == 0)
+        return 1;
+    const int64_t last = std::max<int64_t>(s.endId, static_cast<int64_t>(INT32_MIN) + 1);
+    return last < start ? 1 + (start - last) / -static_cast<int64_t>(s.step) : 1;
+}
+
+// Emits the first id with emit and, unless the rest of the range cannot fit
+// in what the heap may still hold, the others: each item takes at least what
+// the first took less 8 bytes (a shorter id text), so a range past the
+// heap's limit is refused at once instead of after filling it.
+template <typename Emit>
+int32_t emitRange(Emit emit, bool everyIdAnItem)
+{
+    const LpPicklistParseState& s = lpparsestate();
+    LpContext* context = lpstate().current;
+    int32_t id = s.startId;
+    const uint64_t before = context ? context->heapUsed : 0;
+    if (const int32_t status = emit(id); status != 0)
+        return status;
+    const int64_t rest = idsInRange(s) - 1;
+    if (context && everyIdAnItem && rest > 0) {
+        const uint64_t first = context->heapUsed - before;
+        const uint64_t least = first > 8 ? first - 8 : 0;
+        const uint64_t limit = lpstate().heapLimit;
+        const uint64_t room = limit > context->heapUsed ? limit - context->heapUsed : 0;
+        if (least > 0 && static_cast<uint64_t>(rest) > room / least)
+            return LpNoRoom;
+    }
+    while (LpPicklistNextId(&id) == 0)
+        if (const int32_t status = emit(id); status != 0)
+            return status;
+    return 0;
+}
+
 } // namespace
 
 int32_t LpPicklistNextId(int32_t* id)
@@ -161,28 +205,24 @@ int32_t LpPicklistEmitIdItems()
         } while (next(&id) == 0);
         return 0;
     }
-    int32_t id = s.startId;
-    do {
-        if (const int32_t status = emitOne(id, idName, suffix); status != 0)
-            return status;
-    } while (LpPicklistNextId(&id) == 0);
-    return 0;
+    // Element and connector picks may skip ids, so only the others are
+    // counted ahead.
+    const bool filtered = s.entityClass == 4 && (s.entityKind == 2 || s.entityKind == 4);
+    return emitRange([&](int32_t id) { return emitOne(id, idName, suffix); }, !filtered);
 }
 
 int32_t LpPicklistEmitRange()
 {
-    LpPicklistParseState& s = lpparsestate();
-    int32_t id = s.startId;
-    do {
-        char text[12];
-        LpIntToText(id, text);
-        LpNode* atom = nullptr;
-        if (const int32_t status = makeText(text, &atom); status != 0)
-            return status;
-        if (const int32_t status = LpPicklistAppendItem(atom); status != 0)
-            return status;
-    } while (LpPicklistNextId(&id) == 0);
-    return 0;
+    return emitRange(
+        [](int32_t id) {
+            char text[12];
+            LpIntToText(id, text);
+            LpNode* atom = nullptr;
+            if (const int32_t status = makeText(text, &atom); status != 0)
+                return status;
+            return LpPicklistAppendItem(atom);
+        },
+        true);
 }
 
 int32_t LpPicklistMakeIdItem(int32_t id, LpNode** item)

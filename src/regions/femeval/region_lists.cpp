@@ -153,11 +153,11 @@ void RegnRewindIntList(DbIntList* list) {
 
 bool RegnSortedIdFind(const DbIntList& list, int32_t id) { return findTuple(list.items, list.count, &id, 1); }
 
-int32_t* RegnAllocIds(int32_t n, int32_t zeroFill, const std::source_location& where) {
+int32_t* RegnAllocIds(int32_t n, int32_t zeroFill, const char* file, int32_t line) {
   if (n <= 0) return nullptr;
   const uint64_t bytes = sizeof(int32_t) * static_cast<uint64_t>(n);
   auto* ids = static_cast<int32_t*>(
-      MemAlloc(kRegnIdsApplication, bytes, where.file_name(), static_cast<int32_t>(where.line())));
+      MemAlloc(kRegnIdsApplication, bytes, file, line));
   if (!ids) throw RegnMemAllocExcept(static_cast<int32_t>(bytes), kRegnMemAllocCode);
   if (zeroFill) std::memset(ids, 0, bytes);
   return ids;

@@ -3,7 +3,6 @@
 // copies made by assignment, a growable sortable id list, and the
 // allocation of id arrays (memory application 33).
 #include <cstdint>
-#include <source_location>
 
 #include "db/util/int_list.h"
 
@@ -78,8 +77,9 @@ bool RegnSortedIdFind(const DbIntList& list, int32_t id);
 
 // n ids (zeroed with zeroFill set), or null for n <= 0; RegnMemAllocExcept
 // (67001003) when there is no memory.
-int32_t* RegnAllocIds(int32_t n, int32_t zeroFill,
-                      const std::source_location& where = std::source_location::current());
+// The caller's file and line name the block (the builtins serve every
+// compiler the build takes, std::source_location not all of them).
+int32_t* RegnAllocIds(int32_t n, int32_t zeroFill, const char* file = __builtin_FILE(), int32_t line = __builtin_LINE());
 // Frees *ids when present and empties the pointer.
 void RegnFreeIds(int32_t** ids);
 

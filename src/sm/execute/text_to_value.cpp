@@ -93,8 +93,19 @@ int32_t readValues(int32_t type, const char* p, int32_t count, char* data, const
 
 bool smstorestring(SmValue* holder, const char* text, size_t n)
 {
-    if ((holder->flags & SmFlagVirtualString) && static_cast<size_t>(holder->stringMax) < n)
-        smvirtstr(holder, n > SmVirtualLengthMax ? SmVirtualLengthMax : static_cast<int32_t>(n), 1);
+    if ((holder->flags & SmFlagVirtualString) && static_cast<size_t>(holder->stringMax) < n) {
+        // Growth the storage cannot give is an error, never a cut text: the
+        // variable keeps what it held.
+        if (n > static_cast<size_t>(SmVirtualLengthMax)) {
+            smerrorint(103, 7000126, n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n));
+            return true;
+        }
+        if (smvirtstr(holder, static_cast<int32_t>(n), 1) != 0) {
+            if (holder->data.text)
+                smerrorvoid(103, 7000065);
+            return holder->data.text != nullptr;
+        }
+    }
     if (!holder->data.text)
         return false;
     const size_t room = holder->stringMax > 0 ? static_cast<size_t>(holder->stringMax) : 0;

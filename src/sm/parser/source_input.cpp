@@ -11,6 +11,7 @@
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/output/output_hooks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,11 @@ namespace {
 constexpr int32_t kApplication = 16;
 constexpr int32_t kReadStep = 402;
 constexpr char kMarker = 'X';
+// A source file line may hold this many characters; a longer one (a file
+// without line ends, a device) or a NUL byte ends the file with an error.
+constexpr int64_t kMostLineCharacters = 65536;
+constexpr int32_t kLineTooLong = 7000141;
+constexpr int32_t kNulInLine = 7000142;
 
 SmLexState& lx()
 {
@@ -245,14 +251,34 @@ int32_t SmIoGetLine(int32_t size, char* buffer)
         return 0;
     }
     case SmInputFile: {
+        // As fgets with size - 1 would read, less the newline, telling a NUL
+        // byte from the end of the text.
         std::FILE* f = fileOf(l);
-        if (!f || !std::fgets(buffer, size - 1, f)) {
+        int32_t n = 0;
+        bool lineEnd = false, nul = false;
+        for (int c = 0; f && n < size - 2 && (c = std::getc(f)) != EOF;) {
+            if (c == '\n') {
+                lineEnd = true;
+                break;
+            }
+            nul = nul || c == '\0';
+            buffer[n++] = static_cast<char>(c);
+        }
+        buffer[n] = '\0';
+        if (n == 0 && !lineEnd) {
             smioclosefile();
             return -1;
         }
-        const size_t n = std::strlen(buffer);
-        if (n > 0 && buffer[n - 1] == '\n')
-            buffer[n - 1] = '\0';
+        const int64_t length = static_cast<int64_t>(l.lineSoFar) + n;
+        l.lineSoFar = lineEnd || n < size - 2 ? 0 : static_cast<int32_t>(std::min(length, kMostLineCharacters + 1));
+        if (nul || length > kMostLineCharacters) {
+            // The report names the file and line; no earlier line is shown as this one.
+            L.currentLine = nullptr;
+            smerrorvoid(6, nul ? kNulInLine : kLineTooLong);
+            l.lineSoFar = 0;
+            smioclosefile();
+            return -1;
+        }
         smechoinput(buffer);
         return 0;
     }
@@ -397,6 +423,7 @@ int32_t sminputfile(const char* name, int32_t noError)
     l.mode = SmInputFile;
     l.flags = smstate().compile.functionBody ? SmLevelInFunction : 0;
     l.lineCount = 0;
+    l.lineSoFar = 0;
     l.file = nullptr;
     std::snprintf(l.fileName, sizeof l.fileName, "%s", name ? name : "");
     const int32_t status = smioopeninp();

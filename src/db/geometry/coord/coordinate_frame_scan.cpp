@@ -42,7 +42,8 @@ int32_t start()
     Scan& s = scan();
     if (s.loaded) s.drop();
     DbChain c;
-    c.then([&] { return Db::m_current->getAll(*CoordinateFrame::entity, &s.rows); });
+    // Without a model database the scan finds nothing.
+    c.then([&] { return Db::m_current ? Db::m_current->getAll(*CoordinateFrame::entity, &s.rows) : KdbResult::NotOpen; });
     if (c.ok()) {
         s.frames.reserve(static_cast<size_t>(s.rows.getCount()));
         for (;;) {

@@ -119,6 +119,9 @@ int32_t DbFGetCoordinateFrame(int32_t label, int32_t* id, int32_t* type, int32_t
 
 int32_t DbGetMaxCoordFrameLabel(int32_t* label)
 {
+    // Without a model database there is no frame: nothing to add.
+    if (!Db::m_current)
+        return 0;
     return DbRunBlockUnguarded(kMaxTexts, [&](DbChain& c) {
         KeyStructure key(*CoordinateFramelabel::key);
         const KdbResult r = Db::m_current->lookupMax(&key, 0, nullptr);
