@@ -134,7 +134,7 @@ TEST_F(ListHeap, ReturnsFreeNothing)
     ASSERT_EQ(LpGetHeapSpace(context, 8, &address), 0);
     EXPECT_EQ(LpaReturnHeapSpace(context, address), 0);
     EXPECT_EQ(context->chunks->used, 8);
-    LpContext bad{0, nullptr, nullptr, {nullptr}};
+    LpContext bad{0, nullptr, nullptr, {nullptr}, 0, 0};
     EXPECT_EQ(LpaReturnHeapSpace(&bad, address), -1);
 
     LpNode* atom = nullptr;

@@ -15,7 +15,7 @@
 #include "sgm/builders/pool_words.h"
 #include "sgm/eval/coord_frames.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/props_seams.h"
+#include "sgm/kernel/cubic/props/outside_services.h"
 #include "utilities/util/vector_math.h"
 
 #include <algorithm>

@@ -2,7 +2,9 @@
 // (1032) blobs in a frame built from an origin and three axes.
 #include <cmath>
 
-#include "sgm/builders/builder_seams.h"
+#include "sgm/db/surface_refit.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/builders/builders.h"
 #include "sgm/utilities/blob_words.h"
 

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "sgm/builders/builder_seams.h"
+#include "sgm/db/surface_refit.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/builders/builders.h"
 #include "sgm/utilities/blob_words.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sgm/builders/builder_seams.h"
+#include "sgm/db/surface_refit.h"
 #include "sgm/builders/builders.h"
 #include "sgm/builders/loop_chaining.h"
 #include "sgm/builders/pool_words.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "sgm/builders/builder_seams.h"
+#include "sgm/db/surface_refit.h"
 #include "sgm/builders/builders.h"
 #include "sgm/builders/pool_words.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"

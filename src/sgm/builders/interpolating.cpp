@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "sgm/builders/builder_seams.h"
+#include "sgm/db/surface_refit.h"
 #include "sgm/kernel/typeeval/bindings/store_bindings.h"
 #include "sgm/builders/builders.h"
 #include "sgm/builders/corner_matchings.h"

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "sgm/builders/builder_seams.h"
+#include "sgm/db/surface_refit.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/builders/builders.h"
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/builders/pool_words.h"

@@ -7,7 +7,7 @@
 #include "platform/kernel/kernel.h"
 #include "sgm/db/blob_measures.h"
 #include "sgm/db/kernel_blob_access.h"
-#include "sgm/kernel/cubic/seams/props_seams.h"
+#include "sgm/kernel/cubic/props/outside_services.h"
 #include "sgm/utilities/blob_words.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "sgm/builders/builder_seams.h"
+#include "sgm/db/surface_refit.h"
+#include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/builders/builders.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/utilities/blob_words.h"

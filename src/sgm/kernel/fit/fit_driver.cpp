@@ -9,7 +9,6 @@
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/fit/fit_kernel.h"
-#include "sgm/kernel/fit/fit_seams.h"
 #include "utilities/memory/word_pool.h"
 
 namespace {

@@ -56,7 +56,7 @@ void SgmRefitSegmentHermite(int32_t keep, const double* p0, double* d0, const do
 void SgmRefitSegmentProject(int32_t form, const double* segment, const double* point, double* dist, double* foot,
                             double* tangent, double* t);
 
-// ---- Services of other modules (weak stand-ins in fit_seams.cpp) ----
+// ---- Services of other modules the fit calls (their owners define them) ----
 int32_t SgmBicubicGridPatchCoef(int32_t multiply, const int32_t* network, int32_t n, double* coefficients);
 int32_t sgmdbextedgts(const int32_t* face, int32_t loop, int32_t edge, int32_t* curve);
 void GEO_BUILD_COMPOSITE_CURVE(const int32_t* n, const int32_t* starts, int32_t* pool, const int32_t* xform,

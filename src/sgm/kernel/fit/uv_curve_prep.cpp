@@ -8,13 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "sgm/builders/builder_seams.h"
+#include "sgm/db/surface_refit.h"
 #include "sgm/builders/geo_tolerance.h"
 #include "sgm/db/blob_queries.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/fit/fit_kernel.h"
-#include "sgm/kernel/fit/fit_seams.h"
 #include "sgm/kernel/tess/curves/uv_seam_side.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "utilities/memory/word_pool.h"

@@ -6,7 +6,7 @@
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/cubic/project/face_orientation.h"
-#include "sgm/kernel/cubic/seams/props_seams.h"
+#include "sgm/kernel/cubic/props/outside_services.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/utilities/blob_words.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/tessellation_seams.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "support/geometry_blobs.h"
 
 namespace {

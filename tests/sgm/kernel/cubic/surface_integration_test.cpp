@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/props_seams.h"
+#include "sgm/kernel/cubic/props/outside_services.h"
 #include "sgm/support/trimmed_faces.h"
 #include "support/geometry_blobs.h"
 

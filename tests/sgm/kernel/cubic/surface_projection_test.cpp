@@ -14,7 +14,7 @@
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/cubic/params/srf_param_grid.h"
 #include "sgm/kernel/cubic/project/surface_projection.h"
-#include "sgm/kernel/cubic/seams/tessellation_seams.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/support/trimmed_faces.h"
 #include "support/geometry_blobs.h"
 

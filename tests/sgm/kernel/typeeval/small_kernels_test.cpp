@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sgm/builders/builders.h"
-#include "sgm/kernel/cubic/seams/props_seams.h"
+#include "sgm/kernel/cubic/props/outside_services.h"
 #include "sgm/kernel/typeeval/type_eval.h"
 
 namespace {

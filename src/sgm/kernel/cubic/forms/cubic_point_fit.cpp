@@ -7,7 +7,7 @@
 
 #include "utilities/app/interrupt_poll.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/props_seams.h"
+#include "sgm/kernel/cubic/props/outside_services.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 
 namespace {

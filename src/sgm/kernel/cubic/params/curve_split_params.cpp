@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/tessellation_seams.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/utilities/blob_words.h"
 

@@ -8,7 +8,7 @@
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/db/float_eval.h"
-#include "sgm/kernel/cubic/seams/tessellation_seams.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "sgm/db/stored_blobs.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/tessellation_seams.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/kernel/typeeval/bindings/store_bindings.h"
 #include "sgm/kernel/typeeval/classify/classify_kernel.h"
 #include "utilities/util/array_ops.h"

@@ -8,7 +8,7 @@
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/props/field_weight.h"
 #include "sgm/kernel/cubic/props/gauss_rule.h"
-#include "sgm/kernel/cubic/seams/tessellation_seams.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/props_seams.h"
+#include "sgm/kernel/cubic/props/outside_services.h"
 
 // The field's status; f holds the value on 0.
 inline int32_t FieldWeightAt(const float* sample, const int32_t* field, const float* transform, float* f) {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/cubic/seams/props_seams.h"
+#include "sgm/kernel/cubic/props/outside_services.h"
 #include "sgm/utilities/blob_words.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/cubic/props/field_weight.h"
 #include "sgm/kernel/cubic/props/gauss_rule.h"
-#include "sgm/kernel/cubic/seams/props_seams.h"
-#include "sgm/kernel/cubic/seams/tessellation_seams.h"
+#include "sgm/kernel/cubic/props/outside_services.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/utilities/blob_words.h"
 
 namespace {

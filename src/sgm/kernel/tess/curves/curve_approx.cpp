@@ -11,7 +11,6 @@
 #include "sgm/db/cubic_measures.h"
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
-#include "sgm/kernel/fit/fit_seams.h" // the point-list services, weak until their owner lands
 #include "sgm/kernel/tess/curves/uv_seam_side.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
