@@ -64,6 +64,22 @@ TEST_F(PicklistModel, ElementShapesFilterByTopology)
         EXPECT_EQ(read(c.text), c.expected) << c.text;
 }
 
+TEST_F(PicklistModel, FilteredRangesPastTheModelEndAtItsHighestElement)
+{
+    const struct {
+        const char* text;
+        Items expected;
+    } cases[] = {
+        {"Hex8 1:2000000000", {"(Element (Id 1))", "(Element (Id 3))"}},
+        {"Quad 2000000000:1", {"(Element (Id 4))", "(Element (Id 2))"}},
+        {"Hex8 2000000001:1:-2", {"(Element (Id 3))", "(Element (Id 1))"}},
+        {"Quad 2000000000:2000000001:-1", {}},
+        {"Tet 1:2000000000", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read(c.text), c.expected) << c.text;
+}
+
 TEST_F(PicklistModel, ConnectorKindsFilterConnectors)
 {
     EXPECT_EQ(read("Fast 1:#"), Items{"(Connector (Id 31))"});

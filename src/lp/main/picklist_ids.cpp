@@ -162,6 +162,31 @@ int32_t emitRange(Emit emit, bool everyIdAnItem)
     return 0;
 }
 
+bool elementFilterActive(const LpPicklistParseState& s)
+{
+    return s.nodeCountFilter != -1 || s.dimensionFilter != -1 || s.orderFilter != -1 || s.edgeCountFilter != -1;
+}
+
+// Trims the range to the ids up to highest, keeping its step's ids; false
+// when none of them is left.
+bool boundRangeAt(LpPicklistParseState& s, int32_t highest)
+{
+    if (s.step > 0) {
+        if (s.startId > highest)
+            return false;
+        s.endId = std::min(s.endId, highest);
+        return true;
+    }
+    if (s.startId <= highest)
+        return true;
+    if (s.step == 0 || s.endId > highest)
+        return false;
+    const int64_t stride = -static_cast<int64_t>(s.step);
+    const int64_t over = static_cast<int64_t>(s.startId) - highest;
+    s.startId = static_cast<int32_t>(s.startId - (over + stride - 1) / stride * stride);
+    return s.startId >= s.endId;
+}
+
 } // namespace
 
 int32_t LpPicklistNextId(int32_t* id)
@@ -204,6 +229,14 @@ int32_t LpPicklistEmitIdItems()
                 return status;
         } while (next(&id) == 0);
         return 0;
+    }
+    // A shape filter drops every id the model lacks, so the walk ends at
+    // the model's highest element instead of at the text's end.
+    if (s.entityClass == 4 && s.entityKind == 2 && elementFilterActive(s)) {
+        int32_t highest = 0;
+        mDbGetMaxElementId(&highest);
+        if (!boundRangeAt(s, highest))
+            return 0;
     }
     // Element and connector picks may skip ids, so only the others are
     // counted ahead.
@@ -307,7 +340,7 @@ int32_t LpPicklistHighestLabel(int32_t entityClass, int32_t kind, int32_t* id)
 int32_t LpPicklistElementMatches(int32_t elementId)
 {
     LpPicklistParseState& s = lpparsestate();
-    if (s.nodeCountFilter == -1 && s.dimensionFilter == -1 && s.orderFilter == -1 && s.edgeCountFilter == -1)
+    if (!elementFilterActive(s))
         return 0;
     int32_t info[kElementInfoWords] = {elementId};
     if (const int32_t status = mDbGetElementInfo(info); status != 0)
