@@ -397,8 +397,11 @@ TEST_F(TrimmedSurfaceWriter, AnEdgeCurveReservesOneBlockOfItsCubicCopy)
     EXPECT_LT(reserved.length, bytes + 32);
     EXPECT_EQ(after.offset, before.offset + 32 + 8 + reserved.length) << "one block between the probes";
 
-    // A curve that cannot be converted reserves nothing.
-    std::vector<int32_t> unknown = {9999, 10, 0, 0, 0, 0, 0, 0, 0, 0};
+    // A curve that cannot be converted reserves nothing (a whole header, so
+    // that the conversion's reads of the range words stay inside it).
+    std::vector<int32_t> unknown(32, 0);
+    unknown[0] = 9999;
+    unknown[1] = 32;
     ASSERT_EQ(dbMalloc(0, 24, &before), 0);
     EXPECT_EQ(SgmDbReserveEdgeCurve(unknown.data()), 0);
     ASSERT_EQ(dbMalloc(0, 24, &after), 0);
