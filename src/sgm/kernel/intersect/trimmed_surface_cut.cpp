@@ -159,7 +159,9 @@ private:
         return false;
       }
     }
-    TRIM_LOOP_UV_BOX_2(&total_, W1_, loopBox_);
+    // The curve's own box; the face's loop box still maps the run ends.
+    float box[4];
+    TRIM_LOOP_UV_BOX_2(&total_, W1_, box);
     return true;
   }
 

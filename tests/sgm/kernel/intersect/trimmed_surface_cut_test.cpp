@@ -2,6 +2,8 @@
 // cuts, a corner cut, old holes, a closed curve inside, and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <vector>
 
@@ -119,6 +121,61 @@ TEST_F(TrimmedSurfaceCut, AHoleGoesWithThePieceHoldingIt) {
   ASSERT_EQ(holed[0], 1002);
   EXPECT_EQ(LoopCount(holed.data()), 2);
   EXPECT_NE(plain[0], 1002);
+}
+
+// The box of a 1002 piece's loops: umin, umax, vmin, vmax.
+std::array<float, 4> LoopBox(const int32_t* p) {
+  const int32_t t = p[5] - 1;
+  return {Real(p, t + 2), Real(p, t + 3), Real(p, t + 4), Real(p, t + 5)};
+}
+
+// The two stored pieces of a cut along u = 0.5 are trimmed surfaces of one
+// loop with the given outer edge count, one on either side of the cut.
+void ExpectHalves(const Blob& a, const Blob& b, int32_t edges) {
+  const Blob* halves[2] = {&a, &b};
+  float lo = 1, hi = 0;
+  for (const Blob* h : halves) {
+    ASSERT_EQ((*h)[0], 1002);
+    EXPECT_EQ(LoopCount(h->data()), 1);
+    EXPECT_EQ(OuterEdgeCount(h->data()), edges);
+    const std::array<float, 4> box = LoopBox(h->data());
+    lo = std::min(lo, box[1]);
+    hi = std::max(hi, box[0]);
+  }
+  EXPECT_NEAR(lo, 0.5f, 1e-3f);
+  EXPECT_NEAR(hi, 0.5f, 1e-3f);
+}
+
+TEST_F(TrimmedSurfaceCut, ACutThroughAHoleTakesEachHalfOfItIntoAPiece) {
+  // Each piece: the two runs, the hole's three sides on its side of the cut
+  // and the outer loop's three; a composite whose members meet inside the
+  // face gives the runs, the outer three and no more.
+  const auto hole = PolygonLoop({0.4f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f, 0.4f});
+  struct Case {
+    const char* name;
+    bool holed;
+    Blob curve;
+    int32_t edges;
+  };
+  const Case cases[] = {
+      {"composite into and out of the hole", true,
+       f7test::Composite({f7test::Line({0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}), f7test::Line({0.5f, 0.5f, 0}, {0.5f, 1.5f, 0})}),
+       8},
+      {"line across the hole", true, f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0}), 8},
+      {"composite meeting inside the face", false,
+       f7test::Composite({f7test::Line({0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}), f7test::Line({0.5f, 0.5f, 0}, {0.5f, 1.5f, 0})}),
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GeometryBlob face = c.holed ? f7test::PlaneFace({hole}) : f7test::PlaneFace();
+    Blob curve = c.curve;
+    Write(face, curve);
+    ASSERT_EQ(status_, 0);
+    EXPECT_EQ(stored_, 2);
+    ExpectHalves(Stored(ids_[0]), Stored(ids_[1]), c.edges);
+    ids_[0] = ids_[1] = 0;
+  }
 }
 
 TEST_F(TrimmedSurfaceCut, AClosedCurveInsideCutsAHole) {
