@@ -178,6 +178,98 @@ TEST_F(TrimmedSurfaceCut, ACutThroughAHoleTakesEachHalfOfItIntoAPiece) {
   }
 }
 
+// The u in the middle of a piece: of its loop box when trimmed, else of
+// its u range (a sub-surface of the unit plane).
+float MiddleU(const int32_t* p) {
+  if (p[0] != 1002) return 0.5f * (Real(p, 18) + Real(p, 19));
+  const std::array<float, 4> box = LoopBox(p);
+  return 0.5f * (box[0] + box[1]);
+}
+
+// The start (u, v) of the first segment of loop k of a 1002 blob.
+std::array<float, 2> LoopStart(const int32_t* p, int32_t k) {
+  int32_t w = p[5] - 1 + 6;
+  for (int32_t i = 1; i < k; ++i) w += 1 + 12 * p[w];
+  return {Real(p, w + 1), Real(p, w + 5)};
+}
+
+TEST_F(TrimmedSurfaceCut, EachHoleGoesWithThePieceHoldingItsFirstPoint) {
+  // A line along u = 0.5; holes left or right of it, first corner first.
+  const auto left = PolygonLoop({0.1f, 0.4f, 0.1f, 0.6f, 0.3f, 0.6f, 0.3f, 0.4f});
+  const auto right = PolygonLoop({0.7f, 0.2f, 0.7f, 0.3f, 0.9f, 0.3f, 0.9f, 0.2f});
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> holes;
+  };
+  const Case cases[] = {{"left", {left}}, {"right", {right}}, {"both", {left, right}}, {"both, right first", {right, left}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GeometryBlob face = f7test::PlaneFace(c.holes);
+    Blob line = f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0});
+    Write(face, line);
+    ASSERT_EQ(status_, 0);
+    ASSERT_EQ(stored_, 2);
+    for (int32_t h = 0; h < 2; ++h) {
+      const Blob piece = Stored(ids_[h]);
+      const bool onLeft = MiddleU(piece.data()) < 0.5f;
+      std::vector<std::array<float, 2>> held;
+      for (const auto& hole : c.holes)
+        if ((hole[0] < 0.5f) == onLeft) held.push_back({hole[0], hole[4]});
+      if (held.empty()) {
+        EXPECT_NE(piece[0], 1002) << h;
+        continue;
+      }
+      ASSERT_EQ(piece[0], 1002) << h;
+      ASSERT_EQ(LoopCount(piece.data()), 1 + static_cast<int32_t>(held.size())) << h;
+      for (size_t k = 0; k < held.size(); ++k) {
+        const std::array<float, 2> start = LoopStart(piece.data(), static_cast<int32_t>(k) + 2);
+        EXPECT_FLOAT_EQ(start[0], held[k][0]) << h << " " << k;
+        EXPECT_FLOAT_EQ(start[1], held[k][1]) << h << " " << k;
+      }
+    }
+    ids_[0] = ids_[1] = 0;
+  }
+}
+
+TEST_F(TrimmedSurfaceCut, ARunEndWithinAThousandthOfAHoleIsOnItAndFartherIsInterior) {
+  // A face over the lower half of the unit plane, its own square mapped
+  // onto v in [0, 0.5], so that 0.0004 of the plane is 0.0008 of the face's
+  // square and 0.0006 is 0.0012. The hole [0.4, 0.6] x [0.2, 0.3] lies
+  // across a composite along u = 0.5 whose members stop short of it or run
+  // into it (clipped at its sides). Ends on the hole are paired along it
+  // (each piece takes three of its sides: eight edges); interior ends are
+  // never paired (the runs and the outer loop's three sides: five edges);
+  // one end on the hole whose partner is interior has none.
+  struct Case {
+    const char* name;
+    float below, above;
+    int32_t status, edges;
+  };
+  const Case cases[] = {
+      {"into the hole", 0.25f, 0.25f, 0, 8},
+      {"0.0008 short in the face's square", 0.2f - 0.0004f, 0.3f + 0.0004f, 0, 8},
+      {"0.0012 short in the face's square", 0.2f - 0.0006f, 0.3f + 0.0006f, 0, 5},
+      {"one end on the hole, the other 0.0012 short", 0.25f, 0.3f + 0.0006f, 1, 0},
+  };
+  const auto outer = PolygonLoop({0, 0, 1, 0, 1, 0.5f, 0, 0.5f});
+  const auto hole = PolygonLoop({0.4f, 0.2f, 0.4f, 0.3f, 0.6f, 0.3f, 0.6f, 0.2f});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GeometryBlob face = f7test::TrimmedFace(f7test::UnitPlane(), {outer, hole}, 0, 0, 1, 0, 0.5f, true);
+    Blob curve = f7test::Composite(
+        {f7test::Line({0.5f, -0.5f, 0}, {0.5f, c.below, 0}), f7test::Line({0.5f, c.above, 0}, {0.5f, 1.5f, 0})});
+    Write(face, curve);
+    ASSERT_EQ(status_, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(stored_, 0);
+      continue;
+    }
+    EXPECT_EQ(stored_, 2);
+    ExpectHalves(Stored(ids_[0]), Stored(ids_[1]), c.edges);
+    ids_[0] = ids_[1] = 0;
+  }
+}
+
 TEST_F(TrimmedSurfaceCut, AClosedCurveInsideCutsAHole) {
   GeometryBlob face = f7test::PlaneFace();
   Blob circle = f7test::Circle({0.5f, 0.5f, 0}, 0.2f);
