@@ -23,6 +23,7 @@
 #include "sgm/eval/eval_blobs.h"
 #include "sgm/eval/solid_blobs.h"
 #include "sgm/support/mass_blobs.h"
+#include "refit_blobs.h"
 #include "sgm_store.h"
 #include "support/page_edit.h"
 #include "support/tessellated_mesh.h"
@@ -130,9 +131,10 @@ Words catiaSurface()
                   cat({ints({1, 1, 4, 0, 2, 2}), doubles({0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0})}));
 }
 
-// A CompositeTrimSurface member table: the reference plane and one member
-// plane, both embedded.
-Words compositeTrim()
+// A CompositeTrimSurface member table: the reference surface and one member
+// plane, both embedded. A CompositeTrimSurface's loops lie at its trimmed
+// reference's type data.
+Words compositeTrim(int32_t type, const Words& reference)
 {
     Words td(68, 0);
     td[2] = 8;
@@ -148,9 +150,37 @@ Words compositeTrim()
         SetBlobReal(e, 9, 1);
     }
     td[48 + 3] = static_cast<int32_t>(td.size());
-    const Words plane = unitPlane();
-    td[58 + 3] = static_cast<int32_t>(td.size() + plane.size());
-    return surfaceBlob(1034, cat({td, plane, plane}));
+    td[58 + 3] = static_cast<int32_t>(td.size() + reference.size());
+    return surfaceBlob(type, cat({td, reference, unitPlane()}));
+}
+
+// A CurveOnSurface of one (u, v) segment across the unit plane.
+Words curveOnSurfaceChain()
+{
+    return curveBlob(110, cat({ints({2, 14, 1}), floats({0, 1, 0, 1, 1, 1, 0.5f, 0.5f, 0, 0}), unitPlane()}));
+}
+
+// A RuledSurface with a parameter map of one segment for each curve.
+Words ruledWithMaps()
+{
+    const Words map = cat({ints({2}), floats({0, 1, 0, 1, 1, 1})});
+    return surfaceBlob(1005, cat({ints({0}), map, map, line(0, 0, 0, 1, 0, 0), line(0, 1, 0, 1, 1, 1)}));
+}
+
+// A FenceSurface over a (u, v) curve of one Hermite span on the unit plane.
+Words fenceOverCurve()
+{
+    const Words span = floats({0, 1, 1, 1, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0});
+    return surfaceBlob(1023, cat({ints({5}), floats({0, 1}), ints({20, 1}), floats({0, 1}), span, unitPlane()}));
+}
+
+// A GlideSurface of kind 2: two rails and a profile behind the frame.
+Words glideOnRails()
+{
+    const Words a = line(0, 0, 0, 0, 1, 0), b = line(1, 0, 0, 1, 1, 0), profile = line(0, 0, 0, 1, 0, 0);
+    const int32_t L = static_cast<int32_t>(a.size());
+    return surfaceBlob(1027, cat({ints({2, 1 + L, 1 + 2 * L}), floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}),
+                                  a, b, profile}));
 }
 
 Words tessellated(bool v2)
@@ -160,7 +190,8 @@ Words tessellated(bool v2)
 
 Words tricubicNet()
 {
-    const Words cell(f7test::BoxSolid(1, 1, 1).words.begin() + 28, f7test::BoxSolid(1, 1, 1).words.end());
+    const Words box = f7test::BoxSolid(1, 1, 1).words;
+    const Words cell(box.begin() + tailOf(box), box.end());
     return solidBlob(2013, cat({ints({2, 2, 2}), floats({0, 1, 0, 1, 0, 1}), cell}));
 }
 
@@ -193,6 +224,7 @@ std::vector<Sample> everyType()
         {"polyline", 2, curveBlob(108, cat({ints({3, 3}), floats({0, 0.5f, 1, 0, 0, 0, 1, 0, 0, 1, 1, 0})}))},
         {"rational Bezier", 2, curveBlob(109, cat({ints({2, 1, 0}), floats({0, 1, 1, 1, 0, 0, 0, 1, 1, 0})}))},
         {"curve on surface", 2, curveBlob(110, cat({ints({1, 6, 1}), floats({0.5f}), ints({0}), plane}))},
+        {"curve on surface chain", 2, curveOnSurfaceChain()},
         {"parametric cubic", 2, f7test::StraightCubic({0, 0, 0}, {1, 1, 1}).words},
         {"offset curve", 2, offsetCurve()},
         {"CATIA curve", 2, catiaCurve()},
@@ -201,6 +233,15 @@ std::vector<Sample> everyType()
         {"plane projection", 2, curveBlob(120, cat({ints({1}), floats({0, 0, 1, 0}), line(0, 0, 1, 1, 1, 2)}))},
         {"involute", 2, involutePath()},
         {"patch network", 3, hermitePlaneNet(1003)},
+        {"patch grid", 3, refit_test::CylinderNetwork(3, 3)},
+        {"ruled surface with maps", 3, ruledWithMaps()},
+        {"generalized Coons surface", 3,
+         surfaceBlob(1018, cat({Words(96, 0), line(0, 0, 0, 0, 1, 0), line(1, 0, 0, 1, 1, 0), line(0, 0, 0, 1, 0, 0),
+                                line(0, 1, 0, 1, 1, 0)}))},
+        {"fence over a curve", 3, fenceOverCurve()},
+        {"glide surface on rails", 3, glideOnRails()},
+        {"composite trimmed face", 3, compositeTrim(1030, faceBlob())},
+        {"cylinder", 3, refit_test::Cylinder(1, 1.5f)},
         {"surface of revolution", 3, surfaceBlob(1004, cat({floats({0, 0, 0, 0, 0, 1, 0, 1.5f}), line(1, 0, 0, 1, 0, 1)}))},
         {"ruled surface", 3, surfaceBlob(1005, cat({ints({1}), line(0, 0, 0, 1, 0, 0), line(0, 1, 0, 1, 1, 1)}))},
         {"tabulated cylinder", 3, arcCylinder()},
@@ -223,12 +264,13 @@ std::vector<Sample> everyType()
         {"extruded surface", 3, surfaceBlob(1026, cat({floats({0, 0, 0, 0, 0, 1, 1, 0}), line(0, 0, 0, 1, 0, 0)}))},
         {"glide surface", 3, surfaceBlob(1027, cat({ints({1}), floats({0, 0, 0, 1}), line(0, 0, 0, 1, 0, 0), line(0, 0, 0, 0, 1, 0)}))},
         {"sweep normal surface", 3, surfaceBlob(1028, cat({floats({0, 1}), fieldPath()}))},
-        {"composite trimmed surface", 3, compositeTrim()},
+        {"composite trimmed surface", 3, compositeTrim(1034, plane)},
         {"tessellated surface", 3, tessellated(false)},
         {"tessellated surface V2", 3, tessellated(true)},
         {"tricubic", 4, f7test::BoxSolid(1, 2, 3).words},
         {"trilinear solid", 4, solidBlob(2003, floats({1, 2, 3}))},
         {"body", 4, solidBlob(2002, floats({0.5f, 0.5f, 0.5f}))},
+        {"parametrised body", 4, solidBlob(2014, cat({floats({0.5f, 0.5f, 0.5f}), ints({2007, 0}), Words(8, 0)}))},
         {"surface-interpolating solid", 4, surfaceInterpolating({0, 1}, {plane, lifted})},
         {"solid of revolution", 4, revolvedSolid(0, 1.5f, shifted)},
         {"six-face solid", 4, sixFace(cubeFaces())},
@@ -438,7 +480,21 @@ TEST_F(DamagedBlobTypes, AChangedWordMakesEveryReadSayWhichBlobIsDamaged)
         {"n-dimensional spline of a million lists", "n-dimensional spline", 1, kHuge},
         {"n-dimensional spline of no segments", "n-dimensional spline", 0, 0},
         {"plane projection whose curve is cut", "plane projection", 5 + 1, kHuge},
+        {"curve on surface chain of a million segments", "curve on surface chain", 2, kHuge},
+        {"curve on surface whose surface lies in its chain", "curve on surface chain", 1, 3},
         {"patch network of form 9", "patch network", 0, 9},
+        {"patch grid of a million columns", "patch grid", 1, kHuge},
+        {"patch grid of one row", "patch grid", 2, 1},
+        {"ruled map of a million breaks", "ruled surface with maps", 5 + 3, kHuge},
+        {"ruled map of one break", "ruled surface with maps", 1, 1},
+        {"generalized Coons fourth curve past the blob", "generalized Coons surface", 96 + 3 * 27 + 1, kHuge},
+        {"fence curve of a million spans", "fence over a curve", 4, kHuge},
+        {"fence surface inside its spans", "fence over a curve", 3, 5},
+        {"glide rail past the blob", "glide surface on rails", 1, kHuge},
+        {"glide profile before the rails", "glide surface on rails", 2, 0},
+        {"composite face loops past the blob", "composite trimmed face", 68 + 27, kHuge},
+        {"cylinder cut short", "cylinder", 1, 27, true},
+        {"parametrised body cut short", "parametrised body", 1, 40, true},
         {"patch network of a million breaks", "patch network", 1, kHuge},
         {"revolved curve cut", "surface of revolution", 8 + 1, 5},
         {"ruled surface's second curve past the blob", "ruled surface", 1 + 27 + 1, kHuge},
