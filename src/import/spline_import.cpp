@@ -7,8 +7,10 @@
 #include "import/export_log.h"
 #include "import/geometry_db_calls.h"
 #include "sgm/builders/builders.h"
+#include "sgm/db/blob_checks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ostream>
 
@@ -150,10 +152,9 @@ bool FinitePoints(const std::vector<float>& points)
 
 const char* ImportSplineFault(int32_t n, int32_t k, const float* knots, const float* weights, int32_t weightCount)
 {
-    if (n < 1)
-        return "no control points";
-    if (k < 1 || k > n)
-        return "order outside 1 to the point count";
+    // The counts as the stored blob lays them down: a rational curve in space.
+    if (const char* fault = SgmNurbCurveCountsFault(n, k, 3, 1, INT32_MAX))
+        return fault;
     const int32_t count = n + k;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -415,7 +416,9 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
         log << "Error in creating the Closed Surfaces. " << std::endl;
         return 0;
     }
-    const char* fault = ImportSplineFault(nu, ku, uKnots.data(), weights.data(), static_cast<int32_t>(net));
+    const char* fault = SgmNurbSurfaceCountsFault(nu, nv, ku, kv, 1, INT32_MAX);
+    if (!fault)
+        fault = ImportSplineFault(nu, ku, uKnots.data(), weights.data(), static_cast<int32_t>(net));
     if (!fault)
         fault = ImportSplineFault(nv, kv, vKnots.data(), weights.data(), 0);
     if (!fault && !FinitePoints(points))

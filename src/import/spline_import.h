@@ -29,10 +29,10 @@ ImportSpline ReadImportSpline(IFMSplineCurve* curve, CMessage& log);
 // when fewer points than the order remain.
 void DropRepeatedTrimPoints(ImportSpline& spline);
 
-// Why the builders must not see the spline: its order is below 1 or above
-// its point count, a knot is not finite or comes before the one ahead of
-// it, its knots span nothing, or a weight is not a finite positive number;
-// null when it may be built.
+// Why the builders must not see the spline: its counts do not lay down a
+// sound NURBS curve blob (the stored blobs' own check), a knot is not finite
+// or comes before the one ahead of it, its knots span nothing, or a weight
+// is not a finite positive number; null when it may be built.
 const char* ImportSplineFault(int32_t n, int32_t k, const float* knots, const float* weights, int32_t weightCount);
 
 // The curve's NurbCurve blob; false when the builder refuses it.

@@ -39,15 +39,11 @@ int32_t GeometryStore::make(int32_t classNumber, int32_t lbl, int32_t blobWords,
     if (xyz != nullptr) {
         std::memcpy(static_cast<uint8_t*>(b) + kPointBlobXyz, xyz, 12);
     } else {
-        // Blob types without members: a curve or surface a header long,
-        // with no type data.
+        // Blob types without members: a straight line at the origin, a
+        // bounded plane a header long, a body with its centre at the origin.
         setWord(b, 0, classNumber == 1 ? 106 : classNumber == 2 ? 1013 : 2002);
-        if (classNumber == 3) {
-            setWord(b, 20, 6);
-        } else {
-            setWord(b, 4, blobWords);
-            setWord(b, 20, blobWords + 1);
-        }
+        setWord(b, 4, blobWords);
+        setWord(b, 20, classNumber == 1 ? 22 : classNumber == 2 ? 28 : 29);
     }
     if (!items.empty()) {
         void* l = nullptr;
@@ -72,7 +68,7 @@ int32_t GeometryStore::point(int32_t lbl, float x, float y, float z, uint8_t fla
 
 int32_t GeometryStore::curve(int32_t lbl, std::initializer_list<int32_t> points)
 {
-    const int32_t id = make(1, lbl, 21, points, 4, kCurvePointCount, kCurvePoints, nullptr, 0);
+    const int32_t id = make(1, lbl, 27, points, 4, kCurvePointCount, kCurvePoints, nullptr, 0);
     for (const int32_t p : points) {
         EXPECT_EQ(mDbAddPointRef(p, id), 0);
     }
@@ -90,7 +86,7 @@ int32_t GeometryStore::surface(int32_t lbl, std::initializer_list<int32_t> curve
 
 int32_t GeometryStore::solid(int32_t lbl, std::initializer_list<int32_t> faces)
 {
-    const int32_t id = make(3, lbl, 8, faces, kEdgeEntrySize, kSolidFaceCount, kSolidFaces, nullptr, 0);
+    const int32_t id = make(3, lbl, 31, faces, kEdgeEntrySize, kSolidFaceCount, kSolidFaces, nullptr, 0);
     for (const int32_t s : faces) {
         void* a = nullptr;
         EXPECT_EQ(mDbGetSurfaceReadKeyId(s, &a), 0);

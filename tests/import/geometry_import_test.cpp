@@ -267,8 +267,9 @@ TEST(SplineCurveExportTest, ACurveTheBuilderMustNotSeeIsRefusedByName)
     const Case cases[] = {
         // The reader hands in as many knots as the order it reports asks.
         {"order above the point count", [](SplineItem& c) { c.k = 5, c.knots.resize(9, 1.0f); },
-         "Error in creating Spline Curve 1: order outside 1 to the point count"},
-        {"order 0", [](SplineItem& c) { c.k = 0, c.knots.resize(4); }, "Error in creating Spline Curve 1: order outside 1 to the point count"},
+         "Error in creating Spline Curve 1: a NURBS curve point count or order out of range"},
+        {"order 0", [](SplineItem& c) { c.k = 0, c.knots.resize(4); },
+         "Error in creating Spline Curve 1: a NURBS curve point count or order out of range"},
         {"knots out of order", [](SplineItem& c) { std::swap(c.knots[1], c.knots[3]); },
          "Error in creating Spline Curve 1: knots out of order"},
         {"a knot that is not a number", [](SplineItem& c) { c.knots[2] = std::numeric_limits<float>::quiet_NaN(); },
@@ -316,7 +317,7 @@ TEST(NurbSurfaceExportTest, ASurfaceOrTrimmingCurveTheBuilderMustNotSeeIsRefused
         TestLog out;
         EXPECT_EQ(high.ExportNurbSurfaces(nullptr, out.log), 0u);
         EXPECT_EQ(backwards.ExportNurbSurfaces(nullptr, out.log), 0u);
-        EXPECT_TRUE(out.has("Error in creating NURBS Surface 7: order outside 1 to the point count")) << out.text();
+        EXPECT_TRUE(out.has("Error in creating NURBS Surface 7: a NURBS surface point count or order out of range")) << out.text();
         EXPECT_TRUE(out.has("Error in creating NURBS Surface 7: knots out of order")) << out.text();
         EXPECT_TRUE(db.writes.empty());
         SurfaceItem fine(4, 4);
@@ -332,7 +333,7 @@ TEST(NurbSurfaceExportTest, ASurfaceOrTrimmingCurveTheBuilderMustNotSeeIsRefused
             surface.trims.push_back(&c);
         TestLog out;
         EXPECT_EQ(surface.ExportNurbSurfaces(nullptr, out.log), 0u);
-        EXPECT_TRUE(out.has("Error in creating trimming curve 1: order outside 1 to the point count")) << out.text();
+        EXPECT_TRUE(out.has("Error in creating trimming curve 1: a NURBS curve point count or order out of range")) << out.text();
         EXPECT_TRUE(out.has("Error in creating NURBS Surface 7: a trimming curve is refused")) << out.text();
         EXPECT_TRUE(db.curveCounts.empty());
         EXPECT_TRUE(db.trimmed.empty());

@@ -222,7 +222,10 @@ class GeometryRegionTest : public MeshRegionTest {
     EXPECT_EQ(dbAddressForWrite(p, &a), 0);
     geomrec::setWord(a, geomrec::kLabel, 0);
     if (countOffset > 0) geomrec::setWord(a, countOffset, int32_t(items.size()));
-    EXPECT_EQ(ops->allocate(classNumber, 8, &p), 0);
+    // Sound blobs: a straight line at the origin, a bounded plane a header
+    // long, a body with its centre at the origin.
+    const int32_t words = classNumber == 1 ? 27 : classNumber == 2 ? 27 : classNumber == 3 ? 31 : 8;
+    EXPECT_EQ(ops->allocate(classNumber, words, &p), 0);
     EXPECT_EQ(dbAddressForWrite(p, &a), 0);
     const int32_t blobOffset =
         classNumber == 0 ? geomrec::kPointBlob : classNumber == 1 ? geomrec::kCurveBlob : geomrec::kSurfaceBlob;
@@ -232,7 +235,8 @@ class GeometryRegionTest : public MeshRegionTest {
       std::memcpy(static_cast<uint8_t*>(b) + geomrec::kPointBlobXyz, xyz->data(), 12);
     } else {
       geomrec::setWord(b, 0, classNumber == 1 ? 106 : classNumber == 2 ? 1013 : 2002);
-      geomrec::setWord(b, 20, 6);
+      geomrec::setWord(b, 4, words);
+      geomrec::setWord(b, 20, classNumber == 1 ? 22 : classNumber == 2 ? 28 : 29);
     }
     if (!items.empty()) {
       void* l = nullptr;

@@ -62,13 +62,17 @@ int32_t blobOf(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t
     return 0;
 }
 
+// Longer than any chain of references the writers make.
+constexpr int32_t kMaxReferenceSteps = 64;
+
 int32_t resolve(const GeomTable& t, int32_t blobOffset, int32_t refType, const int32_t* blob,
                 const int32_t** result, bool trimmed)
 {
-    // Indexes beyond a blob's length (word 1) mark a damaged blob.
+    // Indexes beyond a blob's length (word 1) mark a damaged blob, and so
+    // does a chain of references that comes back to itself.
     auto inside = [](const int32_t* b, int32_t index) { return index >= 0 && index < b[1]; };
-    while (blob[0] == refType) {
-        if (!inside(blob, blob[5])) {
+    for (int32_t steps = 0; blob[0] == refType; ++steps) {
+        if (steps == kMaxReferenceSteps || !inside(blob, blob[5])) {
             return kDbCorruptHeap;
         }
         if (const int32_t st = blobOf(t, blobOffset, blob[blob[5]], &blob); st != 0) {

@@ -22,10 +22,20 @@ constexpr int32_t kSurfaceReference = 1031;
 constexpr int32_t kPlanarBlobWords = 6;
 constexpr int32_t kSurfaceRecordBytes = 68;
 constexpr int32_t kSolidRecordBytes = 56;
+// Longer than any chain of references the writers make.
+constexpr int32_t kMaxReferenceSteps = 64;
 
 const char* kindName(int32_t kind)
 {
-    return kind == 2 ? "curve" : kind == 3 ? "surface" : kind == 4 ? "solid" : "entity";
+    switch (kind) {
+    case 1: return "point";
+    case 2: return "curve";
+    case 3: return "surface";
+    case 4: return "solid";
+    case 174: return "plane";
+    case 175: return "vector";
+    default: return "entity";
+    }
 }
 
 // Record of an id (read address), then the blob it names at blobOffset,
@@ -93,14 +103,18 @@ int32_t origin(const int32_t* blob, int32_t* company, int32_t* type)
     return 0;
 }
 
-int32_t planarOrigin(int32_t (*read)(int32_t, void**), int32_t id, int32_t* company, int32_t* type)
+int32_t planarOrigin(int32_t kind, int32_t (*read)(int32_t, void**), int32_t id, int32_t* company, int32_t* type)
 {
     void* record = nullptr;
     if (const int32_t st = read(id, &record); st != 0) {
         return st;
     }
+    const DbPersistentPtr p = pointerAt(record, kPlanarBlock);
     void* b = nullptr;
-    if (const int32_t st = dbAddressForRead(pointerAt(record, kPlanarBlock), &b); st != 0) {
+    if (const int32_t st = dbAddressForRead(p, &b); st != 0) {
+        return st;
+    }
+    if (const int32_t st = sgmCheckStoredBlob(kind, id, p, static_cast<const int32_t*>(b)); st != 0) {
         return st;
     }
     return origin(static_cast<const int32_t*>(b), company, type);
@@ -169,9 +183,10 @@ int32_t sgmCheckStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, co
 
 int32_t sgmStoredSurfaceBlob(const int32_t* blob, const int32_t** stored)
 {
-    while (blob[0] == kSurfaceReference) {
-        // A reference naming a word beyond its blob is damaged.
-        if (blob[5] < 0 || blob[5] >= blob[1]) {
+    for (int32_t steps = 0; blob[0] == kSurfaceReference; ++steps) {
+        // A reference naming a word beyond its blob is damaged, and so is a
+        // chain of references that comes back to itself.
+        if (steps == kMaxReferenceSteps || blob[5] < 0 || blob[5] >= blob[1]) {
             return kDbCorruptHeap;
         }
         if (const int32_t st = locateSurface(blob[blob[5]], &blob); st != 0) {
@@ -321,12 +336,12 @@ int32_t DbGetSolidBlobOrigin(int32_t id, int32_t* company, int32_t* type)
 
 int32_t DbGetPlaneBlobOrigin(int32_t id, int32_t* company, int32_t* type)
 {
-    return planarOrigin(mDbGetPlaneReadKeyId, id, company, type);
+    return planarOrigin(174, mDbGetPlaneReadKeyId, id, company, type);
 }
 
 int32_t DbGetVectorBlobOrigin(int32_t id, int32_t* company, int32_t* type)
 {
-    return planarOrigin(mDbGetVectorReadKeyId, id, company, type);
+    return planarOrigin(175, mDbGetVectorReadKeyId, id, company, type);
 }
 
 void SgmDbGetCompanyOfOrigin(int32_t kind, int32_t id, int32_t* company, int32_t* type, int32_t* status)

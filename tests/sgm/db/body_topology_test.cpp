@@ -106,7 +106,7 @@ TEST_F(BodyTopology, FaceEdgesAreReorderedByTheOrientationCode)
 TEST_F(BodyTopology, AParametricSolidHasEightVerticesAndTwelveEdgesWithoutReadingAFace)
 {
     const int32_t hex = solid(0, {});
-    setBlob(4, hex, blobOf(2003, 30, 28));
+    setBlob(4, hex, blobOf(2003, 31, 29));
     int32_t count = 0;
     ASSERT_EQ(DbGetNumberVerticesOnBody(hex, &count), 0);
     EXPECT_EQ(count, 8);
@@ -129,7 +129,7 @@ TEST_F(BodyTopology, AParametricSolidPlacesItsEdgesAndCornersByFace)
         faces.push_back(surface(0, {c[0], c[1], c[2], c[3]}));
     }
     const int32_t hex = solid(0, {faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]});
-    setBlob(4, hex, blobOf(2003, 30, 28));
+    setBlob(4, hex, blobOf(2003, 31, 29));
     const Edges e = bodyEdges(hex);
     ASSERT_EQ(e.ids.size(), 12u);
     const std::vector<int32_t> bottom(e.ids.begin(), e.ids.begin() + 4);
@@ -195,7 +195,7 @@ protected:
     int32_t brep(std::initializer_list<int32_t> faces)
     {
         const int32_t s = solid(0, faces);
-        setBlob(4, s, blobOf(2014, 30, 28));
+        setBlob(4, s, blobOf(2014, 41, 29));
         return s;
     }
     std::vector<int32_t> a, b, v, sides;

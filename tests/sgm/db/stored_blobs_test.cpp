@@ -67,7 +67,7 @@ TEST_F(StoredBlobs, ASurfaceCopyGetsAPadWordOnlyInAnUnalignedBufferWithRoomToSpa
 TEST_F(StoredBlobs, ACopyIntoATooSmallBufferFailsLeavesTheBufferAndTracesOneLine)
 {
     const int32_t c = curve(0, {});
-    std::vector<int32_t> blob = blobOf(106, 24, 22);
+    std::vector<int32_t> blob = blobOf(121, 24, 22);
     blob[2] = 52054;
     setBlob(2, c, blob);
     int32_t buffer[24];
@@ -103,7 +103,7 @@ TEST_F(StoredBlobs, ACopyIntoATooSmallBufferFailsLeavesTheBufferAndTracesOneLine
 TEST_F(StoredBlobs, BlobSizesAndOriginsAnswerByKind)
 {
     const int32_t c = curve(0, {});
-    std::vector<int32_t> blob = blobOf(106, 24, 22);
+    std::vector<int32_t> blob = blobOf(121, 24, 22);
     blob[2] = 52054;
     setBlob(2, c, blob);
     struct SizeCase {
@@ -131,7 +131,7 @@ TEST_F(StoredBlobs, BlobSizesAndOriginsAnswerByKind)
     SgmDbGetCompanyOfOrigin(2, c, &company, &type, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(company, 52054);
-    EXPECT_EQ(type, 106);
+    EXPECT_EQ(type, 121);
     SgmDbGetCompanyOfOrigin(9, c, &company, &type, &status);
     EXPECT_EQ(status, 13000134);
     SgmDbGetCompanyOfOrigin(3, 99, &company, &type, &status);

@@ -80,7 +80,7 @@ TEST_F(TopologyLists, OutwardFlagsAreTheSensesOfABodyAndFollowTheCodesOfAParamet
     EXPECT_EQ(std::vector<int32_t>(outward, outward + 2), (std::vector<int32_t>{1, 0}));
 
     const int32_t hex = solid(0, {f0, f1});
-    setBlob(4, hex, blobOf(2003, 30, 28));
+    setBlob(4, hex, blobOf(2003, 31, 29));
     setEntryWord(4, hex, 0, 2, 3);
     setEntryWord(4, hex, 1, 2, 3);
     SgmDbGetGBdyFaceIds(hex, 2, ids, senses, outward, &status);

@@ -111,7 +111,7 @@ Words bilinearBlock(float a, float b, float c, float d)
 // A form 2 network of one patch, knots 0 and 1 in both directions.
 Words oneHermitePatchNet(const Words& x, const Words& y, const Words& z)
 {
-    return cat({ints({0, 2, 2, 2}), floats({0, 1, 0, 1}), x, y, z});
+    return cat({ints({2, 2, 2}), floats({0, 1, 0, 1}), x, y, z});
 }
 
 Words cylSpline(const Words& rho, const Words& theta, const Words& z)

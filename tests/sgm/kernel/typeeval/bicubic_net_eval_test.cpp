@@ -12,10 +12,10 @@
 
 namespace {
 
-// Type data from the word before the form code, as the dispatcher hands it.
+// Type data from the form code on, as the dispatcher hands it.
 std::vector<int32_t> MakeNet(int32_t form, const std::vector<float>& bu, const std::vector<float>& bv,
                              const std::vector<float>& body) {
-  std::vector<int32_t> w = {0, form, static_cast<int32_t>(bu.size()), static_cast<int32_t>(bv.size())};
+  std::vector<int32_t> w = {form, static_cast<int32_t>(bu.size()), static_cast<int32_t>(bv.size())};
   auto put = [&](float f) {
     int32_t x;
     std::memcpy(&x, &f, 4);
@@ -233,7 +233,7 @@ TEST_F(BicubicNetEval, UnknownFormsAndEmptySpansWriteNothing) {
                                        MakeNet(2, {0}, {0, 1}, std::vector<float>(48, 1))};
   for (const auto& net : nets) {
     const Out o = Eval(net, 0.5, 0.5, 3, 7.0);
-    EXPECT_EQ(o.status, 1) << "form " << net[1];
+    EXPECT_EQ(o.status, 1) << "form " << net[0];
     for (double x : o.r) EXPECT_EQ(x, 7.0);
   }
 }

@@ -269,8 +269,9 @@ void BICUBIC_NET_FORM_4(const int32_t* network, const double* u, const double* v
 void BICUBIC_NET_EVAL(const int32_t* data, const double* u, const double* v, const int32_t* level,
                       const float* tol, double* result, int32_t* status) {
   *status = 0;
-  const int32_t* network = data + 2;
-  switch (data[1]) {
+  // The form code opens the type data; the network follows it.
+  const int32_t* network = data + 1;
+  switch (data[0]) {
   case 1: BICUBIC_NET_FORM_1(network, u, v, level, tol, result, status); break;
   case 2: BICUBIC_NET_FORM_2(network, u, v, level, tol, result, status); break;
   case 3: BICUBIC_NET_FORM_3(network, u, v, level, tol, result, status); break;
