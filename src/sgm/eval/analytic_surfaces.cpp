@@ -185,7 +185,7 @@ void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t req
                             int32_t* status)
 {
     *status = 0;
-    sgmPlacedSphere(tail, u, v, request, tol, result);
+    sgmPlacedSphere(tail, u, v, sgmSurfaceVectorsAt(request), tol, result);
 }
 
 void SgmEvalPlacedConeDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
@@ -219,5 +219,5 @@ void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t requ
                            int32_t* status)
 {
     *status = 0;
-    sgmPlacedTorus(tail, u, v, request, tol, result);
+    sgmPlacedTorus(tail, u, v, sgmSurfaceVectorsAt(request), tol, result);
 }

@@ -2,8 +2,9 @@
 // The PlacedSphere and PlacedTorus in their own parameters and coordinates,
 // inline: their evaluators call them, and so does the surface dispatcher,
 // which then keeps the vectors in registers up to its scaled copy instead of
-// storing them for a call's result. Each writes every vector up to the
-// request level (N = Pu x Pv) and nothing beyond; the status is 0.
+// storing them for a call's result. Each writes the first n vectors of the
+// result (n = sgmSurfaceVectorsAt(request); N = Pu x Pv) and nothing beyond;
+// the status is 0. A constant n folds every test of the level away.
 #include <cmath>
 #include <cstdint>
 #include <math.h>
@@ -20,15 +21,14 @@
 }
 
 // Tail words (0-based): radius, then centre, X, Y and Z axes from word 1.
-[[gnu::always_inline]] inline void sgmPlacedSphere(const int32_t* tail, double u, double v, int32_t request,
-                                                   float tol, double* R)
+[[gnu::always_inline]] inline void sgmPlacedSphere(const int32_t* tail, double u, double v, int32_t n, float tol,
+                                                   double* R)
 {
     const double r = BlobReal(tail, 0);
     double cu, su, cv, sv;
     sgmSinCos(u, &su, &cu);
     sgmSinCos(v, &sv, &cv);
     const double rc = r * cv, rs = r * sv;
-    const int32_t n = sgmSurfaceVectorsAt(request);
     double pu[3], pv[3];
 #pragma GCC unroll 3
     for (int x = 0; x < 3; ++x) {
@@ -69,8 +69,8 @@
 
 // Tail words (0-based): major and minor radius, then centre, X, Y and Z axes
 // from word 2; u runs around the tube, v around the axis.
-[[gnu::always_inline]] inline void sgmPlacedTorus(const int32_t* tail, double u, double v, int32_t request,
-                                                  float tol, double* R)
+[[gnu::always_inline]] inline void sgmPlacedTorus(const int32_t* tail, double u, double v, int32_t n, float tol,
+                                                  double* R)
 {
     constexpr double kApexNormal = 1e-4 / 1.4142135623730951;
     const double Rm = BlobReal(tail, 0), r = BlobReal(tail, 1);
@@ -78,7 +78,6 @@
     sgmSinCos(u, &su, &cu);
     sgmSinCos(v, &sv, &cv);
     const double w = Rm + r * cu, rc = r * cu, rs = r * su;
-    const int32_t n = sgmSurfaceVectorsAt(request);
     double pu[3], pv[3];
 #pragma GCC unroll 3
     for (int x = 0; x < 3; ++x) {

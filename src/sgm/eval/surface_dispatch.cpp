@@ -113,19 +113,17 @@ int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V,
 
 // The copy of a working result into the caller's orientation, the
 // placement and the degenerate-normal test, after a per-type status st
-// other than 1.
+// other than 1; n is the request's vector count.
 struct Finish {
     const Orientation& o;
     const int32_t* blob;
-    int32_t request;
     double Lu, Lv;
     float tol;
     double* result;
     int32_t* status;
 
-    [[gnu::always_inline]] void operator()(const double* w, int32_t st) const
+    [[gnu::always_inline]] void operator()(const double* w, int32_t st, int32_t n) const
     {
-        const int32_t n = sgmSurfaceVectorsAt(request);
         auto put = [&](int32_t to, int32_t from, double f) {
             result[to] = f * w[from];
             result[to + 1] = f * w[from + 1];
@@ -211,20 +209,29 @@ struct Finish {
         *status = 1;
         return;
     }
-    const Finish finish{o, blob, request, Lu, Lv, tol, result, status};
+    const Finish finish{o, blob, Lu, Lv, tol, result, status};
     const int32_t kind = resolved[0];
     if (kind == 1040 || kind == 1041) {
-        // Evaluated in place: they write every vector the copy reads, so
-        // their working result needs no clearing, and it stays in registers.
-        double w[kSurfaceEvalDoubles];
-        const int32_t* tail = SgmBlockTypeData(resolved);
-        if (kind == 1040) {
-            sgmPlacedSphere(tail, U, V, request, tol, w);
-        } else {
-            sgmPlacedTorus(tail, U, V, request, tol, w);
+        // Evaluated in place at a constant level: they write every vector
+        // the copy reads, so their working result needs no clearing, and it
+        // stays in registers.
+        const int32_t* tail = resolved + resolved[5] - 1;
+        auto inPlace = [&](const int32_t n) __attribute__((always_inline)) {
+            double w[kSurfaceEvalDoubles];
+            if (kind == 1040) {
+                sgmPlacedSphere(tail, U, V, n, tol, w);
+            } else {
+                sgmPlacedTorus(tail, U, V, n, tol, w);
+            }
+            *status = 0;
+            finish(w, 0, n);
+        };
+        switch (sgmSurfaceVectorsAt(request)) {
+        case 1: inPlace(1); break;
+        case 4: inPlace(4); break;
+        case 6: inPlace(6); break;
+        default: inPlace(7); break;
         }
-        *status = 0;
-        finish(w, 0);
         return;
     }
     double w[kSurfaceEvalDoubles];
@@ -244,7 +251,7 @@ struct Finish {
     if (st == 1) {
         return;
     }
-    finish(w, st);
+    finish(w, st, sgmSurfaceVectorsAt(request));
 }
 
 // Scalar loads on purpose: the evaluators write their results a double at
