@@ -8,6 +8,7 @@
 #include "sgm/utilities/blob_words.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/normal_repair.h"
+#include "sgm/eval/placed_analytic.h"
 #include "sgm/eval/type_evaluators.h"
 #include "sgm/eval/vector_routines.h"
 
@@ -180,42 +181,11 @@ void SgmEvalTorusDbl(const int32_t* tail, double u, double v, int32_t request, f
     copyOut(l, request, result);
 }
 
-// Scalar loads: a paired load of a Pu or Pv just stored a double at a time
-// would wait for the stores to drain.
-[[gnu::optimize("no-tree-slp-vectorize")]] void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol,
-                            double* result, int32_t* status)
+void SgmEvalPlacedSphereDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+                            int32_t* status)
 {
     *status = 0;
-    const double r = word(tail, 1);
-    const Axes ax(tail, 2);
-    const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
-    const double rc = r * cv, rs = r * sv;
-    const int32_t n = sgmSurfaceVectorsAt(request);
-    double* R = result;
-    for (int x = 0; x < 3; ++x) {
-        const double E = ax.X[x] * cu + ax.Y[x] * su;
-        const double F = ax.Y[x] * cu - ax.X[x] * su;
-        R[kSrfP + x] = ax.O[x] + rc * E + rs * ax.Z[x];
-        if (n >= 4) {
-            R[kSrfPu + x] = rc * F;
-            R[kSrfPv + x] = rc * ax.Z[x] - rs * E;
-        }
-        if (n >= 6) {
-            R[kSrfPuu + x] = -rc * E;
-            R[kSrfPvv + x] = -rc * E - rs * ax.Z[x];
-        }
-        if (n >= 7) {
-            R[kSrfPuv + x] = -rs * F;
-        }
-    }
-    if (n >= 4) {
-        sgmCross(R + kSrfPu, R + kSrfPv, R + kSrfN);
-        if (sgmDot(R + kSrfN, R + kSrfN) <= tol) {
-            R[kSrfN] = 0;
-            R[kSrfN + 1] = 0;
-            R[kSrfN + 2] = v < 0 ? -0.002 : 0.002;
-        }
-    }
+    sgmPlacedSphere(tail, u, v, sgmSurfaceVectorsAt(request), tol, result);
 }
 
 void SgmEvalPlacedConeDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
@@ -245,40 +215,9 @@ void SgmEvalPlacedConeDbl(const int32_t* tail, double u, double v, int32_t reque
     }
 }
 
-// Scalar loads: a paired load of a Pu or Pv just stored a double at a time
-// would wait for the stores to drain.
-[[gnu::optimize("no-tree-slp-vectorize")]] void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
+void SgmEvalPlacedTorusDbl(const int32_t* tail, double u, double v, int32_t request, float tol, double* result,
                            int32_t* status)
 {
     *status = 0;
-    const double Rm = word(tail, 1), r = word(tail, 2);
-    const Axes ax(tail, 3);
-    const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
-    const double w = Rm + r * cu, rc = r * cu, rs = r * su;
-    const int32_t n = sgmSurfaceVectorsAt(request);
-    double* R = result;
-    for (int x = 0; x < 3; ++x) {
-        const double G = ax.X[x] * cv - ax.Y[x] * sv;
-        const double H = ax.X[x] * sv + ax.Y[x] * cv;
-        R[kSrfP + x] = ax.O[x] + w * G + rs * ax.Z[x];
-        if (n >= 4) {
-            R[kSrfPu + x] = rc * ax.Z[x] - rs * G;
-            R[kSrfPv + x] = -w * H;
-        }
-        if (n >= 6) {
-            R[kSrfPuu + x] = -rc * G - rs * ax.Z[x];
-            R[kSrfPvv + x] = -w * G;
-        }
-        if (n >= 7) {
-            R[kSrfPuv + x] = rs * H;
-        }
-    }
-    if (n >= 4) {
-        sgmCross(R + kSrfPu, R + kSrfPv, R + kSrfN);
-        if (sgmDot(R + kSrfN, R + kSrfN) <= tol) {
-            R[kSrfN] = kApexNormal * cv;
-            R[kSrfN + 1] = kApexNormal * sv;
-            R[kSrfN + 2] = -kApexNormal;
-        }
-    }
+    sgmPlacedTorus(tail, u, v, sgmSurfaceVectorsAt(request), tol, result);
 }

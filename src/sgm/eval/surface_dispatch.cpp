@@ -9,6 +9,7 @@
 #include "sgm/utilities/blob_words.h"
 #include "sgm/eval/blob_placement.h"
 #include "sgm/eval/geometry_eval.h"
+#include "sgm/eval/placed_analytic.h"
 #include "sgm/eval/type_evaluators.h"
 #include "sgm/eval/vector_routines.h"
 
@@ -110,6 +111,69 @@ int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V,
     return st;
 }
 
+// The copy of a working result into the caller's orientation, the
+// placement and the degenerate-normal test, after a per-type status st
+// other than 1; n is the request's vector count.
+struct Finish {
+    const Orientation& o;
+    const int32_t* blob;
+    double Lu, Lv;
+    float tol;
+    double* result;
+    int32_t* status;
+
+    [[gnu::always_inline]] void operator()(const double* w, int32_t st, int32_t n) const
+    {
+        auto put = [&](int32_t to, int32_t from, double f) {
+            result[to] = f * w[from];
+            result[to + 1] = f * w[from + 1];
+            result[to + 2] = f * w[from + 2];
+        };
+        put(kSrfP, kSrfP, 1);
+        if (n >= 4) {
+            const double su = o.su * Lu, sv = o.sv * Lv;
+            const double uv = su * sv;
+            if (st == 0) {
+                put(kSrfN, kSrfN, o.swap ? -uv : uv);
+            } else if (st == 2) { // the per-type evaluator's degenerate normal, never placed
+                result[kSrfN] = 0;
+                result[kSrfN + 1] = 0;
+                result[kSrfN + 2] = 0.001;
+            }
+            if (o.swap) {
+                put(kSrfPu, kSrfPv, o.su * Lv);
+                put(kSrfPv, kSrfPu, o.sv * Lu);
+            } else {
+                put(kSrfPu, kSrfPu, su);
+                put(kSrfPv, kSrfPv, sv);
+            }
+            if (n >= 6) {
+                put(kSrfPuu, o.swap ? kSrfPvv : kSrfPuu, o.swap ? Lv * Lv : Lu * Lu);
+                put(kSrfPvv, o.swap ? kSrfPuu : kSrfPvv, o.swap ? Lu * Lu : Lv * Lv);
+            }
+            if (n >= 7) {
+                put(kSrfPuv, kSrfPuv, uv);
+            }
+        }
+        if (blob[3] != 0) {
+            const SgmPlacement place(blob + 6);
+            place.applyPoint(result + kSrfP);
+            for (int32_t k = 2; k < n; ++k) {
+                place.apply(result + 3 * k);
+            }
+            if (n >= 4 && st == 0) {
+                place.applyCofactor(result + kSrfN);
+            }
+        }
+        if (n >= 4 && st == 0) {
+            const float tol2 = tol * tol;
+            if (static_cast<double>(tol2) > sgmDot(result + kSrfN, result + kSrfN)) {
+                *status = 2;
+            }
+        }
+    }
+};
+
 // The dispatcher's body for one orientation; inlined twice, once with the
 // plain orientation known, so that its swaps, flips and unit signs fold away.
 [[gnu::always_inline]] inline void evaluateAs(const Orientation& o, const int32_t* blob, double u, double v,
@@ -145,11 +209,36 @@ int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V,
         *status = 1;
         return;
     }
+    const Finish finish{o, blob, Lu, Lv, tol, result, status};
+    const int32_t kind = resolved[0];
+    if (kind == 1040 || kind == 1041) {
+        // Evaluated in place at a constant level: they write every vector
+        // the copy reads, so their working result needs no clearing, and it
+        // stays in registers.
+        const int32_t* tail = resolved + resolved[5] - 1;
+        auto inPlace = [&](const int32_t n) __attribute__((always_inline)) {
+            double w[kSurfaceEvalDoubles];
+            if (kind == 1040) {
+                sgmPlacedSphere(tail, U, V, n, tol, w);
+            } else {
+                sgmPlacedTorus(tail, U, V, n, tol, w);
+            }
+            *status = 0;
+            finish(w, 0, n);
+        };
+        switch (sgmSurfaceVectorsAt(request)) {
+        case 1: inPlace(1); break;
+        case 4: inPlace(4); break;
+        case 6: inPlace(6); break;
+        default: inPlace(7); break;
+        }
+        return;
+    }
     double w[kSurfaceEvalDoubles];
     int32_t st = 0;
     {
         const SgmStoredBlobScope scope(resolved != blob);
-        if (resolved[0] == 1010 || resolved[0] == 1035) {
+        if (kind == 1010 || kind == 1035) {
             // The most frequent kind called in place; it clears what it does
             // not write itself.
             st = SgmEvalKernelSurfaceDbl(resolved, request, U, V, w);
@@ -162,55 +251,7 @@ int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V,
     if (st == 1) {
         return;
     }
-
-    const int32_t n = sgmSurfaceVectorsAt(request);
-    auto put = [&](int32_t to, int32_t from, double f) {
-        result[to] = f * w[from];
-        result[to + 1] = f * w[from + 1];
-        result[to + 2] = f * w[from + 2];
-    };
-    put(kSrfP, kSrfP, 1);
-    if (n >= 4) {
-        const double su = o.su * Lu, sv = o.sv * Lv;
-        const double uv = su * sv;
-        if (st == 0) {
-            put(kSrfN, kSrfN, o.swap ? -uv : uv);
-        } else if (st == 2) { // the per-type evaluator's degenerate normal, never placed
-            result[kSrfN] = 0;
-            result[kSrfN + 1] = 0;
-            result[kSrfN + 2] = 0.001;
-        }
-        if (o.swap) {
-            put(kSrfPu, kSrfPv, o.su * Lv);
-            put(kSrfPv, kSrfPu, o.sv * Lu);
-        } else {
-            put(kSrfPu, kSrfPu, su);
-            put(kSrfPv, kSrfPv, sv);
-        }
-        if (n >= 6) {
-            put(kSrfPuu, o.swap ? kSrfPvv : kSrfPuu, o.swap ? Lv * Lv : Lu * Lu);
-            put(kSrfPvv, o.swap ? kSrfPuu : kSrfPvv, o.swap ? Lu * Lu : Lv * Lv);
-        }
-        if (n >= 7) {
-            put(kSrfPuv, kSrfPuv, uv);
-        }
-    }
-    if (blob[3] != 0) {
-        const SgmPlacement place(blob + 6);
-        place.applyPoint(result + kSrfP);
-        for (int32_t k = 2; k < n; ++k) {
-            place.apply(result + 3 * k);
-        }
-        if (n >= 4 && st == 0) {
-            place.applyCofactor(result + kSrfN);
-        }
-    }
-    if (n >= 4 && st == 0) {
-        const float tol2 = tol * tol;
-        if (static_cast<double>(tol2) > sgmDot(result + kSrfN, result + kSrfN)) {
-            *status = 2;
-        }
-    }
+    finish(w, st, sgmSurfaceVectorsAt(request));
 }
 
 // Scalar loads on purpose: the evaluators write their results a double at
