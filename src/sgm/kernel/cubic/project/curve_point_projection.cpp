@@ -38,7 +38,8 @@ constexpr std::array<float, kSamples> kTable = [] {
 }
 
 // CB_CRV_POINT_DIST's body.
-[[gnu::always_inline]] inline void CurveDistance(const float* t, const void* point, const void* curve, float* f, float* slope) {
+[[gnu::always_inline]] inline void CurveDistance(const float* t, const void* point, const void* curve, float* f,
+                                                 float* slope) {
   // Level 1 writes the point and the tangent alone.
   float r[6] = {};
   int32_t status = 0;
@@ -47,8 +48,7 @@ constexpr std::array<float, kSamples> kTable = [] {
 }
 
 // The sampler's body: samples, when given, are the second context of each
-// parameter. The projection passes its own callback in, so that the
-// evaluation inlines into the loop.
+// parameter. The projection passes its own callback in, inline.
 template <typename Callback>
 inline void Sample(const void* a, const void* b, const float* samples, Callback f, int32_t n, const float* params,
                    float* values, float* slopes, int32_t* index) {
@@ -81,12 +81,22 @@ void Project(Entry entry, const float* p, const int32_t* curve, int32_t n, const
     tp = params;
     SAMPLE_MIN_X(p, &n, params, samples, CB_CRV_POINT_DIST_X, values, slopes, &k);
   } else {
-    // SAMPLE_MIN with CB_CRV_POINT_DIST.
+    // SAMPLE_MIN with CB_CRV_POINT_DIST: the callbacks' evaluations first,
+    // which do not depend on one another, then their distances in order.
     n = kSamples;
-    const auto distance = [](const float* at, const void* a, const void* b, float* f, float* slope) {
-      CurveDistance(at, a, b, f, slope);
+    float records[6 * kSamples];
+    for (int32_t i = 0; i < kSamples; ++i) {
+      float* r = records + 6 * i;
+      int32_t status = 0;
+      sgmEvalCurveFloat(curve, table[i], 1, r, &status);
+      // A failed evaluation writes nothing: the callback's record is zero.
+      if (status == 1)
+        for (int c = 0; c < 6; ++c) r[c] = 0;
+    }
+    const auto distance = [](const float*, const void* a, const void* record, float* f, float* slope) {
+      DistanceFrom(static_cast<const float*>(a), static_cast<const float*>(record), f, slope);
     };
-    Sample(p, curve, nullptr, distance, n, table, values, slopes, &k);
+    Sample(p, nullptr, records, distance, n, table, values, slopes, &k);
   }
   auto probe = [&](float at) {
     float f = 0, s = 0;
