@@ -3,9 +3,10 @@
 // GeomAPI_ProjectPointOnCurve built per point, and CRV_PROJECT_POINT_B with
 // its 101 samples made once beside one Init and a Perform per point, on the
 // Bezier curve of the same poles; our per-point form also beside the peer
-// initialised once. Prints the time ratios, the largest distance between the
-// two feet and the accuracy of each side (its largest excess of distance
-// over the nearer of the two feet), relative to the curve's size.
+// initialised once. Prints the time ratios (thread processor time, the
+// fastest repetition of each), the largest distance between the two feet
+// and the accuracy of each side (its largest excess of distance over the
+// nearer of the two feet), relative to the curve's size.
 #include <benchmark/benchmark.h>
 
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -13,15 +14,15 @@
 #include <TColgp_Array1OfPnt.hxx>
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/peer_timing.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/db/float_eval.h"
 
@@ -64,36 +65,25 @@ const Setup& setup() {
   return s;
 }
 
-std::map<std::string, double> secondsPerRun;
-std::map<std::string, std::vector<double>> feet;
+using Foot = std::array<double, 3>;
 
-void record(benchmark::State& state, const std::string& key, std::chrono::steady_clock::time_point from,
-            std::vector<double> found) {
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-  secondsPerRun[key] = s / static_cast<double>(state.iterations());
-  feet[key] = std::move(found);
-  state.SetItemsProcessed(state.iterations() * kPoints);
-}
+peer::Timings<Foot> timings;
 
 void BM_CrvProjectPoint(benchmark::State& state) {
   const Setup& s = setup();
-  std::vector<double> found(3 * kPoints);
-  const auto from = std::chrono::steady_clock::now();
-  for (auto _ : state)
+  timings.run(state, "ours", kPoints, [&](std::vector<Foot>& found) {
     for (int i = 0; i < kPoints; ++i) {
       float t, q[3];
       CRV_PROJECT_POINT(&s.points[3 * i], s.blob.data(), &t, q);
-      std::copy(q, q + 3, &found[3 * i]);
+      found[i] = {q[0], q[1], q[2]};
     }
-  record(state, "ours", from, std::move(found));
+  });
 }
 BENCHMARK(BM_CrvProjectPoint)->Unit(benchmark::kMillisecond);
 
 void BM_CrvProjectPointB(benchmark::State& state) {
   const Setup& s = setup();
-  std::vector<double> found(3 * kPoints);
-  const auto from = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  timings.run(state, "ours samples once", kPoints, [&](std::vector<Foot>& found) {
     const int32_t n = 101, level = 1;
     float params[101], samples[6 * 101];
     for (int k = 0; k < n; ++k) {
@@ -106,14 +96,13 @@ void BM_CrvProjectPointB(benchmark::State& state) {
     for (int i = 0; i < kPoints; ++i) {
       float t, q[3];
       CRV_PROJECT_POINT_B(&s.points[3 * i], s.blob.data(), &n, params, samples, &t, q);
-      std::copy(q, q + 3, &found[3 * i]);
+      found[i] = {q[0], q[1], q[2]};
     }
-  }
-  record(state, "ours samples once", from, std::move(found));
+  });
 }
 BENCHMARK(BM_CrvProjectPointB)->Unit(benchmark::kMillisecond);
 
-std::vector<double> peerFoot(const GeomAPI_ProjectPointOnCurve& p, const Setup& s, const gp_Pnt& at) {
+Foot peerFoot(const GeomAPI_ProjectPointOnCurve& p, const Setup& s, const gp_Pnt& at) {
   if (p.NbPoints() > 0) {
     const gp_Pnt f = p.NearestPoint();
     // The ends count too: the peer gives only orthogonal feet.
@@ -129,46 +118,39 @@ std::vector<double> peerFoot(const GeomAPI_ProjectPointOnCurve& p, const Setup& 
 
 void BM_OcctProjectPerPoint(benchmark::State& state) {
   const Setup& s = setup();
-  std::vector<double> found(3 * kPoints);
-  const auto from = std::chrono::steady_clock::now();
-  for (auto _ : state)
+  timings.run(state, "peer", kPoints, [&](std::vector<Foot>& found) {
     for (int i = 0; i < kPoints; ++i) {
       const gp_Pnt at(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]);
       GeomAPI_ProjectPointOnCurve p(at, s.curve);
-      const auto f = peerFoot(p, s, at);
-      std::copy(f.begin(), f.end(), &found[3 * i]);
+      found[i] = peerFoot(p, s, at);
     }
-  record(state, "peer", from, std::move(found));
+  });
 }
 BENCHMARK(BM_OcctProjectPerPoint)->Unit(benchmark::kMillisecond);
 
 void BM_OcctProjectInitOnce(benchmark::State& state) {
   const Setup& s = setup();
-  std::vector<double> found(3 * kPoints);
-  const auto from = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  timings.run(state, "peer init once", kPoints, [&](std::vector<Foot>& found) {
     GeomAPI_ProjectPointOnCurve p;
     p.Init(s.curve, 0, 1);
     for (int i = 0; i < kPoints; ++i) {
       const gp_Pnt at(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]);
       p.Perform(at);
-      const auto f = peerFoot(p, s, at);
-      std::copy(f.begin(), f.end(), &found[3 * i]);
+      found[i] = peerFoot(p, s, at);
     }
-  }
-  record(state, "peer init once", from, std::move(found));
+  });
 }
 BENCHMARK(BM_OcctProjectInitOnce)->Unit(benchmark::kMillisecond);
 
 // The largest excess of a's distance from the points over the nearer of a's
 // and b's feet, relative to the curve's size.
-double largestExcess(const std::vector<double>& a, const std::vector<double>& b) {
+double largestExcess(const std::vector<Foot>& a, const std::vector<Foot>& b) {
   const Setup& s = setup();
   double worst = 0;
   for (int i = 0; i < kPoints; ++i) {
     const float* q = &s.points[3 * i];
-    const auto dist = [&](const std::vector<double>& f) {
-      const double* p = &f[3 * i];
+    const auto dist = [&](const std::vector<Foot>& f) {
+      const Foot& p = f[i];
       return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
     };
     const double da = dist(a), db = dist(b);
@@ -177,10 +159,10 @@ double largestExcess(const std::vector<double>& a, const std::vector<double>& b)
   return worst / kSize;
 }
 
-double largestGap(const std::vector<double>& a, const std::vector<double>& b) {
+double largestGap(const std::vector<Foot>& a, const std::vector<Foot>& b) {
   double gap = 0;
   for (int i = 0; i < kPoints; ++i)
-    gap = std::max(gap, std::hypot(a[3 * i] - b[3 * i], a[3 * i + 1] - b[3 * i + 1], a[3 * i + 2] - b[3 * i + 2]));
+    gap = std::max(gap, std::hypot(a[i][0] - b[i][0], a[i][1] - b[i][1], a[i][2] - b[i][2]));
   return gap / kSize;
 }
 
@@ -193,12 +175,12 @@ int main(int argc, char** argv) {
   const std::pair<const char*, const char*> pairs[] = {
       {"ours", "peer"}, {"ours", "peer init once"}, {"ours samples once", "peer init once"}};
   for (const auto& [ours, peer] : pairs) {
-    const auto o = secondsPerRun.find(ours), p = secondsPerRun.find(peer);
-    if (o == secondsPerRun.end() || p == secondsPerRun.end() || p->second <= 0) continue;
+    if (!timings.has(ours) || !timings.has(peer)) continue;
+    const auto &a = timings.results(ours), &b = timings.results(peer);
     std::printf("%d points, %s / %s time: %.2f, largest foot distance / curve size: %.2g; largest excess over the "
                 "nearer foot / curve size: ours %.2g, Open CASCADE's %.2g\n",
-                kPoints, ours, peer, o->second / p->second, largestGap(feet[ours], feet[peer]),
-                largestExcess(feet[ours], feet[peer]), largestExcess(feet[peer], feet[ours]));
+                kPoints, ours, peer, timings.seconds(ours) / timings.seconds(peer), largestGap(a, b),
+                largestExcess(a, b), largestExcess(b, a));
   }
   return 0;
 }

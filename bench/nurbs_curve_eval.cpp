@@ -1,13 +1,18 @@
 // NURBS curve evaluation on a clamped cubic of 50 control points, rational
-// and not, at 10^4 parameters: CRV_EVAL_NURB at orders 0, 1 and 3, the span
-// form of the same curve through CRV_EVAL_PW_RATIONAL, and Open CASCADE's
-// Geom_BSplineCurve D0, D1 and D3 on the same knots, poles and weights in the
-// same run. Prints our processor time over its time and the largest relative
-// difference of each pairing.
+// and not, at 10^4 parameters: CRV_EVAL_NURB at orders 0, 1 and 3 beside
+// Open CASCADE's Geom_BSplineCurve D0, D1 and D3 on the same knots, poles and
+// weights, and the span form of the same curve through CRV_EVAL_PW_RATIONAL
+// beside it and beside GeomAdaptor_Curve, which caches its spans as the span
+// form does (at scattered parameters it rebuilds them, so the direct
+// evaluation is its faster form here); same run. Prints our processor time
+// over its time and the accuracy of both sides: each one's largest relative
+// difference from Geom_BSplineCurve's own evaluation (for that one itself,
+// from the adaptor's).
 #include <benchmark/benchmark.h>
 
 #include "../tests/oracle/outside_nurbs.h"
 
+#include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -154,6 +159,25 @@ void BM_GeomBSplineCurve(benchmark::State& state) {
 }
 BENCHMARK(BM_GeomBSplineCurve)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
+void BM_GeomAdaptorCurve(benchmark::State& state) {
+  const bool rational = state.range(0) != 0;
+  const int order = kOrders[state.range(1)];
+  const GeomAdaptor_Curve c(Curves()[rational].outside);
+  Run(state, Key("adaptor", rational, order), [&](double t, Result& r) {
+    gp_Pnt p;
+    gp_Vec d1, d2, d3;
+    if (order == 0) {
+      c.D0(t, p);
+    } else if (order == 1) {
+      c.D1(t, p, d1);
+    } else {
+      c.D3(t, p, d1, d2, d3);
+    }
+    r = {p.X(), p.Y(), p.Z(), d1.X(), d1.Y(), d1.Z(), d2.X(), d2.Y(), d2.Z(), d3.X(), d3.Y(), d3.Z()};
+  });
+}
+BENCHMARK(BM_GeomAdaptorCurve)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+
 // The largest difference of each derivative relative to its largest size;
 // with away set, only at parameters 2 % of a span or more from the knots,
 // beyond the reach of the basis flush.
@@ -183,14 +207,28 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (bool rational : {false, true})
     for (int order : kOrders) {
-      const std::string outside = Key("outside", rational, order);
-      if (!timings.has(outside)) continue;
-      for (const char* who : {"nurb", "spans"}) {
-        const std::string key = Key(who, rational, order);
+      const std::string outside = Key("outside", rational, order), adaptor = Key("adaptor", rational, order);
+      if (!timings.has(outside) || !timings.has(adaptor)) continue;
+      const struct {
+        const char* who;
+        const std::string& peer;
+        const char* peerName;
+      } pairings[] = {{"nurb", outside, "Geom_BSplineCurve"},
+                      {"spans", outside, "Geom_BSplineCurve"},
+                      {"spans", adaptor, "GeomAdaptor_Curve"}};
+      const auto& exact = timings.results(outside);
+      for (const auto& p : pairings) {
+        const std::string key = Key(p.who, rational, order);
         if (!timings.has(key)) continue;
-        const auto &ours = timings.results(key), &theirs = timings.results(outside);
-        peer::PrintPairing(key, timings.seconds(key) / timings.seconds(outside), Worst(ours, theirs, order, false),
-                           Worst(ours, theirs, order, true));
+        const auto &ours = timings.results(key), &theirs = timings.results(p.peer);
+        // The reference of Geom_BSplineCurve itself is the adaptor.
+        const auto& reference = &theirs == &exact ? timings.results(adaptor) : exact;
+        std::printf("%s beside %s: %.2fx its time; largest relative difference from Geom_BSplineCurve: ours %.3g "
+                    "(%.3g away from the knots), %s's %.3g (%.3g)%s\n",
+                    key.c_str(), p.peerName, timings.seconds(key) / timings.seconds(p.peer),
+                    Worst(ours, exact, order, false), Worst(ours, exact, order, true), p.peerName,
+                    Worst(theirs, reference, order, false), Worst(theirs, reference, order, true),
+                    &theirs == &exact ? " (from GeomAdaptor_Curve)" : "");
       }
     }
   return 0;

@@ -1,11 +1,10 @@
 #include "sgm/db/float_eval.h"
+#include "sgm/db/float_eval_inline.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-constexpr int32_t kNDimensionalSpline = 117;
 
 void narrow(const double* from, int32_t count, float* to)
 {
@@ -16,37 +15,25 @@ void narrow(const double* from, int32_t count, float* to)
 
 } // namespace
 
+void sgmEvalCurveFloatSets(const int32_t* blob, float t, int32_t request, int32_t components, float* result,
+                           int32_t* status)
+{
+    std::vector<double> many(static_cast<size_t>(kCurveEvalDoubles * components), 0.0);
+    sgmEvalCurve(blob, t, request, many.data(), status);
+    if (*status == 1) {
+        return;
+    }
+    const int32_t count = 3 * (std::clamp(request % 10, 0, 3) + 1);
+    for (int32_t k = 0; k < components; ++k) {
+        narrow(many.data() + kCurveEvalDoubles * k, count, result + kCurveEvalDoubles * k);
+    }
+}
+
 extern "C" {
 
 void SgmEvalCurveFloat(const int32_t* blob, const float* t, const int32_t* level, float* result, int32_t* status)
 {
-    const int32_t type = blob[0];
-    if (type < 101 || type > 121) {
-        *status = 1;
-        return;
-    }
-    const int32_t request = *level;
-    int32_t components = 1;
-    if (type == kNDimensionalSpline && request > 3) {
-        components = std::max(blob[blob[5]], 1);  // tail word 2
-    }
-    // One component, the common case, needs no heap: the tessellation
-    // kernels evaluate curves point by point.
-    double single[kCurveEvalDoubles] = {};
-    std::vector<double> many;
-    double* out = single;
-    if (components > 1) {
-        many.assign(static_cast<size_t>(kCurveEvalDoubles * components), 0.0);
-        out = many.data();
-    }
-    SgmEvalCurveD(blob, *t, request, out, status);
-    if (*status == 1) {
-        return;
-    }
-    const int32_t order = std::clamp(request % 10, 0, 3);
-    for (int32_t k = 0; k < components; ++k) {
-        narrow(out + kCurveEvalDoubles * k, 3 * (order + 1), result + kCurveEvalDoubles * k);
-    }
+    sgmEvalCurveFloat(blob, *t, *level, result, status);
 }
 
 void SgmEvalSurfaceFloat(const int32_t* blob, const float* u, const float* v, const int32_t* level, float* result,

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "eval_blobs.h"
+#include "sgm/db/float_eval.h"
 #include "sgm/db/sgm_store.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/eval/type_evaluators.h"
@@ -86,6 +87,36 @@ TEST(CurveDispatch, ComponentsBeyondTheRequestAreLeftAlone)
     for (int32_t i = 2 * kCurveEvalDoubles; i < 3 * kCurveEvalDoubles; ++i) {
         EXPECT_EQ(r[i], 99.0) << i;
     }
+}
+
+TEST(CurveDispatch, FloatFrontEndNarrowsEverySetOfTheSpline)
+{
+    // Three components, request 12 (two asked for): the front end's working
+    // sets start at zero, so the third comes back as zeros up to the order.
+    Words data = {1, 3};
+    const Words rest = floats({0, 1, 0, 1, 1, 1, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    data.insert(data.end(), rest.begin(), rest.end());
+    Words c = curveBlob(117, data);
+    setRange(c, 18, 0, 2);
+    double d[3 * kCurveEvalDoubles] = {};
+    int32_t st = -7;
+    SgmEvalCurveD(c.data(), 0.25, 12, d, &st);
+    ASSERT_EQ(st, 0);
+    float f[3 * kCurveEvalDoubles + 1];
+    std::fill(f, f + 3 * kCurveEvalDoubles + 1, 99.0f);
+    const float t = 0.25f;
+    const int32_t level = 12;
+    SgmEvalCurveFloat(c.data(), &t, &level, f, &st);
+    ASSERT_EQ(st, 0);
+    for (int32_t k = 0; k < 3; ++k) {
+        for (int32_t i = 0; i < kCurveEvalDoubles; ++i) {
+            const int32_t w = kCurveEvalDoubles * k + i;
+            EXPECT_EQ(f[w], i < 9 ? static_cast<float>(d[w]) : 99.0f) << "set " << k << ", word " << i;
+        }
+    }
+    EXPECT_NE(f[3], 0.0f);
+    EXPECT_EQ(f[3 * kCurveEvalDoubles], 99.0f);
 }
 
 TEST(CurveDispatch, StoredRangeScalesEachDerivativeByItsPower)

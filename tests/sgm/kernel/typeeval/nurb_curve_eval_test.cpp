@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,38 @@ TEST_F(NurbEval, ADoubleInteriorKnotStartsItsSpanThere) {
   // Just below 0.5 but 0.5 in single precision: the same span.
   const Result below = Eval(blob, 0.5 - 1e-9);
   EXPECT_NEAR(below[6], at[6], 1e-3 * (1 + std::fabs(at[6])));
+}
+
+TEST_F(NurbEval, FixedOrdersGiveTheGeneralBodysLeadingDerivatives) {
+  // Orders 0 to 3 of orders 2 to 4 take kernels of their own; order 4 runs
+  // the general body, whose leading derivatives are the same sums.
+  for (int32_t k : {2, 3, 4})
+    for (bool rational : {false, true}) {
+      f7test::NurbData c{7, k, {}, {}, {}};
+      for (int32_t i = 0; i < 7 + k; ++i) c.knots.push_back(float(std::clamp(i - (k - 1), 0, 8 - k)));
+      c.knots[k + 1] = c.knots[k]; // a double interior knot
+      for (int32_t i = 0; i < 7; ++i) {
+        c.points.insert(c.points.end(), {float(i), float((i * 7) % 5) - 2.0f, float((i * 3) % 4) * 0.5f});
+        if (rational) c.weights.push_back(0.5f + float((i * 5) % 3) * 0.75f);
+      }
+      const auto blob = f7test::NurbBlob(c);
+      ASSERT_FALSE(blob.empty());
+      for (double t : {0.0, 0.07, 1.0 / 3, 0.5, 0.61, 0.999, 1.0}) {
+        double all[15];
+        const int32_t four = 4;
+        int32_t status = 9;
+        CRV_EVAL_NURB(blob.data() + 21, &t, &four, all, &status);
+        for (int32_t order = 0; order <= 3; ++order) {
+          const Result r = Eval(blob, t, order, &status);
+          ASSERT_EQ(status, 0);
+          for (int32_t i = 0; i < 12; ++i)
+            if (i < 3 * (order + 1))
+              EXPECT_EQ(r[i], all[i]) << k << rational << " t " << t << " order " << order << " word " << i;
+            else
+              EXPECT_EQ(r[i], -99) << k << rational << " t " << t << " order " << order << " word " << i;
+        }
+      }
+    }
 }
 
 TEST_F(NurbEval, ScratchGrowsToTheNeedPlusTenAndIsReused) {

@@ -14,38 +14,8 @@ namespace {
 // (the fifth, the fourth derivatives, being zero for a cubic).
 int RowsFor(int32_t r) { return (r >= 1 && r <= 4) ? r : 5; }
 
-enum class Basis { Hermite, Bernstein, Power };
-
-template <Basis kind>
-void Table(double t, cubic_basis::Rows& rows) {
-  if constexpr (kind == Basis::Hermite)
-    cubic_basis::Hermite(t, rows);
-  else if constexpr (kind == Basis::Bernstein)
-    cubic_basis::Bernstein(t, rows);
-  else
-    cubic_basis::Power(t, rows);
-}
-
-// The shared body of both evaluator families: count coordinates, one 4-value
-// block each, values and derivatives up to min(order, 3) into out. The basis
-// table is the one the basis entries fill, read in place; a count known at
-// compile time (kCount) lets the loops unroll, as the evaluators run per
-// sample.
-template <Basis kind, class Out, int32_t kCount = 0>
-void EvalSegment(int32_t count, const float* c, double t, int32_t order, Out* out) {
-  if constexpr (kCount > 0) count = kCount;
-  cubic_basis::Rows basis;
-  Table<kind>(t, basis);
-  const int32_t top = std::clamp(order, 0, 3);
-  for (int32_t r = 0; r <= top; ++r)
-#pragma GCC unroll 3
-    for (int32_t i = 0; i < count; ++i) {
-      double sum = 0;
-#pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j) sum += basis[r][kind == Basis::Power ? 3 - j : j] * c[4 * i + j];
-      out[r * count + i] = static_cast<Out>(sum);
-    }
-}
+using cubic_basis::Basis;
+using cubic_basis::EvalSegment;
 
 // The clamped single-precision family; NaN passes unchanged.
 template <Basis kind, int32_t kCount = 0>
@@ -61,20 +31,23 @@ extern "C" {
 
 void HERMITE_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
   cubic_basis::Rows rows;
-  cubic_basis::Hermite(*tp, rows);
-  cubic_basis::Fill(rows, RowsFor(*r), basis);
+  const int count = RowsFor(*r);
+  cubic_basis::Hermite(*tp, rows, std::min(count, 4));
+  cubic_basis::Fill(rows, count, basis);
 }
 
 void BERNSTEIN_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
   cubic_basis::Rows rows;
-  cubic_basis::Bernstein(*tp, rows);
-  cubic_basis::Fill(rows, RowsFor(*r), basis);
+  const int count = RowsFor(*r);
+  cubic_basis::Bernstein(*tp, rows, std::min(count, 4));
+  cubic_basis::Fill(rows, count, basis);
 }
 
 void POWER_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
   cubic_basis::Rows rows;
-  cubic_basis::Power(*tp, rows);
-  cubic_basis::Fill(rows, RowsFor(*r), basis);
+  const int count = RowsFor(*r);
+  cubic_basis::Power(*tp, rows, std::min(count, 4));
+  cubic_basis::Fill(rows, count, basis);
 }
 
 void HERMITE_EVAL(const int32_t* count, const float* c, const double* t, const int32_t* order, double* out) {

@@ -2,36 +2,56 @@
 // the best one, then Brent's minimisation with derivatives. The sampler and
 // the minimiser work on any callback of one parameter.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/db/float_eval.h"
+#include "sgm/db/float_eval_inline.h"
 
 namespace {
 
 constexpr int32_t kSamples = 101;
 constexpr float kFar = 1e10f;
 
+// The fixed parameter table i x 0.01 (single precision), made once.
+constexpr std::array<float, kSamples> kTable = [] {
+  std::array<float, kSamples> t{};
+  for (int32_t i = 0; i < kSamples; ++i) t[i] = static_cast<float>(i) * 0.01f;
+  return t;
+}();
+
 // The distance and its slope from a curve point R and derivative R'.
-void DistanceFrom(const float* p, const float* r, float* f, float* slope) {
-  float d[3];
-  for (int i = 0; i < 3; ++i) d[i] = r[i] - p[i];
-  if (std::fabs(d[0]) > kFar || std::fabs(d[1]) > kFar || std::fabs(d[2]) > kFar) {
+[[gnu::always_inline]] inline void DistanceFrom(const float* p, const float* r, float* f, float* slope) {
+  const float dx = r[0] - p[0], dy = r[1] - p[1], dz = r[2] - p[2];
+  if (std::fabs(dx) > kFar || std::fabs(dy) > kFar || std::fabs(dz) > kFar) {
     *f = kFar;
     *slope = 0;
     return;
   }
-  *f = static_cast<float>(std::sqrt(double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2]));
-  if (std::fabs(*f) <= 1e-20f)
+  const float distance = static_cast<float>(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz));
+  *f = distance;
+  if (std::fabs(distance) <= 1e-20f)
     *slope = 0;
   else
-    *slope = static_cast<float>((double(d[0]) * r[3] + double(d[1]) * r[4] + double(d[2]) * r[5]) / *f);
+    *slope = static_cast<float>((double(dx) * r[3] + double(dy) * r[4] + double(dz) * r[5]) / distance);
+}
+
+// CB_CRV_POINT_DIST's body.
+[[gnu::always_inline]] inline void CurveDistance(const float* t, const void* point, const void* curve, float* f,
+                                                 float* slope) {
+  // Level 1 writes the point and the tangent alone.
+  float r[6] = {};
+  int32_t status = 0;
+  sgmEvalCurveFloat(static_cast<const int32_t*>(curve), *t, 1, r, &status);
+  DistanceFrom(static_cast<const float*>(point), r, f, slope);
 }
 
 // The sampler's body: samples, when given, are the second context of each
-// parameter.
-void Sample(const void* a, const void* b, const float* samples, MinCallback f, int32_t n, const float* params,
-            float* values, float* slopes, int32_t* index) {
+// parameter. The projection passes its own callback in, inline.
+template <typename Callback>
+inline void Sample(const void* a, const void* b, const float* samples, Callback f, int32_t n, const float* params,
+                   float* values, float* slopes, int32_t* index) {
   float best = kFar;
   *index = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -52,8 +72,7 @@ enum class Entry { Plain, Samples, ForceEnds };
 
 void Project(Entry entry, const float* p, const int32_t* curve, int32_t n, const float* params,
              const float* samples, float* t, float* q) {
-  float table[kSamples];
-  for (int32_t i = 0; i < kSamples; ++i) table[i] = static_cast<float>(i) * 0.01f;
+  const float* table = kTable.data();
   float values[kSamples], slopes[kSamples];
   int32_t k = 0;
   const float* tp = table;
@@ -62,8 +81,22 @@ void Project(Entry entry, const float* p, const int32_t* curve, int32_t n, const
     tp = params;
     SAMPLE_MIN_X(p, &n, params, samples, CB_CRV_POINT_DIST_X, values, slopes, &k);
   } else {
+    // SAMPLE_MIN with CB_CRV_POINT_DIST: the callbacks' evaluations first,
+    // which do not depend on one another, then their distances in order.
     n = kSamples;
-    SAMPLE_MIN(p, curve, CB_CRV_POINT_DIST, &n, table, values, slopes, &k);
+    float records[6 * kSamples];
+    for (int32_t i = 0; i < kSamples; ++i) {
+      float* r = records + 6 * i;
+      int32_t status = 0;
+      sgmEvalCurveFloat(curve, table[i], 1, r, &status);
+      // A failed evaluation writes nothing: the callback's record is zero.
+      if (status == 1)
+        for (int c = 0; c < 6; ++c) r[c] = 0;
+    }
+    const auto distance = [](const float*, const void* a, const void* record, float* f, float* slope) {
+      DistanceFrom(static_cast<const float*>(a), static_cast<const float*>(record), f, slope);
+    };
+    Sample(p, nullptr, records, distance, n, table, values, slopes, &k);
   }
   auto probe = [&](float at) {
     float f = 0, s = 0;
@@ -109,9 +142,8 @@ void Project(Entry entry, const float* p, const int32_t* curve, int32_t n, const
     BRENT_MIN(p, curve, &lo, &mid, &hi, CB_CRV_POINT_DIST, &tol, &result, &fmin, &status);
   }
   *t = result;
-  const int32_t level = 0;
   int32_t status = 0;
-  SgmEvalCurveFloat(curve, t, &level, q, &status);
+  sgmEvalCurveFloat(curve, *t, 0, q, &status);
 }
 
 } // namespace
@@ -119,11 +151,7 @@ void Project(Entry entry, const float* p, const int32_t* curve, int32_t n, const
 extern "C" {
 
 void CB_CRV_POINT_DIST(const float* t, const void* point, const void* curve, float* f, float* slope) {
-  float r[12] = {};
-  const int32_t level = 1;
-  int32_t status = 0;
-  SgmEvalCurveFloat(static_cast<const int32_t*>(curve), t, &level, r, &status);
-  DistanceFrom(static_cast<const float*>(point), r, f, slope);
+  CurveDistance(t, point, curve, f, slope);
 }
 
 void CB_CRV_POINT_DIST_X(const float* /*t*/, const void* point, const void* sample, float* f, float* slope) {

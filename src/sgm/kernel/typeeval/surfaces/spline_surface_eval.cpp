@@ -390,50 +390,81 @@ void SRF_EVAL_RATIONAL_BEZIER_NET(const int32_t* data, const double* u, const do
 namespace {
 
 // Sums of one patch against u and v rows: S[c][0..5] = S, Su, Sv, Suu, Svv,
-// Suv for every component.
-void PolySums(const float* k, int32_t nu, int32_t nv, int32_t comps, const double* Bu, const double* Bv, int nd,
-              double S[4][6]) {
+// Suv for every component, the rows up to ND (0 to 2) alone; NU and NV, when
+// given, fix the coefficient counts so that the loops unroll (the bicubic
+// patch is the common one).
+template <int ND, int32_t NU = 0, int32_t NV = 0>
+void PolySumsOf(const float* k, int32_t nu, int32_t nv, int32_t comps, const double* Bu, const double* Bv,
+                double S[4][6]) {
+  if constexpr (NU > 0) nu = NU;
+  if constexpr (NV > 0) nv = NV;
   for (int32_t c = 0; c < comps; ++c) {
     const float* kc = k + int64_t(c) * nu * nv;
     double out[6] = {};
+#pragma GCC unroll 4
     for (int32_t j = 0; j < nv; ++j) {
       double r0 = 0, r1 = 0, r2 = 0;
+#pragma GCC unroll 4
       for (int32_t i = 0; i < nu; ++i) {
         const double x = kc[j * nu + i];
         r0 += Bu[i] * x;
-        if (nd >= 1) r1 += Bu[nu + i] * x;
-        if (nd >= 2) r2 += Bu[2 * nu + i] * x;
+        if constexpr (ND >= 1) r1 += Bu[nu + i] * x;
+        if constexpr (ND >= 2) r2 += Bu[2 * nu + i] * x;
       }
       out[0] += Bv[j] * r0;
-      if (nd >= 1) out[1] += Bv[j] * r1, out[2] += Bv[nv + j] * r0;
-      if (nd >= 2) out[3] += Bv[j] * r2, out[4] += Bv[2 * nv + j] * r0, out[5] += Bv[nv + j] * r1;
+      if constexpr (ND >= 1) out[1] += Bv[j] * r1, out[2] += Bv[nv + j] * r0;
+      if constexpr (ND >= 2) out[3] += Bv[j] * r2, out[4] += Bv[2 * nv + j] * r0, out[5] += Bv[nv + j] * r1;
     }
     std::copy(out, out + 6, S[c]);
   }
 }
 
+template <int ND>
+void PolySumsRows(const float* k, int32_t nu, int32_t nv, int32_t comps, const double* Bu, const double* Bv,
+                  double S[4][6]) {
+  if (nu == 4 && nv == 4)
+    PolySumsOf<ND, 4, 4>(k, nu, nv, comps, Bu, Bv, S);
+  else
+    PolySumsOf<ND>(k, nu, nv, comps, Bu, Bv, S);
+}
+
+void PolySums(const float* k, int32_t nu, int32_t nv, int32_t comps, const double* Bu, const double* Bv, int nd,
+              double S[4][6]) {
+  if (nd <= 0)
+    PolySumsRows<0>(k, nu, nv, comps, Bu, Bv, S);
+  else if (nd == 1)
+    PolySumsRows<1>(k, nu, nv, comps, Bu, Bv, S);
+  else
+    PolySumsRows<2>(k, nu, nv, comps, Bu, Bv, S);
+}
+
 // Point and derivatives (P, Pu, Pv, Puu, Pvv, Puv) from the sums, by the
-// quotient rule when a weight sum is there and not vanishing.
-void PolyDerivs(const double S[4][6], bool rational, double D[6][3]) {
+// quotient rule when a weight sum is there and not vanishing; the first
+// `count` of them (1, 3 or 6).
+void PolyDerivs(const double S[4][6], bool rational, int count, double D[6][3]) {
   const double* W = S[3];
   const bool divide = rational && std::fabs(W[0]) > 1e-20;
   for (int c = 0; c < 3; ++c) {
     const double* s = S[c];
     if (!divide) {
-      for (int q = 0; q < 6; ++q) D[q][c] = s[q];
+      for (int q = 0; q < count; ++q) D[q][c] = s[q];
       continue;
     }
     const double P = s[0] / W[0];
+    D[0][c] = P;
+    if (count < 3) continue;
     const double Pu = (s[1] - W[1] * P) / W[0], Pv = (s[2] - W[2] * P) / W[0];
-    D[0][c] = P, D[1][c] = Pu, D[2][c] = Pv;
+    D[1][c] = Pu, D[2][c] = Pv;
+    if (count < 6) continue;
     D[3][c] = (s[3] - 2 * W[1] * Pu - W[3] * P) / W[0];
     D[4][c] = (s[4] - 2 * W[2] * Pv - W[4] * P) / W[0];
     D[5][c] = (s[5] - W[2] * Pu - W[1] * Pv - W[5] * P) / W[0];
   }
 }
 
+// Rows above those asked keep what they held: only the asked ones are read.
 void PowerRows(int32_t n, double x, int32_t rows, std::vector<double>& table) {
-  table.assign(size_t(n) * 3, 0.0);
+  table.resize(size_t(n) * 3);
   POWER_BASIS_N_DBL(&n, &x, &rows, table.data());
 }
 
@@ -463,7 +494,7 @@ void PW_RATIONAL_SRF_KERNEL(const int32_t* nup, const int32_t* nvp, const int32_
   double S[4][6] = {};
   PolySums(coefficients, nu, nv, comps, cu.table.data(), cv.table.data(), nd, S);
   double D[6][3];
-  PolyDerivs(S, rational, D);
+  PolyDerivs(S, rational, nd == 0 ? 1 : nd == 1 ? 3 : 6, D);
   for (int c = 0; c < 3; ++c) result[kP + c] = D[0][c];
   if (level == 0) return;
   for (int c = 0; c < 3; ++c) result[kPu + c] = D[1][c], result[kPv + c] = D[2][c];
@@ -481,7 +512,7 @@ void PW_RATIONAL_SRF_KERNEL(const int32_t* nup, const int32_t* nvp, const int32_
     PowerRows(nu, s, 2, cu.table);
     PowerRows(nv, t, 2, cv.table);
     PolySums(coefficients, nu, nv, comps, cu.table.data(), cv.table.data(), 2, S);
-    PolyDerivs(S, rational, D);
+    PolyDerivs(S, rational, 6, D);
   }
   const double *Pu = D[1], *Pv = D[2], *Puu = D[3], *Pvv = D[4], *Puv = D[5];
   const double X[3] = {S[0][5], S[1][5], S[2][5]};
