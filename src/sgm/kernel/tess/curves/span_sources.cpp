@@ -46,7 +46,11 @@ bool CurveSource::eval(const void* context, float t, float* p, float* d, float*)
   const int32_t level = 1;
   if (self->nurb_ != nullptr) {
     const double tm = self->start_ + self->scale_ * static_cast<double>(t);
-    double r[kCurveEvalDoubles] = {};
+    // What the evaluator leaves unwritten of the point and derivative reads
+    // as zero, as from SgmEvalCurveFloat; plain stores, not a string store.
+    double r[kCurveEvalDoubles];
+#pragma GCC unroll 6
+    for (int i = 0; i < 6; ++i) r[i] = 0;
     int32_t status = 0;
     try {
       CRV_EVAL_NURB(self->nurb_, &tm, &level, r, &status);
