@@ -2,8 +2,11 @@
 // of 200 lines through a bicubic patch against GeomAPI_IntCS, and
 // CRV_CRV_INTERSECT of 100 pairs of planar cubic Bezier curves crossing
 // once against GeomAPI_ExtremaCurveCurve, each on the Bezier curves and
-// surface of the same poles, with the model tolerance in a database. Prints the time ratios and the largest distance
-// between the two meetings, relative to the model size.
+// surface of the same poles, with the model tolerance in a database. Prints
+// the time ratios, the largest distance between the two meetings and the
+// accuracy of each side: the largest gap between the two objects at the
+// parameters it found (line and surface, or the two curves, evaluated in
+// double on the given poles), all relative to the model size.
 #include <benchmark/benchmark.h>
 
 #include <GeomAPI_ExtremaCurveCurve.hxx>
@@ -118,7 +121,15 @@ Setup& setup() {
   return s;
 }
 
-peer::Timings<Point> timings;
+// A meeting: its point on the (first) curve and the parameters found, (t,
+// u, v) on the line and the surface or (t1, t2) on the two curves.
+struct Meeting {
+  Point p{};
+  double a = 0, b = 0, c = 0;
+  bool found = false;
+};
+
+peer::Timings<Meeting> timings;
 
 Point At(const Handle(Geom_BezierCurve) & c, double t) {
   const gp_Pnt p = c->Value(t);
@@ -127,14 +138,15 @@ Point At(const Handle(Geom_BezierCurve) & c, double t) {
 
 void BM_CrvSrfIntersect(benchmark::State& state) {
   Setup& s = setup();
-  timings.run(state, "crv/srf ours", kLines, [&](std::vector<Point>& out) {
+  timings.run(state, "crv/srf ours", kLines, [&](std::vector<Meeting>& out) {
     for (int i = 0; i < kLines; ++i) {
       const float tol = 1e-5f;
       const int32_t room = 4;
       int32_t count = 0, flags[4];
       float tuv[12] = {};
       CRV_SRF_INTERSECT(s.lines[i].blob.data(), s.patch.data(), &tol, &room, &count, tuv, flags);
-      out[i] = count > 0 ? At(s.lines[i].curve, tuv[0]) : Point{1e9, 1e9, 1e9};
+      out[i] = count > 0 ? Meeting{At(s.lines[i].curve, tuv[0]), tuv[0], tuv[1], tuv[2], true}
+                         : Meeting{Point{1e9, 1e9, 1e9}};
     }
   });
 }
@@ -142,11 +154,15 @@ BENCHMARK(BM_CrvSrfIntersect)->Unit(benchmark::kMillisecond);
 
 void BM_OcctIntCS(benchmark::State& state) {
   Setup& s = setup();
-  timings.run(state, "crv/srf peer", kLines, [&](std::vector<Point>& out) {
+  timings.run(state, "crv/srf peer", kLines, [&](std::vector<Meeting>& out) {
     for (int i = 0; i < kLines; ++i) {
       GeomAPI_IntCS peer(s.lines[i].curve, s.surface);
-      out[i] = peer.NbPoints() > 0 ? Point{peer.Point(1).X(), peer.Point(1).Y(), peer.Point(1).Z()}
-                                   : Point{-1e9, -1e9, -1e9};
+      Meeting m{Point{-1e9, -1e9, -1e9}};
+      if (peer.NbPoints() > 0) {
+        m = {Point{peer.Point(1).X(), peer.Point(1).Y(), peer.Point(1).Z()}, 0, 0, 0, true};
+        peer.Parameters(1, m.b, m.c, m.a);
+      }
+      out[i] = m;
     }
   });
 }
@@ -154,14 +170,14 @@ BENCHMARK(BM_OcctIntCS)->Unit(benchmark::kMillisecond);
 
 void BM_CrvCrvIntersect(benchmark::State& state) {
   Setup& s = setup();
-  timings.run(state, "crv/crv ours", kPairs, [&](std::vector<Point>& out) {
+  timings.run(state, "crv/crv ours", kPairs, [&](std::vector<Meeting>& out) {
     for (int i = 0; i < kPairs; ++i) {
       const float tol = 1e-3f;
       const int32_t room = 10;
       int32_t count = 0;
       float params[20], dist[10], p1[30], p2[30];
       CRV_CRV_INTERSECT(s.first[i].blob.data(), s.second[i].blob.data(), &tol, &room, &count, params, dist, p1, p2);
-      out[i] = At(s.first[i].curve, params[0]);
+      out[i] = {At(s.first[i].curve, params[0]), params[0], params[1], 0, count > 0};
     }
   });
 }
@@ -169,16 +185,37 @@ BENCHMARK(BM_CrvCrvIntersect)->Unit(benchmark::kMillisecond);
 
 void BM_OcctExtremaCurveCurve(benchmark::State& state) {
   Setup& s = setup();
-  timings.run(state, "crv/crv peer", kPairs, [&](std::vector<Point>& out) {
+  timings.run(state, "crv/crv peer", kPairs, [&](std::vector<Meeting>& out) {
     for (int i = 0; i < kPairs; ++i) {
       GeomAPI_ExtremaCurveCurve peer(s.first[i].curve, s.second[i].curve);
       double t1 = 0, t2 = 0;
       if (peer.NbExtrema() > 0) peer.LowerDistanceParameters(t1, t2);
-      out[i] = At(s.first[i].curve, t1);
+      out[i] = {At(s.first[i].curve, t1), t1, t2, 0, peer.NbExtrema() > 0};
     }
   });
 }
 BENCHMARK(BM_OcctExtremaCurveCurve)->Unit(benchmark::kMillisecond);
+
+// The largest gap between the two objects at the parameters of the
+// meetings found, and how many were found.
+struct Accuracy {
+  double gap = 0;
+  int found = 0;
+};
+
+Accuracy Gaps(bool surface, const std::vector<Meeting>& meetings) {
+  Setup& s = setup();
+  Accuracy a;
+  for (size_t i = 0; i < meetings.size(); ++i) {
+    const Meeting& m = meetings[i];
+    if (!m.found) continue;
+    ++a.found;
+    const gp_Pnt p = surface ? s.lines[i].curve->Value(m.a) : s.first[i].curve->Value(m.a);
+    const gp_Pnt q = surface ? s.surface->Value(m.b, m.c) : s.second[i].curve->Value(m.b);
+    a.gap = std::max(a.gap, p.Distance(q));
+  }
+  return a;
+}
 
 } // namespace
 
@@ -191,9 +228,13 @@ int main(int argc, char** argv) {
     const auto& b = timings.results(peer);
     double worst = 0;
     for (size_t i = 0; i < a.size(); ++i)
-      worst = std::max(worst, std::hypot(a[i][0] - b[i][0], a[i][1] - b[i][1], a[i][2] - b[i][2]));
-    std::printf("%s: %.2fx Open CASCADE's time, largest distance between the meetings / model size %.3g\n", kind,
-                timings.seconds(ours) / timings.seconds(peer), worst / kSize);
+      worst = std::max(worst, std::hypot(a[i].p[0] - b[i].p[0], a[i].p[1] - b[i].p[1], a[i].p[2] - b[i].p[2]));
+    const bool surface = std::string(kind) == "crv/srf";
+    const Accuracy ourGaps = Gaps(surface, a), peerGaps = Gaps(surface, b);
+    std::printf("%s: %.2fx Open CASCADE's time, largest distance between the meetings / model size %.3g; largest "
+                "gap at the parameters found / model size: ours %.3g (%d of %zu found), Open CASCADE's %.3g (%d)\n",
+                kind, timings.seconds(ours) / timings.seconds(peer), worst / kSize, ourGaps.gap / kSize,
+                ourGaps.found, a.size(), peerGaps.gap / kSize, peerGaps.found);
   }
   return 0;
 }

@@ -4,7 +4,9 @@
 // and BRepGProp::SurfaceProperties of the Bezier curve and face of the same
 // poles. The peer's length is asked for with the tolerance 1e-6 (its default
 // one misses the true length by about 2e-6 relative on this curve). Prints
-// the time ratios and the relative differences of the results.
+// the time ratios, both results and the accuracy of each side: its relative
+// difference from the length and area integrated in long double with a
+// composite Gauss-Legendre rule on the curve and surface of the given poles.
 #include <benchmark/benchmark.h>
 
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "support/reference_quadrature.h"
 #include "support/tolerance_database.h"
 
 namespace {
@@ -150,19 +153,68 @@ void BM_OcctSurfaceArea(benchmark::State& state) {
 }
 BENCHMARK(BM_OcctSurfaceArea)->Unit(benchmark::kMicrosecond);
 
+// The cubic Bezier of four poles and its first derivative at t, in long
+// double; poles p(k, c) for k = 0 .. 3.
+template <typename Pole>
+void Bezier(Pole p, long double t, long double* point, long double* derivative) {
+  const long double r = 1 - t, b[4] = {r * r * r, 3 * t * r * r, 3 * t * t * r, t * t * t},
+                    d[3] = {3 * r * r, 6 * t * r, 3 * t * t};
+  for (int c = 0; c < 3; ++c) {
+    point[c] = derivative[c] = 0;
+    for (int k = 0; k < 4; ++k) point[c] += b[k] * p(k, c);
+    for (int k = 0; k < 3; ++k) derivative[c] += d[k] * (p(k + 1, c) - p(k, c));
+  }
+}
+
+long double Norm(const long double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+long double ReferenceLength() {
+  return reference::Integral(
+      [](long double t) {
+        long double p[3], d[3];
+        Bezier([](int k, int c) { return static_cast<long double>(kCurvePoles[k][c]); }, t, p, d);
+        return Norm(d);
+      },
+      256);
+}
+
+// The area of the bicubic patch: |Pu x Pv| over the unit square, Pu from the
+// rows of poles at v and Pv from the columns at u.
+long double ReferenceArea() {
+  return reference::Integral2(
+      [](long double u, long double v) {
+        long double rows[4][3], columns[4][3], p[3], pu[3], pv[3], d[3];
+        for (int j = 0; j < 4; ++j)
+          Bezier([j](int i, int c) { return static_cast<long double>(SurfacePole(c, i, j)); }, u, rows[j], d);
+        for (int i = 0; i < 4; ++i)
+          Bezier([i](int j, int c) { return static_cast<long double>(SurfacePole(c, i, j)); }, v, columns[i], d);
+        Bezier([&rows](int j, int c) { return rows[j][c]; }, v, p, pv);
+        Bezier([&columns](int i, int c) { return columns[i][c]; }, u, p, pu);
+        const long double n[3] = {pu[1] * pv[2] - pu[2] * pv[1], pu[2] * pv[0] - pu[0] * pv[2],
+                                  pu[0] * pv[1] - pu[1] * pv[0]};
+        return Norm(n);
+      },
+      64);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   bench::RunWithToleranceDatabase(&argc, argv);
-  const std::pair<const char*, const char*> pairs[] = {{"CRV_LENGTH", "GCPnts_AbscissaPoint::Length"},
-                                                       {"SRF_AREA", "BRepGProp::SurfaceProperties"}};
-  for (const auto& [ours, peer] : pairs) {
+  const struct {
+    const char *ours, *peer;
+    long double exact;
+  } pairs[] = {{"CRV_LENGTH", "GCPnts_AbscissaPoint::Length", ReferenceLength()},
+               {"SRF_AREA", "BRepGProp::SurfaceProperties", ReferenceArea()}};
+  for (const auto& [ours, peer, exact] : pairs) {
     const auto o = secondsPerCall.find(ours), p = secondsPerCall.find(peer);
     if (o == secondsPerCall.end() || p == secondsPerCall.end() || p->second <= 0) continue;
     const double a = results[ours], b = results[peer];
-    std::printf("%s / %s time: %.2f (%.2f / %.2f us a call), result %.9g vs %.9g, relative difference %.2g\n",
-                ours, peer, o->second / p->second, o->second * 1e6, p->second * 1e6, a, b,
-                std::fabs(a - b) / std::fabs(b));
+    const auto error = [exact](double x) { return double(std::fabs(x - exact) / exact); };
+    std::printf("%s / %s time: %.2f (%.2f / %.2f us a call), result %.9g vs %.9g (reference %.12Lg), relative "
+                "error: ours %.2g, Open CASCADE's %.2g\n",
+                ours, peer, o->second / p->second, o->second * 1e6, p->second * 1e6, a, b, exact, error(a),
+                error(b));
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 // CRV_PROJECT_POINT_D of 10000 points near a cubic NURBS curve of 20 control
 // points beside Open CASCADE's GeomAPI_ProjectPointOnCurve (one Init, a
 // Perform per point) on the B-spline of the same stored knots and poles.
-// Prints the time ratio and the largest difference of the distances where
-// both find the same foot, overall and where the two curves coincide.
+// Prints the time ratio, the largest difference of the distances where both
+// find the same foot, overall and where the two curves coincide, and the
+// accuracy of each side: its largest excess of distance over the nearer of
+// the two feet, both taken on its own curve, relative to the curve's size.
 #include <benchmark/benchmark.h>
 
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -145,10 +147,20 @@ int main(int argc, char** argv) {
       ++coinciding;
     }
   }
+  // Each side against the other's foot parameter on its own curve, at every
+  // point.
+  double oursOver = 0, peerOver = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    const gp_Pnt at(s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]);
+    oursOver = std::max(oursOver, ours[i].d - std::min(ours[i].d, ourPoint(theirs[i].t).Distance(at)));
+    peerOver = std::max(peerOver, theirs[i].d - std::min(theirs[i].d, s.curve->Value(ours[i].t).Distance(at)));
+  }
   std::printf("%d points (%d with the same foot), CRV_PROJECT_POINT_D: %.2fx Open CASCADE's time; largest distance "
               "difference %.3g, %.3g at the %d feet where both curves coincide (%d near a knot, %d taken at an "
-              "end); elsewhere than those ends ours farther than the peer's foot on our curve by at most %.3g\n",
+              "end); elsewhere than those ends ours farther than the peer's foot on our curve by at most %.3g; "
+              "largest excess over the nearer foot, each on its own curve / curve size: ours %.3g, Open CASCADE's "
+              "%.3g\n",
               kPoints, same, timings.seconds("ours") / timings.seconds("peer"), worst, worstCoinciding, coinciding,
-              flushed, ends, worstSameCurve);
+              flushed, ends, worstSameCurve, oursOver / s.size, peerOver / s.size);
   return 0;
 }

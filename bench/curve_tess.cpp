@@ -7,7 +7,8 @@
 // our processor time over each of its times, the point counts and the
 // largest deviation of each polyline from the curve over the tolerance: the
 // curve sampled at 100 parameters between every pair of consecutive points,
-// against the chord of the two points as written.
+// against the chord of the two points as written. The benchmarks run five
+// times each, interleaved.
 #include <benchmark/benchmark.h>
 
 #include <GCPnts_QuasiUniformDeflection.hxx>
@@ -174,7 +175,14 @@ double MatchedDeflection(double ours, double tol) {
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Five rounds of every benchmark in a random order, each side keeping its
+  // fastest: on a shared machine the two sides then meet the same load.
+  // Flags given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {repetitions, interleave});
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
   double ourDev[3];
   for (int i = 0; i < 3; ++i) {
     ourDev[i] = Deviation(OurLine(kTolerances[i]));

@@ -2,8 +2,10 @@
 // first and second derivatives, unit normal) on a bicubic of 20 x 20 poles at
 // a 200 x 200 grid, row by row, beside Open CASCADE's Geom_BSplineSurface D2
 // (with the unit normal formed from its derivatives) on the same surface and
-// points in the same run. Prints our time over its time and the largest
-// relative difference.
+// points in the same run. Prints our time over its time and the accuracy of
+// both sides: the largest difference of each vector from a long-double
+// evaluation of the same surface, relative to that vector's largest size,
+// and the largest such difference between the two sides.
 #include <benchmark/benchmark.h>
 
 #include <Geom_BSplineSurface.hxx>
@@ -23,6 +25,7 @@
 
 #include "sgm/ugeval/native_records.h"
 #include "support/peer_timing.h"
+#include "support/reference_bspline.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ constexpr int32_t kPoles = 20, kOrder = 4, kSpans = kPoles - kOrder + 1, kGrid =
 struct Surface {
     NativeSurfaceRecord* native = nullptr;
     Handle(Geom_BSplineSurface) outside;
+    reference::RationalSurface exact;
 };
 
 Surface MakeSurface()
@@ -75,6 +79,7 @@ Surface MakeSurface()
             weights.SetValue(i + 1, j + 1, p[3]);
         }
     s.outside = new Geom_BSplineSurface(points, weights, values, values, mults, mults, kOrder - 1, kOrder - 1);
+    s.exact = {kPoles, kOrder - 1, kOrder - 1, knots, knots, poles};
     return s;
 }
 
@@ -131,7 +136,8 @@ void BM_GeomBSplineSurfaceD2(benchmark::State& state)
 }
 BENCHMARK(BM_GeomBSplineSurfaceD2)->Unit(benchmark::kMicrosecond);
 
-// The largest difference of each of the seven vectors relative to its largest size.
+// The largest difference of each of the seven vectors relative to its
+// largest size in b.
 double Worst(const std::vector<Result>& a, const std::vector<Result>& b)
 {
     double worst = 0;
@@ -147,6 +153,24 @@ double Worst(const std::vector<Result>& a, const std::vector<Result>& b)
     return worst;
 }
 
+// The reference values at the grid, in the layout of a result.
+std::vector<Result> Reference()
+{
+    std::vector<Result> out(size_t(kGrid) * kGrid);
+    for (int32_t j = 0; j < kGrid; ++j)
+        for (int32_t i = 0; i < kGrid; ++i) {
+            const reference::SurfaceDerivatives d =
+                reference::Evaluate(TheSurface().exact, GridParam(i), GridParam(j));
+            const reference::Vec n = reference::Unit(reference::Cross(d.pu, d.pv));
+            const reference::Vec* vectors[] = {&d.p, &d.pu, &d.pv, &n, &d.puu, &d.puv, &d.pvv};
+            Result& r = out[size_t(j) * kGrid + i];
+            for (int q = 0; q < 7; ++q)
+                for (int c = 0; c < 3; ++c)
+                    r[size_t(3 * q + c)] = double((*vectors[q])[size_t(c)]);
+        }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,9 +179,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (timings.has("native") && timings.has("outside")) {
-        const double worst = Worst(timings.results("native"), timings.results("outside"));
-        peer::PrintPairing("native type 43, request 63", timings.seconds("native") / timings.seconds("outside"),
-                           worst, worst);
+        const std::vector<Result> exact = Reference();
+        const auto &ours = timings.results("native"), &theirs = timings.results("outside");
+        std::printf("native type 43, request 63: %.2fx Open CASCADE's time; largest relative difference from the "
+                    "long-double reference: ours %.3g, Open CASCADE's %.3g; between them %.3g\n",
+                    timings.seconds("native") / timings.seconds("outside"), Worst(ours, exact), Worst(theirs, exact),
+                    Worst(ours, theirs));
     }
     evsrff(TheSurface().native);
     return 0;

@@ -1,10 +1,13 @@
 // The four boundary curves of a bicubic NURBS patch as trimming segments in
 // its unit square: CRV_APPROX_SEGMENTS beside Open CASCADE's
 // GeomProjLib::Curve2d of the same curves, surface and tolerance, in the
-// same run. Prints the time ratio, the record and pole counts, and the
-// largest distance of the records' ends from the peer's curves' ends.
+// same run. Prints the time ratio, the record count, the largest distance of
+// the records' ends from the peer's curves' ends and the accuracy of each
+// side: the largest distance of the surface's points along its (u, v) curves
+// from the boundary curves, over the tolerance.
 #include <benchmark/benchmark.h>
 
+#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Geom2d_Curve.hxx>
 #include <GeomProjLib.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -143,6 +146,58 @@ void BM_OcctCurve2d(benchmark::State& state) {
 }
 BENCHMARK(BM_OcctCurve2d)->Unit(benchmark::kMicrosecond);
 
+// The distance of q from the boundary curve k: its nearest orthogonal foot
+// or an end.
+double FromCurve(int k, const gp_Pnt& q) {
+  const Handle(Geom_BezierCurve)& c = setup().peerCurves[size_t(k)];
+  GeomAPI_ProjectPointOnCurve foot(q, c, 0, 1);
+  double d = std::min(q.Distance(c->Value(0)), q.Distance(c->Value(1)));
+  if (foot.NbPoints() > 0) d = std::min(d, foot.LowerDistance());
+  return d;
+}
+
+// Our records for curve k, made again outside the clock: the largest
+// distance of the surface at 50 points of each record's (u, v) cubics from
+// the curve.
+double OurDistance(int k) {
+  Setup& s = setup();
+  std::vector<float> work(20000), segs(12 * 400);
+  s.surface[26] = std::bit_cast<int32_t>(-1.0f);
+  s.curves[size_t(k)][20] = std::bit_cast<int32_t>(-1.0f);
+  const int32_t zero = 0, flags[2] = {0, 0};
+  int32_t count = 0;
+  CRV_APPROX_SEGMENTS(s.curves[size_t(k)].data(), s.surface.data(), &zero, &zero, &zero, flags, work.data(), &count,
+                      segs.data());
+  double worst = count > 0 ? 0 : 1e30;
+  for (int32_t r = 0; r < count; ++r) {
+    const float* w = segs.data() + 12 * r;
+    for (int i = 0; i <= 50; ++i) {
+      // The Hermite cubics (start, end, start tangent, end tangent).
+      const double t = i / 50.0, h[4] = {(2 * t - 3) * t * t + 1, (3 - 2 * t) * t * t, ((t - 2) * t + 1) * t,
+                                         (t - 1) * t * t};
+      const double u = h[0] * w[0] + h[1] * w[1] + h[2] * w[2] + h[3] * w[3];
+      const double v = h[0] * w[4] + h[1] * w[5] + h[2] * w[6] + h[3] * w[7];
+      worst = std::max(worst, FromCurve(k, s.peerSurface->Value(u, v)));
+    }
+  }
+  return worst;
+}
+
+// The peer's curve for curve k, made again: the same at 200 points of it.
+double PeerDistance(int k) {
+  Setup& s = setup();
+  double tol = kTol;
+  const Handle(Geom2d_Curve) c = GeomProjLib::Curve2d(s.peerCurves[size_t(k)], 0, 1, s.peerSurface, tol);
+  if (c.IsNull()) return 1e30;
+  double worst = 0;
+  const double a = c->FirstParameter(), b = c->LastParameter();
+  for (int i = 0; i <= 200; ++i) {
+    const gp_Pnt2d uv = c->Value(a + (b - a) * i / 200.0);
+    worst = std::max(worst, FromCurve(k, s.peerSurface->Value(uv.X(), uv.Y())));
+  }
+  return worst;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -150,14 +205,17 @@ int main(int argc, char** argv) {
   if (!timings.has("ours") || !timings.has("peer")) return 0;
   const auto& o = timings.results("ours");
   const auto& p = timings.results("peer");
-  double gap = 0, records = 0;
+  double gap = 0, records = 0, ours = 0, theirs = 0;
   for (int k = 0; k < 4; ++k) {
     records += o[k].count;
     for (int e = 0; e < 4; ++e) gap = std::max(gap, std::fabs(o[k].ends[e] - p[k].ends[e]));
+    ours = std::max(ours, OurDistance(k));
+    theirs = std::max(theirs, PeerDistance(k));
   }
   std::printf("4 boundary curves: %.2fx GeomProjLib::Curve2d's time (%.1f / %.1f us), %g records, largest end "
-              "difference in (u, v) %.2g\n",
+              "difference in (u, v) %.2g; largest distance from the curves / tolerance: ours %.3g, Open CASCADE's "
+              "%.3g\n",
               timings.seconds("ours") / timings.seconds("peer"), timings.seconds("ours") * 1e6,
-              timings.seconds("peer") * 1e6, records, gap);
+              timings.seconds("peer") * 1e6, records, gap, ours / kTol, theirs / kTol);
   return 0;
 }

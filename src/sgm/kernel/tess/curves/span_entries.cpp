@@ -52,7 +52,7 @@ int32_t CurveSpan(Form form, float t0, float t1, float tol, const int32_t* curve
   if (maxcount < 1) return 0;
   if (curve[0] == kPolyline) return PolylineSpan(form, t0, t1, curve, maxcount, out);
   if (t0 > t1) return 0;
-  const CurveSource ctx{curve};
+  const CurveSource ctx(curve);
   const SpanSource source = ctx.source();
   float p[3], d[3], uv[2] = {0, 0};
   if (!source(t0, p, d, uv)) return 0;

@@ -3,7 +3,11 @@
 // curve derivative by the chain rule.
 #include "sgm/kernel/tess/curves/span_sources.h"
 
+#include <exception>
+
 #include "sgm/db/float_eval.h"
+#include "sgm/eval/geometry_eval.h"
+#include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/utilities/blob_words.h"
 
@@ -11,7 +15,7 @@ namespace tess {
 
 namespace {
 
-constexpr int32_t kCompositeTrimSurface = 1030;
+constexpr int32_t kCompositeTrimSurface = 1030, kNurb = 102;
 
 // P, Pu and Pv of the surface at (u, v); false on status 1.
 bool SurfacePartials(const int32_t* surface, float u, float v, float* r) {
@@ -27,12 +31,47 @@ void ChainRule(const float* r, float du, float dv, float* d) {
 
 } // namespace
 
+CurveSource::CurveSource(const int32_t* curve) : curve_(curve), placement_(curve + 6) {
+  if (curve[0] != kNurb) return;
+  // The dispatcher's map of the normalised parameter onto the stored range.
+  const float s0 = BlobReal(curve, 18), s1 = BlobReal(curve, 19);
+  scale_ = curve[4] == 0 ? static_cast<double>(s1 - s0) : static_cast<double>(s0 - s1);
+  start_ = curve[4] == 0 ? s0 : s1;
+  placed_ = curve[3] != 0;
+  nurb_ = curve + curve[5] - 1;
+}
+
 bool CurveSource::eval(const void* context, float t, float* p, float* d, float*) {
   const auto* self = static_cast<const CurveSource*>(context);
   const int32_t level = 1;
+  if (self->nurb_ != nullptr) {
+    const double tm = self->start_ + self->scale_ * static_cast<double>(t);
+    // What the evaluator leaves unwritten of the point and derivative reads
+    // as zero, as from SgmEvalCurveFloat; plain stores, not a string store.
+    double r[kCurveEvalDoubles];
+#pragma GCC unroll 6
+    for (int i = 0; i < 6; ++i) r[i] = 0;
+    int32_t status = 0;
+    try {
+      CRV_EVAL_NURB(self->nurb_, &tm, &level, r, &status);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (status == 1) return false;
+    for (int i = 3; i < 6; ++i) r[i] *= self->scale_;
+    if (self->placed_) {
+      self->placement_.applyPoint(r);
+      self->placement_.apply(r + 3);
+    }
+    for (int i = 0; i < 3; ++i) {
+      p[i] = static_cast<float>(r[i]);
+      d[i] = static_cast<float>(r[3 + i]);
+    }
+    return true;
+  }
   float r[12];
   int32_t status = 0;
-  SgmEvalCurveFloat(self->curve, &t, &level, r, &status);
+  SgmEvalCurveFloat(self->curve_, &t, &level, r, &status);
   if (status == 1) return false;
   for (int i = 0; i < 3; ++i) {
     p[i] = r[i];

@@ -4,16 +4,28 @@
 // nested in its tail.
 #include <cstdint>
 
+#include "sgm/eval/blob_placement.h"
 #include "sgm/kernel/tess/curves/span_walk.h"
 
 namespace tess {
 
 // The point and first derivative of a curve blob (its evaluator's status 1 a
-// failure).
-struct CurveSource {
-  const int32_t* curve;
+// failure), as SgmEvalCurveFloat gives them. A NurbCurve's range map,
+// derivative scale, placement and type data are the same at every
+// parameter: they are read once, and each evaluation runs the type's own
+// evaluator on them.
+class CurveSource {
+public:
+  explicit CurveSource(const int32_t* curve);
   static bool eval(const void* context, float t, float* p, float* d, float* uv);
   SpanSource source() const { return {&CurveSource::eval, this}; }
+
+private:
+  const int32_t* curve_;
+  const int32_t* nurb_ = nullptr; // the NurbCurve's type data, else null
+  double start_ = 0, scale_ = 0;  // stored parameter at t = 0, and its rate
+  bool placed_ = false;
+  SgmPlacement placement_;
 };
 
 // A trimming segment: (u, v) from its two Hermite cubics, brought back across

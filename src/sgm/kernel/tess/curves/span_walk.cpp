@@ -57,6 +57,9 @@ struct Piece {
   }
 };
 
+// Four samples of a piece side by side: the eight eighths are two of these.
+typedef float Lanes __attribute__((vector_size(16)));
+
 // The cubic Hermite weights, at eighths of a piece, of the end minus start
 // and of the two scaled derivatives.
 struct HermiteWeights {
@@ -70,28 +73,62 @@ struct HermiteWeights {
     }
   }
 };
-constexpr HermiteWeights kWeights;
+
+// Four samples of a piece side by side: the eight eighths are two of these.
+typedef float Lanes __attribute__((vector_size(16)));
+
+constexpr Lanes Four(const float* w) { return Lanes{w[0], w[1], w[2], w[3]}; }
+
+// The weights in lanes: index 0 the first four eighths, 1 the last four.
+struct LaneWeights {
+  Lanes c[2], a[2], b[2];
+  constexpr explicit LaneWeights(const HermiteWeights& w)
+      : c{Four(w.c), Four(w.c + 4)}, a{Four(w.a), Four(w.a + 4)}, b{Four(w.b), Four(w.b + 4)} {}
+};
+constexpr LaneWeights kWeights{HermiteWeights()};
 
 // The largest distance of a piece's cubic from the line through origin
 // along e: sampled at eighths of the piece, where the convex and the
 // S-shaped cases peak within a few per cent. Each vector is reduced to its
 // part across the line first, so that nothing of the size of the chord is
-// cancelled.
+// cancelled. The eighths run four at a time, each with the arithmetic of a
+// sample on its own. Where the line starts at the piece's start
+// (kFromStart), the start's part across it is zero, and where the line runs
+// along the piece's own chord (kOwnChord) so is the chord's: their terms
+// are left out, which changes no value.
+template <bool kFromStart = false, bool kOwnChord = false>
 float PieceDistance(const Piece& p, const float* origin, const float* e) {
   const float L2 = Dot(e, e);
   if (!(L2 > kZero)) return 0.0f;
-  const float off[3] = {p.start[0] - origin[0], p.start[1] - origin[1], p.start[2] - origin[2]};
-  const float fo = Dot(off, e) / L2, fc = Dot(p.c, e) / L2, fa = Dot(p.a, e) / L2, fb = Dot(p.b, e) / L2;
-  float d2[8] = {};
+  float off[3] = {}, fo = 0.0f, fc = 0.0f;
+  if constexpr (!kFromStart) {
+    for (int i = 0; i < 3; ++i) off[i] = p.start[i] - origin[i];
+    fo = Dot(off, e) / L2;
+  }
+  if constexpr (!kOwnChord) fc = Dot(p.c, e) / L2;
+  const float fa = Dot(p.a, e) / L2, fb = Dot(p.b, e) / L2;
+  Lanes d2[2] = {};
+#pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
     const float vo = off[i] - fo * e[i], vc = p.c[i] - fc * e[i], va = p.a[i] - fa * e[i], vb = p.b[i] - fb * e[i];
-    for (int j = 0; j < 8; ++j) {
-      const float q = vo + kWeights.c[j] * vc + kWeights.a[j] * va + kWeights.b[j] * vb;
-      d2[j] += q * q;
+    for (int h = 0; h < 2; ++h) {
+      // The sum in the order of the full one: vo + c vc + a va + b vb.
+      Lanes q;
+      if constexpr (kFromStart && kOwnChord)
+        q = kWeights.a[h] * va;
+      else if constexpr (kFromStart)
+        q = kWeights.c[h] * vc + kWeights.a[h] * va;
+      else if constexpr (kOwnChord)
+        q = vo + kWeights.a[h] * va;
+      else
+        q = vo + kWeights.c[h] * vc + kWeights.a[h] * va;
+      q += kWeights.b[h] * vb;
+      d2[h] += q * q;
     }
   }
-  float worst = d2[0];
-  for (int j = 1; j < 8; ++j) worst = std::max(worst, d2[j]);
+  float worst = d2[0][0];
+#pragma GCC unroll 8
+  for (int j = 1; j < 8; ++j) worst = std::max(worst, d2[j / 4][j % 4]);
   return std::sqrt(worst);
 }
 
@@ -202,6 +239,10 @@ int32_t SpanWalk(float t0, float t1, float tol, const SpanSource& source, int32_
     if (source(at, p, dd, uv)) Copy3(dd, d);
   };
   if (inside > 0.0f) insideDerivative(t0 + inside, D0);
+  // The one at t1, from the first trial that reaches t1 (0: not asked yet,
+  // 1: known, 2: its evaluation failed).
+  float endDerivative[3];
+  int32_t endState = 0;
   const float len0 = std::max(std::sqrt(Dot(d0, d0)), 1e-10f);
   for (int i = 0; i < 3; ++i) T0[i] = d0[i] / len0;
   out.write(0, P0, T0, t0, uv0);
@@ -235,7 +276,13 @@ int32_t SpanWalk(float t0, float t1, float tol, const SpanSource& source, int32_
       if (len < kZero) return end();
       for (int i = 0; i < 3; ++i) T1[i] = D1[i] / len;
       Copy3(D1, M1);
-      if (final && inside > 0.0f) insideDerivative(t1 - inside, M1);
+      if (final && inside > 0.0f) {
+        if (endState == 0) {
+          float p[3], uv[2];
+          endState = source(t1 - inside, p, endDerivative, uv) ? 1 : 2;
+        }
+        if (endState == 1) Copy3(endDerivative, M1);
+      }
       const float c[3] = {P1[0] - P0[0], P1[1] - P0[1], P1[2] - P0[2]};
       D = std::sqrt(Dot(c, c));
       if (D < kZero) {
@@ -278,14 +325,14 @@ int32_t SpanWalk(float t0, float t1, float tol, const SpanSource& source, int32_
         // The tangent test passed or gave up: the chord is kept only when the
         // cubic through its ends stays within the tolerance too.
         const Piece piece(t, P0, D0, tn, P1, M1);
-        float dev = PieceDistance(piece, P0, piece.c);
+        float dev = PieceDistance<true, true>(piece, P0, piece.c);
         if (dev <= kCheckAim * tolE && cosA < kModelCosine && h > minStep) {
           // A chord that turns this much is past the reach of one cubic:
           // the curve's middle point splits it into two.
           const float tm = t + 0.5f * (tn - t);
           float Pm[3], Dm[3], uvm[2];
           if (source(tm, Pm, Dm, uvm))
-            dev = std::max(PieceDistance(Piece(t, P0, D0, tm, Pm, Dm), P0, piece.c),
+            dev = std::max(PieceDistance<true>(Piece(t, P0, D0, tm, Pm, Dm), P0, piece.c),
                            PieceDistance(Piece(tm, Pm, Dm, tn, P1, M1), P0, piece.c));
         }
         if (dev <= kCheckAim * tolE || h == minStep) break;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sgm/db/float_eval.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/curves/span_sources.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/utilities/blob_words.h"
 #include "utilities/memory/word_pool.h"
@@ -24,12 +24,11 @@ void Ends(int32_t* nb, float* list) {
   *nb = 2;
 }
 
-void Derivative(const int32_t* curve, float t, float* d) {
-  const int32_t level = 1;
-  float r[12] = {};
-  int32_t status = 0;
-  SgmEvalCurveFloat(curve, &t, &level, r, &status);
-  std::copy(r + 3, r + 6, d);
+// The first derivative at t; zero where the evaluation fails, as the
+// evaluator's cleared result gives it.
+void Derivative(const tess::CurveSource& curve, float t, float* d) {
+  float p[3], uv[2];
+  if (!tess::CurveSource::eval(&curve, t, p, d, uv)) std::fill(d, d + 3, 0.0f);
 }
 
 float Length(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -68,12 +67,13 @@ void CRV_BREAK_PARAMS(const int32_t* curve, int32_t* nb, float* list) {
   }
   list[0] = 0.0f;
   int32_t count = 1;
+  const tess::CurveSource source(curve);
   for (int32_t i = 0; i + 2 < m; ++i) {
     const float k = S[i + 1];
     const float tl = k - 0.001f * (k - S[i]), tr = k + 0.001f * (S[i + 2] - k);
     float d1[3], d2[3];
-    Derivative(curve, tl, d1);
-    Derivative(curve, tr, d2);
+    Derivative(source, tl, d1);
+    Derivative(source, tr, d2);
     const float p = Length(d1) * Length(d2);
     if (p == 0.0f) continue;
     const float c[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
