@@ -22,6 +22,13 @@ protected:
         EXPECT_EQ(status, 0) << text;
         return status == 0 ? items(list) : Items{};
     }
+    int32_t failure(const char* text)
+    {
+        LpNode* list = reinterpret_cast<LpNode*>(&list);
+        const int32_t status = LpParsePicklist(text, &list);
+        EXPECT_EQ(list, nullptr) << "a failed parse gives no list";
+        return status;
+    }
 };
 
 TEST_F(PicklistModel, HighestAndWholeKinds)
@@ -87,6 +94,27 @@ TEST_F(PicklistModel, ConnectorKindsFilterConnectors)
     EXPECT_EQ(read("Spotweld 31:33"), Items{"(Connector (Id 33))"});
     EXPECT_EQ(read("Fast 31:32 90"), (Items{"(Connector (Id 31))", "(Connector (Id 90))"}))
         << "a connector whose kind cannot be read is kept";
+}
+
+// Without a shape filter every element id is an item, and a kind filter
+// drops no more ids than the model holds connectors, so a range that cannot
+// fit is refused once its first item is made.
+TEST_F(PicklistModel, UnfilteredElementAndConnectorRangesThatCannotFitAreRefusedAtOnce)
+{
+    lpstate().heapLimit = uint64_t{1} << 20;
+    for (const char* text : {"Element 1:2000000000", "Element 100000:1", "Connector 1:2000000000",
+                             "Spotweld 31:2000000000", "Seam 2000000000:1"}) {
+        const uint64_t before = lpstate().current->heapUsed;
+        EXPECT_EQ(failure(text), 14000001) << text;
+        EXPECT_LT(lpstate().current->heapUsed - before, 1024u) << text << ": nothing past the first item was made";
+    }
+    // What fits is expanded whole; the Fast and Spotweld connectors 31 and 33
+    // are dropped.
+    EXPECT_EQ(read("Element 1:1000").size(), 1000u);
+    const Items seams = read("Seam 1:1000");
+    EXPECT_EQ(seams.size(), 998u);
+    EXPECT_EQ(seams[30], "(Connector (Id 32))");
+    EXPECT_EQ(seams[31], "(Connector (Id 34))");
 }
 
 } // namespace

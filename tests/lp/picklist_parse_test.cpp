@@ -151,7 +151,8 @@ TEST_F(PicklistParse, NestingLimits)
 TEST_F(PicklistParse, ARangeThatCannotFitIsRefusedAtOnce)
 {
     lpstate().heapLimit = uint64_t{1} << 20;
-    for (const char* text : {"Point 1:100000", "Node 100000:1", "1:100000", "Point 1:2000000000:3"}) {
+    for (const char* text : {"Point 1:100000", "Node 100000:1", "1:100000", "Point 1:2000000000:3", "Element 1:100000",
+                             "Connector 1:2000000000", "Fast 100000:1"}) {
         const uint64_t before = lpstate().current->heapUsed;
         EXPECT_EQ(failure(text), 14000001) << text;
         EXPECT_LT(lpstate().current->heapUsed - before, 1024u) << text << ": nothing past the first item was made";

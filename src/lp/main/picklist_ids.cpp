@@ -134,31 +134,35 @@ int64_t idsInRange(const LpPicklistParseState& s)
     return last < start ? 1 + (start - last) / -static_cast<int64_t>(s.step) : 1;
 }
 
-// Emits the first id with emit and, unless the rest of the range cannot fit
-// in what the heap may still hold, the others: each item takes at least what
-// the first took less 8 bytes (a shorter id text), so a range past the
-// heap's limit is refused at once instead of after filling it.
+// Emits the range's ids with emit. Once an id has given an item, the rest
+// of the range is refused at once when the items it must still give cannot
+// fit in what the heap may hold: each takes at least what that one took
+// less 8 bytes (a shorter id text), and at most mayDrop of the ids left give
+// none (-1: any may give none, nothing is counted ahead).
 template <typename Emit>
-int32_t emitRange(Emit emit, bool everyIdAnItem)
+int32_t emitRange(Emit emit, int64_t mayDrop)
 {
     const LpPicklistParseState& s = lpparsestate();
     LpContext* context = lpstate().current;
     int32_t id = s.startId;
-    const uint64_t before = context ? context->heapUsed : 0;
-    if (const int32_t status = emit(id); status != 0)
-        return status;
-    const int64_t rest = idsInRange(s) - 1;
-    if (context && everyIdAnItem && rest > 0) {
-        const uint64_t first = context->heapUsed - before;
-        const uint64_t least = first > 8 ? first - 8 : 0;
-        const uint64_t limit = lpstate().heapLimit;
-        const uint64_t room = limit > context->heapUsed ? limit - context->heapUsed : 0;
-        if (least > 0 && static_cast<uint64_t>(rest) > room / least)
-            return LpNoRoom;
-    }
-    while (LpPicklistNextId(&id) == 0)
+    int64_t left = idsInRange(s);
+    bool counted = !context || mayDrop < 0;
+    do {
+        const uint64_t before = context ? context->heapUsed : 0;
         if (const int32_t status = emit(id); status != 0)
             return status;
+        --left;
+        if (counted || context->heapUsed == before)
+            continue;
+        counted = true;
+        const uint64_t taken = context->heapUsed - before;
+        const uint64_t least = taken > 8 ? taken - 8 : 0;
+        const uint64_t limit = lpstate().heapLimit;
+        const uint64_t room = limit > context->heapUsed ? limit - context->heapUsed : 0;
+        const int64_t items = left - mayDrop;
+        if (least > 0 && items > 0 && static_cast<uint64_t>(items) > room / least)
+            return LpNoRoom;
+    } while (LpPicklistNextId(&id) == 0);
     return 0;
 }
 
@@ -185,6 +189,23 @@ bool boundRangeAt(LpPicklistParseState& s, int32_t highest)
     const int64_t over = static_cast<int64_t>(s.startId) - highest;
     s.startId = static_cast<int32_t>(s.startId - (over + stride - 1) / stride * stride);
     return s.startId >= s.endId;
+}
+
+// How many ids of a range may give no item: a shape filter may drop any
+// element; a kind filter keeps every id that is not a connector of another
+// kind, so it drops at most as many as the model holds connectors.
+int64_t idsWithoutItem(const LpPicklistParseState& s)
+{
+    if (s.entityClass != 4)
+        return 0;
+    if (s.entityKind == 2 && elementFilterActive(s))
+        return -1;
+    if (s.entityKind == 4 && s.connectorKind >= 1 && s.connectorKind <= 3) {
+        int32_t connectors = 0;
+        DbCountConnector(&connectors);
+        return std::max(connectors, 0);
+    }
+    return 0;
 }
 
 } // namespace
@@ -238,10 +259,7 @@ int32_t LpPicklistEmitIdItems()
         if (!boundRangeAt(s, highest))
             return 0;
     }
-    // Element and connector picks may skip ids, so only the others are
-    // counted ahead.
-    const bool filtered = s.entityClass == 4 && (s.entityKind == 2 || s.entityKind == 4);
-    return emitRange([&](int32_t id) { return emitOne(id, idName, suffix); }, !filtered);
+    return emitRange([&](int32_t id) { return emitOne(id, idName, suffix); }, idsWithoutItem(s));
 }
 
 int32_t LpPicklistEmitRange()
@@ -255,7 +273,7 @@ int32_t LpPicklistEmitRange()
                 return status;
             return LpPicklistAppendItem(atom);
         },
-        true);
+        0);
 }
 
 int32_t LpPicklistMakeIdItem(int32_t id, LpNode** item)
