@@ -271,7 +271,8 @@ float TRIM_LOOP_SIGNED_SUM(int32_t n, const float* segs);
 // Brings a face blob's loops to outer counterclockwise, inner clockwise;
 // flags(i) = 1 for a reversed loop. Status 1 (nothing changed) when the blob
 // is not a face; untouched otherwise. A loop whose segments cannot be turned
-// round keeps its edge counts and flag 0.
+// round (no scratch) keeps its edge counts and flag 0 and sets status 1; the
+// other loops are still oriented.
 void TRIM_LOOP_REVERSE_FACE(int32_t* blob, int32_t* flags, int32_t* status);
 
 // ---- Simply trimmed surfaces (type 1008) ----
@@ -591,6 +592,14 @@ void CRV_PLANE_CROSSINGS(const float* plane, const int32_t* curve, const int32_t
                          float* crossings);
 
 } // extern "C"
+
+// GEO_BUILD_TRIMMED_SURFACE with the orientation's status: 0, or 1 when a
+// loop that runs the wrong way could not be turned round (the blob is then
+// built but not oriented).
+int32_t GeoBuildTrimmedSurfaceChecked(const int32_t* parent, const int32_t* n, const int32_t* s, const int32_t* e,
+                                      const int32_t* perEdge, float* segs, const float* uLo, const float* uHi,
+                                      const float* vLo, const float* vHi, const int32_t* company,
+                                      const int32_t* xform, const float* matrix, int32_t* flags, int32_t* blob);
 
 // Words a NURBS curve build needs: the 102 form, or the larger 116 form when
 // conversion is asked and possible (at most n - k + 2 breakpoints).

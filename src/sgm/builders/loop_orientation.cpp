@@ -49,10 +49,13 @@ void TRIM_LOOP_REVERSE_FACE(int32_t* blob, int32_t* flags, int32_t* status) {
     if ((i == 0) == (clockwise == 1)) {
       int32_t turned = 0;
       TRIM_LOOP_REVERSE(&count, segs, &turned);
-      // A loop whose segments stay as they were keeps its edge order too.
+      // A loop whose segments stay as they were keeps its edge order too,
+      // and the blob is reported as not oriented.
       if (turned == 0) {
         flags[i] = 1;
         std::reverse(blob + edges + 1, blob + edges + 1 + blob[edges]);
+      } else {
+        *status = 1;
       }
     }
     seg += 1 + 12 * count;

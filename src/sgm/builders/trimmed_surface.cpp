@@ -39,8 +39,9 @@ void WidenToEnds(float* seg) {
   }
 }
 
-void Build(const TrimInput& in, float* segs, const float box[4], const int32_t* company, const int32_t* xform,
-           const float* matrix, const double* area, int32_t* flags, int32_t* blob) {
+// 0, or 1 when a loop that runs the wrong way could not be turned round.
+int32_t Build(const TrimInput& in, float* segs, const float box[4], const int32_t* company, const int32_t* xform,
+              const float* matrix, const double* area, int32_t* flags, int32_t* blob) {
   const int32_t type = kTrimmedSurface;
   int32_t t = 0;
   SRF_BLOCK_HEADER(&type, company, xform, matrix, &t, blob);
@@ -72,6 +73,7 @@ void Build(const TrimInput& in, float* segs, const float box[4], const int32_t* 
   blob[23] = closedV;
   int32_t status = 0;
   TRIM_LOOP_REVERSE_FACE(blob, flags, &status);
+  return status;
 }
 
 } // namespace
@@ -103,3 +105,11 @@ void GEO_BUILD_TRIMMED_SURFACE_A(const int32_t* parent, const int32_t* n, const 
 }
 
 } // extern "C"
+
+int32_t GeoBuildTrimmedSurfaceChecked(const int32_t* parent, const int32_t* n, const int32_t* s, const int32_t* e,
+                                      const int32_t* perEdge, float* segs, const float* uLo, const float* uHi,
+                                      const float* vLo, const float* vHi, const int32_t* company,
+                                      const int32_t* xform, const float* matrix, int32_t* flags, int32_t* blob) {
+  const float box[4] = {*uLo, *uHi, *vLo, *vHi};
+  return Build({parent, *n, s, e, perEdge}, segs, box, company, xform, matrix, nullptr, flags, blob);
+}

@@ -11,6 +11,7 @@
 #include "sgm/kernel/typeeval/trim/trim_kernel.h"
 #include "sgm/support/trim_loops.h"
 #include "sgm/utilities/blob_words.h"
+#include "utilities/memory/word_pool.h"
 
 namespace {
 
@@ -94,6 +95,64 @@ TEST_F(TrimmedSurfaceTest, SquareWithHoleIsAlreadyInOrder) {
   Build(parent, {4, 4}, {1, 1}, {4, 4}, segs, flags);
   EXPECT_EQ(flags[0], 0);
   EXPECT_EQ(flags[1], 0);
+}
+
+TEST_F(TrimmedSurfaceTest, ALoopThatCannotBeTurnedRoundIsReported) {
+  // Both loops run the wrong way; the word pool refuses the scratch of the
+  // first turn only. Loop 1 stays as given with flag 0, loop 2 is still
+  // turned, and the status says the blob is not oriented. The checked
+  // build reports the same, the plain entry has no status to give.
+  const auto parent = f7test::FlatBiCubic(1.0f, 1.0f);
+  std::vector<float> segs = f7test::UnitSquare(true);
+  const auto hole = f7test::PolygonLoop({0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f});
+  segs.insert(segs.end(), hole.begin(), hole.end());
+  const std::vector<float> given = segs;
+  std::vector<int32_t> flags;
+  auto blob = Build(parent, {4, 4}, {1, 1}, {4, 4}, segs, flags);
+  ASSERT_EQ(flags[0], 1);
+  // The blob as the caller gave it: the built one with its loops put back.
+  std::memcpy(blob.data() + 34, given.data(), 48 * sizeof(float));
+  std::memcpy(blob.data() + 83, given.data() + 48, 48 * sizeof(float));
+  const std::vector<int32_t> unoriented = blob;
+  int32_t status = 0;
+  int32_t turned[2] = {9, 9};
+  MemWordPoolRefuseNext(1);
+  TRIM_LOOP_REVERSE_FACE(blob.data(), turned, &status);
+  MemWordPoolRefuseNext(0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(turned[0], 0);
+  EXPECT_EQ(turned[1], 1);
+  EXPECT_EQ(std::memcmp(blob.data() + 34, unoriented.data() + 34, 48 * sizeof(float)), 0);
+  EXPECT_NE(std::memcmp(blob.data() + 83, unoriented.data() + 83, 48 * sizeof(float)), 0);
+  const int32_t outer = 4;
+  EXPECT_EQ(TRIM_LOOP_IS_CLOCKWISE(&outer, reinterpret_cast<const float*>(blob.data() + 34)), 1);
+  EXPECT_EQ(TRIM_LOOP_IS_CLOCKWISE(&outer, reinterpret_cast<const float*>(blob.data() + 83)), 1);
+
+  // The checked build: refused once for each request it makes in turn, it
+  // reports 1 exactly when a loop was left running the wrong way.
+  const std::vector<int32_t> s = {4, 4}, e = {1, 1}, perEdge = {4, 4};
+  const int32_t n = 2, company = 52054, none = 0;
+  const float lo = 0, hi = 1;
+  int32_t reported = 0;
+  for (int32_t granted = 0; granted < 100; ++granted) {
+    std::vector<float> again = given;
+    std::vector<int32_t> out(blob.size() + 8, 0);
+    int32_t r[2] = {9, 9};
+    MemWordPoolRefuseAfter(granted, 1);
+    const int32_t st = GeoBuildTrimmedSurfaceChecked(parent.data(), &n, s.data(), e.data(), perEdge.data(),
+                                                     again.data(), &lo, &hi, &lo, &hi, &company, &none, nullptr, r,
+                                                     out.data());
+    const bool refused = MemWordPoolRefusalsLeft() == 0;
+    MemWordPoolRefuseNext(0);
+    if (!refused) break;
+    const int32_t outerWrong = TRIM_LOOP_IS_CLOCKWISE(&outer, reinterpret_cast<const float*>(out.data() + 34));
+    const int32_t holeWrong = 1 - TRIM_LOOP_IS_CLOCKWISE(&outer, reinterpret_cast<const float*>(out.data() + 83));
+    EXPECT_EQ(st, outerWrong | holeWrong) << granted;
+    EXPECT_EQ(r[0], 1 - outerWrong) << granted;
+    EXPECT_EQ(r[1], 1 - holeWrong) << granted;
+    reported += st;
+  }
+  EXPECT_GT(reported, 0);
 }
 
 TEST_F(TrimmedSurfaceTest, DegenerateOuterLoopIsReversed) {

@@ -310,8 +310,9 @@ void TRIMSRF_ADD_CURVE_LOOP(const int32_t* face, int32_t* curve, const int32_t* 
     *status = 4;
     return;
   }
-  GEO_BUILD_TRIMMED_SURFACE(face + K - 1, &n, segCounts, edgeCounts, table, all, &uLo, &uHi, &vLo, &vHi, &company,
-                            &xform, matrix, loopFlags, result);
+  if (GeoBuildTrimmedSurfaceChecked(face + K - 1, &n, segCounts, edgeCounts, table, all, &uLo, &uHi, &vLo, &vHi,
+                                    &company, &xform, matrix, loopFlags, result) != 0)
+    *status = 1;
 }
 
 } // extern "C"

@@ -111,8 +111,11 @@ void OneLoop(const Store& s, int32_t* face, int32_t* curve, int32_t* parent, int
   }
   const int32_t one = 1;
   std::vector<int32_t> reversed(1, 0);
-  GEO_BUILD_TRIMMED_SURFACE(parent, &one, &N, &R, W2, W1, &box[0], &box[1], &box[2], &box[3], &company, &noXform,
-                            kIdentity, reversed.data(), inner);
+  if (GeoBuildTrimmedSurfaceChecked(parent, &one, &N, &R, W2, W1, &box[0], &box[1], &box[2], &box[3], &company,
+                                    &noXform, kIdentity, reversed.data(), inner) != 0) {
+    *status = 1;
+    return;
+  }
   Place(placed, inner);
   // The trimmed surface stands in for a sub-surface that failed.
   *status = s.writing && s.Trimmed(inner, 2) != 0 ? 1 : 0;
@@ -224,8 +227,12 @@ void SeveralLoops(const Store& s, int32_t* face, int32_t* curve, float* W1, int3
     Tables& t = piece[h];
     const int32_t* copy = own.ints() + h * half;
     std::vector<int32_t> reversed(t.n, 0);
-    GEO_BUILD_TRIMMED_SURFACE(copy + t.parent - 1, &t.n, t.segCounts, t.edgeCounts, t.table, t.segs, &t.box[0],
-                              &t.box[1], &t.box[2], &t.box[3], &t.company, &t.xform, t.matrix, reversed.data(), place);
+    if (GeoBuildTrimmedSurfaceChecked(copy + t.parent - 1, &t.n, t.segCounts, t.edgeCounts, t.table, t.segs,
+                                      &t.box[0], &t.box[1], &t.box[2], &t.box[3], &t.company, &t.xform, t.matrix,
+                                      reversed.data(), place) != 0) {
+      *status = 1;
+      return;
+    }
     place += place[1];
   }
   if (!s.writing) return;

@@ -175,8 +175,11 @@ void TRIM_SURFACE_STORE(int32_t* id, int32_t* existsCreateAll, int32_t* existsRe
     }
   }
   std::vector<int32_t> reversed(std::max(*loops, 1), 0);
-  GEO_BUILD_TRIMMED_SURFACE(parent, loops, loopSegments, edges, edgeSegments, segments, &box[0], &box[1], &box[2],
-                            &box[3], &company, &xform, matrix, reversed.data(), blob);
+  if (GeoBuildTrimmedSurfaceChecked(parent, loops, loopSegments, edges, edgeSegments, segments, &box[0], &box[1],
+                                    &box[2], &box[3], &company, &xform, matrix, reversed.data(), blob) != 0) {
+    *status = 1;
+    return;
+  }
   if (*write == 1)
     SgmDbWriteTrimmedSurface(blob, tolerance, id, existsCreateAll, existsRefuseAll, dupCreateAll, dupSkipAll,
                              status);

@@ -106,8 +106,11 @@ void HoleSplit(bool writing, int32_t* ids, const Options& opts, int32_t* curve, 
   const int32_t segCounts[2] = {4, total}, edgeCounts[2] = {4, E};
   const float zero = 0, unit = 1;
   int32_t reversed[2] = {0, 0};
-  GEO_BUILD_TRIMMED_SURFACE(surface, &two, segCounts, edgeCounts, table.data(), loops, &zero, &unit, &zero, &unit,
-                            &company, &noXform, kIdentity, reversed, out);
+  if (GeoBuildTrimmedSurfaceChecked(surface, &two, segCounts, edgeCounts, table.data(), loops, &zero, &unit, &zero,
+                                    &unit, &company, &noXform, kIdentity, reversed, out) != 0) {
+    *status = 1;
+    return;
+  }
   int32_t* inner = out;
   if (writing) {
     opts.Trimmed(out, g, &ids[0], status);
@@ -131,8 +134,11 @@ void HoleSplit(bool writing, int32_t* ids, const Options& opts, int32_t* curve, 
       if (*status == 0 || *status == kAlreadyStored || *status == kMayNotOverwrite) return;
     }
   }
-  GEO_BUILD_TRIMMED_SURFACE(surface, &one, &total, &E, edges.data(), segs, &box[0], &box[1], &box[2], &box[3],
-                            &company, &noXform, kIdentity, reversed, inner);
+  if (GeoBuildTrimmedSurfaceChecked(surface, &one, &total, &E, edges.data(), segs, &box[0], &box[1], &box[2],
+                                    &box[3], &company, &noXform, kIdentity, reversed, inner) != 0) {
+    *status = 1;
+    return;
+  }
   if (writing) {
     opts.Trimmed(inner, g, &ids[1], status);
     if (*status == 0) ++*stored;
@@ -561,8 +567,9 @@ private:
     if (width[1] - width[0] <= tolS_ || width[3] - width[2] <= tolS_) return Fail();
     const int32_t one = 1;
     int32_t reversed = 0;
-    GEO_BUILD_TRIMMED_SURFACE(surface_, &one, &N_, &R, runs_.data(), segs, &box_[0], &box_[1], &box_[2], &box_[3],
-                              &company, &noXform, kIdentity, &reversed, place);
+    if (GeoBuildTrimmedSurfaceChecked(surface_, &one, &N_, &R, runs_.data(), segs, &box_[0], &box_[1], &box_[2],
+                                      &box_[3], &company, &noXform, kIdentity, &reversed, place) != 0)
+      return Fail();
     if (!writing_) return true;
     opts_.Trimmed(place, tol_, &ids_[k - 1], status_);
     if (*status_ != 0) return false;

@@ -105,7 +105,8 @@ void TRIM_LINE_SEGMENT(const float* u0, const float* v0, const float* u1, const 
                        float* segment);
 // One region of a surface built (a sub-surface for one loop of four edges,
 // else a trimmed surface) and, with write 1, stored; status of the last
-// write.
+// write, or 1 (nothing stored) when the trimmed surface's loops could not be
+// oriented.
 void TRIM_SURFACE_STORE(int32_t* id, int32_t* existsCreateAll, int32_t* existsRefuseAll, int32_t* dupCreateAll,
                         int32_t* dupSkipAll, const int32_t* loops, const int32_t* edges,
                         const int32_t* loopSegments, const int32_t* edgeSegments, float* segments,

@@ -12,9 +12,10 @@ extern "C" {
 // The curve's image in the parent's unit square appended to the 1002 blob
 // as its last loop and the new blob built into result; the new loop's edge
 // count, segment count, segments per edge and segments come back. Status 0,
-// 1 not a trimmed surface, no work block or a bad composite member, 3 the
-// seam processing failed, 4 the loop does not close, 5 the loop is empty or
-// does not lie inside the region the loops bound.
+// 1 not a trimmed surface, no work block, a bad composite member or loops
+// that could not be oriented, 3 the seam processing failed, 4 the loop does
+// not close, 5 the loop is empty or does not lie inside the region the
+// loops bound.
 void TRIMSRF_ADD_CURVE_LOOP(const int32_t* face, int32_t* curve, const int32_t* collapsed, const int32_t* flags,
                             int32_t* result, int32_t* edges, int32_t* segments, int32_t* edgeSegments,
                             float* segs, int32_t* status);

@@ -324,9 +324,10 @@ private:
       segCounts[0] = N;
       edgeCounts[0] = R;
       std::vector<int32_t> reversed(loops, 0);
-      GEO_BUILD_TRIMMED_SURFACE(parent_, &loops, segCounts.data(), edgeCounts.data(), table.data(), segs.data(),
-                                &box[0], &box[1], &box[2], &box[3], &company, &noXform, kIdentity, reversed.data(),
-                                place);
+      if (GeoBuildTrimmedSurfaceChecked(parent_, &loops, segCounts.data(), edgeCounts.data(), table.data(),
+                                        segs.data(), &box[0], &box[1], &box[2], &box[3], &company, &noXform,
+                                        kIdentity, reversed.data(), place) != 0)
+        return Fail();
       Place(place);
       if (!writing_) return true;
       int32_t ws = 0;

@@ -111,6 +111,36 @@ TEST_F(InnerLoopCut, ARefusedWorkBlockFailsTheCutAndLosesNoHole) {
   EXPECT_GT(failed, 0);
 }
 
+TEST_F(InnerLoopCut, APieceWhoseLoopsCannotBeOrientedFailsTheCut) {
+  // Each pass refuses one more word-pool request further on, the scratch of
+  // the builders' loop turns among them: a loop left running the wrong way
+  // would send the hole within the curve to the holed face. The cut fails,
+  // or every hole is where it belongs and every loop runs the right way.
+  const auto within = PolygonLoop({0.45f, 0.45f, 0.45f, 0.55f, 0.55f, 0.55f, 0.55f, 0.45f});
+  const auto beyond = PolygonLoop({0.05f, 0.05f, 0.05f, 0.15f, 0.15f, 0.15f, 0.15f, 0.05f});
+  int32_t failed = 0;
+  for (int32_t granted = 0; granted < 500; ++granted) {
+    GeometryBlob face = f7test::PlaneFace({within, beyond});
+    Blob circle = f7test::Circle({0.5f, 0.5f, 0}, 0.25f);
+    std::fill(out_.begin(), out_.end(), 0);
+    MemWordPoolRefuseAfter(granted, 1);
+    Build(face, circle);
+    const bool refused = MemWordPoolRefusalsLeft() == 0;
+    MemWordPoolRefuseNext(0);
+    if (!refused) break;
+    if (status_ != 0) {
+      EXPECT_EQ(status_, 1) << granted;
+      ++failed;
+      continue;
+    }
+    EXPECT_EQ(LoopCount(out_.data()), 3) << granted;
+    EXPECT_EQ(LoopCount(Second()), 2) << granted;
+    EXPECT_TRUE(f7test::LoopsOriented(out_.data())) << granted;
+    EXPECT_TRUE(f7test::LoopsOriented(Second())) << granted;
+  }
+  EXPECT_GT(failed, 0);
+}
+
 TEST(LoopAppend, ARowIsAddedUnderTheNewLeadingDimension) {
   // Rows (5, 2, 0) and (4, 0, 0) with edge counts 2 and 1, K = 3.
   std::vector<int32_t> table = {5, 4, 2, 0, 0, 0, -1, -1, -1};

@@ -114,4 +114,17 @@ inline int32_t OuterEdgeCount(const int32_t* b) {
   return parent[parent[1]];
 }
 
+// True unless b is a 1002 blob with a loop against the rule: the outer loop
+// counterclockwise, the holes clockwise.
+inline bool LoopsOriented(const int32_t* b) {
+  if (b[0] != 1002) return true;
+  int32_t w = b[5] - 1 + 6;
+  for (int32_t k = 1; k <= LoopCount(b); ++k) {
+    const int32_t n = b[w];
+    if (TRIM_LOOP_IS_CLOCKWISE(&n, reinterpret_cast<const float*>(b + w + 1)) != (k == 1 ? 0 : 1)) return false;
+    w += 1 + 12 * n;
+  }
+  return true;
+}
+
 } // namespace f7test

@@ -270,6 +270,46 @@ TEST_F(TrimmedSurfaceCut, ARunEndWithinAThousandthOfAHoleIsOnItAndFartherIsInter
   }
 }
 
+TEST_F(TrimmedSurfaceCut, APieceWhoseLoopsCannotBeOrientedFailsTheCut) {
+  // Each pass refuses one more word-pool request further on, the scratch of
+  // the builder's loop turns among them: the cut fails, or gives pieces
+  // whose loops all run the right way.
+  const auto hole = PolygonLoop({0.4f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f, 0.4f});
+  const auto beside = PolygonLoop({0.1f, 0.4f, 0.1f, 0.6f, 0.3f, 0.6f, 0.3f, 0.4f});
+  struct Case {
+    const char* name;
+    std::vector<float> hole;
+    Blob curve;
+  };
+  const Case cases[] = {
+      {"composite through the hole", hole,
+       f7test::Composite({f7test::Line({0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}), f7test::Line({0.5f, 0.5f, 0}, {0.5f, 1.5f, 0})})},
+      {"line beside the hole", beside, f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t failed = 0;
+    for (int32_t granted = 0; granted < 500; ++granted) {
+      GeometryBlob face = f7test::PlaneFace({c.hole});
+      Blob curve = c.curve;
+      std::fill(out_.begin(), out_.end(), 0);
+      MemWordPoolRefuseAfter(granted, 1);
+      Build(face, curve);
+      const bool refused = MemWordPoolRefusalsLeft() == 0;
+      MemWordPoolRefuseNext(0);
+      if (!refused) break;
+      if (status_ != 0) {
+        EXPECT_EQ(status_, 1) << granted;
+        ++failed;
+        continue;
+      }
+      EXPECT_TRUE(f7test::LoopsOriented(out_.data())) << granted;
+      EXPECT_TRUE(f7test::LoopsOriented(Second())) << granted;
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
+
 TEST_F(TrimmedSurfaceCut, AClosedCurveInsideCutsAHole) {
   GeometryBlob face = f7test::PlaneFace();
   Blob circle = f7test::Circle({0.5f, 0.5f, 0}, 0.2f);
