@@ -342,6 +342,31 @@ TEST(NurbSurfaceExportTest, ASurfaceOrTrimmingCurveTheBuilderMustNotSeeIsRefused
     }
 }
 
+// Three control points of a small net pushed out to 1e8, 1e11 and 1e37: the
+// surface is crumpled far below the subdivision tolerance (some 290 x 230
+// cells), so its closure test integrates the area over merged cells and the
+// surface is stored.
+TEST(NurbSurfaceExportTest, ExtremeControlPointsAreStored)
+{
+    FakeGeometryDb db;
+    SurfaceItem surface(8, 2);
+    surface.nv = 10;
+    surface.kv = 8;
+    surface.net.clear();
+    for (int j = 0; j < surface.nv; ++j)
+        for (int i = 0; i < surface.nu; ++i)
+            surface.net.push_back({i / 7.0, j / 9.0, 0.0});
+    surface.net[8][1] = -1e11;
+    surface.net[10][2] = -1e37;
+    surface.net[24][0] = 1e8;
+    TestLog out;
+    EXPECT_EQ(surface.ExportNurbSurfaces(nullptr, out.log), 0u);
+    ASSERT_EQ(db.writes.size(), 1u) << out.text();
+    EXPECT_EQ(db.writes[0], std::make_pair('s', int32_t(1022)));
+    EXPECT_EQ(surface.label, 100);
+    EXPECT_EQ(out.text(), "");
+}
+
 TEST(NurbSurfaceExportTest, LargeUntrimmedNetIsStored)
 {
     FakeGeometryDb db;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "sgm/builders/builders.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
 #include "sgm/kernel/cubic/props/outside_services.h"
 #include "sgm/support/trimmed_faces.h"
@@ -130,6 +131,40 @@ TEST(SurfaceIntegration, FieldFailureEndsTheFaceRoad) {
   FACE_INTEGRATE(face.data(), CB_SRF_AREA_ELEMENT, &n, work.data(), &plain, &status);
   EXPECT_EQ(status, 0);
   EXPECT_NEAR(plain, 1.35f, 1e-5f);
+}
+
+// The area element, counting the samples it is handed.
+int64_t gSamples = 0;
+void CountedArea(const float* s, float* values) {
+  ++gSamples;
+  CB_SRF_AREA_ELEMENT(s, values);
+}
+
+TEST(SurfaceIntegration, SubdivisionPastTheCellBudgetIsIntegratedOnMergedCells) {
+  // A sphere of radius 1e4 at the default tolerance subdivides into far more
+  // than 4096 cells; merged into at most 4096 its area stays 4 pi r^2.
+  float x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+  const float lo[2] = {0, -1.5707964f}, hi[2] = {6.2831855f, 1.5707964f}, centre[3] = {}, r = 1e4f;
+  const int32_t none = 0, company = 0;
+  std::vector<int32_t> sphere(28);
+  int32_t st = 9;
+  GEO_BUILD_SPHERE(lo, hi, nullptr, x, y, z, centre, &none, nullptr, &company, &r, sphere.data(), &st);
+  ASSERT_EQ(st, 0);
+  std::vector<float> lists(1000);
+  const float subTol = 0.5f;
+  const int32_t cap = 1000;
+  int32_t nu = 0, nv = 0;
+  SRF_SUBDIVIDE_UV_X(sphere.data(), &subTol, &cap, &nu, &nv, lists.data(), &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_GT((nu - 1) * (nv - 1), 4096);
+  const int32_t order = 9, m = 1, n = 1;
+  float area = -7;
+  gSamples = 0;
+  SRF_INTEGRATE(sphere.data(), CountedArea, &order, &m, &n, &area, &st);
+  EXPECT_EQ(st, 0);
+  // The full subdivision's single-precision sums come within 5e-4 too.
+  EXPECT_NEAR(area, 4 * 3.14159265358979 * 1e8, 1e-3 * 4 * 3.14159265358979 * 1e8);
+  EXPECT_LE(gSamples, 4096 * 81);
 }
 
 } // namespace

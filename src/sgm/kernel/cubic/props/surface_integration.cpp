@@ -29,6 +29,9 @@ constexpr int32_t kLineInterior = 499;
 constexpr int32_t kFaceOrder = 9;
 constexpr int32_t kSampleFloats = 21;
 constexpr int32_t kSegWords = 12;
+// The most cells the lists may make; a surface crumpled far below the
+// subdivision tolerance would otherwise cost up to 499 x 499 cells.
+constexpr int64_t kCellBudget = 4096;
 
 // A face's orientation code as the evaluator applies it: the face's u feeds
 // the parent's v when swapped, and the parent's parameters run backwards
@@ -53,8 +56,38 @@ struct Orientation {
   }
 };
 
+// Every step-th value of the n in list, and the last, moved to out (at or
+// before list); the new count.
+int32_t KeepEvery(const float* list, int32_t n, int32_t step, float* out) {
+  int32_t m = 0;
+  for (int32_t i = 0; i < n - 1; i += step) out[m++] = list[i];
+  out[m++] = list[n - 1];
+  return m;
+}
+
+// Lists that make more cells than the budget keep every su-th u value and
+// every sv-th v value, the longer list thinned first, so that the cells stay
+// the subdivision's own, merged.
+void ThinToBudget(float* work, int32_t* nu, int32_t* nv) {
+  const int64_t a = *nu - 1, b = *nv - 1;
+  auto cells = [](int64_t n, int64_t step) { return (n + step - 1) / step; };
+  int32_t su = 1, sv = 1;
+  while (cells(a, su) * cells(b, sv) > kCellBudget) {
+    if (cells(a, su) >= cells(b, sv))
+      ++su;
+    else
+      ++sv;
+  }
+  if (su == 1 && sv == 1) return;
+  const float* v = work + *nu;
+  const int32_t mu = KeepEvery(work, *nu, su, work);
+  *nv = KeepEvery(v, *nv, sv, work + mu);
+  *nu = mu;
+}
+
 // The u list, then the v list, of the subdivision at 100 times the
-// tolerance; a surface that cannot be subdivided is one cell.
+// tolerance, within the cell budget; a surface that cannot be subdivided is
+// one cell.
 void Subdivide(const int32_t* surface, float tol, float* work, int32_t* nu, int32_t* nv) {
   const float subTol = 100 * tol;
   const int32_t cap = kListCapacity;
@@ -65,6 +98,7 @@ void Subdivide(const int32_t* surface, float tol, float* work, int32_t* nu, int3
     work[1] = work[3] = 1;
     *nu = *nv = 2;
   }
+  ThinToBudget(work, nu, nv);
 }
 
 // The loop data of a face (from its loop-count word), null when it has none.
