@@ -30,6 +30,16 @@ struct KernelSurface {
     PK_TAG_t face = 0; // 0 when the blob names a surface
 };
 
+// What the kernel said of recent tags, good while its tag epoch stands: a
+// sweep over a face asks of one tag at every sample.
+struct ResolvedTag {
+    PK_TAG_t tag = 0;
+    uint64_t epoch = 0; // never the kernel's
+    KernelSurface ks;
+};
+constexpr uint32_t kResolvedSlots = 32;
+ResolvedTag resolvedTags[kResolvedSlots];
+
 // The surface (and face) a blob's tag names; 0 or a kernel code. Inline:
 // every evaluation asks it.
 [[gnu::always_inline]] inline int32_t resolve(const int32_t* blob, KernelSurface* ks)
@@ -38,19 +48,26 @@ struct KernelSurface {
     if (const int32_t st = sgmBlobPsTag(blob, &tag); st != 0) {
         return st;
     }
+    ResolvedTag& known = resolvedTags[static_cast<uint32_t>(tag) % kResolvedSlots];
+    const uint64_t epoch = KsTagEpoch();
+    if (known.tag == tag && known.epoch == epoch) {
+        *ks = known.ks;
+        return 0;
+    }
     PK_LOGICAL_t isSurf = 0;
     if (const int32_t st = PK_ENTITY_is_surf(tag, &isSurf); st != 0) {
         return SgmPkErrorAskLast(st);
     }
     if (isSurf) {
         ks->surf = tag;
-        return 0;
+    } else {
+        ks->face = tag;
+        PK_LOGICAL_t orientation = 0;
+        if (const int32_t st = PK_FACE_ask_oriented_surf(tag, &ks->surf, &orientation); st != 0) {
+            return SgmPkErrorAskLast(st);
+        }
     }
-    ks->face = tag;
-    PK_LOGICAL_t orientation = 0;
-    if (const int32_t st = PK_FACE_ask_oriented_surf(tag, &ks->surf, &orientation); st != 0) {
-        return SgmPkErrorAskLast(st);
-    }
+    known = ResolvedTag{tag, epoch, *ks};
     return 0;
 }
 

@@ -113,6 +113,30 @@ TEST_F(KernelSurfaces, NormalIsUnitHoweverLongTheDerivatives)
     expectVec(r + kSrfPvv, 0, 0, 0, 1e-9);
 }
 
+// What a tag names is asked of the kernel again once it may have changed:
+// in a new session the tag of the cylinder's side names a plane's face.
+TEST_F(KernelSurfaces, ATagIsAskedAgainInANewSession)
+{
+    const PK_TAG_t face = cylinderFace();
+    double r[21] = {};
+    int32_t st = -1;
+    SgmEvalSurfaceD(faceBlob(face).data(), 0.25, 0.5, 1, r, &st);
+    ASSERT_EQ(st, 0);
+    expectVec(r + kSrfP, 0, 1, 1, 1e-6);
+
+    stopTestKernel();
+    startTestKernel();
+    KsSurface_t plane{};
+    plane.kind = KS_SURF_plane;
+    const double box[] = {0, 1, 0, 1};
+    const PK_TAG_t again = firstFace(KsMakeSheet(&plane, box, KS_BOUNDARY_natural));
+    ASSERT_EQ(again, face);
+    SgmEvalSurfaceD(faceBlob(again).data(), 0.25, 0.5, 1, r, &st);
+    ASSERT_EQ(st, 0);
+    expectVec(r + kSrfP, 0.25, 0.5, 0, 1e-12);
+    expectVec(r + kSrfN, 0, 0, 1, 1e-12);
+}
+
 TEST_F(KernelSurfaces, RefusedParameterIsClampedIntoTheFaceBoxAndTheRangeLearnsIt)
 {
     const PK_TAG_t face = saddleFace();

@@ -21,6 +21,7 @@
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
 #include <Geom_ToroidalSurface.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Precision.hxx>
@@ -312,7 +313,8 @@ gp_Vec& vectorAt(double* at)
 // in place; the normal, when asked, from the first derivatives as soon as
 // the engine gave them. Scalar loads on purpose: the engine has just
 // written its vectors a double at a time.
-[[gnu::optimize("no-tree-slp-vectorize")]] void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m, double* p, double* normal)
+[[gnu::optimize("no-tree-slp-vectorize")]] void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m,
+                                                                 bool straightV, double* p, double* normal)
 {
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
@@ -332,7 +334,12 @@ gp_Vec& vectorAt(double* at)
                 vectorAt(at(0, 2)), vectorAt(at(1, 1)), duuu, dvvv, vectorAt(at(2, 1)), vectorAt(at(1, 2)));
         if (normal)
             unitCross(at(1, 0), at(0, 1), normal);
-        put(at(2, 2), surf.DN(u, v, 2, 2).XYZ());
+        if (straightV) {
+            double* uuvv = at(2, 2);
+            uuvv[0] = uuvv[1] = uuvv[2] = 0;
+        } else {
+            put(at(2, 2), surf.DN(u, v, 2, 2).XYZ());
+        }
         break;
     }
     }
@@ -366,11 +373,16 @@ PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32
                 r.lo[d] = any || isInfinite(bounds[d][0]) ? -kAny : bounds[d][0] - kBoundSlack;
                 r.hi[d] = any || isInfinite(bounds[d][1]) ? kAny : bounds[d][1] + kBoundSlack;
             }
+            const Handle(Geom_Surface) basis = basisSurface(e.surf);
+            r.straightV = basis->IsKind(STANDARD_TYPE(Geom_Plane)) ||
+                          basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
+                          basis->IsKind(STANDARD_TYPE(Geom_ConicalSurface)) ||
+                          basis->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion));
             r.of = e.surf.get();
         }
         if (u < r.lo[0] || u > r.hi[0] || v < r.lo[1] || v > r.hi[1])
             return PK_ERROR_bad_parameter;
-        evalGeomSurface(*e.surf, u, v, m, p, normal);
+        evalGeomSurface(*e.surf, u, v, m, r.straightV, p, normal);
         return 0;
     }
     PK_PARAM_sf_t params[2];

@@ -229,6 +229,11 @@ F7K_API PK_ERROR_code_t PK_ENTITY_ask_identifier(PK_TAG_t entity, int32_t* ident
 F7K_API PK_ERROR_code_t PK_ENTITY_ask_class(PK_TAG_t entity, int32_t* cls);
 F7K_API PK_ERROR_code_t PK_ENTITY_is_curve(PK_TAG_t entity, PK_LOGICAL_t* is_curve);
 F7K_API PK_ERROR_code_t PK_ENTITY_is_surf(PK_TAG_t entity, PK_LOGICAL_t* is_surf);
+// The stand-in's own: a count that moves on whenever a tag may stop naming
+// what it named (an entity's end, as by a deletion or a rollback, an entity
+// made again at an old tag, a session's start or end, a reset), so that a
+// caller may keep what it learnt of a tag while the count stands. Never 0.
+F7K_API uint64_t KsTagEpoch(void);
 F7K_API void ENENTY(int* entity, int* nmax, int* values, int* count, int* ifail);
 F7K_API void IDCOEN(int* entity, int* cls, int* list, int* count, int* ifail);
 F7K_API void CRLIST(int* type, int* list, int* ifail);

@@ -35,10 +35,13 @@ struct Entity {
     Handle(Geom_Surface) surf;      // surfaces, located
     // What evaluation checks parameters against, worked out once from the
     // surface object `of` (again when `surf` holds another object): u and v
-    // below `lo` or above `hi` are refused (infinite where any is taken).
+    // below `lo` or above `hi` are refused (infinite where any is taken);
+    // `straightV` where v runs along straight lines (plane, cylinder, cone,
+    // extrusion), so that derivatives of order 2 and more in v are zero.
     struct SurfRange {
         const Geom_Surface* of = nullptr;
         double lo[2] = {}, hi[2] = {};
+        bool straightV = false;
     };
     SurfRange range;
     Handle(Geom_Curve) curve;       // three-dimensional curves, located
@@ -157,6 +160,7 @@ struct Kernel {
     std::map<std::string, Shift> shifts;
     std::map<std::string, int32_t> counts;
     uint64_t generation = 0;  // a new one at every reset: call sites look their counts up again
+    uint64_t tagEpoch = 1;    // KsTagEpoch: moved on by endOfTags, kept across resets
     std::map<void*, int> arrays;  // kernel array -> bytes; negative: from the heap
 };
 
@@ -165,6 +169,12 @@ inline Kernel& kernel()
 {
     static Kernel k;
     return k;
+}
+
+// What callers learnt of tags may no longer hold (see KsTagEpoch).
+inline void endOfTags()
+{
+    ++kernel().tagEpoch;
 }
 
 // Counts the call and gives an injected code, or 0.

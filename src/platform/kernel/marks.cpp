@@ -144,6 +144,7 @@ void undoRecord(Session& s, const std::string& rec)
         auto& list = owner->attribs;
         list.insert(list.begin() + std::clamp<size_t>(at, 0, list.size()), tag);
         s.ents[tag] = Entity{};
+        endOfTags();
         s.ents[tag].cls = PK_CLASS_attrib;
         s.ents[tag].part = owner->part;
         s.attribs[tag] = std::move(a);

@@ -21,6 +21,7 @@ void Session::kill(PK_TAG_t tag)
     Entity* e = find(tag);
     if (!e)
         return;
+    endOfTags();
     if (!e->shape.IsNull()) {
         const PK_TAG_t* t = shapeTags.Seek(e->shape);
         if (t && *t == tag)
@@ -134,6 +135,7 @@ void endSession(bool stopFrustrum, int* ifail)
 {
     Kernel& k = kernel();
     k.session.reset();
+    endOfTags();
     if (stopFrustrum && k.fruRegistered && k.fru.fstop) {
         int rc = 0;
         k.fru.fstop(&rc);
@@ -228,8 +230,10 @@ void STAMOD(int*, int*, const char*, int*, int* result1, int* result2, int* ifai
         if (started != 0)
             rc = F7K_ERR_FILE;
     }
-    if (rc == 0)
+    if (rc == 0) {
         k.session = std::make_unique<Session>();
+        endOfTags();
+    }
     if (result1)
         *result1 = 0;
     if (result2)
@@ -295,8 +299,15 @@ void KsReset(void)
         if (n < 0)
             std::free(p);
     static uint64_t resets = 0;
+    const uint64_t epoch = k.tagEpoch;
     k = Kernel{};
     k.generation = ++resets;
+    k.tagEpoch = epoch + 1;
+}
+
+uint64_t KsTagEpoch(void)
+{
+    return kernel().tagEpoch;
 }
 
 } // extern "C"

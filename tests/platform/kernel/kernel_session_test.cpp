@@ -3,6 +3,7 @@
 #include "platform/kernel/kernel_fixture.h"
 
 #include <cstring>
+#include <functional>
 
 namespace kt {
 namespace {
@@ -53,6 +54,52 @@ TEST_F(KernelSessionTest, StopKillsEveryTag)
     ASSERT_EQ(PK_ATTDEF_find("CORVALA_TAG_V10", &found), 0);
     EXPECT_EQ(found, 0);
     (void)def;
+}
+
+// Each change that may leave a tag naming something else, or nothing, moves
+// the tag epoch on; asking and making move it not.
+TEST_F(KernelSessionTest, TagEpochMovesOnWheneverATagMayChangeWhatItNames)
+{
+    PK_TAG_t mark = 0;
+    ASSERT_EQ(PK_MARK_create(&mark), 0);
+    const PK_TAG_t body = KsMakeBlock(1, 1, 1);
+    const PK_TAG_t face = faces(body)[0];
+    const PK_TAG_t def = tagDef();
+    const uint64_t made = KsTagEpoch();
+    EXPECT_NE(made, 0u);
+    PK_LOGICAL_t isSurf = 0;
+    ASSERT_EQ(PK_ENTITY_is_surf(face, &isSurf), 0);
+    EXPECT_EQ(KsTagEpoch(), made);
+
+    struct Change {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Change changes[] = {
+        {"attribute deleted", [&] {
+             PK_TAG_t a = 0;
+             ASSERT_EQ(PK_ATTRIB_create_empty(face, def, &a), 0);
+             int32_t n = 0;
+             ASSERT_EQ(PK_ENTITY_delete_attribs(face, def, &n), 0);
+         }},
+        {"rollback", [&] { ASSERT_EQ(PK_MARK_goto(mark), 0); }},
+        {"session ended and started", [&] { restart(); }},
+        {"reset", [&] {
+             int ifail = 0;
+             STOMOD(&ifail);
+             KsReset();
+             registerAll();
+             int zero = 0, len = 7, r1 = 0, r2 = 0;
+             STAMOD(&zero, &len, "CORVALA", &zero, &r1, &r2, &ifail);
+             ASSERT_EQ(ifail, 0);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = KsTagEpoch();
+        c.run();
+        EXPECT_GT(KsTagEpoch(), before);
+    }
 }
 
 TEST_F(KernelSessionTest, InterfaceParametersTwoAndSixOnly)
