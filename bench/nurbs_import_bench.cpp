@@ -8,22 +8,33 @@
 // free edges. Each time is the fastest of the repetitions, per patch, in
 // processor time; the import's is given whole and without the database's
 // open and close (the close commits: a run that writes anything pays it
-// once).
+// once). Beside the times, the accuracy of both sides: the largest distance
+// of the stored patches (ours) and of the faces' surfaces (the peer's) from
+// the source patches at a grid of points, and of our stored boundary curves
+// from their patches' boundaries beside the largest edge tolerance the
+// sewing leaves; measured after the first run of each size, outside the
+// clock.
 //
 // Usage: bench_nurbs_import_bench [--repeat R] [--import-only] [n ...]
 //   (default R 5, n 10 20 30 40)
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRep_Tool.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_Array2OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +49,7 @@
 #include "import/geometry_db_calls.h"
 #include "import/import_db_calls.h"
 #include "import/stored_geometry.h"
+#include "sgm/eval/geometry_eval.h"
 #include "support/file_text.h"
 #include "support/peer_timing.h"
 #include "support/spline_model.h"
@@ -87,13 +99,84 @@ struct ImportRun
     bool clean = false;     // translated, nothing failed to build
     size_t patches = 0;     // stored as surfaces
     size_t edgeCurves = 0;  // distinct boundary curves among them
+    // Largest distances from the source (negative when not measured): of the
+    // stored patches, and of the stored boundary curves from the boundaries
+    // of their patches.
+    double surfaceGap = -1, edgeGap = -1;
 };
 
 struct PeerRun
 {
     double seconds = 0;
     int faces = 0, freeEdges = 0, sharedEdges = 0;
+    // The largest distance of its faces' surfaces from the source patches,
+    // and the largest edge tolerance of the sewn shape (negative when not
+    // measured).
+    double surfaceGap = -1, edgeTolerance = -1;
 };
+
+// The source patch (a bicubic Bezier net of doubles, u along a row) at (u, v).
+using Xyz = std::array<double, 3>;
+
+Xyz Bezier(const std::array<Xyz, 4>& p, double t)
+{
+    const double r = 1 - t, b[4] = {r * r * r, 3 * t * r * r, 3 * t * t * r, t * t * t};
+    Xyz x{0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 3; ++c)
+            x[c] += b[k] * p[k][c];
+    return x;
+}
+
+Xyz SourcePoint(const fakegeo::SurfaceItem& s, double u, double v)
+{
+    std::array<Xyz, 4> rows;
+    for (int j = 0; j < 4; ++j)
+    {
+        std::array<Xyz, 4> row;
+        for (int i = 0; i < 4; ++i)
+            row[i] = s.net[size_t(j) * 4 + i];
+        rows[j] = Bezier(row, u);
+    }
+    return Bezier(rows, v);
+}
+
+double Distance(const Xyz& a, const Xyz& b)
+{
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// The distance of q from the nearest of the source patch's four boundaries:
+// the best of 64 samples on each, narrowed by a ternary search of the
+// intervals beside it.
+double FromBoundary(const fakegeo::SurfaceItem& s, const Xyz& q)
+{
+    double best = 1e30;
+    for (int side = 0; side < 4; ++side)
+    {
+        const auto at = [&](double t) {
+            return side < 2 ? SourcePoint(s, side == 0 ? 0.0 : 1.0, t) : SourcePoint(s, t, side == 2 ? 0.0 : 1.0);
+        };
+        int k = 0;
+        for (int i = 1; i <= 64; ++i)
+            if (Distance(at(i / 64.0), q) < Distance(at(k / 64.0), q))
+                k = i;
+        double lo = std::max(0.0, (k - 1) / 64.0), hi = std::min(1.0, (k + 1) / 64.0);
+        for (int it = 0; it < 100; ++it)
+        {
+            const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+            if (Distance(at(a), q) < Distance(at(b), q))
+                hi = b;
+            else
+                lo = a;
+        }
+        best = std::min(best, Distance(at(0.5 * (lo + hi)), q));
+    }
+    return best;
+}
+
+// Samples of the accuracy measures in each parameter.
+constexpr int kSamples = 8;
 
 // The template database's geometric tolerance, the one the import writes with.
 float DatabaseTolerance(const std::string& path)
@@ -108,7 +191,50 @@ float DatabaseTolerance(const std::string& path)
     return tolerance;
 }
 
-ImportRun RunImport(int n, const std::string& dir)
+// Our accuracy, from the open database: every stored patch against its
+// source at a grid, and every stored boundary curve of it against the
+// source patch's boundaries.
+void MeasureStored(const fakegeo::SplineModel& model, ImportRun& run)
+{
+    run.surfaceGap = run.edgeGap = 0;
+    for (const auto& patch : model.surfaces)
+    {
+        int32_t id = 0;
+        const int32_t* blob = nullptr;
+        if (mDbGetSurfaceIdByLabel(patch->label, &id) != 0 || SgmUGetSurfaceBlobById(id, &blob) != 0)
+            continue;
+        for (int j = 0; j <= kSamples; ++j)
+            for (int i = 0; i <= kSamples; ++i)
+            {
+                double r[kSurfaceEvalDoubles];
+                int32_t status = 0;
+                const double u = double(i) / kSamples, v = double(j) / kSamples;
+                SgmEvalSurfaceD(blob, u, v, 0, r, &status);
+                run.surfaceGap = std::max(run.surfaceGap, status == 1 ? 1e30
+                                                                      : Distance({r[0], r[1], r[2]},
+                                                                                 SourcePoint(*patch, u, v)));
+            }
+        const std::vector<int32_t> entries = storedgeo::Edges(patch->label);
+        for (size_t e = 0; e + 2 < entries.size(); e += 3)
+        {
+            const int32_t* curve = nullptr;
+            if (SgmUGetCurveBlobById(entries[e], &curve) != 0)
+            {
+                run.edgeGap = 1e30;
+                continue;
+            }
+            for (int i = 0; i <= kSamples; ++i)
+            {
+                double r[kCurveEvalDoubles];
+                int32_t status = 0;
+                SgmEvalCurveD(curve, double(i) / kSamples, 0, r, &status);
+                run.edgeGap = std::max(run.edgeGap, status == 1 ? 1e30 : FromBoundary(*patch, {r[0], r[1], r[2]}));
+            }
+        }
+    }
+}
+
+ImportRun RunImport(int n, const std::string& dir, bool measure)
 {
     const std::string path = dir + "/grid.db", log = dir + "/grid.log";
     std::filesystem::remove(path);
@@ -149,6 +275,8 @@ ImportRun RunImport(int n, const std::string& dir)
                 edges.insert(e);
         }
         run.edgeCurves = edges.size();
+        if (measure)
+            MeasureStored(*model, run);
         DbCloseDatabase();
     }
     return run;
@@ -181,7 +309,7 @@ std::vector<Handle(Geom_BSplineSurface)> PeerSurfaces(const fakegeo::SplineModel
     return out;
 }
 
-PeerRun RunPeer(const fakegeo::SplineModel& model, double tolerance)
+PeerRun RunPeer(const fakegeo::SplineModel& model, double tolerance, bool measure)
 {
     PeerRun run;
     const double start = Now();
@@ -199,6 +327,21 @@ PeerRun RunPeer(const fakegeo::SplineModel& model, double tolerance)
     run.seconds = Since(start);
     run.freeEdges = sewing.NbFreeEdges();
     run.sharedEdges = sewing.NbContigousEdges();
+    if (measure)
+    {
+        run.surfaceGap = run.edgeTolerance = 0;
+        for (size_t k = 0; k < surfaces.size(); ++k)
+            for (int j = 0; j <= kSamples; ++j)
+                for (int i = 0; i <= kSamples; ++i)
+                {
+                    const double u = double(i) / kSamples, v = double(j) / kSamples;
+                    const gp_Pnt p = surfaces[k]->Value(u, v);
+                    run.surfaceGap = std::max(run.surfaceGap, Distance({p.X(), p.Y(), p.Z()},
+                                                                       SourcePoint(*model.surfaces[k], u, v)));
+                }
+        for (TopExp_Explorer edge(sewing.SewedShape(), TopAbs_EDGE); edge.More(); edge.Next())
+            run.edgeTolerance = std::max(run.edgeTolerance, BRep_Tool::Tolerance(TopoDS::Edge(edge.Current())));
+    }
     return run;
 }
 
@@ -237,20 +380,24 @@ int main(int argc, char** argv)
     std::vector<double> perPatch, exportOnly;
     for (int n : sizes)
     {
-        ImportRun best;
-        PeerRun peer;
+        ImportRun best, ourAccuracy;
+        PeerRun peer, peerAccuracy;
         for (int r = 0; r < repeat; ++r)
         {
-            const ImportRun run = RunImport(n, dir.string());
+            const ImportRun run = RunImport(n, dir.string(), r == 0);
             if (r == 0 || run.seconds < best.seconds)
                 best = run;
+            if (r == 0)
+                ourAccuracy = run;
             ok = ok && run.clean;
             if (importOnly)
                 continue;
             auto model = fakegeo::SplineModel::PatchGrid(n, "");
-            const PeerRun p = RunPeer(*model, tolerance);
+            const PeerRun p = RunPeer(*model, tolerance, r == 0);
             if (r == 0 || p.seconds < peer.seconds)
                 peer = p;
+            if (r == 0)
+                peerAccuracy = p;
         }
         const double patches = double(n) * n;
         const double ours = 1e6 * best.seconds / patches, theirs = 1e6 * peer.seconds / patches;
@@ -260,6 +407,10 @@ int main(int argc, char** argv)
                     patches, ours, exportOnly.back(), theirs, theirs > 0 ? ours / theirs : 0.0,
                     best.patches, best.edgeCurves, peer.freeEdges, peer.sharedEdges,
                     1e3 * best.open, 1e3 * best.close, best.clean ? "" : "  (import not clean)");
+        std::printf("     largest distance from the source: stored patches %.3g, boundary curves from their "
+                    "patches %.3g; Open CASCADE's faces %.3g, largest edge tolerance after sewing %.3g\n",
+                    ourAccuracy.surfaceGap, ourAccuracy.edgeGap, peerAccuracy.surfaceGap,
+                    peerAccuracy.edgeTolerance);
     }
     auto spread = [](const std::vector<double>& v) {
         const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
