@@ -38,6 +38,45 @@ struct End {
   bool used = false;
 };
 
+// Loop k of the blob appended to the tables when the start of its first
+// segment lies inside their first loop: 0 when appended or outside, 1 when
+// the loop could not be located or the inside test could not be made (the
+// tables unchanged).
+int32_t AppendInside(const int32_t* blob, const int32_t* k, int32_t* loops, int32_t* segCounts, int32_t* edgeCounts,
+                     int32_t* table, int32_t* scratch, float* segs) {
+  const int32_t one = 1;
+  int32_t count = 0, start = 0, flag = 0;
+  TRIM_BLOB_SEGMENT_LOCATE(blob, k, &one, &count, &start, &flag);
+  if (flag != 0) return 1;
+  const float* first = reinterpret_cast<const float*>(blob + start - 1);
+  int32_t inside = 0, status = 0, selected = 0;
+  TRIM_SELECT_INSIDE(&segCounts[0], segs, &one, &one, first, &inside, &selected, &status);
+  if (status != 0) return 1;
+  if (inside < 1) return 0;
+  const int32_t n = *loops, next = n + 1;
+  const int32_t edges = sgmdbqedlp(blob, *k);
+  int32_t columns = edges;
+  for (int32_t i = 0; i < n; ++i) columns = std::max(columns, edgeCounts[i]);
+  utlcopywords(table, scratch, n * columns);
+  utlclearwords(table, next * columns);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t c = 0; c < edgeCounts[i]; ++c) table[c * next + i] = scratch[c * n + i];
+  int32_t total = 0;
+  for (int32_t e = 1; e <= edges; ++e) {
+    int32_t a = 0, b = 0;
+    SgmBlobEdgeSegmentRange(blob, *k, e, &a, &b);
+    table[(e - 1) * next + n] = b - a + 1;
+    total += b - a + 1;
+  }
+  int64_t at = 0;
+  for (int32_t i = 0; i < n; ++i) at += segCounts[i];
+  utlcopywords(first, segs + kSegWords * at, kSegWords * total);
+  edgeCounts[n] = edges;
+  segCounts[n] = total;
+  *loops = next;
+  return 0;
+}
+
 class Cut {
 public:
   Cut(bool writing, int32_t* ids, int32_t* face, int32_t* curve, float tol, int32_t* options, int32_t* stored,
@@ -305,10 +344,12 @@ private:
     segCounts[0] = N;
     edgeCounts[0] = R;
     std::copy(runs.begin(), runs.begin() + R, table.begin());
+    // A hole whose place cannot be decided would be lost: the cut fails.
     for (int32_t k = 1; k <= NL_; ++k) {
       if (nearLoops[k]) continue;
-      TRIMSRF_LOOP_APPEND_INSIDE(face_, &k, &loops, segCounts.data(), edgeCounts.data(), table.data(),
-                                 tableScratch.data(), segs.data());
+      if (AppendInside(face_, &k, &loops, segCounts.data(), edgeCounts.data(), table.data(), tableScratch.data(),
+                       segs.data()) != 0)
+        return Fail();
     }
     const int32_t company = kCompany, noXform = 0;
     bool padded = false;
@@ -393,35 +434,7 @@ void TRIMSRF_CUT_2(int32_t* face, int32_t* curve, const float* tol, int32_t* out
 
 void TRIMSRF_LOOP_APPEND_INSIDE(const int32_t* blob, const int32_t* k, int32_t* loops, int32_t* segCounts,
                                 int32_t* edgeCounts, int32_t* table, int32_t* scratch, float* segs) {
-  const int32_t one = 1;
-  int32_t count = 0, start = 0, flag = 0;
-  TRIM_BLOB_SEGMENT_LOCATE(blob, k, &one, &count, &start, &flag);
-  if (flag != 0) return;
-  const float* first = reinterpret_cast<const float*>(blob + start - 1);
-  int32_t inside = 0, status = 0, selected = 0;
-  TRIM_SELECT_INSIDE(&segCounts[0], segs, &one, &one, first, &inside, &selected, &status);
-  if (status != 0 || inside < 1) return;
-  const int32_t n = *loops, next = n + 1;
-  const int32_t edges = sgmdbqedlp(blob, *k);
-  int32_t columns = edges;
-  for (int32_t i = 0; i < n; ++i) columns = std::max(columns, edgeCounts[i]);
-  utlcopywords(table, scratch, n * columns);
-  utlclearwords(table, next * columns);
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t c = 0; c < edgeCounts[i]; ++c) table[c * next + i] = scratch[c * n + i];
-  int32_t total = 0;
-  for (int32_t e = 1; e <= edges; ++e) {
-    int32_t a = 0, b = 0;
-    SgmBlobEdgeSegmentRange(blob, *k, e, &a, &b);
-    table[(e - 1) * next + n] = b - a + 1;
-    total += b - a + 1;
-  }
-  int64_t at = 0;
-  for (int32_t i = 0; i < n; ++i) at += segCounts[i];
-  utlcopywords(first, segs + kSegWords * at, kSegWords * total);
-  edgeCounts[n] = edges;
-  segCounts[n] = total;
-  *loops = next;
+  AppendInside(blob, k, loops, segCounts, edgeCounts, table, scratch, segs);
 }
 
 } // extern "C"

@@ -270,22 +270,26 @@ TEST_F(TrimmedSurfaceCut, ARunEndWithinAThousandthOfAHoleIsOnItAndFartherIsInter
   }
 }
 
-TEST_F(TrimmedSurfaceCut, APieceWhoseLoopsCannotBeOrientedFailsTheCut) {
+TEST_F(TrimmedSurfaceCut, ARefusedWorkBlockFailsTheCutOrLeavesEveryHoleInPlace) {
   // Each pass refuses one more word-pool request further on, the scratch of
-  // the builder's loop turns among them: the cut fails, or gives pieces
-  // whose loops all run the right way.
+  // the builder's loop turns and of the holes' inside test among them: the
+  // cut fails, or gives pieces whose loops all run the right way with every
+  // hole the cut does not reach in one of them.
   const auto hole = PolygonLoop({0.4f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f, 0.4f});
   const auto beside = PolygonLoop({0.1f, 0.4f, 0.1f, 0.6f, 0.3f, 0.6f, 0.3f, 0.4f});
   struct Case {
     const char* name;
     std::vector<float> hole;
     Blob curve;
+    int32_t loops; // over both pieces
   };
   const Case cases[] = {
       {"composite through the hole", hole,
-       f7test::Composite({f7test::Line({0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}), f7test::Line({0.5f, 0.5f, 0}, {0.5f, 1.5f, 0})})},
-      {"line beside the hole", beside, f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0})},
+       f7test::Composite({f7test::Line({0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}), f7test::Line({0.5f, 0.5f, 0}, {0.5f, 1.5f, 0})}),
+       2},
+      {"line beside the hole", beside, f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0}), 3},
   };
+  const auto loops = [](const int32_t* p) { return p[0] == 1002 ? LoopCount(p) : 1; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int32_t failed = 0;
@@ -305,6 +309,7 @@ TEST_F(TrimmedSurfaceCut, APieceWhoseLoopsCannotBeOrientedFailsTheCut) {
       }
       EXPECT_TRUE(f7test::LoopsOriented(out_.data())) << granted;
       EXPECT_TRUE(f7test::LoopsOriented(Second())) << granted;
+      EXPECT_EQ(loops(out_.data()) + loops(Second()), c.loops) << granted;
     }
     EXPECT_GT(failed, 0);
   }
