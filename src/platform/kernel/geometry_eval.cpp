@@ -319,14 +319,15 @@ gp_Vec& vectorAt(double* at)
 }
 
 // The (m + 1) x (m + 1) array of an engine surface, u derivatives varying
-// fastest, from as few engine calls as give them all, written by the engine
-// in place; the normal, when asked, from the first derivatives as soon as
+// fastest, from as few engine calls as give them all (none for what the
+// surface's kind makes zero), written by the engine in place; the normal, when asked, from the first derivatives as soon as
 // the engine gave them. Inline in the evaluation entry points, which take
 // scalar loads on purpose: the engine has just written its vectors a double
 // at a time, and a paired load of them would wait for those stores.
 [[gnu::always_inline]] inline void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m,
-                                                   bool straightV, double* p, double* normal)
+                                                   const Entity::SurfRange& r, double* p, double* normal)
 {
+    auto zero = [](double* at) { at[0] = at[1] = at[2] = 0; };
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
     switch (m) {
@@ -337,22 +338,29 @@ gp_Vec& vectorAt(double* at)
         surf.D1(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)));
         if (normal)
             unitCrossIn(at(1, 0), at(0, 1), normal);
-        put(at(1, 1), surf.DN(u, v, 1, 1).XYZ());
+        if (r.sameV)
+            zero(at(1, 1));
+        else
+            put(at(1, 1), surf.DN(u, v, 1, 1).XYZ());
         break;
-    default: {
-        gp_Vec duuu, dvvv;  // beyond the array
-        surf.D3(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
-                vectorAt(at(0, 2)), vectorAt(at(1, 1)), duuu, dvvv, vectorAt(at(2, 1)), vectorAt(at(1, 2)));
+    default:
+        if (r.sameV) {
+            surf.D2(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
+                    vectorAt(at(0, 2)), vectorAt(at(1, 1)));
+            zero(at(2, 1));
+            zero(at(1, 2));
+        } else {
+            gp_Vec duuu, dvvv;  // beyond the array
+            surf.D3(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
+                    vectorAt(at(0, 2)), vectorAt(at(1, 1)), duuu, dvvv, vectorAt(at(2, 1)), vectorAt(at(1, 2)));
+        }
         if (normal)
             unitCrossIn(at(1, 0), at(0, 1), normal);
-        if (straightV) {
-            double* uuvv = at(2, 2);
-            uuvv[0] = uuvv[1] = uuvv[2] = 0;
-        } else {
+        if (r.straightV)
+            zero(at(2, 2));
+        else
             put(at(2, 2), surf.DN(u, v, 2, 2).XYZ());
-        }
         break;
-    }
     }
 }
 
@@ -373,9 +381,9 @@ gp_Vec& vectorAt(double* at)
         r.hi[d] = any || isInfinite(bounds[d][1]) ? kAny : bounds[d][1] + kBoundSlack;
     }
     const Handle(Geom_Surface) basis = basisSurface(e.surf);
-    r.straightV = basis->IsKind(STANDARD_TYPE(Geom_Plane)) || basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
-                  basis->IsKind(STANDARD_TYPE(Geom_ConicalSurface)) ||
-                  basis->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion));
+    r.sameV = basis->IsKind(STANDARD_TYPE(Geom_Plane)) || basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
+              basis->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion));
+    r.straightV = r.sameV || basis->IsKind(STANDARD_TYPE(Geom_ConicalSurface));
     r.of = e.surf.get();
 }
 
@@ -421,7 +429,7 @@ gp_Vec& vectorAt(double* at)
         learnRange(*e);
     if (u < r.lo[0] || u > r.hi[0] || v < r.lo[1] || v > r.hi[1])
         return PK_ERROR_bad_parameter;
-    evalGeomSurface(*e->surf, u, v, m, r.straightV, p, normal);
+    evalGeomSurface(*e->surf, u, v, m, r, p, normal);
     return 0;
 }
 
