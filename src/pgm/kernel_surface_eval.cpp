@@ -21,7 +21,6 @@ namespace {
 constexpr int kKernelCalls = 3;
 constexpr double kNudge = 1e-7;
 constexpr double kStep = 1e-4;
-constexpr double kTinyNormal = 1e-30;
 constexpr int kResultDoubles = 21;
 constexpr int32_t kFailed = 1;
 
@@ -112,29 +111,6 @@ void nudgeInside(double& x, const double box[2])
     }
 }
 
-// Inline, and copied double by double: the kernel has just stored the
-// normal a double at a time, and a library copy's wider loads of it would
-// wait for those stores.
-[[gnu::always_inline]] inline void unitNormal(const double* n, double* out)
-{
-    const double square = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-    // The kernel's normal is mostly unit already: for these two sums alone
-    // the square root is exactly 1, and dividing by 1 changes nothing.
-    if (square == 1 || square == 0x1.0000000000001p+0) {
-        out[0] = n[0];
-        out[1] = n[1];
-        out[2] = n[2];
-        return;
-    }
-    double len = std::sqrt(square);
-    if (len <= kTinyNormal) {
-        len = 1;
-    }
-    for (int k = 0; k < 3; ++k) {
-        out[k] = n[k] / len;
-    }
-}
-
 int32_t kernelEval(PK_TAG_t surf, double u, double v, int32_t m, bool withNormal, double* array, double* normal)
 {
     return withNormal ? PK_SURF_eval_with_normal(surf, u, v, m, array, normal) : PK_SURF_eval(surf, u, v, m, array);
@@ -151,7 +127,7 @@ int32_t differences(const int32_t* blob, const KernelSurface& ks, double u, doub
     }
     std::copy(array, array + 3, r + kSrfP);
     if (request >= 1) {
-        unitNormal(normal, r + kSrfN);
+        sgmKernelUnitNormal(normal, r + kSrfN);
     }
     SgmPkFdContext c;
     SgmPkFdContextInit(&c);
@@ -211,37 +187,18 @@ int32_t fallback(const int32_t* blob, const KernelSurface& ks, double u, double 
     double fd[kResultDoubles] = {};
     if (SgmPkSurfEvalFd(&c, ks.surf, u, v, 3, fd) == 0) {
         std::copy(fd, fd + kResultDoubles, r);
-        unitNormal(fd + kSrfN, r + kSrfN);
+        sgmKernelUnitNormal(fd + kSrfN, r + kSrfN);
         return 0;
     }
     return differences(blob, ks, u, v, request, r);
 }
 
-// The result from the kernel's array: what the request asks for, each
-// double written once. Its callers copy with scalar loads on purpose: the
-// kernel just wrote the array a double at a time, and a paired load would
-// wait for those stores.
+// The result from the kernel's array: what the request asks for. Its
+// callers copy with scalar loads on purpose: the kernel just wrote the array
+// a double at a time, and a paired load would wait for those stores.
 [[gnu::always_inline]] inline void fill(const double* array, const double* normal, int32_t request, double* result)
 {
-    const int32_t n = std::min(request, 2) + 1;
-    auto copy = [array, result](int32_t from, int32_t to) {
-        result[to] = array[from];
-        result[to + 1] = array[from + 1];
-        result[to + 2] = array[from + 2];
-    };
-    copy(0, kSrfP);
-    if (request >= 1) {
-        unitNormal(normal, result + kSrfN);
-        copy(3, kSrfPu);
-        copy(3 * n, kSrfPv);
-    }
-    if (request >= 2) {
-        copy(6, kSrfPuu);
-        copy(6 * n, kSrfPvv);
-    }
-    if (request >= 3) {
-        copy(3 * (n + 1), kSrfPuv);
-    }
+    sgmKernelSurfaceFill(array, normal, sgmSurfaceVectorsAt(request), result);
 }
 
 // After a refused first call `st`: clamps, nudges or the fallback, within
@@ -291,29 +248,53 @@ int32_t fallback(const int32_t* blob, const KernelSurface& ks, double u, double 
 
 } // namespace
 
+int32_t sgmKernelSurfaceCall(const int32_t* blob, int32_t request, double u, double v, double* array,
+                             double* normal, double* result, bool* answered)
+{
+    *answered = true;
+    KernelSurface ks;
+    if (resolve(blob, &ks) != 0) {
+        return kFailed;
+    }
+    const int32_t st = kernelEval(ks.surf, u, v, std::min(request, 2), request >= 1, array, normal);
+    if (st != 0) {
+        return retried(blob, ks, request, u, v, st, result);
+    }
+    *answered = false;
+    return 0;
+}
+
 extern "C" {
 
 [[gnu::optimize("no-tree-slp-vectorize")]] int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request,
                                                                           double u, double v, double* result)
 {
-    KernelSurface ks;
-    if (resolve(blob, &ks) != 0) {
-        return kFailed;
-    }
-    const int32_t m = std::min(request, 2);
     // Read only once the kernel has filled them.
     double array[27], normal[3];
-    const int32_t st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
-    if (st != 0) {
-        return retried(blob, ks, request, u, v, st, result);
+    bool answered = false;
+    const int32_t st = sgmKernelSurfaceCall(blob, request, u, v, array, normal, result, &answered);
+    if (answered) {
+        return st;
     }
     fill(array, normal, request, result);
-    // Zero beyond the request: plain stores, not a call for a few doubles.
-    for (int32_t vector = sgmSurfaceVectorsAt(request); vector < kSurfaceEvalDoubles / 3; ++vector) {
-#pragma GCC unroll 3
-        for (int32_t i = 0; i < 3; ++i) {
-            result[3 * vector + i] = 0;
+    // Zero beyond the request: plain stores, not a call or a loop for a few
+    // doubles.
+    const int32_t written = 3 * sgmSurfaceVectorsAt(request);
+    if (written < kResultDoubles) {
+        if (written < kSrfPuu) {
+            for (int32_t i = written; i < kSrfPuu; ++i) {
+                result[i] = 0;
+            }
         }
+        if (written <= kSrfPuu) {
+#pragma GCC unroll 6
+            for (int32_t i = kSrfPuu; i < kSrfPuv; ++i) {
+                result[i] = 0;
+            }
+        }
+        result[kSrfPuv] = 0;
+        result[kSrfPuv + 1] = 0;
+        result[kSrfPuv + 2] = 0;
     }
     return 0;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Kernel-backed surfaces (types 1010, a kernel face, and 1035, a kernel
 // surface): evaluation through the kernel and periodicity.
+#include <cmath>
 #include <cstdint>
+
+#include "sgm/eval/geometry_eval.h"
 
 extern "C" {
 // Evaluation is declared with the per-type evaluators:
@@ -10,4 +13,66 @@ extern "C" {
 
 // Flags 1 where the blob's surface is periodic; 0 or the kernel's code.
 int32_t SgmPsSurfAskParams(const int32_t* blob, int32_t* uPeriodic, int32_t* vPeriodic);
+}
+
+// SgmEvalKernelSurfaceDbl in two halves, for the surface dispatcher, which
+// takes the kernel's answer in place. The first: the kernel's derivative
+// array of order min(request, 2) (up to 27 doubles) and, from request 1, its
+// normal at (u, v), with 0 and *answered false; or, once the tag cannot be
+// read or the kernel refused that call, *answered true and the evaluator's
+// own outcome (0 or 1), its result written as SgmEvalKernelSurfaceDbl writes
+// it.
+int32_t sgmKernelSurfaceCall(const int32_t* blob, int32_t request, double u, double v, double* array,
+                             double* normal, double* result, bool* answered);
+
+// N: the kernel's normal divided by its length (by 1 when that is at most
+// 1e-30). Inline, and copied double by double: the kernel has just stored
+// the normal a double at a time, and a library copy's wider loads of it would
+// wait for those stores.
+[[gnu::always_inline]] inline void sgmKernelUnitNormal(const double* n, double* out)
+{
+    const double square = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    // The kernel's normal is mostly unit already: for these two sums alone
+    // the square root is exactly 1, and dividing by 1 changes nothing.
+    if (square == 1 || square == 0x1.0000000000001p+0) {
+        out[0] = n[0];
+        out[1] = n[1];
+        out[2] = n[2];
+        return;
+    }
+    double len = std::sqrt(square);
+    if (len <= 1e-30) {
+        len = 1;
+    }
+    for (int k = 0; k < 3; ++k) {
+        out[k] = n[k] / len;
+    }
+}
+
+// The second half: the first n vectors of the result (n =
+// sgmSurfaceVectorsAt(request)) from the kernel's answer, each double written
+// once. A constant n folds the tests away.
+[[gnu::always_inline]] inline void sgmKernelSurfaceFill(const double* array, const double* normal, int32_t n,
+                                                        double* result)
+{
+    // The array's side: the derivative order plus 1.
+    const int32_t side = n >= 6 ? 3 : n >= 4 ? 2 : 1;
+    auto copy = [array, result](int32_t from, int32_t to) {
+        result[to] = array[from];
+        result[to + 1] = array[from + 1];
+        result[to + 2] = array[from + 2];
+    };
+    copy(0, kSrfP);
+    if (n >= 4) {
+        sgmKernelUnitNormal(normal, result + kSrfN);
+        copy(3, kSrfPu);
+        copy(3 * side, kSrfPv);
+    }
+    if (n >= 6) {
+        copy(6, kSrfPuu);
+        copy(6 * side, kSrfPvv);
+    }
+    if (n >= 7) {
+        copy(3 * (side + 1), kSrfPuv);
+    }
 }

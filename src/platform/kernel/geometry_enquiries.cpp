@@ -1,5 +1,5 @@
 // Geometry enquiries: the surfaces of faces and their boxes, parameter
-// descriptions, surface and curve evaluation, the curves of edges and fins,
+// descriptions, curve evaluation, the curves of edges and fins,
 // polylines of curves and the parameters of fins on their faces.
 #include "platform/kernel/kernel_geometry.h"
 
@@ -35,20 +35,6 @@ PK_ERROR_code_t surfOfFace(Session& s, PK_TAG_t face, PK_TAG_t* surf, PK_LOGICAL
     if (orientation)
         *orientation = f->shape.Orientation() == TopAbs_REVERSED ? 0 : 1;
     return f->geom ? 0 : F7K_ERR_GEOMETRY;
-}
-
-PK_ERROR_code_t evalWithNormal(Session& s, PK_TAG_t surf, double u, double v, int32_t m,
-                               double* p, double* normal)
-{
-    // The normal needs the first derivatives even where m is 0.
-    const int32_t k = std::max(m, 1);
-    double first[3 * 2 * 2];
-    double* all = m == k ? p : first;
-    if (PK_ERROR_code_t rc = evalSurface(s, surf, u, v, k, all, normal))
-        return rc;
-    if (all != p)
-        std::copy(all, all + 3, p);
-    return 0;
 }
 
 // The curve, sense and bounds of an edge or fin.
@@ -137,23 +123,6 @@ PK_ERROR_code_t PK_SURF_ask_params(PK_TAG_t surf, PK_PARAM_sf_t params[2])
             for (double& x : params[d].range)
                 x = limited(x, kIntervalLimit);
         return 0;
-    });
-}
-
-PK_ERROR_code_t PK_SURF_eval(PK_TAG_t surf, double u, double v, int32_t m, double* p)
-{
-    return pkCall("PK_SURF_eval", [&](Session& s) { return evalSurface(s, surf, u, v, m, p); });
-}
-
-PK_ERROR_code_t PK_SURF_eval_with_normal(PK_TAG_t surf, double u, double v, int32_t m, double* p,
-                                         double normal[3])
-{
-    return pkCall("PK_SURF_eval_with_normal", [&](Session& s) -> PK_ERROR_code_t {
-        if (!p || !normal || m < 0)
-            return F7K_ERR_BAD_ARG;
-        if (m > 2)
-            return PK_ERROR_cant_get_derivs;
-        return evalWithNormal(s, surf, u, v, m, p, normal);
     });
 }
 

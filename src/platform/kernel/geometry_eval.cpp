@@ -266,9 +266,10 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
     return 0;
 }
 
-// Scalar loads on purpose: the vectors were just written a double at a
-// time, and a paired load of them would wait for those stores to drain.
-[[gnu::optimize("no-tree-slp-vectorize")]] void unitCross(const double* a, const double* b, double* n)
+namespace {
+
+// unitCross, inline for the evaluation below.
+[[gnu::always_inline]] inline void unitCrossIn(const double* a, const double* b, double* n)
 {
     const double x = a[1] * b[2] - a[2] * b[1];
     const double y = a[2] * b[0] - a[0] * b[2];
@@ -290,6 +291,15 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
     n[2] = z / len;
 }
 
+} // namespace
+
+// Scalar loads on purpose: the vectors were just written a double at a
+// time, and a paired load of them would wait for those stores to drain.
+[[gnu::optimize("no-tree-slp-vectorize")]] void unitCross(const double* a, const double* b, double* n)
+{
+    unitCrossIn(a, b, n);
+}
+
 namespace {
 
 // The engine's points and vectors are three doubles and nothing else, so
@@ -309,13 +319,15 @@ gp_Vec& vectorAt(double* at)
 }
 
 // The (m + 1) x (m + 1) array of an engine surface, u derivatives varying
-// fastest, from as few engine calls as give them all, written by the engine
-// in place; the normal, when asked, from the first derivatives as soon as
-// the engine gave them. Scalar loads on purpose: the engine has just
-// written its vectors a double at a time.
-[[gnu::optimize("no-tree-slp-vectorize")]] void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m,
-                                                                 bool straightV, double* p, double* normal)
+// fastest, from as few engine calls as give them all (none for what the
+// surface's kind makes zero), written by the engine in place; the normal, when asked, from the first derivatives as soon as
+// the engine gave them. Inline in the evaluation entry points, which take
+// scalar loads on purpose: the engine has just written its vectors a double
+// at a time, and a paired load of them would wait for those stores.
+[[gnu::always_inline]] inline void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m,
+                                                   const Entity::SurfRange& r, double* p, double* normal)
 {
+    auto zero = [](double* at) { at[0] = at[1] = at[2] = 0; };
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
     switch (m) {
@@ -325,88 +337,112 @@ gp_Vec& vectorAt(double* at)
     case 1:
         surf.D1(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)));
         if (normal)
-            unitCross(at(1, 0), at(0, 1), normal);
-        put(at(1, 1), surf.DN(u, v, 1, 1).XYZ());
+            unitCrossIn(at(1, 0), at(0, 1), normal);
+        if (r.sameV)
+            zero(at(1, 1));
+        else
+            put(at(1, 1), surf.DN(u, v, 1, 1).XYZ());
         break;
-    default: {
-        gp_Vec duuu, dvvv;  // beyond the array
-        surf.D3(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
-                vectorAt(at(0, 2)), vectorAt(at(1, 1)), duuu, dvvv, vectorAt(at(2, 1)), vectorAt(at(1, 2)));
-        if (normal)
-            unitCross(at(1, 0), at(0, 1), normal);
-        if (straightV) {
-            double* uuvv = at(2, 2);
-            uuvv[0] = uuvv[1] = uuvv[2] = 0;
+    default:
+        if (r.sameV) {
+            surf.D2(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
+                    vectorAt(at(0, 2)), vectorAt(at(1, 1)));
+            zero(at(2, 1));
+            zero(at(1, 2));
         } else {
-            put(at(2, 2), surf.DN(u, v, 2, 2).XYZ());
+            gp_Vec duuu, dvvv;  // beyond the array
+            surf.D3(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
+                    vectorAt(at(0, 2)), vectorAt(at(1, 1)), duuu, dvvv, vectorAt(at(2, 1)), vectorAt(at(1, 2)));
         }
+        if (normal)
+            unitCrossIn(at(1, 0), at(0, 1), normal);
+        if (r.straightV)
+            zero(at(2, 2));
+        else
+            put(at(2, 2), surf.DN(u, v, 2, 2).XYZ());
         break;
-    }
     }
 }
 
-} // namespace
-
-PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p,
-                            double* normal)
+// The limits and the straight-v flag of an engine surface's range, from
+// its current surface object.
+[[gnu::noinline]] void learnRange(Entity& e)
 {
-    if (m < 0 || !p)
-        return F7K_ERR_BAD_ARG;
-    if (m > 2)
-        return PK_ERROR_cant_get_derivs;
-    Entity* found = s.find(surf, {PK_CLASS_surf});
-    if (!found)
-        return F7K_ERR_NO_ENTITY;
-    Entity& e = *found;
-    const int n = m + 1;
-    if (e.cls != PK_CLASS_fsurf) {
-        // Only the ranges matter here, not which ends are degenerate; a
-        // periodic direction takes any parameter, an infinite end any beyond it.
-        Entity::SurfRange& r = e.range;
-        if (r.of != e.surf.get()) {
-            double bounds[2][2];
-            e.surf->Bounds(bounds[0][0], bounds[0][1], bounds[1][0], bounds[1][1]);
-            const bool periodic[2] = {e.surf->IsUPeriodic(), e.surf->IsVPeriodic()};
-            constexpr double kAny = std::numeric_limits<double>::infinity();
-            for (int d = 0; d < 2; ++d) {
-                const bool any = periodic[d];
-                r.lo[d] = any || isInfinite(bounds[d][0]) ? -kAny : bounds[d][0] - kBoundSlack;
-                r.hi[d] = any || isInfinite(bounds[d][1]) ? kAny : bounds[d][1] + kBoundSlack;
-            }
-            const Handle(Geom_Surface) basis = basisSurface(e.surf);
-            r.straightV = basis->IsKind(STANDARD_TYPE(Geom_Plane)) ||
-                          basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
-                          basis->IsKind(STANDARD_TYPE(Geom_ConicalSurface)) ||
-                          basis->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion));
-            r.of = e.surf.get();
-        }
-        if (u < r.lo[0] || u > r.hi[0] || v < r.lo[1] || v > r.hi[1])
-            return PK_ERROR_bad_parameter;
-        evalGeomSurface(*e.surf, u, v, m, r.straightV, p, normal);
-        return 0;
+    // Only the ranges matter here, not which ends are degenerate; a
+    // periodic direction takes any parameter, an infinite end any beyond it.
+    Entity::SurfRange& r = e.range;
+    double bounds[2][2];
+    e.surf->Bounds(bounds[0][0], bounds[0][1], bounds[1][0], bounds[1][1]);
+    const bool periodic[2] = {e.surf->IsUPeriodic(), e.surf->IsVPeriodic()};
+    constexpr double kAny = std::numeric_limits<double>::infinity();
+    for (int d = 0; d < 2; ++d) {
+        const bool any = periodic[d];
+        r.lo[d] = any || isInfinite(bounds[d][0]) ? -kAny : bounds[d][0] - kBoundSlack;
+        r.hi[d] = any || isInfinite(bounds[d][1]) ? kAny : bounds[d][1] + kBoundSlack;
     }
+    const Handle(Geom_Surface) basis = basisSurface(e.surf);
+    r.sameV = basis->IsKind(STANDARD_TYPE(Geom_Plane)) || basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
+              basis->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion));
+    r.straightV = r.sameV || basis->IsKind(STANDARD_TYPE(Geom_ConicalSurface));
+    r.of = e.surf.get();
+}
+
+// A foreign surface through the frustrum's evaluator.
+[[gnu::noinline]] PK_ERROR_code_t evalForeignSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m,
+                                                     double* p, double* normal)
+{
+    const int n = m + 1;
     PK_PARAM_sf_t params[2];
     if (PK_ERROR_code_t rc = surfParams(s, surf, params))
         return rc;
     if (outside(params[0], u, kBoundSlack) || outside(params[1], v, kBoundSlack))
         return PK_ERROR_bad_parameter;
-    {
-        Foreign& f = s.foreign[surf];
-        const PK_FRU_fg_eval_surf_f slot = kernel().fru.fgevsu;
-        if (!slot)
-            return F7K_ERR_GEOMETRY;
-        std::vector<double> out(3 * n * n, 0.0);
-        int nu = m, nv = m, layout = 2, ifail = 0;
-        slot(intsOf(f), realsOf(f), &f.handle, &u, &v, &nu, &nv, &layout, out.data(), &ifail);
-        if (ifail == 2)
-            return PK_ERROR_cant_get_derivs;
-        if (ifail != 0)
-            return F7K_ERR_GEOMETRY;
-        std::copy(out.begin(), out.end(), p);
-        if (normal)
-            unitCross(p + 3, p + 3 * (m + 1), normal);
-        return 0;
-    }
+    Foreign& f = s.foreign[surf];
+    const PK_FRU_fg_eval_surf_f slot = kernel().fru.fgevsu;
+    if (!slot)
+        return F7K_ERR_GEOMETRY;
+    std::vector<double> out(3 * n * n, 0.0);
+    int nu = m, nv = m, layout = 2, ifail = 0;
+    slot(intsOf(f), realsOf(f), &f.handle, &u, &v, &nu, &nv, &layout, out.data(), &ifail);
+    if (ifail == 2)
+        return PK_ERROR_cant_get_derivs;
+    if (ifail != 0)
+        return F7K_ERR_GEOMETRY;
+    std::copy(out.begin(), out.end(), p);
+    if (normal)
+        unitCross(p + 3, p + 3 * (m + 1), normal);
+    return 0;
+}
+
+// evalSurface for m from 0 to 2 and a given p, inline in the evaluation
+// entry points.
+[[gnu::always_inline]] inline PK_ERROR_code_t evalSurfaceIn(Session& s, PK_TAG_t surf, double u, double v, int32_t m,
+                                                           double* p, double* normal)
+{
+    Entity* e = s.find(surf, {PK_CLASS_surf});
+    if (!e)
+        return F7K_ERR_NO_ENTITY;
+    if (e->cls == PK_CLASS_fsurf)
+        return evalForeignSurface(s, surf, u, v, m, p, normal);
+    const Entity::SurfRange& r = e->range;
+    if (r.of != e->surf.get())
+        learnRange(*e);
+    if (u < r.lo[0] || u > r.hi[0] || v < r.lo[1] || v > r.hi[1])
+        return PK_ERROR_bad_parameter;
+    evalGeomSurface(*e->surf, u, v, m, r, p, normal);
+    return 0;
+}
+
+} // namespace
+
+[[gnu::optimize("no-tree-slp-vectorize")]] PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v,
+                                                                      int32_t m, double* p, double* normal)
+{
+    if (m < 0 || !p)
+        return F7K_ERR_BAD_ARG;
+    if (m > 2)
+        return PK_ERROR_cant_get_derivs;
+    return evalSurfaceIn(s, surf, u, v, m, p, normal);
 }
 
 PK_ERROR_code_t evalCurve(Session& s, PK_TAG_t curve, double t, int32_t n, double* out)
@@ -501,6 +537,40 @@ PK_TAG_t newBCurve2d(Session& s, const Handle(Geom2d_BSplineCurve)& c)
 using namespace f7k;
 
 extern "C" {
+
+[[gnu::optimize("no-tree-slp-vectorize")]] PK_ERROR_code_t PK_SURF_eval(PK_TAG_t surf, double u, double v, int32_t m,
+                                                                       double* p)
+{
+    return pkCall("PK_SURF_eval",
+                  [&](Session& s) __attribute__((optimize("no-tree-slp-vectorize"))) -> PK_ERROR_code_t {
+                      if (m < 0 || !p)
+                          return F7K_ERR_BAD_ARG;
+                      if (m > 2)
+                          return PK_ERROR_cant_get_derivs;
+                      return evalSurfaceIn(s, surf, u, v, m, p, nullptr);
+                  });
+}
+
+[[gnu::optimize("no-tree-slp-vectorize")]] PK_ERROR_code_t PK_SURF_eval_with_normal(PK_TAG_t surf, double u, double v,
+                                                                                   int32_t m, double* p,
+                                                                                   double normal[3])
+{
+    return pkCall("PK_SURF_eval_with_normal",
+                  [&](Session& s) __attribute__((optimize("no-tree-slp-vectorize"))) -> PK_ERROR_code_t {
+                      if (!p || !normal || m < 0)
+                          return F7K_ERR_BAD_ARG;
+                      if (m > 2)
+                          return PK_ERROR_cant_get_derivs;
+                      if (m > 0)
+                          return evalSurfaceIn(s, surf, u, v, m, p, normal);
+                      // The normal needs the first derivatives even where m is 0.
+                      double first[3 * 2 * 2];
+                      if (PK_ERROR_code_t rc = evalSurfaceIn(s, surf, u, v, 1, first, normal))
+                          return rc;
+                      std::copy(first, first + 3, p);
+                      return 0;
+                  });
+}
 
 PK_TAG_t KsForeignCurve(const char* key, int32_t n_ints, const int32_t* ints, int32_t n_reals,
                         const double* reals)

@@ -37,11 +37,14 @@ struct Entity {
     // surface object `of` (again when `surf` holds another object): u and v
     // below `lo` or above `hi` are refused (infinite where any is taken);
     // `straightV` where v runs along straight lines (plane, cylinder, cone,
-    // extrusion), so that derivatives of order 2 and more in v are zero.
+    // extrusion), so that derivatives of order 2 and more in v are zero, and
+    // `sameV` where those lines are one direction (plane, cylinder,
+    // extrusion), so that every derivative beyond the first in v is zero.
     struct SurfRange {
         const Geom_Surface* of = nullptr;
         double lo[2] = {}, hi[2] = {};
         bool straightV = false;
+        bool sameV = false;
     };
     SurfRange range;
     Handle(Geom_Curve) curve;       // three-dimensional curves, located

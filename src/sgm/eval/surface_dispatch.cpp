@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "db/geometry/geometry_queries.h"
+#include "pgm/kernel_surface_eval.h"
 #include "sgm/utilities/blob_words.h"
 #include "sgm/eval/blob_placement.h"
 #include "sgm/eval/geometry_eval.h"
@@ -236,16 +237,35 @@ struct Finish {
     }
     double w[kSurfaceEvalDoubles];
     int32_t st = 0;
-    {
-        const SgmStoredBlobScope scope(resolved != blob);
-        if (kind == 1010 || kind == 1035) {
-            // The most frequent kind called in place; it clears what it does
-            // not write itself.
-            st = SgmEvalKernelSurfaceDbl(resolved, request, U, V, w);
-        } else {
-            sgmClearSurfaceResult(w);
-            st = dispatch(blob, resolved, U, V, request, tol, w);
+    if (kind == 1010 || kind == 1035) {
+        // The most frequent kind, its kernel answer taken in place: the
+        // vectors the copy reads are all filled from it, and stay in
+        // registers. After a refused call the evaluator's own result stands.
+        double array[27], normal[3];
+        bool answered = false;
+        {
+            const SgmStoredBlobScope scope(resolved != blob);
+            st = sgmKernelSurfaceCall(resolved, request, U, V, array, normal, w, &answered);
         }
+        if (!answered) {
+            auto inPlace = [&](const int32_t n) __attribute__((always_inline)) {
+                double f[kSurfaceEvalDoubles];
+                sgmKernelSurfaceFill(array, normal, n, f);
+                *status = 0;
+                finish(f, 0, n);
+            };
+            switch (sgmSurfaceVectorsAt(request)) {
+            case 1: inPlace(1); break;
+            case 4: inPlace(4); break;
+            case 6: inPlace(6); break;
+            default: inPlace(7); break;
+            }
+            return;
+        }
+    } else {
+        const SgmStoredBlobScope scope(resolved != blob);
+        sgmClearSurfaceResult(w);
+        st = dispatch(blob, resolved, U, V, request, tol, w);
     }
     *status = st;
     if (st == 1) {

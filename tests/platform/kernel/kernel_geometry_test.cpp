@@ -3,6 +3,7 @@
 #include "platform/kernel/kernel_fixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace kt {
 namespace {
@@ -73,6 +74,52 @@ TEST_F(KernelGeometry, CylinderSideFaceBoxParamsAndDerivatives)
     ASSERT_EQ(PK_SURF_eval_with_normal(surf, 0, 0.5, 2, q, n), 0);
     expectVec(q + 6, -1, 0, 0);
     expectVec(n, 1, 0, 0);
+}
+
+// The whole array up to order 2 in each parameter, corner included, against
+// closed forms: a cylinder's v derivatives beyond the first vanish, a
+// sphere's do not.
+TEST_F(KernelGeometry, DerivativeArrayOfOrderTwoHoldsEveryMixedDerivative)
+{
+    // cos and sin differentiated k times.
+    auto cosD = [](double x, int k) { return std::cos(x + k * kPi / 2); };
+    auto sinD = [](double x, int k) { return std::sin(x + k * kPi / 2); };
+    struct Case {
+        const char* what;
+        PK_TAG_t face;
+        double r;
+        // d^i/du^i d^j/dv^j of P at (u, v).
+        std::function<void(double, double, int, int, double*)> closed;
+    };
+    const Case cases[] = {
+        {"cylinder", faceOn(faces(KsMakeCylinder(2, 3)), PK_CLASS_cyl), 2,
+         [&](double u, double v, int i, int j, double* d) {
+             d[0] = j == 0 ? 2 * cosD(u, i) : 0;
+             d[1] = j == 0 ? 2 * sinD(u, i) : 0;
+             d[2] = i > 0 ? 0 : j == 0 ? v : j == 1 ? 1 : 0;
+         }},
+        {"sphere", faces(KsMakeSphere(2)).front(), 2,
+         [&](double u, double v, int i, int j, double* d) {
+             d[0] = 2 * cosD(v, j) * cosD(u, i);
+             d[1] = 2 * cosD(v, j) * sinD(u, i);
+             d[2] = i == 0 ? 2 * sinD(v, j) : 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.face, 0);
+        const double u = 0.7, v = 0.4;
+        double p[3 * 9];
+        ASSERT_EQ(PK_SURF_eval(surfOf(c.face), u, v, 2, p), 0);
+        for (int j = 0; j <= 2; ++j) {
+            for (int i = 0; i <= 2; ++i) {
+                SCOPED_TRACE(testing::Message() << "i " << i << " j " << j);
+                double d[3];
+                c.closed(u, v, i, j, d);
+                expectVec(p + 3 * (i + 3 * j), d[0], d[1], d[2], 1e-12);
+            }
+        }
+    }
 }
 
 TEST_F(KernelGeometry, SpherePolesAreDegenerateBoundsAndLimitEvaluation)
