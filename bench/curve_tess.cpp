@@ -1,14 +1,14 @@
 // Adaptive tessellation of a clamped cubic NurbCurve of 50 control points at
 // chord tolerances 1e-2, 1e-3 and 1e-4: CRV_TESS_RANGE beside Open CASCADE's
 // GCPnts_QuasiUniformDeflection on the Geom_BSplineCurve of the same stored
-// knots and poles, same run. The peer runs twice: at the same deflection,
-// and at the deflection whose polyline is as accurate as ours (found before
-// the clock starts), so that one ratio is always at equal accuracy. Prints
-// our processor time over each of its times, the point counts and the
-// largest deviation of each polyline from the curve over the tolerance: the
-// curve sampled at 100 parameters between every pair of consecutive points,
-// against the chord of the two points as written. The benchmarks run five
-// times each, interleaved.
+// knots and poles, same run. The peer is timed at the deflection whose
+// polyline is as accurate as ours (found before the clock starts), so that
+// the times are compared only at equal accuracy. Prints our processor time
+// over its time, the point counts and the largest deviation of each
+// polyline from the curve over the tolerance, the peer's also at the same
+// deflection: the curve sampled at 100 parameters between every pair of
+// consecutive points, against the chord of the two points as written. The
+// benchmarks run five times each, interleaved.
 #include <benchmark/benchmark.h>
 
 #include <GCPnts_QuasiUniformDeflection.hxx>
@@ -100,12 +100,6 @@ void PeerRun(benchmark::State& state, const std::string& key, double deflection)
   });
 }
 
-void BM_QuasiUniformDeflection(benchmark::State& state) {
-  const int i = int(state.range(0));
-  PeerRun(state, Key("outside", i), kTolerances[i]);
-}
-BENCHMARK(BM_QuasiUniformDeflection)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-
 // At the deflection that matches our accuracy.
 void BM_QuasiUniformDeflectionMatched(benchmark::State& state) {
   const int i = int(state.range(0));
@@ -192,8 +186,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (int i = 0; i < 3; ++i) {
     const double tol = kTolerances[i];
-    const std::string ours = Key("ours", i), same = Key("outside", i), equal = Key("outside matched", i);
-    if (!timings.has(ours) || !timings.has(same) || !timings.has(equal)) continue;
+    const std::string ours = Key("ours", i), equal = Key("outside matched", i);
+    if (!timings.has(ours) || !timings.has(equal)) continue;
     const std::vector<gp_Pnt>& timed = timings.results(ours)[0].points;
     const size_t n = timed.size();
     const Polyline checked = OurLine(kTolerances[i]);
@@ -202,12 +196,11 @@ int main(int argc, char** argv) {
                                      [](const gp_Pnt& a, const gp_Pnt& b) { return a.Distance(b) == 0; });
     const Polyline peer = PeerLine(tol), peerMatched = PeerLine(matched[i]);
     std::printf("CRV_TESS_RANGE at %g: %zu points%s, largest deviation %.3f tol; Open CASCADE at the same "
-                "deflection %.2fx its time, %zu points, %.3f tol; at equal accuracy (deflection %.3f tol) %.2fx its "
-                "time, %zu points, %.3f tol\n",
-                tol, n, sameWalk ? "" : " (the measured walk differs)", ourDev[i] / tol,
-                timings.seconds(ours) / timings.seconds(same), peer.points.size(), Deviation(peer) / tol,
-                matched[i] / tol, timings.seconds(ours) / timings.seconds(equal), peerMatched.points.size(),
-                Deviation(peerMatched) / tol);
+                "deflection %zu points, %.3f tol; at equal accuracy (deflection %.3f tol, %zu points, %.3f tol) "
+                "%.2fx its time\n",
+                tol, n, sameWalk ? "" : " (the measured walk differs)", ourDev[i] / tol, peer.points.size(),
+                Deviation(peer) / tol, matched[i] / tol, peerMatched.points.size(), Deviation(peerMatched) / tol,
+                timings.seconds(ours) / timings.seconds(equal));
   }
   return 0;
 }

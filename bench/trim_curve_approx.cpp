@@ -201,7 +201,13 @@ double PeerDistance(int k) {
 } // namespace
 
 int main(int argc, char** argv) {
-  bench::RunWithToleranceDatabase(&argc, argv);
+  // The database stays open for the accuracy runs too: they read its
+  // tolerance as the timed ones do.
+  const bench::ToleranceDatabase db;
+  if (!db.open) std::fprintf(stderr, "no model database: the tolerance reads are reported\n");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
   if (!timings.has("ours") || !timings.has("peer")) return 0;
   const auto& o = timings.results("ours");
   const auto& p = timings.results("peer");

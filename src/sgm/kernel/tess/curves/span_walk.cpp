@@ -57,9 +57,6 @@ struct Piece {
   }
 };
 
-// Four samples of a piece side by side: the eight eighths are two of these.
-typedef float Lanes __attribute__((vector_size(16)));
-
 // The cubic Hermite weights, at eighths of a piece, of the end minus start
 // and of the two scaled derivatives.
 struct HermiteWeights {
