@@ -20,6 +20,7 @@
 #include "sgm/db/float_eval.h"
 #include "sgm/db/stored_blobs.h"
 #include "sgm/kernel/typeeval/curve_blobs.h"
+#include "sgm/kernel/typeeval/type_eval.h"
 #include "sgm/support/trim_loops.h"
 #include "sgm/support/trimmed_faces.h"
 #include "refit_blobs.h"
@@ -73,6 +74,15 @@ protected:
         file_->close();
         good_ = file_->path() + ".good";
         std::filesystem::copy_file(file_->path(), good_);
+    }
+
+    // The evaluators' scratch is kept between calls; the store goes with
+    // the test.
+    void TearDown() override
+    {
+        NurbCurveScratchReset();
+        SplineSurfaceEvalReset();
+        SgmStore::TearDown();
     }
 
     void keep(int32_t kind, int32_t id, const std::vector<int32_t>& words)
