@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
     const auto o = secondsPerCall.find(ours), p = secondsPerCall.find(peer);
     if (o == secondsPerCall.end() || p == secondsPerCall.end() || p->second <= 0) continue;
     const double a = results[ours], b = results[peer];
-    const auto error = [exact](double x) { return double(std::fabs(x - exact) / exact); };
+    const long double reference = exact;
+    const auto error = [reference](double x) { return double(std::fabs(x - reference) / reference); };
     std::printf("%s / %s time: %.2f (%.2f / %.2f us a call), result %.9g vs %.9g (reference %.12Lg), relative "
                 "error: ours %.2g, Open CASCADE's %.2g\n",
                 ours, peer, o->second / p->second, o->second * 1e6, p->second * 1e6, a, b, exact, error(a),

@@ -7,6 +7,7 @@
 #ifdef F7_HAVE_GMSH
 
 #include "elements/shape_test_support.h"
+#include "support/sanitizer.h"
 
 #include <gmsh.h>
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(ShapeOracle, SetsMatchTheOutsideBasesOfTheirSpaces)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if F7_TEST_ASAN
     GTEST_SKIP() << "the outside library frees a prism closure of new[] with delete";
 #endif
     std::mt19937 random(1081);

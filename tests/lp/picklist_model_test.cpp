@@ -112,7 +112,7 @@ TEST_F(PicklistModel, UnfilteredElementAndConnectorRangesThatCannotFitAreRefused
     // are dropped.
     EXPECT_EQ(read("Element 1:1000").size(), 1000u);
     const Items seams = read("Seam 1:1000");
-    EXPECT_EQ(seams.size(), 998u);
+    ASSERT_EQ(seams.size(), 998u);
     EXPECT_EQ(seams[30], "(Connector (Id 32))");
     EXPECT_EQ(seams[31], "(Connector (Id 34))");
 }

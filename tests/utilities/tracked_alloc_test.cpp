@@ -2,6 +2,7 @@
 #include "utilities/memory/tracked_alloc.h"
 
 #include "support/picket_mode.h"
+#include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -383,7 +384,7 @@ TEST_F(TrackedAllocDeathTest, RegistryThatCannotBeMadeAborts)
 
 TEST_F(TrackedAllocDeathTest, BlockHandedOutTwiceAborts)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if F7_TEST_ASAN
     GTEST_SKIP() << "the address sanitizer never hands a freed block back at once";
 #endif
     // A block given back to the heap behind the allocator's back comes back

@@ -15,35 +15,44 @@ struct RecordIdState {
     int32_t lastId = 0;
 };
 
-RecordIdState g_ids;
+// Never destroyed: records still alive at exit are found through it, and
+// their owners may drop them after this file's statics are gone.
+RecordIdState& Ids()
+{
+    static RecordIdState* const state = new RecordIdState;
+    return *state;
+}
 
 } // namespace
 
 int32_t UgRecordIdAdd(void* record, UgRecordKind kind)
 {
-    int32_t id = g_ids.lastId;
+    RecordIdState& ids = Ids();
+    int32_t id = ids.lastId;
     do {
         id = id == INT32_MAX ? 1 : id + 1;
-    } while (g_ids.byId.count(id));
-    g_ids.lastId = id;
-    g_ids.byId[id] = {record, kind};
-    g_ids.byRecord[record] = id;
+    } while (ids.byId.count(id));
+    ids.lastId = id;
+    ids.byId[id] = {record, kind};
+    ids.byRecord[record] = id;
     return id;
 }
 
 void UgRecordIdDrop(void* record)
 {
-    auto it = g_ids.byRecord.find(record);
-    if (it == g_ids.byRecord.end())
+    RecordIdState& ids = Ids();
+    auto it = ids.byRecord.find(record);
+    if (it == ids.byRecord.end())
         return;
-    g_ids.byId.erase(it->second);
-    g_ids.byRecord.erase(it);
+    ids.byId.erase(it->second);
+    ids.byRecord.erase(it);
 }
 
 void* UgRecordFromId(int32_t id, UgRecordKind kind)
 {
-    auto it = g_ids.byId.find(id);
-    if (it == g_ids.byId.end() || it->second.kind != kind)
+    RecordIdState& ids = Ids();
+    auto it = ids.byId.find(id);
+    if (it == ids.byId.end() || it->second.kind != kind)
         return nullptr;
     return it->second.record;
 }

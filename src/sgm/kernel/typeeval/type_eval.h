@@ -223,6 +223,9 @@ struct NurbCurveScratch {
   bool allocated = false;
   int64_t index = 0, aligned = 0;
   int64_t capacity = 2000;
+  // The block's address, held only so that a leak checker sees the block
+  // reached: the index alone is an offset from the pool's base.
+  const void* address = nullptr;
 };
 const NurbCurveScratch& NurbCurveScratchState();
 // Releases the array and starts again at 2000 words.

@@ -25,6 +25,8 @@ bool Allocate() {
   int64_t index = 0;
   if (MEM_ALLOC_WORDS(&words, &noClear, &index) != 0) return false;
   scratch.index = index;
+  scratch.address = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(mempoolbase()) +
+                                        static_cast<uintptr_t>(index - 1) * 4);
   memaligndouble(mempoolbase(), &index);
   scratch.aligned = index;
   scratch.allocated = true;
