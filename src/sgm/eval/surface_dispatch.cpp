@@ -31,9 +31,12 @@ constexpr Orientation kOrientations[8] = {
     {true, true, false, 1, -1},  {false, true, false, -1, 1},
 };
 
+// Two selects the processor has as single instructions (its max and min,
+// which keep x itself where x is NaN or -0), not a nested one that branches.
 double clampUnit(double x)
 {
-    return x < 0 ? 0 : x > 1 ? 1 : x;
+    x = 0 > x ? 0 : x;
+    return 1 < x ? 1 : x;
 }
 
 // The per-type call on the resolved blob; the working result is cleared.
@@ -245,7 +248,7 @@ struct Finish {
         bool answered = false;
         {
             const SgmStoredBlobScope scope(resolved != blob);
-            st = sgmKernelSurfaceCall(resolved, request, U, V, array, normal, w, &answered);
+            st = sgmKernelSurfaceCallInline(resolved, request, U, V, array, normal, w, &answered);
         }
         if (!answered) {
             auto inPlace = [&](const int32_t n) __attribute__((always_inline)) {
