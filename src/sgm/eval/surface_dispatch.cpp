@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "db/geometry/geometry_queries.h"
 #include "pgm/kernel_surface_eval.h"
@@ -31,12 +34,15 @@ constexpr Orientation kOrientations[8] = {
     {true, true, false, 1, -1},  {false, true, false, -1, 1},
 };
 
-// Two selects the processor has as single instructions (its max and min,
-// which keep x itself where x is NaN or -0), not a nested one that branches.
+// x < 0 ? 0 : x > 1 ? 1 : x as the processor's max and min, which keep x
+// itself where x is NaN or -0, not as a branch.
 double clampUnit(double x)
 {
-    x = 0 > x ? 0 : x;
-    return 1 < x ? 1 : x;
+#ifdef __SSE2__
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(1), _mm_max_sd(_mm_set_sd(0), _mm_set_sd(x))));
+#else
+    return x < 0 ? 0 : x > 1 ? 1 : x;
+#endif
 }
 
 // The per-type call on the resolved blob; the working result is cleared.
