@@ -29,16 +29,6 @@ struct KernelSurface {
     PK_TAG_t face = 0; // 0 when the blob names a surface
 };
 
-// What the kernel said of recent tags, good while its tag epoch stands: a
-// sweep over a face asks of one tag at every sample.
-struct ResolvedTag {
-    PK_TAG_t tag = 0;
-    uint64_t epoch = 0; // never the kernel's
-    KernelSurface ks;
-};
-constexpr uint32_t kResolvedSlots = 32;
-ResolvedTag resolvedTags[kResolvedSlots];
-
 // The surface (and face) a blob's tag names; 0 or a kernel code. Inline:
 // every evaluation asks it.
 [[gnu::always_inline]] inline int32_t resolve(const int32_t* blob, KernelSurface* ks)
@@ -47,10 +37,11 @@ ResolvedTag resolvedTags[kResolvedSlots];
     if (const int32_t st = sgmBlobPsTag(blob, &tag); st != 0) {
         return st;
     }
-    ResolvedTag& known = resolvedTags[static_cast<uint32_t>(tag) % kResolvedSlots];
+    SgmKernelTag& known = sgmKernelTags[static_cast<uint32_t>(tag) % kSgmKernelTagSlots];
     const uint64_t epoch = KsTagEpoch();
     if (known.tag == tag && known.epoch == epoch) {
-        *ks = known.ks;
+        ks->surf = known.surf;
+        ks->face = known.face;
         return 0;
     }
     PK_LOGICAL_t isSurf = 0;
@@ -66,7 +57,7 @@ ResolvedTag resolvedTags[kResolvedSlots];
             return SgmPkErrorAskLast(st);
         }
     }
-    known = ResolvedTag{tag, epoch, *ks};
+    known = SgmKernelTag{tag, epoch, ks->surf, ks->face};
     return 0;
 }
 
@@ -248,6 +239,17 @@ int32_t fallback(const int32_t* blob, const KernelSurface& ks, double u, double 
 
 } // namespace
 
+SgmKernelTag sgmKernelTags[kSgmKernelTagSlots];
+
+int32_t sgmKernelSurfaceRefused(const int32_t* blob, PK_TAG_t surf, PK_TAG_t face, int32_t request, double u,
+                                double v, int32_t st, double* result)
+{
+    KernelSurface ks;
+    ks.surf = surf;
+    ks.face = face;
+    return retried(blob, ks, request, u, v, st, result);
+}
+
 int32_t sgmKernelSurfaceCall(const int32_t* blob, int32_t request, double u, double v, double* array,
                              double* normal, double* result, bool* answered)
 {
@@ -272,7 +274,7 @@ extern "C" {
     // Read only once the kernel has filled them.
     double array[27], normal[3];
     bool answered = false;
-    const int32_t st = sgmKernelSurfaceCall(blob, request, u, v, array, normal, result, &answered);
+    const int32_t st = sgmKernelSurfaceCallInline(blob, request, u, v, array, normal, result, &answered);
     if (answered) {
         return st;
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/kernel/kernel.h"
+#include "sgm/db/kernel_blob_access.h"
 #include "sgm/eval/geometry_eval.h"
 
 extern "C" {
@@ -24,6 +26,44 @@ int32_t SgmPsSurfAskParams(const int32_t* blob, int32_t* uPeriodic, int32_t* vPe
 // it.
 int32_t sgmKernelSurfaceCall(const int32_t* blob, int32_t request, double u, double v, double* array,
                              double* normal, double* result, bool* answered);
+
+// What the kernel said of recent tags, good while its tag epoch stands: a
+// sweep over a face asks of one tag at every sample.
+struct SgmKernelTag {
+    PK_TAG_t tag = 0;
+    uint64_t epoch = 0; // never the kernel's
+    PK_TAG_t surf = 0;
+    PK_TAG_t face = 0; // 0 when the blob names a surface
+};
+inline constexpr uint32_t kSgmKernelTagSlots = 32;
+extern SgmKernelTag sgmKernelTags[kSgmKernelTagSlots];
+
+// After the kernel refused the first call on a known tag with st: the
+// evaluator's own outcome, its result written as SgmEvalKernelSurfaceDbl
+// writes it.
+int32_t sgmKernelSurfaceRefused(const int32_t* blob, PK_TAG_t surf, PK_TAG_t face, int32_t request, double u,
+                                double v, int32_t st, double* result);
+
+// sgmKernelSurfaceCall with a known tag's first call in place, for the
+// per-sample callers: no call of its own, its arguments in registers.
+[[gnu::always_inline]] inline int32_t sgmKernelSurfaceCallInline(const int32_t* blob, int32_t request, double u,
+                                                                 double v, double* array, double* normal,
+                                                                 double* result, bool* answered)
+{
+    int32_t tag = 0;
+    if (sgmBlobPsTag(blob, &tag) == 0) {
+        const SgmKernelTag& known = sgmKernelTags[static_cast<uint32_t>(tag) % kSgmKernelTagSlots];
+        if (known.tag == tag && known.epoch == KsTagEpoch()) {
+            const PK_TAG_t surf = known.surf;
+            const int32_t m = request < 2 ? request : 2;
+            const int32_t st = request >= 1 ? PK_SURF_eval_with_normal(surf, u, v, m, array, normal)
+                                            : PK_SURF_eval(surf, u, v, m, array);
+            *answered = st != 0;
+            return st == 0 ? 0 : sgmKernelSurfaceRefused(blob, surf, known.face, request, u, v, st, result);
+        }
+    }
+    return sgmKernelSurfaceCall(blob, request, u, v, array, normal, result, answered);
+}
 
 // N: the kernel's normal divided by its length (by 1 when that is at most
 // 1e-30). Inline, and copied double by double: the kernel has just stored
@@ -51,7 +91,9 @@ int32_t sgmKernelSurfaceCall(const int32_t* blob, int32_t request, double u, dou
 
 // The second half: the first n vectors of the result (n =
 // sgmSurfaceVectorsAt(request)) from the kernel's answer, each double written
-// once. A constant n folds the tests away.
+// once. A constant n folds the tests away. The normal is taken as the kernel
+// gives it: PK_SURF_eval_with_normal's normal is unit already (or the
+// kernel's own near-zero one, which dividing by 1 would leave alone).
 [[gnu::always_inline]] inline void sgmKernelSurfaceFill(const double* array, const double* normal, int32_t n,
                                                         double* result)
 {
@@ -64,7 +106,9 @@ int32_t sgmKernelSurfaceCall(const int32_t* blob, int32_t request, double u, dou
     };
     copy(0, kSrfP);
     if (n >= 4) {
-        sgmKernelUnitNormal(normal, result + kSrfN);
+        result[kSrfN] = normal[0];
+        result[kSrfN + 1] = normal[1];
+        result[kSrfN + 2] = normal[2];
         copy(3, kSrfPu);
         copy(3 * side, kSrfPv);
     }

@@ -7,7 +7,11 @@
 // the status is 0. A constant n folds every test of the level away.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <math.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/utilities/blob_words.h"
@@ -20,98 +24,147 @@
     ::sincos(x, s, c);
 }
 
-// Tail words (0-based): radius, then centre, X, Y and Z axes from word 1.
-[[gnu::always_inline]] inline void sgmPlacedSphere(const int32_t* tail, double u, double v, int32_t n, float tol,
-                                                   double* R)
+// A 3-vector as its x and y side by side and its z: the bodies below work
+// both coordinates in one register, each in the same operations as it
+// would alone, and store them as one.
+typedef double SgmD2 __attribute__((vector_size(16)));
+struct SgmV3 {
+    SgmD2 xy;
+    double z;
+};
+
+namespace sgm_v3 {
+inline SgmV3 operator+(const SgmV3& a, const SgmV3& b)
 {
+    return {a.xy + b.xy, a.z + b.z};
+}
+inline SgmV3 operator-(const SgmV3& a, const SgmV3& b)
+{
+    return {a.xy - b.xy, a.z - b.z};
+}
+inline SgmV3 operator*(const SgmV3& a, double f)
+{
+    return {a.xy * f, a.z * f};
+}
+inline SgmV3 operator*(double f, const SgmV3& a)
+{
+    return {f * a.xy, f * a.z};
+}
+// Words k to k + 2 (0-based) of the type data, widened.
+inline SgmV3 frameVector(const int32_t* tail, int32_t k)
+{
+#ifdef __SSE2__
+    // One load and one conversion of the pair.
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tail + k)));
+    return {SgmD2(_mm_cvtps_pd(xy)), BlobReal(tail, k + 2)};
+#else
+    return {SgmD2{BlobReal(tail, k), BlobReal(tail, k + 1)}, BlobReal(tail, k + 2)};
+#endif
+}
+// a x b, each component as a[i] b[j] - a[j] b[i].
+inline SgmV3 cross(const SgmV3& a, const SgmV3& b)
+{
+    const double ax = a.xy[0], ay = a.xy[1], bx = b.xy[0], by = b.xy[1];
+    return {SgmD2{ay * b.z - a.z * by, a.z * bx - ax * b.z}, ax * by - ay * bx};
+}
+inline double norm2(const SgmV3& a)
+{
+    return a.xy[0] * a.xy[0] + a.xy[1] * a.xy[1] + a.z * a.z;
+}
+} // namespace sgm_v3
+
+// The first n vectors of a body's result written to R.
+[[gnu::always_inline]] inline void sgmStoreVectors(const SgmV3* V, int32_t n, double* R)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        std::memcpy(R + 3 * k, &V[k].xy, sizeof V[k].xy);
+        R[3 * k + 2] = V[k].z;
+    }
+}
+
+// Tail words (0-based): radius, then centre, X, Y and Z axes from word 1.
+// V: P, N, Pu, Pv, Puu, Pvv, Puv (the first n set).
+[[gnu::always_inline]] inline void sgmPlacedSphereV(const int32_t* tail, double u, double v, int32_t n, float tol,
+                                                    SgmV3* V)
+{
+    using namespace sgm_v3;
     const double r = BlobReal(tail, 0);
     double cu, su, cv, sv;
     sgmSinCos(u, &su, &cu);
     sgmSinCos(v, &sv, &cv);
     const double rc = r * cv, rs = r * sv;
-    double pu[3], pv[3];
-#pragma GCC unroll 3
-    for (int x = 0; x < 3; ++x) {
-        const double O = BlobReal(tail, 1 + x), X = BlobReal(tail, 4 + x);
-        const double Y = BlobReal(tail, 7 + x), Z = BlobReal(tail, 10 + x);
-        const double E = X * cu + Y * su;
-        const double F = Y * cu - X * su;
-        R[kSrfP + x] = O + rc * E + rs * Z;
-        pu[x] = rc * F;
-        pv[x] = rc * Z - rs * E;
-        if (n >= 4) {
-            R[kSrfPu + x] = pu[x];
-            R[kSrfPv + x] = pv[x];
-        }
-        if (n >= 6) {
-            R[kSrfPuu + x] = -rc * E;
-            R[kSrfPvv + x] = -rc * E - rs * Z;
-        }
-        if (n >= 7) {
-            R[kSrfPuv + x] = -rs * F;
+    const SgmV3 O = frameVector(tail, 1), X = frameVector(tail, 4);
+    const SgmV3 Y = frameVector(tail, 7), Z = frameVector(tail, 10);
+    const SgmV3 E = X * cu + Y * su;
+    const SgmV3 F = Y * cu - X * su;
+    V[0] = O + rc * E + rs * Z;
+    if (n >= 4) {
+        V[2] = rc * F;
+        V[3] = rc * Z - rs * E;
+        const SgmV3 N = cross(V[2], V[3]);
+        if (norm2(N) <= tol) {
+            V[1] = {SgmD2{0, 0}, v < 0 ? -0.002 : 0.002};
+        } else {
+            V[1] = N;
         }
     }
-    if (n >= 4) {
-        const double nx = pu[1] * pv[2] - pu[2] * pv[1];
-        const double ny = pu[2] * pv[0] - pu[0] * pv[2];
-        const double nz = pu[0] * pv[1] - pu[1] * pv[0];
-        if (nx * nx + ny * ny + nz * nz <= tol) {
-            R[kSrfN] = 0;
-            R[kSrfN + 1] = 0;
-            R[kSrfN + 2] = v < 0 ? -0.002 : 0.002;
-        } else {
-            R[kSrfN] = nx;
-            R[kSrfN + 1] = ny;
-            R[kSrfN + 2] = nz;
-        }
+    if (n >= 6) {
+        V[4] = -rc * E;
+        V[5] = -rc * E - rs * Z;
+    }
+    if (n >= 7) {
+        V[6] = -rs * F;
     }
 }
 
-// Tail words (0-based): major and minor radius, then centre, X, Y and Z axes
-// from word 2; u runs around the tube, v around the axis.
-[[gnu::always_inline]] inline void sgmPlacedTorus(const int32_t* tail, double u, double v, int32_t n, float tol,
-                                                  double* R)
+[[gnu::always_inline]] inline void sgmPlacedSphere(const int32_t* tail, double u, double v, int32_t n, float tol,
+                                                   double* R)
 {
+    SgmV3 V[7];
+    sgmPlacedSphereV(tail, u, v, n, tol, V);
+    sgmStoreVectors(V, n, R);
+}
+
+// Tail words (0-based): major and minor radius, then centre, X, Y and Z axes
+// from word 2; u runs around the tube, v around the axis. V as for the sphere.
+[[gnu::always_inline]] inline void sgmPlacedTorusV(const int32_t* tail, double u, double v, int32_t n, float tol,
+                                                   SgmV3* V)
+{
+    using namespace sgm_v3;
     constexpr double kApexNormal = 1e-4 / 1.4142135623730951;
     const double Rm = BlobReal(tail, 0), r = BlobReal(tail, 1);
     double cu, su, cv, sv;
     sgmSinCos(u, &su, &cu);
     sgmSinCos(v, &sv, &cv);
     const double w = Rm + r * cu, rc = r * cu, rs = r * su;
-    double pu[3], pv[3];
-#pragma GCC unroll 3
-    for (int x = 0; x < 3; ++x) {
-        const double O = BlobReal(tail, 2 + x), X = BlobReal(tail, 5 + x);
-        const double Y = BlobReal(tail, 8 + x), Z = BlobReal(tail, 11 + x);
-        const double G = X * cv - Y * sv;
-        const double H = X * sv + Y * cv;
-        R[kSrfP + x] = O + w * G + rs * Z;
-        pu[x] = rc * Z - rs * G;
-        pv[x] = -w * H;
-        if (n >= 4) {
-            R[kSrfPu + x] = pu[x];
-            R[kSrfPv + x] = pv[x];
-        }
-        if (n >= 6) {
-            R[kSrfPuu + x] = -rc * G - rs * Z;
-            R[kSrfPvv + x] = -w * G;
-        }
-        if (n >= 7) {
-            R[kSrfPuv + x] = rs * H;
-        }
-    }
+    const SgmV3 O = frameVector(tail, 2), X = frameVector(tail, 5);
+    const SgmV3 Y = frameVector(tail, 8), Z = frameVector(tail, 11);
+    const SgmV3 G = X * cv - Y * sv;
+    const SgmV3 H = X * sv + Y * cv;
+    V[0] = O + w * G + rs * Z;
     if (n >= 4) {
-        const double nx = pu[1] * pv[2] - pu[2] * pv[1];
-        const double ny = pu[2] * pv[0] - pu[0] * pv[2];
-        const double nz = pu[0] * pv[1] - pu[1] * pv[0];
-        if (nx * nx + ny * ny + nz * nz <= tol) {
-            R[kSrfN] = kApexNormal * cv;
-            R[kSrfN + 1] = kApexNormal * sv;
-            R[kSrfN + 2] = -kApexNormal;
+        V[2] = rc * Z - rs * G;
+        V[3] = -w * H;
+        const SgmV3 N = cross(V[2], V[3]);
+        if (norm2(N) <= tol) {
+            V[1] = {SgmD2{kApexNormal * cv, kApexNormal * sv}, -kApexNormal};
         } else {
-            R[kSrfN] = nx;
-            R[kSrfN + 1] = ny;
-            R[kSrfN + 2] = nz;
+            V[1] = N;
         }
     }
+    if (n >= 6) {
+        V[4] = -rc * G - rs * Z;
+        V[5] = -w * G;
+    }
+    if (n >= 7) {
+        V[6] = rs * H;
+    }
+}
+
+[[gnu::always_inline]] inline void sgmPlacedTorus(const int32_t* tail, double u, double v, int32_t n, float tol,
+                                                  double* R)
+{
+    SgmV3 V[7];
+    sgmPlacedTorusV(tail, u, v, n, tol, V);
+    sgmStoreVectors(V, n, R);
 }

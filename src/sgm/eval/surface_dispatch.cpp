@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "db/geometry/geometry_queries.h"
 #include "pgm/kernel_surface_eval.h"
@@ -31,9 +34,15 @@ constexpr Orientation kOrientations[8] = {
     {true, true, false, 1, -1},  {false, true, false, -1, 1},
 };
 
+// x < 0 ? 0 : x > 1 ? 1 : x as the processor's max and min, which keep x
+// itself where x is NaN or -0, not as a branch.
 double clampUnit(double x)
 {
+#ifdef __SSE2__
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(1), _mm_max_sd(_mm_set_sd(0), _mm_set_sd(x))));
+#else
     return x < 0 ? 0 : x > 1 ? 1 : x;
+#endif
 }
 
 // The per-type call on the resolved blob; the working result is cleared.
@@ -156,6 +165,44 @@ struct Finish {
                 put(kSrfPuv, kSrfPuv, uv);
             }
         }
+        placeAndTest(st, n);
+    }
+
+    // The same for the vectors of a placed body (P, N, Pu, Pv, Puu, Pvv,
+    // Puv) and a status of 0: each vector stored as it is held, its x and y
+    // as one.
+    [[gnu::always_inline]] void operator()(const SgmV3* w, int32_t n) const
+    {
+        auto put = [&](int32_t to, const SgmV3& from, double f) {
+            const SgmD2 xy = f * from.xy;
+            std::memcpy(result + to, &xy, sizeof xy);
+            result[to + 2] = f * from.z;
+        };
+        put(kSrfP, w[0], 1);
+        if (n >= 4) {
+            const double su = o.su * Lu, sv = o.sv * Lv;
+            const double uv = su * sv;
+            put(kSrfN, w[1], o.swap ? -uv : uv);
+            if (o.swap) {
+                put(kSrfPu, w[3], o.su * Lv);
+                put(kSrfPv, w[2], o.sv * Lu);
+            } else {
+                put(kSrfPu, w[2], su);
+                put(kSrfPv, w[3], sv);
+            }
+            if (n >= 6) {
+                put(kSrfPuu, o.swap ? w[5] : w[4], o.swap ? Lv * Lv : Lu * Lu);
+                put(kSrfPvv, o.swap ? w[4] : w[5], o.swap ? Lu * Lu : Lv * Lv);
+            }
+            if (n >= 7) {
+                put(kSrfPuv, w[6], uv);
+            }
+        }
+        placeAndTest(0, n);
+    }
+
+    [[gnu::always_inline]] void placeAndTest(int32_t st, int32_t n) const
+    {
         if (blob[3] != 0) {
             const SgmPlacement place(blob + 6);
             place.applyPoint(result + kSrfP);
@@ -218,14 +265,14 @@ struct Finish {
         // stays in registers.
         const int32_t* tail = resolved + resolved[5] - 1;
         auto inPlace = [&](const int32_t n) __attribute__((always_inline)) {
-            double w[kSurfaceEvalDoubles];
+            SgmV3 w[7];
             if (kind == 1040) {
-                sgmPlacedSphere(tail, U, V, n, tol, w);
+                sgmPlacedSphereV(tail, U, V, n, tol, w);
             } else {
-                sgmPlacedTorus(tail, U, V, n, tol, w);
+                sgmPlacedTorusV(tail, U, V, n, tol, w);
             }
             *status = 0;
-            finish(w, 0, n);
+            finish(w, n);
         };
         switch (sgmSurfaceVectorsAt(request)) {
         case 1: inPlace(1); break;
@@ -245,7 +292,7 @@ struct Finish {
         bool answered = false;
         {
             const SgmStoredBlobScope scope(resolved != blob);
-            st = sgmKernelSurfaceCall(resolved, request, U, V, array, normal, w, &answered);
+            st = sgmKernelSurfaceCallInline(resolved, request, U, V, array, normal, w, &answered);
         }
         if (!answered) {
             auto inPlace = [&](const int32_t n) __attribute__((always_inline)) {
