@@ -91,9 +91,7 @@ int32_t sgmKernelSurfaceRefused(const int32_t* blob, PK_TAG_t surf, PK_TAG_t fac
 
 // The second half: the first n vectors of the result (n =
 // sgmSurfaceVectorsAt(request)) from the kernel's answer, each double written
-// once. A constant n folds the tests away. The normal is taken as the kernel
-// gives it: PK_SURF_eval_with_normal's normal is unit already (or the
-// kernel's own near-zero one, which dividing by 1 would leave alone).
+// once. A constant n folds the tests away.
 [[gnu::always_inline]] inline void sgmKernelSurfaceFill(const double* array, const double* normal, int32_t n,
                                                         double* result)
 {
@@ -106,9 +104,7 @@ int32_t sgmKernelSurfaceRefused(const int32_t* blob, PK_TAG_t surf, PK_TAG_t fac
     };
     copy(0, kSrfP);
     if (n >= 4) {
-        result[kSrfN] = normal[0];
-        result[kSrfN + 1] = normal[1];
-        result[kSrfN + 2] = normal[2];
+        sgmKernelUnitNormal(normal, result + kSrfN);
         copy(3, kSrfPu);
         copy(3 * side, kSrfPv);
     }
