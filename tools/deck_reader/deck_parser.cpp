@@ -1562,8 +1562,11 @@ private:
         {
             const std::vector<std::string>& points = b.cards[0].fields;
             known = points.size() == 6 || points.size() == 9;
+            // Picked through a table: GCC 12 under AddressSanitizer stored
+            // only the last of b's values through a conditional of arrays.
+            double* const point[3] = {orientation.a, orientation.b, orientation.c};
             for (size_t i = 0; known && i < points.size(); ++i)
-                number(points[i], &(i < 3 ? orientation.a : i < 6 ? orientation.b : orientation.c)[i % 3]);
+                number(points[i], &point[i / 3][i % 3]);
         }
         if (known && b.cards.size() > 1 && !b.cards[1].fields.empty() && !b.cards[1].fields[0].empty())
         {
