@@ -64,13 +64,19 @@ void engineInsert(benchmark::State& state, bool withValue) {
     std::string file = tempDir() + "/engine.db";
     std::filesystem::remove(file);
     Database db;
-    if (KdbSession::openDb(&db, file.c_str(), KdfOpenCreate, &benchSchema()) != 0) state.SkipWithError("open");
+    if (KdbSession::openDb(&db, file.c_str(), KdfOpenCreate, &benchSchema()) != 0) {
+      state.SkipWithError("open");
+      return;
+    }
     auto t0 = std::chrono::steady_clock::now();
     KeyStructure k(key);
     InstanceHandle h;
     for (int64_t i = 0; i < kRows; ++i) {
       k.setInt(0, (i * 7919) % kRows);  // not in key order
-      if (db.insert(k, &h) != 0) state.SkipWithError("insert");
+      if (db.insert(k, &h) != 0) {
+        state.SkipWithError("insert");
+        return;
+      }
       if (withValue) h.setReal(x, static_cast<double>(i));
     }
     if (db.commit() != 0) state.SkipWithError("commit");
@@ -117,14 +123,21 @@ void BM_EngineWritePages(benchmark::State& state) {
     std::string file = tempDir() + "/pages.db";
     std::filesystem::remove(file);
     Database db;
-    if (KdbSession::openDb(&db, file.c_str(), KdfOpenCreate, &benchSchema()) != 0) state.SkipWithError("open");
+    if (KdbSession::openDb(&db, file.c_str(), KdfOpenCreate, &benchSchema()) != 0) {
+      state.SkipWithError("open");
+      return;
+    }
     CacheFile* cache = db.getCacheFile();
     auto t0 = std::chrono::steady_clock::now();
     for (int32_t i = 0; i < kPages; ++i) {
       int32_t page;
-      void* a;
-      if (cache->allocPage(&page, kPageSize, 108, 999, 0) != 0 || cache->addrForWrite(page, &a) != 0)
+      void* a = nullptr;
+      // A skip does not leave the loop: nothing may be written through a
+      // page that was not handed out.
+      if (cache->allocPage(&page, kPageSize, 108, 999, 0) != 0 || cache->addrForWrite(page, &a) != 0) {
         state.SkipWithError("page");
+        return;
+      }
       std::memset(a, i & 0xff, kPageSize);
     }
     if (db.commit() != 0) state.SkipWithError("commit");
