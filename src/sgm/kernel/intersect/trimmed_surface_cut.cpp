@@ -198,7 +198,8 @@ private:
         return false;
       }
     }
-    // The curve's own box; the face's loop box still maps the run ends.
+    // Each segment's record gets its box; the curve's whole box is not
+    // kept, since the face's loop box still maps the run ends.
     float box[4];
     TRIM_LOOP_UV_BOX_2(&total_, W1_, box);
     return true;

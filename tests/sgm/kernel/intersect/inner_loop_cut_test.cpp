@@ -91,23 +91,17 @@ TEST_F(InnerLoopCut, ARefusedWorkBlockFailsTheCutAndLosesNoHole) {
   // the curve and every old hole among their loops.
   const auto within = PolygonLoop({0.45f, 0.45f, 0.45f, 0.55f, 0.55f, 0.55f, 0.55f, 0.45f});
   const auto beyond = PolygonLoop({0.05f, 0.05f, 0.05f, 0.15f, 0.15f, 0.15f, 0.15f, 0.05f});
-  int32_t failed = 0;
-  for (int32_t granted = 0; granted < 500; ++granted) {
-    GeometryBlob face = f7test::PlaneFace({within, beyond});
-    Blob circle = f7test::Circle({0.5f, 0.5f, 0}, 0.25f);
+  GeometryBlob face;
+  Blob circle;
+  const auto fresh = [&] {
+    face = f7test::PlaneFace({within, beyond});
+    circle = f7test::Circle({0.5f, 0.5f, 0}, 0.25f);
     std::fill(out_.begin(), out_.end(), 0);
-    MemWordPoolRefuseAfter(granted, 1);
-    Build(face, circle);
-    const bool refused = MemWordPoolRefusalsLeft() == 0;
-    MemWordPoolRefuseNext(0);
-    if (!refused) break;
-    if (status_ != 0) {
-      EXPECT_EQ(status_, 1) << granted;
-      ++failed;
-      continue;
-    }
+  };
+  const auto cut = [&] { Build(face, circle); };
+  const int32_t failed = f7test::SweepWordPoolRefusals(status_, fresh, cut, [&](int32_t granted) {
     EXPECT_EQ(LoopCount(out_.data()) + LoopCount(Second()), 5) << granted;
-  }
+  });
   EXPECT_GT(failed, 0);
 }
 
@@ -118,26 +112,20 @@ TEST_F(InnerLoopCut, APieceWhoseLoopsCannotBeOrientedFailsTheCut) {
   // or every hole is where it belongs and every loop runs the right way.
   const auto within = PolygonLoop({0.45f, 0.45f, 0.45f, 0.55f, 0.55f, 0.55f, 0.55f, 0.45f});
   const auto beyond = PolygonLoop({0.05f, 0.05f, 0.05f, 0.15f, 0.15f, 0.15f, 0.15f, 0.05f});
-  int32_t failed = 0;
-  for (int32_t granted = 0; granted < 500; ++granted) {
-    GeometryBlob face = f7test::PlaneFace({within, beyond});
-    Blob circle = f7test::Circle({0.5f, 0.5f, 0}, 0.25f);
+  GeometryBlob face;
+  Blob circle;
+  const auto fresh = [&] {
+    face = f7test::PlaneFace({within, beyond});
+    circle = f7test::Circle({0.5f, 0.5f, 0}, 0.25f);
     std::fill(out_.begin(), out_.end(), 0);
-    MemWordPoolRefuseAfter(granted, 1);
-    Build(face, circle);
-    const bool refused = MemWordPoolRefusalsLeft() == 0;
-    MemWordPoolRefuseNext(0);
-    if (!refused) break;
-    if (status_ != 0) {
-      EXPECT_EQ(status_, 1) << granted;
-      ++failed;
-      continue;
-    }
+  };
+  const auto cut = [&] { Build(face, circle); };
+  const int32_t failed = f7test::SweepWordPoolRefusals(status_, fresh, cut, [&](int32_t granted) {
     EXPECT_EQ(LoopCount(out_.data()), 3) << granted;
     EXPECT_EQ(LoopCount(Second()), 2) << granted;
     EXPECT_TRUE(f7test::LoopsOriented(out_.data())) << granted;
     EXPECT_TRUE(f7test::LoopsOriented(Second())) << granted;
-  }
+  });
   EXPECT_GT(failed, 0);
 }
 

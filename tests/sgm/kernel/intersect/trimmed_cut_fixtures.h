@@ -106,6 +106,31 @@ class TrimmedCutTest : public ToleranceDbTest {
   }
 };
 
+// One cut a pass, the word pool refusing one more request further on each
+// time, until a pass meets no refusal: fresh() makes the pass's inputs
+// before the refusal is armed, cut() runs it. A pass whose status is not 0
+// must end with 1 and counts as failed; check(granted) looks at the others.
+// The number of failed passes.
+template <typename Fresh, typename Cut, typename Check>
+int32_t SweepWordPoolRefusals(const int32_t& status, Fresh fresh, Cut cut, Check check) {
+  int32_t failed = 0;
+  for (int32_t granted = 0; granted < 500; ++granted) {
+    fresh();
+    MemWordPoolRefuseAfter(granted, 1);
+    cut();
+    const bool refused = MemWordPoolRefusalsLeft() == 0;
+    MemWordPoolRefuseNext(0);
+    if (!refused) break;
+    if (status != 0) {
+      EXPECT_EQ(status, 1) << granted;
+      ++failed;
+      continue;
+    }
+    check(granted);
+  }
+  return failed;
+}
+
 // The loop count of a 1002 blob, and the edge count of its loop 1.
 inline int32_t LoopCount(const int32_t* b) { return b[b[5] - 1]; }
 inline int32_t OuterEdgeCount(const int32_t* b) {

@@ -292,25 +292,19 @@ TEST_F(TrimmedSurfaceCut, ARefusedWorkBlockFailsTheCutOrLeavesEveryHoleInPlace) 
   const auto loops = [](const int32_t* p) { return p[0] == 1002 ? LoopCount(p) : 1; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int32_t failed = 0;
-    for (int32_t granted = 0; granted < 500; ++granted) {
-      GeometryBlob face = f7test::PlaneFace({c.hole});
-      Blob curve = c.curve;
+    GeometryBlob face;
+    Blob curve;
+    const auto fresh = [&] {
+      face = f7test::PlaneFace({c.hole});
+      curve = c.curve;
       std::fill(out_.begin(), out_.end(), 0);
-      MemWordPoolRefuseAfter(granted, 1);
-      Build(face, curve);
-      const bool refused = MemWordPoolRefusalsLeft() == 0;
-      MemWordPoolRefuseNext(0);
-      if (!refused) break;
-      if (status_ != 0) {
-        EXPECT_EQ(status_, 1) << granted;
-        ++failed;
-        continue;
-      }
+    };
+    const auto cut = [&] { Build(face, curve); };
+    const int32_t failed = f7test::SweepWordPoolRefusals(status_, fresh, cut, [&](int32_t granted) {
       EXPECT_TRUE(f7test::LoopsOriented(out_.data())) << granted;
       EXPECT_TRUE(f7test::LoopsOriented(Second())) << granted;
       EXPECT_EQ(loops(out_.data()) + loops(Second()), c.loops) << granted;
-    }
+    });
     EXPECT_GT(failed, 0);
   }
 }
