@@ -37,9 +37,9 @@ struct KernelSurface {
     if (const int32_t st = sgmBlobPsTag(blob, &tag); st != 0) {
         return st;
     }
-    SgmKernelTag& known = sgmKernelTags[static_cast<uint32_t>(tag) % kSgmKernelTagSlots];
+    SgmKernelTag& known = sgmKernelTagSlot(tag);
     const uint64_t epoch = KsTagEpoch();
-    if (known.tag == tag && known.epoch == epoch) {
+    if (sgmKernelTagKnown(known, tag, epoch)) {
         ks->surf = known.surf;
         ks->face = known.face;
         return 0;
@@ -102,18 +102,13 @@ void nudgeInside(double& x, const double box[2])
     }
 }
 
-int32_t kernelEval(PK_TAG_t surf, double u, double v, int32_t m, bool withNormal, double* array, double* normal)
-{
-    return withNormal ? PK_SURF_eval_with_normal(surf, u, v, m, array, normal) : PK_SURF_eval(surf, u, v, m, array);
-}
-
 // Derivatives by differences along the blob's ranges when even the point
 // evaluator fails: 0, 3 for a failed u step, 4 for a failed v step.
 int32_t differences(const int32_t* blob, const KernelSurface& ks, double u, double v, int32_t request, double* r)
 {
     const int32_t m = std::min(request, 2);
     double array[27] = {}, normal[3] = {};
-    if (kernelEval(ks.surf, u, v, std::max(m - 1, 0), request >= 1, array, normal) != 0) {
+    if (sgmKernelEval(ks.surf, u, v, std::max(m - 1, 0), request >= 1, array, normal) != 0) {
         return kFailed;
     }
     std::copy(array, array + 3, r + kSrfP);
@@ -229,7 +224,7 @@ int32_t fallback(const int32_t* blob, const KernelSurface& ks, double u, double 
         if (calls == kKernelCalls) {
             return kFailed;
         }
-        st = kernelEval(ks.surf, u, v, m, request >= 1, array, normal);
+        st = sgmKernelEval(ks.surf, u, v, m, request >= 1, array, normal);
         if (st == 0) {
             fill(array, normal, request, result);
             return 0;
@@ -258,7 +253,7 @@ int32_t sgmKernelSurfaceCall(const int32_t* blob, int32_t request, double u, dou
     if (resolve(blob, &ks) != 0) {
         return kFailed;
     }
-    const int32_t st = kernelEval(ks.surf, u, v, std::min(request, 2), request >= 1, array, normal);
+    const int32_t st = sgmKernelEval(ks.surf, u, v, std::min(request, 2), request >= 1, array, normal);
     if (st != 0) {
         return retried(blob, ks, request, u, v, st, result);
     }

@@ -38,6 +38,24 @@ struct SgmKernelTag {
 inline constexpr uint32_t kSgmKernelTagSlots = 32;
 extern SgmKernelTag sgmKernelTags[kSgmKernelTagSlots];
 
+// The cache slot of a tag; it holds the tag's answer when its tag and epoch
+// match.
+[[gnu::always_inline]] inline SgmKernelTag& sgmKernelTagSlot(int32_t tag)
+{
+    return sgmKernelTags[static_cast<uint32_t>(tag) % kSgmKernelTagSlots];
+}
+[[gnu::always_inline]] inline bool sgmKernelTagKnown(const SgmKernelTag& slot, int32_t tag, uint64_t epoch)
+{
+    return slot.tag == tag && slot.epoch == epoch;
+}
+
+// The kernel's derivative array of order m, with the unit normal when asked.
+[[gnu::always_inline]] inline int32_t sgmKernelEval(PK_TAG_t surf, double u, double v, int32_t m, bool withNormal,
+                                                    double* array, double* normal)
+{
+    return withNormal ? PK_SURF_eval_with_normal(surf, u, v, m, array, normal) : PK_SURF_eval(surf, u, v, m, array);
+}
+
 // After the kernel refused the first call on a known tag with st: the
 // evaluator's own outcome, its result written as SgmEvalKernelSurfaceDbl
 // writes it.
@@ -52,12 +70,10 @@ int32_t sgmKernelSurfaceRefused(const int32_t* blob, PK_TAG_t surf, PK_TAG_t fac
 {
     int32_t tag = 0;
     if (sgmBlobPsTag(blob, &tag) == 0) {
-        const SgmKernelTag& known = sgmKernelTags[static_cast<uint32_t>(tag) % kSgmKernelTagSlots];
-        if (known.tag == tag && known.epoch == KsTagEpoch()) {
+        const SgmKernelTag& known = sgmKernelTagSlot(tag);
+        if (sgmKernelTagKnown(known, tag, KsTagEpoch())) {
             const PK_TAG_t surf = known.surf;
-            const int32_t m = request < 2 ? request : 2;
-            const int32_t st = request >= 1 ? PK_SURF_eval_with_normal(surf, u, v, m, array, normal)
-                                            : PK_SURF_eval(surf, u, v, m, array);
+            const int32_t st = sgmKernelEval(surf, u, v, request < 2 ? request : 2, request >= 1, array, normal);
             *answered = st != 0;
             return st == 0 ? 0 : sgmKernelSurfaceRefused(blob, surf, known.face, request, u, v, st, result);
         }

@@ -62,9 +62,6 @@ int32_t blobOf(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t
     return 0;
 }
 
-// Longer than any chain of references the writers make.
-constexpr int32_t kMaxReferenceSteps = 64;
-
 int32_t resolve(const GeomTable& t, int32_t blobOffset, int32_t refType, const int32_t* blob,
                 const int32_t** result, bool trimmed)
 {

@@ -22,8 +22,6 @@ constexpr int32_t kSurfaceReference = 1031;
 constexpr int32_t kPlanarBlobWords = 6;
 constexpr int32_t kSurfaceRecordBytes = 68;
 constexpr int32_t kSolidRecordBytes = 56;
-// Longer than any chain of references the writers make.
-constexpr int32_t kMaxReferenceSteps = 64;
 
 const char* kindName(int32_t kind)
 {

@@ -57,6 +57,10 @@ struct DbPersistentPtr;
 // saying which blob of which entity is damaged.
 int32_t sgmCheckStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, const int32_t* blob);
 
+// The most surface references a read follows: longer than any chain the
+// writers make, so a longer one comes back to itself and is damaged.
+inline constexpr int32_t kMaxReferenceSteps = 64;
+
 // The stored blob a surface blob stands for: a surface reference (1031) is
 // replaced by the referenced surface's own stored blob until none is left.
 int32_t sgmStoredSurfaceBlob(const int32_t* blob, const int32_t** stored);

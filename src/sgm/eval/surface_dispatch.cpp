@@ -121,6 +121,19 @@ int32_t dispatch(const int32_t* caller, const int32_t* blob, double U, double V,
     return st;
 }
 
+// f(n) with the request's vector count as a constant, so that f's tests
+// on n fold away.
+template <typename F>
+[[gnu::always_inline]] inline void AtVectorCount(int32_t request, F&& f)
+{
+    switch (sgmSurfaceVectorsAt(request)) {
+    case 1: f(1); break;
+    case 4: f(4); break;
+    case 6: f(6); break;
+    default: f(7); break;
+    }
+}
+
 // The copy of a working result into the caller's orientation, the
 // placement and the degenerate-normal test, after a per-type status st
 // other than 1; n is the request's vector count.
@@ -274,12 +287,7 @@ struct Finish {
             *status = 0;
             finish(w, n);
         };
-        switch (sgmSurfaceVectorsAt(request)) {
-        case 1: inPlace(1); break;
-        case 4: inPlace(4); break;
-        case 6: inPlace(6); break;
-        default: inPlace(7); break;
-        }
+        AtVectorCount(request, inPlace);
         return;
     }
     double w[kSurfaceEvalDoubles];
@@ -301,12 +309,7 @@ struct Finish {
                 *status = 0;
                 finish(f, 0, n);
             };
-            switch (sgmSurfaceVectorsAt(request)) {
-            case 1: inPlace(1); break;
-            case 4: inPlace(4); break;
-            case 6: inPlace(6); break;
-            default: inPlace(7); break;
-            }
+            AtVectorCount(request, inPlace);
             return;
         }
     } else {

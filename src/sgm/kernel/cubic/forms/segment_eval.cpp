@@ -32,21 +32,21 @@ extern "C" {
 void HERMITE_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
   cubic_basis::Rows rows;
   const int count = RowsFor(*r);
-  cubic_basis::Hermite(*tp, rows, std::min(count, 4));
+  cubic_basis::Hermite(*tp, rows, count);
   cubic_basis::Fill(rows, count, basis);
 }
 
 void BERNSTEIN_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
   cubic_basis::Rows rows;
   const int count = RowsFor(*r);
-  cubic_basis::Bernstein(*tp, rows, std::min(count, 4));
+  cubic_basis::Bernstein(*tp, rows, count);
   cubic_basis::Fill(rows, count, basis);
 }
 
 void POWER_BASIS_DBL(const double* tp, const int32_t* r, double* basis) {
   cubic_basis::Rows rows;
   const int count = RowsFor(*r);
-  cubic_basis::Power(*tp, rows, std::min(count, 4));
+  cubic_basis::Power(*tp, rows, count);
   cubic_basis::Fill(rows, count, basis);
 }
 

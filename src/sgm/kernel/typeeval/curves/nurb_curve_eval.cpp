@@ -25,8 +25,7 @@ bool Allocate() {
   int64_t index = 0;
   if (MEM_ALLOC_WORDS(&words, &noClear, &index) != 0) return false;
   scratch.index = index;
-  scratch.address = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(mempoolbase()) +
-                                        static_cast<uintptr_t>(index - 1) * 4);
+  scratch.address = PoolDoubles(index);
   memaligndouble(mempoolbase(), &index);
   scratch.aligned = index;
   scratch.allocated = true;

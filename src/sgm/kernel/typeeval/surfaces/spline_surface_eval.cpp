@@ -44,8 +44,7 @@ bool Allocate() {
   int64_t index = 0;
   if (MEM_ALLOC_WORDS(&words, &noClear, &index) != 0) return false;
   s.index = index;
-  s.address = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(mempoolbase()) +
-                                        static_cast<uintptr_t>(index - 1) * 4);
+  s.address = PoolDoubles(index);
   memaligndouble(mempoolbase(), &index);
   s.aligned = index;
   s.allocated = true;
