@@ -102,68 +102,28 @@ inline double DifferenceFactor(int32_t k, const float* knots, int32_t s, int32_t
   return std::fabs(delta) > 1e-6 ? (k - i + 1) / delta : 0.0;
 }
 
-// The non-rational kernel for points in 3D with k and the order fixed: the
-// general body's arithmetic, term for term and in the same order, on small
-// tables of its own (unrolled, kept in registers) with the three coordinates
-// carried together.
-template <int32_t K, int32_t Order>
-void NurbKernelPlain3(int32_t n, const float* knots, double t, const float* points, double* result) {
-  constexpr int32_t k = K, levels = K < Order + 1 ? K : Order + 1;
+// The kernel for points in 3D with k and the order fixed: the general
+// body's arithmetic, term for term and in the same order, on small tables of
+// its own (unrolled, kept in registers) with the three coordinates carried
+// together; a rational curve carries its weighted coordinates and weights
+// together (the weight tables are the general body's Y, V).
+template <int32_t K, int32_t Order, bool Rational>
+void NurbKernel3(int32_t n, const float* knots, double t, const float* points, const float* weights,
+                 double* result) {
+  constexpr int32_t k = K, levels = K < Order + 1 ? K : Order + 1, G = Rational ? 4 : 3;
   double T[K][K] = {}; // T[L - 1][i - 1]
   const int32_t s = SpanIndex(n, k, knots, static_cast<float>(t));
   const int32_t D = std::max(s - k, 0);
   BasisTable(k, knots, D, t, [&T](int32_t L, int32_t i) -> double& { return T[L - 1][i - 1]; });
-  // x[i - 1][j - 1][g]: the level-i control differences.
-  double x[levels][K][3];
-  const float* p = points + D * 3;
-#pragma GCC unroll 8
-  for (int32_t j = 0; j < k; ++j)
-#pragma GCC unroll 3
-    for (int g = 0; g < 3; ++g) x[0][j][g] = p[3 * j + g] * 1.0;
-#pragma GCC unroll 8
-  for (int32_t i = 2; i <= levels; ++i)
-#pragma GCC unroll 8
-    for (int32_t j = i; j <= k; ++j) {
-      const double f = DifferenceFactor(k, knots, s, D, j, i);
-#pragma GCC unroll 3
-      for (int g = 0; g < 3; ++g) x[i - 1][j - 1][g] = f * (x[i - 2][j - 1][g] - x[i - 2][j - 2][g]);
-    }
-#pragma GCC unroll 8
-  for (int32_t i = 1; i <= Order + 1; ++i) {
-    double a[3] = {0, 0, 0};
-    if (i <= k)
-#pragma GCC unroll 8
-      for (int32_t j = i; j <= k; ++j) {
-        const double b = T[j - 1][k - i];
-#pragma GCC unroll 3
-        for (int g = 0; g < 3; ++g) a[g] += x[i - 1][j - 1][g] * b;
-      }
-#pragma GCC unroll 3
-    for (int g = 0; g < 3; ++g) result[(i - 1) * 3 + g] = a[g];
-  }
-}
-
-// The rational kernel for points in 3D with k and the order fixed: the
-// general body's arithmetic, term for term and in the same order, with the
-// weighted coordinates and the weights carried together (the weight tables
-// are the general body's Y, V).
-template <int32_t K, int32_t Order>
-void NurbKernelRational3(int32_t n, const float* knots, double t, const float* points, const float* weights,
-                         double* result) {
-  constexpr int32_t k = K, levels = K < Order + 1 ? K : Order + 1;
-  double T[K][K] = {}; // T[L - 1][i - 1]
-  const int32_t s = SpanIndex(n, k, knots, static_cast<float>(t));
-  const int32_t D = std::max(s - k, 0);
-  BasisTable(k, knots, D, t, [&T](int32_t L, int32_t i) -> double& { return T[L - 1][i - 1]; });
-  // x[i - 1][j - 1][g]: the level-i differences of the weighted coordinates
-  // (g < 3) and of the weights (g = 3).
-  double x[levels][K][4];
+  // x[i - 1][j - 1][g]: the level-i control differences, of the weights at
+  // g = 3.
+  double x[levels][K][G];
 #pragma GCC unroll 8
   for (int32_t j = 0; j < k; ++j) {
-    const double w = weights[D + j];
+    const double w = Rational ? double(weights[D + j]) : 1.0;
 #pragma GCC unroll 3
     for (int g = 0; g < 3; ++g) x[0][j][g] = points[3 * (D + j) + g] * w;
-    x[0][j][3] = w;
+    if constexpr (Rational) x[0][j][3] = w;
   }
 #pragma GCC unroll 8
   for (int32_t i = 2; i <= levels; ++i)
@@ -171,62 +131,56 @@ void NurbKernelRational3(int32_t n, const float* knots, double t, const float* p
     for (int32_t j = i; j <= k; ++j) {
       const double f = DifferenceFactor(k, knots, s, D, j, i);
 #pragma GCC unroll 4
-      for (int g = 0; g < 4; ++g) x[i - 1][j - 1][g] = f * (x[i - 2][j - 1][g] - x[i - 2][j - 2][g]);
+      for (int g = 0; g < G; ++g) x[i - 1][j - 1][g] = f * (x[i - 2][j - 1][g] - x[i - 2][j - 2][g]);
     }
-  // a[r][g]: the r-th derivative of the weighted coordinate g, and of the
-  // weight function at g = 3.
-  double a[Order + 1][4];
+  // a[r][g]: the r-th derivative of coordinate g, and of the weight
+  // function at g = 3.
+  double a[Order + 1][G];
 #pragma GCC unroll 8
   for (int32_t i = 1; i <= Order + 1; ++i) {
 #pragma GCC unroll 4
-    for (int g = 0; g < 4; ++g) a[i - 1][g] = 0;
+    for (int g = 0; g < G; ++g) a[i - 1][g] = 0;
     if (i <= k)
 #pragma GCC unroll 8
       for (int32_t j = i; j <= k; ++j) {
         const double b = T[j - 1][k - i];
 #pragma GCC unroll 4
-        for (int g = 0; g < 4; ++g) a[i - 1][g] += x[i - 1][j - 1][g] * b;
+        for (int g = 0; g < G; ++g) a[i - 1][g] += x[i - 1][j - 1][g] * b;
       }
   }
-  double V[Order + 1];
+  if constexpr (!Rational) {
 #pragma GCC unroll 4
-  for (int32_t r = 0; r <= Order; ++r) V[r] = a[r][3];
-  if (std::fabs(V[0]) <= 1e-20) return;
-  const double inv = 1 / V[0];
+    for (int32_t r = 0; r <= Order; ++r)
 #pragma GCC unroll 3
-  for (int g = 0; g < 3; ++g) {
-    double C[4];
-    C[0] = a[0][g] * inv;
-    if constexpr (Order >= 1) C[1] = (a[1][g] - C[0] * V[1]) * inv;
-    if constexpr (Order >= 2) C[2] = (a[2][g] - 2 * C[1] * V[1] - C[0] * V[2]) * inv;
-    if constexpr (Order >= 3) C[3] = (a[3][g] - 3 * C[2] * V[1] - 3 * C[1] * V[2] - C[0] * V[3]) * inv;
+      for (int g = 0; g < 3; ++g) result[r * 3 + g] = a[r][g];
+  } else {
+    double V[Order + 1];
 #pragma GCC unroll 4
-    for (int32_t r = 0; r <= Order; ++r) result[r * 3 + g] = C[r];
-  }
-}
-
-// The fixed-order rational kernel for order 0 to 3; false for any other order.
-template <int32_t K>
-bool NurbKernelRational3(int32_t n, const float* knots, double t, const float* points, const float* weights,
-                         int32_t order, double* result) {
-  switch (order) {
-  case 0: NurbKernelRational3<K, 0>(n, knots, t, points, weights, result); return true;
-  case 1: NurbKernelRational3<K, 1>(n, knots, t, points, weights, result); return true;
-  case 2: NurbKernelRational3<K, 2>(n, knots, t, points, weights, result); return true;
-  case 3: NurbKernelRational3<K, 3>(n, knots, t, points, weights, result); return true;
-  default: return false;
+    for (int32_t r = 0; r <= Order; ++r) V[r] = a[r][3];
+    if (std::fabs(V[0]) <= 1e-20) return;
+    const double inv = 1 / V[0];
+#pragma GCC unroll 3
+    for (int g = 0; g < 3; ++g) {
+      double C[4];
+      C[0] = a[0][g] * inv;
+      if constexpr (Order >= 1) C[1] = (a[1][g] - C[0] * V[1]) * inv;
+      if constexpr (Order >= 2) C[2] = (a[2][g] - 2 * C[1] * V[1] - C[0] * V[2]) * inv;
+      if constexpr (Order >= 3) C[3] = (a[3][g] - 3 * C[2] * V[1] - 3 * C[1] * V[2] - C[0] * V[3]) * inv;
+#pragma GCC unroll 4
+      for (int32_t r = 0; r <= Order; ++r) result[r * 3 + g] = C[r];
+    }
   }
 }
 
 // The fixed-order kernel for order 0 to 3; false for any other order.
-template <int32_t K>
-bool NurbKernelPlain3(int32_t n, const float* knots, double t, const float* points, int32_t order,
-                      double* result) {
+template <int32_t K, bool Rational>
+bool NurbKernel3(int32_t n, const float* knots, double t, const float* points, const float* weights, int32_t order,
+                 double* result) {
   switch (order) {
-  case 0: NurbKernelPlain3<K, 0>(n, knots, t, points, result); return true;
-  case 1: NurbKernelPlain3<K, 1>(n, knots, t, points, result); return true;
-  case 2: NurbKernelPlain3<K, 2>(n, knots, t, points, result); return true;
-  case 3: NurbKernelPlain3<K, 3>(n, knots, t, points, result); return true;
+  case 0: NurbKernel3<K, 0, Rational>(n, knots, t, points, weights, result); return true;
+  case 1: NurbKernel3<K, 1, Rational>(n, knots, t, points, weights, result); return true;
+  case 2: NurbKernel3<K, 2, Rational>(n, knots, t, points, weights, result); return true;
+  case 3: NurbKernel3<K, 3, Rational>(n, knots, t, points, weights, result); return true;
   default: return false;
   }
 }
@@ -246,8 +200,8 @@ void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const 
   const int32_t n = *np, k = K > 0 ? K : *kp, d = *dp, order = *orderp;
   const bool rational = *rationalp == 1;
   if constexpr (K > 0) {
-    if (!rational && d == 3 && NurbKernelPlain3<K>(n, knots, *tp, points, order, result)) return;
-    if (rational && d == 3 && NurbKernelRational3<K>(n, knots, *tp, points, weights, order, result)) return;
+    if (!rational && d == 3 && NurbKernel3<K, false>(n, knots, *tp, points, weights, order, result)) return;
+    if (rational && d == 3 && NurbKernel3<K, true>(n, knots, *tp, points, weights, order, result)) return;
   }
   const double t = *tp;
   auto t_ = [T, k](int32_t L, int32_t i) -> double& { return T[(L - 1) + k * (i - 1)]; };
