@@ -25,7 +25,7 @@
 #include "sgm/support/mass_blobs.h"
 #include "refit_blobs.h"
 #include "sgm_store.h"
-#include "support/page_edit.h"
+#include "stored_blob_pages.h"
 #include "support/tessellated_mesh.h"
 
 namespace {
@@ -313,20 +313,11 @@ protected:
         for (Stored& s : stored_) {
             void* record = nullptr;
             ASSERT_EQ(geom::readKeyId(*kindTable(s.kind - 1), s.id, &record), 0);
-            s.at = pointerAt(record, s.kind == 2 ? kCurveBlob : kSurfaceBlob);
-            void* header = nullptr;
-            ASSERT_EQ(dbAddressFor(s.at.segment, s.at.offset - 8, 0, &header), 0);
-            s.recordWords = *static_cast<const int32_t*>(header) / 4;
-            const DbSegment& segment = dbSegmentTable().entries[s.at.segment];
-            void* bytes = nullptr;
-            ASSERT_EQ(dbSegmentAddressForRead(s.at.segment, &bytes), 0);
-            pages_[segment.page].assign(static_cast<const char*>(bytes),
-                                        static_cast<const char*>(bytes) + segment.capacity);
-            pageOf_[s.at.segment] = segment.page;
+            ASSERT_NO_FATAL_FAILURE(
+                pages_.keep(record, s.kind == 2 ? kCurveBlob : kSurfaceBlob, &s.at, &s.recordWords));
         }
         file_->close();
-        good_ = file_->path() + ".good";
-        std::filesystem::copy_file(file_->path(), good_);
+        pages_.saveGood(file_->path());
     }
 
     const Stored& named(const std::string& name) const
@@ -345,13 +336,7 @@ protected:
     void openWith(const Stored& s, int64_t w, int32_t value)
     {
         file_->close();
-        std::filesystem::copy_file(good_, file_->path(), std::filesystem::copy_options::overwrite_existing);
-        const int32_t page = pageOf_[s.at.segment];
-        std::vector<char> bytes = pages_[page];
-        if (w >= 0) {
-            std::memcpy(bytes.data() + s.at.offset + 4 * w, &value, 4);
-        }
-        f7test::RewriteStoredPage(file_->path(), page, bytes);
+        pages_.restore(file_->path(), s.at, w, value);
         ASSERT_EQ(file_->reopen(), 0);
     }
 
@@ -422,9 +407,7 @@ protected:
     }
 
     std::vector<Stored> stored_;
-    std::map<int32_t, std::vector<char>> pages_;
-    std::map<int32_t, int32_t> pageOf_;
-    std::string good_;
+    f7test::StoredBlobPages pages_;
 };
 
 TEST_F(DamagedBlobTypes, TheGoodFileReadsBackAsItWasWritten)
