@@ -40,6 +40,22 @@ class InnerLoopCut : public f7test::TrimmedCutTest {
   void Build(GeometryBlob& face, Blob& curve) {
     TRIMSRF_INNER_LOOP_CUT_2(face.words.data(), curve.data(), &w1_.index, &w2_.index, out_.data(), &status_);
   }
+  // The refusal sweep over the cut of a face with one hole within the
+  // circle and one beyond it; the failed passes.
+  template <typename Check>
+  int32_t SweepTwoHoles(Check check) {
+    const auto within = PolygonLoop({0.45f, 0.45f, 0.45f, 0.55f, 0.55f, 0.55f, 0.55f, 0.45f});
+    const auto beyond = PolygonLoop({0.05f, 0.05f, 0.05f, 0.15f, 0.15f, 0.15f, 0.15f, 0.05f});
+    GeometryBlob face;
+    Blob circle;
+    const auto fresh = [&] {
+      face = f7test::PlaneFace({within, beyond});
+      circle = f7test::Circle({0.5f, 0.5f, 0}, 0.25f);
+      std::fill(out_.begin(), out_.end(), 0);
+    };
+    return f7test::SweepWordPoolRefusals(status_, fresh, [&] { Build(face, circle); }, check);
+  }
+
   const int32_t* Second() const { return out_.data() + out_[1]; }
 };
 
@@ -89,17 +105,7 @@ TEST_F(InnerLoopCut, ARefusedWorkBlockFailsTheCutAndLosesNoHole) {
   // Each pass refuses one more word-pool request further on, the loop
   // append's block among them: the cut fails, or gives both pieces with
   // the curve and every old hole among their loops.
-  const auto within = PolygonLoop({0.45f, 0.45f, 0.45f, 0.55f, 0.55f, 0.55f, 0.55f, 0.45f});
-  const auto beyond = PolygonLoop({0.05f, 0.05f, 0.05f, 0.15f, 0.15f, 0.15f, 0.15f, 0.05f});
-  GeometryBlob face;
-  Blob circle;
-  const auto fresh = [&] {
-    face = f7test::PlaneFace({within, beyond});
-    circle = f7test::Circle({0.5f, 0.5f, 0}, 0.25f);
-    std::fill(out_.begin(), out_.end(), 0);
-  };
-  const auto cut = [&] { Build(face, circle); };
-  const int32_t failed = f7test::SweepWordPoolRefusals(status_, fresh, cut, [&](int32_t granted) {
+  const int32_t failed = SweepTwoHoles([&](int32_t granted) {
     EXPECT_EQ(LoopCount(out_.data()) + LoopCount(Second()), 5) << granted;
   });
   EXPECT_GT(failed, 0);
@@ -110,17 +116,7 @@ TEST_F(InnerLoopCut, APieceWhoseLoopsCannotBeOrientedFailsTheCut) {
   // the builders' loop turns among them: a loop left running the wrong way
   // would send the hole within the curve to the holed face. The cut fails,
   // or every hole is where it belongs and every loop runs the right way.
-  const auto within = PolygonLoop({0.45f, 0.45f, 0.45f, 0.55f, 0.55f, 0.55f, 0.55f, 0.45f});
-  const auto beyond = PolygonLoop({0.05f, 0.05f, 0.05f, 0.15f, 0.15f, 0.15f, 0.15f, 0.05f});
-  GeometryBlob face;
-  Blob circle;
-  const auto fresh = [&] {
-    face = f7test::PlaneFace({within, beyond});
-    circle = f7test::Circle({0.5f, 0.5f, 0}, 0.25f);
-    std::fill(out_.begin(), out_.end(), 0);
-  };
-  const auto cut = [&] { Build(face, circle); };
-  const int32_t failed = f7test::SweepWordPoolRefusals(status_, fresh, cut, [&](int32_t granted) {
+  const int32_t failed = SweepTwoHoles([&](int32_t granted) {
     EXPECT_EQ(LoopCount(out_.data()), 3) << granted;
     EXPECT_EQ(LoopCount(Second()), 2) << granted;
     EXPECT_TRUE(f7test::LoopsOriented(out_.data())) << granted;
