@@ -16,18 +16,112 @@
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/utilities/blob_words.h"
 
-// The sine and cosine of x from one library call, as the compiler pairs them
-// where it sees both; stated here, since the dispatcher's two inlined bodies
-// take the same angles and the compiler would share plain calls between them.
-[[gnu::always_inline]] inline void sgmSinCos(double x, double* s, double* c)
+// Two doubles in one register.
+typedef double SgmD2 __attribute__((vector_size(16)));
+
+// The sines s and cosines c of two angles, the first angle's in lane 0.
+struct SgmSinCos {
+    SgmD2 s, c;
+};
+
+// Both angles in one register: each less its nearest multiple k of pi/2
+// (pi/2 in three parts, each product exact for |k| < 2^20), the sine and
+// cosine series of the rest to the 17th and 16th power (their first omitted
+// terms below 3e-18 on [-pi/4, pi/4]), and k's quadrant. Within an ulp of
+// the library's; an angle beyond kSinCosFastBound, infinite or NaN goes to
+// the library.
+constexpr double kSinCosFastBound = 1e5;
+
+namespace sgm_sincos {
+// Each value in both lanes. Read through a pointer the compiler cannot
+// follow, so that each is one operand from memory, not a scalar load and a
+// shuffle.
+alignas(16) inline constexpr SgmD2 kTable[] = {
+    {0.6366197723675814, 0.6366197723675814},       // 0: 2/pi
+    {0x1.921fb54400000p+0, 0x1.921fb54400000p+0},   // 1: pi/2, its first 33 bits
+    {-0x1.0b4611a600000p-34, -0x1.0b4611a600000p-34}, // 2: the next 33, negated
+    {0x1.3198a2e037073p-69, 0x1.3198a2e037073p-69}, // 3: the rest
+    {1.6666666666666666e-01, 1.6666666666666666e-01}, // 4: the sine series' 1/3!, -1/5!, ... (negated)
+    {-8.3333333333333333e-03, -8.3333333333333333e-03},
+    {1.9841269841269841e-04, 1.9841269841269841e-04},
+    {-2.7557319223985893e-06, -2.7557319223985893e-06},
+    {2.5052108385441720e-08, 2.5052108385441720e-08},
+    {-1.6059043836821613e-10, -1.6059043836821613e-10},
+    {7.6471637318198164e-13, 7.6471637318198164e-13},
+    {-2.8114572543455206e-15, -2.8114572543455206e-15},
+    {4.1666666666666664e-02, 4.1666666666666664e-02}, // 12: the cosine series' 1/4!, 1/6!, ...
+    {-1.3888888888888889e-03, -1.3888888888888889e-03},
+    {2.4801587301587302e-05, 2.4801587301587302e-05},
+    {-2.7557319223985888e-07, -2.7557319223985888e-07},
+    {2.0876756987868100e-09, 2.0876756987868100e-09},
+    {-1.1470745597729725e-11, -1.1470745597729725e-11},
+    {4.7794773323873853e-14, 4.7794773323873853e-14},
+    {0.5, 0.5}, // 19
+    {1.0, 1.0}, // 20
+    {kSinCosFastBound, kSinCosFastBound}, // 21
+};
+} // namespace sgm_sincos
+
+inline SgmSinCos sgmSinCosLibrary(double u, double v)
 {
-    ::sincos(x, s, c);
+    SgmSinCos out;
+    double s, c;
+    ::sincos(u, &s, &c);
+    out.s[0] = s;
+    out.c[0] = c;
+    ::sincos(v, &s, &c);
+    out.s[1] = s;
+    out.c[1] = c;
+    return out;
+}
+
+[[gnu::always_inline]] inline SgmSinCos sgmSinCosPair(double u, double v)
+{
+#ifdef __SSE2__
+    using D2 = SgmD2;
+    const D2* K = sgm_sincos::kTable;
+    asm("" : "+r"(K));
+    const D2 x = {u, v};
+    const __m128d ax = _mm_andnot_pd(_mm_set1_pd(-0.0), __m128d(x));
+    if (__builtin_expect(_mm_movemask_pd(_mm_cmpnle_pd(ax, __m128d(K[21]))) != 0, 0)) {
+        return sgmSinCosLibrary(u, v);
+    }
+    const __m128i k = _mm_cvtpd_epi32(__m128d(x * K[0]));
+    const D2 kd = D2(_mm_cvtepi32_pd(k));
+    // x - k P1 and k P2 are exact; their difference comes as a sum and its
+    // rounding error, k P3 off the sum with its own, and the series take
+    // the error rl up to first order.
+    const D2 a = x - kd * K[1], b = kd * K[2];
+    const D2 d = kd * K[3];
+    const D2 r1 = a + b, ar = r1 - b, br = r1 - ar;
+    const D2 r = r1 - d;
+    const D2 rl = ((r1 - r) - d) + ((a - ar) + (b - br));
+    const D2 z = r * r, z2 = z * z, z4 = z2 * z2;
+    const D2 ps = ((K[4] + z * K[5]) + z2 * (K[6] + z * K[7])) + z4 * ((K[8] + z * K[9]) + z2 * (K[10] + z * K[11]));
+    const D2 hz = K[19] * z, t = K[20] - hz;
+    // The series' negated tail taken off r, so that -0 stays -0.
+    const D2 s = r - (r * z * ps + (rl * hz - rl));
+    const D2 pc = ((K[12] + z * K[13]) + z2 * (K[14] + z * K[15])) + z4 * ((K[16] + z * K[17]) + z2 * K[18]);
+    // 1 - z/2 rounded, and its rounding error put back with the series' tail.
+    const D2 c = t + (((K[20] - t) - hz) + (z2 * pc - r * rl));
+    // Odd k swaps sine and cosine; bit 1 of k, and of k + 1, is the sine's
+    // and the cosine's sign.
+    const __m128i kk = _mm_shuffle_epi32(k, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2);
+    const __m128d swap = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(kk, one), one));
+    const __m128d sinSign = _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(kk, two), 62));
+    const __m128d cosSign = _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(_mm_add_epi32(kk, one), two), 62));
+    const __m128d sd = __m128d(s), cd = __m128d(c);
+    return {D2(_mm_xor_pd(_mm_or_pd(_mm_and_pd(swap, cd), _mm_andnot_pd(swap, sd)), sinSign)),
+            D2(_mm_xor_pd(_mm_or_pd(_mm_and_pd(swap, sd), _mm_andnot_pd(swap, cd)), cosSign))};
+#else
+    return sgmSinCosLibrary(u, v);
+#endif
 }
 
 // A 3-vector as its x and y side by side and its z: the bodies below work
 // both coordinates in one register, each in the same operations as it
 // would alone, and store them as one.
-typedef double SgmD2 __attribute__((vector_size(16)));
 struct SgmV3 {
     SgmD2 xy;
     double z;
@@ -89,9 +183,8 @@ inline double norm2(const SgmV3& a)
 {
     using namespace sgm_v3;
     const double r = BlobReal(tail, 0);
-    double cu, su, cv, sv;
-    sgmSinCos(u, &su, &cu);
-    sgmSinCos(v, &sv, &cv);
+    const SgmSinCos t = sgmSinCosPair(u, v);
+    const double cu = t.c[0], su = t.s[0], cv = t.c[1], sv = t.s[1];
     const double rc = r * cv, rs = r * sv;
     const SgmV3 O = frameVector(tail, 1), X = frameVector(tail, 4);
     const SgmV3 Y = frameVector(tail, 7), Z = frameVector(tail, 10);
@@ -133,9 +226,8 @@ inline double norm2(const SgmV3& a)
     using namespace sgm_v3;
     constexpr double kApexNormal = 1e-4 / 1.4142135623730951;
     const double Rm = BlobReal(tail, 0), r = BlobReal(tail, 1);
-    double cu, su, cv, sv;
-    sgmSinCos(u, &su, &cu);
-    sgmSinCos(v, &sv, &cv);
+    const SgmSinCos t = sgmSinCosPair(u, v);
+    const double cu = t.c[0], su = t.s[0], cv = t.c[1], sv = t.s[1];
     const double w = Rm + r * cu, rc = r * cu, rs = r * su;
     const SgmV3 O = frameVector(tail, 2), X = frameVector(tail, 5);
     const SgmV3 Y = frameVector(tail, 8), Z = frameVector(tail, 11);

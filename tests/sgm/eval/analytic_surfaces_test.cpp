@@ -2,10 +2,15 @@
 // same parametrisation, and the replacement normals at their singular points.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
 
 #include "eval_blobs.h"
 #include "sgm/eval/geometry_eval.h"
+#include "sgm/eval/placed_analytic.h"
 #include "sgm/eval/type_evaluators.h"
 
 #ifdef F7_HAVE_OCCT
@@ -36,6 +41,84 @@ Eval run(Evaluator f, const Words& tail, double u, double v, int32_t request = 3
 double norm2(const V3& v)
 {
     return v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+}
+
+// Units in the last place between two finite doubles.
+int64_t ulpsApart(double a, double b)
+{
+    auto key = [](double x) {
+        const int64_t i = std::bit_cast<int64_t>(x);
+        return i < 0 ? std::numeric_limits<int64_t>::min() - i : i;
+    };
+    return std::llabs(key(a) - key(b));
+}
+
+// The paired sine and cosine against the library's, angle by angle, in
+// either lane.
+void expectSinCosLikeLibrary(double u, double v, int64_t ulps)
+{
+    const SgmSinCos t = sgmSinCosPair(u, v);
+    const double x[2] = {u, v};
+    for (int k = 0; k < 2; ++k) {
+        if (ulps == 0) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(t.s[k]), std::bit_cast<uint64_t>(std::sin(x[k]))) << x[k];
+            EXPECT_EQ(std::bit_cast<uint64_t>(t.c[k]), std::bit_cast<uint64_t>(std::cos(x[k]))) << x[k];
+        } else {
+            ASSERT_LE(ulpsApart(t.s[k], std::sin(x[k])), ulps) << "sin " << x[k];
+            ASSERT_LE(ulpsApart(t.c[k], std::cos(x[k])), ulps) << "cos " << x[k];
+        }
+    }
+}
+
+TEST(PairedSineCosine, WithinAnUlpOfTheLibraryInEveryQuadrant)
+{
+    for (int i = -4000; i <= 4000; ++i) {
+        const double x = i * (4 * kPi / 4000) + 1e-3 * (i % 7);
+        expectSinCosLikeLibrary(x, -0.5 * x, 1);
+    }
+    std::mt19937_64 g(7);
+    std::uniform_real_distribution<double> wide(-kSinCosFastBound, kSinCosFastBound);
+    for (int i = 0; i < 20000; ++i) {
+        expectSinCosLikeLibrary(wide(g), wide(g), 1);
+    }
+}
+
+// Next to a multiple of pi/2 the reduced angle is tiny, and only a reduction
+// carried past double precision keeps the small sine or cosine accurate.
+TEST(PairedSineCosine, StaysAccurateNextToMultiplesOfAQuarterTurn)
+{
+    for (const int k : {1, 2, 3, 4, 7, 100, 4093, 60000}) {
+        const double x = k * (kPi / 2);
+        for (const double y : {x, std::nextafter(x, 0.0), std::nextafter(x, 2 * x)}) {
+            expectSinCosLikeLibrary(y, -y, 1);
+        }
+    }
+}
+
+TEST(PairedSineCosine, ZeroKeepsItsSign)
+{
+    const SgmSinCos t = sgmSinCosPair(-0.0, 0.0);
+    EXPECT_TRUE(std::signbit(t.s[0]));
+    EXPECT_FALSE(std::signbit(t.s[1]));
+    EXPECT_EQ(t.c[0], 1.0);
+    EXPECT_EQ(t.c[1], 1.0);
+}
+
+// An angle too large for the short reduction, infinite or NaN takes the
+// library's answer for both lanes, whichever lane holds it.
+TEST(PairedSineCosine, AnglesOutsideTheFastRangeTakeTheLibrarysAnswer)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double ordinary = 0.75;
+    for (const double x : {std::nextafter(kSinCosFastBound, inf), -3e5, 1e22, inf}) {
+        expectSinCosLikeLibrary(x, ordinary, 0);
+        expectSinCosLikeLibrary(ordinary, -x, 0);
+    }
+    const SgmSinCos t = sgmSinCosPair(ordinary, std::nan(""));
+    EXPECT_TRUE(std::isnan(t.s[1]));
+    EXPECT_TRUE(std::isnan(t.c[1]));
+    EXPECT_EQ(t.s[0], std::sin(ordinary));
+    EXPECT_EQ(t.c[0], std::cos(ordinary));
 }
 
 #ifdef F7_HAVE_OCCT
