@@ -1,10 +1,10 @@
 #pragma once
 // The PlacedSphere and PlacedTorus in their own parameters and coordinates,
 // inline: their evaluators call them, and so does the surface dispatcher,
-// which then keeps the vectors in registers up to its scaled copy instead of
-// storing them for a call's result. Each writes the first n vectors of the
-// result (n = sgmSurfaceVectorsAt(request); N = Pu x Pv) and nothing beyond;
-// the status is 0. A constant n folds every test of the level away.
+// which then stores each vector scaled as it comes instead of copying a
+// call's result. Each gives the first n vectors of the result
+// (n = sgmSurfaceVectorsAt(request); N = Pu x Pv) and nothing beyond; the
+// status is 0. A constant n folds every test of the level away.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -144,6 +144,21 @@ inline SgmV3 operator*(double f, const SgmV3& a)
 {
     return {f * a.xy, f * a.z};
 }
+// By f held in both lanes: the same products, with no shuffle of f.
+inline SgmV3 operator*(const SgmV3& a, SgmD2 f)
+{
+    return {a.xy * f, a.z * f[0]};
+}
+inline SgmV3 operator*(SgmD2 f, const SgmV3& a)
+{
+    return {f * a.xy, f[0] * a.z};
+}
+// Lane k of a in both lanes.
+template <int k>
+inline SgmD2 lane(SgmD2 a)
+{
+    return __builtin_shufflevector(a, a, k, k);
+}
 // Words k to k + 2 (0-based) of the type data, widened.
 inline SgmV3 frameVector(const int32_t* tail, int32_t k)
 {
@@ -167,96 +182,104 @@ inline double norm2(const SgmV3& a)
 }
 } // namespace sgm_v3
 
-// The first n vectors of a body's result written to R.
-[[gnu::always_inline]] inline void sgmStoreVectors(const SgmV3* V, int32_t n, double* R)
-{
-    for (int32_t k = 0; k < n; ++k) {
-        std::memcpy(R + 3 * k, &V[k].xy, sizeof V[k].xy);
-        R[3 * k + 2] = V[k].z;
+// A body's sink that stores vector k of its result at R + 3k.
+struct SgmStoreVectors {
+    double* R;
+    [[gnu::always_inline]] void operator()(int32_t k, const SgmV3& V) const
+    {
+        std::memcpy(R + 3 * k, &V.xy, sizeof V.xy);
+        R[3 * k + 2] = V.z;
     }
-}
+};
 
 // Tail words (0-based): radius, then centre, X, Y and Z axes from word 1.
-// V: P, N, Pu, Pv, Puu, Pvv, Puv (the first n set).
+// put(k, V) takes vector k of P, N, Pu, Pv, Puu, Pvv, Puv (each k < n once)
+// as soon as it is known, so that the caller stores it at once and keeps
+// few in registers.
+template <typename Put>
 [[gnu::always_inline]] inline void sgmPlacedSphereV(const int32_t* tail, double u, double v, int32_t n, float tol,
-                                                    SgmV3* V)
+                                                    Put&& put)
 {
     using namespace sgm_v3;
     const double r = BlobReal(tail, 0);
     const SgmSinCos t = sgmSinCosPair(u, v);
-    const double cu = t.c[0], su = t.s[0], cv = t.c[1], sv = t.s[1];
-    const double rc = r * cv, rs = r * sv;
+    // Each factor in both lanes, as the vectors take it.
+    const SgmD2 cu = lane<0>(t.c), su = lane<0>(t.s);
+    const SgmD2 rcs = r * __builtin_shufflevector(t.c, t.s, 1, 3); // r cos v, r sin v
+    const SgmD2 rc = lane<0>(rcs), rs = lane<1>(rcs);
     const SgmV3 O = frameVector(tail, 1), X = frameVector(tail, 4);
     const SgmV3 Y = frameVector(tail, 7), Z = frameVector(tail, 10);
     const SgmV3 E = X * cu + Y * su;
     const SgmV3 F = Y * cu - X * su;
-    V[0] = O + rc * E + rs * Z;
+    put(0, O + rc * E + rs * Z);
     if (n >= 4) {
-        V[2] = rc * F;
-        V[3] = rc * Z - rs * E;
-        const SgmV3 N = cross(V[2], V[3]);
+        const SgmV3 Pu = rc * F, Pv = rc * Z - rs * E;
+        put(2, Pu);
+        put(3, Pv);
+        const SgmV3 N = cross(Pu, Pv);
         if (norm2(N) <= tol) {
-            V[1] = {SgmD2{0, 0}, v < 0 ? -0.002 : 0.002};
+            put(1, SgmV3{SgmD2{0, 0}, v < 0 ? -0.002 : 0.002});
         } else {
-            V[1] = N;
+            put(1, N);
         }
     }
     if (n >= 6) {
-        V[4] = -rc * E;
-        V[5] = -rc * E - rs * Z;
+        put(4, -rc * E);
+        put(5, -rc * E - rs * Z);
     }
     if (n >= 7) {
-        V[6] = -rs * F;
+        put(6, -rs * F);
     }
 }
 
 [[gnu::always_inline]] inline void sgmPlacedSphere(const int32_t* tail, double u, double v, int32_t n, float tol,
                                                    double* R)
 {
-    SgmV3 V[7];
-    sgmPlacedSphereV(tail, u, v, n, tol, V);
-    sgmStoreVectors(V, n, R);
+    sgmPlacedSphereV(tail, u, v, n, tol, SgmStoreVectors{R});
 }
 
 // Tail words (0-based): major and minor radius, then centre, X, Y and Z axes
-// from word 2; u runs around the tube, v around the axis. V as for the sphere.
+// from word 2; u runs around the tube, v around the axis. put as for the
+// sphere.
+template <typename Put>
 [[gnu::always_inline]] inline void sgmPlacedTorusV(const int32_t* tail, double u, double v, int32_t n, float tol,
-                                                   SgmV3* V)
+                                                   Put&& put)
 {
     using namespace sgm_v3;
     constexpr double kApexNormal = 1e-4 / 1.4142135623730951;
     const double Rm = BlobReal(tail, 0), r = BlobReal(tail, 1);
     const SgmSinCos t = sgmSinCosPair(u, v);
-    const double cu = t.c[0], su = t.s[0], cv = t.c[1], sv = t.s[1];
-    const double w = Rm + r * cu, rc = r * cu, rs = r * su;
+    // Each factor in both lanes, as the vectors take it.
+    const SgmD2 cv = lane<1>(t.c), sv = lane<1>(t.s);
+    const SgmD2 rcs = r * __builtin_shufflevector(t.c, t.s, 0, 2); // r cos u, r sin u
+    const SgmD2 rc = lane<0>(rcs), rs = lane<1>(rcs), w = Rm + rc;
     const SgmV3 O = frameVector(tail, 2), X = frameVector(tail, 5);
     const SgmV3 Y = frameVector(tail, 8), Z = frameVector(tail, 11);
     const SgmV3 G = X * cv - Y * sv;
     const SgmV3 H = X * sv + Y * cv;
-    V[0] = O + w * G + rs * Z;
+    put(0, O + w * G + rs * Z);
     if (n >= 4) {
-        V[2] = rc * Z - rs * G;
-        V[3] = -w * H;
-        const SgmV3 N = cross(V[2], V[3]);
+        const SgmV3 Pu = rc * Z - rs * G, Pv = -w * H;
+        put(2, Pu);
+        put(3, Pv);
+        const SgmV3 N = cross(Pu, Pv);
         if (norm2(N) <= tol) {
-            V[1] = {SgmD2{kApexNormal * cv, kApexNormal * sv}, -kApexNormal};
+            put(1, SgmV3{kApexNormal * __builtin_shufflevector(t.c, t.s, 1, 3), -kApexNormal});
         } else {
-            V[1] = N;
+            put(1, N);
         }
     }
     if (n >= 6) {
-        V[4] = -rc * G - rs * Z;
-        V[5] = -w * G;
+        put(4, -rc * G - rs * Z);
+        put(5, -w * G);
     }
     if (n >= 7) {
-        V[6] = rs * H;
+        put(6, rs * H);
     }
 }
 
 [[gnu::always_inline]] inline void sgmPlacedTorus(const int32_t* tail, double u, double v, int32_t n, float tol,
                                                   double* R)
 {
-    SgmV3 V[7];
-    sgmPlacedTorusV(tail, u, v, n, tol, V);
-    sgmStoreVectors(V, n, R);
+    sgmPlacedTorusV(tail, u, v, n, tol, SgmStoreVectors{R});
 }

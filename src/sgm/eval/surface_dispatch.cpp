@@ -181,37 +181,28 @@ struct Finish {
         placeAndTest(st, n);
     }
 
-    // The same for the vectors of a placed body (P, N, Pu, Pv, Puu, Pvv,
-    // Puv) and a status of 0: each vector stored as it is held, its x and y
-    // as one.
-    [[gnu::always_inline]] void operator()(const SgmV3* w, int32_t n) const
+    // The sink for a placed body's vectors (P, N, Pu, Pv, Puu, Pvv, Puv as
+    // k = 0 to 6) with a status of 0, the same copy a vector at a time:
+    // each stored as it comes, its x and y as one. placeAndTest(0, n)
+    // follows the last.
+    [[gnu::always_inline]] void operator()(int32_t k, const SgmV3& from) const
     {
-        auto put = [&](int32_t to, const SgmV3& from, double f) {
-            const SgmD2 xy = f * from.xy;
-            std::memcpy(result + to, &xy, sizeof xy);
-            result[to + 2] = f * from.z;
-        };
-        put(kSrfP, w[0], 1);
-        if (n >= 4) {
-            const double su = o.su * Lu, sv = o.sv * Lv;
-            const double uv = su * sv;
-            put(kSrfN, w[1], o.swap ? -uv : uv);
-            if (o.swap) {
-                put(kSrfPu, w[3], o.su * Lv);
-                put(kSrfPv, w[2], o.sv * Lu);
-            } else {
-                put(kSrfPu, w[2], su);
-                put(kSrfPv, w[3], sv);
-            }
-            if (n >= 6) {
-                put(kSrfPuu, o.swap ? w[5] : w[4], o.swap ? Lv * Lv : Lu * Lu);
-                put(kSrfPvv, o.swap ? w[4] : w[5], o.swap ? Lu * Lu : Lv * Lv);
-            }
-            if (n >= 7) {
-                put(kSrfPuv, w[6], uv);
-            }
+        const double su = o.su * Lu, sv = o.sv * Lv;
+        const double uv = su * sv;
+        int32_t to = kSrfP;
+        double f = 1;
+        switch (k) {
+        case 0: break;
+        case 1: to = kSrfN, f = o.swap ? -uv : uv; break;
+        case 2: to = o.swap ? kSrfPv : kSrfPu, f = o.swap ? o.sv * Lu : su; break;
+        case 3: to = o.swap ? kSrfPu : kSrfPv, f = o.swap ? o.su * Lv : sv; break;
+        case 4: to = o.swap ? kSrfPvv : kSrfPuu, f = Lu * Lu; break;
+        case 5: to = o.swap ? kSrfPuu : kSrfPvv, f = Lv * Lv; break;
+        default: to = kSrfPuv, f = uv; break;
         }
-        placeAndTest(0, n);
+        const SgmD2 xy = f * from.xy;
+        std::memcpy(result + to, &xy, sizeof xy);
+        result[to + 2] = f * from.z;
     }
 
     [[gnu::always_inline]] void placeAndTest(int32_t st, int32_t n) const
@@ -235,13 +226,17 @@ struct Finish {
     }
 };
 
-// The dispatcher's body for one orientation; inlined twice, once with the
-// plain orientation known, so that its swaps, flips and unit signs fold away.
-[[gnu::always_inline]] inline void evaluateAs(const Orientation& o, const int32_t* blob, double u, double v,
-                                              int32_t request, double* result, int32_t* status,
-                                              bool forceUnclamped)
+// The blob's own parameters for the caller's (u, v): orientation, clamps
+// and range; the range lengths, which scale the derivatives; and the
+// degenerate-normal tolerance.
+struct Mapped {
+    double U, V, Lu, Lv;
+    float tol;
+};
+
+[[gnu::always_inline]] inline Mapped mapParameters(const Orientation& o, const int32_t* blob, double u, double v,
+                                                   bool forceUnclamped)
 {
-    const int32_t type = blob[0];
     double a = o.swap ? v : u;
     double b = o.swap ? u : v;
     if (o.flipA) {
@@ -260,36 +255,50 @@ struct Finish {
     }
     const double Lu = BlobReal(blob, 19) - BlobReal(blob, 18);
     const double Lv = BlobReal(blob, 21) - BlobReal(blob, 20);
-    const double U = BlobReal(blob, 18) + Lu * a;
-    const double V = BlobReal(blob, 20) + Lv * b;
     const float area = BlobReal(blob, 26);
-    const float tol = area < 0 ? 1e-10f : static_cast<float>(area * 1e-10);
+    return {BlobReal(blob, 18) + Lu * a, BlobReal(blob, 20) + Lv * b, Lu, Lv,
+            area < 0 ? 1e-10f : static_cast<float>(area * 1e-10)};
+}
 
+// A PlacedSphere or PlacedTorus blob (1040, 1041) for one orientation,
+// evaluated in place at a constant level: they give every vector the copy
+// reads, so there is no working result to clear, and each is stored scaled
+// as it comes. Taken before the other kinds, so that nothing of their paths
+// (their calls above all) lies between the mapped parameters and their use.
+[[gnu::always_inline]] inline void evaluatePlacedAs(const Orientation& o, const int32_t* blob, double u, double v,
+                                                    int32_t request, double* result, int32_t* status,
+                                                    bool forceUnclamped)
+{
+    const Mapped m = mapParameters(o, blob, u, v, forceUnclamped);
+    const Finish finish{o, blob, m.Lu, m.Lv, m.tol, result, status};
+    const int32_t* tail = blob + blob[5] - 1;
+    AtVectorCount(request, [&](const int32_t n) __attribute__((always_inline)) {
+        *status = 0;
+        if (blob[0] == 1040) {
+            sgmPlacedSphereV(tail, m.U, m.V, n, m.tol, finish);
+        } else {
+            sgmPlacedTorusV(tail, m.U, m.V, n, m.tol, finish);
+        }
+        finish.placeAndTest(0, n);
+    });
+}
+
+// The dispatcher's body for one orientation; inlined twice, once with the
+// plain orientation known, so that its swaps, flips and unit signs fold away.
+[[gnu::always_inline]] inline void evaluateAs(const Orientation& o, const int32_t* blob, double u, double v,
+                                              int32_t request, double* result, int32_t* status,
+                                              bool forceUnclamped)
+{
+    const int32_t type = blob[0];
+    const Mapped m = mapParameters(o, blob, u, v, forceUnclamped);
+    const double U = m.U, V = m.V;
     const int32_t* resolved = blob;
     if (type == 1031 && mDbResolveSurfaceRef(blob, &resolved) != 0) {
         *status = 1;
         return;
     }
-    const Finish finish{o, blob, Lu, Lv, tol, result, status};
+    const Finish finish{o, blob, m.Lu, m.Lv, m.tol, result, status};
     const int32_t kind = resolved[0];
-    if (kind == 1040 || kind == 1041) {
-        // Evaluated in place at a constant level: they write every vector
-        // the copy reads, so their working result needs no clearing, and it
-        // stays in registers.
-        const int32_t* tail = resolved + resolved[5] - 1;
-        auto inPlace = [&](const int32_t n) __attribute__((always_inline)) {
-            SgmV3 w[7];
-            if (kind == 1040) {
-                sgmPlacedSphereV(tail, U, V, n, tol, w);
-            } else {
-                sgmPlacedTorusV(tail, U, V, n, tol, w);
-            }
-            *status = 0;
-            finish(w, n);
-        };
-        AtVectorCount(request, inPlace);
-        return;
-    }
     double w[kSurfaceEvalDoubles];
     int32_t st = 0;
     if (kind == 1010 || kind == 1035) {
@@ -315,7 +324,7 @@ struct Finish {
     } else {
         const SgmStoredBlobScope scope(resolved != blob);
         sgmClearSurfaceResult(w);
-        st = dispatch(blob, resolved, U, V, request, tol, w);
+        st = dispatch(blob, resolved, U, V, request, m.tol, w);
     }
     *status = st;
     if (st == 1) {
@@ -337,7 +346,13 @@ struct Finish {
         *status = 1;
         return;
     }
-    if (code == 0) {
+    if (type == 1040 || type == 1041) {
+        if (code == 0) {
+            evaluatePlacedAs(kOrientations[0], blob, u, v, request, result, status, forceUnclamped);
+        } else {
+            evaluatePlacedAs(kOrientations[code], blob, u, v, request, result, status, forceUnclamped);
+        }
+    } else if (code == 0) {
         evaluateAs(kOrientations[0], blob, u, v, request, result, status, forceUnclamped);
     } else {
         evaluateAs(kOrientations[code], blob, u, v, request, result, status, forceUnclamped);

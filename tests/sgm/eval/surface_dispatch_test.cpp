@@ -2,6 +2,7 @@
 // placement, references, statuses and the primitive stub.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -270,6 +271,41 @@ TEST_F(SurfaceReference, TrimmedTargetEvaluatesItsParentWithTheReferencesHeader)
 
     Words dangling = surfaceBlob(1031, {0, id + 50});
     EXPECT_EQ(evalAt(dangling, 0.5, 0.5, 0).status, 1);
+}
+
+// Placed spheres and tori are evaluated in place when the blob is their own,
+// and through the per-type call when a reference leads to them: both ways
+// give the same bits, in every orientation and at every request.
+TEST_F(SurfaceReference, PlacedBodiesGiveTheSameBitsThroughAReference)
+{
+    const Words frame = floats({1, -2, 0.5, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 1});
+    for (const int32_t type : {1040, 1041}) {
+        Words tail = type == 1040 ? floats({2}) : floats({3, 1});
+        tail.insert(tail.end(), frame.begin(), frame.end());
+        const int32_t id = surface(8 + type, {});
+        ASSERT_NE(id, 0);
+        setBlob(3, id, surfaceBlob(type, tail));
+        for (const int32_t code : {0, 3, 6}) {
+            Words ref = surfaceBlob(1031, {0, id}), own = surfaceBlob(type, tail);
+            for (Words* b : {&ref, &own}) {
+                setRange(*b, 18, 0.5f, 5);
+                setRange(*b, 20, -1, 1.2f);
+                (*b)[4] = code;
+                setPlacement(*b, {0, 1, 0, 2, -1, 0, 0, 0, 0, 0, 1, 3});
+            }
+            for (int32_t request = 0; request <= 3; ++request) {
+                for (const double u : {0.0, 0.3, 0.9}) {
+                    const Eval a = evalAt(own, u, 0.6, request), b = evalAt(ref, u, 0.6, request);
+                    ASSERT_EQ(a.status, 0);
+                    ASSERT_EQ(b.status, 0);
+                    for (int32_t k = 0; k < 3 * sgmSurfaceVectorsAt(request); ++k) {
+                        EXPECT_EQ(std::bit_cast<uint64_t>(a.r[k]), std::bit_cast<uint64_t>(b.r[k]))
+                            << type << " code " << code << " request " << request << " word " << k;
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace
