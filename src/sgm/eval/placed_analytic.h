@@ -59,6 +59,7 @@ alignas(16) inline constexpr SgmD2 kTable[] = {
     {0.5, 0.5}, // 19
     {1.0, 1.0}, // 20
     {kSinCosFastBound, kSinCosFastBound}, // 21
+    {0x1.8p52, 0x1.8p52}, // 22
 };
 } // namespace sgm_sincos
 
@@ -86,8 +87,10 @@ inline SgmSinCos sgmSinCosLibrary(double u, double v)
     if (__builtin_expect(_mm_movemask_pd(_mm_cmpnle_pd(ax, __m128d(K[21]))) != 0, 0)) {
         return sgmSinCosLibrary(u, v);
     }
-    const __m128i k = _mm_cvtpd_epi32(__m128d(x * K[0]));
-    const D2 kd = D2(_mm_cvtepi32_pd(k));
+    // k rounded by adding and taking off 1.5 2^52, which leaves k itself in
+    // the low word of the sum.
+    const D2 y = x * K[0] + K[22];
+    const D2 kd = y - K[22];
     // x - k P1 and k P2 are exact; their difference comes as a sum and its
     // rounding error, k P3 off the sum with its own, and the series take
     // the error rl up to first order.
@@ -106,7 +109,7 @@ inline SgmSinCos sgmSinCosLibrary(double u, double v)
     const D2 c = t + (((K[20] - t) - hz) + (z2 * pc - r * rl));
     // Odd k swaps sine and cosine; bit 1 of k, and of k + 1, is the sine's
     // and the cosine's sign.
-    const __m128i kk = _mm_shuffle_epi32(k, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128i kk = _mm_shuffle_epi32(_mm_castpd_si128(__m128d(y)), _MM_SHUFFLE(2, 2, 0, 0));
     const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2);
     const __m128d swap = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(kk, one), one));
     const __m128d sinSign = _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(kk, two), 62));
