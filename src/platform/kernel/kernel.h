@@ -233,7 +233,12 @@ F7K_API PK_ERROR_code_t PK_ENTITY_is_surf(PK_TAG_t entity, PK_LOGICAL_t* is_surf
 // what it named (an entity's end, as by a deletion or a rollback, an entity
 // made again at an old tag, a session's start or end, a reset), so that a
 // caller may keep what it learnt of a tag while the count stands. Never 0.
-F7K_API uint64_t KsTagEpoch(void);
+// Read in place: callers ask at every sample.
+F7K_API extern uint64_t ksTagEpoch;
+static inline uint64_t KsTagEpoch(void)
+{
+    return ksTagEpoch;
+}
 F7K_API void ENENTY(int* entity, int* nmax, int* values, int* count, int* ifail);
 F7K_API void IDCOEN(int* entity, int* cls, int* list, int* count, int* ifail);
 F7K_API void CRLIST(int* type, int* list, int* ifail);

@@ -163,7 +163,6 @@ struct Kernel {
     std::map<std::string, Shift> shifts;
     std::map<std::string, int32_t> counts;
     uint64_t generation = 0;  // a new one at every reset: call sites look their counts up again
-    uint64_t tagEpoch = 1;    // KsTagEpoch: moved on by endOfTags, kept across resets
     std::map<void*, int> arrays;  // kernel array -> bytes; negative: from the heap
 };
 
@@ -177,7 +176,7 @@ inline Kernel& kernel()
 // What callers learnt of tags may no longer hold (see KsTagEpoch).
 inline void endOfTags()
 {
-    ++kernel().tagEpoch;
+    ++ksTagEpoch;
 }
 
 // Counts the call and gives an injected code, or 0.

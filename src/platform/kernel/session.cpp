@@ -299,15 +299,11 @@ void KsReset(void)
         if (n < 0)
             std::free(p);
     static uint64_t resets = 0;
-    const uint64_t epoch = k.tagEpoch;
     k = Kernel{};
     k.generation = ++resets;
-    k.tagEpoch = epoch + 1;
+    endOfTags();
 }
 
-uint64_t KsTagEpoch(void)
-{
-    return kernel().tagEpoch;
-}
+uint64_t ksTagEpoch = 1;
 
 } // extern "C"

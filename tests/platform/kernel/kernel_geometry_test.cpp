@@ -2,8 +2,12 @@
 // evaluation with derivatives, and the curves of edges and fins.
 #include "platform/kernel/kernel_fixture.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace kt {
 namespace {
@@ -40,6 +44,40 @@ void expectVec(const double* v, double x, double y, double z, double tol = 1e-12
     EXPECT_NEAR(v[0], x, tol);
     EXPECT_NEAR(v[1], y, tol);
     EXPECT_NEAR(v[2], z, tol);
+}
+
+// The unit normal as a x b over its length, the length taken as 1 where it
+// is at most 1e-30; the kernel's shortcut for sums that are a power of 4
+// times 1 or 1 + 2^-52 must give these same bits.
+std::array<double, 3> normalByDivision(const double* a, const double* b)
+{
+    const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    double len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (!(len > 1e-30))
+        len = 1;
+    return {c[0] / len, c[1] / len, c[2] / len};
+}
+
+TEST_F(KernelGeometry, UnitNormalOfPowerOfTwoRadiiHasTheDividedBits)
+{
+    // At u = 0 the sum is r^2: for r just above 1 or 2 it is a power of 4
+    // times 1 + 2^-51, whose root is not the power's.
+    const double tiny99 = std::ldexp(1.0, -99), tiny100 = std::ldexp(1.0, -100);
+    const double above1 = std::nextafter(1.0, 2.0), above2 = 2 * above1;
+    for (const double r : {1.0, 2.0, 4.0, 0.5, 0.125, 1024.0, 3.0, 0.7, above1, above2, tiny99, tiny100}) {
+        const PK_TAG_t body = KsMakeCylinder(r, 2);
+        ASSERT_NE(body, 0) << r;
+        const PK_TAG_t surf = surfOf(faceOn(faces(body), PK_CLASS_cyl));
+        ASSERT_NE(surf, 0) << r;
+        for (int i = 0; i < 720; ++i) {
+            double p[3 * 4], n[3];
+            ASSERT_EQ(PK_SURF_eval_with_normal(surf, i * (kPi / 360), 0.5, 1, p, n), 0);
+            const std::array<double, 3> want = normalByDivision(p + 3, p + 6);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(std::bit_cast<uint64_t>(n[k]), std::bit_cast<uint64_t>(want[k]))
+                    << "radius " << r << " sample " << i << " component " << k;
+        }
+    }
 }
 
 TEST_F(KernelGeometry, CylinderSideFaceBoxParamsAndDerivatives)
