@@ -292,10 +292,16 @@ struct Mapped {
     const int32_t type = blob[0];
     const Mapped m = mapParameters(o, blob, u, v, forceUnclamped);
     const double U = m.U, V = m.V;
+    // The target through a local of its own: resolved itself, its address
+    // never taken, stays in a register.
     const int32_t* resolved = blob;
-    if (type == 1031 && mDbResolveSurfaceRef(blob, &resolved) != 0) {
-        *status = 1;
-        return;
+    if (type == 1031) {
+        const int32_t* target = blob;
+        if (mDbResolveSurfaceRef(blob, &target) != 0) {
+            *status = 1;
+            return;
+        }
+        resolved = target;
     }
     const Finish finish{o, blob, m.Lu, m.Lv, m.tol, result, status};
     const int32_t kind = resolved[0];
