@@ -91,14 +91,14 @@ inline SgmSinCos sgmSinCosLibrary(double u, double v)
     // the low word of the sum.
     const D2 y = x * K[0] + K[22];
     const D2 kd = y - K[22];
-    // x - k P1 and k P2 are exact; their difference comes as a sum and its
-    // rounding error, k P3 off the sum with its own, and the series take
-    // the error rl up to first order.
+    // x - k P1 and k P2 are exact; k P3 comes off k P2 with its rounding
+    // error, that sum off x - k P1 as a sum and its own, and the series take
+    // the errors rl up to first order. One step from x - k P1 to r.
     const D2 a = x - kd * K[1], b = kd * K[2];
     const D2 d = kd * K[3];
-    const D2 r1 = a + b, ar = r1 - b, br = r1 - ar;
-    const D2 r = r1 - d;
-    const D2 rl = ((r1 - r) - d) + ((a - ar) + (b - br));
+    const D2 bd = b - d, ebd = (b - bd) - d; // |k P2| above |k P3|
+    const D2 r = a + bd, ar = r - bd, br = r - ar;
+    const D2 rl = ((a - ar) + (bd - br)) + ebd;
     const D2 z = r * r, z2 = z * z, z4 = z2 * z2;
     const D2 ps = ((K[4] + z * K[5]) + z2 * (K[6] + z * K[7])) + z4 * ((K[8] + z * K[9]) + z2 * (K[10] + z * K[11]));
     const D2 hz = K[19] * z, t = K[20] - hz;
