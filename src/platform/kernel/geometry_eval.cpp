@@ -277,11 +277,19 @@ namespace {
     const double y = a[2] * b[0] - a[0] * b[2];
     const double z = a[0] * b[1] - a[1] * b[0];
     const double square = x * x + y * y + z * z;
-    // A power of 4 times 1 or 1 + 2^-52 (a plane's, or a cylinder's of a
-    // power-of-2 radius): for these sums alone the square root is exactly
-    // the power's root 2^k, and dividing by it is multiplying by 2^-k,
-    // exactly. Only for 2^k above the 1e-30 below which nothing is divided
-    // (k > -100, the biased exponent above 823), and never for inf or NaN.
+    // Already unit (a plane's, or a unit cylinder's): for these two sums
+    // alone the square root is exactly 1, and dividing by 1 changes nothing.
+    if (square == 1 || square == 0x1.0000000000001p+0) {
+        n[0] = x;
+        n[1] = y;
+        n[2] = z;
+        return;
+    }
+    // A power of 4 times those (a cylinder's of a power-of-2 radius): for
+    // these sums alone the square root is exactly the power's root 2^k, and
+    // dividing by it is multiplying by 2^-k, exactly. Only for 2^k above the
+    // 1e-30 below which nothing is divided (k > -100, the biased exponent
+    // above 823), and never for inf or NaN.
     const uint64_t bits = std::bit_cast<uint64_t>(square);
     const uint64_t exponent = bits >> 52; // square is not negative
     if ((bits & 0xFFFFFFFFFFFFEu) == 0 && exponent % 2 == 1 && exponent > 823 && exponent != 0x7FF) {
