@@ -31,6 +31,9 @@
 
 #include <algorithm>
 #include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -270,6 +273,20 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
 
 namespace {
 
+// 2^-k for square = 4^k m (m in [1, 2), k above -512): the biased exponent
+// (3069 - e) / 2 of the square's e. Worked in the vector unit, so that the
+// square does not go to an integer register and back.
+[[gnu::always_inline]] inline double powerOf2Inverse(double square)
+{
+#ifdef __SSE2__
+    const __m128i e = _mm_srli_epi64(_mm_castpd_si128(_mm_set_sd(square)), 52);
+    const __m128i half = _mm_srli_epi64(_mm_sub_epi64(_mm_set1_epi64x(3069), e), 1);
+    return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_slli_epi64(half, 52)));
+#else
+    return std::bit_cast<double>(((3069 - (std::bit_cast<uint64_t>(square) >> 52)) / 2) << 52);
+#endif
+}
+
 // unitCross, inline for the evaluation below.
 [[gnu::always_inline]] inline void unitCrossIn(const double* a, const double* b, double* n)
 {
@@ -293,7 +310,7 @@ namespace {
     const uint64_t bits = std::bit_cast<uint64_t>(square);
     const uint64_t exponent = bits >> 52; // square is not negative
     if ((bits & 0xFFFFFFFFFFFFEu) == 0 && exponent % 2 == 1 && exponent > 823 && exponent != 0x7FF) {
-        const double inverse = std::bit_cast<double>((1023 - (int64_t(exponent) - 1023) / 2) << 52);
+        const double inverse = powerOf2Inverse(square);
         n[0] = x * inverse;
         n[1] = y * inverse;
         n[2] = z * inverse;
