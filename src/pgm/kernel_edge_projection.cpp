@@ -27,7 +27,6 @@ constexpr int32_t kTolerancePref = 303;
 constexpr double kDefaultTolerance = 1e-4;
 constexpr double kPeriodSlack = 1e-6;
 constexpr double kUnitSlack = 5e-5;
-constexpr int kLocalEdges = 16;
 
 double tolerance()
 {
