@@ -33,34 +33,52 @@ struct SgmSinCos {
 constexpr double kSinCosFastBound = 1e5;
 
 namespace sgm_sincos {
+constexpr SgmD2 both(double c)
+{
+    return SgmD2{c, c};
+}
+// Where each value stands in the table.
+enum : int {
+    kTwoOverPi,
+    kQuarter1, // pi/2, its first 33 bits
+    kQuarter2, // the next 33, negated
+    kQuarter3, // the rest
+    kSine,     // the sine series' 1/3!, -1/5!, ... (negated), 8 of them
+    kCosine = kSine + 8, // the cosine series' 1/4!, -1/6!, ..., 7 of them
+    kHalf = kCosine + 7,
+    kOne,
+    kBound,
+    kRound, // 1.5 2^52
+};
 // Each value in both lanes. Read through a pointer the compiler cannot
 // follow, so that each is one operand from memory, not a scalar load and a
 // shuffle.
 alignas(16) inline constexpr SgmD2 kTable[] = {
-    {0.6366197723675814, 0.6366197723675814},       // 0: 2/pi
-    {0x1.921fb54400000p+0, 0x1.921fb54400000p+0},   // 1: pi/2, its first 33 bits
-    {-0x1.0b4611a600000p-34, -0x1.0b4611a600000p-34}, // 2: the next 33, negated
-    {0x1.3198a2e037073p-69, 0x1.3198a2e037073p-69}, // 3: the rest
-    {1.6666666666666666e-01, 1.6666666666666666e-01}, // 4: the sine series' 1/3!, -1/5!, ... (negated)
-    {-8.3333333333333333e-03, -8.3333333333333333e-03},
-    {1.9841269841269841e-04, 1.9841269841269841e-04},
-    {-2.7557319223985893e-06, -2.7557319223985893e-06},
-    {2.5052108385441720e-08, 2.5052108385441720e-08},
-    {-1.6059043836821613e-10, -1.6059043836821613e-10},
-    {7.6471637318198164e-13, 7.6471637318198164e-13},
-    {-2.8114572543455206e-15, -2.8114572543455206e-15},
-    {4.1666666666666664e-02, 4.1666666666666664e-02}, // 12: the cosine series' 1/4!, 1/6!, ...
-    {-1.3888888888888889e-03, -1.3888888888888889e-03},
-    {2.4801587301587302e-05, 2.4801587301587302e-05},
-    {-2.7557319223985888e-07, -2.7557319223985888e-07},
-    {2.0876756987868100e-09, 2.0876756987868100e-09},
-    {-1.1470745597729725e-11, -1.1470745597729725e-11},
-    {4.7794773323873853e-14, 4.7794773323873853e-14},
-    {0.5, 0.5}, // 19
-    {1.0, 1.0}, // 20
-    {kSinCosFastBound, kSinCosFastBound}, // 21
-    {0x1.8p52, 0x1.8p52}, // 22
+    both(0.6366197723675814),
+    both(0x1.921fb54400000p+0),
+    both(-0x1.0b4611a600000p-34),
+    both(0x1.3198a2e037073p-69),
+    both(1.6666666666666666e-01),
+    both(-8.3333333333333333e-03),
+    both(1.9841269841269841e-04),
+    both(-2.7557319223985893e-06),
+    both(2.5052108385441720e-08),
+    both(-1.6059043836821613e-10),
+    both(7.6471637318198164e-13),
+    both(-2.8114572543455206e-15),
+    both(4.1666666666666664e-02),
+    both(-1.3888888888888889e-03),
+    both(2.4801587301587302e-05),
+    both(-2.7557319223985888e-07),
+    both(2.0876756987868100e-09),
+    both(-1.1470745597729725e-11),
+    both(4.7794773323873853e-14),
+    both(0.5),
+    both(1.0),
+    both(kSinCosFastBound),
+    both(0x1.8p52),
 };
+static_assert(sizeof kTable / sizeof kTable[0] == kRound + 1);
 } // namespace sgm_sincos
 
 inline SgmSinCos sgmSinCosLibrary(double u, double v)
@@ -80,33 +98,35 @@ inline SgmSinCos sgmSinCosLibrary(double u, double v)
 {
 #ifdef __SSE2__
     using D2 = SgmD2;
-    const D2* K = sgm_sincos::kTable;
+    using namespace sgm_sincos;
+    const D2* K = kTable;
     asm("" : "+r"(K));
     const D2 x = {u, v};
     const __m128d ax = _mm_andnot_pd(_mm_set1_pd(-0.0), __m128d(x));
-    if (__builtin_expect(_mm_movemask_pd(_mm_cmpnle_pd(ax, __m128d(K[21]))) != 0, 0)) {
+    if (__builtin_expect(_mm_movemask_pd(_mm_cmpnle_pd(ax, __m128d(K[kBound]))) != 0, 0)) {
         return sgmSinCosLibrary(u, v);
     }
     // k rounded by adding and taking off 1.5 2^52, which leaves k itself in
     // the low word of the sum.
-    const D2 y = x * K[0] + K[22];
-    const D2 kd = y - K[22];
+    const D2 y = x * K[kTwoOverPi] + K[kRound];
+    const D2 kd = y - K[kRound];
     // x - k P1 and k P2 are exact; k P3 comes off k P2 with its rounding
     // error, that sum off x - k P1 as a sum and its own, and the series take
     // the errors rl up to first order. One step from x - k P1 to r.
-    const D2 a = x - kd * K[1], b = kd * K[2];
-    const D2 d = kd * K[3];
+    const D2 a = x - kd * K[kQuarter1], b = kd * K[kQuarter2];
+    const D2 d = kd * K[kQuarter3];
     const D2 bd = b - d, ebd = (b - bd) - d; // |k P2| above |k P3|
     const D2 r = a + bd, ar = r - bd, br = r - ar;
     const D2 rl = ((a - ar) + (bd - br)) + ebd;
+    const D2 *S = K + kSine, *C = K + kCosine;
     const D2 z = r * r, z2 = z * z, z4 = z2 * z2;
-    const D2 ps = ((K[4] + z * K[5]) + z2 * (K[6] + z * K[7])) + z4 * ((K[8] + z * K[9]) + z2 * (K[10] + z * K[11]));
-    const D2 hz = K[19] * z, t = K[20] - hz;
+    const D2 ps = ((S[0] + z * S[1]) + z2 * (S[2] + z * S[3])) + z4 * ((S[4] + z * S[5]) + z2 * (S[6] + z * S[7]));
+    const D2 hz = K[kHalf] * z, t = K[kOne] - hz;
     // The series' negated tail taken off r, so that -0 stays -0.
     const D2 s = r - (r * z * ps + (rl * hz - rl));
-    const D2 pc = ((K[12] + z * K[13]) + z2 * (K[14] + z * K[15])) + z4 * ((K[16] + z * K[17]) + z2 * K[18]);
+    const D2 pc = ((C[0] + z * C[1]) + z2 * (C[2] + z * C[3])) + z4 * ((C[4] + z * C[5]) + z2 * C[6]);
     // 1 - z/2 rounded, and its rounding error put back with the series' tail.
-    const D2 c = t + (((K[20] - t) - hz) + (z2 * pc - r * rl));
+    const D2 c = t + (((K[kOne] - t) - hz) + (z2 * pc - r * rl));
     // Odd k swaps sine and cosine; bit 1 of k, and of k + 1, is the sine's
     // and the cosine's sign.
     const __m128i kk = _mm_shuffle_epi32(_mm_castpd_si128(__m128d(y)), _MM_SHUFFLE(2, 2, 0, 0));

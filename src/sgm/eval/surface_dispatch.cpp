@@ -145,64 +145,67 @@ struct Finish {
     double* result;
     int32_t* status;
 
+    // Where the blob's vector k (P, N, Pu, Pv, Puu, Pvv, Puv as k = 0 to 6)
+    // goes in the caller's orientation, and its factor.
+    struct Slot {
+        int32_t to;
+        double f;
+    };
+    [[gnu::always_inline]] Slot slotOf(int32_t k) const
+    {
+        const double su = o.su * Lu, sv = o.sv * Lv;
+        const double uv = su * sv;
+        switch (k) {
+        case 0: return {kSrfP, 1};
+        case 1: return {kSrfN, o.swap ? -uv : uv};
+        case 2: return {o.swap ? kSrfPv : kSrfPu, o.swap ? o.sv * Lu : su};
+        case 3: return {o.swap ? kSrfPu : kSrfPv, o.swap ? o.su * Lv : sv};
+        case 4: return {o.swap ? kSrfPvv : kSrfPuu, Lu * Lu};
+        case 5: return {o.swap ? kSrfPuu : kSrfPvv, Lv * Lv};
+        default: return {kSrfPuv, uv};
+        }
+    }
+
     [[gnu::always_inline]] void operator()(const double* w, int32_t st, int32_t n) const
     {
-        auto put = [&](int32_t to, int32_t from, double f) {
-            result[to] = f * w[from];
-            result[to + 1] = f * w[from + 1];
-            result[to + 2] = f * w[from + 2];
+        // Vector k of the working result is at w + 3k.
+        auto put = [&](int32_t k) {
+            const Slot s = slotOf(k);
+            result[s.to] = s.f * w[3 * k];
+            result[s.to + 1] = s.f * w[3 * k + 1];
+            result[s.to + 2] = s.f * w[3 * k + 2];
         };
-        put(kSrfP, kSrfP, 1);
+        put(0);
         if (n >= 4) {
-            const double su = o.su * Lu, sv = o.sv * Lv;
-            const double uv = su * sv;
             if (st == 0) {
-                put(kSrfN, kSrfN, o.swap ? -uv : uv);
+                put(1);
             } else if (st == 2) { // the per-type evaluator's degenerate normal, never placed
                 result[kSrfN] = 0;
                 result[kSrfN + 1] = 0;
                 result[kSrfN + 2] = 0.001;
             }
-            if (o.swap) {
-                put(kSrfPu, kSrfPv, o.su * Lv);
-                put(kSrfPv, kSrfPu, o.sv * Lu);
-            } else {
-                put(kSrfPu, kSrfPu, su);
-                put(kSrfPv, kSrfPv, sv);
-            }
+            put(2);
+            put(3);
             if (n >= 6) {
-                put(kSrfPuu, o.swap ? kSrfPvv : kSrfPuu, o.swap ? Lv * Lv : Lu * Lu);
-                put(kSrfPvv, o.swap ? kSrfPuu : kSrfPvv, o.swap ? Lu * Lu : Lv * Lv);
+                put(4);
+                put(5);
             }
             if (n >= 7) {
-                put(kSrfPuv, kSrfPuv, uv);
+                put(6);
             }
         }
         placeAndTest(st, n);
     }
 
-    // The sink for a placed body's vectors (P, N, Pu, Pv, Puu, Pvv, Puv as
-    // k = 0 to 6) with a status of 0, the same copy a vector at a time:
-    // each stored as it comes, its x and y as one. placeAndTest(0, n)
-    // follows the last.
+    // The sink for a placed body's vectors with a status of 0, the same copy
+    // a vector at a time: each stored as it comes, its x and y as one.
+    // placeAndTest(0, n) follows the last.
     [[gnu::always_inline]] void operator()(int32_t k, const SgmV3& from) const
     {
-        const double su = o.su * Lu, sv = o.sv * Lv;
-        const double uv = su * sv;
-        int32_t to = kSrfP;
-        double f = 1;
-        switch (k) {
-        case 0: break;
-        case 1: to = kSrfN, f = o.swap ? -uv : uv; break;
-        case 2: to = o.swap ? kSrfPv : kSrfPu, f = o.swap ? o.sv * Lu : su; break;
-        case 3: to = o.swap ? kSrfPu : kSrfPv, f = o.swap ? o.su * Lv : sv; break;
-        case 4: to = o.swap ? kSrfPvv : kSrfPuu, f = Lu * Lu; break;
-        case 5: to = o.swap ? kSrfPuu : kSrfPvv, f = Lv * Lv; break;
-        default: to = kSrfPuv, f = uv; break;
-        }
-        const SgmD2 xy = f * from.xy;
-        std::memcpy(result + to, &xy, sizeof xy);
-        result[to + 2] = f * from.z;
+        const Slot s = slotOf(k);
+        const SgmD2 xy = s.f * from.xy;
+        std::memcpy(result + s.to, &xy, sizeof xy);
+        result[s.to + 2] = s.f * from.z;
     }
 
     [[gnu::always_inline]] void placeAndTest(int32_t st, int32_t n) const
