@@ -1,6 +1,7 @@
 #pragma once
 // Kernel-backed surfaces (types 1010, a kernel face, and 1035, a kernel
 // surface): evaluation through the kernel and periodicity.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -90,7 +91,8 @@ int32_t sgmKernelSurfaceRefused(const int32_t* blob, PK_TAG_t surf, PK_TAG_t fac
     const double square = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     // The kernel's normal is mostly unit already: for these two sums alone
     // the square root is exactly 1, and dividing by 1 changes nothing.
-    if (square == 1 || square == 0x1.0000000000001p+0) {
+    // One integer test of the bits in place of two comparisons.
+    if ((std::bit_cast<uint64_t>(square) >> 1) == (std::bit_cast<uint64_t>(1.0) >> 1)) {
         out[0] = n[0];
         out[1] = n[1];
         out[2] = n[2];

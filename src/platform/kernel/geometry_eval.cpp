@@ -273,7 +273,7 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
 
 namespace {
 
-// 2^-k for square = 4^k m (m in [1, 2), k above -512): the biased exponent
+// 2^-k for square = 4^k m (m in [1/2, 2), k above -512): the biased exponent
 // (3069 - e) / 2 of the square's e. Worked in the vector unit, so that the
 // square does not go to an integer register and back.
 [[gnu::always_inline]] inline double powerOf2Inverse(double square)
@@ -287,6 +287,18 @@ namespace {
 #endif
 }
 
+// q = x / (2^k (1 - 2^-53)) from y = x 2^-k, exactly: when y is normal, the
+// quotient y (1 + 2^-53 + ...) lies just beyond half an ulp from y, so it is
+// y moved one ulp away from zero; a zero y (of a zero x) is its own quotient.
+// False where y is subnormal or underflowed, which may be inexact: divide.
+[[gnu::always_inline]] inline bool belowUnitQuotient(double x, double y, double& q)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(y);
+    const bool normal = (bits & 0x7FF0000000000000u) != 0; // y is finite here
+    q = std::bit_cast<double>(bits + normal);
+    return normal || x == 0;
+}
+
 // unitCross, inline for the evaluation below.
 [[gnu::always_inline]] inline void unitCrossIn(const double* a, const double* b, double* n)
 {
@@ -296,7 +308,8 @@ namespace {
     const double square = x * x + y * y + z * z;
     // Already unit (a plane's, or a unit cylinder's): for these two sums
     // alone the square root is exactly 1, and dividing by 1 changes nothing.
-    if (square == 1 || square == 0x1.0000000000001p+0) {
+    // One integer test of the bits in place of two comparisons.
+    if ((std::bit_cast<uint64_t>(square) >> 1) == (std::bit_cast<uint64_t>(1.0) >> 1)) {
         n[0] = x;
         n[1] = y;
         n[2] = z;
@@ -315,6 +328,20 @@ namespace {
         n[1] = y * inverse;
         n[2] = z * inverse;
         return;
+    }
+    // Just below a power of 4 (4^k times 1 - 2^-52 or 1 - 2^-53, as a unit
+    // cylinder's is about one time in five): the square root is exactly
+    // 2^k (1 - 2^-53), and the quotients need no division (see above).
+    if ((bits & 0xFFFFFFFFFFFFEu) == 0xFFFFFFFFFFFFEu && exponent % 2 == 0 && exponent > 823) {
+        const double inverse = powerOf2Inverse(square);
+        double q[3];
+        if (belowUnitQuotient(x, x * inverse, q[0]) & belowUnitQuotient(y, y * inverse, q[1]) &
+            belowUnitQuotient(z, z * inverse, q[2])) {
+            n[0] = q[0];
+            n[1] = q[1];
+            n[2] = q[2];
+            return;
+        }
     }
     double len = std::sqrt(square);
     if (!(len > 1e-30))

@@ -1,6 +1,7 @@
 // Surfaces and curves of the fixture bodies: boxes, parameter descriptions,
 // evaluation with derivatives, and the curves of edges and fins.
 #include "platform/kernel/kernel_fixture.h"
+#include "platform/kernel/kernel_geometry.h"
 
 #include <array>
 #include <bit>
@@ -76,6 +77,48 @@ TEST_F(KernelGeometry, UnitNormalOfPowerOfTwoRadiiHasTheDividedBits)
             for (int k = 0; k < 3; ++k)
                 ASSERT_EQ(std::bit_cast<uint64_t>(n[k]), std::bit_cast<uint64_t>(want[k]))
                     << "radius " << r << " sample " << i << " component " << k;
+        }
+    }
+}
+
+// Sums just below a power of 4 (times 1 - 2^-52 or 1 - 2^-53) take no
+// division either. a x b for a = scale (p, q, 0) and b = (0, t, 1) is
+// scale (q, -p, p t): the third component is zero, normal, subnormal once
+// scaled, or lost to underflow, and the result must still be the quotient's.
+TEST(KernelUnitCross, SumsJustBelowAPowerOfFourHaveTheDividedBits)
+{
+    const double targets[] = {1 - std::ldexp(1.0, -53), 1 - std::ldexp(1.0, -52)};
+    for (const double target : targets) {
+        double p = 0, q = 0;
+        for (int i = 1; i < 100000 && q * q + p * p != target; ++i) {
+            p = std::cos(i * 1e-3);
+            q = std::sin(i * 1e-3);
+        }
+        ASSERT_EQ(q * q + p * p, target);
+        // Odd multiples give third components that lie half-way once scaled.
+        const double ts[] = {0,
+                             1e-3,
+                             std::ldexp(1.0, -1000),
+                             std::ldexp(1.0, -1022),
+                             std::ldexp(1.0, -1040),
+                             std::ldexp(1.0, -1074),
+                             std::ldexp(3.0, -1051),
+                             std::ldexp(5.0, -1062),
+                             std::ldexp(7.0, -1069)};
+        const double scales[] = {1, 2, 0.5, 1024, std::ldexp(1.0, -99), std::ldexp(1.0, -100), std::ldexp(1.0, 40)};
+        for (const double scale : scales) {
+            for (const double t : ts) {
+                for (const double sign : {1.0, -1.0}) {
+                    const double a[3] = {sign * scale * p, scale * q, 0}, b[3] = {0, t, 1};
+                    double n[3];
+                    f7k::unitCross(a, b, n);
+                    const std::array<double, 3> want = normalByDivision(a, b);
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(std::bit_cast<uint64_t>(n[k]), std::bit_cast<uint64_t>(want[k]))
+                            << "target " << target << " scale " << scale << " t " << t << " sign " << sign
+                            << " component " << k;
+                }
+            }
         }
     }
 }
