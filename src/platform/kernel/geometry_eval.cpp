@@ -31,9 +31,6 @@
 
 #include <algorithm>
 #include <bit>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -273,20 +270,6 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
 
 namespace {
 
-// 2^-k for square = 4^k m (m in [1/2, 2), k above -512): the biased exponent
-// (3069 - e) / 2 of the square's e. Worked in the vector unit, so that the
-// square does not go to an integer register and back.
-[[gnu::always_inline]] inline double powerOf2Inverse(double square)
-{
-#ifdef __SSE2__
-    const __m128i e = _mm_srli_epi64(_mm_castpd_si128(_mm_set_sd(square)), 52);
-    const __m128i half = _mm_srli_epi64(_mm_sub_epi64(_mm_set1_epi64x(3069), e), 1);
-    return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_slli_epi64(half, 52)));
-#else
-    return std::bit_cast<double>(((3069 - (std::bit_cast<uint64_t>(square) >> 52)) / 2) << 52);
-#endif
-}
-
 // q = x / (2^k (1 - 2^-53)) from y = x 2^-k, exactly: when y is normal, the
 // quotient y (1 + 2^-53 + ...) lies just beyond half an ulp from y, so it is
 // y moved one ulp away from zero; a zero y (of a zero x) is its own quotient.
@@ -299,41 +282,46 @@ namespace {
     return normal || x == 0;
 }
 
-// unitCross, inline for the evaluation below.
-[[gnu::always_inline]] inline void unitCrossIn(const double* a, const double* b, double* n)
+// Where square is 4^k times 1 or 1 + 2^-52 (a plane's, a cylinder's of a
+// power-of-2 radius), its root is exactly 2^k, and dividing by it is
+// multiplying by 2^-k, exactly; where it is 4^k times 1 - 2^-53 or
+// 1 - 2^-52 (as a unit cylinder's is about one time in five), its root is
+// exactly 2^k (1 - 2^-53), and the quotients need no division (see
+// belowUnitQuotient). These four sums, and no others, have the key
+// (bits + 2) / 4, and (bits + 2) has bit 1 set for the first two alone.
+// Only for 2^k above the 1e-30 below which nothing is divided (k > -100,
+// the biased exponent of 4^k above 823) and below inf, which shares the key
+// of the largest k. Learns k into `last`; false for any other sum.
+[[gnu::noinline]] bool learnNormalScale(double square, Entity::NormalScale& last)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(square);
+    const uint64_t exponent = (bits + 2) >> 52; // of 4^k; square is not negative
+    const uint64_t mantissa = (bits + 2) & 0xFFFFFFFFFFFFCu;
+    if (mantissa != 0 || exponent % 2 == 0 || exponent <= 823 || exponent >= 0x7FF)
+        return false;
+    last.key = (bits + 2) >> 2;
+    last.inverse = std::bit_cast<double>((3069 - exponent) / 2 << 52); // 2^-k of biased 1023 + 2k
+    return true;
+}
+
+// unitCross, inline for the evaluation below, with the surface's last
+// 2^-k (see Entity::NormalScale).
+[[gnu::always_inline]] inline void unitCrossIn(const double* a, const double* b, double* n,
+                                               Entity::NormalScale& last)
 {
     const double x = a[1] * b[2] - a[2] * b[1];
     const double y = a[2] * b[0] - a[0] * b[2];
     const double z = a[0] * b[1] - a[1] * b[0];
     const double square = x * x + y * y + z * z;
-    // Already unit (a plane's, or a unit cylinder's): for these two sums
-    // alone the square root is exactly 1, and dividing by 1 changes nothing.
-    // One integer test of the bits in place of two comparisons.
-    if ((std::bit_cast<uint64_t>(square) >> 1) == (std::bit_cast<uint64_t>(1.0) >> 1)) {
-        n[0] = x;
-        n[1] = y;
-        n[2] = z;
-        return;
-    }
-    // A power of 4 times those (a cylinder's of a power-of-2 radius): for
-    // these sums alone the square root is exactly the power's root 2^k, and
-    // dividing by it is multiplying by 2^-k, exactly. Only for 2^k above the
-    // 1e-30 below which nothing is divided (k > -100, the biased exponent
-    // above 823), and never for inf or NaN.
-    const uint64_t bits = std::bit_cast<uint64_t>(square);
-    const uint64_t exponent = bits >> 52; // square is not negative
-    if ((bits & 0xFFFFFFFFFFFFEu) == 0 && exponent % 2 == 1 && exponent > 823 && exponent != 0x7FF) {
-        const double inverse = powerOf2Inverse(square);
-        n[0] = x * inverse;
-        n[1] = y * inverse;
-        n[2] = z * inverse;
-        return;
-    }
-    // Just below a power of 4 (4^k times 1 - 2^-52 or 1 - 2^-53, as a unit
-    // cylinder's is about one time in five): the square root is exactly
-    // 2^k (1 - 2^-53), and the quotients need no division (see above).
-    if ((bits & 0xFFFFFFFFFFFFEu) == 0xFFFFFFFFFFFFEu && exponent % 2 == 0 && exponent > 823) {
-        const double inverse = powerOf2Inverse(square);
+    const uint64_t shifted = std::bit_cast<uint64_t>(square) + 2;
+    if ((shifted >> 2) == last.key || learnNormalScale(square, last)) {
+        const double inverse = last.inverse;
+        if (shifted & 2) {
+            n[0] = x * inverse;
+            n[1] = y * inverse;
+            n[2] = z * inverse;
+            return;
+        }
         double q[3];
         if (belowUnitQuotient(x, x * inverse, q[0]) & belowUnitQuotient(y, y * inverse, q[1]) &
             belowUnitQuotient(z, z * inverse, q[2])) {
@@ -357,7 +345,8 @@ namespace {
 // time, and a paired load of them would wait for those stores to drain.
 [[gnu::optimize("no-tree-slp-vectorize")]] void unitCross(const double* a, const double* b, double* n)
 {
-    unitCrossIn(a, b, n);
+    thread_local Entity::NormalScale last;
+    unitCrossIn(a, b, n, last);
 }
 
 namespace {
@@ -385,7 +374,8 @@ gp_Vec& vectorAt(double* at)
 // scalar loads on purpose: the engine has just written its vectors a double
 // at a time, and a paired load of them would wait for those stores.
 [[gnu::always_inline]] inline void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m,
-                                                   const Entity::SurfRange& r, double* p, double* normal)
+                                                   const Entity::SurfRange& r, Entity::NormalScale& scale,
+                                                   double* p, double* normal)
 {
     auto zero = [](double* at) { at[0] = at[1] = at[2] = 0; };
     const int n = m + 1;
@@ -397,7 +387,7 @@ gp_Vec& vectorAt(double* at)
     case 1:
         surf.D1(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)));
         if (normal)
-            unitCrossIn(at(1, 0), at(0, 1), normal);
+            unitCrossIn(at(1, 0), at(0, 1), normal, scale);
         if (r.sameV)
             zero(at(1, 1));
         else
@@ -415,7 +405,7 @@ gp_Vec& vectorAt(double* at)
                     vectorAt(at(0, 2)), vectorAt(at(1, 1)), duuu, dvvv, vectorAt(at(2, 1)), vectorAt(at(1, 2)));
         }
         if (normal)
-            unitCrossIn(at(1, 0), at(0, 1), normal);
+            unitCrossIn(at(1, 0), at(0, 1), normal, scale);
         if (r.straightV)
             zero(at(2, 2));
         else
@@ -489,7 +479,7 @@ gp_Vec& vectorAt(double* at)
         learnRange(*e);
     if (u < r.lo[0] || u > r.hi[0] || v < r.lo[1] || v > r.hi[1])
         return PK_ERROR_bad_parameter;
-    evalGeomSurface(*e->surf, u, v, m, r, p, normal);
+    evalGeomSurface(*e->surf, u, v, m, r, e->normalScale, p, normal);
     return 0;
 }
 

@@ -81,6 +81,18 @@ TEST_F(KernelGeometry, UnitNormalOfPowerOfTwoRadiiHasTheDividedBits)
     }
 }
 
+// A cosine and sine whose q^2 + p^2 is exactly target (near 1).
+std::array<double, 2> unitPairSumming(double target)
+{
+    double p = 0, q = 0;
+    for (int i = 1; i < 100000 && q * q + p * p != target; ++i) {
+        p = std::cos(i * 1e-3);
+        q = std::sin(i * 1e-3);
+    }
+    EXPECT_EQ(q * q + p * p, target);
+    return {p, q};
+}
+
 // Sums just below a power of 4 (times 1 - 2^-52 or 1 - 2^-53) take no
 // division either. a x b for a = scale (p, q, 0) and b = (0, t, 1) is
 // scale (q, -p, p t): the third component is zero, normal, subnormal once
@@ -89,12 +101,8 @@ TEST(KernelUnitCross, SumsJustBelowAPowerOfFourHaveTheDividedBits)
 {
     const double targets[] = {1 - std::ldexp(1.0, -53), 1 - std::ldexp(1.0, -52)};
     for (const double target : targets) {
-        double p = 0, q = 0;
-        for (int i = 1; i < 100000 && q * q + p * p != target; ++i) {
-            p = std::cos(i * 1e-3);
-            q = std::sin(i * 1e-3);
-        }
-        ASSERT_EQ(q * q + p * p, target);
+        const auto [p, q] = unitPairSumming(target);
+        ASSERT_FALSE(HasFailure());
         // Odd multiples give third components that lie half-way once scaled.
         const double ts[] = {0,
                              1e-3,
@@ -120,6 +128,46 @@ TEST(KernelUnitCross, SumsJustBelowAPowerOfFourHaveTheDividedBits)
                 }
             }
         }
+    }
+}
+
+// The scale of the last sum is tried first: whatever came before, each
+// normal must have the quotient's bits, whether its sum is 4^k times
+// 1 + 2^-52, 1, 1 - 2^-53 or 1 - 2^-52 for this k or another, or none of
+// these (another multiple, at the ends of the range, inf, NaN).
+TEST(KernelUnitCross, EveryOrderOfSumsHasTheDividedBits)
+{
+    const double targets[] = {1, 1 + std::ldexp(1.0, -52), 1 - std::ldexp(1.0, -53), 1 - std::ldexp(1.0, -52)};
+    const double scales[] = {1, 2, 0.5, 3, std::ldexp(1.0, -99), std::ldexp(1.0, -100), std::ldexp(1.0, 511),
+                             std::ldexp(1.0, 512), std::ldexp(1.0, -537), std::ldexp(1.0, -1074)};
+    struct Case {
+        double a[3], b[3];
+    };
+    std::vector<Case> cases;
+    for (const double target : targets) {
+        const auto [p, q] = unitPairSumming(target);
+        ASSERT_FALSE(HasFailure()) << target;
+        for (const double scale : scales)
+            cases.push_back({{scale * p, scale * q, 0}, {0, 0, 1}});
+    }
+    // Sums 2 4^k and (1 + 2^-50) 4^k.
+    for (const double scale : scales) {
+        cases.push_back({{scale, scale, 0}, {0, 0, 1}});
+        cases.push_back({{scale, scale * std::ldexp(1.0, -25), 0}, {0, 0, 1}});
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    cases.push_back({{nan, 1, 0}, {0, 0, 1}});
+    cases.push_back({{0, 0, 0}, {0, 0, 1}});
+    // Every case after every other, in a fixed scrambled order, twice over.
+    const size_t n = cases.size();
+    for (size_t step = 0; step < 2 * n * n; ++step) {
+        const Case& c = cases[(step * 7919 + step / n) % n];
+        double got[3];
+        f7k::unitCross(c.a, c.b, got);
+        const std::array<double, 3> want = normalByDivision(c.a, c.b);
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(std::bit_cast<uint64_t>(got[k]), std::bit_cast<uint64_t>(want[k]))
+                << "step " << step << " a " << c.a[0] << " " << c.a[1] << " component " << k;
     }
 }
 
