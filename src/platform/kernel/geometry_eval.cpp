@@ -290,8 +290,9 @@ namespace {
 // belowUnitQuotient). These four sums, and no others, have the key
 // (bits + 2) / 4, and (bits + 2) has bit 1 set for the first two alone.
 // Only for 2^k above the 1e-30 below which nothing is divided (k > -100,
-// the biased exponent of 4^k above 823) and below inf, which shares the key
-// of the largest k. Learns k into `last`; false for any other sum.
+// the biased exponent of 4^k above 823), and not for k = 512, whose key the
+// largest finite sums share with inf. Learns k into `last`; false for any
+// other sum.
 [[gnu::noinline]] bool learnNormalScale(double square, Entity::NormalScale& last)
 {
     const uint64_t bits = std::bit_cast<uint64_t>(square);
