@@ -158,16 +158,22 @@ TEST(KernelUnitCross, EveryOrderOfSumsHasTheDividedBits)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     cases.push_back({{nan, 1, 0}, {0, 0, 1}});
     cases.push_back({{0, 0, 0}, {0, 0, 1}});
-    // Every case after every other, in a fixed scrambled order, twice over.
-    const size_t n = cases.size();
-    for (size_t step = 0; step < 2 * n * n; ++step) {
-        const Case& c = cases[(step * 7919 + step / n) % n];
+    auto check = [](const Case& c) {
         double got[3];
         f7k::unitCross(c.a, c.b, got);
         const std::array<double, 3> want = normalByDivision(c.a, c.b);
         for (int k = 0; k < 3; ++k)
-            ASSERT_EQ(std::bit_cast<uint64_t>(got[k]), std::bit_cast<uint64_t>(want[k]))
-                << "step " << step << " a " << c.a[0] << " " << c.a[1] << " component " << k;
+            if (std::bit_cast<uint64_t>(got[k]) != std::bit_cast<uint64_t>(want[k]))
+                return false;
+        return true;
+    };
+    // Every case right after every other.
+    for (const Case& before : cases) {
+        for (const Case& c : cases) {
+            check(before);
+            ASSERT_TRUE(check(c)) << "after a " << before.a[0] << " " << before.a[1] << ": a " << c.a[0] << " "
+                                  << c.a[1];
+        }
     }
 }
 
