@@ -288,19 +288,19 @@ namespace {
 // 1 - 2^-52 (as a unit cylinder's is about one time in five), its root is
 // exactly 2^k (1 - 2^-53), and the quotients need no division (see
 // belowUnitQuotient). These four sums, and no others, have the key
-// (bits + 2) / 4, and (bits + 2) has bit 1 set for the first two alone.
+// (bits + 2) / 4, and `shifted`, bits + 2, has bit 1 set for the first two
+// alone.
 // Only for 2^k above the 1e-30 below which nothing is divided (k > -100,
 // the biased exponent of 4^k above 823), and not for k = 512, whose key the
 // largest finite sums share with inf. Learns k into `last`; false for any
 // other sum.
-[[gnu::noinline]] bool learnNormalScale(double square, Entity::NormalScale& last)
+[[gnu::noinline]] bool learnNormalScale(uint64_t shifted, Entity::NormalScale& last)
 {
-    const uint64_t bits = std::bit_cast<uint64_t>(square);
-    const uint64_t exponent = (bits + 2) >> 52; // of 4^k; square is not negative
-    const uint64_t mantissa = (bits + 2) & 0xFFFFFFFFFFFFCu;
+    const uint64_t exponent = shifted >> 52; // of 4^k; square is not negative
+    const uint64_t mantissa = shifted & 0xFFFFFFFFFFFFCu;
     if (mantissa != 0 || exponent % 2 == 0 || exponent <= 823 || exponent >= 0x7FF)
         return false;
-    last.key = (bits + 2) >> 2;
+    last.key = shifted >> 2;
     last.inverse = std::bit_cast<double>((3069 - exponent) / 2 << 52); // 2^-k of biased 1023 + 2k
     return true;
 }
@@ -315,7 +315,7 @@ namespace {
     const double z = a[0] * b[1] - a[1] * b[0];
     const double square = x * x + y * y + z * z;
     const uint64_t shifted = std::bit_cast<uint64_t>(square) + 2;
-    if ((shifted >> 2) == last.key || learnNormalScale(square, last)) {
+    if ((shifted >> 2) == last.key || learnNormalScale(shifted, last)) {
         const double inverse = last.inverse;
         if (shifted & 2) {
             n[0] = x * inverse;

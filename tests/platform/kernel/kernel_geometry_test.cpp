@@ -49,7 +49,7 @@ void expectVec(const double* v, double x, double y, double z, double tol = 1e-12
 
 // The unit normal as a x b over its length, the length taken as 1 where it
 // is at most 1e-30; the kernel's shortcut for sums that are a power of 4
-// times 1 or 1 + 2^-52 must give these same bits.
+// times 1, 1 + 2^-52, 1 - 2^-53 or 1 - 2^-52 must give these same bits.
 std::array<double, 3> normalByDivision(const double* a, const double* b)
 {
     const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
