@@ -294,7 +294,8 @@ TEST(DeckFormsTest, ConstructsTheSolversReadAreMappedOrSkippedWithAWarning)
           "get a line property and the material"}},
         {"plies name materials defined later, in another case",
          std::string(kSquare) + "*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n*SHELL SECTION, ELSET=P, COMPOSITE\n"
-                                "0.1, 3, carbon, 0.\n0.1, 3, Glass, 90.\n*MATERIAL, NAME=GLASS\n*MATERIAL, NAME=Carbon\n",
+                                "0.1, 3, carbon, 0.\n0.1, 3, Glass, 90.\n*MATERIAL, NAME=GLASS\n*ELASTIC\n1., 0.3\n"
+                                "*MATERIAL, NAME=Carbon\n*ELASTIC\n1., 0.3\n",
          [](const Deck& d) {
              ASSERT_EQ(d.sections.size(), 1u);
              ASSERT_EQ(d.sections[0].plies.size(), 2u);
@@ -408,10 +409,10 @@ TEST(DeckFormsTest, APlyAngleThatIsNotOneAngleIsZeroWithAWarning)
     std::vector<std::string> warnings;
     std::string folded = std::string(kSquare) + "5, 0, 0, 1\n6, 0, 1, 1\n*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n"
                          "2, 1, 4, 6, 5\n*ORIENTATION, NAME=O\n1., 1., 1., 0., 1., 0.\n"
-                         "*MATERIAL, NAME=PLY\n*SHELL SECTION, ELSET=P, COMPOSITE\n0.1, 3, PLY, O\n";
+                         "*MATERIAL, NAME=PLY\n*ELASTIC\n1., 0.3\n*SHELL SECTION, ELSET=P, COMPOSITE\n0.1, 3, PLY, O\n";
     EXPECT_EQ(FirstPlyAngle(ParseDeckText("model.inp", folded, &warnings)), 0.0);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "model.inp:15: " + warning);
+    EXPECT_EQ(warnings[0], "model.inp:17: " + warning);
 }
 
 } // namespace

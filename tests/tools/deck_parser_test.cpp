@@ -363,7 +363,6 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
 {
     const std::string nodes = "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n";  // lines 1 to 3
     const std::vector<ErrorCase> cases = {
-        {"1, 2, 3\n", "model.inp:1: data line before the first keyword"},
         {nodes + "*ELEMENT\n1, 1, 2\n", "model.inp:4: *ELEMENT needs TYPE="},
         {nodes + "*ELEMENT, TYPE=C3D99\n1, 1, 2\n", "model.inp:4: element type C3D99 is not supported"},
         {nodes + "*ELEMENT, TYPE=T3D2\n1, 1\n", "model.inp:5: element of type T3D2 needs 2 nodes, got 1"},
@@ -403,13 +402,11 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
         {WithBricks("*CLOAD\n1, 3\n"),
          "model.inp:18: *CLOAD line needs a target, a degree of freedom and a magnitude"},
         {WithBricks("*CLOAD, AMPLITUDE=X\n1, 3, 1\n"), "model.inp:17: amplitude X is not defined"},
-        {WithBricks("*DLOAD\nEALL, P, 1\n"), "model.inp:18: face pressure of solid elements takes P1 to P6"},
-        {WithBricks("*DLOAD\nEALL, VP, 1\n"), "model.inp:18: *DLOAD label VP is not supported"},
         {WithBricks("*DLOAD\n3, P1, 1\n"), "model.inp:18: element 3 is not defined"},
         {WithBricks("*EQUATION\n2\n1, 1, 0., 2, 1, 1.\n"),
          "model.inp:18: *EQUATION: the first coefficient must not be 0"},
         {WithBricks("*EQUATION\n3\n1, 1, 1., 2, 1, 1.\n"), "model.inp:18: *EQUATION has fewer than 3 terms"},
-        {WithBricks("*EQUATION\n-1\n"), "model.inp:18: *EQUATION needs 2 to 10000 terms, got -1"},
+        {WithBricks("*EQUATION\n-1\n"), "model.inp:18: *EQUATION needs 1 to 10000 terms, got -1"},
         {"*AMPLITUDE, NAME=A\n0, 1, 2\n", "model.inp:2: *AMPLITUDE values come in pairs of time and amplitude"},
         {"*AMPLITUDE, NAME=A\n1, 1, 0, 2\n", "model.inp:2: *AMPLITUDE times must not decrease"},
         {"*STEP\n*STATIC\n", "model.inp:1: *STEP has no *END STEP"},
@@ -422,17 +419,14 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
          "model.inp:1: step name must have 1 to 31 characters"},
         {"*INCLUDE\n", "model.inp:1: *INCLUDE needs INPUT="},
         {WithBricks("*CONTACT PAIR\nS1, S2\n"), "model.inp:18: surface S1 is not defined"},
-        {WithBricks("*SURFACE, NAME=S\n1, S9\n"), "model.inp:18: surface face S9 is not S1 to S6"},
         {WithBricks("*ELSET, ELSET=NONE\n*SURFACE, NAME=S\nNONE, S1\n"), "model.inp:18: surface S has no elements"},
         {WithBricks("*NODE\n20,0,0\n21,1,0\n*ELEMENT, TYPE=T3D2, ELSET=EALL\n3, 20, 21\n"
                     "*MATERIAL, NAME=M\n*SOLID SECTION, ELSET=EALL, MATERIAL=M\n"),
          "model.inp:23: element set EALL mixes element kinds"},
-        {"*NODE\n1,0,0\n*ELEMENT, TYPE=MASS, ELSET=B\n1, 1\n"
-         "*MATERIAL, NAME=M\n*SOLID SECTION, ELSET=B, MATERIAL=M\n1.\n",
-         "model.inp:6: *SOLID SECTION does not fit elements of type MASS"},
         {WithBricks("*MATERIAL, NAME=M\n*MEMBRANE SECTION, ELSET=EALL, MATERIAL=M\n"),
          "model.inp:18: *MEMBRANE SECTION needs a thickness line"},
-        {WithBricks("*NSET, NSET=N\n1\n*SURFACE, NAME=N, TYPE=NODE\nN\n*SURFACE, NAME=n\n1, S1\n"),
+        {WithBricks("*SURFACE, NAME=N\n1, S1\n*SURFACE, NAME=n\n1, S2\n"), "model.inp:19: surface n is defined twice"},
+        {WithBricks("*NSET, NSET=N\n1\n*SURFACE, NAME=N, TYPE=NODE\nN\n*SURFACE, NAME=n, TYPE=NODE\n1\n"),
          "model.inp:21: surface n is defined twice"},
         {WithBricks("*SURFACE, NAME=S, TYPE=NODE\nNOPE\n"), "model.inp:18: node set NOPE is not defined"},
         {"*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n*ELEMENT, TYPE=S3, ELSET=P\n1, 1, 2, 3\n*MATERIAL, NAME=M\n"

@@ -2,6 +2,8 @@
 // The contents of a solver deck as the parser leaves them: plain data, every
 // reference already checked, nothing of the model interfaces yet.
 
+#include "deck_reader/element_types.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +47,7 @@ struct Element
     unsigned shape = 0;    // shape code of the element topology
     int dimension = 0;     // 0 point, 1 curve, 2 surface, 3 volume
     bool shell = false;    // a structural shell rather than a planar solid
+    ElementKind kind = ElementKind::Structural;
     std::vector<int32_t> nodes;
 };
 
@@ -127,6 +130,8 @@ struct Section
     bool hasThickness = false;
     double thickness = 0;
     int dimension = 0;      // of the elements it covers
+    // The elements it gives a property: those of its set that take one.
+    std::vector<int32_t> elements;
     std::string keyword;    // that defined it, for messages: "SHELL SECTION"
     Location where;
 };
@@ -158,6 +163,7 @@ struct Pressure
 {
     int setIndex = -1;      // element set, or -1 for one element
     int32_t element = 0;
+    std::string label;      // upper case, as the deck gives it
     int face = 0;           // 1 to 6 from the label Pn, 0 for the label P
     int applicationKind = 1; // 1 faces, 2 edges
     int dimension = 0;
@@ -191,7 +197,7 @@ struct Surface
 {
     std::string name;
     std::vector<int32_t> elements;   // the elements whose faces make it
-    std::vector<int> faces;
+    std::vector<int> faces;          // 1 to 6; of shells 1 top (SPOS), 2 bottom (SNEG)
 };
 
 struct ContactPair

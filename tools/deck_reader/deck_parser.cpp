@@ -66,13 +66,30 @@ std::string CollapseBlanks(const std::string& text)
     return out;
 }
 
-std::vector<std::string> SplitFields(const std::string& text)
+// The solver removes blanks from keyword lines before it reads them:
+// keyword and option names are compared without them ("*ENDSTEP" is
+// "*END STEP").
+std::string NoBlanks(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
+    return out;
+}
+
+// Fields of a line split at its commas. On a keyword line a comma inside
+// double quotes is part of its value (NAME="Steel, hot").
+std::vector<std::string> SplitFields(const std::string& text, bool keywordLine = false)
 {
     std::vector<std::string> fields;
     std::string field;
+    bool quoted = false;
     for (char c : text)
     {
-        if (c == ',')
+        if (keywordLine && c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted)
         {
             fields.push_back(Trim(field));
             field.clear();
@@ -134,7 +151,8 @@ std::string KeywordShown(const std::string& keyword)
 
 struct Param
 {
-    std::string name;   // upper case
+    std::string name;   // upper case, without blanks
+    std::string shown;  // upper case, runs of blanks as one, for messages
     std::string value;  // as written
     bool hasValue = false;
 };
@@ -148,13 +166,12 @@ std::vector<Param> ParseParams(const std::vector<std::string>& fields, size_t fi
             continue;
         Param param;
         size_t eq = fields[i].find('=');
-        if (eq == std::string::npos)
-            param.name = Upper(CollapseBlanks(fields[i]));
-        else
+        param.shown = Upper(CollapseBlanks(Trim(fields[i].substr(0, eq))));
+        param.name = NoBlanks(param.shown);
+        if (eq != std::string::npos)
         {
-            param.name = Upper(CollapseBlanks(Trim(fields[i].substr(0, eq))));
             param.value = Trim(fields[i].substr(eq + 1));
-            // Names with blanks come in double quotes.
+            // Names with blanks or commas come in double quotes.
             if (param.value.size() >= 2 && param.value.front() == '"' && param.value.back() == '"')
                 param.value = param.value.substr(1, param.value.size() - 2);
             param.hasValue = true;
@@ -209,12 +226,16 @@ struct Block
 class BlockBuilder
 {
 public:
-    explicit BlockBuilder(std::function<void(Block&)> done) : done_(std::move(done)) {}
+    using Warner = std::function<void(const Location&, const std::string&)>;
+    BlockBuilder(std::function<void(Block&)> done, Warner warn)
+        : done_(std::move(done)), warn_(std::move(warn))
+    {
+    }
 
     void Keyword(const Location& where, const std::string& text)
     {
         Flush();
-        std::vector<std::string> fields = SplitFields(text.substr(1));
+        std::vector<std::string> fields = SplitFields(text.substr(1), true);
         current_ = Block{};
         current_->where = where;
         current_->keyword = Upper(CollapseBlanks(fields[0]));
@@ -226,7 +247,11 @@ public:
     void Data(const Location& where, const std::string& text)
     {
         if (!current_)
-            throw DeckError(where, "data line before the first keyword");
+        {
+            // As the solver does, lines before the first keyword are skipped.
+            warn_(where, "data lines before the first keyword are skipped");
+            return;
+        }
         std::vector<std::string> fields = SplitFields(text);
         if (EndsWithComma(text))
             fields.pop_back();
@@ -243,6 +268,7 @@ public:
 
 private:
     std::function<void(Block&)> done_;
+    Warner warn_;
     std::optional<Block> current_;
 };
 
@@ -292,6 +318,9 @@ public:
                                     std::to_string(limits_.lines) + " lines");
             if (!raw.empty() && raw.back() == '\r')
                 raw.pop_back();
+            // A byte-order mark that opens a file is not text of the deck.
+            if (number == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0)
+                raw.erase(0, 3);
             std::string trimmed = Trim(raw);
             if (trimmed.empty() || trimmed.rfind("**", 0) == 0)
                 continue;
@@ -332,8 +361,8 @@ private:
     void Keyword(const Location& where, const std::string& text, const std::string& file,
                  int depth)
     {
-        std::vector<std::string> fields = SplitFields(text.substr(1));
-        std::string keyword = Upper(CollapseBlanks(fields[0]));
+        std::vector<std::string> fields = SplitFields(text.substr(1), true);
+        std::string keyword = Upper(NoBlanks(fields[0]));
         if (keyword != "INCLUDE")
         {
             blocks_.Keyword(where, text);
@@ -467,6 +496,25 @@ Vec Turn(const Vec& v, const Vec& k, double angle)
 // ---------------------------------------------------------------------------
 // The parser proper.
 
+// Analysis procedures of a step that the import has no step for.
+const std::set<std::string> kProcedureKeywords = {
+    "FREQUENCY", "BUCKLE", "DYNAMIC", "MODAL DYNAMIC", "STEADY STATE DYNAMICS",
+    "COUPLED TEMPERATURE-DISPLACEMENT", "UNCOUPLED TEMPERATURE-DISPLACEMENT",
+    "VISCO", "COMPLEX FREQUENCY", "SUBSTRUCTURE GENERATE", "GREEN", "SENSITIVITY",
+    "ELECTROMAGNETIC", "MASS DIFFUSION", "SOILS"};
+
+// Sections and element data of elements that the import makes without a
+// property (springs, dashpots, masses, gaps, couplings, fluids).
+const std::set<std::string> kNoPropertyKeywords = {"SPRING", "DASHPOT", "MASS", "GAP",
+                                                   "DISTRIBUTING COUPLING", "FLUID SECTION"};
+
+// The title and output requests: nothing of the model, skipped without a
+// warning.
+const std::set<std::string> kIgnoredKeywords = {
+    "HEADING", "PREPRINT", "RESTART", "OUTPUT", "NODE OUTPUT", "ELEMENT OUTPUT",
+    "CONTACT OUTPUT", "NODE PRINT", "EL PRINT", "NODE FILE", "EL FILE",
+    "CONTACT PRINT", "CONTACT FILE", "ENERGY PRINT"};
+
 struct PendingRef
 {
     int32_t id;
@@ -484,7 +532,7 @@ class Parser
 public:
     Parser(Deck& deck, const ReadLimits& limits) : deck_(deck), limits_(limits) {}
 
-    void Dispatch(const Block& b)
+    void Dispatch(Block& b)
     {
         using Handler = void (Parser::*)(const Block&);
         static const std::map<std::string, Handler> kHandlers = {
@@ -511,10 +559,24 @@ public:
             {"STATIC", &Parser::StaticBlock},
             {"HEAT TRANSFER", &Parser::HeatTransferBlock},
             {"END STEP", &Parser::EndStep},
+            {"USER ELEMENT", &Parser::UserElementBlock},
         };
         static const std::set<std::string> kModelData = {"NODE", "ELEMENT", "MATERIAL",
                                                           "SOLID SECTION", "SHELL SECTION",
                                                           "BEAM SECTION", "MEMBRANE SECTION"};
+        // Keywords are known by their letters alone, whatever blanks they
+        // are written with, and named as the reader spells them.
+        static const std::map<std::string, std::string> kSpelled = [] {
+            std::map<std::string, std::string> spelled;
+            for (const auto& [name, handler] : kHandlers)
+                spelled[NoBlanks(name)] = name;
+            for (const auto* names : {&kProcedureKeywords, &kNoPropertyKeywords, &kIgnoredKeywords})
+                for (const std::string& name : *names)
+                    spelled[NoBlanks(name)] = name;
+            return spelled;
+        }();
+        if (auto spelled = kSpelled.find(NoBlanks(b.keyword)); spelled != kSpelled.end())
+            b.keyword = spelled->second;
         const std::string& k = b.keyword;
         auto handler = kHandlers.find(k);
         if (handler == kHandlers.end())
@@ -549,6 +611,13 @@ public:
 
     std::vector<std::string> warnings;
 
+    // One warning per kind, at the place where it first appears.
+    void Warn(const Location& where, const std::string& message)
+    {
+        if (warned_.insert(message).second)
+            warnings.push_back(where.Text() + ": " + message);
+    }
+
 private:
     Deck& deck_;
     const ReadLimits& limits_;
@@ -567,7 +636,8 @@ private:
         Location where;
     };
     std::vector<NodeSurface> nodeSurfaces_;
-    std::set<std::string> surfaceNames_;   // upper case, of both kinds kept
+    // Upper-case names of the surfaces kept, by type, and of those skipped.
+    std::set<std::string> elementSurfaceNames_, nodeSurfaceNames_, skippedSurfaces_;
     struct Orientation
     {
         // Rectangular, by points: a on the local 1-axis, b in the 1-2
@@ -583,6 +653,9 @@ private:
     std::vector<std::set<int32_t>> nsetMembers_, elsetMembers_;
     std::vector<NamedRef> nodalTargets_;   // parallel to deck_.nodalLoads, set names
     std::vector<NamedRef> pressureTargets_;
+    // Amplitude names, parallel likewise; empty for none.
+    std::vector<NamedRef> nodalAmplitudes_, pressureAmplitudes_;
+    std::map<std::string, int32_t> userElements_;  // node count by user element type
     std::vector<NamedRef> sectionSets_;
     // Materials and orientations are named before they may be defined:
     // resolved when the whole deck is read. One material per section
@@ -596,13 +669,6 @@ private:
     std::vector<PlyRef> plyMaterials_, plyOrientations_;
     std::vector<std::pair<NamedRef, NamedRef>> contactSurfaces_;
     std::vector<std::pair<Location, std::vector<std::pair<NamedRef, int>>>> surfaceRefs_;
-
-    // One warning per kind, at the place where it first appears.
-    void Warn(const Location& where, const std::string& message)
-    {
-        if (warned_.insert(message).second)
-            warnings.push_back(where.Text() + ": " + message);
-    }
 
     // Options of a keyword that the reader reads, or that change nothing
     // of what it reads; any other is named in a warning.
@@ -624,7 +690,7 @@ private:
             {"BOUNDARY", {"AMPLITUDE"}},
             {"CLOAD", {"AMPLITUDE"}},
             {"DLOAD", {"AMPLITUDE"}},
-            {"EQUATION", {}},
+            {"EQUATION", {"REMOVE"}},
             {"AMPLITUDE", {"NAME", "DEFINITION"}},
             {"SURFACE", {"NAME", "TYPE"}},
             {"CONTACT PAIR", {"INTERACTION"}},
@@ -639,39 +705,12 @@ private:
         for (const Param& param : b.params)
             if (!read->second.count(param.name))
                 Warn(b.where, "*" + b.keyword + ": option" +
-                                  (IsPlainName(param.name) ? " " + param.name : "") + " is not read");
+                                  (IsPlainName(param.shown) ? " " + param.shown : "") + " is not read");
     }
 
-    // Analysis procedures of a step that the import has no step for.
-    static bool IsProcedure(const std::string& k)
-    {
-        static const std::set<std::string> kProcedures = {
-            "FREQUENCY", "BUCKLE", "DYNAMIC", "MODAL DYNAMIC", "STEADY STATE DYNAMICS",
-            "COUPLED TEMPERATURE-DISPLACEMENT", "UNCOUPLED TEMPERATURE-DISPLACEMENT",
-            "VISCO", "COMPLEX FREQUENCY", "SUBSTRUCTURE GENERATE", "GREEN", "SENSITIVITY",
-            "ELECTROMAGNETIC", "MASS DIFFUSION", "SOILS"};
-        return kProcedures.count(k) > 0;
-    }
-
-    // Sections and element data of elements that the import makes without
-    // a property (springs, dashpots, masses, gaps, couplings, fluids).
-    static bool PropertyNotCarried(const std::string& k)
-    {
-        static const std::set<std::string> kKeywords = {"SPRING", "DASHPOT", "MASS", "GAP",
-                                                        "DISTRIBUTING COUPLING", "FLUID SECTION"};
-        return kKeywords.count(k) > 0;
-    }
-
-    // The title and output requests: nothing of the model, skipped without
-    // a warning.
-    static bool Ignored(const std::string& k)
-    {
-        static const std::set<std::string> kIgnored = {
-            "HEADING", "PREPRINT", "RESTART", "OUTPUT", "NODE OUTPUT", "ELEMENT OUTPUT",
-            "CONTACT OUTPUT", "NODE PRINT", "EL PRINT", "NODE FILE", "EL FILE",
-            "CONTACT PRINT", "CONTACT FILE", "ENERGY PRINT"};
-        return kIgnored.count(k) > 0;
-    }
+    static bool IsProcedure(const std::string& k) { return kProcedureKeywords.count(k) > 0; }
+    static bool PropertyNotCarried(const std::string& k) { return kNoPropertyKeywords.count(k) > 0; }
+    static bool Ignored(const std::string& k) { return kIgnoredKeywords.count(k) > 0; }
 
     static void CheckName(const Location& where, const std::string& name, const std::string& what)
     {
@@ -743,8 +782,15 @@ private:
 
     void Elements(const Block& b)
     {
-        std::string type = Upper(b.Required("TYPE"));
+        std::string type = Upper(NoBlanks(b.Required("TYPE")));
         auto shape = ShapeOfElementType(type);
+        if (auto user = userElements_.find(type); !shape && user != userElements_.end())
+        {
+            shape = ShapeOfUserElement(user->second);
+            Warn(b.where, "*ELEMENT, TYPE=" + Shown(b.where, type) +
+                              ": user elements get the topology of their node count; their "
+                              "property is not carried");
+        }
         if (!shape)
             throw DeckError(b.where, "element type" + Named(b.where, type) + " is not supported");
         int set = -1;
@@ -761,19 +807,39 @@ private:
                 const auto& more = b.cards[++c].fields;
                 fields.insert(fields.end(), more.begin(), more.end());
             }
-            if (fields.size() != need)
+            if (fields.size() < need)
                 throw DeckError(card.where, "element of type" + Named(b.where, type) + " needs " +
                                                 std::to_string(shape->nodes) + " nodes, got " +
                                                 std::to_string(fields.size() - 1));
+            if (fields.size() > need)
+            {
+                Warn(card.where, "*ELEMENT, TYPE=" + Shown(b.where, type) + ": node numbers after the " +
+                                     std::to_string(shape->nodes) + " of the type are not read");
+                fields.resize(need);
+            }
             Element element;
             element.id = ToId(card.where, fields[0], "element id");
             element.type = type;
             element.shape = shape->shape;
             element.dimension = shape->dimension;
             element.shell = shape->shell;
+            element.kind = shape->kind;
             for (size_t i = 1; i < fields.size(); ++i)
             {
+                // Node 0 at an end of a network element is its open inlet or
+                // outlet: the element is made of its present nodes.
+                const bool end = i == 1 || i + 1 == fields.size();
+                if (shape->kind == ElementKind::Network && end && IsInteger(fields[i]) &&
+                    ToInt(card.where, fields[i], "node id") == 0)
+                    continue;
                 element.nodes.push_back(ToId(card.where, fields[i], "node id"));
+            }
+            if (element.nodes.size() < static_cast<size_t>(shape->nodes))
+            {
+                Warn(card.where, "*ELEMENT: network elements with an open end (node 0) are made "
+                                 "of their other nodes, a bar");
+                element.shape = element.nodes.size() == 1 ? 1u : 2u;
+                element.dimension = element.nodes.size() == 1 ? 0 : 1;
             }
             if (deck_.elementById.count(element.id))
                 throw DeckError(card.where,
@@ -944,7 +1010,7 @@ private:
         static const Columns kLaminaColumns = {{2, "E1"}, {3, "E2"}, {5, "nu12"},
                                                {8, "G12"}, {10, "G13"}, {9, "G23"}};
         Material& material = CurrentMaterial(b);
-        std::string type = Upper(b.Optional("TYPE", "ISOTROPIC"));
+        std::string type = Upper(NoBlanks(b.Optional("TYPE", "ISOTROPIC")));
         const Columns* columns = nullptr;
         Columns stiffness;
         if (type == "ISOTROPIC" || type == "ISO")
@@ -957,7 +1023,7 @@ private:
             columns = &kLaminaColumns;
             material.category = kLamina;
         }
-        else if (type == "ENGINEERING CONSTANTS")
+        else if (type == "ENGINEERINGCONSTANTS")
         {
             columns = &kEngineeringColumns;
             material.category = kOrthotropic;
@@ -1041,7 +1107,7 @@ private:
         section.layup = b.Optional("LAYUP", section.elset);
         if (b.Find("MATERIAL"))
             Warn(b.where, "*SHELL SECTION, COMPOSITE: MATERIAL= is not read; each ply names its own");
-        std::string offset = Upper(b.Optional("OFFSET", "0"));
+        std::string offset = Upper(NoBlanks(b.Optional("OFFSET", "0")));
         section.offset = offset == "SPOS" ? 0.5 : offset == "SNEG" ? -0.5 : ToReal(b.where, offset, "offset");
         for (const Card& card : b.cards)
         {
@@ -1104,15 +1170,13 @@ private:
         deck_.sections.push_back(section);
     }
 
-    int Amplitude(const Block& b)
+    // An amplitude is named before it may be defined: resolved when the
+    // whole deck is read.
+    NamedRef AmplitudeRef(const Block& b)
     {
         if (!b.Find("AMPLITUDE"))
-            return -1;
-        std::string name = b.Required("AMPLITUDE");
-        auto it = deck_.amplitudeByName.find(Upper(name));
-        if (it == deck_.amplitudeByName.end())
-            throw DeckError(b.where, "amplitude" + Named(b.where, name) + " is not defined");
-        return it->second;
+            return {"", b.where};
+        return {b.Required("AMPLITUDE"), b.where};
     }
 
     // One load per target and block; a later line for the same target adds
@@ -1131,7 +1195,7 @@ private:
         load.kind = kind;
         load.step = step_;
         load.where = card.where;
-        load.amplitudeIndex = Amplitude(b);
+        nodalAmplitudes_.push_back(AmplitudeRef(b));
         if (IsInteger(target))
         {
             load.target.node = ToId(card.where, target, "node id");
@@ -1145,6 +1209,11 @@ private:
         return deck_.nodalLoads.back();
     }
 
+    // Degrees of freedom beyond the six of displacement that the solver
+    // uses: 8 the pressure of fluid and network analyses, 11 the temperature.
+    static constexpr int32_t kPressureDof = 8;
+    static constexpr int32_t kTemperatureDof = 11;
+
     static int Dof(const Card& card, const std::string& text, const std::string& what)
     {
         int32_t dof = ToInt(card.where, text, what);
@@ -1153,13 +1222,38 @@ private:
         return dof;
     }
 
+    // A degree of freedom of the solver: 1 to 6, 8 or 11.
+    static int SolverDof(const Card& card, const std::string& text, const std::string& what)
+    {
+        int32_t dof = ToInt(card.where, text, what);
+        if (dof == kPressureDof || dof == kTemperatureDof)
+            return dof;
+        return Dof(card, text, what);
+    }
+
+    // The fields of a data line that its keyword reads; the solver ignores
+    // any after them, and so does the reader, with a warning.
+    std::vector<std::string> ReadFields(const Block& b, const Card& card, size_t count)
+    {
+        std::vector<std::string> fields = card.fields;
+        while (fields.size() > count && fields.back().empty())
+            fields.pop_back();
+        if (fields.size() > count)
+        {
+            Warn(card.where, "*" + b.keyword + ": fields after the first " + std::to_string(count) +
+                                 " of a line are not read");
+            fields.resize(count);
+        }
+        return fields;
+    }
+
     void Boundary(const Block& b)
     {
-        constexpr int32_t kTemperatureDof = 11;
         std::map<std::string, size_t> byTarget, byTemperatureTarget;
-        for (const Card& card : b.cards)
+        for (const Card& line : b.cards)
         {
-            if (card.fields.size() < 2 || card.fields.size() > 4)
+            const Card card{line.where, ReadFields(b, line, 4)};
+            if (card.fields.size() < 2)
                 throw DeckError(card.where, "*BOUNDARY line needs a target and degrees of freedom");
             const std::string& second = card.fields[1];
             // Degree of freedom 11 is the temperature: a boundary condition
@@ -1180,7 +1274,15 @@ private:
                                      : 0.0;
                 continue;
             }
-            NodalLoad& load = NodalFor(b, card, NodalKind::Displacement, byTarget);
+            if (IsInteger(second) && ToInt(card.where, second, "first degree of freedom") == kPressureDof)
+            {
+                if (card.fields.size() >= 3 && !card.fields[2].empty() &&
+                    ToInt(card.where, card.fields[2], "last degree of freedom") != kPressureDof)
+                    throw DeckError(card.where, "degree of freedom 8 (pressure) takes no range");
+                Warn(card.where, "*BOUNDARY on degree of freedom 8 (pressure) is not carried; "
+                                 "its lines are left out");
+                continue;
+            }
             if (!IsInteger(second))
             {
                 static const std::map<std::string, std::vector<int>> kTypes = {
@@ -1190,6 +1292,7 @@ private:
                 auto it = kTypes.find(Upper(second));
                 if (it == kTypes.end() || card.fields.size() != 2)
                     throw DeckError(card.where, "*BOUNDARY type" + Quoted(card.where, second) + " is not supported");
+                NodalLoad& load = NodalFor(b, card, NodalKind::Displacement, byTarget);
                 for (int dof : it->second)
                 {
                     load.given[dof - 1] = true;
@@ -1206,6 +1309,7 @@ private:
             double value = 0.0;
             if (card.fields.size() == 4 && !card.fields[3].empty())
                 value = ToReal(card.where, card.fields[3], "displacement");
+            NodalLoad& load = NodalFor(b, card, NodalKind::Displacement, byTarget);
             for (int dof = first; dof <= last; ++dof)
             {
                 load.given[dof - 1] = true;
@@ -1217,14 +1321,22 @@ private:
     void Cload(const Block& b)
     {
         std::map<std::string, size_t> byTarget;
-        for (const Card& card : b.cards)
+        for (const Card& line : b.cards)
         {
+            const Card card{line.where, ReadFields(b, line, 3)};
             if (card.fields.size() != 3)
                 throw DeckError(card.where, "*CLOAD line needs a target, a degree of freedom and a magnitude");
+            int dof = SolverDof(card, card.fields[1], "degree of freedom");
+            double magnitude = ToReal(card.where, card.fields[2], "magnitude");
+            if (dof > 6)
+            {
+                Warn(card.where, "*CLOAD on degree of freedom " + std::to_string(dof) +
+                                     " is not carried; its lines are left out");
+                continue;
+            }
             NodalLoad& load = NodalFor(b, card, NodalKind::Force, byTarget);
-            int dof = Dof(card, card.fields[1], "degree of freedom");
             load.given[dof - 1] = true;
-            load.values[dof - 1] = ToReal(card.where, card.fields[2], "magnitude");
+            load.values[dof - 1] = magnitude;
         }
     }
 
@@ -1241,29 +1353,37 @@ private:
 
     void Dload(const Block& b)
     {
-        for (const Card& card : b.cards)
+        for (const Card& line : b.cards)
         {
-            if (card.fields.size() >= 2)
-                if (const char* kind = BodyLoadKind(Upper(card.fields[1])))
+            if (line.fields.size() >= 2)
+                if (const char* kind = BodyLoadKind(Upper(line.fields[1])))
                 {
-                    Warn(b.where, std::string("*DLOAD ") + kind + " loads (" + Upper(card.fields[1]) +
+                    Warn(b.where, std::string("*DLOAD ") + kind + " loads (" + Upper(line.fields[1]) +
                                       ") are not read; their lines are skipped");
                     continue;
                 }
+            const Card card{line.where, ReadFields(b, line, 3)};
             if (card.fields.size() != 3 || card.fields[0].empty())
                 throw DeckError(card.where, "*DLOAD line needs a target, a load label and a magnitude");
             Pressure pressure;
             pressure.where = card.where;
             pressure.step = step_;
-            pressure.amplitudeIndex = Amplitude(b);
             std::string label = Upper(card.fields[1]);
+            pressure.label = label;
             if (label == "P")
                 pressure.face = 0;
             else if (label.size() == 2 && label[0] == 'P' && label[1] >= '1' && label[1] <= '6')
                 pressure.face = label[1] - '0';
             else
-                throw DeckError(card.where, "*DLOAD label" + Named(card.where, label) + " is not supported");
+            {
+                // Non-uniform pressures (P2NP), labels of other element
+                // families and the like: the import has no load for them.
+                Warn(card.where, "*DLOAD label" + Named(card.where, label) +
+                                     " is not carried; its lines are left out");
+                continue;
+            }
             pressure.magnitude = ToReal(card.where, card.fields[2], "magnitude");
+            pressureAmplitudes_.push_back(AmplitudeRef(b));
             const std::string& target = card.fields[0];
             if (IsInteger(target))
             {
@@ -1276,8 +1396,29 @@ private:
         }
     }
 
+    // Equations are made when the whole deck is read, as their terms may
+    // name node sets.
+    struct PendingTerm
+    {
+        std::string target;   // a node id or a node set
+        int32_t dof = 0;
+        double coefficient = 0;
+        Location where;
+    };
+    struct PendingEquation
+    {
+        std::vector<PendingTerm> terms;
+        Location where;
+    };
+    std::vector<PendingEquation> equations_;
+
     void EquationBlock(const Block& b)
     {
+        if (b.Find("REMOVE"))
+        {
+            Warn(b.where, "*EQUATION, REMOVE is not carried; its lines are left out");
+            return;
+        }
         size_t c = 0;
         while (c < b.cards.size())
         {
@@ -1285,10 +1426,10 @@ private:
             if (head.fields.size() != 1)
                 throw DeckError(head.where, "*EQUATION needs the number of terms on a line of its own");
             int32_t count = ToInt(head.where, head.fields[0], "number of terms");
-            if (count < 2 || count > 10000)
-                throw DeckError(head.where, "*EQUATION needs 2 to 10000 terms, got " +
+            if (count < 1 || count > 10000)
+                throw DeckError(head.where, "*EQUATION needs 1 to 10000 terms, got " +
                                                 std::to_string(count));
-            Equation equation;
+            PendingEquation equation;
             equation.where = head.where;
             std::vector<std::pair<std::string, Location>> fields;
             while (fields.size() < static_cast<size_t>(count) * 3)
@@ -1308,17 +1449,21 @@ private:
             for (size_t i = 0; i < fields.size(); i += 3)
             {
                 const Location& where = fields[i].second;
-                EquationTerm term;
-                term.node = ToId(where, fields[i].first, "node id");
+                PendingTerm term;
+                term.target = fields[i].first;
+                term.where = where;
+                if (term.target.empty())
+                    throw DeckError(where, "*EQUATION term needs a node or node set");
+                if (IsInteger(term.target))
+                    nodeRefs_.push_back({ToId(where, term.target, "node id"), where});
                 Card probe{where, {}};
-                term.dof = Dof(probe, fields[i + 1].first, "degree of freedom");
+                term.dof = SolverDof(probe, fields[i + 1].first, "degree of freedom");
                 term.coefficient = ToReal(where, fields[i + 2].first, "coefficient");
-                nodeRefs_.push_back({term.node, where});
                 equation.terms.push_back(term);
             }
             if (equation.terms[0].coefficient == 0.0)
                 throw DeckError(head.where, "*EQUATION: the first coefficient must not be 0");
-            deck_.equations.push_back(equation);
+            equations_.push_back(std::move(equation));
         }
     }
 
@@ -1326,7 +1471,7 @@ private:
     {
         std::string name = b.Required("NAME");
         CheckName(b.where, name, "amplitude name");
-        std::string definition = Upper(b.Optional("DEFINITION", "TABULAR"));
+        std::string definition = Upper(NoBlanks(b.Optional("DEFINITION", "TABULAR")));
         if (definition != "TABULAR")
             throw DeckError(b.where, "*AMPLITUDE, DEFINITION=" + Shown(b.where, definition) + " is not supported");
         if (deck_.amplitudeByName.count(Upper(name)))
@@ -1355,14 +1500,24 @@ private:
         deck_.amplitudes.push_back(amplitude);
     }
 
+    // Shell sides, resolved to the shell's faces when the elements are known.
+    static constexpr int kPositiveSide = -1;
+    static constexpr int kNegativeSide = -2;
+    // A shell's faces as the import numbers them.
+    static constexpr int kShellTopFace = 1;
+    static constexpr int kShellBottomFace = 2;
+
     void SurfaceBlock(const Block& b)
     {
         std::string name = b.Required("NAME");
         CheckName(b.where, name, "surface name");
-        std::string type = Upper(b.Optional("TYPE", "ELEMENT"));
+        std::string type = Upper(NoBlanks(b.Optional("TYPE", "ELEMENT")));
         if (type != "ELEMENT" && type != "NODE")
             throw DeckError(b.where, "*SURFACE, TYPE=" + Shown(b.where, type) + " is not supported");
-        if (surfaceNames_.count(Upper(name)))
+        // The solver keeps surfaces of the two types apart: a node surface
+        // and an element surface may share a name.
+        auto& names = type == "NODE" ? nodeSurfaceNames_ : elementSurfaceNames_;
+        if (names.count(Upper(name)))
             throw DeckError(b.where, "surface" + Named(b.where, name) + " is defined twice");
         if (type == "NODE")
         {
@@ -1370,21 +1525,29 @@ private:
             return;
         }
         std::vector<std::pair<NamedRef, int>> refs;
-        for (const Card& card : b.cards)
+        for (const Card& line : b.cards)
         {
+            const Card card{line.where, ReadFields(b, line, 2)};
             if (card.fields.size() != 2 || card.fields[0].empty())
                 throw DeckError(card.where, "*SURFACE line needs an element or element set and a face");
             std::string face = Upper(card.fields[1]);
-            if (face.size() != 2 || face[0] != 'S' || face[1] < '1' || face[1] > '6')
-                throw DeckError(card.where, "surface face" + Named(card.where, face) + " is not S1 to S6");
-            refs.push_back({{card.fields[0], card.where}, face[1] - '0'});
+            if (face == "SPOS" || face == "SNEG")
+                refs.push_back({{card.fields[0], card.where}, face == "SPOS" ? kPositiveSide : kNegativeSide});
+            else if (face.size() == 2 && face[0] == 'S' && face[1] >= '1' && face[1] <= '6')
+                refs.push_back({{card.fields[0], card.where}, face[1] - '0'});
+            else
+                Warn(card.where, "*SURFACE face" + Named(card.where, face) +
+                                     " is not carried; its lines are left out");
         }
         if (refs.empty())
         {
-            Warn(b.where, "*SURFACE" + Named(b.where, name) + " has no data lines; it is skipped");
+            Warn(b.where, "*SURFACE" + Named(b.where, name) +
+                              (b.cards.empty() ? " has no data lines" : " has no faces that are carried") +
+                              "; it is skipped");
+            skippedSurfaces_.insert(Upper(name));
             return;
         }
-        surfaceNames_.insert(Upper(name));
+        names.insert(Upper(name));
         deck_.surfaceByName[Upper(name)] = static_cast<int>(deck_.surfaces.size());
         deck_.surfaces.push_back({name, {}, {}});
         surfaceRefs_.push_back({b.where, refs});
@@ -1418,16 +1581,18 @@ private:
         if (surface.ids.empty())
         {
             Warn(b.where, "*SURFACE" + Named(b.where, name) + " has no data lines; it is skipped");
+            skippedSurfaces_.insert(Upper(name));
             return;
         }
-        surfaceNames_.insert(Upper(name));
+        nodeSurfaceNames_.insert(Upper(name));
         nodeSurfaces_.push_back(std::move(surface));
     }
 
     void ContactPairBlock(const Block& b)
     {
-        for (const Card& card : b.cards)
+        for (const Card& line : b.cards)
         {
+            const Card card{line.where, ReadFields(b, line, 2)};
             if (card.fields.size() != 2 || card.fields[0].empty() || card.fields[1].empty())
                 throw DeckError(card.where, "*CONTACT PAIR line needs a slave and a master surface");
             ContactPair pair;
@@ -1479,8 +1644,6 @@ private:
             return;
         const Card& card = b.cards[0];
         size_t count = card.fields.size();
-        if (procedure == "STATIC" && count > 4)
-            throw DeckError(card.where, "*STATIC takes at most four values");
         if (count > 4)
         {
             Warn(card.where, "*" + procedure + ": values after the fourth are not read");
@@ -1493,6 +1656,18 @@ private:
             step.staticData[i] = ToReal(card.where, card.fields[i], "*" + procedure + " value");
             step.staticCount = static_cast<int>(i) + 1;
         }
+    }
+
+    // A user element type: its elements get the topology of its node
+    // count. Its data lines (the active degrees of freedom) are not read.
+    void UserElementBlock(const Block& b)
+    {
+        std::string type = Upper(NoBlanks(b.Required("TYPE")));
+        int32_t nodes = ToId(b.where, b.Required("NODES"), "NODES");
+        if (!ShapeOfUserElement(nodes))
+            throw DeckError(b.where, "*USER ELEMENT of " + std::to_string(nodes) +
+                                         " nodes: no element topology has that many nodes");
+        userElements_[type] = nodes;
     }
 
     void EndStep(const Block& b)
@@ -1549,8 +1724,8 @@ private:
         if (orientations_.count(Upper(name)))
             throw DeckError(b.where, "orientation" + Named(b.where, name) + " is defined twice");
         Orientation orientation;
-        std::string system = Upper(b.Optional("SYSTEM", "RECTANGULAR"));
-        std::string definition = Upper(b.Optional("DEFINITION", "COORDINATES"));
+        std::string system = Upper(NoBlanks(b.Optional("SYSTEM", "RECTANGULAR")));
+        std::string definition = Upper(NoBlanks(b.Optional("DEFINITION", "COORDINATES")));
         bool known = (system == "RECTANGULAR" || system == "R") && definition == "COORDINATES" && !b.cards.empty();
         auto number = [&](const std::string& text, double* out) {
             std::optional<double> value = text.empty() ? std::optional<double>(0.0) : ReadNumber(text);
@@ -1607,7 +1782,7 @@ private:
                 axis1 = Turn(axis1, about, o.angle * kRadiansPerDegree);
             }
         }
-        for (int32_t id : deck_.elsets[section.elsetIndex].ids)
+        for (int32_t id : section.elements)
         {
             if (!known)
                 break;
@@ -1679,6 +1854,7 @@ private:
             ElementOf(ref.id, ref.where);
         DropUndefinedSetNodes();
         AddNodeSurfaces();
+        MakeEquations();
 
         for (size_t i = 0; i < deck_.sections.size(); ++i)
             if (!sectionMaterials_[i].name.empty())
@@ -1686,6 +1862,9 @@ private:
         for (const PlyRef& ref : plyMaterials_)
             deck_.sections[ref.section].plies[ref.ply].materialIndex = MaterialNamed(ref.name.where, ref.name.name);
 
+        // Sections that give no element a property the import can take are
+        // not carried: dropped once the plies are resolved.
+        std::vector<bool> carried(deck_.sections.size(), true);
         for (size_t i = 0; i < deck_.sections.size(); ++i)
         {
             Section& section = deck_.sections[i];
@@ -1693,8 +1872,22 @@ private:
             const Set& set = deck_.elsets[section.elsetIndex];
             if (set.ids.empty())
                 throw DeckError(section.where, "element set" + Named(section.where, set.name) + " is empty");
-            const Element& first = ElementOf(set.ids[0], section.where);
             for (int32_t id : set.ids)
+            {
+                const Element& element = ElementOf(id, section.where);
+                if (element.kind == ElementKind::NoProperty)
+                    Warn(section.where, "*" + section.keyword + " on elements of type " + element.type +
+                                            ": the section is not carried for them");
+                else
+                    section.elements.push_back(id);
+            }
+            if (section.elements.empty())
+            {
+                carried[i] = false;
+                continue;
+            }
+            const Element& first = ElementOf(section.elements[0], section.where);
+            for (int32_t id : section.elements)
             {
                 const Element& element = ElementOf(id, section.where);
                 if (element.dimension != first.dimension || element.shell != first.shell)
@@ -1713,23 +1906,48 @@ private:
                                     "not carried; its elements get a line property and the material");
                 section.hasThickness = false;
             }
+            // The laminate is made from the plies' elastic constants: a ply
+            // of a material without them (a *USER MATERIAL) has none.
+            for (const Ply& ply : section.plies)
+                if (carried[i] && !deck_.materials[ply.materialIndex].hasElastic)
+                {
+                    const std::string& material = deck_.materials[ply.materialIndex].name;
+                    Warn(section.where, "*SHELL SECTION, COMPOSITE: ply material" + Named(section.where, material) +
+                                            " has no elastic constants (*ELASTIC); the section is not carried");
+                    carried[i] = false;
+                }
         }
         for (const PlyRef& ref : plyOrientations_)
-            deck_.sections[ref.section].plies[ref.ply].angle = PlyAngle(deck_.sections[ref.section], ref.name);
+        {
+            if (!orientations_.count(Upper(ref.name.name)))
+                throw DeckError(ref.name.where, "orientation" + Named(ref.name.where, ref.name.name) + " is not defined");
+            if (carried[ref.section])
+                deck_.sections[ref.section].plies[ref.ply].angle = PlyAngle(deck_.sections[ref.section], ref.name);
+        }
         std::map<int32_t, int> sectionOfElement;
         for (size_t i = 0; i < deck_.sections.size(); ++i)
-            for (int32_t id : deck_.elsets[deck_.sections[i].elsetIndex].ids)
-                if (!sectionOfElement.emplace(id, static_cast<int>(i)).second)
+            for (int32_t id : deck_.sections[i].elements)
+                if (carried[i] && !sectionOfElement.emplace(id, static_cast<int>(i)).second)
                     throw DeckError(deck_.sections[i].where,
                                     "element " + std::to_string(id) + " has two sections");
+        std::vector<Section> sections;
+        for (size_t i = 0; i < deck_.sections.size(); ++i)
+            if (carried[i])
+                sections.push_back(std::move(deck_.sections[i]));
+        deck_.sections = std::move(sections);
 
         for (size_t i = 0; i < deck_.nodalLoads.size(); ++i)
+        {
             if (!nodalTargets_[i].name.empty())
                 deck_.nodalLoads[i].target.setIndex = ResolveSet(true, nodalTargets_[i]);
+            deck_.nodalLoads[i].amplitudeIndex = AmplitudeNamed(nodalAmplitudes_[i]);
+        }
 
+        std::vector<Pressure> pressures;
         for (size_t i = 0; i < deck_.pressures.size(); ++i)
         {
             Pressure& pressure = deck_.pressures[i];
+            pressure.amplitudeIndex = AmplitudeNamed(pressureAmplitudes_[i]);
             std::vector<int32_t> ids;
             if (!pressureTargets_[i].name.empty())
             {
@@ -1750,31 +1968,89 @@ private:
                     throw DeckError(pressure.where, "*DLOAD target mixes element kinds");
             }
             pressure.dimension = dimension;
+            // A label of another element family has no load in the import.
+            const char* fits = nullptr;
             if (dimension <= 1)
-                throw DeckError(pressure.where, "*DLOAD on point and line elements is not supported");
-            if (shell)
+                fits = "point and line elements take no pressure";
+            else if (shell)
             {
                 if (pressure.face != 0)
-                    throw DeckError(pressure.where, "shell pressure takes the label P");
+                    fits = "shell pressures take the label P";
                 pressure.applicationKind = 1;
             }
             else if (dimension == 2)
             {
                 if (pressure.face < 1 || pressure.face > 4)
-                    throw DeckError(pressure.where, "edge pressure of planar elements takes P1 to P4");
+                    fits = "edge pressures of planar elements take P1 to P4";
                 pressure.applicationKind = 2;
             }
             else
             {
                 if (pressure.face < 1)
-                    throw DeckError(pressure.where, "face pressure of solid elements takes P1 to P6");
+                    fits = "face pressures of solid elements take P1 to P6";
                 pressure.applicationKind = 1;
             }
+            if (fits)
+            {
+                Warn(pressure.where, "*DLOAD label " + pressure.label + " on elements of type " + first.type +
+                                         " is not carried (" + fits + "); its lines are left out");
+                continue;
+            }
+            pressures.push_back(pressure);
         }
+        deck_.pressures = std::move(pressures);
 
+        MakeSurfaces();
+        // A pair with a node-based side has no form in the import, nor one
+        // with a side that was skipped: left out.
+        std::vector<ContactPair> pairs;
+        for (size_t i = 0; i < deck_.contactPairs.size(); ++i)
+        {
+            const char* notCarried = nullptr;
+            auto find = [&](const NamedRef& ref) {
+                const std::string key = Upper(ref.name);
+                auto it = deck_.surfaceByName.find(key);
+                if (it != deck_.surfaceByName.end())
+                    return it->second;
+                if (nodeSurfaceNames_.count(key))
+                    notCarried = "with a node-based surface (*SURFACE, TYPE=NODE)";
+                else if (skippedSurfaces_.count(key))
+                    notCarried = notCarried ? notCarried : "with a surface that is skipped";
+                else
+                    throw DeckError(ref.where, "surface" + Named(ref.where, ref.name) + " is not defined");
+                return -1;
+            };
+            ContactPair pair = deck_.contactPairs[i];
+            pair.slave = find(contactSurfaces_[i].first);
+            pair.master = find(contactSurfaces_[i].second);
+            if (notCarried)
+                Warn(pair.where, std::string("*CONTACT PAIR ") + notCarried + " is not carried; the pair is skipped");
+            else
+                pairs.push_back(pair);
+        }
+        deck_.contactPairs = std::move(pairs);
+    }
+
+    int AmplitudeNamed(const NamedRef& ref)
+    {
+        if (ref.name.empty())
+            return -1;
+        auto it = deck_.amplitudeByName.find(Upper(ref.name));
+        if (it == deck_.amplitudeByName.end())
+            throw DeckError(ref.where, "amplitude" + Named(ref.where, ref.name) + " is not defined");
+        return it->second;
+    }
+
+    // The faces of element surfaces; the shell sides SPOS and SNEG are the
+    // faces of shells only. A surface left with no face is skipped.
+    void MakeSurfaces()
+    {
+        std::vector<Surface> surfaces;
+        deck_.surfaceByName.clear();
         for (size_t s = 0; s < deck_.surfaces.size(); ++s)
         {
             Surface& surface = deck_.surfaces[s];
+            bool named = false;
             for (const auto& [ref, face] : surfaceRefs_[s].second)
             {
                 std::vector<int32_t> ids;
@@ -1782,41 +2058,92 @@ private:
                     ids.push_back(ToId(ref.where, ref.name, "element id"));
                 else
                     ids = deck_.elsets[ResolveSet(false, ref)].ids;
+                named = named || !ids.empty();
                 for (int32_t id : ids)
                 {
-                    ElementOf(id, ref.where);
+                    const Element& element = ElementOf(id, ref.where);
+                    int carried = face;
+                    if (face == kPositiveSide || face == kNegativeSide)
+                    {
+                        if (!element.shell)
+                        {
+                            Warn(ref.where, std::string("*SURFACE face ") + (face == kPositiveSide ? "SPOS" : "SNEG") +
+                                                " on elements of type " + element.type +
+                                                " is not carried (it names a side of a shell); its lines are left out");
+                            continue;
+                        }
+                        carried = face == kPositiveSide ? kShellTopFace : kShellBottomFace;
+                    }
                     surface.elements.push_back(id);
-                    surface.faces.push_back(face);
+                    surface.faces.push_back(carried);
                 }
             }
+            const Location& where = surfaceRefs_[s].first;
+            if (!named)
+                throw DeckError(where, "surface" + Named(where, surface.name) + " has no elements");
             if (surface.elements.empty())
-                throw DeckError(surfaceRefs_[s].first,
-                                "surface" + Named(surfaceRefs_[s].first, surface.name) + " has no elements");
+            {
+                Warn(where, "*SURFACE" + Named(where, surface.name) + " has no faces that are carried; it is skipped");
+                elementSurfaceNames_.erase(Upper(surface.name));
+                skippedSurfaces_.insert(Upper(surface.name));
+                continue;
+            }
+            deck_.surfaceByName[Upper(surface.name)] = static_cast<int>(surfaces.size());
+            surfaces.push_back(std::move(surface));
         }
-        // A pair with a node-based side has no form in the import: skipped.
-        std::vector<ContactPair> pairs;
-        for (size_t i = 0; i < deck_.contactPairs.size(); ++i)
+        deck_.surfaces = std::move(surfaces);
+    }
+
+    // Equations with their set terms made terms of the set's nodes; an
+    // equation of one term holds its degree of freedom at 0, a boundary
+    // condition in every step.
+    void MakeEquations()
+    {
+        for (const PendingEquation& pending : equations_)
         {
-            bool nodeSide = false;
-            auto find = [&](const NamedRef& ref) {
-                auto it = deck_.surfaceByName.find(Upper(ref.name));
-                if (it != deck_.surfaceByName.end())
-                    return it->second;
-                if (!surfaceNames_.count(Upper(ref.name)))
-                    throw DeckError(ref.where, "surface" + Named(ref.where, ref.name) + " is not defined");
-                nodeSide = true;
-                return -1;
-            };
-            ContactPair pair = deck_.contactPairs[i];
-            pair.slave = find(contactSurfaces_[i].first);
-            pair.master = find(contactSurfaces_[i].second);
-            if (nodeSide)
-                Warn(pair.where, "*CONTACT PAIR with a node-based surface (*SURFACE, TYPE=NODE) is not "
-                                 "carried; the pair is skipped");
-            else
-                pairs.push_back(pair);
+            Equation equation;
+            equation.where = pending.where;
+            bool pressure = false;
+            for (const PendingTerm& term : pending.terms)
+            {
+                pressure = pressure || term.dof == kPressureDof;
+                if (IsInteger(term.target))
+                {
+                    equation.terms.push_back({ToId(term.where, term.target, "node id"), term.dof, term.coefficient});
+                    continue;
+                }
+                for (int32_t node : deck_.nsets[ResolveSet(true, {term.target, term.where})].ids)
+                    equation.terms.push_back({node, term.dof, term.coefficient});
+            }
+            if (pressure)
+            {
+                Warn(pending.where, "*EQUATION with degree of freedom 8 (pressure) is not carried; "
+                                    "the equation is left out");
+                continue;
+            }
+            if (equation.terms.empty())
+            {
+                Warn(pending.where, "*EQUATION whose node sets hold no node is not carried; "
+                                    "the equation is left out");
+                continue;
+            }
+            if (equation.terms.size() > 1)
+            {
+                deck_.equations.push_back(std::move(equation));
+                continue;
+            }
+            const EquationTerm& term = equation.terms[0];
+            NodalLoad load;
+            load.kind = term.dof == kTemperatureDof ? NodalKind::Temperature : NodalKind::Displacement;
+            load.target.node = term.node;
+            const int component = term.dof == kTemperatureDof ? 0 : term.dof - 1;
+            load.given[component] = true;
+            load.values[component] = 0.0;
+            load.where = pending.where;
+            deck_.nodalLoads.push_back(load);
+            nodalTargets_.push_back({"", pending.where});
+            nodalAmplitudes_.push_back({"", pending.where});
         }
-        deck_.contactPairs = std::move(pairs);
     }
 };
 
@@ -1826,7 +2153,10 @@ Deck Parse(const std::string& name, const std::string* text, std::vector<std::st
     Deck deck;
     deck.path = name;
     Parser parser(deck, limits);
-    BlockBuilder blocks([&parser](Block& block) { parser.Dispatch(block); });
+    BlockBuilder blocks([&parser](Block& block) { parser.Dispatch(block); },
+                        [&parser](const Location& where, const std::string& message) {
+                            parser.Warn(where, message);
+                        });
     LineReader reader(blocks, limits);
     if (text)
     {

@@ -46,16 +46,16 @@ constexpr std::array<Family, 49> kFamilies{{
     // Elements whose property the import has no form for: they are made with
     // the topology of their node count, and their section keyword is named
     // in a warning.
-    {"SPRING1", {1, 1, 0, false}},
-    {"SPRING2", {2, 2, 1, false}},
-    {"SPRINGA", {2, 2, 1, false}},
-    {"DASHPOT1", {1, 1, 0, false}},
-    {"DASHPOT2", {2, 2, 1, false}},
-    {"DASHPOTA", {2, 2, 1, false}},
-    {"MASS", {1, 1, 0, false}},
-    {"GAPUNI", {2, 2, 1, false}},
-    {"DCOUP3D", {1, 1, 0, false}},
-    {"D", {2, 3, 1, false}},
+    {"SPRING1", {1, 1, 0, false, ElementKind::NoProperty}},
+    {"SPRING2", {2, 2, 1, false, ElementKind::NoProperty}},
+    {"SPRINGA", {2, 2, 1, false, ElementKind::NoProperty}},
+    {"DASHPOT1", {1, 1, 0, false, ElementKind::NoProperty}},
+    {"DASHPOT2", {2, 2, 1, false, ElementKind::NoProperty}},
+    {"DASHPOTA", {2, 2, 1, false, ElementKind::NoProperty}},
+    {"MASS", {1, 1, 0, false, ElementKind::NoProperty}},
+    {"GAPUNI", {2, 2, 1, false, ElementKind::NoProperty}},
+    {"DCOUP3D", {1, 1, 0, false, ElementKind::NoProperty}},
+    {"D", {2, 3, 1, false, ElementKind::Network}},
     {"F3D4", {5, 4, 3, false}},
     {"F3D6", {7, 6, 3, false}},
     {"F3D8", {8, 8, 3, false}},
@@ -79,6 +79,27 @@ bool OnlyFormulationLetters(std::string_view rest)
 }
 
 } // namespace
+
+std::optional<ElementShape> ShapeOfUserElement(int nodes)
+{
+    // Points, lines and surfaces of their first-order node counts; volumes
+    // of theirs and of the second order.
+    static constexpr std::array<ElementShape, 9> kShapes{{
+        {1, 1, 0, false, ElementKind::NoProperty},
+        {2, 2, 1, false, ElementKind::NoProperty},
+        {3, 3, 2, false, ElementKind::NoProperty},
+        {4, 4, 2, false, ElementKind::NoProperty},
+        {7, 6, 3, false, ElementKind::NoProperty},
+        {8, 8, 3, false, ElementKind::NoProperty},
+        {5, 10, 3, false, ElementKind::NoProperty},
+        {7, 15, 3, false, ElementKind::NoProperty},
+        {8, 20, 3, false, ElementKind::NoProperty},
+    }};
+    for (const ElementShape& shape : kShapes)
+        if (shape.nodes == nodes)
+            return shape;
+    return std::nullopt;
+}
 
 std::optional<ElementShape> ShapeOfElementType(std::string_view type)
 {

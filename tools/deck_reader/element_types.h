@@ -7,12 +7,21 @@
 
 namespace deck {
 
+// What the import can make of an element beyond its topology.
+enum class ElementKind
+{
+    Structural,  // takes the property of its section
+    NoProperty,  // springs, dashpots, masses, gaps, couplings: no property form
+    Network,     // a fluid or gas network element: end nodes may be 0, an open end
+};
+
 struct ElementShape
 {
-    unsigned shape;   // 2 bar, 3 triangle, 4 quadrilateral, 5 tetrahedron, 7 wedge, 8 hexahedron
+    unsigned shape;   // 1 point, 2 bar, 3 triangle, 4 quadrilateral, 5 tetrahedron, 7 wedge, 8 hexahedron
     int nodes;
     int dimension;    // 0 point, 1 curve, 2 surface, 3 volume
     bool shell;       // structural surface (shell, membrane) rather than a planar solid
+    ElementKind kind = ElementKind::Structural;
 };
 
 // The shape of an element type named in upper case ("C3D8R", "S4", "CPS6"),
@@ -20,5 +29,9 @@ struct ElementShape
 // (R reduced integration, H hybrid, I incompatible modes, M modified) do not
 // change the shape.
 std::optional<ElementShape> ShapeOfElementType(std::string_view type);
+
+// The topology of a user element (*USER ELEMENT) of the given node count,
+// or nothing when no topology has that many nodes. It has no property form.
+std::optional<ElementShape> ShapeOfUserElement(int nodes);
 
 } // namespace deck

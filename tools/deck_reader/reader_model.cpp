@@ -172,7 +172,7 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
         IFMProperty* property = properties_.back().get();
         IFMMaterial* material = section.composite ? nullptr : materials_[section.materialIndex].get();
         IFMLamPlySeq* laminate = section.composite ? Laminate(deck, section) : nullptr;
-        for (int32_t id : deck.elsets[section.elsetIndex].ids)
+        for (int32_t id : section.elements)
         {
             ReaderElement& element = *elements_[deck.elementById.at(id)];
             element.SetProperty(property);
