@@ -385,8 +385,6 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
          "model.inp:3: *ELASTIC with more than one row needs a temperature in each"},
         {"*MATERIAL, NAME=M\n*ELASTIC\n1, 0.3, 20\n2, 0.3, 10\n",
          "model.inp:4: *ELASTIC temperatures must rise"},
-        {"*MATERIAL, NAME=M\n*ELASTIC\n1, 0.3, 20, 4\n",
-         "model.inp:3: *ELASTIC takes 2 values and a temperature a row"},
         {"*MATERIAL, NAME=M\n*ELASTIC\nstiff, 0.3\n", "model.inp:3: Elastic Modulus 'stiff' is not a number"},
         {"*MATERIAL, NAME=M\n*MATERIAL, NAME=m\n", "model.inp:2: material m is defined twice"},
         {WithBricks("*SOLID SECTION, ELSET=EALL, MATERIAL=NONE\n"),

@@ -315,6 +315,16 @@ TEST(SolverDecksTest, FieldsAfterThoseAKeywordReadsAreIgnored)
     EXPECT_NE(std::find(warnings.begin(), warnings.end(),
                         "model.inp:21: *CLOAD: fields after the first 3 of a line are not read"),
               warnings.end());
+
+    Deck material = ParseDeckText("model.inp", "*MATERIAL, NAME=M\n*ELASTIC\n1, 0.3, 20, 4\n", &warnings);
+    EXPECT_EQ(material.materials.at(0).Value(deck::kWordYoungsModulus), 1.0);
+    EXPECT_EQ(material.materials.at(0).Value(deck::kWordPoissonRatio), 0.3);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"model.inp:3: *ELASTIC reads 2 values and a temperature a row; "
+                                                  "the fields after them are not read"}));
+
+    Deck generated = ParseDeckText("model.inp", "*NODE\n1\n2\n3\n*NSET, NSET=G, GENERATE\n1, 3, 1, 9\n", &warnings);
+    EXPECT_EQ(generated.nsets.at(0).ids, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"model.inp:6: *NSET: fields after the first 3 of a line are not read"}));
 }
 
 TEST(SolverDecksTest, KeywordLinesAreReadWithoutTheirBlanksAndQuotedValuesWhole)

@@ -866,11 +866,12 @@ private:
         int set = SetIndex(nodes, b.Required(param), b.where, true);
         bool generate = b.Find("GENERATE") != nullptr;
         auto& refs = nodes ? nsetNodeRefs_[set] : elementRefs_;
-        for (const Card& card : b.cards)
+        for (const Card& line : b.cards)
         {
+            const Card card = generate ? Card{line.where, ReadFields(b, line, 3)} : line;
             if (generate)
             {
-                if (card.fields.size() < 2 || card.fields.size() > 3)
+                if (card.fields.size() < 2)
                     throw DeckError(card.where, "GENERATE needs first, last and an optional increment");
                 int32_t first = ToId(card.where, card.fields[0], "first id");
                 int32_t last = ToId(card.where, card.fields[1], "last id");
@@ -949,8 +950,11 @@ private:
             while (row.fields.size() > count + 1 && row.fields.back().empty())
                 row.fields.pop_back();
             if (row.fields.size() > count + 1)
-                throw DeckError(row.where, "*" + b.keyword + " takes " + std::to_string(count) +
-                                               " values and a temperature a row");
+            {
+                Warn(row.where, "*" + b.keyword + " reads " + std::to_string(count) +
+                                    " values and a temperature a row; the fields after them are not read");
+                row.fields.resize(count + 1);
+            }
             rows.push_back(std::move(row));
         }
         return rows;
