@@ -787,7 +787,7 @@ private:
         if (auto user = userElements_.find(type); !shape && user != userElements_.end())
         {
             shape = ShapeOfUserElement(user->second);
-            Warn(b.where, "*ELEMENT, TYPE=" + Shown(b.where, type) +
+            Warn(b.where, "*ELEMENT" + (IsPlainName(type) ? ", TYPE=" + type : "") +
                               ": user elements get the topology of their node count; their "
                               "property is not carried");
         }
@@ -813,7 +813,7 @@ private:
                                                 std::to_string(fields.size() - 1));
             if (fields.size() > need)
             {
-                Warn(card.where, "*ELEMENT, TYPE=" + Shown(b.where, type) + ": node numbers after the " +
+                Warn(card.where, "*ELEMENT" + (IsPlainName(type) ? ", TYPE=" + type : "") + ": node numbers after the " +
                                      std::to_string(shape->nodes) + " of the type are not read");
                 fields.resize(need);
             }
@@ -1996,7 +1996,7 @@ private:
             }
             if (fits)
             {
-                Warn(pressure.where, "*DLOAD label " + pressure.label + " on elements of type " + first.type +
+                Warn(pressure.where, "*DLOAD label" + Named(pressure.where, pressure.label) + " on elements of type " + first.type +
                                          " is not carried (" + fits + "); its lines are left out");
                 continue;
             }
