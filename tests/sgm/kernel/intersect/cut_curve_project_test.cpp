@@ -87,7 +87,8 @@ TEST_F(CutCurveProject, APolylineAlongTheSeamEndsOnIt) {
     W[3 * i] = 1;
     W[3 * i + 2] = 0.4f + 0.1f * i;
   }
-  GeometryBlob face = f7test::CylinderFace();
+  // An orientation word other than 0: it is 0 during the call and comes back.
+  GeometryBlob face = f7test::CylinderFace().Orientation(1);
   int32_t n = n0, runs = -1, total = -1;
   std::vector<int32_t> counts(120, -1);
   std::vector<float> segs(12 * 200, -9);
@@ -102,7 +103,7 @@ TEST_F(CutCurveProject, APolylineAlongTheSeamEndsOnIt) {
     EXPECT_EQ(segs[12 * k], side) << k;
     EXPECT_EQ(segs[12 * k + 1], side) << k;
   }
-  EXPECT_EQ(face.words[4], 0); // the orientation word is back
+  EXPECT_EQ(face.words[4], 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "sgm/db/stored_blobs.h"
@@ -85,7 +86,10 @@ TEST_F(InnerLoopCut, AFourEdgedCurveGivesASubSurfaceInside) {
   Build(face, quad);
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(LoopCount(out_.data()), 2);
-  EXPECT_NE(Second()[0], 1002);
+  // A sub-surface of the unit plane over the quad's square.
+  ASSERT_EQ(Second()[0], 1013);
+  const float range[4] = {0.3f, 0.7f, 0.3f, 0.7f};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_NEAR(std::bit_cast<float>(Second()[18 + i]), range[i], 1e-3f) << i;
 }
 
 TEST_F(InnerLoopCut, OldHolesGoToThePieceHoldingThem) {

@@ -3,6 +3,8 @@
 // circles and curves on surfaces, faces over the unit plane (x = u, y = v,
 // z = 0) and over a cylinder closed in u, and a database made from the
 // template so that the geometric tolerance reads 0.005.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <numbers>
@@ -108,9 +110,10 @@ class TrimmedCutTest : public ToleranceDbTest {
 
 // One cut a pass, the word pool refusing one more request further on each
 // time, until a pass meets no refusal: fresh() makes the pass's inputs
-// before the refusal is armed, cut() runs it. A pass whose status is not 0
-// must end with 1 and counts as failed; check(granted) looks at the others.
-// The number of failed passes.
+// before the refusal is armed, cut() runs it. A refused pass whose status
+// is not 0 must end with 1 and counts as failed; check(granted) looks at
+// every other pass, the last one (nothing refused) among them, which must
+// succeed. The number of failed passes.
 template <typename Fresh, typename Cut, typename Check>
 int32_t SweepWordPoolRefusals(const int32_t& status, Fresh fresh, Cut cut, Check check) {
   int32_t failed = 0;
@@ -120,7 +123,11 @@ int32_t SweepWordPoolRefusals(const int32_t& status, Fresh fresh, Cut cut, Check
     cut();
     const bool refused = MemWordPoolRefusalsLeft() == 0;
     MemWordPoolRefuseNext(0);
-    if (!refused) break;
+    if (!refused) {
+      EXPECT_EQ(status, 0) << "nothing refused, after " << granted << " grants";
+      if (status == 0) check(granted);
+      return failed;
+    }
     if (status != 0) {
       EXPECT_EQ(status, 1) << granted;
       ++failed;
@@ -128,6 +135,7 @@ int32_t SweepWordPoolRefusals(const int32_t& status, Fresh fresh, Cut cut, Check
     }
     check(granted);
   }
+  ADD_FAILURE() << "every pass met a refusal";
   return failed;
 }
 

@@ -35,7 +35,8 @@ class TrimmedSurfaceCut : public f7test::TrimmedCutTest {
 };
 
 TEST_F(TrimmedSurfaceCut, AStraightCutGivesTwoSubSurfaces) {
-  GeometryBlob face = f7test::PlaneFace();
+  // The face's orientation word is 0 during the cut and comes back.
+  GeometryBlob face = f7test::PlaneFace().Orientation(1);
   Blob line = f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0});
   Build(face, line);
   ASSERT_EQ(status_, 0);
@@ -50,7 +51,7 @@ TEST_F(TrimmedSurfaceCut, AStraightCutGivesTwoSubSurfaces) {
   EXPECT_NEAR(std::max(hi[0], hi[1]), 1, 1e-3f);
   EXPECT_NEAR(std::max(lo[0], lo[1]), 0.5f, 1e-3f);
   EXPECT_NEAR(std::min(hi[0], hi[1]), 0.5f, 1e-3f);
-  EXPECT_EQ(face.words[4], 0);
+  EXPECT_EQ(face.words[4], 1);
 
   Blob again = f7test::Line({0.5f, -0.5f, 0}, {0.5f, 1.5f, 0});
   Write(face, again);
@@ -58,6 +59,7 @@ TEST_F(TrimmedSurfaceCut, AStraightCutGivesTwoSubSurfaces) {
   EXPECT_EQ(stored_, 2);
   EXPECT_EQ(Stored(ids_[0])[0], 1013);
   EXPECT_EQ(Stored(ids_[1])[0], 1013);
+  EXPECT_EQ(face.words[4], 1);
 }
 
 TEST_F(TrimmedSurfaceCut, ACornerCutGivesAThreeSidedPieceAndAFiveEdgedOne) {
