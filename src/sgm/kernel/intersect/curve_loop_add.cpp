@@ -19,8 +19,6 @@ namespace {
 
 constexpr int32_t kTrimmedSurface = 1002, kCompositeCurve = 105;
 constexpr int32_t kColumns = 200, kSegWords = 12;
-// The approximation's samples, images and fitting scratch.
-constexpr int64_t kApproxWords = 20000;
 constexpr float kSeamTol = 0.0001f;
 constexpr int32_t kSamples = 50;
 
@@ -190,13 +188,13 @@ void TRIMSRF_ADD_CURVE_LOOP(const int32_t* face, int32_t* curve, const int32_t* 
   const int32_t tail = face[5] - 1;
   const int32_t* source = face + tail + face[tail + 1] - 1;
   const int64_t parentWords = source[1];
-  PoolWords scratch(kApproxWords + parentWords + curve[1] + 1);
+  PoolWords scratch(trimcut::kApproxWords + parentWords + curve[1] + 1);
   if (!scratch) {
     *status = 1;
     return;
   }
   float* work = scratch.words();
-  int32_t* parent = scratch.ints() + kApproxWords;
+  int32_t* parent = scratch.ints() + trimcut::kApproxWords;
   int32_t* member = parent + parentWords;
   utlcopywords(source, parent, static_cast<int32_t>(parentWords));
   const int32_t cu = parent[22], cv = parent[23];

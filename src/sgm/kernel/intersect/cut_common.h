@@ -11,6 +11,11 @@
 
 namespace trimcut {
 
+// The work area CRV_APPROX_SEGMENTS is handed: at most 400 breakpoints,
+// then 15 words for each of at most 400 samples (one more where a seam
+// split adds a point) and 61 more, well inside this.
+constexpr int64_t kApproxWords = 20000;
+
 inline float Real(const int32_t* blob, int32_t word) { return std::bit_cast<float>(blob[word]); }
 inline void Put(int32_t* blob, int32_t word, float f) { blob[word] = std::bit_cast<int32_t>(f); }
 

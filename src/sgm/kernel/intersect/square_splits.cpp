@@ -71,6 +71,13 @@ void HoleSplit(bool writing, int32_t* ids, const Options& opts, int32_t* curve, 
                int32_t* out, int32_t* status) {
   if (writing) *stored = 0;
   const float g = GeoToleranceOrDefault(1);
+  // The approximation's work area has a block of its own: a finely sampled
+  // curve needs more than the 5000 words below the square loop.
+  PoolWords approx(trimcut::kApproxWords);
+  if (!approx) {
+    *status = 1;
+    return;
+  }
   float* loops = work + 10000;
   utlcopywords(kSquareLoop, loops, 48);
   float* segs = loops + 48;
@@ -80,7 +87,7 @@ void HoleSplit(bool writing, int32_t* ids, const Options& opts, int32_t* curve, 
     int32_t* member = reinterpret_cast<int32_t*>(work) + 10000 - curve[1];
     const int32_t st = trimcut::ForEachMember(curve, member, [&](int32_t) {
       int32_t n = 0;
-      CRV_APPROX_SEGMENTS(member, surface, &cu, &cv, kind, flags, work + 5000, &n, segs + kSegWords * total);
+      CRV_APPROX_SEGMENTS(member, surface, &cu, &cv, kind, flags, approx.words(), &n, segs + kSegWords * total);
       if (n > 0) {
         edges.push_back(n);
         total += n;
@@ -93,7 +100,7 @@ void HoleSplit(bool writing, int32_t* ids, const Options& opts, int32_t* curve, 
     }
   } else {
     int32_t n = 0;
-    CRV_APPROX_SEGMENTS(curve, surface, &cu, &cv, kind, flags, work + 5000, &n, segs);
+    CRV_APPROX_SEGMENTS(curve, surface, &cu, &cv, kind, flags, approx.words(), &n, segs);
     total = std::max(n, 0);
     edges.push_back(total);
   }

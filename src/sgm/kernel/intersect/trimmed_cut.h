@@ -92,7 +92,8 @@ void TRIMSRF_SEAM_SPLIT(int32_t* ids, int32_t* options, int32_t* surface, const 
 // A closed curve inside the square: the surface holed by it, then the
 // region inside it. The writing entry stores both under ids 1 and 2; _2
 // builds them one after the other in out (the inner piece a trimmed
-// surface). Status as the caller set it on success.
+// surface). Status as the caller set it on success; 1 when the curve's
+// approximation gets no work block.
 void TRIMSRF_SQUARE_HOLE_SPLIT(int32_t* ids, int32_t* options, int32_t* curve, int32_t* surface, const int32_t* cu,
                                const int32_t* cv, const int32_t* kind, const int32_t* flags, const float* tol,
                                float* work, int32_t* stored, int32_t* out, int32_t* status);

@@ -209,6 +209,42 @@ TEST_F(SquareSplit, AClosedCurveInsideCutsAHoleAndItsInside) {
   EXPECT_EQ(Second()[0], 1002);
 }
 
+TEST_F(SquareSplit, AFinelySampledHoleLeavesBothPiecesInsideTheSquare) {
+  // A circle on a 1000 x 1000 plane is sampled in a few hundred points;
+  // the approximation's work must not reach the square loop or the curve's
+  // segments. Every loop of both pieces stays in the unit square and the
+  // inside piece's loop runs on the circle.
+  for (const float r : {100.0f, 300.0f}) {
+    SCOPED_TRACE(r);
+    Blob plane = f7test::UnitPlane().Range(0, 0, 1000).Range(1, 0, 1000).words;
+    Blob circle = Roomy(f7test::Circle({500, 500, 0}, r));
+    Build(plane, circle);
+    ASSERT_EQ(status_, 0);
+    const int32_t* pieces[2] = {out_.data(), Second()};
+    for (int32_t h = 0; h < 2; ++h) {
+      const int32_t* p = pieces[h];
+      ASSERT_EQ(p[0], 1002) << h;
+      EXPECT_EQ(f7test::LoopCount(p), 2 - h) << h;
+      int32_t w = p[5] - 1 + 6;
+      for (int32_t k = 1; k <= f7test::LoopCount(p); ++k) {
+        const int32_t n = p[w];
+        EXPECT_GT(n, 0) << h << " " << k;
+        for (int32_t i = 0; i < n; ++i) {
+          const float* seg = reinterpret_cast<const float*>(p + w + 1 + 12 * i);
+          for (const int32_t j : {0, 1, 4, 5, 8, 9, 10, 11}) {
+            EXPECT_GE(seg[j], -1e-4f) << h << " " << k << " " << i << " " << j;
+            EXPECT_LE(seg[j], 1 + 1e-4f) << h << " " << k << " " << i << " " << j;
+          }
+        }
+        w += 1 + 12 * n;
+      }
+    }
+    const float* seg = reinterpret_cast<const float*>(Second() + Second()[5] - 1 + 7);
+    for (int32_t i = 0; i < Second()[Second()[5] - 1 + 6]; ++i, seg += 12)
+      EXPECT_NEAR(std::hypot(seg[0] - 0.5f, seg[4] - 0.5f), r / 1000, 1e-3f) << i;
+  }
+}
+
 class HoleSplit : public f7test::TrimmedCutTest {};
 TEST_F(HoleSplit, TheBuildingEntryGivesATrimmedInnerPieceAndStatusZero) {
   // Four members: the inner piece is tried as a sub-surface first, and the
