@@ -184,7 +184,8 @@ void TRIMSRF_ADD_CURVE_LOOP(const int32_t* face, int32_t* curve, const int32_t* 
   }
   *status = 0;
   // The approximation works on a copy of the parent (its area is cached
-  // there) and copies composite members behind its scratch.
+  // there) and copies composite members behind its scratch. The curve lies
+  // in model space, so the copy carries the face's placement.
   const int32_t tail = face[5] - 1;
   const int32_t* source = face + tail + face[tail + 1] - 1;
   const int64_t parentWords = source[1];
@@ -197,6 +198,7 @@ void TRIMSRF_ADD_CURVE_LOOP(const int32_t* face, int32_t* curve, const int32_t* 
   int32_t* parent = scratch.ints() + trimcut::kApproxWords;
   int32_t* member = parent + parentWords;
   utlcopywords(source, parent, static_cast<int32_t>(parentWords));
+  trimcut::PlaceLikeFace(face, parent);
   const int32_t cu = parent[22], cv = parent[23];
   const bool closed = cu != 0 || cv != 0;
 

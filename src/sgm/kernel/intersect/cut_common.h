@@ -8,6 +8,7 @@
 
 #include "sgm/db/float_eval.h"
 #include "sgm/kernel/intersect/trim_clip.h"
+#include "sgm/kernel/tess/tess_kernel.h"
 
 namespace trimcut {
 
@@ -40,6 +41,16 @@ inline void SurfacePoint(const int32_t* surface, float u, float v, float* p) {
   int32_t st = 0;
   SgmEvalSurfaceFloat(surface, &u, &v, &level, r, &st);
   std::copy(r, r + 3, p);
+}
+
+// The face's placement carried into a surface built over (or copied from)
+// its bare parent: the transform flag set and the face's placement put
+// before the surface's own. Nothing when the face has no placement.
+inline void PlaceLikeFace(const int32_t* face, int32_t* surface) {
+  if (face[3] == 0) return;
+  surface[3] = 1;
+  MATH_XFORM_COMPOSE(reinterpret_cast<const float*>(face + 6), reinterpret_cast<const float*>(surface + 6),
+                     reinterpret_cast<float*>(surface + 6));
 }
 
 // each(k) for every member k of the CompositeCurve that lies in its active

@@ -82,11 +82,7 @@ int32_t Fence(const int32_t* face, int32_t loop, int32_t edge, float h0, float h
   fence[30] = at - 26;
   int32_t* copy = fence + at;
   utlcopywords(parent, copy, parent[1]);
-  if (face[3] != 0 && face[0] == kTrimmedSurface) {
-    copy[3] = 1;
-    MATH_XFORM_COMPOSE(reinterpret_cast<const float*>(face + 6), reinterpret_cast<const float*>(copy + 6),
-                       reinterpret_cast<float*>(copy + 6));
-  }
+  if (face[0] == kTrimmedSurface) trimcut::PlaceLikeFace(face, copy);
   fence[1] = at + parent[1];
 
   float r[21];

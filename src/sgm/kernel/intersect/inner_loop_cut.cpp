@@ -11,6 +11,7 @@
 #include "sgm/builders/pool_words.h"
 #include "sgm/db/surface_writer.h"
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/intersect/cut_common.h"
 #include "sgm/kernel/intersect/trim_clip.h"
 #include "sgm/kernel/intersect/trimmed_cut.h"
 #include "sgm/kernel/tess/tess_kernel.h"
@@ -61,17 +62,11 @@ struct Tables {
   int32_t Cell(int32_t row, int32_t column) const { return table[(column - 1) * n + (row - 1)]; }
 };
 
-// The face's placement put into a piece built over its bare parent.
-void Place(const int32_t* face, int32_t* piece) {
-  if (face == nullptr || face[3] == 0) return;
-  piece[3] = 1;
-  MATH_XFORM_COMPOSE(reinterpret_cast<const float*>(face + 6), reinterpret_cast<const float*>(piece + 6),
-                     reinterpret_cast<float*>(piece + 6));
-}
-
+// The face cut along a closed curve inside it: piece 1 the face with the
+// curve as one more hole, piece 2 the region inside the curve, built over
+// the bare parent and placed like the face.
 void OneLoop(const Store& s, int32_t* face, int32_t* curve, int32_t* parent, int32_t cu, int32_t cv,
-             const int32_t* d, const int32_t* f, float* W1, int32_t* W2, const int32_t* placed, int32_t* out,
-             int32_t* status) {
+             const int32_t* d, const int32_t* f, float* W1, int32_t* W2, int32_t* out, int32_t* status) {
   int32_t R = 0, N = 0, st = 0;
   TRIMSRF_ADD_CURVE_LOOP(face, curve, d, f, out, &R, &N, W2, W1, &st);
   if (st != 0) {
@@ -106,7 +101,7 @@ void OneLoop(const Store& s, int32_t* face, int32_t* curve, int32_t* parent, int
   const int32_t company = kCompany, noXform = 0;
   if (R == 4) {
     SRF_BUILD_SUBSURFACE(&R, parent, W2, W1, &company, &noXform, kIdentity, inner, status);
-    if (*status == 0) Place(placed, inner);
+    if (*status == 0) trimcut::PlaceLikeFace(face, inner);
     if (*status == 0 && (!s.writing || s.Surface(inner, 2) == 0)) return;
   }
   const int32_t one = 1;
@@ -116,7 +111,7 @@ void OneLoop(const Store& s, int32_t* face, int32_t* curve, int32_t* parent, int
     *status = 1;
     return;
   }
-  Place(placed, inner);
+  trimcut::PlaceLikeFace(face, inner);
   // The trimmed surface stands in for a sub-surface that failed.
   *status = s.writing && s.Trimmed(inner, 2) != 0 ? 1 : 0;
 }
@@ -151,13 +146,14 @@ void SeveralLoops(const Store& s, int32_t* face, int32_t* curve, float* W1, int3
   old.table = old.segCounts + n;
   old.segs = reinterpret_cast<float*>(old.table + int64_t(n) * old.columns);
   Unpack(face, &old);
-  int32_t* parent = face + old.parent - 1;
-  if (old.xform != 0) {
-    parent[3] = 1;
-    MATH_XFORM_COMPOSE(old.matrix, reinterpret_cast<const float*>(parent + 6), reinterpret_cast<float*>(parent + 6));
-  }
+  // The split works on a copy of the parent that carries the face's
+  // placement, so that the pieces lie where the face does; the caller's
+  // face is input only.
+  const int32_t* bare = face + old.parent - 1;
+  std::vector<int32_t> parent(bare, bare + bare[1]);
+  trimcut::PlaceLikeFace(face, parent.data());
   int32_t st = 0;
-  TRIMSRF_SQUARE_SPLIT_2(parent, curve, &s.g, out, &st);
+  TRIMSRF_SQUARE_SPLIT_2(parent.data(), curve, &s.g, out, &st);
   if (st != 0) {
     *status = st;
     return;
@@ -258,7 +254,7 @@ void InnerLoopCut(const Store& s, int32_t* face, int32_t* curve, const int64_t* 
   float* w1 = PoolAt<float>(*W1);
   int32_t* w2 = PoolAt<int32_t>(*W2);
   if (SGM_BLOB_NUM_LOOPS(face) == 1) {
-    OneLoop(s, face, curve, parent, cu, cv, &d, f, w1, w2, nullptr, out, status);
+    OneLoop(s, face, curve, parent, cu, cv, &d, f, w1, w2, out, status);
   } else {
     SeveralLoops(s, face, curve, w1, out, status);
   }
@@ -272,7 +268,7 @@ void SgmCutHoleAndInside(bool writing, int32_t* ids, int32_t* options, int32_t* 
   int32_t K = 1;
   TRIMSRF_BLOB_UNPACK_3(face, &K);
   OneLoop(Store{writing, ids, options, stored, tol}, face, curve, face + K - 1, face[22], face[23], collapsed, flags,
-          W1, W2, face, out, status);
+          W1, W2, out, status);
 }
 
 extern "C" {

@@ -397,12 +397,7 @@ private:
   }
 
   // The face's placement put into a piece built over its bare parent.
-  void Place(int32_t* piece) const {
-    if (face_[3] == 0) return;
-    piece[3] = 1;
-    MATH_XFORM_COMPOSE(reinterpret_cast<const float*>(face_ + 6), reinterpret_cast<const float*>(piece + 6),
-                       reinterpret_cast<float*>(piece + 6));
-  }
+  void Place(int32_t* piece) const { trimcut::PlaceLikeFace(face_, piece); }
 
   bool writing_;
   int32_t* ids_;

@@ -2,6 +2,7 @@
 // loop tables, the row append, the inside check and the whole routine.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -199,6 +200,24 @@ TEST_F(AddCurveLoop, CircleInsideBecomesAClockwiseHole) {
   TRIMSRF_BLOB_UNPACK_3(a.result.data(), &K);
   const int32_t* table = a.result.data() + K - 1 + a.result[K];
   EXPECT_EQ(std::vector<int32_t>(table, table + 12), (std::vector<int32_t>{4, 1, 1, 1, 1, 4, 1, 1, 1, 1, 1, count}));
+}
+
+TEST_F(AddCurveLoop, OnAPlacedFaceTheLoopLiesUnderTheCurve) {
+  // The face moved by 0.1 in x: the circle about (0.6, 0.5) lies over the
+  // parent's (0.5, 0.5), and the new face keeps the placement.
+  GeometryBlob face = f7test::PlaneFace();
+  face.Placement({1, 0, 0, 0.1f, 0, 1, 0, 0, 0, 0, 1, 0});
+  const Added a = Add(face, f7test::Circle({0.6f, 0.5f, 0}, 0.2f));
+  ASSERT_EQ(a.status, 0);
+  ASSERT_EQ(a.result[0], 1002);
+  EXPECT_EQ(a.result[3], 1);
+  EXPECT_EQ(std::bit_cast<float>(a.result[9]), 0.1f);
+  int32_t count = 0;
+  const float* loop = LoopSegs(a.result, 2, &count);
+  ASSERT_GT(count, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    EXPECT_NEAR(std::hypot(loop[12 * i] - 0.5f, loop[12 * i + 4] - 0.5f), 0.2f, 2e-3f) << i;
+  }
 }
 
 TEST_F(AddCurveLoop, ACompositeCurveGivesAnEdgePerMember) {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <vector>
 
+#include "sgm/db/float_eval.h"
 #include "sgm/db/stored_blobs.h"
 #include "sgm/kernel/intersect/trimmed_cut.h"
 #include "trimmed_cut_fixtures.h"
@@ -347,15 +349,137 @@ TEST_F(TrimmedSurfaceCut, ARunEndAloneOnAHoleHasNoPartner) {
   EXPECT_EQ(stored_, 0);
 }
 
+// The point of a blob at (u, v) of its own square.
+std::array<float, 3> PointAt(const int32_t* b, float u, float v) {
+  float r[24] = {};
+  const int32_t level = 0;
+  int32_t st = -1;
+  SgmEvalSurfaceFloat(b, &u, &v, &level, r, &st);
+  EXPECT_EQ(st, 0);
+  return {r[0], r[1], r[2]};
+}
+
+// The smallest and largest u and v of the segment ends of loop k of a
+// 1002 blob.
+std::array<float, 4> LoopSpan(const int32_t* p, int32_t k) {
+  int32_t w = p[5] - 1 + 6;
+  for (int32_t i = 1; i < k; ++i) w += 1 + 12 * p[w];
+  std::array<float, 4> span = {1e9f, -1e9f, 1e9f, -1e9f};
+  for (int32_t i = 0; i < p[w]; ++i) {
+    const float* seg = reinterpret_cast<const float*>(p + w + 1 + 12 * i);
+    for (const int32_t e : {0, 1}) {
+      span[0] = std::min(span[0], seg[e]);
+      span[1] = std::max(span[1], seg[e]);
+      span[2] = std::min(span[2], seg[4 + e]);
+      span[3] = std::max(span[3], seg[4 + e]);
+    }
+  }
+  return span;
+}
+
+// Every segment end of loop k of a 1002 blob at r from (0.5, 0.5).
+void ExpectOnCircle(const int32_t* p, int32_t k, float r) {
+  int32_t w = p[5] - 1 + 6;
+  for (int32_t i = 1; i < k; ++i) w += 1 + 12 * p[w];
+  ASSERT_GT(p[w], 0);
+  for (int32_t i = 0; i < p[w]; ++i) {
+    const float* seg = reinterpret_cast<const float*>(p + w + 1 + 12 * i);
+    for (const int32_t e : {0, 1}) EXPECT_NEAR(std::hypot(seg[e] - 0.5f, seg[4 + e] - 0.5f), r, 1e-3f) << i << " " << e;
+  }
+}
+
+// The box in the parent's square of a piece: its loop box when trimmed,
+// else its ranges (a sub-surface of a parent whose own ranges are [0, 1]).
+std::array<float, 4> PieceBox(const int32_t* p) {
+  if (p[0] == 1002) return LoopBox(p);
+  return {Real(p, 18), Real(p, 19), Real(p, 20), Real(p, 21)};
+}
+
 TEST_F(TrimmedSurfaceCut, AClosedCurveOnACylinderFaceCutsAHoleAndItsInside) {
-  GeometryBlob face = f7test::CylinderFace();
-  const Blob parent = f7test::ClosedCylinder().words;
-  Blob loop = f7test::OnSurface(PolygonLoop({0.3f, 0.3f, 0.3f, 0.6f, 0.6f, 0.6f, 0.6f, 0.3f}), parent);
-  Build(face, loop);
-  ASSERT_EQ(status_, 0);
-  EXPECT_EQ(out_[0], 1002);
-  EXPECT_EQ(LoopCount(out_.data()), 2);
-  EXPECT_NE(Second()[0], 0);
+  // The curve on the cylinder as the face places it: the hole and the
+  // inside lie under the curve, and the inside where the face lies.
+  struct Case {
+    const char* name;
+    float dx;
+  };
+  const Case cases[] = {{"in place", 0}, {"moved by 10 in x", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GeometryBlob face = f7test::CylinderFace();
+    GeometryBlob parent = f7test::ClosedCylinder();
+    if (c.dx != 0) {
+      face.Placement({1, 0, 0, c.dx, 0, 1, 0, 0, 0, 0, 1, 0});
+      parent.Placement({1, 0, 0, c.dx, 0, 1, 0, 0, 0, 0, 1, 0});
+    }
+    Blob loop = f7test::OnSurface(PolygonLoop({0.3f, 0.3f, 0.3f, 0.6f, 0.6f, 0.6f, 0.6f, 0.3f}), parent.words);
+    Build(face, loop);
+    ASSERT_EQ(status_, 0);
+    ASSERT_EQ(out_[0], 1002);
+    ASSERT_EQ(LoopCount(out_.data()), 2);
+    const std::array<float, 4> hole = LoopSpan(out_.data(), 2);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_NEAR(hole[i], i % 2 == 0 ? 0.3f : 0.6f, 2e-3f) << i;
+    ASSERT_EQ(Second()[0], 1002);
+    const std::array<float, 4> inside = LoopSpan(Second(), 1);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_NEAR(inside[i], i % 2 == 0 ? 0.3f : 0.6f, 2e-3f) << i;
+    // The inside's middle over the middle of its loop box on the parent as
+    // the face places it.
+    const std::array<float, 4> box = PieceBox(Second());
+    const std::array<float, 3> middle = PointAt(Second(), 0.5f, 0.5f);
+    const std::array<float, 3> under = PointAt(parent.data(), 0.5f * (box[0] + box[1]), 0.5f * (box[2] + box[3]));
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(middle[i], under[i], 1e-3f) << i;
+  }
+}
+
+TEST_F(TrimmedSurfaceCut, APlacedFaceIsCutWhereItLiesAndStaysAsItWas) {
+  // The unit plane's face moved by 10 in x, cut by curves where it lies:
+  // each stored piece's middle lies over its box in the parent, moved with
+  // the face; an inside piece spans its circle; the caller's face is input
+  // only.
+  const auto far = PolygonLoop({0.05f, 0.05f, 0.05f, 0.15f, 0.15f, 0.15f, 0.15f, 0.05f});
+  const auto hole = PolygonLoop({0.4f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f, 0.4f});
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> holes;
+    Blob curve;
+    float radius; // of the inside piece, 0 for none
+    int32_t loops; // over both pieces
+  };
+  const Case cases[] = {
+      {"circle in a face of one loop", {}, f7test::Circle({10.5f, 0.5f, 0}, 0.2f), 0.2f, 3},
+      {"circle in a face with a hole", {far}, f7test::Circle({10.5f, 0.5f, 0}, 0.25f), 0.25f, 4},
+      {"line across a hole", {hole}, f7test::Line({10.5f, -0.5f, 0}, {10.5f, 1.5f, 0}), 0, 2},
+  };
+  const auto loops = [](const int32_t* p) { return p[0] == 1002 ? LoopCount(p) : 1; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GeometryBlob face = f7test::PlaneFace(c.holes);
+    face.Placement({1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0});
+    const Blob before = face.words;
+    Blob curve = c.curve;
+    Write(face, curve);
+    ASSERT_EQ(status_, 0);
+    ASSERT_EQ(stored_, 2);
+    // Input only, but for the area the cut caches in it.
+    Blob after = face.words;
+    after[26] = before[26];
+    EXPECT_EQ(after, before);
+    int32_t total = 0;
+    for (int32_t h = 0; h < 2; ++h) {
+      const Blob piece = Stored(ids_[h]);
+      total += loops(piece.data());
+      const std::array<float, 4> box = PieceBox(piece.data());
+      const std::array<float, 3> middle = PointAt(piece.data(), 0.5f, 0.5f);
+      EXPECT_NEAR(middle[0], 10 + 0.5f * (box[0] + box[1]), 2e-3f) << h;
+      EXPECT_NEAR(middle[1], 0.5f * (box[2] + box[3]), 2e-3f) << h;
+      EXPECT_NEAR(middle[2], 0, 1e-4f) << h;
+      if (h == 1 && c.radius > 0) {
+        ASSERT_EQ(piece[0], 1002);
+        ExpectOnCircle(piece.data(), 1, c.radius);
+      }
+    }
+    EXPECT_EQ(total, c.loops);
+    ids_[0] = ids_[1] = 0;
+  }
 }
 
 } // namespace
