@@ -40,8 +40,9 @@ struct End {
 
 // Loop k of the blob appended to the tables when the start of its first
 // segment lies inside their first loop: 0 when appended or outside, 1 when
-// the loop could not be located or the inside test could not be made (the
-// tables unchanged).
+// the loop could not be located, the inside test could not be made, or the
+// starts of its segments lie on both sides of the first loop, so that no
+// piece holds it (the tables unchanged).
 int32_t AppendInside(const int32_t* blob, const int32_t* k, int32_t* loops, int32_t* segCounts, int32_t* edgeCounts,
                      int32_t* table, int32_t* scratch, float* segs) {
   const int32_t one = 1;
@@ -49,24 +50,35 @@ int32_t AppendInside(const int32_t* blob, const int32_t* k, int32_t* loops, int3
   TRIM_BLOB_SEGMENT_LOCATE(blob, k, &one, &count, &start, &flag);
   if (flag != 0) return 1;
   const float* first = reinterpret_cast<const float*>(blob + start - 1);
-  int32_t inside = 0, status = 0, selected = 0;
-  TRIM_SELECT_INSIDE(&segCounts[0], segs, &one, &one, first, &inside, &selected, &status);
-  if (status != 0) return 1;
-  if (inside < 1) return 0;
-  const int32_t n = *loops, next = n + 1;
   const int32_t edges = sgmdbqedlp(blob, *k);
+  int32_t total = 0;
+  for (int32_t e = 1; e <= edges; ++e) {
+    int32_t a = 0, b = 0;
+    SgmBlobEdgeSegmentRange(blob, *k, e, &a, &b);
+    total += b - a + 1;
+  }
+  // The start of every segment, the first one's among them.
+  std::vector<int32_t> words(std::max(total, 1));
+  for (int32_t i = 0; i < static_cast<int32_t>(words.size()); ++i) words[i] = 1 + kSegWords * i;
+  std::vector<int32_t> selected(words.size());
+  const int32_t m = static_cast<int32_t>(words.size());
+  int32_t inside = 0, status = 0;
+  TRIM_SELECT_INSIDE(&segCounts[0], segs, &m, words.data(), first, &inside, selected.data(), &status);
+  if (status != 0) return 1;
+  const bool firstInside = inside > 0 && selected[0] == 1;
+  if (inside != (firstInside ? m : 0)) return 1;
+  if (!firstInside) return 0;
+  const int32_t n = *loops, next = n + 1;
   int32_t columns = edges;
   for (int32_t i = 0; i < n; ++i) columns = std::max(columns, edgeCounts[i]);
   utlcopywords(table, scratch, n * columns);
   utlclearwords(table, next * columns);
   for (int32_t i = 0; i < n; ++i)
     for (int32_t c = 0; c < edgeCounts[i]; ++c) table[c * next + i] = scratch[c * n + i];
-  int32_t total = 0;
   for (int32_t e = 1; e <= edges; ++e) {
     int32_t a = 0, b = 0;
     SgmBlobEdgeSegmentRange(blob, *k, e, &a, &b);
     table[(e - 1) * next + n] = b - a + 1;
-    total += b - a + 1;
   }
   int64_t at = 0;
   for (int32_t i = 0; i < n; ++i) at += segCounts[i];
@@ -228,9 +240,12 @@ private:
       if (!Nearest(first[0], first[4], &ends[2 * r])) ends[2 * r].used = true, ++interior;
       if (!Nearest(last[1], last[5], &ends[2 * r + 1])) ends[2 * r + 1].used = true, ++interior;
     }
+    // The loops that boundary ends reach: their stretches go into the new
+    // outer loops. An interior end's nearest loop is only the closest one;
+    // a hole there is placed like any other.
     std::vector<bool> nearLoops(NL_ + 1, false);
     for (const End& e : ends)
-      if (e.loop >= 1 && e.loop <= NL_) nearLoops[e.loop] = true;
+      if (!e.used && e.loop >= 1 && e.loop <= NL_) nearLoops[e.loop] = true;
     int32_t* place = out_;
     for (int32_t h = 1; h <= 2; ++h) {
       std::vector<End> work = ends;

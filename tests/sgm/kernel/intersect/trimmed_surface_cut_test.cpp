@@ -242,8 +242,9 @@ TEST_F(TrimmedSurfaceCut, ARunEndWithinAThousandthOfAHoleIsOnItAndFartherIsInter
   // across a composite along u = 0.5 whose members stop short of it or run
   // into it (clipped at its sides). Ends on the hole are paired along it
   // (each piece takes three of its sides: eight edges); interior ends are
-  // never paired (the runs and the outer loop's three sides: five edges);
-  // one end on the hole whose partner is interior has none.
+  // never paired, so the closed loops run across the hole, which neither
+  // piece holds: the cut fails rather than lose it. One end on the hole
+  // whose partner is interior has none.
   struct Case {
     const char* name;
     float below, above;
@@ -252,7 +253,7 @@ TEST_F(TrimmedSurfaceCut, ARunEndWithinAThousandthOfAHoleIsOnItAndFartherIsInter
   const Case cases[] = {
       {"into the hole", 0.25f, 0.25f, 0, 8},
       {"0.0008 short in the face's square", 0.2f - 0.0004f, 0.3f + 0.0004f, 0, 8},
-      {"0.0012 short in the face's square", 0.2f - 0.0006f, 0.3f + 0.0006f, 0, 5},
+      {"0.0012 short in the face's square", 0.2f - 0.0006f, 0.3f + 0.0006f, 1, 0},
       {"one end on the hole, the other 0.0012 short", 0.25f, 0.3f + 0.0006f, 1, 0},
   };
   const auto outer = PolygonLoop({0, 0, 1, 0, 1, 0.5f, 0, 0.5f});
@@ -478,6 +479,46 @@ TEST_F(TrimmedSurfaceCut, APlacedFaceIsCutWhereItLiesAndStaysAsItWas) {
       }
     }
     EXPECT_EQ(total, c.loops);
+    ids_[0] = ids_[1] = 0;
+  }
+}
+
+TEST_F(TrimmedSurfaceCut, AHoleBesideWhereCompositeMembersMeetGoesWithThePieceHoldingIt) {
+  // A cut along u = 0.3, as one line or as two members meeting at
+  // (0.3, 0.5), 0.1 from the hole [0.4, 0.6]^2: the hole stays with the
+  // right-hand piece either way.
+  const auto hole = PolygonLoop({0.4f, 0.4f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f, 0.4f});
+  struct Case {
+    const char* name;
+    Blob curve;
+  };
+  const Case cases[] = {
+      {"line", f7test::Line({0.3f, -0.5f, 0}, {0.3f, 1.5f, 0})},
+      {"composite", f7test::Composite({f7test::Line({0.3f, -0.5f, 0}, {0.3f, 0.5f, 0}),
+                                       f7test::Line({0.3f, 0.5f, 0}, {0.3f, 1.5f, 0})})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GeometryBlob face = f7test::PlaneFace({hole});
+    Blob curve = c.curve;
+    Write(face, curve);
+    ASSERT_EQ(status_, 0);
+    ASSERT_EQ(stored_, 2);
+    int32_t holed = 0;
+    for (int32_t h = 0; h < 2; ++h) {
+      const Blob piece = Stored(ids_[h]);
+      if (MiddleU(piece.data()) < 0.3f) {
+        EXPECT_TRUE(piece[0] != 1002 || LoopCount(piece.data()) == 1) << h;
+        continue;
+      }
+      ASSERT_EQ(piece[0], 1002) << h;
+      ASSERT_EQ(LoopCount(piece.data()), 2) << h;
+      const std::array<float, 2> start = LoopStart(piece.data(), 2);
+      EXPECT_FLOAT_EQ(start[0], 0.4f);
+      EXPECT_FLOAT_EQ(start[1], 0.4f);
+      ++holed;
+    }
+    EXPECT_EQ(holed, 1);
     ids_[0] = ids_[1] = 0;
   }
 }
