@@ -103,7 +103,12 @@ public:
       *status_ = 1;
       return;
     }
-    uvtol_ = std::max(1e-6f, 0.1f * tol_ / std::max(1.0f, SRF_AREA(face_)));
+    const float area = SRF_AREA(face_);
+    uvtol_ = std::max(1e-6f, 0.1f * tol_ / std::max(1.0f, area));
+    // The clip measures in model space (the curve's closure, its meetings
+    // with the fences): the parameter tolerance over the face's size, so
+    // that it grows with the model as rounding does.
+    clipTol_ = uvtol_ * std::max(1.0f, std::sqrt(std::max(area, 0.0f)));
     const int32_t orientation = face_[4];
     face_[4] = 0;
     Body();
@@ -130,7 +135,7 @@ private:
     cu_ = face_[22];
     cv_ = face_[23];
     int32_t startEdge = 0, endEdge = 0, inner = 0;
-    TRIMSRF_CUT_CURVE_CLIP(curve_, face_, &uvtol_, &startEdge, &endEdge, &inner, &st);
+    TRIMSRF_CUT_CURVE_CLIP(curve_, face_, &clipTol_, &startEdge, &endEdge, &inner, &st);
     if (st != 0) {
       *status_ = 1;
       return;
@@ -423,7 +428,7 @@ private:
   int32_t* stored_;
   int32_t* out_;
   int32_t* status_;
-  float uvtol_ = 0, loopBox_[4] = {};
+  float uvtol_ = 0, clipTol_ = 0, loopBox_[4] = {};
   int32_t NL_ = 0, A_ = 1, n_ = 1, d_ = 0, f_[2] = {0, 0}, cu_ = 0, cv_ = 0, total_ = 0;
   int32_t* parent_ = nullptr;
   float* W1_ = nullptr;

@@ -523,4 +523,24 @@ TEST_F(TrimmedSurfaceCut, AHoleBesideWhereCompositeMembersMeetGoesWithThePieceHo
   }
 }
 
+TEST_F(TrimmedSurfaceCut, AClosedCircleOnAThousandUnitFaceIsCut) {
+  // The circle's ends differ by some 3e-5 from rounding; on a face of this
+  // size the curve is closed all the same, with or without an old hole.
+  const GeometryBlob plane = f7test::UnitPlane().Range(0, 0, 1000).Range(1, 0, 1000);
+  const auto far = PolygonLoop({0.05f, 0.05f, 0.05f, 0.15f, 0.15f, 0.15f, 0.15f, 0.05f});
+  for (const int32_t holes : {0, 1}) {
+    SCOPED_TRACE(holes);
+    std::vector<std::vector<float>> loops = {f7test::UnitSquare()};
+    if (holes == 1) loops.push_back(far);
+    GeometryBlob face = f7test::TrimmedFace(plane, loops, 0, 0, 1, 0, 1, true);
+    Blob circle = f7test::Circle({500, 500, 0}, 200);
+    Build(face, circle);
+    ASSERT_EQ(status_, 0);
+    ASSERT_EQ(out_[0], 1002);
+    EXPECT_EQ(LoopCount(out_.data()), 2 + holes);
+    ASSERT_EQ(Second()[0], 1002);
+    ExpectOnCircle(Second(), 1, 0.2f);
+  }
+}
+
 } // namespace
