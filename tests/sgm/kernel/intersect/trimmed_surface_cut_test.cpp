@@ -190,11 +190,19 @@ float MiddleU(const int32_t* p) {
   return 0.5f * (box[0] + box[1]);
 }
 
-// The start (u, v) of the first segment of loop k of a 1002 blob.
-std::array<float, 2> LoopStart(const int32_t* p, int32_t k) {
+// The segments of loop k of a 1002 blob and their count.
+const float* LoopSegments(const int32_t* p, int32_t k, int32_t* count) {
   int32_t w = p[5] - 1 + 6;
   for (int32_t i = 1; i < k; ++i) w += 1 + 12 * p[w];
-  return {Real(p, w + 1), Real(p, w + 5)};
+  *count = p[w];
+  return reinterpret_cast<const float*>(p + w + 1);
+}
+
+// The start (u, v) of the first segment of loop k of a 1002 blob.
+std::array<float, 2> LoopStart(const int32_t* p, int32_t k) {
+  int32_t n = 0;
+  const float* seg = LoopSegments(p, k, &n);
+  return {seg[0], seg[4]};
 }
 
 TEST_F(TrimmedSurfaceCut, EachHoleGoesWithThePieceHoldingItsFirstPoint) {
@@ -363,11 +371,11 @@ std::array<float, 3> PointAt(const int32_t* b, float u, float v) {
 // The smallest and largest u and v of the segment ends of loop k of a
 // 1002 blob.
 std::array<float, 4> LoopSpan(const int32_t* p, int32_t k) {
-  int32_t w = p[5] - 1 + 6;
-  for (int32_t i = 1; i < k; ++i) w += 1 + 12 * p[w];
+  int32_t n = 0;
+  const float* segs = LoopSegments(p, k, &n);
   std::array<float, 4> span = {1e9f, -1e9f, 1e9f, -1e9f};
-  for (int32_t i = 0; i < p[w]; ++i) {
-    const float* seg = reinterpret_cast<const float*>(p + w + 1 + 12 * i);
+  for (int32_t i = 0; i < n; ++i) {
+    const float* seg = segs + 12 * i;
     for (const int32_t e : {0, 1}) {
       span[0] = std::min(span[0], seg[e]);
       span[1] = std::max(span[1], seg[e]);
@@ -380,11 +388,11 @@ std::array<float, 4> LoopSpan(const int32_t* p, int32_t k) {
 
 // Every segment end of loop k of a 1002 blob at r from (0.5, 0.5).
 void ExpectOnCircle(const int32_t* p, int32_t k, float r) {
-  int32_t w = p[5] - 1 + 6;
-  for (int32_t i = 1; i < k; ++i) w += 1 + 12 * p[w];
-  ASSERT_GT(p[w], 0);
-  for (int32_t i = 0; i < p[w]; ++i) {
-    const float* seg = reinterpret_cast<const float*>(p + w + 1 + 12 * i);
+  int32_t n = 0;
+  const float* segs = LoopSegments(p, k, &n);
+  ASSERT_GT(n, 0);
+  for (int32_t i = 0; i < n; ++i) {
+    const float* seg = segs + 12 * i;
     for (const int32_t e : {0, 1}) EXPECT_NEAR(std::hypot(seg[e] - 0.5f, seg[4 + e] - 0.5f), r, 1e-3f) << i << " " << e;
   }
 }
