@@ -106,7 +106,7 @@ public:
     const float area = SRF_AREA(face_);
     uvtol_ = std::max(1e-6f, 0.1f * tol_ / std::max(1.0f, area));
     // The clip measures in model space (the curve's closure, its meetings
-    // with the fences): the parameter tolerance over the face's size, so
+    // with the fences): the parameter tolerance scaled by the face's size, so
     // that it grows with the model as rounding does.
     clipTol_ = uvtol_ * std::max(1.0f, std::sqrt(std::max(area, 0.0f)));
     const int32_t orientation = face_[4];
