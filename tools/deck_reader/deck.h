@@ -248,12 +248,13 @@ struct Deck
 };
 
 // What one deck may ask of the machine: included files, lines read over
-// all files, and members over all sets.
+// all files, members over all sets, and the longest line.
 struct ReadLimits
 {
     int64_t includedFiles = 10'000;
     int64_t lines = 200'000'000;
     int64_t setMembers = 50'000'000;
+    int64_t lineLength = 1 << 20;   // characters of one line
 };
 
 // Reads the deck and every file it includes; throws DeckError. What the

@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -309,7 +310,8 @@ public:
         int number = 0;
         std::string pendingKeyword;
         Location pendingWhere;
-        while (std::getline(in, raw))
+        std::vector<char> line(static_cast<size_t>(limits_.lineLength) + 1);
+        while (NextLine(in, line, raw, Location{file, number + 1, depth > 0}))
         {
             ++number;
             if (++lines_ > limits_.lines)
@@ -348,6 +350,9 @@ public:
             }
             blocks_.Data(where, trimmed);
         }
+        // A failed read ends the lines as the end of the file does.
+        if (in.bad())
+            throw DeckError(Location{file, number + 1, depth > 0}, "the file cannot be read");
         if (!pendingKeyword.empty())
             Keyword(pendingWhere, pendingKeyword, name, depth);
     }
@@ -357,6 +362,21 @@ private:
     const ReadLimits& limits_;
     int64_t files_ = 0;
     int64_t lines_ = 0;
+
+    // The next line into raw, without its '\n'; false at the end. A line
+    // that does not fit the buffer (one character more than the longest
+    // line) is refused rather than read on without end.
+    bool NextLine(std::istream& in, std::vector<char>& buffer, std::string& raw, const Location& where)
+    {
+        in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.fail() && !in.bad() && !in.eof() && in.gcount() + 1 == static_cast<std::streamsize>(buffer.size()))
+            throw DeckError(where, "the line is longer than " + std::to_string(limits_.lineLength) +
+                                       " characters");
+        if (in.fail())
+            return false;
+        raw.assign(buffer.data(), static_cast<size_t>(in.gcount() - (in.eof() ? 0 : 1)));
+        return true;
+    }
 
     void Keyword(const Location& where, const std::string& text, const std::string& file,
                  int depth)
@@ -417,18 +437,63 @@ int32_t ToInt(const Location& where, const std::string& text, const std::string&
     return value;
 }
 
+// The database takes a given node or element id only below the largest
+// int32, which would leave it no next free id.
+constexpr int32_t kMaxId = INT32_MAX - 1;
+
+int32_t ToPositive(const Location& where, const std::string& text, const std::string& what)
+{
+    int32_t value = ToInt(where, text, what);
+    if (value <= 0)
+        throw DeckError(where, what + " " + std::to_string(value) + " is not positive");
+    return value;
+}
+
 int32_t ToId(const Location& where, const std::string& text, const std::string& what)
 {
-    int32_t id = ToInt(where, text, what);
-    if (id <= 0)
-        throw DeckError(where, what + " " + std::to_string(id) + " is not positive");
+    int32_t id = ToPositive(where, text, what);
+    if (id > kMaxId)
+        throw DeckError(where, what + " " + std::to_string(id) + " is above the largest id " +
+                                   std::to_string(kMaxId));
     return id;
+}
+
+// A decimal number: sign, digits with an optional point, an optional
+// exponent; no hexadecimal, infinity or NaN, which strtod would take.
+bool IsDecimal(const std::string& text)
+{
+    size_t i = 0, digits = 0;
+    auto digitsAt = [&] {
+        size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    digits = digitsAt();
+    if (i < text.size() && text[i] == '.')
+    {
+        ++i;
+        digits += digitsAt();
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D'))
+    {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digitsAt() == 0)
+            return false;
+    }
+    return i == text.size();
 }
 
 // The whole field as a number, with Fortran-style exponents (1.5D3).
 std::optional<double> ReadNumber(const std::string& text)
 {
-    if (text.empty())
+    if (!IsDecimal(text))
         return std::nullopt;
     std::string normal = text;
     for (char& c : normal)
@@ -841,6 +906,12 @@ private:
                 element.shape = element.nodes.size() == 1 ? 1u : 2u;
                 element.dimension = element.nodes.size() == 1 ? 0 : 1;
             }
+            bool repeats = false;
+            for (size_t i = 1; i < element.nodes.size() && !repeats; ++i)
+                repeats = std::find(element.nodes.begin(), element.nodes.begin() + i, element.nodes[i]) !=
+                          element.nodes.begin() + i;
+            if (repeats)
+                Warn(card.where, "*ELEMENT: an element that names a node more than once is taken as it is");
             if (deck_.elementById.count(element.id))
                 throw DeckError(card.where,
                                 "element " + std::to_string(element.id) + " is defined twice");
@@ -873,8 +944,9 @@ private:
             {
                 if (card.fields.size() < 2)
                     throw DeckError(card.where, "GENERATE needs first, last and an optional increment");
-                int32_t first = ToId(card.where, card.fields[0], "first id");
-                int32_t last = ToId(card.where, card.fields[1], "last id");
+                // Bounds of a range, not ids: the range may pass the largest id.
+                int32_t first = ToPositive(card.where, card.fields[0], "first id");
+                int32_t last = ToPositive(card.where, card.fields[1], "last id");
                 int32_t step = 1;
                 if (card.fields.size() == 3 && !card.fields[2].empty())
                     step = ToInt(card.where, card.fields[2], "increment");
@@ -985,9 +1057,12 @@ private:
             word.id = columns[c].first;
             word.name = columns[c].second;
             for (const Card& row : rows)
+            {
                 word.values.push_back(c < row.fields.size() && !row.fields[c].empty()
                                           ? ToReal(row.where, row.fields[c], word.name)
                                           : 0.0);
+                WarnImplausible(row.where, b, material, word.id, word.values.back());
+            }
             bool constant = true;
             for (double value : word.values)
                 constant = constant && value == word.values[0];
@@ -998,6 +1073,22 @@ private:
             std::erase_if(material.words, [&](const MaterialWord& w) { return w.id == word.id; });
             material.words.push_back(std::move(word));
         }
+    }
+
+    // Values that no material has are taken as the deck gives them, and
+    // named once per kind: a negative modulus or density, an isotropic
+    // Poisson ratio outside (-1, 0.5).
+    void WarnImplausible(const Location& where, const Block& b, const Material& material, int32_t word,
+                         double value)
+    {
+        const bool modulus = (word >= kWordYoungsModulus && word < kWordPoissonRatio) ||
+                             (word >= kWordShearModulus && word < kWordShearModulus + 3);
+        if (modulus && value < 0)
+            Warn(where, "*" + b.keyword + ": a negative modulus is taken as it is");
+        else if (word == kWordDensity && value < 0)
+            Warn(where, "*" + b.keyword + ": a negative density is taken as it is");
+        else if (word == kWordPoissonRatio && material.category == kIsotropic && !(value > -1 && value < 0.5))
+            Warn(where, "*" + b.keyword + ": a Poisson ratio outside (-1, 0.5) is taken as it is");
     }
 
     void Elastic(const Block& b)
@@ -1166,6 +1257,8 @@ private:
             {
                 section.thickness = ToReal(card.where, card.fields[0], "thickness");
                 section.hasThickness = true;
+                if (kind == SectionKind::Shell && !(section.thickness > 0))
+                    Warn(card.where, "*" + b.keyword + ": a thickness of 0 or less is taken as it is");
             }
         }
         if (kind == SectionKind::Shell && !section.hasThickness)
