@@ -82,6 +82,20 @@ LogFailures FindFailures(const std::string& log, std::streamoff from)
     return failures;
 }
 
+// Two paths of one file: the same file where both exist, else the same
+// path once made absolute and normal.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error))
+        return std::filesystem::equivalent(a, b, error);
+    const auto full = [](const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+    };
+    return full(a) == full(b);
+}
+
 // A missing database is made from the template; anything else at the path
 // that is not a file is refused.
 bool ensure_database(const std::string& path)
@@ -222,6 +236,29 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "k7import: %s: the deck has no nodes and no elements\n",
                      deckPath.c_str());
+        return kExitBadInput;
+    }
+
+    // The log must not be the database, under any spelling of its path.
+    if (SameFile(log, database))
+    {
+        std::fprintf(stderr, "k7import: the log %s is the database %s\n", log.c_str(), database.c_str());
+        return kExitBadInput;
+    }
+    // The import ends the process at a job name the database has: a deck of
+    // the same file name is refused before anything is written.
+    const std::string job = deck::JobName(parsed);
+    int jobFound = 0;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(database, error) &&
+        K7FindJob(database.c_str(), static_cast<int>(deck::ModelSettings{}.analysisCode), job.c_str(),
+                  &jobFound) == 0 &&
+        jobFound)
+    {
+        std::fprintf(stderr,
+                     "k7import: %s holds the job %s already, from a deck of the same file name; the deck is "
+                     "not imported\n",
+                     database.c_str(), job.c_str());
         return kExitBadInput;
     }
 

@@ -29,6 +29,11 @@ struct K7DatabaseCounts
 // then all 0).
 int K7ReadDatabaseCounts(const char* path, struct K7DatabaseCounts* counts);
 
+// Whether the database at path holds a job of this name and analysis code
+// (0: none): *found 1 or 0. 0 on success, else the open's status (*found
+// then 0). The database is not changed.
+int K7FindJob(const char* path, int analysisCode, const char* name, int* found);
+
 // Called when a failure inside the library ends the process, with the exit
 // code the library would end it with and the data given here. The host may
 // end the process itself, or leave by its own means; when the hook returns,

@@ -1,5 +1,6 @@
 #include "feak7/database_entry.h"
 
+#include "db/fa/lc/jobs_steps.h"
 #include "db/fem/element_table.h"
 #include "db/fem/mpc_tables.h"
 #include "db/fem/node_table.h"
@@ -69,6 +70,19 @@ extern "C" int K7ReadDatabaseCounts(const char* path, K7DatabaseCounts* counts)
     counts->properties = rowCount(PhysPropRegion::entity);
     counts->loadsAndBcs = rowCount(Lbc::entity);
     counts->steps = rowCount(AnalysisStep::entity);
+    DbCloseDatabase();
+    return 0;
+}
+
+extern "C" int K7FindJob(const char* path, int analysisCode, const char* name, int* found)
+{
+    *found = 0;
+    QuietMessages quietly;
+    DbInitProductIdentity();
+    if (const int32_t status = DbOpenDatabase(path ? path : ""); status != 0)
+        return status;
+    int32_t jobId = 0;
+    *found = DbGetIdGivenJobNameCode(analysisCode, name ? name : "", &jobId) == 0 ? 1 : 0;
     DbCloseDatabase();
     return 0;
 }

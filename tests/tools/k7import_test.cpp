@@ -190,19 +190,20 @@ TEST(K7importSummaryTest, SetsThatBecomeOneGroupAreNamedInTheSummary)
         << run.out;
 }
 
-TEST(K7importSummaryTest, ALibraryFailureThatEndsTheImportSaysSoAndKeepsTheFirstImport)
+TEST(K7importSummaryTest, TheSameDeckAgainIsRefusedAtItsJobAndKeepsTheFirstImport)
 {
     TempDir dir;
     std::string database = dir.file("x.db");
     ASSERT_EQ(RunK7import(dir, {kCantilever, database}).exitCode, 0);
     const K7DatabaseCounts first = ReadCounts(database);
 
-    // The same deck again: its job name is taken, which ends the import.
+    // The same deck again: its job name is taken, which would end the
+    // import in the library; it is refused before it starts.
     K7importRun run = RunK7import(dir, {kCantilever, database});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "k7import: the import of " + database +
-                           " ended early (status 1); the database keeps its last commit; see " + database +
-                           ".log\n");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "k7import: " + database +
+                           " holds the job cantilever already, from a deck of the same file name; the deck is not "
+                           "imported\n");
     EXPECT_EQ(run.out.find(" holds "), std::string::npos) << run.out;
 
     const K7DatabaseCounts after = ReadCounts(database);

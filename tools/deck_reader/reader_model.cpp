@@ -52,6 +52,14 @@ void Zero(int* out)
 
 } // namespace
 
+std::string JobName(const Deck& deck)
+{
+    std::string name = std::filesystem::path(deck.path).stem().string();
+    if (name.empty())
+        name = "k7import";
+    return name.substr(0, kLongNameBuffer - 1);
+}
+
 ReaderModel::ReaderModel(const Deck& deck, const std::string& databaseName,
                          const ModelSettings& settings)
     : name_(databaseName), fileName_(deck.path), analysisType_(settings.analysisType)
@@ -306,12 +314,9 @@ void ReaderModel::BuildSteps(const Deck& deck, const ModelSettings& settings)
         subcases.push_back(subcases_.back().get());
     }
     std::string deckName = std::filesystem::path(deck.path).filename().string();
-    std::string jobName = std::filesystem::path(deck.path).stem().string();
-    if (jobName.empty())
-        jobName = "k7import";
     WordList parameters;
     parameters.push_back(ReaderWord::Text("DECK NAME", 0, deckName));
-    jobs_.push_back(std::make_unique<ReaderJob>(1, jobName.substr(0, kLongNameBuffer - 1),
+    jobs_.push_back(std::make_unique<ReaderJob>(1, JobName(deck),
                                                 settings.analysisCode, std::move(parameters),
                                                 subcases));
 }

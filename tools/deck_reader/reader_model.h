@@ -28,6 +28,9 @@ struct ModelSettings
 // in deck.h).
 constexpr int32_t kWordThickness = 36;
 
+// The name of the deck's job: the deck's file name without its extension.
+std::string JobName(const Deck& deck);
+
 class ReaderModel : public IFMFeaModel
 {
 public:

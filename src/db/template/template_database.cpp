@@ -1,11 +1,14 @@
 #include "db/template/template_database.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "db/template/template_description.h"
@@ -56,6 +59,31 @@ std::string temporaryName(const char* path)
     return std::string(path) + ".new-" + std::to_string(::getpid());
 }
 
+// What a creation of path that was ended half way left beside it: the
+// temporary file of a process that no longer runs, and its journals.
+void removeLeftovers(const char* path)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + ".new-";
+    std::error_code error;
+    fs::directory_iterator entry(target.has_parent_path() ? target.parent_path() : fs::path("."), error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        size_t end = prefix.size();
+        while (end < name.size() && end - prefix.size() < 9 && std::isdigit(static_cast<unsigned char>(name[end])))
+            ++end;
+        const std::string rest = name.substr(end);
+        if (end == prefix.size() || (!rest.empty() && rest != "-journal" && rest != "-wal" && rest != "-shm"))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), end - prefix.size())));
+        // A process that runs, or that we may not signal, keeps its files.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlink(entry->path().c_str());
+    }
+}
+
 // The finished file takes the name at path, never over a file that appeared
 // there meanwhile: a hard link fails when the name is taken.
 int32_t putInPlace(const std::string& temporary, const char* path)
@@ -97,6 +125,7 @@ int32_t DbCreateFromDescription(const char* path, const TemplateDescription& des
     // Written under a name of its own beside the target and put in place
     // only when complete: a process ended half way never leaves a partial
     // database at path.
+    removeLeftovers(path);
     const std::string temporary = temporaryName(path);
     ::unlink(temporary.c_str());
     // A plain engine database: the session's current database stays as it is.

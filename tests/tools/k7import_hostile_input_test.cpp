@@ -1,0 +1,144 @@
+// The example caller on input a hostile or careless user gives it: decks
+// the reader refuses, a log that is the database, a second deck of one file
+// name, and what a creation ended half way left beside the database. Each is
+// refused before the database is touched, or cleaned up.
+#include "support/file_text.h"
+#include "support/k7import_run.h"
+#include "support/temp_dir.h"
+
+#include "feak7/database_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+K7DatabaseCounts ReadCounts(const std::string& database)
+{
+    K7DatabaseCounts counts{};
+    EXPECT_EQ(K7ReadDatabaseCounts(database.c_str(), &counts), 0);
+    return counts;
+}
+
+// A plate of one shell, node and element ids starting after first.
+std::string PlateDeck(int first)
+{
+    std::string deck = "*NODE\n";
+    static const char* const kCorners[] = {"0, 0", "1, 0", "1, 1", "0, 1"};
+    for (int i = 1; i <= 4; ++i)
+        deck += std::to_string(first + i) + ", " + kCorners[i - 1] + ", 0\n";
+    deck += "*ELEMENT, TYPE=S4, ELSET=PLATE\n" + std::to_string(first + 1) + ", " + std::to_string(first + 1) +
+            ", " + std::to_string(first + 2) + ", " + std::to_string(first + 3) + ", " + std::to_string(first + 4) +
+            "\n*MATERIAL, NAME=STEEL" + std::to_string(first) + "\n*ELASTIC\n200000, 0.3\n"
+            "*SHELL SECTION, ELSET=PLATE, MATERIAL=STEEL" + std::to_string(first) + "\n1.0\n";
+    return deck;
+}
+
+TEST(K7importHostileInputTest, ADeckTheReaderRefusesEndsWithStatusTwoNamingTheFileAndLeavesNoDatabase)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {dir.write("big.inp", PlateDeck(2147483640) + "*NODE\n2147483647, 0, 0, 0\n"),
+         dir.file("big.inp") + ":14: node id 2147483647 is above the largest id 2147483646"},
+        {dir.write("hex.inp", "*NODE\n1, 0x10, 0, 0\n"), dir.file("hex.inp") + ":2: coordinate '0x10' is not a number"},
+    };
+    if (std::filesystem::exists("/proc/self/mem"))
+        cases.push_back({dir.write("mem.inp", PlateDeck(0) + "*INCLUDE, INPUT=/proc/self/mem\n"),
+                         "/proc/self/mem:1: the file cannot be read"});
+    for (const auto& [deck, message] : cases)
+    {
+        K7importRun run = RunK7import(dir, {deck, database});
+        EXPECT_EQ(run.exitCode, 2) << deck;
+        EXPECT_EQ(run.err, "k7import: " + message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(database));
+        EXPECT_FALSE(std::filesystem::exists(database + ".log"));
+    }
+}
+
+TEST(K7importHostileInputTest, ALogThatIsTheDatabaseUnderAnySpellingIsRefused)
+{
+    TempDir dir;
+    const std::string deck = dir.write("plate.inp", PlateDeck(0));
+    const std::string database = dir.file("model.db");
+    // Not made yet, then made.
+    K7importRun run = RunK7import(dir, {deck, database, database});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "k7import: the log " + database + " is the database " + database + "\n");
+    EXPECT_FALSE(std::filesystem::exists(database));
+
+    ASSERT_EQ(RunK7import(dir, {deck, database}).exitCode, 0);
+    const std::string stored = readFileText(database);
+    std::filesystem::create_directories(dir.file("sub"));
+    std::filesystem::create_hard_link(database, dir.file("linked.db"));
+    for (const std::string& log : {dir.path() + "/./model.db", dir.path() + "/sub/../model.db", dir.file("linked.db")})
+    {
+        run = RunK7import(dir, {dir.write("other.inp", PlateDeck(100)), database, log});
+        EXPECT_EQ(run.exitCode, 2) << log;
+        EXPECT_NE(run.err.find("is the database"), std::string::npos) << run.err;
+        // Not opened: not a byte changed.
+        EXPECT_TRUE(readFileText(database) == stored) << log;
+    }
+}
+
+TEST(K7importHostileInputTest, ASecondDeckOfOneFileNameIsRefusedNamingTheJob)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("a"));
+    std::filesystem::create_directories(dir.file("b"));
+    const std::string first = dir.write("a/model.inp", PlateDeck(0));
+    const std::string second = dir.write("b/model.inp", PlateDeck(100));
+    const std::string database = dir.file("x.db");
+    ASSERT_EQ(RunK7import(dir, {first, database}).exitCode, 0);
+    const K7DatabaseCounts stored = ReadCounts(database);
+    const std::string log = readFileText(database + ".log");
+
+    for (const std::string& deck : {second, first})
+    {
+        K7importRun run = RunK7import(dir, {deck, database});
+        EXPECT_EQ(run.exitCode, 2) << deck;
+        EXPECT_EQ(run.err, "k7import: " + database +
+                               " holds the job model already, from a deck of the same file name; the deck is not "
+                               "imported\n");
+        const K7DatabaseCounts after = ReadCounts(database);
+        EXPECT_EQ(std::memcmp(&stored, &after, sizeof after), 0);
+        EXPECT_EQ(readFileText(database + ".log"), log);
+    }
+    // Under another file name the deck imports.
+    K7importRun run = RunK7import(dir, {dir.write("b/other.inp", PlateDeck(100)), database});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST(K7importHostileInputTest, WhatAnEndedCreationLeftIsRemovedWhenItsProcessIsGone)
+{
+    TempDir dir;
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string database = dir.file("model.db");
+    const std::string dead = database + ".new-" + std::to_string(gone);
+    const std::string running = database + ".new-" + std::to_string(getpid());
+    for (const std::string& file : {dead, dead + "-journal", running, running + "-journal", database + ".new-x",
+                                    dir.file("other.db.new-" + std::to_string(gone))})
+        dir.write(std::filesystem::path(file).filename().string(), "left");
+
+    ASSERT_EQ(RunK7import(dir, {dir.write("plate.inp", PlateDeck(0)), database}).exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_FALSE(std::filesystem::exists(dead + "-journal"));
+    // A running process's files, and files of other names, stay.
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(running + "-journal"));
+    EXPECT_TRUE(std::filesystem::exists(database + ".new-x"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("other.db.new-" + std::to_string(gone))));
+}
+
+} // namespace
