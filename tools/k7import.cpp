@@ -11,8 +11,8 @@
 // database could not be had, the import could not be started, the log of
 // the import reports a failure, or the library ended the import (one line
 // on standard error names the database and the log); 2 wrong arguments, a
-// malformed or empty deck, or a log that cannot be written (the database is
-// then not touched).
+// malformed or empty deck, a log that cannot be written or is the database,
+// or a deck whose job the database has (the database is then not touched).
 #include "messages_beside.h"
 
 #include "deck_reader/deck.h"
