@@ -262,9 +262,10 @@ TEST(LaminateExampleTest, TheCrossPlyLaminateIsStoredUsedAndKeptInStepWithItsPly
     EXPECT_NEAR(Word(laminate, 81), CrossPlyA11(200000.0), 1.0);
     EXPECT_EQ(DbCloseDatabase(), 0);
 
-    // The same deck again: the laminate exists and is not created twice.
+    // The same deck again, under another file name (so another job): the
+    // laminate exists and is not created twice.
     const std::string second = dir.file("second.log");
-    RunK7import(dir, {deck, database, second});
+    RunK7import(dir, {dir.write("again.inp", readFileText(deck)), database, second});
     EXPECT_NE(readFileText(second).find("ERROR - CFMFeaModel::Export() - : Export of composite material No. 1 failed."),
               std::string::npos)
         << readFileText(second);
