@@ -2,6 +2,7 @@
 // read or never end a line, numbers that are not decimal, ids the database
 // cannot hold, and values no model has, which are taken but named.
 #include "deck_reader/deck.h"
+#include "deck_errors.h"
 
 #include "support/temp_dir.h"
 
@@ -15,22 +16,8 @@
 namespace {
 
 using deck::Deck;
-using deck::DeckError;
 using deck::ParseDeckFile;
 using deck::ParseDeckText;
-
-std::string ErrorOf(const std::function<void()>& parse)
-{
-    try
-    {
-        parse();
-    }
-    catch (const DeckError& error)
-    {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 TEST(DeckReadFaultsTest, AFileWhoseReadFailsIsAnErrorNamingIt)
 {

@@ -2,6 +2,7 @@
 // trees, too many lines, sets that grow without end; and messages quote
 // little of what they name.
 #include "deck_reader/deck.h"
+#include "deck_errors.h"
 
 #include "support/temp_dir.h"
 
@@ -15,22 +16,8 @@
 namespace {
 
 using deck::Deck;
-using deck::DeckError;
 using deck::ParseDeckFile;
 using deck::ParseDeckText;
-
-std::string ErrorOf(const std::function<void()>& parse)
-{
-    try
-    {
-        parse();
-    }
-    catch (const DeckError& error)
-    {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 TEST(DeckLimitsTest, AnIncludeTreeEndsAtTheLimitOfIncludedFiles)
 {
