@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "db/fa/lbc/lbc_variables.h"
 #include "db/geometry/coord/coordinate_frames.h"
 #include "db/template/template_database.h"
 #include "db/template/template_description.h"
@@ -129,6 +131,34 @@ TEST_F(NewDatabaseFrames, GlobalFrameZeroIsTheIdentityAndNewFramesFollowIt)
     EXPECT_EQ(frame.transform().id(), 1);
     ASSERT_EQ(DbGetCoordFrameAxesDouble(0, &id, &type, origin, axes), 0);
     EXPECT_EQ(axes[0], 1.0); // frame 0 kept its own transform
+}
+
+// Every Load/BC type names what its regions select, and the lookup of the
+// evaluation finds it in a new database; a key without a row is not found.
+TEST_F(NewDatabaseFrames, EveryLbcTypeNamesTheDataTypesItsRegionsSelect)
+{
+    TemplateDescription d;
+    std::string error;
+    ASSERT_TRUE(loadTemplateDescription(templateDirectory(), d, error)) << error;
+    for (const TemplateLbcType& t : d.lbcTypes) {
+        const auto named = std::count_if(d.lbcSelectDatatypes.begin(), d.lbcSelectDatatypes.end(),
+                                         [&](const TemplateLbcSelectDatatype& s) { return s.lbcType == t.id; });
+        EXPECT_GT(named, 0) << t.name;
+    }
+    for (const TemplateLbcSelectDatatype& s : d.lbcSelectDatatypes) {
+        SCOPED_TRACE(std::to_string(s.lbcType) + " " + std::to_string(s.category) + " " + std::to_string(s.dimension));
+        char geo[256] = {}, fem[256] = {};
+        ASSERT_EQ(DbGetLbcSelectDatatype(s.lbcType, s.category, s.dimension, s.region, geo, fem), 0);
+        EXPECT_EQ(std::string(geo), s.geoSelectDatatype);
+        EXPECT_EQ(std::string(fem), s.femSelectDatatype);
+    }
+    char geo[256] = {}, fem[256] = {};
+    ASSERT_EQ(DbGetLbcSelectDatatype(6, 1, 0, 1, geo, fem), 0);
+    EXPECT_STREQ(geo, "GEO_NODAL");
+    EXPECT_STREQ(fem, "FEM_NODAL");
+    ASSERT_EQ(DbGetLbcSelectDatatype(8, 2, 3, 1, geo, fem), 0);
+    EXPECT_STREQ(fem, "FEM_SOLID_BNDRY");
+    EXPECT_EQ(DbGetLbcSelectDatatype(6, 2, 3, 1, geo, fem), 13000101);
 }
 
 TEST_F(TemplateDatabase, ExistingFileIsNeverWrittenOver)

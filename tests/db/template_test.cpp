@@ -20,7 +20,7 @@ const std::string kSourceTemplate = std::string(F7_SOURCE_DIR) + "/data/template
 const char* const kFiles[] = {"control.txt",     "analysis_types.txt", "analysis_codes.txt", "load_cases.txt",
                               "preferences.txt", "groups.txt",         "viewports.txt",      "element_topologies.txt",
                               "lbc_types.txt",   "element_property_options.txt", "material_codes.txt",
-                              "coordinate_frames.txt"};
+                              "coordinate_frames.txt", "lbc_select_datatypes.txt"};
 
 // The shipped description, read once.
 struct Shipped {
@@ -660,6 +660,12 @@ TEST(TemplateMalformed, LinesAreRefusedWithTheirFileAndLine)
         {"load_cases.txt", "1 \"Default\" one \"static\"\n", 1, "field 3 is not an integer: one"},
         {"lbc_types.txt", "6 \"Displacement\" 0\n", 1, "field 3 is out of range 1 to 2147483647: 0"},
         {"lbc_types.txt", "6 \"Displacement\" 1\n6 \"Force\" 1\n", 2, "duplicate LBC type id 6 (first on line 1)"},
+        {"lbc_select_datatypes.txt", "4 1 0 1 \"GEO_NODAL\" \"FEM_NODAL\"\n", 1, "no LBC type 4"},
+        {"lbc_select_datatypes.txt", "6 1 0 2 \"GEO_NODAL\" \"FEM_NODAL\"\n", 1,
+         "LBC type 6 has no application region 2"},
+        {"lbc_select_datatypes.txt", "6 4 0 1 \"GEO_NODAL\" \"FEM_NODAL\"\n", 1, "field 2 is out of range 1 to 3: 4"},
+        {"lbc_select_datatypes.txt", "6 1 0 1 \"GEO_NODAL\" \"FEM_NODAL\"\n6 1 0 1 \"GEO_NODAL\" \"\"\n", 2,
+         "duplicate selection of LBC type, category, dimension and region 6 1 0 1 (first on line 1)"},
         {"element_property_options.txt", "shape 0 \"None\"\n", 1, "unknown element-property table shape"},
         {"element_property_options.txt", "geometric 40000 \"None\"\n", 1,
          "field 2 is out of range 0 to 32767: 40000"},

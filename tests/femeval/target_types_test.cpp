@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/template/template_description.h"
 #include "femeval/target_types.h"
 #include "regions/posted_messages.h"
 #include "regions/region_fixture.h"
@@ -102,6 +103,25 @@ TEST(TargetTypeCodes, CodesFoldToTheirBaseKinds) {
   LBC_BASE_DB_TYPE(&n, codes, base, &status);
   EXPECT_EQ(status, 0);
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(base[i], expected[i]) << codes[i];
+}
+
+// The names a new database's Load/BC types select are all in the table: the
+// geometry name of geometry, the FEM name of FEM entities of the target
+// element dimension (0 for nodes).
+TEST(TargetTypeNames, TheTemplatesSelectionsAreNamesOfTheTable) {
+  TemplateDescription d;
+  std::string error;
+  ASSERT_TRUE(loadTemplateDescription(templateDirectory(), d, error)) << error;
+  ASSERT_FALSE(d.lbcSelectDatatypes.empty());
+  for (const TemplateLbcSelectDatatype& s : d.lbcSelectDatatypes) {
+    SCOPED_TRACE(std::to_string(s.lbcType) + " " + std::to_string(s.category) + " " + std::to_string(s.dimension));
+    int32_t n = 0, flags[4], subCounts[4], subKinds[16], dim = -1, fem = -1;
+    ASSERT_EQ(lbc_target_type_flags(s.geoSelectDatatype.c_str(), &n, flags, subCounts, subKinds, &dim, &fem), 0);
+    EXPECT_EQ(fem, 0) << s.geoSelectDatatype;
+    ASSERT_EQ(lbc_target_type_flags(s.femSelectDatatype.c_str(), &n, flags, subCounts, subKinds, &dim, &fem), 0);
+    EXPECT_EQ(fem, 1) << s.femSelectDatatype;
+    EXPECT_EQ(dim, s.category == 1 ? 0 : s.dimension) << s.femSelectDatatype;
+  }
 }
 
 using ValidRegionTypes = RegionDbTest;

@@ -1,10 +1,13 @@
-// The shipped cantilever deck imported by the example caller, then its
-// step's load case evaluated onto the mesh: one FEM region row per node of
-// each node set, with the load's value at every node of the tip.
+// Decks imported by the example caller into a new database, then their
+// step's load case evaluated onto the mesh with the target types the new
+// database gives the Load/BC types: the shipped cantilever (one FEM region
+// row per node of each node set, the load's value at every node of the tip)
+// and a deck with a pressure on element faces and a temperature.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,9 +27,9 @@ namespace {
 
 class CantileverEvaluation : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { import(std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp"); }
+    void import(const std::string& deck)
     {
-        const std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
         database_ = dir_.file("cantilever.db");
         const K7importRun run = RunK7import(dir_, {deck, database_, dir_.file("cantilever.log")});
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -41,20 +44,30 @@ protected:
     // The Load/BCs of the load case by type: 6 the displacement, 7 the force.
     static void lbcsOf(const std::string& loadCase, int32_t* displacement, int32_t* force)
     {
+        std::map<int32_t, int32_t> byType = lbcsByType(loadCase);
+        *displacement = byType[6];
+        *force = byType[7];
+    }
+    // The Load/BCs of the load case by their type.
+    static std::map<int32_t, int32_t> lbcsByType(const std::string& loadCase)
+    {
+        std::map<int32_t, int32_t> byType;
         int32_t count = 0;
-        ASSERT_EQ(DbCountLbcByLoadCaseName(loadCase.c_str(), &count), 0);
+        EXPECT_EQ(DbCountLbcByLoadCaseName(loadCase.c_str(), &count), 0);
         std::vector<int32_t> ids(size_t(count) + 1);
         int32_t id = 0, type = 0, listed = 0;
         char description[257] = {}, dynamic[81] = {};
         float map = 0;
-        ASSERT_EQ(DbGetLoadCaseExpanded(loadCase.c_str(), &id, &type, description, &listed, ids.data(), dynamic, &map,
+        EXPECT_EQ(DbGetLoadCaseExpanded(loadCase.c_str(), &id, &type, description, &listed, ids.data(), dynamic, &map,
                                         nullptr),
                   0);
         for (int32_t i = 0; i < listed; ++i) {
             LbcRecord* r = nullptr;
-            ASSERT_EQ(DbLoadLbc(ids[i], &r), 0);
-            (r->typeId == 6 ? *displacement : *force) = ids[i];
+            EXPECT_EQ(DbLoadLbc(ids[i], &r), 0);
+            if (r)
+                byType[r->typeId] = ids[i];
         }
+        return byType;
     }
     // The import stores its rows as not to be evaluated (evalFlag 0); a
     // host marks the variables it evaluates.
@@ -73,23 +86,6 @@ protected:
         for (KdbRef<LbcData>& r : rows)
             r.set_evalFlag(1);
         ASSERT_FALSE(rows.empty());
-    }
-    // The template names no target types: the Load/BC's region gets the
-    // nodal ones of a host's type tables.
-    static void nodalTargetTypes(int32_t lbcId)
-    {
-        LbcRecord* r = nullptr;
-        ASSERT_EQ(DbLoadLbc(lbcId, &r), 0);
-        KdbRef<LbcType> type;
-        ASSERT_EQ(LbcType::lookup(type, r->typeId, Db::m_current), KdbResult::Success);
-        KdbRef<ApplicationRegion> region;
-        ASSERT_EQ(ApplicationRegion::lookup(region, type, 1, Db::m_current), KdbResult::Success);
-        KdbRef<LbcSelectDatatype> s;
-        ASSERT_EQ(LbcSelectDatatype::insert(s, type, static_cast<int16_t>(r->category), r->targetElemDim[0], region,
-                                            Db::m_current),
-                  KdbResult::Success);
-        s.set_geoSelectDatatype("GEO_NODAL");
-        s.set_femSelectDatatype("FEM_NODAL");
     }
     static int32_t byLoadCase(const std::string& name)
     {
@@ -119,8 +115,6 @@ TEST_F(CantileverEvaluation, TheStepsLoadCaseBecomesOneRowPerNodeOfEachSet)
     lbcsOf(active, &displacement, &force);
     ASSERT_NE(displacement, 0);
     ASSERT_NE(force, 0);
-    nodalTargetTypes(displacement);
-    nodalTargetTypes(force);
     evaluatedRows(displacement);
     evaluatedRows(force);
     ASSERT_EQ(byLoadCase(active), 0) << shown();
@@ -135,8 +129,11 @@ TEST_F(CantileverEvaluation, TheStepsLoadCaseBecomesOneRowPerNodeOfEachSet)
     }
     const std::vector<FemRowRead> fixed = readFemRows(displacement);
     ASSERT_EQ(fixed.size(), 4u);
-    for (size_t i = 0; i < fixed.size(); ++i)
+    for (size_t i = 0; i < fixed.size(); ++i) {
         EXPECT_EQ(fixed[i].id, 1 + 5 * int32_t(i));
+        ASSERT_FALSE(fixed[i].values.empty());
+        EXPECT_EQ(fixed[i].values[0], (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    }
     for (int32_t id : {displacement, force}) {
         int32_t evaluated = 0;
         ASSERT_EQ(DbLbcGetEvaluated(id, &evaluated), 0);
@@ -157,6 +154,60 @@ TEST_F(CantileverEvaluation, UnknownAndEmptyLoadCases)
     int32_t id = 0;
     ASSERT_EQ(DbCreateLoadCase("empty", 1, "", 0, nullptr, nullptr, 0.0f, nullptr, &id), 0);
     EXPECT_EQ(byLoadCase("empty"), 3001301);
+}
+
+// Two bricks side by side, a pressure on the top face (face 2) of each and
+// a fixed temperature on the nodes of the first.
+const char kFacesDeck[] =
+    "*NODE\n"
+    "1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n8, 0, 1, 1\n"
+    "9, 2, 0, 0\n10, 2, 1, 0\n11, 2, 0, 1\n12, 2, 1, 1\n"
+    "*ELEMENT, TYPE=C3D8, ELSET=EALL\n"
+    "1, 1, 2, 3, 4, 5, 6, 7, 8\n2, 2, 9, 10, 3, 6, 11, 12, 7\n"
+    "*NSET, NSET=HOT\n1, 2, 3, 4, 5, 6, 7, 8\n"
+    "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n"
+    "*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n"
+    "*STEP, NAME=Loads\n*STATIC\n1., 1.\n"
+    "*DLOAD\nEALL, P2, 7.5\n"
+    "*BOUNDARY\nHOT, 11, 11, 350.\n"
+    "*END STEP\n";
+
+class FacesAndTemperature : public CantileverEvaluation {
+protected:
+    void SetUp() override { import(dir_.write("faces.inp", kFacesDeck)); }
+};
+
+TEST_F(FacesAndTemperature, EveryFaceAndNodeTheDeckNamesGetsItsValue)
+{
+    char active[81] = {};
+    ASSERT_EQ(DbFGetActiveLoadCase(active), 0);
+    std::map<int32_t, int32_t> byType = lbcsByType(active);
+    const int32_t pressure = byType[8], temperature = byType[15];
+    ASSERT_NE(pressure, 0);
+    ASSERT_NE(temperature, 0);
+    evaluatedRows(pressure);
+    evaluatedRows(temperature);
+    capture_.clear();
+    ASSERT_EQ(byLoadCase(active), 0) << shown();
+    EXPECT_EQ(shown().find("13000101"), std::string::npos) << shown();
+
+    const std::vector<FemRowRead> faces = readFemRows(pressure);
+    ASSERT_EQ(faces.size(), 2u);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        EXPECT_EQ(faces[i].type, 153);
+        EXPECT_EQ(faces[i].id, int32_t(i) + 1);
+        EXPECT_EQ(faces[i].subId, 2);
+        ASSERT_EQ(faces[i].values.size(), 1u);
+        EXPECT_EQ(faces[i].values[0][0], 7.5f);
+    }
+    const std::vector<FemRowRead> nodes = readFemRows(temperature);
+    ASSERT_EQ(nodes.size(), 8u);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i].type, 123);
+        EXPECT_EQ(nodes[i].id, int32_t(i) + 1);
+        ASSERT_EQ(nodes[i].values.size(), 1u);
+        EXPECT_EQ(nodes[i].values[0][0], 350.0f);
+    }
 }
 
 } // namespace

@@ -56,19 +56,6 @@ class CantileverRegion : public testing::Test {
     }
     return 0;
   }
-  // The template names no target types: the displacement's first region
-  // gets the nodal ones of a host's type tables.
-  static void nodalTargetTypes(int32_t category, int32_t dim) {
-    KdbRef<LbcType> type;
-    ASSERT_EQ(LbcType::lookup(type, 6, Db::m_current), KdbResult::Success);
-    KdbRef<ApplicationRegion> region;
-    ASSERT_EQ(ApplicationRegion::lookup(region, type, 1, Db::m_current), KdbResult::Success);
-    KdbRef<LbcSelectDatatype> s;
-    ASSERT_EQ(LbcSelectDatatype::insert(s, type, static_cast<int16_t>(category), dim, region, Db::m_current),
-              KdbResult::Success);
-    s.set_geoSelectDatatype("GEO_NODAL");
-    s.set_femSelectDatatype("FEM_NODAL");
-  }
 
   TempDir dir_;
   std::string database_;
@@ -79,7 +66,6 @@ TEST_F(CantileverRegion, TheClampedEndIsAnAllFemRegionOfItsNodeSet) {
   int32_t category = 0, dim = -1;
   const int32_t lbcId = boundaryLbc(&category, &dim);
   ASSERT_NE(lbcId, 0);
-  nodalTargetTypes(category, dim);
   const RegnAppRegion region(lbcId, 1);
   EXPECT_EQ(region.allFem(), 1);
   EXPECT_EQ(region.geoEntityType(), 0);

@@ -17,6 +17,7 @@ namespace {
 constexpr size_t kCodeNameMax = 32;
 constexpr size_t kLoadCaseNameMax = 80;
 constexpr size_t kLbcTypeNameMax = 80;
+constexpr size_t kSelectDatatypeMax = 31;
 constexpr size_t kPropertyOptionNameMax = 80;
 constexpr size_t kLoadCaseDescriptionMax = 256;
 constexpr size_t kPreferenceTextMax = 32;
@@ -118,6 +119,35 @@ void readLbcTypes(const std::string& dir, TemplateDescription& d)
         row.regions = in.integer(2, 1);
         ids.add(in, row.id, std::to_string(row.id));
         d.lbcTypes.push_back(row);
+    }
+}
+
+void readLbcSelectDatatypes(const std::string& dir, TemplateDescription& d)
+{
+    TemplateLines in(dir + "/lbc_select_datatypes.txt");
+    Unique<std::string> keys("selection of LBC type, category, dimension and region");
+    while (in.next()) {
+        in.expectFields(6, "TYPE CATEGORY DIMENSION REGION \"GEOMETRY\" \"FEM\"");
+        TemplateLbcSelectDatatype row;
+        row.lbcType = in.integer(0, 1);
+        row.category = in.integer(1, 1, 3);
+        row.dimension = in.integer(2, 0, 3);
+        row.region = in.integer(3, 1);
+        row.geoSelectDatatype = in.text(4, kSelectDatatypeMax);
+        row.femSelectDatatype = in.text(5, kSelectDatatypeMax);
+        const TemplateLbcType* type = nullptr;
+        for (const TemplateLbcType& t : d.lbcTypes)
+            if (t.id == row.lbcType)
+                type = &t;
+        if (type == nullptr)
+            in.fail("no LBC type " + std::to_string(row.lbcType));
+        if (row.region > type->regions)
+            in.fail("LBC type " + std::to_string(row.lbcType) + " has no application region " +
+                    std::to_string(row.region));
+        const std::string key = std::to_string(row.lbcType) + " " + std::to_string(row.category) + " " +
+                                std::to_string(row.dimension) + " " + std::to_string(row.region);
+        keys.add(in, key, key);
+        d.lbcSelectDatatypes.push_back(row);
     }
 }
 
@@ -674,6 +704,7 @@ bool loadTemplateDescription(const std::string& directory, TemplateDescription& 
         readAnalysisCodes(directory, description, types, codes);
         readLoadCases(directory, description, loadCases);
         readLbcTypes(directory, description);
+        readLbcSelectDatatypes(directory, description);
         readPropertyOptions(directory, description);
         readPreferences(directory, description);
         readGroups(directory, description, groups);

@@ -10,6 +10,8 @@
 //   analysis_codes.txt      AnalysisCode rows
 //   load_cases.txt          LoadCase rows
 //   lbc_types.txt           LbcType rows with their ApplicationRegion rows
+//   lbc_select_datatypes.txt
+//                           LbcSelectDatatype rows of those regions
 //   element_property_options.txt
 //                           ElementType rows and the element-property option rows
 //   preferences.txt         Preference rows
@@ -50,6 +52,17 @@ struct TemplateLbcType {
     int32_t id = 0;
     std::string name;
     int32_t regions = 1; // application regions 1 to regions
+};
+
+// The data types that one application region of a Load/BC type selects for
+// a category and target element dimension.
+struct TemplateLbcSelectDatatype {
+    int32_t lbcType = 0;
+    int32_t category = 0;
+    int32_t dimension = 0;
+    int32_t region = 0;
+    std::string geoSelectDatatype;
+    std::string femSelectDatatype;
 };
 // One row of ElementType or of an element-property option table.
 struct TemplatePropertyOption {
@@ -166,6 +179,7 @@ struct TemplateDescription {
     std::vector<TemplateAnalysisCode> analysisCodes;
     std::vector<TemplateLoadCase> loadCases;
     std::vector<TemplateLbcType> lbcTypes;
+    std::vector<TemplateLbcSelectDatatype> lbcSelectDatatypes;
     std::vector<TemplatePropertyOption> propertyOptions;
     std::vector<TemplatePreference> preferences;
     std::vector<TemplateGroup> groups;
