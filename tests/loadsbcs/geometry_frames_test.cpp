@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <vector>
 
+#include "db/fa/ep/elem_props.h"
 #include "db/fa/lbc/lbc_data.h"
 #include "loadsbcs/fem_rows_reader.h"
 #include "loadsbcs/femeval/elem_orientation.h"
 #include "loadsbcs/femeval/geometry_frames.h"
 #include "loadsbcs/main/lbc_eval_driver.h"
 #include "regions/geometry_region_fixture.h"
+#include "regions/posted_messages.h"
 
 namespace {
 
@@ -174,6 +177,126 @@ TEST_F(OrientedVector, TurnsWhereTheSurfaceAxesAreTurned) {
   for (const auto& v : values) {
     ASSERT_EQ(v.size(), 3u);
     expectNear3(v.data(), {0, 1, 0});
+  }
+}
+
+// A vector (1, 2, 3) given in the geometry's axes on geometry whose frames
+// are never made: a solid, a curve whose orientation gives no frames, an
+// element that names no geometry. No value may become 0 because of a frame
+// of zeros.
+class UnframedVector : public GeometryRegionTest {
+ protected:
+  void SetUp() override {
+    GeometryRegionTest::SetUp();
+    KdbRef<AnalysisCode> code;
+    ASSERT_EQ(AnalysisCode::lookup(code, 2, Db::m_current), KdbResult::Success);
+    control().set_defaultAnalCode(code);
+  }
+  // A Load/BC of a new type selecting geo and fem names at the dimension,
+  // its region the listed kinds and ids, its one variable oriented.
+  int32_t load(int32_t typeId, int32_t dim, const char* geo, const char* fem, const std::vector<int32_t>& kinds,
+               const std::vector<int32_t>& ids) {
+    const KdbRef<LbcType> type = makeType(typeId, 1);
+    KdbRef<ApplicationRegion> region;
+    EXPECT_EQ(ApplicationRegion::lookup(region, type, 1, Db::m_current), KdbResult::Success);
+    KdbRef<LbcSelectDatatype> s;
+    EXPECT_EQ(LbcSelectDatatype::insert(s, type, 2, dim, region, Db::m_current), KdbResult::Success);
+    s.set_geoSelectDatatype(geo);
+    s.set_femSelectDatatype(fem);
+    KdbRef<LbcVariable> variable;
+    EXPECT_EQ(LbcVariable::insert(variable, type, 2, dim, 1, Db::m_current), KdbResult::Success);
+    variable.set_scalarOrVector(1);
+    const int32_t dims[3] = {dim, dim, dim}, none[3] = {}, regions[3] = {1, 0, 0};
+    int32_t id = 0;
+    EXPECT_EQ(DbCreateLbc_New("oriented", 2, typeId, dims, 0, -1, 1.0, nullptr, 1, 1, 0, 0, &id), 0);
+    fillRegion(id, 1, kinds, ids);
+    const float reals[3] = {1, 2, 3};
+    EXPECT_EQ(DbCreateLbcInputData(id, 1, 3, 1, 0, 2, 0, " ", reals, none, none, regions, 0), 0);
+    return id;
+  }
+  // The values written for each entity, by entity id.
+  static std::map<int32_t, std::vector<float>> valuesOf(int32_t lbcId) {
+    std::map<int32_t, std::vector<float>> values;
+    for (const FemRowRead& row : readFemRows(lbcId)) {
+      EXPECT_EQ(row.values.size(), 1u) << row.id;
+      if (!row.values.empty()) values[row.id] = row.values[0];
+    }
+    return values;
+  }
+  static void ensureOptions() {
+    Database* db = Db::m_current;
+    auto ensure = [db](auto tag, int32_t id) {
+      using T = decltype(tag);
+      KdbRef<T> r;
+      if (T::lookup(r, id, db) != KdbResult::Success) {
+        ASSERT_EQ(T::insert(r, id, db), KdbResult::Success);
+      }
+    };
+    ensure(ElementType{}, 2);
+    ensure(GeometricOption{}, 1);
+    ensure(CondenseOption{}, 1);
+    ensure(FormulationOption{}, 1);
+    ensure(LaminateOption{}, 1);
+    ensure(DofSet{}, 1);
+  }
+};
+
+TEST_F(UnframedVector, OnASolidKeepsItsComponents) {
+  const Box b = box();
+  const int32_t id = load(10, 3, "GEO_SOLID", "ELEM3D", {4}, {b.solid});
+  ASSERT_EQ(LBC_EVAL_FEM_LBC(&id), 0);
+  const auto values = valuesOf(id);
+  ASSERT_EQ(values.size(), 27u);
+  for (const auto& [element, v] : values) {
+    SCOPED_TRACE(element);
+    expectNear3(v.data(), {1, 2, 3});
+  }
+}
+
+TEST_F(UnframedVector, OnACurveWhoseOrientationGivesNoFramesKeepsItsComponents) {
+  const Plate p = plate();
+  ensureOptions();
+  // Bars along the edge y = 0, oriented by a vector; the curve's own
+  // orientation is of a kind that gives no frames.
+  ASSERT_EQ(DbFCreatePhysPropRegion(7, "bars", 2, 1, 1, 1, 1, 1), 0);
+  const float up[3] = {0, 0, 1}, none[3] = {};
+  ASSERT_EQ(DbFCreatePhysPropValue(7, 6, 0, 2, 0, up, "", 0, 0, 0), 0);
+  ASSERT_EQ(DbFCreatePhysPropRegion(8, "edge", 2, 1, 1, 1, 1, 1), 0);
+  ASSERT_EQ(DbFCreatePhysPropValue(8, 6, 0, 5, 0, none, "", 0, 0, 0), 0);
+  ASSERT_EQ(DbFAssociateGeometryToRegion(p.edges[0], 2, 0, 8), 0);
+  for (int32_t i = 0; i < 4; ++i) {
+    makeElement(300 + i, 2, {plateNode(i, 0), plateNode(i + 1, 0)}, 2, p.edges[0]);
+    ASSERT_EQ(DbFAssociateElementToRegion(300 + i, 7), 0);
+  }
+  const int32_t id = load(39, 1, "GEO_BEAM", "BEAMELEM", {2}, {p.edges[0]});
+  ASSERT_EQ(LBC_EVAL_FEM_LBC(&id), 0);
+  const auto values = valuesOf(id);
+  ASSERT_EQ(values.size(), 4u);
+  for (const auto& [element, v] : values) {
+    SCOPED_TRACE(element);
+    expectNear3(v.data(), {1, 2, 3});
+  }
+}
+
+// A region that lists FEM entities beside its surface: the elements named
+// directly have no geometry and are given in their own axes (the element
+// frames stand for the geometry frames there); those on the surface are
+// turned from its axes, here the same.
+TEST_F(UnframedVector, ElementsOfAListOfFemEntitiesKeepTheirComponentsInTheirOwnAxes) {
+  const Plate p = plate();
+  node(90, {0, 0, 1});
+  node(91, {1, 0, 1});
+  node(92, {1, 1, 1});
+  node(93, {0, 1, 1});
+  makeElement(190, kQuad4, {90, 91, 92, 93});
+  const int32_t id = load(9, 2, "GEO_SHELL", "ELEM2D", {3, 124}, {p.surface, 190});
+  ASSERT_EQ(LBC_EVAL_FEM_LBC(&id), 0);
+  const auto values = valuesOf(id);
+  ASSERT_EQ(values.size(), 17u);
+  ASSERT_EQ(values.count(190), 1u);
+  for (const auto& [element, v] : values) {
+    SCOPED_TRACE(element);
+    expectNear3(v.data(), {1, 2, 3});
   }
 }
 

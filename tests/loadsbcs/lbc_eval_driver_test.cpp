@@ -238,4 +238,25 @@ TEST_F(LbcEvalDriver, TwoRegionsAreWrittenAfreshWithTheirSetOrdersFromOne)
     }
 }
 
+// The geometry frames start as the element frames only where a list of the
+// region names FEM entities: a region of geometry alone gets every frame
+// from its geometry, and an entity without one keeps none.
+TEST(LbcSeedGeometryFrames, ElementFramesAreCopiedForFemListsOnly)
+{
+    const std::vector<float> frames = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, -1, 0, 0, 0, 0, 1},
+                             dirs = {0, 0, 1, 0, 0, -1};
+    for (const int32_t geometryOnly : {0, 1}) {
+        SCOPED_TRACE(geometryOnly);
+        std::vector<float> geoFrames(18, 0.0f), geoDirs(6, 0.0f);
+        LbcSeedGeometryFrames(geometryOnly, 2, frames.data(), dirs.data(), geoFrames.data(), geoDirs.data());
+        if (geometryOnly == 0) {
+            EXPECT_EQ(geoFrames, frames);
+            EXPECT_EQ(geoDirs, dirs);
+        } else {
+            EXPECT_EQ(geoFrames, std::vector<float>(18, 0.0f));
+            EXPECT_EQ(geoDirs, std::vector<float>(6, 0.0f));
+        }
+    }
+}
+
 } // namespace

@@ -60,6 +60,7 @@ constexpr int32_t kMeasureApplication = 25;
 constexpr int32_t kAnalysisCodeNone = 1;
 constexpr int32_t kEvalByMeasure = 3;
 constexpr int32_t kEvalOriented = 2;
+constexpr int32_t kNoGeometryFrame = 26006031;
 
 const char kSelf[] = "LbcEvalFemLbc";
 
@@ -114,6 +115,61 @@ bool hasData(float v)
 {
     const int32_t bits = std::bit_cast<int32_t>(v);
     return bits != NoDataMarker && bits != 0x7FFFFFFF;
+}
+
+bool zeroFrame(const float* frame)
+{
+    return std::all_of(frame, frame + 9, [](float v) { return v == 0.0f; });
+}
+
+// Geometry types whose entities get a frame from the geometry they name.
+bool framedGeometry(int32_t geoType)
+{
+    return geoType == 2 || geoType == 3 || geoType == 146 || geoType == 149;
+}
+
+// After the orientation of one region (L locations from R, entities from
+// at): a location whose element or geometry frame was never made keeps its
+// values as evaluated, since a frame of zeros would turn them into 0. The
+// frames are not made for nodes, for solids, for curves whose orientation
+// gives none and for faces that are no face of their solid. Where the
+// region holds geometry only, an entity that names no geometry has no frame
+// to be given in: its oriented values are marked without data and reported.
+// 0, or kNoGeometryFrame when an entity was so marked.
+int32_t keepUnframedValues(const char* lbcName, int32_t nVars, const int32_t* evalFlag, int32_t F, int32_t R,
+                           int32_t c, int32_t at, const int32_t* locationsPerEntity, const int32_t* ids,
+                           const int32_t* femTypes, const int32_t* geoIds1, const int32_t* geoIds2, int32_t geoType,
+                           bool copied, const float* elemFrames, const float* geoFrames,
+                           const std::vector<float>& before, float* values)
+{
+    const float noData = std::bit_cast<float>(NoDataMarker);
+    int32_t status = 0;
+    for (int32_t e = 0, q = R; e < c; q += locationsPerEntity[at + e], ++e) {
+        const int32_t geometryId = geoType == 146 || geoType == 149 ? geoIds2[at + e] : geoIds1[at + e];
+        const bool lost = !copied && geometryId == 0 && framedGeometry(geoType) && femTypes[at + e] != kNode;
+        for (int32_t k = q; k < q + locationsPerEntity[at + e]; ++k) {
+            const bool framed = !zeroFrame(elemFrames + 9 * size_t(k)) && !zeroFrame(geoFrames + 9 * size_t(k));
+            if (framed && !lost)
+                continue;
+            for (int32_t i = 0, block = 0; i < nVars; ++i) {
+                if (evalFlag[i] == 0)
+                    continue;
+                float* value = values + 3 * (size_t(F) * size_t(block) + size_t(k));
+                const float* kept = before.data() + 3 * (size_t(F) * size_t(block) + size_t(k));
+                if (evalFlag[i] == kEvalOriented)
+                    for (int32_t comp = 0; comp < 3; ++comp)
+                        value[comp] = lost ? noData : kept[comp];
+                ++block;
+            }
+        }
+        if (lost) {
+            const int32_t ints[2] = {ids[at + e], femTypes[at + e]};
+            const char* strings[] = {lbcName};
+            msgtoformc(kNoGeometryFrame, 3, kLbcBase, ints, nullptr, 1, strings);
+            status = kNoGeometryFrame;
+        }
+    }
+    return status;
 }
 
 struct LbcRow {
@@ -190,6 +246,15 @@ int32_t LbcUsesEdgeNormals(int32_t lbcId, const LbcRecord* record, int32_t* flag
         }
     }
     return 0;
+}
+
+void LbcSeedGeometryFrames(int32_t geometryOnly, int32_t L, const float* elemFrames, const float* elemDirs,
+                           float* geoFrames, float* geoDirs)
+{
+    if (geometryOnly != 0 || L <= 0)
+        return;
+    std::memcpy(geoFrames, elemFrames, 9 * sizeof(float) * size_t(L));
+    std::memcpy(geoDirs, elemDirs, 3 * sizeof(float) * size_t(L));
 }
 
 int32_t LbcEvalFemLbc(int32_t lbcId, int32_t mode, int32_t evalDynamic, const float* dynValue)
@@ -475,10 +540,12 @@ int32_t LbcEvalFemLbc(int32_t lbcId, int32_t mode, int32_t evalDynamic, const fl
     // 18. Values oriented against the geometry: the frames and directions
     // of the locations on the region's geometry. Entities without geometry
     // keep the element frames where a list of the region names FEM entities.
+    int32_t frameStatus = 0;
     if (nOrient > 0 && G != 0) {
         LbcFrameArrays geo;
         if (const int32_t st = LbcAllocFrameArrays(geo, F); st != 0)
             return st;
+        const std::vector<float> before(values.values, values.values + 3 * size_t(F) * size_t(nEval));
         int32_t R = 0;
         for (int32_t m = 0; m < nRegions; ++m) {
             const int32_t L = regionLocations[m];
@@ -486,12 +553,8 @@ int32_t LbcEvalFemLbc(int32_t lbcId, int32_t mode, int32_t evalDynamic, const fl
                 int32_t geometryOnly = 0;
                 if (const int32_t st = DbCountLbcAppRegionEntities(lbcId, regionIds[m], &geometryOnly); st != 0)
                     return report("DbCountLbcAppRegionEntities", st);
-                if (geometryOnly == 0) {
-                    std::memcpy(geo.frames + 9 * size_t(R), loc.frames + 9 * size_t(R),
-                                9 * sizeof(float) * size_t(L));
-                    std::memcpy(geo.directions + 3 * size_t(R), loc.directions + 3 * size_t(R),
-                                3 * sizeof(float) * size_t(L));
-                }
+                LbcSeedGeometryFrames(geometryOnly, L, loc.frames + 9 * size_t(R), loc.directions + 3 * size_t(R),
+                                      geo.frames + 9 * size_t(R), geo.directions + 3 * size_t(R));
                 const int32_t at = entities.offset(m), c = entities.counts[m];
                 if (const int32_t st = LBC_EVAL_FEM_ENTITIES(
                         &l.category, &regionFemType[m], &c, entities.topologies + at, entities.ids + at,
@@ -508,6 +571,12 @@ int32_t LbcEvalFemLbc(int32_t lbcId, int32_t mode, int32_t evalDynamic, const fl
                                                              &F);
                     st != 0)
                     return st;
+                if (const int32_t st = keepUnframedValues(
+                        l.name, nVars, v.evalFlag, F, R, c, at, loc.locationsPerEntity, entities.ids,
+                        entities.femTypes, entities.geoIds1, entities.geoIds2, regionGeoType[m], geometryOnly == 0,
+                        loc.frames, geo.frames, before, values.values);
+                    st != 0)
+                    frameStatus = st;
             }
             R += L;
         }
@@ -572,9 +641,12 @@ int32_t LbcEvalFemLbc(int32_t lbcId, int32_t mode, int32_t evalDynamic, const fl
         if (const int32_t st = lbcDisplTypeCheck(l.type, 1, l.dims[0], &nodal); st != 0)
             return st;
         if (nodal == 1)
-            return LBC_UPDATE_NODE_ACID(&T, entities.ids, &l.cFrame, l.name, int32_t(std::strlen(l.name)));
+            if (const int32_t st = LBC_UPDATE_NODE_ACID(&T, entities.ids, &l.cFrame, l.name,
+                                                        int32_t(std::strlen(l.name)));
+                st != 0)
+                return st;
     }
-    return 0;
+    return frameStatus;
 }
 
 extern "C" {

@@ -16,6 +16,12 @@ int32_t LbcRegionMeasure(int32_t n, const int32_t* types, const int32_t* ids, co
 // flag 1 when a variable of the Load/BC has normalDirFlag 3 or 4; the
 // record is read when null.
 int32_t LbcUsesEdgeNormals(int32_t lbcId, const LbcRecord* record, int32_t* flag);
+// The geometry frames and directions of L locations before they are mapped
+// onto the region's geometry: where a list of the region holds FEM entities
+// (geometryOnly 0) the element frames and directions, so that entities
+// without geometry keep them; otherwise left as they are.
+void LbcSeedGeometryFrames(int32_t geometryOnly, int32_t L, const float* elemFrames, const float* elemDirs,
+                           float* geoFrames, float* geoDirs);
 
 extern "C" {
 
