@@ -5,11 +5,13 @@
 
 #include <vector>
 
+#include "db/results/fem_index.h"
 #include "mesh_region_fixture.h"
 #include "posted_messages.h"
 #include "regions/femeval/app_exceptions.h"
 #include "regions/femeval/node_evaluator.h"
 #include "regions/femeval/region_factory.h"
+#include "regions/femeval/unassoc_nodes.h"
 #include "utilities/memory/tracked_alloc.h"
 
 namespace {
@@ -37,6 +39,24 @@ TEST(NodeEvaluationWithoutDatabase, TheEmptyPairCountsNoNodes) {
   EXPECT_EQ(RegnNodeEvalGet(0, 0, 1, &room, ids), 0);
   EXPECT_EQ(room, 0);
   EXPECT_EQ(ids[0], -1);
+}
+
+// The mesh index and face connectivity that region evaluations share are
+// read once per mesh, and again as soon as a node or element is made.
+TEST_F(NodeEvaluation, TheMeshIndexIsBuiltOnceAndAgainWhenTheMeshChanges) {
+  makeNodes({1, 2, 3, 4, 5, 6, 7, 8});
+  makeElement(10, kQuad4, {1, 2, 3, 4});
+  ASSERT_EQ(RegnBuildConnectivity(), 0);
+  const int32_t built = FEMIndexGet()->generation;
+  ASSERT_EQ(RegnBuildConnectivity(), 0);
+  EXPECT_EQ(FEMIndexGet()->generation, built);
+  makeElement(11, kQuad4, {5, 6, 7, 8});
+  ASSERT_EQ(RegnBuildConnectivity(), 0);
+  EXPECT_EQ(FEMIndexGet()->generation, built + 1);
+  EXPECT_EQ(FEMIndexGet()->elementCount, 2);
+  makeNodes({9});
+  ASSERT_EQ(RegnBuildConnectivity(), 0);
+  EXPECT_EQ(FEMIndexGet()->nodeCount, 9);
 }
 
 TEST_F(NodeEvaluation, NodesNamedTwiceComeOnceAscending) {

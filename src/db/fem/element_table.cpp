@@ -1,3 +1,4 @@
+#include "db/fem/mesh_generation.h"
 #include "db/fem/element_table.h"
 
 #include <algorithm>
@@ -128,6 +129,7 @@ int32_t mDbCreateElement(int32_t id, DbPersistentPtr* pointer)
     }
     DbTableClass& cls = elementClass();
     ++cls.recordCount;
+    DbMeshChanged();
     cls.lastCreatedKey = id;
     return 0;
 }
@@ -144,6 +146,7 @@ int32_t mDbDeleteElement(int32_t id)
     mDbDetachElementFromGeometry(id);
     DbTableClass& cls = elementClass();
     --cls.recordCount;
+    DbMeshChanged();
     void* address = nullptr;
     if (dbAddressForRead(pointer, &address) == 0) {
         const DbPersistentPtr nodes = static_cast<const DbElementRecord*>(address)->nodes;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "db/fem/lbc_usage_cache.h"
+#include "db/fem/mesh_generation.h"
 #include "db/fem/mesh_status.h"
 #include "db/fem/node_element_links.h"
 #include "db/util/record_heap.h"
@@ -60,6 +61,7 @@ DbNodeRecord* mDbCreateNode(int32_t id, DbPersistentPtr* made)
     }
     DbTableClass& cls = nodeClass();
     ++cls.recordCount;
+    DbMeshChanged();
     cls.lastCreatedKey = id;
     if (made != nullptr) {
         *made = pointer;
@@ -80,6 +82,7 @@ int32_t mDbDeleteNode(int32_t id)
     dbIndexDelete(index(kAnalysisIds), &id);
     DbTableClass& cls = nodeClass();
     --cls.recordCount;
+    DbMeshChanged();
     void* address = nullptr;
     if (dbAddressForRead(pointer, &address) == 0) {
         dbNodeElementListRelease(static_cast<DbNodeRecord*>(address));

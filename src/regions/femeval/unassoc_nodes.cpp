@@ -4,6 +4,7 @@
 
 #include "db/fem/elem_topo_cache.h"
 #include "db/fem/element_table.h"
+#include "db/fem/mesh_generation.h"
 #include "db/fem/mesh_queries.h"
 #include "db/fem/node_table.h"
 #include "db/pref/preferences.h"
@@ -46,9 +47,25 @@ float RegnGeomTolerance() {
   return value;
 }
 
+namespace {
+
+// The mesh generation the index and the face connectivity were last built at.
+struct ConnectivityState {
+  uint64_t builtAt = 0;
+};
+ConnectivityState g_connectivity;
+
+}  // namespace
+
 int32_t RegnBuildConnectivity() {
-  FEMIndexInvalidate();
-  return FEMConnectBuild();
+  // Built once per mesh: every region evaluation asks for it, and reading
+  // the whole mesh again each time would cost a region of E entities E
+  // times the mesh.
+  const uint64_t generation = DbMeshGeneration();
+  if (generation != g_connectivity.builtAt) FEMIndexInvalidate();
+  const int32_t st = FEMConnectBuild();
+  g_connectivity.builtAt = st == 0 ? generation : 0;
+  return st;
 }
 
 int32_t RegnFaceNeighbour(int32_t elementId, int32_t faceIndex) {
