@@ -476,6 +476,23 @@ TEST_F(FemLocationsTest, OneFaceThroughItsCornerInformationAndLocations)
             EXPECT_EQ(points[k], o.points[k]);
             EXPECT_EQ(directions[k], o.directions[k]);
         }
+        // The face of the unit cube: its four corners, each with the face's
+        // outward normal, the axis along which the corners share a side.
+        int32_t axis = -1;
+        for (int32_t a = 0; a < 3; ++a)
+            if (points[a] == points[3 + a] && points[a] == points[6 + a] && points[a] == points[9 + a])
+                axis = a;
+        ASSERT_GE(axis, 0);
+        for (int32_t k = 0; k < count; ++k) {
+            SCOPED_TRACE(k);
+            float xyz[3];
+            ASSERT_EQ(DbFGetNode(nodeIds[k], xyz), 0);
+            for (int32_t a = 0; a < 3; ++a) {
+                EXPECT_EQ(points[3 * k + a], xyz[a]);
+                const float outward = a != axis ? 0.0f : points[a] > 0.5f ? 1.0f : -1.0f;
+                EXPECT_NEAR(directions[3 * k + a], outward, 1e-6f);
+            }
+        }
     }
 }
 

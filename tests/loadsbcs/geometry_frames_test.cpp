@@ -88,9 +88,15 @@ TEST_F(GeometryFrames, AFaceItsSolidUsesReversedHasTheNegatedNormalInARightHande
   const float third[3] = {f[2], f[5], f[8]};
   expectNear3(third, {0, 0, -1});
   EXPECT_NEAR(determinant(f), 1.0f, 1e-5f);
-  // A surface that is no face of the solid gets no frames.
-  const Mapped other = map(2, 153, {boxElement(1, 1, 2)}, {2}, top, 1, 146, b.solid, b.faces[5] + 1000);
-  EXPECT_EQ(other.status, -1) << "the surface cannot be read";
+  // A surface that is no face of the solid gets no frames, and that is no
+  // failure; one that cannot be read fails the mapping.
+  const int32_t loose = plane({0, 0, 3}, {3, 0, 0}, {0, 3, 0}, {});
+  const Mapped other = map(2, 153, {boxElement(1, 1, 2)}, {2}, top, 1, 146, b.solid, loose);
+  EXPECT_EQ(other.status, 0);
+  EXPECT_EQ(other.frames, std::vector<float>(9, -9.0f));
+  EXPECT_EQ(other.directions, std::vector<float>(3, -9.0f));
+  const Mapped unread = map(2, 153, {boxElement(1, 1, 2)}, {2}, top, 1, 146, b.solid, b.faces[5] + 1000);
+  EXPECT_EQ(unread.status, -1) << "the surface cannot be read";
 }
 
 TEST_F(GeometryFrames, ACurveWithoutAnOrientationFailsTheMapping) {
