@@ -8,6 +8,7 @@
 
 #include "db/pref/named_settings.h"
 #include "db/pref/preferences.h"
+#include "db/util/table_class.h"
 #include "geometry_region_fixture.h"
 #include "posted_messages.h"
 #include "regions/femeval/app_exceptions.h"
@@ -150,6 +151,26 @@ TEST_F(GeometryNodes, TheProximitySettingGoesBeforePreference1106) {
   setting("fem_geo_lbc_prox_check", 7);
   RegnProxCheckSetting(&on);
   EXPECT_EQ(on, 1);
+}
+
+// A curve's associated geometry: itself, its hard curves and points, the
+// hard points of those hard curves (not their hard curves), its vertices.
+TEST_F(GeometryNodes, ACurveTakesTheHardPointsOfItsHardCurvesButNotTheirHardCurves) {
+  const int32_t a = point({0, 0, 0}), b = point({4, 0, 0});
+  const int32_t c = curve(a, b), hard = curve(point({1, 0, 0}), point({2, 0, 0})),
+                deeper = curve(point({1, 1, 0}), point({2, 1, 0}));
+  const int32_t onCurve = point({3, 0, 0}), onHard = point({1.5f, 0, 0});
+  auto attach = [](int32_t ownerId, int32_t attachedClass, int32_t attachedId) {
+    const int32_t key[4] = {1, ownerId, attachedClass, attachedId};
+    const uint8_t data[16] = {};
+    ASSERT_EQ(dbIndexInsert(dbClassIndex(22, "entity-hardgeom"), key, data), 0);
+  };
+  attach(c, 1, hard);
+  attach(c, 0, onCurve);
+  attach(hard, 1, deeper);
+  attach(hard, 0, onHard);
+  const std::vector<int32_t> pairs = RegnAssociatedPairs(RegnGetGeomAssocToCurve, "RegnGetGeomAssocToCurve", c);
+  EXPECT_EQ(pairs, (std::vector<int32_t>{2, c, 1, onCurve, 2, hard, 1, onHard, 1, a, 1, b}));
 }
 
 TEST_F(GeometryNodes, TopologyQueriesOfTheBox) {

@@ -146,14 +146,16 @@ bool onFace(const int32_t* blob, bool classifyX, double u, double v, const float
   return withinOrOn(p, result, tol);
 }
 
-// Hard geometry attached to an owner: curves (2, h) and points (1, p),
-// hard curves also into curves when given. The end of the walk is 0.
-int32_t appendHardGeometry(int32_t ownerClass, int32_t ownerId, DbIntList* list, std::vector<int32_t>* curves) {
+// Hard geometry attached to an owner: curves (2, h) unless pointsOnly,
+// and points (1, p); hard curves also into curves when given. The end of
+// the walk is 0.
+int32_t appendHardGeometry(int32_t ownerClass, int32_t ownerId, DbIntList* list, std::vector<int32_t>* curves,
+                           bool pointsOnly = false) {
   int32_t cls = 0, id = 0;
   uint8_t data[16];
   int32_t st = mDbGetFirstEntityHardGeom(ownerClass, ownerId, &cls, &id, data);
   for (; st == 0; st = mDbGetNextEntityHardGeom(&cls, &id, data)) {
-    if (cls == kCurveClass) {
+    if (cls == kCurveClass && !pointsOnly) {
       listAdd(list, 2);
       listAdd(list, id);
       if (curves) curves->push_back(id);
@@ -165,12 +167,13 @@ int32_t appendHardGeometry(int32_t ownerClass, int32_t ownerId, DbIntList* list,
   return st == kHardGeomEnd ? 0 : st;
 }
 
-// Hard geometry of the owner, then the hard points of its hard curves.
+// Hard geometry of the owner, then the hard points (only) of its hard
+// curves: the hard curves of a hard curve are not the owner's.
 int32_t appendHardGeometryDeep(int32_t ownerClass, int32_t ownerId, DbIntList* list) {
   std::vector<int32_t> curves;
   int32_t st = appendHardGeometry(ownerClass, ownerId, list, &curves);
   for (const int32_t c : curves) {
-    const int32_t cst = appendHardGeometry(kCurveClass, c, list, nullptr);
+    const int32_t cst = appendHardGeometry(kCurveClass, c, list, nullptr, true);
     if (st == 0) st = cst;
   }
   return st;
