@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "db/fem/elem_topo_cache.h"
@@ -13,6 +14,7 @@
 #include "loadsbcs/expect_near3.h"
 #include "loadsbcs/femeval/elem_loc_params.h"
 #include "loadsbcs/femeval/fem_locations.h"
+#include "regions/posted_messages.h"
 #include "utilities/memory/word_pool.h"
 
 namespace {
@@ -494,6 +496,20 @@ TEST_F(FemLocationsTest, OneFaceThroughItsCornerInformationAndLocations)
             }
         }
     }
+}
+
+// A bar without an orientation has no frame: the status is posted as the
+// message, naming the element, and the locations fail.
+TEST_F(FemLocationsTest, AFrameThatCannotBeMadePostsItsStatusNamingTheElement)
+{
+    nodes({{21, 0, 0, 0}, {22, 2, 0, 0}});
+    element(9, topology(2, 2), {21, 22});
+    f7test::PostedMessages posted;
+    const Out o = locs(2, {124}, {9}, {0}, -1);
+    EXPECT_EQ(o.status, -1);
+    ASSERT_EQ(posted.all().size(), 1u);
+    EXPECT_EQ(posted.all()[0].code, 29002030);
+    EXPECT_NE(posted.all()[0].text.find("(element 9)"), std::string::npos) << posted.all()[0].text;
 }
 
 } // namespace

@@ -134,10 +134,18 @@ void liftCollapsedCorner(float* q)
         q[1] = 1.0f;
 }
 
+// A failing centre, sign or frame of an element: its status posted as the
+// message, naming the element; -1.
+int32_t postFailure(int32_t status, int32_t elementId)
+{
+    msgtoformc(status, 4, kLbcBase, &elementId, nullptr, 0, nullptr);
+    return -1;
+}
+
 int32_t faceCentre(Element& e, Locations& l, float* centre)
 {
     const int32_t st = LBC_ELEM_CTR(&e.nCorners, e.cornerParams, centre, &l.sign, &l.index1, &l.index2);
-    return st == 0 ? 0 : fail("LBC_ELEM_CTR", "LBC_GET_ELEM_EVAL_LOC", st);
+    return st == 0 ? 0 : postFailure(st, e.id);
 }
 
 int32_t evalLocations(int32_t category, Element& e, Locations& l)
@@ -400,10 +408,8 @@ int32_t LBC_ELEM_LOCS(const int32_t* category, const int32_t*, const int32_t* to
     float rows[9 * kLbcElemRoom] = {};
     if (const int32_t st = LBC_ELEM_LOC_FRAMES(id, topology, &e.nodeCount, nodeIdx, e.coords, &l.count, l.params,
                                                &flag, points, rows);
-        st != 0) {
-        lbcReportCall("LBC_ELEM_LOC_FRAMES", "LBC_ELEM_LOCS", st);
-        return -1;
-    }
+        st != 0)
+        return postFailure(st, *id);
     *count = l.count;
     std::memcpy(nodeIds, l.nodeIds, sizeof(int32_t) * static_cast<size_t>(l.count));
     std::memcpy(nodePositions, l.positions, sizeof(int32_t) * static_cast<size_t>(l.count));
