@@ -3,6 +3,8 @@
 // evaluated, and their families' counts and fetches.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -187,11 +189,11 @@ TEST_F(FaceEdgeRegions, AFaceAcrossAnEdgeIsFoundOnlyByProximity) {
   const auto message = std::find_if(posted.all().begin(), posted.all().end(),
                                     [](const f7test::PostedMessage& m) { return m.code == 67001007; });
   ASSERT_NE(message, posted.all().end());
-  // Out-of-range preferences act as their defaults.
-  const RegnFaceByProximityMsg warning(RegnAppRegion(id, 1), 1, 67001007);
-  EXPECT_EQ(warning.realAt(0), 20.0f);
-  EXPECT_EQ(warning.realAt(1), 30.0f);
-  EXPECT_EQ(warning.intAt(0), 1);
+  // It names the Load/BC and the faces found by proximity alone, and the
+  // out-of-range preferences act as their defaults.
+  const std::string expected = "Load/BC bottom and front: " + std::to_string(byProximity.count - byAssociation.count) +
+                               " faces found by proximity, within  20.0 percent and  30.0 degrees";
+  EXPECT_NE(message->text.find(expected), std::string::npos) << message->text;
 }
 
 TEST_F(FaceEdgeRegions, FacesFetchedForTheLoadBcCarryBothGeometricIds) {
@@ -250,14 +252,17 @@ TEST_F(FaceEdgeRegions, OnlyTheEdgeAtAnElementsLowestPositionOnTheCurveIsTaken) 
   EXPECT_EQ(numbers, std::vector<int32_t>{1});
 }
 
-TEST_F(FaceEdgeRegions, NamedEdgesKeepTheirOrderAndAMissingElementFails) {
+// Edges named directly come once each, in (element, edge) order; beside
+// the edges of a surface they are made unique with them, the named one kept,
+// and come first unless sorted by element.
+TEST_F(FaceEdgeRegions, NamedEdgesComeOnceBesideTheSurfaceEdgesAndAMissingElementFails) {
   const Plate p = plate();
   makeElement(120, kTria3, {plateNode(0, 0), plateNode(1, 0), plateNode(1, 1)}, 3, p.surface);
-  const int32_t id = newLbc();
-  fillRegion(id, 2, {154, 154, 154}, {120, 101, 120}, {1, 3, 1});
-  RegnEdgeEvaluator e{RegnAppRegion(id, 2)};
+  const int32_t named = newLbc();
+  fillRegion(named, 2, {154, 154, 154}, {120, 101, 120}, {1, 3, 1});
+  RegnEdgeEvaluator alone{RegnAppRegion(named, 2)};
   for (const int32_t sortByElement : {0, 1}) {
-    const Entities f = edges(e, e.count(), sortByElement);
+    const Entities f = edges(alone, alone.count(), sortByElement);
     ASSERT_EQ(f.count, 2);
     EXPECT_EQ(f.element[0], 101);
     EXPECT_EQ(f.number[0], 3);
@@ -265,6 +270,21 @@ TEST_F(FaceEdgeRegions, NamedEdgesKeepTheirOrderAndAMissingElementFails) {
     EXPECT_EQ(f.geometry1[1], 0);
     EXPECT_EQ(f.nodesOf(0), (std::vector<int32_t>{plateNode(2, 1), plateNode(1, 1)}));
   }
+  const int32_t both = newLbc("both");
+  fillRegion(both, 2, {149, 154, 154, 154}, {p.surface, 120, 101, 102}, {1, 1, 3, 1});
+  RegnEdgeEvaluator mixed{RegnAppRegion(both, 2)};
+  using Edge = std::array<int32_t, 3>;  // element, edge number, surface
+  auto listed = [](const Entities& f) {
+    std::vector<Edge> out;
+    for (int32_t k = 0; k < f.count; ++k)
+      out.push_back({f.element[size_t(k)], f.number[size_t(k)], f.geometry1[size_t(k)]});
+    return out;
+  };
+  const int32_t s = p.surface;
+  EXPECT_EQ(listed(edges(mixed, mixed.count(), 0)),
+            (std::vector<Edge>{{120, 1, 0}, {101, 3, 0}, {102, 1, 0}, {100, 1, s}, {101, 1, s}, {103, 1, s}}));
+  EXPECT_EQ(listed(edges(mixed, mixed.count(), 1)),
+            (std::vector<Edge>{{100, 1, s}, {101, 1, s}, {101, 3, 0}, {102, 1, 0}, {103, 1, s}, {120, 1, 0}}));
   const int32_t missing = newLbc("missing");
   fillRegion(missing, 2, {154}, {999}, {1});
   RegnEdgeEvaluator none{RegnAppRegion(missing, 2)};
