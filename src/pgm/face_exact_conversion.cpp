@@ -92,9 +92,14 @@ int32_t convert(bool tryUntrimmed, const int32_t* face, int32_t** result)
         if (int64_t{parent[1]} + 24 * 4 + 3000 > kResultWords) {
             return fail(kFaceNoRoom);
         }
+        // The builder takes four sides of one segment each: the loop's four
+        // segments, whatever curves they came from (the segments-per-curve
+        // table holds only as many entries as the loop has curves).
         const int32_t edges = 4;
-        SRF_BUILD_SUBSURFACE_X(&edges, parent, spc, segments, &kCompany, &xform, kIdentity, &area, out, &status);
+        const int32_t perSide[4] = {1, 1, 1, 1};
+        SRF_BUILD_SUBSURFACE_X(&edges, parent, perSide, segments, &kCompany, &xform, kIdentity, &area, out, &status);
         if (status == 0) {
+            out[4] = face[4];
             *result = out;
             return 0;
         }

@@ -160,6 +160,20 @@ protected:
     {
         return straightBCurve2d(a.u, a.v, b.u, b.v);
     }
+    // One straight-sided curve through the points, a segment per side.
+    static PK_TAG_t polyline(const std::vector<Pt>& points)
+    {
+        std::vector<double> v, knots;
+        std::vector<int32_t> mults;
+        for (size_t i = 0; i < points.size(); ++i) {
+            v.insert(v.end(), {points[i].u, points[i].v});
+            knots.push_back(static_cast<double>(i));
+            mults.push_back(i == 0 || i + 1 == points.size() ? 2 : 1);
+        }
+        PK_BCURVE_sf_t sf{1, static_cast<int32_t>(points.size()), 2, 0, v.data(), static_cast<int32_t>(knots.size()),
+                          knots.data(), mults.data(), 0};
+        return KsMakeBCurve2d(&sf);
+    }
     // A closed rational circle about c.
     static PK_TAG_t circle(Pt c, double r)
     {
@@ -387,6 +401,7 @@ TEST_F(FaceConversion, BlockFaceExactlyAndAsSubSurface)
 
     ASSERT_EQ(PSFace2TrimSfOtsExact(blob.data(), &result_), 0);
     EXPECT_EQ(result_[0], 1035);
+    EXPECT_EQ(result_[4], 3) << "the face's orientation";
     EXPECT_FLOAT_EQ(floatAt(result_, 18), static_cast<float>(u[0]));
     EXPECT_FLOAT_EQ(floatAt(result_, 19), static_cast<float>(u[1]));
     EXPECT_FLOAT_EQ(floatAt(result_, 21), static_cast<float>(v[1]));
@@ -412,6 +427,38 @@ TEST_F(FaceConversion, BlockFaceExactlyAndAsSubSurface)
             const float x = floatAt(result_, at + w);
             EXPECT_TRUE(std::fabs(x) < 1e-6 || std::fabs(x - 1) < 1e-6) << s << " " << w << " " << x;
         }
+    }
+}
+
+TEST_F(FaceConversion, FourSegmentLoopIsASubSurfaceHoweverItsCurvesSplitIt)
+{
+    // The rectangle's corners, walked once; each case groups its four sides
+    // into curves of one to four segments.
+    const Pt corner[5] = {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {0, 0}};
+    const std::vector<std::vector<int32_t>> splits = {{4}, {3, 1}, {1, 3}, {2, 2}, {2, 1, 1}, {1, 1, 2}, {1, 1, 1, 1}};
+    for (const std::vector<int32_t>& split : splits) {
+        const PK_TAG_t face = sheet(KS_SURF_plane, 0, 2, 0, 3);
+        std::vector<PK_TAG_t> curves;
+        int32_t at = 0;
+        for (const int32_t sides : split) {
+            curves.push_back(polyline(std::vector<Pt>(corner + at, corner + at + sides + 1)));
+            at += sides;
+        }
+        const std::vector<int32_t> zero(curves.size(), 0);
+        ASSERT_EQ(KsSetTrimmedOutput(face, static_cast<int32_t>(curves.size()), curves.data(), zero.data(),
+                                     zero.data()),
+                  0);
+        std::vector<int32_t> blob = storeFace(face);
+        blob[4] = 1; // reversed
+        const std::string name = "curves of " + ::testing::PrintToString(split) + " segments";
+        ASSERT_EQ(PSFace2TrimSfOtsExact(blob.data(), &result_), 0) << name;
+        EXPECT_EQ(result_[0], 1035) << name;
+        EXPECT_EQ(result_[4], 1) << name;
+        EXPECT_FLOAT_EQ(floatAt(result_, 19), 2.0f) << name;
+        EXPECT_FLOAT_EQ(floatAt(result_, 21), 3.0f) << name;
+        void* r = result_;
+        MemGet(2, 0, &r);
+        result_ = nullptr;
     }
 }
 
