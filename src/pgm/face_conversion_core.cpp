@@ -32,6 +32,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kKnotEps = 1e-5;
 constexpr double kBoxLimit = 1e10;
 constexpr int32_t kRecordWords = 12;
+constexpr int32_t kTwoLoopsNoGrid = 9;
 
 bool ps2ts(const char* prefix = "")
 {
@@ -269,16 +270,17 @@ int32_t twoOuterLoops(int32_t twoLoops, const int32_t* face, int32_t* loops, int
         return 2;
     }
     int32_t* parent = nullptr;
-    int32_t* curves[2] = {nullptr, nullptr};
+    std::vector<int32_t*> curves;
     int64_t grid = 0;
     struct Release {
         int32_t*& parent;
-        int32_t** curves;
+        std::vector<int32_t*>& curves;
         int64_t& grid;
         ~Release()
         {
-            MemFree(kApp, curves[0], __FILE__, __LINE__);
-            MemFree(kApp, curves[1], __FILE__, __LINE__);
+            for (int32_t* c : curves) {
+                MemFree(kApp, c, __FILE__, __LINE__);
+            }
             MemFree(kApp, parent, __FILE__, __LINE__);
             if (grid != 0) {
                 MEM_FREE_WORDS(&grid);
@@ -298,11 +300,17 @@ int32_t twoOuterLoops(int32_t twoLoops, const int32_t* face, int32_t* loops, int
     if (!enfaprSays(tag)) {
         return 5;
     }
+    // The fit gives a curve for each of the face's loops, up to its stored
+    // count: with the flag set the face may hold more than two.
+    curves.assign(static_cast<size_t>(std::max(stored, 2)), nullptr);
     int32_t fitted = 0;
-    if (PSFace2TrimSfFitLoops(face, &fitted, curves) != 0 || fitted != 2) {
+    if (PSFace2TrimSfFitLoops(face, &fitted, curves.data()) != 0 || fitted != 2) {
         return 6;
     }
     SRF_PARAM_GRID(parent, &grid, &status);
+    if (status != 0 || grid == 0) {
+        return kTwoLoopsNoGrid;
+    }
     float area = 0;
     SgmBlobGetSurfaceArea(parent, &area);
     const double a = std::max(double{area}, 0.005);

@@ -33,7 +33,8 @@ int32_t PSFace2TrimSfLp2dCoef(int32_t mode, int32_t vertexCount, int32_t order, 
 int32_t PSFace2TrimSfLoopLessFace(int32_t oneLoop, const int32_t* face, int32_t* loops, int32_t* segmentsPerLoop,
                                   int32_t* curvesPerLoop, int32_t* segmentsPerCurve, float* segments, double* box);
 // A face closed in one direction between two loops along opposite parameter
-// edges, converted as a loopless face.
+// edges, converted as a loopless face. 0, or 1 to 8, or 9 when the parent's
+// parameter grid is not made.
 int32_t PSFace2TrimSfTwoOuterLoops(int32_t twoLoops, const int32_t* face, int32_t* loops, int32_t* segmentsPerLoop,
                                    int32_t* curvesPerLoop, int32_t* segmentsPerCurve, float* segments, double* box);
 }

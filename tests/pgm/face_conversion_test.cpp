@@ -363,6 +363,23 @@ TEST_F(FaceConversion, BandBetweenTwoLoopsOfAClosedSurfaceIsRectangular)
               3);
 }
 
+TEST_F(FaceConversion, TwoLoopFlagOnAFaceOfThreeLoopsFitsThemAllAndRefusesIt)
+{
+    // Told it has two loops, the face's three are still fitted into room
+    // for three, and every curve is given back.
+    const PK_TAG_t band = sheet(KS_SURF_cylinder, 0, 2 * kPi, 0, 2, KS_BOUNDARY_three_loops);
+    ASSERT_EQ(KsSetTrimmedOutput(band, 0, nullptr, nullptr, nullptr), 0);
+    const std::vector<int32_t> blob = storeFace(band);
+    std::vector<int32_t> spl(2), cpl(2), spc(5);
+    int32_t loops = 0;
+    double box[4];
+    const double held = memstatistics(15).bytesHeld;
+    EXPECT_EQ(PSFace2TrimSfTwoOuterLoops(1, blob.data(), &loops, spl.data(), cpl.data(), spc.data(),
+                                         segments_.data(), box),
+              6);
+    EXPECT_EQ(memstatistics(15).bytesHeld, held);
+}
+
 TEST_F(FaceConversion, CoreFailures)
 {
     const std::vector<int32_t> blob = storeFace(firstFace(KsMakeBlock(1, 2, 3)));

@@ -99,7 +99,7 @@ Handle(Geom_Surface) sheetSurface(const KsSurface_t& k)
 bool validSheet(const KsSurface_t* k, const double* box, int32_t boundary)
 {
     if (!k || !box || !(box[0] < box[1]) || !(box[2] < box[3]) || boundary < KS_BOUNDARY_natural ||
-        boundary > KS_BOUNDARY_two_loops)
+        boundary > KS_BOUNDARY_three_loops)
         return false;
     switch (k->kind) {
     case KS_SURF_plane:
@@ -161,6 +161,8 @@ TopoDS_Shape sheetShape(const KsSurface_t& k, const double* box, int32_t boundar
         b.MakeFace(face, surf, Precision::Confusion());
         b.Add(face, vLoop(surf, box, box[2], true));
         b.Add(face, vLoop(surf, box, box[3], false));
+        if (boundary == KS_BOUNDARY_three_loops)
+            b.Add(face, vLoop(surf, box, (box[2] + box[3]) / 2, true));
     }
     TopoDS_Shell shell;
     b.MakeShell(shell);

@@ -17,9 +17,10 @@ F7K_API PK_TAG_t KsMakeSphere(double radius);
 // plane (u = x, v = y), a cylinder or sphere about z, a B-surface, or a
 // torus about z (periodic in u and v).
 enum { KS_SURF_plane = 1, KS_SURF_cylinder = 2, KS_SURF_sphere = 3, KS_SURF_bsurf = 4, KS_SURF_torus = 5 };
-// Natural edges (with seams where periodic), no loops at all, or two
-// loops along v = v0 and v = v1 with no seam.
-enum { KS_BOUNDARY_natural = 0, KS_BOUNDARY_none = 1, KS_BOUNDARY_two_loops = 2 };
+// Natural edges (with seams where periodic), no loops at all, two loops
+// along v = v0 and v = v1 with no seam, or those two and a third along the
+// middle v.
+enum { KS_BOUNDARY_natural = 0, KS_BOUNDARY_none = 1, KS_BOUNDARY_two_loops = 2, KS_BOUNDARY_three_loops = 3 };
 typedef struct KsSurface_s {
     int32_t kind;
     double radius;                 // cylinder, sphere
