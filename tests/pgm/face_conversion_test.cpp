@@ -373,11 +373,13 @@ TEST_F(FaceConversion, TwoLoopFlagOnAFaceOfThreeLoopsFitsThemAllAndRefusesIt)
     std::vector<int32_t> spl(2), cpl(2), spc(5);
     int32_t loops = 0;
     double box[4];
+    memdebugsettings().statistics = true;
     const double held = memstatistics(15).bytesHeld;
     EXPECT_EQ(PSFace2TrimSfTwoOuterLoops(1, blob.data(), &loops, spl.data(), cpl.data(), spc.data(),
                                          segments_.data(), box),
               6);
     EXPECT_EQ(memstatistics(15).bytesHeld, held);
+    memdebugsettings().statistics = false;
 }
 
 TEST_F(FaceConversion, CoreFailures)
