@@ -80,7 +80,7 @@ TEST_F(PicklistModel, FilteredRangesPastTheModelEndAtItsHighestElement)
         {"Hex8 1:2000000000", {"(Element (Id 1))", "(Element (Id 3))"}},
         {"Quad 2000000000:1", {"(Element (Id 4))", "(Element (Id 2))"}},
         {"Hex8 2000000001:1:-2", {"(Element (Id 3))", "(Element (Id 1))"}},
-        {"Quad 2000000000:2000000001:-1", {}},
+        {"Quad 2000000001:2000000000:-1", {}},
         {"Tet 1:2000000000", {}},
     };
     for (const auto& c : cases)

@@ -57,8 +57,11 @@ TEST_F(PicklistParse, EntityPicks)
         {"MPC 4 Connector 7", {"(MPC (Id 4))", "(CONNECTOR (Id 7))"}},
         {"Point 1 :3", {"(Point (Label 1))", "(Point (Label 2))", "(Point (Label 3))"}},
         {"Hex8", {"Hex8"}},
-        {"Point 5:1:0", {"(Point (Label 5))"}},
-        {"Point 1:5:0", {"(Point (Label 1))"}},
+        {"Point 5:1:-2", {"(Point (Label 5))", "(Point (Label 3))", "(Point (Label 1))"}},
+        {"Point 3:3:-1", {"(Point (Label 3))"}},
+        {"Point -3", {"(Point (Label -3))"}},
+        {"Element 12.3.1", {"(Element (Id 12.3.1))"}},
+        {"[1e38 -1e38 1e-300]", {"(PointImmediate 1e38 -1e38 1e-300)"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read(c.text), c.expected) << c.text;
@@ -129,6 +132,21 @@ TEST_F(PicklistParse, Failures)
         {"Curve 2(U 0." + tooLong + ")", 14000311},
         {"[1 2 " + tooLong + "]", 14000311},
         {std::string(256, 'w'), 14000311},
+        // Ranges whose step never reaches the end, ids that cannot name a
+        // finite element, a coordinate no number holds.
+        {"Point 5:1:0", 14000311},
+        {"Point 1:5:0", 14000311},
+        {"1:10:0", 14000311},
+        {"1:10:-1", 14000311},
+        {"10:1:2", 14000311},
+        {"Point 1:10:-1", 14000311},
+        {"Node 1.5", 14000311},
+        {"MPC 2.1", 14000311},
+        {"Node -5:-1", 14000311},
+        {"Node 3:-1", 14000311},
+        {"Element -2", 14000311},
+        {"[1e400 0 0]", 14000311},
+        {"[0 0 -1e400]", 14000311},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failure(c.text), c.status) << c.text;

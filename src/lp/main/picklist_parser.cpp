@@ -3,6 +3,8 @@
 #include "lp/main/picklist_parse.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -174,9 +176,13 @@ private:
     int32_t id(int32_t* value, bool* highest)
     {
         int32_t status = 0;
-        if (tok_ == LpTokIdInteger)
+        if (tok_ == LpTokIdInteger) {
             status = integerOf(value);
-        else if (tok_ == LpTokHighest)
+            // Finite-element ids are positive; only geometry has negative
+            // (hidden) labels.
+            if (status == 0 && *value < 0 && g_parse.entityClass == 4)
+                return LpSyntaxError;
+        } else if (tok_ == LpTokHighest)
             status = LpPicklistHighestLabel(g_parse.entityClass, g_parse.entityKind, value);
         else
             return LpSyntaxError;
@@ -185,8 +191,10 @@ private:
         return status != 0 ? status : advance();
     }
 
-    // ":" or "B" and a step integer, or the step the direction gives.
-    int32_t step(int32_t start, int32_t end)
+    // ":" or "B" and a step integer, or the step the direction gives. A
+    // written step of 0, or one that leads away from a written end, would
+    // give the start alone: it is refused.
+    int32_t step(int32_t start, int32_t end, bool endWritten = true)
     {
         if (tok_ != LpTokColon && tok_ != LpTokBy) {
             g_parse.step = end < start ? -1 : 1;
@@ -198,6 +206,9 @@ private:
             return LpSyntaxError;
         if (const int32_t status = integerOf(&g_parse.step); status != 0)
             return status;
+        const int32_t by = g_parse.step;
+        if (by == 0 || (endWritten && ((end > start && by < 0) || (end < start && by > 0))))
+            return LpSyntaxError;
         return advance();
     }
 
@@ -290,7 +301,7 @@ private:
             if ((status = advance()) != 0 || (status = id(&s.endId, &s.endIsHighest)) != 0)
                 return status;
             const bool stepWritten = tok_ == LpTokColon || tok_ == LpTokBy;
-            if ((status = step(s.startId, s.endId)) != 0)
+            if ((status = step(s.startId, s.endId, !s.endIsHighest)) != 0)
                 return status;
             // "1:#" is the whole kind even when nothing of it exists yet
             // (the highest label 0 would otherwise count down to 0).
@@ -298,7 +309,8 @@ private:
                 s.step = 1;
         }
         for (int32_t part = 0; tok_ == LpTokDot; ++part) {
-            if (part == 3)
+            // Of the finite-element kinds only elements have sub-entities.
+            if (part == 3 || (s.entityClass == 4 && s.entityKind != 2))
                 return LpSyntaxError;
             if ((status = advance()) != 0)
                 return status;
@@ -348,6 +360,8 @@ private:
         if (tok_ == LpTokWord) {
             if (const int32_t status = LpPicklistCheckCoordinateReference(g_parse.text); status != 0)
                 return status;
+        } else if (!std::isfinite(std::strtod(g_parse.text, nullptr))) {
+            return LpSyntaxError; // beyond what a coordinate can hold
         }
         const int32_t status = lpsetfield(field, g_parse.text);
         return status != 0 ? status : advance();
