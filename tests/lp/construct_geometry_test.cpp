@@ -426,6 +426,47 @@ TEST_F(GeometryConstructions, ALeftHandedSolidHasItsOrientationTurned)
     EXPECT_EQ(geomtest::blobWords(item(), "SurfaceList").size(), 2u);
 }
 
+TEST_F(GeometryConstructions, InputsTheBuildersRefuseGiveTheMethodsCodes)
+{
+    const std::string curves = "((Curve (GeometryInNativeForm data))) ((Curve (GeometryInNativeForm data)))";
+    const std::string surfaces = "((Surface (GeometryInNativeForm data))) ((Surface (GeometryInNativeForm data)))";
+    const GeometryBlob line = lineBlob({0, 0, 0}, {1, 0, 0});
+    GeometryBlob unknownCurve = line;
+    unknownCurve.words[0] = 102;
+    const GeometryBlob flat = patchBlob(0);
+    GeometryBlob unknownSurface = flat;
+    unknownSurface.words[0] = 999;
+    // A patch that waves through z = 0: the meeting curve outgrows the
+    // room the method gives it.
+    GeometryBlob wavy = patchBlob(0);
+    const float z[4] = {-2, 3, -3, 2};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            wavy.SetFloat(27 + 32 + i + 4 * j, z[i] * (j % 2 ? 1.0f : -0.7f));
+    // Length words whose byte count overflows 32 bits.
+    GeometryBlob longer = line, longest = line;
+    longer.words[1] = 0x40000010;
+    longest.words[1] = INT32_MAX;
+    const std::string onCurve = "((Curve (GeometryInNativeForm data))) " + at(0, 0, 0) + at(1, 0, 0);
+    const struct {
+        const char* method;
+        const std::string& arguments;
+        std::vector<const GeometryBlob*> blobs;
+        int32_t status;
+    } cases[] = {
+        {"2CurveSurface", curves, {&line, &unknownCurve}, 14000312},
+        {"2SurfaceSolid", surfaces, {&flat, &unknownSurface}, 14000313},
+        {"2SurfaceCurve", surfaces, {&flat, &wavy}, 14000257},
+        {"2PointOnCurve", onCurve, {&longer}, 14000362},
+        {"2PointOnCurve", onCurve, {&longest}, 14000362},
+    };
+    for (const auto& c : cases) {
+        const double held = memstatistics(LpApplication).bytesHeld;
+        EXPECT_EQ(constructWith(c.method, c.arguments, c.blobs), c.status) << c.method;
+        EXPECT_EQ(memstatistics(LpApplication).bytesHeld, held) << c.method;
+    }
+}
+
 TEST_F(GeometryConstructions, FailuresGiveBackEveryBlock)
 {
     // One large chunk, so that only the methods' own blocks come and go.

@@ -156,7 +156,7 @@ int32_t LpaConstruct2PointOnCurve(LpContext* context, LpNode* arguments, LpNode*
         return status;
     int32_t bytes = 0;
     const int32_t* curve = nullptr;
-    if (!frame.nativeInPlace(0, &bytes, &curve) || bytes < 4 * kCurveHeaderWords || curve[1] * 4 > bytes ||
+    if (!frame.nativeInPlace(0, &bytes, &curve) || bytes < 4 * kCurveHeaderWords || int64_t{curve[1]} * 4 > bytes ||
         curve[1] < kCurveHeaderWords)
         return k2PointOnCurve.unreadable[0];
     float points[2][3];
