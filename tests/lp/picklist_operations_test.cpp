@@ -210,6 +210,34 @@ TEST_F(PicklistOperations, EnumerateWritesPlainItemsWithTheirParameters)
     EXPECT_EQ(status, 0);
 }
 
+TEST_F(PicklistOperations, EnumerateReportsAHeapFailureWhileCopyingParameters)
+{
+    // Small chunks, so that every few nodes the heap asks for a block.
+    LpEvalCleanup(context);
+    context = lpnewcontext(64);
+    ASSERT_NE(context, nullptr);
+    const std::string operand = "((Curve (Label 2) (Side 1)) (Surface (Id 4) (Side 2) (v 0.1) (u 0.2)))";
+    const std::string whole = "((Curve 2 (Side 1)) (Surface 4 (u 0.2) (v 0.1) (Side 2)))";
+    memdebugsettings().outOfMemoryText = false;
+    testing::internal::CaptureStderr();
+    int32_t status = -1;
+    int32_t failures = 0;
+    for (int32_t n = 1; n < 400 && status != 0; ++n) {
+        LpNode* expression = parse(("(Evaluate PickList (" + operand + " Enumerate))").c_str());
+        LpNode* result = nullptr;
+        rawheapfailafter(n);
+        status = LpaEvaluateExpression(context, expression, &result);
+        rawheapfailafter(0);
+        if (status == 0)
+            EXPECT_EQ(picktest::show(result), whole) << "a success after failing request " << n;
+        else
+            ++failures;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(failures, 4);
+}
+
 TEST_F(PicklistOperations, ModesEightToElevenOperateOnTheParsedPickList)
 {
     LpEvalCleanup(context);

@@ -16,6 +16,7 @@ constexpr int32_t kKindColumn = 3;
 constexpr int32_t kEvaluate = 1;
 constexpr int32_t kActionColumn = 1;
 constexpr int32_t kAttributeColumn = 6;
+constexpr int32_t kNoTagAndAttribute = 14000051;
 // The companies that a blob may name; the column's other codes read as unknown.
 constexpr int32_t kKnownCompanies[] = {22085, 32465, 40686, 52054, 62738, 101254, 112762};
 
@@ -152,9 +153,14 @@ int32_t newBlobItem(LpContext* context, const char* kind, const char* attribute,
 int32_t appendSame(LpContext* context, LpNode* item, const char* attribute, LpNode* from)
 {
     LpNode* found = nullptr;
-    if (LpaSearchForTagAndAttribute(context, attribute, from, &found) != 0 || !found)
+    const int32_t status = LpaSearchForTagAndAttribute(context, attribute, from, &found);
+    // An item without the sublist has nothing to copy; a heap failure is
+    // passed on.
+    if (status == kNoTagAndAttribute)
         return 0;
-    return LpaAPPEND(context, item, found);
+    if (status != 0)
+        return status;
+    return found ? LpaAPPEND(context, item, found) : 0;
 }
 
 LpNode* sublistValue(LpContext* context, const char* attribute, LpNode* item)
