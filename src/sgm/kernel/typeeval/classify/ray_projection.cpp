@@ -1,6 +1,6 @@
-// The projection of a point onto a surface along a direction: the first
-// meeting of the ray with the surface that Newton's method reaches from the
-// coarse grid points lying nearest to the ray.
+// The projection of a point onto a surface along a direction: the nearest
+// meeting ahead of the point that Newton's method reaches from the coarse
+// grid points lying nearest to the ray.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -106,13 +106,23 @@ extern "C" void SRF_PROJECT_POINT_ALONG(const float* p, const float* d, const in
   const size_t tried = std::min<size_t>(kStarts, starts.size());
   std::partial_sort(starts.begin(), starts.begin() + tried, starts.end(),
                     [](const Start& a, const Start& b) { return a.distance < b.distance; });
+  // A ray can cross the surface more than once and the starts nearest to it
+  // may lie at a far crossing: the nearest crossing ahead of all is kept.
+  bool found = false;
+  double best = 0, bu = 0, bv = 0, bs[3] = {};
   for (size_t k = 0; k < tried; ++k) {
     double su = starts[k].u, sv = starts[k].v, st = starts[k].t, s[3];
     if (!Newton(surface, r, tol, &su, &sv, &st, s)) continue;
-    *u = static_cast<float>(su);
-    *v = static_cast<float>(sv);
-    for (int c = 0; c < 3; ++c) hit[c] = static_cast<float>(s[c]);
-    *status = 0;
-    return;
+    if (found && st >= best) continue;
+    found = true;
+    best = st;
+    bu = su;
+    bv = sv;
+    std::copy(s, s + 3, bs);
   }
+  if (!found) return;
+  *u = static_cast<float>(bu);
+  *v = static_cast<float>(bv);
+  for (int c = 0; c < 3; ++c) hit[c] = static_cast<float>(bs[c]);
+  *status = 0;
 }

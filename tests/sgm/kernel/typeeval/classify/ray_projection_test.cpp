@@ -72,4 +72,35 @@ TEST(ProjectAlong, TheNearestMeetingOfAWavySurfaceLiesOnTheRay) {
   EXPECT_NEAR(hit[1], 3 * v, 1e-4);
 }
 
+
+TEST(ProjectAlong, ARayThroughASphereMeetsItsNearSide) {
+  const float r = 2.3f;
+  const GeometryBlob sphere =
+      GeometryBlob::Surface(1032, {r}).Range(0, 0, 6.2831855f).Range(1, -1.5707964f, 1.5707964f);
+  const struct {
+    float p[3], d[3];
+  } cases[] = {
+      {{5, 0.3f, 0.2f}, {-1, 0, 0}},    {{-6, 1.1f, -0.4f}, {1, 0, 0}},  {{0.4f, -7, 0.9f}, {0, 1, 0}},
+      {{0.2f, 0.5f, 8}, {0, 0, -1}},    {{0.3f, -0.2f, -9}, {0, 0, 3}},  {{4, 4, 1}, {-1, -1, -0.3f}},
+      {{-3, 5, -2}, {0.5f, -1, 0.45f}}, {{0, 0, 0}, {0.3f, 0.4f, 1}},    // from inside: the one crossing ahead
+  };
+  for (const auto& c : cases) {
+    // The smallest t >= 0 with |p + t d| = r.
+    double pd = 0, pp = 0, dd = 0;
+    for (int k = 0; k < 3; ++k) {
+      pd += double(c.p[k]) * c.d[k];
+      pp += double(c.p[k]) * c.p[k];
+      dd += double(c.d[k]) * c.d[k];
+    }
+    const double root = std::sqrt(pd * pd - dd * (pp - double(r) * r));
+    const double near = (-pd - root) / dd >= 0 ? (-pd - root) / dd : (-pd + root) / dd;
+    float u = -1, v = -1, hit[3];
+    int32_t status = -1;
+    SRF_PROJECT_POINT_ALONG(c.p, c.d, sphere.data(), &u, &v, hit, &status);
+    ASSERT_EQ(status, 0) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(hit[k], c.p[k] + near * c.d[k], 1e-4) << c.p[0] << " " << c.p[1] << " " << c.p[2] << " axis " << k;
+  }
+}
+
 }  // namespace
