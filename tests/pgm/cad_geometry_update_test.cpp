@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/geometry/geometry_records.h"
+#include "db/pref/preferences.h"
 #include "db/geometry/geometry_table.h"
 #include "kernel_face_store.h"
 #include "pgm/kernel_session.h"
@@ -19,7 +20,12 @@
 #include "sgm/db/kernel_blob_access.h"
 #include "sgm/db/kernel_part_services.h"
 #include "sgm/db/trim_surface_buffer.h"
+#include "sgm/db/surface_refit.h"
+#include "pgm/face_exact_conversion.h"
+#include "utilities/memory/tracked_alloc.h"
 #include "sgm/ugeval/native_definitions.h"
+#include "support/picket_mode.h"
+#include "utilities/memory/raw_heap.h"
 
 namespace {
 
@@ -260,6 +266,56 @@ TEST_F(CadUpdate, BufferMakeModes)
     ASSERT_EQ(st, 0);
     EXPECT_EQ(out[0], 1002);
     EXPECT_EQ(SgmTrimSfBufferFitMode(), 0);
+}
+
+
+TEST_F(CadUpdate, BufferMakeGivesNoMemoryWhenTheExactConversionHasNone)
+{
+    const std::vector<int32_t> blob = storeFace(firstFace(KsMakeBlock(1, 2, 3)));
+    // The conversion's first block is refused (picket mode lets the request
+    // fail); nothing else is tried and the buffer stays empty.
+    memdebugsettings().outOfMemoryText = false;
+    testing::internal::CaptureStderr();
+    startPicketMode();
+    rawheapfailafter(1);
+    const int32_t code = SgmTrimSfBufferMake(0, blob.data());
+    rawheapfailafter(0);
+    memdebugsettings().picketMode = false;
+    memdebugsettings().outOfMemoryText = true;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1000025);
+    EXPECT_EQ(SgmTrimSfBufferSize(), 0);
+    // With memory the same face converts.
+    ASSERT_EQ(SgmTrimSfBufferMake(0, blob.data()), 0);
+    EXPECT_GT(SgmTrimSfBufferSize(), 0);
+}
+
+
+TEST_F(CadUpdate, BufferMakeInFitModeFallsBackToTheRefittedExactFormAndItsFailure)
+{
+    // The face names a second block's face, which no stored entity holds:
+    // the fit cannot read its edges, the exact form converts, and only a
+    // refit of it could give a result.
+    std::vector<int32_t> blob = storeFace(firstFace(KsMakeBlock(1, 2, 3)));
+    blob[27] = firstFace(KsMakeBlock(2, 3, 4));
+    ASSERT_EQ(DbSetRealPreference(303, 0.002f), 0);
+    int32_t* exact = nullptr;
+    ASSERT_EQ(PSFace2TrimSfExact(blob.data(), &exact), 0);
+    ASSERT_EQ(exact[0], 1002);
+    int32_t* refitted = nullptr;
+    const int32_t refit = SurfaceRefit(2, exact, 0, 0, 0.002f, &refitted);
+    SurfaceRefit(1, nullptr, 0, 0, 0, &refitted);
+    void* block = exact;
+    MemGet(2, 0, &block);
+    const int32_t made = SgmTrimSfBufferMake(2, blob.data());
+    if (refit == 0) {
+        EXPECT_EQ(made, 0);
+        EXPECT_GT(SgmTrimSfBufferSize(), 0);
+    } else {
+        EXPECT_EQ(made, 21011004) << "a failed refit is no result";
+        EXPECT_EQ(SgmTrimSfBufferSize(), 0);
+    }
+    EXPECT_EQ(SgmTrimSfBufferFitMode(), 1);
 }
 
 } // namespace
