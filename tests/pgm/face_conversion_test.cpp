@@ -3,6 +3,7 @@
 // its buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,8 @@
 #include "sgm/db/blob_measures.h"
 #include "sgm/db/surface_refit.h"
 #include "sgm/db/trim_surface_buffer.h"
+#include "support/picket_mode.h"
+#include "utilities/memory/raw_heap.h"
 #include "utilities/memory/tracked_alloc.h"
 
 namespace {
@@ -380,6 +383,33 @@ TEST_F(FaceConversion, TwoLoopFlagOnAFaceOfThreeLoopsFitsThemAllAndRefusesIt)
               6);
     EXPECT_EQ(memstatistics(15).bytesHeld, held);
     memdebugsettings().statistics = false;
+}
+
+TEST_F(FaceConversion, TwoLoopBandWhoseParameterGridIsNotMadeIsRefused)
+{
+    const PK_TAG_t band = sheet(KS_SURF_cylinder, 0, 2 * kPi, 0, 2, KS_BOUNDARY_two_loops);
+    ASSERT_EQ(KsSetTrimmedOutput(band, 0, nullptr, nullptr, nullptr), 0);
+    const std::vector<int32_t> blob = storeFace(band);
+    // Each block request fails in turn (picket mode lets a request fail)
+    // until the conversion goes through.
+    memdebugsettings().outOfMemoryText = false;
+    testing::internal::CaptureStderr();
+    startPicketMode();
+    std::vector<int32_t> codes;
+    for (int32_t n = 1; n < 5000 && (codes.empty() || codes.back() != 0); ++n) {
+        std::vector<int32_t> spl(2), cpl(2), spc(5);
+        int32_t loops = 0;
+        double box[4];
+        rawheapfailafter(n);
+        codes.push_back(PSFace2TrimSfTwoOuterLoops(1, blob.data(), &loops, spl.data(), cpl.data(), spc.data(),
+                                                   segments_.data(), box));
+        rawheapfailafter(0);
+    }
+    memdebugsettings().picketMode = false;
+    memdebugsettings().outOfMemoryText = true;
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(codes.back(), 0);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 9), codes.end()) << ::testing::PrintToString(codes);
 }
 
 TEST_F(FaceConversion, CoreFailures)
