@@ -72,7 +72,11 @@ unsigned int CFMLamPlySeq::ExportComposites(CMessage& log)
     const int32_t offsetLength = static_cast<int32_t>(std::strlen(offsetText));
     const int32_t actionLength = 6;
     const int32_t code = 1;
-    return static_cast<unsigned int>(MAT_LAM_CREATE(name.c_str(), &nameLength, kDescription, &descriptionLength,
-                                                    &code, ids.data(), thicknesses.data(), angles.data(), &n,
-                                                    offsetText, &offsetLength, "Create", &actionLength));
+    const int32_t status = MAT_LAM_CREATE(name.c_str(), &nameLength, kDescription, &descriptionLength, &code,
+                                          ids.data(), thicknesses.data(), angles.data(), &n, offsetText,
+                                          &offsetLength, "Create", &actionLength);
+    // The driver's failure line numbers the laminate; this one names it.
+    if (status != 0)
+        log << "Composite material " << name << " could not be defined; it is not stored." << std::endl;
+    return static_cast<unsigned int>(status);
 }

@@ -151,7 +151,27 @@ TEST_F(CompositeExportTest, ANegativePlyCountIsLoggedAndDefinesNothing)
     laminate.count_ = -3;
     EXPECT_EQ(laminate.ExportComposites(out_.log), 1u);
     EXPECT_EQ(out_.text(), "ERROR - CFMLamPlySeq::ExportComposites() - : \n"
-                           "Count of Plies = -3 is negative; taken as 0.\n");
+                           "Count of Plies = -3 is negative; taken as 0.\n"
+                           "Composite material NONE could not be defined; it is not stored.\n");
+}
+
+// Plies beyond single precision: the laminate is named in the log, and
+// nothing of it is stored.
+TEST_F(CompositeExportTest, ALaminateBeyondSinglePrecisionIsNamedAndNotStored)
+{
+    Lamina("CFRP");
+    const struct {
+        double thickness, angle;
+    } cases[] = {{1e20, 0}, {0.125, 1e300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.thickness << " " << c.angle);
+        TestLog out;
+        Ply a(1, "CFRP", c.thickness, c.angle), b(1, "CFRP", c.thickness, 0);
+        PlySequence laminate("HUGE", {&a, &b}, 0.0);
+        EXPECT_EQ(laminate.ExportComposites(out.log), 1u);
+        EXPECT_EQ(out.text(), "Composite material HUGE could not be defined; it is not stored.\n");
+        EXPECT_TRUE(std::isnan(Word("HUGE", 40)));
+    }
 }
 
 } // namespace

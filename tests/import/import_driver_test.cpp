@@ -250,6 +250,7 @@ TEST(ImportDriverTest, GeometryAndCompositeItemsEachGoToTheirExporter)
           "Export of Nurb Surfaces Complete.\n",
           // A laminate without plies is defined and fails.
           "Total 1 Composite Material(s) To Be Exported.\n"
+          "Composite material  could not be defined; it is not stored.\n"
           "ERROR - CFMFeaModel::Export() - : Export of composite material No. 1 failed.\n"
           "Export of Composite Materials Complete.\n"})
         EXPECT_NE(text.find(block), std::string::npos) << block;

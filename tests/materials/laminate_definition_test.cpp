@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,36 @@ TEST_F(LaminateTest, ADefinitionThatStopsStoresNothingAndSaysWhy)
         EXPECT_EQ(DbFGetMaterialIdFromName("failed", &id), kDbMaterialNotFound);
         EXPECT_EQ(workArrayStackDepth(), 0);
         EXPECT_EQ(charArrayStackDepth(), 0);
+    }
+}
+
+// Plies beyond what single precision holds make a record of inf or NaN (and
+// matrices without a pivot on the way): the laminate is refused by name and
+// nothing is stored, and no note on its stiffness follows.
+TEST_F(LaminateTest, ALaminateWhosePropertiesOverflowIsRefusedByName)
+{
+    const int32_t ply = lamina("lamina"), huge = lamina("huge", 3e38f);
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        int32_t material;
+        float thickness, angle;
+    };
+    const Case cases[] = {
+        {"a ply 1e20 thick", ply, 1e20f, 0.0f},
+        {"a ply angle beyond single precision", ply, 0.1f, inf},
+        {"lamina constants of 3e38", huge, 0.1f, 30.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().clear();
+        EXPECT_EQ(create("overflowing", {c.material, c.material}, {c.thickness, c.thickness}, {c.angle, 0.0f}), 1);
+        EXPECT_EQ(codes(), std::vector<int32_t>{kMsgLaminateNotFinite});
+        EXPECT_NE(textOf(kMsgLaminateNotFinite).find("overflowing"), std::string::npos)
+            << textOf(kMsgLaminateNotFinite);
+        int32_t id = 0;
+        EXPECT_EQ(DbFGetMaterialIdFromName("overflowing", &id), kDbMaterialNotFound);
+        EXPECT_EQ(workArrayStackDepth(), 0);
     }
 }
 

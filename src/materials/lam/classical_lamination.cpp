@@ -8,6 +8,7 @@
 #include "utilities/util/matrix_math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -33,8 +34,19 @@ void transposedApply(const float* t, const float* m, const float* v, float* r, i
     apply(tt, mv, r, n);
 }
 
-bool invert(float* m, int32_t n)
+bool finite(const float* values, int32_t n)
 {
+    return std::all_of(values, values + n, [](float v) { return std::isfinite(v); });
+}
+
+// False when m (n x n) is singular. A matrix holding inf or NaN is not
+// inverted and sets overflow: its plies are beyond single precision.
+bool invert(float* m, int32_t n, bool* overflow)
+{
+    if (!finite(m, n * n)) {
+        *overflow = true;
+        return false;
+    }
     int32_t status = 0;
     MATRIX_INVERT(m, &n, &kZero, &status);
     return status == 0;
@@ -63,9 +75,11 @@ struct Ply {
 };
 
 // The transverse shear stiffness (2x2 by columns); false when a rotated ply
-// shear stiffness or the final flexibility is singular.
+// shear stiffness or the final flexibility is singular (overflow set when
+// it held inf or NaN).
 bool transverseShear(const int32_t* plyIndex, const float* thickness, const float* angle, int32_t p, float h,
-                     const float* records, const float* ei, float z1, float z2, float* moments, float* g)
+                     const float* records, const float* ei, float z1, float z2, float* moments, float* g,
+                     bool* overflow)
 {
     float f[4] = {};
     float zb = -h / 2.0f;
@@ -78,7 +92,7 @@ bool transverseShear(const int32_t* plyIndex, const float* thickness, const floa
         const float gt[4] = {matrec::at(r, 10), 0.0f, 0.0f, matrec::at(r, 9)};
         float gbar[4];
         MAT_SYM_CONGRUENCE(gt, rot, gbar, &kTwo);
-        if (!invert(gbar, 2))
+        if (!invert(gbar, 2, overflow))
             return false;
         float integral[2];
         const float z[2] = {z1, z2};
@@ -102,13 +116,23 @@ bool transverseShear(const int32_t* plyIndex, const float* thickness, const floa
     f[2] *= h / (ei1 * ei1);
     f[1] *= h / (ei2 * ei2);
     f[3] *= h / (ei2 * ei2);
-    if (!invert(f, 2))
+    if (!invert(f, 2, overflow))
         return false;
     const float mean = (f[1] + f[2]) / 2.0f;
     g[0] = f[0];
     g[1] = mean;
     g[2] = mean;
     g[3] = f[3];
+    return true;
+}
+
+// Whether every set word of a record is a finite number: plies whose
+// thickness, angle or constants overflow single precision leave inf or NaN.
+bool allFinite(const float* record)
+{
+    for (int32_t w = 1; w <= kMatRecordWords; ++w)
+        if (matrec::defined(record, w) && !std::isfinite(matrec::at(record, w)))
+            return false;
     return true;
 }
 
@@ -243,13 +267,16 @@ int32_t MAT_LAM_COMPUTE(const int32_t* plyIndex, const float* thickness, const f
         for (int32_t j = c + 1; j <= 6; ++j)
             el(m, 6, c, j) = el(m, 6, j, c);
 
+    // Sums of plies beyond single precision: inf or NaN.
+    bool overflow = !finite(sa, 21) || !finite(se, 6) || !finite(sb, 6) || !finite(sk, 6) || !finite(n, 3) ||
+                    !finite(mt, 3) || !finite(m, 36) || !finite(ei, 9);
     float eng[9];
     int32_t flag = 0;
     if (solid) {
         copyWords(out, 54, sa, 21);
         float l[36];
         MAT_UNPACK_SYM6(l, sa);
-        stiffnessOK = invert(l, 6);
+        stiffnessOK = invert(l, 6, &overflow);
         if (stiffnessOK) {
             MAT_COMPLIANCE_TO_ENG(l, eng, &flag);
             copyWords(out, 2, eng, 9);
@@ -268,7 +295,7 @@ int32_t MAT_LAM_COMPUTE(const int32_t* plyIndex, const float* thickness, const f
         MAT_UNPACK_SYM3(l, sa);
         MAT_Q_TO_ENG_2D(l, eng, &flag);
         copyWords(out, 2, eng, 9);
-        stiffnessOK = flag == 0 && invert(l, 3);
+        stiffnessOK = flag == 0 && invert(l, 3, &overflow);
         if (stiffnessOK) {
             float v[3];
             apply(l, se, v, 3);
@@ -297,7 +324,7 @@ int32_t MAT_LAM_COMPUTE(const int32_t* plyIndex, const float* thickness, const f
             float* moments = static_cast<float*>(mempoolbase()) + (scratch - 1);
             float g[4];
             stiffnessOK = transverseShear(plyIndex, thickness, angle, plies, total, records, ei, q11Tz / q11T,
-                                          q22Tz / q22T, moments, g);
+                                          q22Tz / q22T, moments, g, &overflow);
             if (stiffnessOK)
                 std::copy(g, g + 4, shear);
         }
@@ -320,13 +347,17 @@ int32_t MAT_LAM_COMPUTE(const int32_t* plyIndex, const float* thickness, const f
         for (int32_t w = 0; w < 6; ++w)
             matrec::at(out, 75 + w) = matrec::at(out, 81 + w) / total;
 
+    MEM_FREE_WORDS(&scratch);
+    // A record of inf or NaN, or one made from them, is no laminate: nothing
+    // is said of its stiffness or density, the caller reports the failure.
+    if (overflow || !allFinite(out))
+        return 1;
     if (*anyGroup1 == 1 && !stiffnessOK && *anyFieldStiffness == 0) {
         matShowNamed(kMsgLaminateStiffnessUnusable, kSevNote, nullptr, 0);
         matrec::at(out, 38) = 1.0f;
     }
     if (noDensity > 0 && noDensity < plies)
         matShowNamed(kMsgPartialDensity, kSevNote, nullptr, 0);
-    MEM_FREE_WORDS(&scratch);
     return 0;
 }
 

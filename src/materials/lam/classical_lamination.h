@@ -13,8 +13,10 @@ extern "C" {
 
 // Ply k uses record plyIndex(k) of records (120 words each, undefined words
 // 0). offset places the bottom surface relative to the reference surface
-// (-h/2: the mid-plane). Always 0; a failed stiffness shows in word 38 and
-// in messages. modelsOK 0 writes only words 1, 39, 40 and 41.
+// (-h/2: the mid-plane). 0, a failed stiffness showing in word 38 and in
+// messages; 1 when a word came out inf or NaN (plies beyond what single
+// precision holds), with nothing shown: the record is no laminate. modelsOK
+// 0 writes only words 1, 39, 40 and 41.
 int32_t MAT_LAM_COMPUTE(const int32_t* plyIndex, const float* thickness, const float* angle, const int32_t* p,
                         const float* h, const float* offset, const float* records, const int32_t* all3D,
                         const int32_t* anyGroup1, const int32_t* modelsOK, const int32_t* anyFieldStiffness,

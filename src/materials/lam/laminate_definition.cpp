@@ -249,8 +249,11 @@ int32_t MAT_LAM_DEFINE(const char* name, const int32_t* nameLength, const char* 
         if (MAT_LAM_GET_PLY_PROPS(distinct, &m, names, &p, records, index, &all3D, &anyGroup1, &modelsOK,
                                   &anyFieldStiffness) != 0)
             break;
-        MAT_LAM_COMPUTE(index, thickness, angle, &p, &h, &off, records, &all3D, &anyGroup1, &modelsOK,
-                        &anyFieldStiffness, laminate);
+        if (MAT_LAM_COMPUTE(index, thickness, angle, &p, &h, &off, records, &all3D, &anyGroup1, &modelsOK,
+                            &anyFieldStiffness, laminate) != 0) {
+            matShowNamed(kMsgLaminateNotFinite, kSevError, name, *nameLength);
+            break;
+        }
         status = MAT_LAM_STORE(name, nameLength, description, descriptionLength, laminate, &p, names, thickness,
                                angle, code, &all3D, &modelsOK, &off, &blank, action, actionLength, layerIds);
     } while (false);

@@ -10,6 +10,7 @@ inline constexpr int32_t kMsgMiddlePlyAngle = 28003019;
 inline constexpr int32_t kMsgOffsetNotOneNumber = 28003021;
 inline constexpr int32_t kMsgPlyThickness = 28003022;
 inline constexpr int32_t kMsgPlyMaterialUnreadable = 28003025;
+inline constexpr int32_t kMsgLaminateNotFinite = 28003120;
 
 extern "C" {
 
@@ -18,7 +19,8 @@ int32_t MAT_LAM_CREATE(const char* name, const int32_t* nameLength, const char* 
                        const int32_t* descriptionLength, const int32_t* code, const int32_t* plyMaterialIds,
                        const float* thicknesses, const float* angles, const int32_t* n, const char* offset,
                        const int32_t* offsetLength, const char* action, const int32_t* actionLength);
-// 0 when the laminate was stored, 1 otherwise. layerIds: P distinct ids of 1
+// 0 when the laminate was stored, 1 otherwise (a laminate whose properties
+// come out inf or NaN is named in 28003120 and not stored). layerIds: P distinct ids of 1
 // or more, or a first entry below 1 for the ids -1, -2, ..., -P. A blank
 // offset puts the reference surface on the mid-plane (-h/2).
 int32_t MAT_LAM_DEFINE(const char* name, const int32_t* nameLength, const char* description,

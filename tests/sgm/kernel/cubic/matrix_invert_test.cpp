@@ -68,6 +68,39 @@ TEST(MatrixInvert, ZeroPivotLeavesPartlyReducedMatrix) {
   EXPECT_FLOAT_EQ(a[0 + n * 1], -0.5f);
 }
 
+// A matrix whose remaining entries are all NaN has no pivot: singular, and
+// nothing outside the matrix is written (the in-place form works on the
+// caller's cells, so the guards around them show any stray write).
+TEST(MatrixInvert, NoPivotAmongNaNIsSingularAndWritesOnlyTheMatrix) {
+  const double nan = std::nan("");
+  const struct {
+    const char* what;
+    std::vector<double> columns;
+  } cases[] = {{"all NaN", {nan, nan, nan, nan}},
+               {"NaN after the first step", {1, nan, nan, nan}}};
+  constexpr size_t kGuard = 16;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t n = 2;
+    std::vector<double> cells(kGuard + 4 + kGuard, -12345.0);
+    std::copy(c.columns.begin(), c.columns.end(), cells.begin() + kGuard);
+    const double tol = 0;
+    int32_t status = -1;
+    MATRIX_INVERT_D(cells.data() + kGuard, &n, &tol, &status);
+    EXPECT_EQ(status, 1);
+    for (size_t i = 0; i < kGuard; ++i) {
+      EXPECT_EQ(cells[i], -12345.0) << "before, " << i;
+      EXPECT_EQ(cells[kGuard + 4 + i], -12345.0) << "after, " << i;
+    }
+    // The float form too, on work cells of its own.
+    std::vector<float> a(c.columns.begin(), c.columns.end());
+    const float ftol = 0;
+    status = -1;
+    MATRIX_INVERT(a.data(), &n, &ftol, &status);
+    EXPECT_EQ(status, 1);
+  }
+}
+
 TEST(MatrixInvert, ProductWithOriginalIsIdentityForLargerOrders) {
   // Beyond the stack-held work size as well as within it.
   for (int32_t n : {5, 20}) {

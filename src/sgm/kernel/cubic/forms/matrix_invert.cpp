@@ -17,9 +17,10 @@ struct PivotRecord {
   int32_t column;
 };
 
-// Inverts w (n x n, by columns) in place. Returns 1 on an exact zero pivot (w
-// then holds the partly reduced matrix), else 0 with the smallest pivot
-// magnitude in minPivot.
+// Inverts w (n x n, by columns) in place. Returns 1 when no pivot is left: an
+// exact zero, or only NaN among the remaining entries (w then holds the
+// partly reduced matrix); else 0 with the smallest pivot magnitude in
+// minPivot.
 int32_t GaussJordanInvert(double* w, int32_t n, bool* marked, PivotRecord* steps, double* minPivot) {
   auto at = [w, n](int32_t i, int32_t j) -> double& { return w[i + static_cast<size_t>(n) * j]; };
   for (int32_t k = 0; k < n; ++k) marked[k] = false;
@@ -39,8 +40,9 @@ int32_t GaussJordanInvert(double* w, int32_t n, bool* marked, PivotRecord* steps
         }
       }
     }
+    // NaN compares false with everything: a matrix of NaN has no pivot.
+    if (r < 0 || m == 0) return 1;
     if (step == 0 || m < smallest) smallest = m;
-    if (m == 0) return 1;
     marked[c] = true;
     if (r != c)
       for (int32_t j = 0; j < n; ++j) std::swap(at(r, j), at(c, j));
