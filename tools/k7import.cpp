@@ -9,10 +9,11 @@
 //
 // Exit codes: 0 the import ran and its log reports no failure; 1 the
 // database could not be had, the import could not be started, the log of
-// the import reports a failure, or the library ended the import (one line
-// on standard error names the database and the log); 2 wrong arguments, a
-// malformed or empty deck, a log that cannot be written or is the database,
-// or a deck whose job the database has (the database is then not touched).
+// the import reports a failure (any ERROR line among them), or the library
+// ended the import (one line on standard error names the database and the
+// log); 2 wrong arguments, a malformed or empty deck, a log that cannot be
+// written or is the database, or a deck whose job the database has (the
+// database is then not touched).
 #include "messages_beside.h"
 
 #include "deck_reader/deck.h"
@@ -45,9 +46,9 @@ std::string Lower(std::string text)
     return text;
 }
 
-// The import logs a failure and goes on; these lines of its log, and a log
-// without its closing line, mean that the database did not get the whole
-// model.
+// The import logs a failure and goes on; its ERROR lines, these lines of its
+// log, and a log without its closing line, mean that the database did not
+// get the whole model.
 struct LogFailures
 {
     int count = 0;
@@ -64,10 +65,30 @@ LogFailures FindFailures(const std::string& log, std::streamoff from)
     in.seekg(from);
     std::string line;
     bool completed = false;
+    bool afterHeading = false;
     while (std::getline(in, line))
     {
         if (line.find("Translation Is Completed Successfully.") != std::string::npos)
             completed = true;
+        // Every ERROR line of the import is a failure; a heading that ends
+        // in ':' is one failure with the line after it, which says what
+        // failed.
+        if (afterHeading)
+        {
+            afterHeading = false;
+            if (failures.count == 1 && failures.first.back() == ':')
+                failures.first = (failures.first + " " + line).substr(0, kMaxSummary);
+            continue;
+        }
+        const size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line.compare(start, 5, "ERROR") == 0)
+        {
+            const std::string heading = line.substr(0, line.find_last_not_of(' ') + 1);
+            afterHeading = heading.back() == ':';
+            if (failures.count++ == 0)
+                failures.first = heading.substr(0, kMaxSummary);
+            continue;
+        }
         std::string lower = Lower(line);
         for (const char* text : kFailureTexts)
             if (lower.find(text) != std::string::npos)

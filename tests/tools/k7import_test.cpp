@@ -104,6 +104,37 @@ TEST(K7importTest, FailureLinesOfTheImportsLogEndTheRunWithStatusOne)
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
+// A laminate beyond single precision is not stored: the log names it, its
+// ERROR line fails the run though nothing else did.
+TEST(K7importTest, ALaminateThatCannotBeDefinedFailsTheRunNamingIt)
+{
+    const std::string plate = readFileText(std::string(F7_SOURCE_DIR) + "/examples/laminate_plate.inp");
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"a ply 1e20 thick", "0.125, 3, CFRP, 0.\n", "1e20, 3, CFRP, 0.\n"},
+        {"a ply angle of 1e300", "0.125, 3, CFRP, 0.\n", "0.125, 3, CFRP, 1e300\n"},
+        {"lamina constants of 3e38", "181000., 10300.,", "3e38, 3e38,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string text = plate;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(c.from), c.to);
+        const std::string deck = dir.write("plate.inp", text);
+        const std::string log = dir.file("plate.log");
+        K7importRun run = RunK7import(dir, {deck, dir.file("plate.db"), log});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("Export of composite material No. 1 failed."), std::string::npos) << run.err;
+        EXPECT_NE(readFileText(log).find("Composite material PLATE could not be defined; it is not stored.\n"),
+                  std::string::npos);
+    }
+}
+
 TEST(K7importTest, ALogThatCannotBeWrittenIsRefusedBeforeTheDatabaseIsMade)
 {
     TempDir dir;
