@@ -111,7 +111,8 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
 
     AlignAnalysisType(source, log);
 
-    if (ExportGuarded(model, source, log) == 0)
+    const bool exported = ExportGuarded(model, source, log) == 0;
+    if (exported)
     {
         log << "" << std::endl;
         log << "Database " << name << " Is Populated." << std::endl;
@@ -140,6 +141,13 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     if (closed != 0)
     {
         log << "Translation Failed: the database was not saved." << std::endl;
+        return 1;
+    }
+    // Neither is an export that stopped (a failed allocation, a throwing
+    // reader): the database keeps what it wrote, the rest is missing.
+    if (!exported)
+    {
+        log << "Translation Failed: the export did not complete." << std::endl;
         return 1;
     }
     log << "Translation Is Completed Successfully." << std::endl;

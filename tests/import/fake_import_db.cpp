@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 FakeImportDb* FakeImportDb::live = nullptr;
 
@@ -69,6 +70,8 @@ int32_t CreateNodes(int32_t count, const int32_t* analysisFrames, const int32_t*
 {
     ++Db().nodeBatches;
     Db().lastBatchCount = count;
+    if (Db().nodeBatchThrows)
+        throw std::bad_alloc();
     if (Db().nodeStatus != 0)
         return Db().nodeStatus;
     int32_t status = 0;

@@ -47,6 +47,7 @@ public:
     std::string analysisCode = "CODE_A";
     int32_t frameStatus = 0;        // a non-zero status refuses every frame
     int32_t nodeStatus = 0;         // forced status of every node batch
+    bool nodeBatchThrows = false;   // a node batch throws std::bad_alloc
     int32_t elementStatus = 0;      // forced status of every element creation
     // Topology codes by (shape, node count).
     std::map<std::pair<int32_t, int32_t>, int32_t> topologies = {

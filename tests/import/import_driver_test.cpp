@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -188,26 +189,45 @@ TEST(ImportDriverTest, FailedCloseIsLoggedAndTheTranslationFails)
     EXPECT_EQ(out.text().find("Completed Successfully"), std::string::npos);
 }
 
-TEST(ImportDriverTest, ThrowingReaderFailsTheExportAndTheDatabaseIsClosed)
+// An export that stops (a throwing reader, a failed allocation in the
+// database's calls) is logged, the database is closed with what was
+// written, and the translation fails.
+TEST(ImportDriverTest, AnExportThatStopsIsLoggedAndTheTranslationFails)
 {
-    FakeImportDb db;
     struct ThrowingModel : fake::Model
     {
         unsigned int GetNumNodes(int*) override { throw std::runtime_error("reader failed"); }
-    } source;
-    TestLog out;
-    CFMFeaModel target;
-    EXPECT_EQ(target.ReadFromFeaModel(&source, out.log), 0u);
-    std::string text = out.text();
-    EXPECT_NE(text.find("Export of CoordinateFrames Complete.\n"
-                        "ERROR - CFMFeaModel::Export() - : \n"
-                        "reader failed\n"
-                        "ERROR - CFMFeaModel::ReadFromFeaModel() - : \n"
-                        "in calling Export().\n"
-                        "Database model.db Is Successfully Closed.\n"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(db.calls.back(), "close");
+    };
+    const struct {
+        const char* what;
+        bool throwingReader;
+        std::string why;
+    } cases[] = {{"a throwing reader", true, "reader failed"},
+                 {"no memory for the nodes", false, std::bad_alloc().what()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeImportDb db;
+        db.nodeBatchThrows = !c.throwingReader;
+        ThrowingModel throwing;
+        fake::Model plain;
+        plain.AddNode(1, {1, 2, 3});
+        TestLog out;
+        CFMFeaModel target;
+        EXPECT_NE(target.ReadFromFeaModel(c.throwingReader ? &throwing : &plain, out.log), 0u);
+        std::string text = out.text();
+        EXPECT_NE(text.find("ERROR - CFMFeaModel::Export() - : \n" + c.why +
+                            "\n"
+                            "ERROR - CFMFeaModel::ReadFromFeaModel() - : \n"
+                            "in calling Export().\n"
+                            "Database model.db Is Successfully Closed.\n"
+                            "\n"
+                            "\n"
+                            "Translation Failed: the export did not complete.\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Completed Successfully"), std::string::npos) << text;
+        EXPECT_EQ(db.calls.back(), "close");
+    }
 }
 
 // Every item of the spline-curve, NURBS-surface and composite families goes
