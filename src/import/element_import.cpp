@@ -98,6 +98,69 @@ void LogCreationFailure(const ElementData& e, int32_t status, CMessage& log)
     log << "Status = " << status << std::endl;
 }
 
+// The node ids that the reader's model gives, read when an element first
+// names a node that the database lacks: a node of the deck that was not
+// stored (it clashed, or it was refused) is never made up by an element.
+class DeckNodes
+{
+public:
+    explicit DeckNodes(IFMFeaModel* model) : model_(model) {}
+
+    bool Defines(int32_t id)
+    {
+        if (!read_)
+            Read();
+        return std::binary_search(ids_.begin(), ids_.end(), id);
+    }
+
+private:
+    void Read()
+    {
+        read_ = true;
+        int count = 0;
+        model_->GetNumNodes(&count);
+        if (count <= 0)
+            return;
+        LargeVector<IFMNode*> nodes(static_cast<size_t>(count), nullptr);
+        model_->EnumNodes(nodes.data());
+        ids_.reserve(static_cast<size_t>(count));
+        for (IFMNode* node : nodes)
+        {
+            void* mesh = nullptr;
+            if (node)
+                node->QueryInterface(IFM_ID_MESH, &mesh);
+            if (!mesh)
+                continue;
+            int id = 0;
+            static_cast<IFMMesh*>(mesh)->GetId(&id);
+            ids_.push_back(id);
+        }
+        std::sort(ids_.begin(), ids_.end());
+    }
+
+    IFMFeaModel* model_;
+    bool read_ = false;
+    LargeVector<int32_t> ids_;
+};
+
+// Whether a node of the element that the database lacks is one the deck
+// gives; that node is logged and the element is not made.
+bool LacksADeckNode(const ElementData& e, const int32_t* nodeIds, DeckNodes& deck, CMessage& log)
+{
+    for (int32_t k = 0; k < e.nodeCount; ++k)
+    {
+        int32_t id = nodeIds[k];
+        int32_t frame = 0;
+        float xyz[3];
+        if (ImportDb().getNodesData(1, &id, &frame, &frame, xyz) != kNodeMissing || !deck.Defines(id))
+            continue;
+        log << "Node " << id << " of element " << e.id
+            << " is given by the deck but was not stored; the element is not made." << std::endl;
+        return true;
+    }
+    return false;
+}
+
 // Creates the element's nodes that the database lacks, each at the mean of
 // the positions read before it (missing ones counting as the origin).
 void CreateMissingNodes(const int32_t* nodeIds, int32_t nodeCount, CMessage& log)
@@ -142,7 +205,7 @@ void CreateMissingNodes(const int32_t* nodeIds, int32_t nodeCount, CMessage& log
 // What the import does with an element's creation status; false when it
 // stops. nodeIds: the element's nodes as read, createNodes: as created.
 bool AfterCreation(ElementData& e, int32_t status, const int32_t* nodeIds, int32_t createCount,
-                   const int32_t* createNodes, CMessage& log)
+                   const int32_t* createNodes, DeckNodes& deck, CMessage& log)
 {
     if (status == 0)
         return true;
@@ -154,6 +217,8 @@ bool AfterCreation(ElementData& e, int32_t status, const int32_t* nodeIds, int32
     }
     if (status == kNodeMissing || status == kNodeNotIndexed)
     {
+        if (LacksADeckNode(e, nodeIds, deck, log))
+            return true;
         CreateMissingNodes(nodeIds, e.nodeCount, log);
         status = CreateElement(e, createCount, createNodes);
         if (status == 0)
@@ -211,7 +276,7 @@ struct ElementRun
     }
 
     // False when the import stops.
-    bool make(CMessage& log)
+    bool make(DeckNodes& deck, CMessage& log)
     {
         int32_t start = 0;
         bool going = true;
@@ -229,7 +294,7 @@ struct ElementRun
             ElementData& e = data[k];
             e.id = ids[k];
             e.extra = results[k];
-            if (!AfterCreation(e, status, read + readAt[k], nodesPer, nodes + int64_t{k} * nodesPer, log))
+            if (!AfterCreation(e, status, read + readAt[k], nodesPer, nodes + int64_t{k} * nodesPer, deck, log))
             {
                 going = false;
                 break;
@@ -270,7 +335,8 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
     std::unique_ptr<ElementRun> run;
     if (ImportDb().createElementsInTurn)
         run.reset(new (std::nothrow) ElementRun);
-    const auto makeRun = [&run, &log] { return !run || run->make(log); };
+    DeckNodes deck(model);
+    const auto makeRun = [&run, &deck, &log] { return !run || run->make(deck, log); };
 
     // The node list of the element at hand, kept for the next: only a longer
     // list allocates.
@@ -357,7 +423,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
 
         if (run && run->count > 0 && (run->nodesPer != createCount || !run->fits(createCount, e.nodeCount)))
         {
-            if (!run->make(log))
+            if (!run->make(deck, log))
                 return 0;
         }
         if (run && run->fits(createCount, e.nodeCount))
@@ -366,7 +432,7 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
             continue;
         }
         if (!AfterCreation(e, CreateElement(e, createCount, createNodes), nodeIds.get(), createCount,
-                           createNodes, log))
+                           createNodes, deck, log))
             return 0;
     }
     if (!makeRun())

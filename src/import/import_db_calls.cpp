@@ -1,5 +1,6 @@
 #include "import/import_db_calls.h"
 
+#include "db/fa/lbc/lbc.h"
 #include "db/fem/fem_create.h"
 #include "db/fem/node_queries.h"
 #include "db/geometry/coord/coordinate_frames.h"
@@ -42,6 +43,7 @@ const ImportDbCalls kDefaults = {
     FemGetCorvala25Etop,
     DbFCreateElems,
     dbCreateElementsInTurn,
+    DbCountNodes,
 };
 
 struct DbCallsState

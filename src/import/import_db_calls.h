@@ -38,6 +38,9 @@ struct ImportDbCalls
                                     const int32_t* geometryTypes, const int32_t* geometryIds,
                                     const int32_t* nodeIds, int32_t group, int32_t* ids,
                                     int32_t* results, int32_t* made);
+    // The number of nodes the database holds. Null: a node batch that meets
+    // an id the database holds is not gone on with.
+    int32_t (*countNodes)(int32_t* count);
 };
 
 // The table in use.

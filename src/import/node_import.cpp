@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -129,6 +130,67 @@ void ConvertNodePoint(FrameLookup& frames, int32_t frameId, const double local[3
     double s = local[0] * std::sin(a);
     for (int j = 0; j < 3; ++j)
         xyz[j] = c * m[j] + s * m[3 + j] + local[2] * m[6 + j] + origin[j];
+}
+
+// Creates the n nodes in one batch. A batch stops at its first clash (an id
+// that the database holds, or one given earlier in the batch) with the nodes
+// before it made; the clash is logged by id and the nodes after it are made
+// in a batch of their own, less those that would clash too, so that every
+// node that does not clash is stored with its own coordinates. The arrays
+// are compacted in place. 13000004 when a node clashed.
+int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames, int32_t* analysisFrames,
+                               float* xyz, int32_t* results, CMessage& log)
+{
+    const ImportDbCalls& db = ImportDb();
+    int32_t start = 0;
+    bool clashed = false;
+    for (;;)
+    {
+        int32_t before = 0;
+        if (db.countNodes)
+            db.countNodes(&before);
+        const int32_t status = db.createNodes(n - start, analysisFrames + start, referenceFrames + start,
+                                              xyz + 3 * static_cast<size_t>(start), 0, ids + start,
+                                              results + start);
+        if (status != kDuplicateId)
+            return status == 0 && clashed ? kDuplicateId : status;
+        if (!clashed)
+            log << " Duplicate Node Id exists. " << std::endl;
+        clashed = true;
+        int32_t after = before;
+        if (!db.countNodes || db.countNodes(&after) != 0 || after - before < 0 || after - before >= n - start)
+            return status;
+        const int32_t clash = start + (after - before);
+        log << "Node " << ids[clash] << " exists already; the deck's node is not stored." << std::endl;
+
+        // The ones after it that would clash: ids the database has now, and
+        // repeats among themselves.
+        std::unordered_set<int32_t> kept;
+        int32_t next = clash + 1;
+        for (int32_t i = clash + 1; i < n; ++i)
+        {
+            int32_t id = ids[i];
+            int32_t frame = 0;
+            float at[3];
+            // Id 0 takes a free id: it never clashes.
+            const bool stored = id != 0 && db.getNodesData(1, &id, &frame, &frame, at) == 0;
+            if (stored || (id != 0 && !kept.insert(id).second))
+            {
+                log << "Node " << id << " exists already; the deck's node is not stored." << std::endl;
+                continue;
+            }
+            ids[next] = ids[i];
+            referenceFrames[next] = referenceFrames[i];
+            analysisFrames[next] = analysisFrames[i];
+            for (size_t j = 0; j < 3; ++j)
+                xyz[3 * static_cast<size_t>(next) + j] = xyz[3 * static_cast<size_t>(i) + j];
+            ++next;
+        }
+        n = next;
+        start = clash + 1;
+        if (start >= n)
+            return kDuplicateId;
+    }
 }
 
 } // namespace
@@ -275,15 +337,10 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         n = static_cast<int32_t>(kept);
     }
 
-    int32_t status = ImportDb().createNodes(n, analysisFrames.data(), referenceFrames.data(),
-                                            xyz.data(), 0, ids.data(), results.data());
-    if (status == 0)
+    int32_t status = CreateNodesPastClashes(n, ids.data(), referenceFrames.data(), analysisFrames.data(),
+                                            xyz.data(), results.data(), log);
+    if (status == 0 || status == kDuplicateId)
         return 0;
-    if (status == kDuplicateId)
-    {
-        log << " Duplicate Node Id exists. " << std::endl;
-        return 0;
-    }
     log << " DbFCreateNodes Failed with Code \t" << status << std::endl;
     return static_cast<unsigned int>(status);
 }

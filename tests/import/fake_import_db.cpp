@@ -131,9 +131,10 @@ int32_t CreateElements(int32_t count, int32_t nodesPer, const int32_t* topologie
     return 0;
 }
 
-// No elements in runs: the fake sees one element a call.
+// No elements in runs: the fake sees one element a call. No node count: a
+// node batch that clashes is not gone on with.
 const ImportDbCalls kFakeCalls = {Open,     Close,       GetType,  GetCode,        SetType, CreateFrame,
-                                  CreateNodes, GetNodes, Topology, CreateElements, nullptr};
+                                  CreateNodes, GetNodes, Topology, CreateElements, nullptr, nullptr};
 
 } // namespace
 

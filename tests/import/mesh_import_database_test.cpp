@@ -104,6 +104,55 @@ TEST_F(MeshImportDatabaseTest, MissingNodeOfAnElementIsMadeAtTheMeanOfTheOthers)
     EXPECT_EQ(ElementNodes(1), (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
+// Deck nodes whose ids the database holds already, or that the deck gives
+// twice: each clash is logged by id, every other node keeps its coordinates,
+// and no element makes up a node of the deck.
+TEST_F(MeshImportDatabaseTest, NodesThatClashAreNamedAndTheOthersKeepTheirCoordinates)
+{
+    {
+        fake::Model earlier;
+        earlier.name = path_;
+        earlier.AddNode(11, {7, 7, 7});
+        earlier.AddNode(40, {8, 8, 8});
+        TestLog log;
+        CFMFeaModel target;
+        target.ReadFromFeaModel(&earlier, log.log);
+        ASSERT_TRUE(log.has("Translation Is Completed Successfully.")) << log.text();
+    }
+    model_.AddNode(10, {100, 0, 0});
+    model_.AddNode(11, {200, 0, 0});
+    model_.AddNode(12, {300, 0, 0});
+    model_.AddNode(12, {301, 0, 0});
+    model_.AddNode(40, {400, 0, 0});
+    model_.AddNode(13, {500, 0, 0});
+    // Refused: beyond single precision.
+    model_.AddNode(14, {1e39, 0, 0});
+    model_.AddElement(1, 5, {10, 11, 12, 13});
+    model_.AddElement(2, 5, {10, 12, 13, 14});
+    ImportAndReopen();
+    for (const char* line :
+         {" Duplicate Node Id exists. ", "Node 11 exists already; the deck's node is not stored.",
+          "Node 12 exists already; the deck's node is not stored.",
+          "Node 40 exists already; the deck's node is not stored.",
+          "Node 14 of element 2 is given by the deck but was not stored; the element is not made."})
+        EXPECT_TRUE(out_.has(line)) << line << "\n" << out_.text();
+
+    const struct {
+        int32_t id;
+        float x;
+    } stored[] = {{10, 100}, {11, 7}, {12, 300}, {13, 500}, {40, 8}};
+    for (const auto& want : stored) {
+        DbNodeRecord* node = nullptr;
+        ASSERT_EQ(mDbGetNode(want.id, &node), 0) << want.id;
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->x, want.x) << want.id;
+    }
+    DbNodeRecord* node = nullptr;
+    EXPECT_TRUE(mDbGetNode(14, &node) != 0 || node == nullptr);
+    EXPECT_EQ(ElementNodes(1), (std::vector<int32_t>{10, 11, 12, 13}));
+    EXPECT_TRUE(ElementNodes(2).empty());
+}
+
 using MeshImportDatabaseDeathTest = MeshImportDatabaseTest;
 
 TEST_F(MeshImportDatabaseDeathTest, DatabaseThatCannotBeOpenedEndsTheImport)
