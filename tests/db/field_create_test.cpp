@@ -1,5 +1,6 @@
 // Field creation: the field row, its definition parts, ids and names, the
 // dynamic-variable checks and general-field terms.
+#include <string>
 #include <vector>
 
 #include "db/fa/field/field_create.h"
@@ -88,6 +89,39 @@ TEST_F(FieldCreateTest, TableValuesFollowTheGridAndTheDynamicSteps) {
   id = 0;
   ASSERT_EQ(createTable(&id, "vector in time", 1, 2, 3, 4, 0, 13, 5), 0);
   EXPECT_EQ(storedValues(id), 180);
+}
+
+// A table is written a column at a time: the engine work of a creation does
+// not grow with the number of values, and every value is stored.
+TEST_F(FieldCreateTest, ATableTakesEngineWorkThatDoesNotGrowWithItsLength) {
+  int64_t work[2] = {};
+  const int32_t lengths[2] = {17, 1733};
+  for (int k = 0; k < 2; ++k) {
+    const int32_t n = lengths[k];
+    std::vector<float> x(n), v(n);
+    for (int32_t i = 0; i < n; ++i) {
+      x[i] = 0.25f * static_cast<float>(i);
+      v[i] = static_cast<float>(i % 7) - 3.0f;
+    }
+    int32_t id = 0;
+    const std::string name = "amplitude " + std::to_string(n);
+    const int64_t before = KdbFaultInjector::callCount();
+    ASSERT_EQ(DbFCreateField(&id, name.c_str(), 0, 0, 0, 0, 1, 0, -1, kFieldDefnTable, 1, 1, 0, 0, 0, 0, 0, "", "",
+                             "", 0, n, 1, 1, x.data(), nullptr, nullptr, v.data()),
+              0);
+    work[k] = KdbFaultInjector::callCount() - before;
+    KdbRef<Field> f;
+    KdbRef<FieldTable> t;
+    ASSERT_EQ(Field::lookup(f, id, Db::m_current), KdbResult::Success);
+    ASSERT_EQ(FieldTable::lookup(t, f, Db::m_current), KdbResult::Success);
+    ASSERT_EQ(t.vals().getCount(), n);
+    ASSERT_EQ(t.xvals().getCount(), n);
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_EQ(t.vals().get(i), v[i]) << i;
+      ASSERT_EQ(t.xvals().get(i), x[i]) << i;
+    }
+  }
+  EXPECT_EQ(work[1], work[0]);
 }
 
 TEST_F(FieldCreateTest, ValueCountsByGrid) {

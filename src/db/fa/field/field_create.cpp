@@ -4,16 +4,24 @@
 #include "db/util/access_frame.h"
 #include "platform/schema/tables.h"
 
+#include <vector>
+
 namespace {
 
 constexpr const char* kCrField = "db/fa/field/crfield";
 
-// Sizes a variable array and fills it from values (none: zeros).
+// Sizes a variable array and fills it from values (none: zeros). The
+// values go in one write of the column: a write a value would store the
+// whole column each time.
 void fillArray(KdbVarArray<float> a, int32_t n, const float* values) {
   if (n < 0) n = 0;
-  a.setSize(n);
-  if (!values) return;
-  for (int32_t i = 0; i < n; ++i) a.set(i, values[i]);
+  if (!values) {
+    a.setSize(n);
+    return;
+  }
+  if (a.getCount() != 0) a.setSize(0);
+  const std::vector<double> column(values, values + n);
+  a.appendReals(column.data(), n);
 }
 
 int32_t checkDynamicVariable(int32_t fieldObject, int32_t fieldDefnType, int32_t spatialDynVar, int32_t ndyn) {
