@@ -142,6 +142,9 @@ int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames
                                float* xyz, int32_t* results, CMessage& log)
 {
     const ImportDbCalls& db = ImportDb();
+    const auto logClash = [&log](int32_t id) {
+        log << "Node " << id << " exists already; the deck's node is not stored." << std::endl;
+    };
     int32_t start = 0;
     bool clashed = false;
     for (;;)
@@ -161,7 +164,7 @@ int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames
         if (!db.countNodes || db.countNodes(&after) != 0 || after - before < 0 || after - before >= n - start)
             return status;
         const int32_t clash = start + (after - before);
-        log << "Node " << ids[clash] << " exists already; the deck's node is not stored." << std::endl;
+        logClash(ids[clash]);
 
         // The ones after it that would clash: ids the database has now, and
         // repeats among themselves.
@@ -176,7 +179,7 @@ int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames
             const bool stored = id != 0 && db.getNodesData(1, &id, &frame, &frame, at) == 0;
             if (stored || (id != 0 && !kept.insert(id).second))
             {
-                log << "Node " << id << " exists already; the deck's node is not stored." << std::endl;
+                logClash(id);
                 continue;
             }
             ids[next] = ids[i];
