@@ -41,7 +41,10 @@ int32_t WriteLbcInputRow(int32_t lbcId, int32_t variable, int32_t vectorFlag,
     const int32_t spatial[3] = {0, 0, 0};
     const int32_t dynamicIds[3] = {dynamicField, dynamicField, dynamicField};
     const int32_t regions[3] = {1, 0, 0};
-    return ImportLoadDb().createLbcInputData(lbcId, variable, 3, vectorFlag, dynamicFlag, 0, 0,
+    // Marked to be evaluated: a value row that the evaluation skips would leave
+    // the imported Load/BC without values at its nodes and faces.
+    constexpr int32_t kEvaluated = 1;
+    return ImportLoadDb().createLbcInputData(lbcId, variable, 3, vectorFlag, dynamicFlag, kEvaluated, 0,
                                              " ", reals, spatial, dynamicIds, regions, 0);
 }
 

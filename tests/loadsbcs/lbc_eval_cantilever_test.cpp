@@ -69,8 +69,8 @@ protected:
         }
         return byType;
     }
-    // The import stores its rows as not to be evaluated (evalFlag 0); a
-    // host marks the variables it evaluates.
+    // The import marks every value row to be evaluated: a row left at 0 is
+    // skipped and its Load/BC gets no values.
     static void evaluatedRows(int32_t lbcId)
     {
         KdbRef<Lbc> lbc;
@@ -80,12 +80,12 @@ protected:
         BaseIter it;
         ASSERT_EQ(Db::m_current->partialLookup(key, 1, &it), KdbResult::Success);
         KdbRef<LbcData> row;
-        std::vector<KdbRef<LbcData>> rows;
-        while (it.next(&row) == KdbResult::Success)
-            rows.push_back(row);
-        for (KdbRef<LbcData>& r : rows)
-            r.set_evalFlag(1);
-        ASSERT_FALSE(rows.empty());
+        int rows = 0;
+        while (it.next(&row) == KdbResult::Success) {
+            EXPECT_EQ(int(row.evalFlag()), 1) << "Load/BC " << lbcId << ", variable " << row.lbcVariableId();
+            ++rows;
+        }
+        ASSERT_GT(rows, 0);
     }
     static int32_t byLoadCase(const std::string& name)
     {
