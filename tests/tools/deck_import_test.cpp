@@ -2,6 +2,7 @@
 // example caller: each lands in the database with its nodes and elements,
 // its materials, temperatures and steps, and the log says what the reader
 // left out before the import's own lines.
+#include "brick_deck.h"
 #include "database_reads.h"
 #include "support/file_text.h"
 #include "support/k7import_run.h"
@@ -30,14 +31,7 @@
 
 namespace {
 
-const char* const kBrick =
-    "*NODE, NSET=NALL\n"
-    "1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n"
-    "5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n8, 0, 1, 1\n"
-    "*ELEMENT, TYPE=C3D8, ELSET=EALL\n"
-    "1, 1, 2, 3, 4, 5, 6, 7, 8\n"
-    "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n"
-    "*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n";
+const char* const kBrick = f7test::kBrickDeck;
 
 // One import of a deck into a new database, opened for reading afterwards.
 class DeckImport

@@ -1,6 +1,7 @@
 // Valid decks of the keyword solver with constructs the import has no form
 // for: the reader maps each to what the import carries, or leaves that item
 // out with one warning naming keyword and line, and imports the rest.
+#include "brick_deck.h"
 #include "deck_reader/deck.h"
 #include "support/file_text.h"
 #include "support/k7import_run.h"
@@ -22,14 +23,7 @@ using deck::Deck;
 using deck::ParseDeckText;
 
 // Lines 1 to 15; what is added starts at line 16.
-const std::string kBrick =
-    "*NODE, NSET=NALL\n"
-    "1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n"
-    "5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n8, 0, 1, 1\n"
-    "*ELEMENT, TYPE=C3D8, ELSET=EALL\n"
-    "1, 1, 2, 3, 4, 5, 6, 7, 8\n"
-    "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n"
-    "*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n";
+const std::string kBrick = f7test::kBrickDeck;
 
 // A square shell P and its material, lines 1 to 10.
 const std::string kShell =
