@@ -1,8 +1,8 @@
 #pragma once
 // Evaluation sweeps timed beside a peer library in the same run: each key
-// keeps its fastest repetition, in this thread's processor time (other work
-// on a shared machine counts less than in elapsed time), and the results of
-// its last sweep.
+// keeps the time of every repetition, in this thread's processor time (other
+// work on a shared machine counts less than in elapsed time), its fastest
+// and its median, and the results of its last sweep.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,15 +37,26 @@ class Timings {
     const double run = (ThreadSeconds() - from) / double(state.iterations());
     const auto kept = seconds_.find(key);
     seconds_[key] = kept == seconds_.end() ? run : std::min(kept->second, run);
+    runs_[key].push_back(run);
     results_[key] = std::move(out);
     state.SetItemsProcessed(state.iterations() * int64_t(items));
   }
   bool has(const std::string& key) const { return seconds_.count(key) != 0; }
   double seconds(const std::string& key) const { return seconds_.at(key); }
+  // The median of the repetitions (the mean of the middle two of an even
+  // count).
+  double median(const std::string& key) const {
+    std::vector<double> r = runs_.at(key);
+    std::sort(r.begin(), r.end());
+    const size_t n = r.size();
+    return n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
+  }
+  size_t repetitions(const std::string& key) const { return runs_.at(key).size(); }
   const std::vector<Result>& results(const std::string& key) const { return results_.at(key); }
 
  private:
   std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> runs_;
   std::map<std::string, std::vector<Result>> results_;
 };
 

@@ -179,9 +179,7 @@ int32_t fallback(const int32_t* blob, const KernelSurface& ks, double u, double 
     return differences(blob, ks, u, v, request, r);
 }
 
-// The result from the kernel's array: what the request asks for. Its
-// callers copy with scalar loads on purpose: the kernel just wrote the array
-// a double at a time, and a paired load would wait for those stores.
+// The result from the kernel's array: what the request asks for.
 [[gnu::always_inline]] inline void fill(const double* array, const double* normal, int32_t request, double* result)
 {
     sgmKernelSurfaceFill(array, normal, sgmSurfaceVectorsAt(request), result);
@@ -189,8 +187,8 @@ int32_t fallback(const int32_t* blob, const KernelSurface& ks, double u, double 
 
 // After a refused first call `st`: clamps, nudges or the fallback, within
 // the kernel calls allowed in all; the result is cleared first.
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] int32_t retried(const int32_t* blob, const KernelSurface& ks, int32_t request, double u,
-                                  double v, int32_t st, double* result)
+[[gnu::noinline]] int32_t retried(const int32_t* blob, const KernelSurface& ks, int32_t request, double u, double v,
+                                  int32_t st, double* result)
 {
     sgmClearSurfaceResult(result);
     const int32_t m = std::min(request, 2);
@@ -263,8 +261,7 @@ int32_t sgmKernelSurfaceCall(const int32_t* blob, int32_t request, double u, dou
 
 extern "C" {
 
-[[gnu::optimize("no-tree-slp-vectorize")]] int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request,
-                                                                          double u, double v, double* result)
+int32_t SgmEvalKernelSurfaceDbl(const int32_t* blob, int32_t request, double u, double v, double* result)
 {
     // Read only once the kernel has filled them.
     double array[27], normal[3];

@@ -1,6 +1,6 @@
 // Parts made for tests: a block, a cylinder and a sphere at the origin,
-// one-face sheets on planes, cylinders, spheres and B-surfaces, and
-// assemblies of instances.
+// one-face sheets on planes, cylinders, cones, spheres, tori and
+// B-surfaces, placed anywhere, and assemblies of instances.
 #include "platform/kernel/kernel_fixtures.h"
 #include "platform/kernel/kernel_state.h"
 
@@ -14,6 +14,7 @@
 #include <BRep_Builder.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
@@ -26,6 +27,8 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Trsf.hxx>
 
 #include <cmath>
 
@@ -59,17 +62,28 @@ PK_TAG_t makeSolid(const char* routine, bool valid, Make&& make,
     return body;
 }
 
+gp_Ax3 sheetFrame(const KsSurface_t& k)
+{
+    if (!k.placement)
+        return gp::XOY();
+    const double* p = k.placement;
+    return gp_Ax3(gp_Pnt(p[0], p[1], p[2]), gp_Dir(p[3], p[4], p[5]), gp_Dir(p[6], p[7], p[8]));
+}
+
 Handle(Geom_Surface) sheetSurface(const KsSurface_t& k)
 {
+    const gp_Ax3 frame = sheetFrame(k);
     switch (k.kind) {
     case KS_SURF_plane:
-        return new Geom_Plane(gp::XOY());
+        return new Geom_Plane(frame);
     case KS_SURF_cylinder:
-        return new Geom_CylindricalSurface(gp::XOY(), k.radius);
+        return new Geom_CylindricalSurface(frame, k.radius);
     case KS_SURF_sphere:
-        return new Geom_SphericalSurface(gp::XOY(), k.radius);
+        return new Geom_SphericalSurface(frame, k.radius);
     case KS_SURF_torus:
-        return new Geom_ToroidalSurface(gp::XOY(), k.radius, k.minor_radius);
+        return new Geom_ToroidalSurface(frame, k.radius, k.minor_radius);
+    case KS_SURF_cone:
+        return new Geom_ConicalSurface(frame, k.half_angle, k.radius);
     default:
         break;
     }
@@ -91,9 +105,15 @@ Handle(Geom_Surface) sheetSurface(const KsSurface_t& k)
     array(k.n_v_knots, k.v_knots, vk);
     array(k.n_u_knots, k.u_mults, um);
     array(k.n_v_knots, k.v_mults, vm);
-    if (k.weights)
-        return new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, k.u_degree, k.v_degree);
-    return new Geom_BSplineSurface(poles, uk, vk, um, vm, k.u_degree, k.v_degree);
+    Handle(Geom_BSplineSurface) b =
+        k.weights ? new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, k.u_degree, k.v_degree)
+                  : new Geom_BSplineSurface(poles, uk, vk, um, vm, k.u_degree, k.v_degree);
+    if (k.placement) {
+        gp_Trsf onto;
+        onto.SetDisplacement(gp::XOY(), frame);
+        b->Transform(onto);
+    }
+    return b;
 }
 
 bool validSheet(const KsSurface_t* k, const double* box, int32_t boundary)
@@ -109,6 +129,8 @@ bool validSheet(const KsSurface_t* k, const double* box, int32_t boundary)
         return k->radius > 0;
     case KS_SURF_torus:
         return k->minor_radius > 0 && k->radius > k->minor_radius;
+    case KS_SURF_cone:
+        return k->radius > 0 && std::abs(k->half_angle) > 0 && std::abs(k->half_angle) < 1.5707963267948966;
     case KS_SURF_bsurf:
         return k->vertices && k->u_knots && k->v_knots && k->u_mults && k->v_mults &&
                k->n_u_vertices >= 2 && k->n_v_vertices >= 2 && k->n_u_knots >= 2 &&

@@ -30,7 +30,6 @@
 #include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -270,69 +269,13 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
 
 namespace {
 
-// q = x / (2^k (1 - 2^-53)) from y = x 2^-k, exactly: when y is normal, the
-// quotient y (1 + 2^-53 + ...) lies just beyond half an ulp from y, so it is
-// y moved one ulp away from zero; a zero y (of a zero x) is its own quotient.
-// False where y is subnormal or underflowed, which may be inexact: divide.
-[[gnu::always_inline]] inline bool belowUnitQuotient(double x, double y, double& q)
-{
-    const uint64_t bits = std::bit_cast<uint64_t>(y);
-    const bool normal = (bits & 0x7FF0000000000000u) != 0; // y is finite here
-    q = std::bit_cast<double>(bits + normal);
-    return normal || x == 0;
-}
-
-// Where square is 4^k times 1 or 1 + 2^-52 (a plane's, a cylinder's of a
-// power-of-2 radius), its root is exactly 2^k, and dividing by it is
-// multiplying by 2^-k, exactly; where it is 4^k times 1 - 2^-53 or
-// 1 - 2^-52 (as a unit cylinder's is about one time in five), its root is
-// exactly 2^k (1 - 2^-53), and the quotients need no division (see
-// belowUnitQuotient). These four sums, and no others, have the key
-// (bits + 2) / 4, and `shifted`, bits + 2, has bit 1 set for the first two
-// alone.
-// Only for 2^k above the 1e-30 below which nothing is divided (k > -100,
-// the biased exponent of 4^k above 823), and not for k = 512, whose key the
-// largest finite sums share with inf. Learns k into `last`; false for any
-// other sum.
-[[gnu::noinline]] bool learnNormalScale(uint64_t shifted, Entity::NormalScale& last)
-{
-    const uint64_t exponent = shifted >> 52; // of 4^k; square is not negative
-    const uint64_t mantissa = shifted & 0xFFFFFFFFFFFFCu;
-    if (mantissa != 0 || exponent % 2 == 0 || exponent <= 823 || exponent >= 0x7FF)
-        return false;
-    last.key = shifted >> 2;
-    last.inverse = std::bit_cast<double>((3069 - exponent) / 2 << 52); // 2^-k of biased 1023 + 2k
-    return true;
-}
-
-// unitCross, inline for the evaluation below, with the surface's last
-// 2^-k (see Entity::NormalScale).
-[[gnu::always_inline]] inline void unitCrossIn(const double* a, const double* b, double* n,
-                                               Entity::NormalScale& last)
+// unitCross, inline for the evaluation below.
+[[gnu::always_inline]] inline void unitCrossIn(const double* a, const double* b, double* n)
 {
     const double x = a[1] * b[2] - a[2] * b[1];
     const double y = a[2] * b[0] - a[0] * b[2];
     const double z = a[0] * b[1] - a[1] * b[0];
-    const double square = x * x + y * y + z * z;
-    const uint64_t shifted = std::bit_cast<uint64_t>(square) + 2;
-    if ((shifted >> 2) == last.key || learnNormalScale(shifted, last)) {
-        const double inverse = last.inverse;
-        if (shifted & 2) {
-            n[0] = x * inverse;
-            n[1] = y * inverse;
-            n[2] = z * inverse;
-            return;
-        }
-        double q[3];
-        if (belowUnitQuotient(x, x * inverse, q[0]) & belowUnitQuotient(y, y * inverse, q[1]) &
-            belowUnitQuotient(z, z * inverse, q[2])) {
-            n[0] = q[0];
-            n[1] = q[1];
-            n[2] = q[2];
-            return;
-        }
-    }
-    double len = std::sqrt(square);
+    double len = std::sqrt(x * x + y * y + z * z);
     if (!(len > 1e-30))
         len = 1;
     n[0] = x / len;
@@ -342,12 +285,9 @@ namespace {
 
 } // namespace
 
-// Scalar loads on purpose: the vectors were just written a double at a
-// time, and a paired load of them would wait for those stores to drain.
-[[gnu::optimize("no-tree-slp-vectorize")]] void unitCross(const double* a, const double* b, double* n)
+void unitCross(const double* a, const double* b, double* n)
 {
-    thread_local Entity::NormalScale last;
-    unitCrossIn(a, b, n, last);
+    unitCrossIn(a, b, n);
 }
 
 namespace {
@@ -370,12 +310,11 @@ gp_Vec& vectorAt(double* at)
 
 // The (m + 1) x (m + 1) array of an engine surface, u derivatives varying
 // fastest, from as few engine calls as give them all (none for what the
-// surface's kind makes zero), written by the engine in place; the normal, when asked, from the first derivatives as soon as
-// the engine gave them. Inline in the evaluation entry points, which take
-// scalar loads on purpose: the engine has just written its vectors a double
-// at a time, and a paired load of them would wait for those stores.
+// surface's kind makes zero), written by the engine in place; the normal,
+// when asked, from the first derivatives as soon as the engine gave them.
+// Inline in the evaluation entry points.
 [[gnu::always_inline]] inline void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m,
-                                                   const Entity::SurfRange& r, Entity::NormalScale& scale,
+                                                   const Entity::SurfRange& r,
                                                    double* p, double* normal)
 {
     auto zero = [](double* at) { at[0] = at[1] = at[2] = 0; };
@@ -388,7 +327,7 @@ gp_Vec& vectorAt(double* at)
     case 1:
         surf.D1(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)));
         if (normal)
-            unitCrossIn(at(1, 0), at(0, 1), normal, scale);
+            unitCrossIn(at(1, 0), at(0, 1), normal);
         if (r.sameV)
             zero(at(1, 1));
         else
@@ -406,7 +345,7 @@ gp_Vec& vectorAt(double* at)
                     vectorAt(at(0, 2)), vectorAt(at(1, 1)), duuu, dvvv, vectorAt(at(2, 1)), vectorAt(at(1, 2)));
         }
         if (normal)
-            unitCrossIn(at(1, 0), at(0, 1), normal, scale);
+            unitCrossIn(at(1, 0), at(0, 1), normal);
         if (r.straightV)
             zero(at(2, 2));
         else
@@ -480,14 +419,14 @@ gp_Vec& vectorAt(double* at)
         learnRange(*e);
     if (u < r.lo[0] || u > r.hi[0] || v < r.lo[1] || v > r.hi[1])
         return PK_ERROR_bad_parameter;
-    evalGeomSurface(*e->surf, u, v, m, r, e->normalScale, p, normal);
+    evalGeomSurface(*e->surf, u, v, m, r, p, normal);
     return 0;
 }
 
 } // namespace
 
-[[gnu::optimize("no-tree-slp-vectorize")]] PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v,
-                                                                      int32_t m, double* p, double* normal)
+PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p,
+                            double* normal)
 {
     if (m < 0 || !p)
         return F7K_ERR_BAD_ARG;
@@ -589,11 +528,10 @@ using namespace f7k;
 
 extern "C" {
 
-[[gnu::optimize("no-tree-slp-vectorize")]] PK_ERROR_code_t PK_SURF_eval(PK_TAG_t surf, double u, double v, int32_t m,
-                                                                       double* p)
+PK_ERROR_code_t PK_SURF_eval(PK_TAG_t surf, double u, double v, int32_t m, double* p)
 {
     return pkCall("PK_SURF_eval",
-                  [&](Session& s) __attribute__((optimize("no-tree-slp-vectorize"))) -> PK_ERROR_code_t {
+                  [&](Session& s) -> PK_ERROR_code_t {
                       if (m < 0 || !p)
                           return F7K_ERR_BAD_ARG;
                       if (m > 2)
@@ -602,12 +540,11 @@ extern "C" {
                   });
 }
 
-[[gnu::optimize("no-tree-slp-vectorize")]] PK_ERROR_code_t PK_SURF_eval_with_normal(PK_TAG_t surf, double u, double v,
-                                                                                   int32_t m, double* p,
-                                                                                   double normal[3])
+PK_ERROR_code_t PK_SURF_eval_with_normal(PK_TAG_t surf, double u, double v, int32_t m, double* p,
+                                         double normal[3])
 {
     return pkCall("PK_SURF_eval_with_normal",
-                  [&](Session& s) __attribute__((optimize("no-tree-slp-vectorize"))) -> PK_ERROR_code_t {
+                  [&](Session& s) -> PK_ERROR_code_t {
                       if (!p || !normal || m < 0)
                           return F7K_ERR_BAD_ARG;
                       if (m > 2)

@@ -13,10 +13,17 @@ F7K_API PK_TAG_t KsMakeBlock(double dx, double dy, double dz);
 F7K_API PK_TAG_t KsMakeCylinder(double radius, double height);
 F7K_API PK_TAG_t KsMakeSphere(double radius);
 
-// A one-face sheet body (type 5604) on a surface at the origin: the XY
-// plane (u = x, v = y), a cylinder or sphere about z, a B-surface, or a
-// torus about z (periodic in u and v).
-enum { KS_SURF_plane = 1, KS_SURF_cylinder = 2, KS_SURF_sphere = 3, KS_SURF_bsurf = 4, KS_SURF_torus = 5 };
+// A one-face sheet body (type 5604) on a surface: the XY plane (u = x,
+// v = y), a cylinder, sphere or cone about z, a B-surface, or a torus about
+// z (periodic in u and v), at the origin or moved onto a placement.
+enum {
+    KS_SURF_plane = 1,
+    KS_SURF_cylinder = 2,
+    KS_SURF_sphere = 3,
+    KS_SURF_bsurf = 4,
+    KS_SURF_torus = 5,
+    KS_SURF_cone = 6
+};
 // Natural edges (with seams where periodic), no loops at all, two loops
 // along v = v0 and v = v1 with no seam, or those two and a third along the
 // middle v.
@@ -34,6 +41,11 @@ typedef struct KsSurface_s {
     const int32_t* u_mults;
     const int32_t* v_mults;
     double minor_radius;           // torus; radius is its major radius
+    double half_angle;             // cone (radians); radius is its radius at v = 0
+    // Null for the frame at the origin (z the axis, x the reference
+    // direction); else 9 doubles: the origin, the axis and the reference
+    // direction, the last two not parallel.
+    const double* placement;
 } KsSurface_t;
 // box: u0, u1, v0, v1.
 F7K_API PK_TAG_t KsMakeSheet(const KsSurface_t* surface, const double box[4], int32_t boundary);

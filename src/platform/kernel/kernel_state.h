@@ -47,16 +47,6 @@ struct Entity {
         bool sameV = false;
     };
     SurfRange range;
-    // The 2^-k of the last unit normal's sum of squares whose root took no
-    // division, with the sum's `key` (bits + 2) / 4, shared by the four sums
-    // 4^k times 1, 1 + 2^-52, 1 - 2^-53 and 1 - 2^-52. The next normal of
-    // the surface is worked out with it first, so that its stores wait only
-    // for the cross product while its sum is checked beside them.
-    struct NormalScale {
-        uint64_t key = (0x3FF0000000000000u + 2) >> 2; // 4^0
-        double inverse = 1;
-    };
-    NormalScale normalScale;
     Handle(Geom_Curve) curve;       // three-dimensional curves, located
     Handle(Geom2d_Curve) curve2d;   // two-dimensional B-curves
     std::vector<PK_TAG_t> attribs;  // attributes on the entity, oldest first

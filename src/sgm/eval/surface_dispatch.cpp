@@ -342,11 +342,8 @@ struct Mapped {
     finish(w, st, sgmSurfaceVectorsAt(request));
 }
 
-// Scalar loads on purpose: the evaluators write their results a double at
-// a time, and a paired load of what was just stored would wait for the
-// stores to drain.
-[[gnu::optimize("no-tree-slp-vectorize")]] void evaluate(const int32_t* blob, double u, double v, int32_t request,
-                                                         double* result, int32_t* status, bool forceUnclamped)
+void evaluate(const int32_t* blob, double u, double v, int32_t request, double* result, int32_t* status,
+              bool forceUnclamped)
 {
     *status = 0;
     const int32_t type = blob[0];

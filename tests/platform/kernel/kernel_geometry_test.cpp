@@ -3,6 +3,9 @@
 #include "platform/kernel/kernel_fixture.h"
 #include "platform/kernel/kernel_geometry.h"
 
+#include <gp_Dir.hxx>
+#include <gp_XYZ.hxx>
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -48,8 +51,7 @@ void expectVec(const double* v, double x, double y, double z, double tol = 1e-12
 }
 
 // The unit normal as a x b over its length, the length taken as 1 where it
-// is at most 1e-30; the kernel's shortcut for sums that are a power of 4
-// times 1, 1 + 2^-52, 1 - 2^-53 or 1 - 2^-52 must give these same bits.
+// is at most 1e-30: the kernel's normal must have these bits.
 std::array<double, 3> normalByDivision(const double* a, const double* b)
 {
     const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -61,8 +63,8 @@ std::array<double, 3> normalByDivision(const double* a, const double* b)
 
 TEST_F(KernelGeometry, UnitNormalOfPowerOfTwoRadiiHasTheDividedBits)
 {
-    // At u = 0 the sum is r^2: for r just above 1 or 2 it is a power of 4
-    // times 1 + 2^-51, whose root is not the power's.
+    // Radii of exact roots (powers of two) and of rounded ones, and sums
+    // down to where nothing is divided.
     const double tiny99 = std::ldexp(1.0, -99), tiny100 = std::ldexp(1.0, -100);
     const double above1 = std::nextafter(1.0, 2.0), above2 = 2 * above1;
     for (const double r : {1.0, 2.0, 4.0, 0.5, 0.125, 1024.0, 3.0, 0.7, above1, above2, tiny99, tiny100}) {
@@ -93,8 +95,8 @@ std::array<double, 2> unitPairSumming(double target)
     return {p, q};
 }
 
-// Sums just below a power of 4 (times 1 - 2^-52 or 1 - 2^-53) take no
-// division either. a x b for a = scale (p, q, 0) and b = (0, t, 1) is
+// Sums just below a power of 4 (times 1 - 2^-52 or 1 - 2^-53), whose roots
+// round up to the power. a x b for a = scale (p, q, 0) and b = (0, t, 1) is
 // scale (q, -p, p t): the third component is zero, normal, subnormal once
 // scaled, or lost to underflow, and the result must still be the quotient's.
 TEST(KernelUnitCross, SumsJustBelowAPowerOfFourHaveTheDividedBits)
@@ -131,10 +133,10 @@ TEST(KernelUnitCross, SumsJustBelowAPowerOfFourHaveTheDividedBits)
     }
 }
 
-// The scale of the last sum is tried first: whatever came before, each
-// normal must have the quotient's bits, whether its sum is 4^k times
-// 1 + 2^-52, 1, 1 - 2^-53 or 1 - 2^-52 for this k or another, or none of
-// these (another multiple, at the ends of the range, inf, NaN).
+// Whatever came before, each normal must have the quotient's bits, whether
+// its sum is 4^k times 1 + 2^-52, 1, 1 - 2^-53 or 1 - 2^-52 for this k or
+// another, or none of these (another multiple, at the ends of the range,
+// inf, NaN).
 TEST(KernelUnitCross, EveryOrderOfSumsHasTheDividedBits)
 {
     const double targets[] = {1, 1 + std::ldexp(1.0, -52), 1 - std::ldexp(1.0, -53), 1 - std::ldexp(1.0, -52)};
@@ -463,6 +465,77 @@ TEST_F(KernelGeometry, BilinearSheetEvaluatesInClosedForm)
     ASSERT_EQ(PK_SURF_parameterise_vector(surf, on, uv), 0);
     EXPECT_NEAR(uv[0], 0.5, 1e-9);
     EXPECT_NEAR(uv[1], 0.5, 1e-9);
+}
+
+// A sheet of each kind moved onto a placement: every point and first
+// derivative is the one at the origin carried by the placement's rigid
+// motion, and a cone's radius grows along v by the sine of its half angle.
+TEST_F(KernelGeometry, PlacedSheetsOfEveryKindFollowTheirFrame)
+{
+    const double vertices[] = {0, 0, 0, 2, 0, 0, 0, 3, 0, 2, 3, 6};
+    const double knots[] = {0, 1};
+    const int32_t mults[] = {2, 2};
+    // Origin, axis, reference direction (not at right angles to the axis:
+    // the frame keeps the axis and takes the rest of it).
+    const double placement[] = {1.3, -0.7, 2.1, 0.3, -0.5, 0.81, 0.9, 0.4, 0.1};
+    const gp_Dir axis(0.3, -0.5, 0.81);
+    const gp_Dir x = gp_Dir(axis.Crossed(gp_Dir(0.9, 0.4, 0.1)).Crossed(axis));
+    const gp_Dir y = axis.Crossed(x);
+    struct Case {
+        int32_t kind;
+        double radius, minor, angle;
+        double box[4];
+    };
+    const Case cases[] = {
+        {KS_SURF_plane, 0, 0, 0, {-1.37, 2.9, -0.71, 1.9}},
+        {KS_SURF_cylinder, 1.37, 0, 0, {0.3, 5.9, -0.71, 2.9}},
+        {KS_SURF_cone, 0.71, 0, 0.37, {0.2, 6.1, -0.4, 2.9}},
+        {KS_SURF_sphere, 2.9, 0, 0, {0.2, 6.0, -1.3, 1.4}},
+        {KS_SURF_torus, 2.9, 0.71, 0, {0.1, 5.7, 0.3, 6.1}},
+        {KS_SURF_bsurf, 0, 0, 0, {0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        KsSurface_t k{};
+        k.kind = c.kind;
+        k.radius = c.radius;
+        k.minor_radius = c.minor;
+        k.half_angle = c.angle;
+        k.u_degree = k.v_degree = 1;
+        k.n_u_vertices = k.n_v_vertices = 2;
+        k.vertices = vertices;
+        k.n_u_knots = k.n_v_knots = 2;
+        k.u_knots = k.v_knots = knots;
+        k.u_mults = k.v_mults = mults;
+        const PK_TAG_t atOrigin = surfOf(faces(KsMakeSheet(&k, c.box, KS_BOUNDARY_natural)).front());
+        k.placement = placement;
+        const PK_TAG_t placed = surfOf(faces(KsMakeSheet(&k, c.box, KS_BOUNDARY_natural)).front());
+        ASSERT_GT(atOrigin, 0) << c.kind;
+        ASSERT_GT(placed, 0) << c.kind;
+        EXPECT_EQ(classOf(placed), classOf(atOrigin)) << c.kind;
+        for (const double s : {0.1, 0.45, 0.9}) {
+            const double u = c.box[0] + s * (c.box[1] - c.box[0]), v = c.box[2] + (1 - s) * (c.box[3] - c.box[2]);
+            double q[3 * 4], p[3 * 4];
+            ASSERT_EQ(PK_SURF_eval(atOrigin, u, v, 1, q), 0);
+            ASSERT_EQ(PK_SURF_eval(placed, u, v, 1, p), 0);
+            for (int d = 0; d < 4; ++d) {
+                const double* from = q + 3 * d;
+                gp_XYZ want = from[0] * x.XYZ() + from[1] * y.XYZ() + from[2] * axis.XYZ();
+                if (d == 0)
+                    want += gp_XYZ(placement[0], placement[1], placement[2]);
+                expectVec(p + 3 * d, want.X(), want.Y(), want.Z());
+            }
+            if (c.kind == KS_SURF_cone) {
+                const double r = c.radius + v * std::sin(c.angle);
+                expectVec(q, r * std::cos(u), r * std::sin(u), v * std::cos(c.angle));
+            }
+        }
+    }
+    KsSurface_t flat{};
+    flat.kind = KS_SURF_cone;
+    flat.radius = 1;
+    flat.half_angle = kPi / 2;
+    const double box[] = {0, 1, 0, 1};
+    EXPECT_EQ(KsMakeSheet(&flat, box, KS_BOUNDARY_natural), 0);
 }
 
 TEST_F(KernelGeometry, LooplessSheetSpansItsBox)
