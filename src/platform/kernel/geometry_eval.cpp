@@ -3,6 +3,7 @@
 // frustrum's slots 20 to 25, and the foreign-geometry makers.
 #include "platform/kernel/kernel_fixtures.h"
 #include "platform/kernel/kernel_geometry.h"
+#include "platform/scalar_loads.h"
 
 #include <Adaptor3d_CurveOnSurface.hxx>
 #include <BRepTools.hxx>
@@ -16,6 +17,7 @@
 #include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
+#include <Geom_ElementarySurface.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
@@ -339,6 +341,32 @@ gp_Vec& vectorAt(double* at)
                     vectorAt(at(0, 2)), vectorAt(at(1, 1)));
             zero(at(2, 1));
             zero(at(1, 2));
+        } else if (r.revolution) {
+            // With e(u) the unit radial direction, P = c + r(v) e(u) + z(v) axis:
+            // d/du of r e is axis x (r e), d2/du2 of it -(r e).
+            surf.D2(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
+                    vectorAt(at(0, 2)), vectorAt(at(1, 1)));
+            const double* w = r.axis;
+            auto radialBack = [w](const double* x, double* to) {
+                const double along = x[0] * w[0] + x[1] * w[1] + x[2] * w[2];
+                to[0] = along * w[0] - x[0];
+                to[1] = along * w[1] - x[1];
+                to[2] = along * w[2] - x[2];
+            };
+            const double* pv = at(0, 1);
+            const double* pvv = at(0, 2);
+            radialBack(pv, at(2, 1));
+            double* puvv = at(1, 2);
+            puvv[0] = w[1] * pvv[2] - w[2] * pvv[1];
+            puvv[1] = w[2] * pvv[0] - w[0] * pvv[2];
+            puvv[2] = w[0] * pvv[1] - w[1] * pvv[0];
+            if (normal)
+                unitCrossIn(at(1, 0), at(0, 1), normal);
+            if (r.straightV)
+                zero(at(2, 2));
+            else
+                radialBack(pvv, at(2, 2));
+            break;
         } else {
             gp_Vec duuu, dvvv;  // beyond the array
             surf.D3(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
@@ -374,6 +402,18 @@ gp_Vec& vectorAt(double* at)
     r.sameV = basis->IsKind(STANDARD_TYPE(Geom_Plane)) || basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
               basis->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion));
     r.straightV = r.sameV || basis->IsKind(STANDARD_TYPE(Geom_ConicalSurface));
+    r.revolution = false;
+    if (basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) || basis->IsKind(STANDARD_TYPE(Geom_ConicalSurface)) ||
+        basis->IsKind(STANDARD_TYPE(Geom_SphericalSurface)) || basis->IsKind(STANDARD_TYPE(Geom_ToroidalSurface))) {
+        // The frame's x cross its y: the axis, or its reverse in a left-handed
+        // frame, which turns u the same way.
+        const gp_Ax3 frame = Handle(Geom_ElementarySurface)::DownCast(basis)->Position();
+        const gp_XYZ w = frame.XDirection().XYZ().Crossed(frame.YDirection().XYZ());
+        r.axis[0] = w.X();
+        r.axis[1] = w.Y();
+        r.axis[2] = w.Z();
+        r.revolution = true;
+    }
     r.of = e.surf.get();
 }
 
@@ -540,11 +580,15 @@ PK_ERROR_code_t PK_SURF_eval(PK_TAG_t surf, double u, double v, int32_t m, doubl
                   });
 }
 
-PK_ERROR_code_t PK_SURF_eval_with_normal(PK_TAG_t surf, double u, double v, int32_t m, double* p,
-                                         double normal[3])
+// Scalar loads: the engine has just stored its vectors a double at a time
+// when the normal is worked out from them; worth, with the dispatcher's
+// own, 4 to 8 per cent of the kernel-face benchmark's ratios (see
+// surface_dispatch.cpp).
+F7_SCALAR_LOADS PK_ERROR_code_t PK_SURF_eval_with_normal(PK_TAG_t surf, double u, double v, int32_t m, double* p,
+                                                         double normal[3])
 {
     return pkCall("PK_SURF_eval_with_normal",
-                  [&](Session& s) -> PK_ERROR_code_t {
+                  [&](Session& s) F7_SCALAR_LOADS -> PK_ERROR_code_t {
                       if (!p || !normal || m < 0)
                           return F7K_ERR_BAD_ARG;
                       if (m > 2)

@@ -39,12 +39,18 @@ struct Entity {
     // `straightV` where v runs along straight lines (plane, cylinder, cone,
     // extrusion), so that derivatives of order 2 and more in v are zero, and
     // `sameV` where those lines are one direction (plane, cylinder,
-    // extrusion), so that every derivative beyond the first in v is zero.
+    // extrusion), so that every derivative beyond the first in v is zero;
+    // `revolution` where u turns the surface about the unit `axis` through
+    // its frame's origin (cylinder, cone, sphere, torus), so that the
+    // derivatives of order 2 in u are those of order 0 turned back and
+    // those of order 1 in u those of order 0 turned ahead.
     struct SurfRange {
         const Geom_Surface* of = nullptr;
         double lo[2] = {}, hi[2] = {};
         bool straightV = false;
         bool sameV = false;
+        bool revolution = false;
+        double axis[3] = {};
     };
     SurfRange range;
     Handle(Geom_Curve) curve;       // three-dimensional curves, located

@@ -10,6 +10,7 @@
 
 #include "db/geometry/geometry_queries.h"
 #include "pgm/kernel_surface_eval.h"
+#include "platform/scalar_loads.h"
 #include "sgm/utilities/blob_words.h"
 #include "sgm/eval/blob_placement.h"
 #include "sgm/eval/geometry_eval.h"
@@ -342,8 +343,12 @@ struct Mapped {
     finish(w, st, sgmSurfaceVectorsAt(request));
 }
 
-void evaluate(const int32_t* blob, double u, double v, int32_t request, double* result, int32_t* status,
-              bool forceUnclamped)
+// Scalar loads: the kernel's answer is stored a double at a time just
+// before it is copied. Worth 4 to 8 per cent of the kernel-face benchmark's
+// ratios (plane 1.53x against 1.66x, cone 1.41x against 1.53x, medians of
+// three runs each, with the kernel entry's own below).
+F7_SCALAR_LOADS void evaluate(const int32_t* blob, double u, double v, int32_t request, double* result,
+                              int32_t* status, bool forceUnclamped)
 {
     *status = 0;
     const int32_t type = blob[0];

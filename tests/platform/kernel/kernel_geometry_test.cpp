@@ -3,6 +3,11 @@
 #include "platform/kernel/kernel_fixture.h"
 #include "platform/kernel/kernel_geometry.h"
 
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <gp_Ax3.hxx>
 #include <gp_Dir.hxx>
 #include <gp_XYZ.hxx>
 
@@ -536,6 +541,56 @@ TEST_F(KernelGeometry, PlacedSheetsOfEveryKindFollowTheirFrame)
     flat.half_angle = kPi / 2;
     const double box[] = {0, 1, 0, 1};
     EXPECT_EQ(KsMakeSheet(&flat, box, KS_BOUNDARY_natural), 0);
+}
+
+// The array of order 2 of placed sheets whose u turns them about an axis:
+// every entry is the engine's derivative of its order, those beyond D2's
+// (2,1), (1,2) and (2,2) included.
+TEST_F(KernelGeometry, OrderTwoArraysOfTurnedSurfacesAreTheEnginesDerivatives)
+{
+    const double placement[] = {1.3, -0.7, 2.1, 0.3, -0.5, 0.81, 0.9, 0.4, 0.1};
+    const gp_Ax3 frame(gp_Pnt(1.3, -0.7, 2.1), gp_Dir(0.3, -0.5, 0.81), gp_Dir(0.9, 0.4, 0.1));
+    struct Case {
+        int32_t kind;
+        Handle(Geom_Surface) engine;
+        double box[4];
+    };
+    const Case cases[] = {
+        {KS_SURF_cylinder, new Geom_CylindricalSurface(frame, 1.37), {0.3, 5.9, -0.71, 2.9}},
+        {KS_SURF_cone, new Geom_ConicalSurface(frame, 0.37, 0.71), {0.2, 6.1, -0.4, 2.9}},
+        {KS_SURF_sphere, new Geom_SphericalSurface(frame, 2.9), {0.2, 6.0, -1.3, 1.4}},
+        {KS_SURF_torus, new Geom_ToroidalSurface(frame, 2.9, 0.71), {0.1, 5.7, 0.3, 6.1}},
+    };
+    for (const Case& c : cases) {
+        KsSurface_t k{};
+        k.kind = c.kind;
+        k.radius = c.kind == KS_SURF_cylinder ? 1.37 : c.kind == KS_SURF_cone ? 0.71 : 2.9;
+        k.minor_radius = 0.71;
+        k.half_angle = 0.37;
+        k.placement = placement;
+        const PK_TAG_t surf = surfOf(faces(KsMakeSheet(&k, c.box, KS_BOUNDARY_natural)).front());
+        ASSERT_GT(surf, 0) << c.kind;
+        for (const double s : {0.13, 0.5, 0.87}) {
+            const double u = c.box[0] + s * (c.box[1] - c.box[0]), v = c.box[2] + (1 - s) * (c.box[3] - c.box[2]);
+            double p[3 * 9], n[3];
+            ASSERT_EQ(PK_SURF_eval_with_normal(surf, u, v, 2, p, n), 0);
+            gp_Pnt at;
+            gp_Vec d[9];  // by i + 3 j
+            gp_Vec duuu, dvvv;
+            c.engine->D3(u, v, at, d[1], d[3], d[2], d[6], d[4], duuu, dvvv, d[5], d[7]);
+            d[8] = c.engine->DN(u, v, 2, 2);
+            d[0] = gp_Vec(at.XYZ());
+            for (int j = 0; j < 3; ++j) {
+                for (int i = 0; i < 3; ++i) {
+                    const gp_XYZ want = d[i + 3 * j].XYZ();
+                    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " s " << s << " d" << i << j);
+                    expectVec(p + 3 * (i + 3 * j), want.X(), want.Y(), want.Z(), 1e-12);
+                }
+            }
+            const std::array<double, 3> want = normalByDivision(p + 3, p + 9);
+            expectVec(n, want[0], want[1], want[2], 0);
+        }
+    }
 }
 
 TEST_F(KernelGeometry, LooplessSheetSpansItsBox)
