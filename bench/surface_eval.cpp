@@ -1,12 +1,15 @@
 // Surface evaluation at request 2 (point, normal, first and pure second
-// derivatives) of a PlacedSphere and a PlacedTorus blob (their frame in the
-// type data) over a 100 x 100 parameter grid, beside Open CASCADE's D2 of the
+// derivatives) of a PlacedSphere (radius 2.9) and a PlacedTorus (radii 2.9
+// and 0.71) blob (their frame in the type data, away from the origin and
+// tilted off the coordinate axes) over a 100 x 100 parameter grid, beside Open CASCADE's D2 of the
 // same surfaces in the same frame at the same points, same run. Prints our
 // processor time over its time and the largest difference of the point and
 // of each derivative (in our normalised parameters) relative to that
 // vector's largest size over the grid: the accuracy of both sides, since
-// either evaluates the closed form in double precision and the frame is
-// stored in single precision, which both take.
+// either evaluates the closed form in double precision from the frame stored
+// in single precision (ours takes its axes as stored, the peer makes them
+// exactly orthonormal, which is most of the difference). The worst of the
+// two last.
 #include <bit>
 #include <benchmark/benchmark.h>
 
@@ -30,14 +33,29 @@ namespace {
 constexpr int kGrid = 100;
 constexpr double kTwoPi = 6.283185307179586;
 
-// The placement: axes X, Y, Z as the matrix's columns, and an origin.
+// The placement: axes X, Y, Z as the matrix's columns, and an origin away
+// from it; the axis along no coordinate axis. Both sides take it as the
+// blob stores it, in single precision.
 struct Frame {
-    double o[3] = {1, -2, 0.5};
-    double x[3] = {0.6, 0.8, 0};
-    double y[3] = {-0.8, 0.6, 0};
-    double z[3] = {0, 0, 1};
+    double o[3], x[3], y[3], z[3];
+    Frame()
+    {
+        const gp_Dir axis(0.3, -0.5, 0.81);
+        const gp_Dir ref = gp_Dir(axis.Crossed(gp_Dir(0.9, 0.4, 0.1)).Crossed(axis));
+        const gp_Dir side = axis.Crossed(ref);
+        const gp_XYZ from[4] = {gp_XYZ(1.3, -0.7, 2.1), ref.XYZ(), side.XYZ(), axis.XYZ()};
+        double* to[4] = {o, x, y, z};
+        for (int k = 0; k < 4; ++k) {
+            for (int c = 0; c < 3; ++c) {
+                to[k][c] = float(from[k].Coord(c + 1));
+            }
+        }
+    }
     gp_Ax3 ax3() const { return gp_Ax3(gp_Pnt(o[0], o[1], o[2]), gp_Dir(z[0], z[1], z[2]), gp_Dir(x[0], x[1], x[2])); }
 };
+
+// Radii that are not powers of two.
+constexpr double kSphere = 2.9, kMajor = 2.9, kMinor = 0.71;
 
 // A blob of the type with its own parameter ranges; the tail's values
 // before the frame, then the frame.
@@ -129,23 +147,23 @@ void runPeer(benchmark::State& state, const std::string& key, const Handle(Geom_
 
 void BM_SphereBlob(benchmark::State& state)
 {
-    runBlob(state, "sphere", blob(1040, {2.0f}, float(kTwoPi), float(-kTwoPi / 4), float(kTwoPi / 4)));
+    runBlob(state, "sphere", blob(1040, {float(kSphere)}, float(kTwoPi), float(-kTwoPi / 4), float(kTwoPi / 4)));
 }
 
 void BM_SpherePeer(benchmark::State& state)
 {
-    Handle(Geom_Surface) s = new Geom_SphericalSurface(Frame().ax3(), 2.0);
+    Handle(Geom_Surface) s = new Geom_SphericalSurface(Frame().ax3(), float(kSphere));
     runPeer(state, "sphere peer", s, 0, kTwoPi, -kTwoPi / 4, kTwoPi / 2);
 }
 
 void BM_TorusBlob(benchmark::State& state)
 {
-    runBlob(state, "torus", blob(1041, {3.0f, 1.0f}, float(kTwoPi), 0, float(kTwoPi)));
+    runBlob(state, "torus", blob(1041, {float(kMajor), float(kMinor)}, float(kTwoPi), 0, float(kTwoPi)));
 }
 
 void BM_TorusPeer(benchmark::State& state)
 {
-    Handle(Geom_Surface) s = new Geom_ToroidalSurface(Frame().ax3(), 3.0, 1.0);
+    Handle(Geom_Surface) s = new Geom_ToroidalSurface(Frame().ax3(), float(kMajor), float(kMinor));
     // The blob's u runs around the tube and its v backwards around the axis.
     runPeer(state, "torus peer", s, 0, kTwoPi, 0, -kTwoPi, true);
 }
@@ -180,15 +198,24 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    double worstRatio = 0;
+    std::string worst;
     for (const std::string who : {"sphere", "torus"}) {
         const std::string peer = who + " peer";
         if (!timings.has(who) || !timings.has(peer)) {
             continue;
         }
+        const double ratio = timings.seconds(who) / timings.seconds(peer);
         std::printf("%s at request 2: %.2fx Open CASCADE's D2 time; largest difference of P and its derivatives "
                     "%.3g of each vector's size, either side\n",
-                    who.c_str(), timings.seconds(who) / timings.seconds(peer),
-                    Worst(timings.results(who), timings.results(peer)));
+                    who.c_str(), ratio, Worst(timings.results(who), timings.results(peer)));
+        if (ratio > worstRatio) {
+            worstRatio = ratio;
+            worst = who;
+        }
+    }
+    if (!worst.empty()) {
+        std::printf("worst: %s, %.2fx\n", worst.c_str(), worstRatio);
     }
     return 0;
 }
