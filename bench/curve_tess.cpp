@@ -1,5 +1,7 @@
-// Adaptive tessellation of a clamped cubic NurbCurve of 50 control points at
-// chord tolerances 1e-2, 1e-3 and 1e-4: CRV_TESS_RANGE beside Open CASCADE's
+// Adaptive tessellation of three clamped cubic NurbCurves of 50 control
+// points, their knots unevenly spaced (a polynomial one, a rational one, and
+// one with a tangent break at a triple inner knot) at chord tolerances
+// 1e-2, 1e-3 and 1e-4: CRV_TESS_RANGE beside Open CASCADE's
 // GCPnts_QuasiUniformDeflection on the Geom_BSplineCurve of the same stored
 // knots and poles, same run. The peer is timed at the deflection whose
 // polyline is as accurate as ours (found before the clock starts), so that
@@ -8,12 +10,15 @@
 // polyline from the curve over the tolerance, the peer's also at the same
 // deflection: the curve sampled at 100 parameters between every pair of
 // consecutive points, against the chord of the two points as written. The
-// benchmarks run five times each, interleaved.
+// benchmarks run five times each, interleaved, and each ratio is of the
+// medians; the worst pairing last.
 #include <benchmark/benchmark.h>
 
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +30,7 @@
 
 #include "sgm/builders/builders.h"
 #include "sgm/kernel/tess/tess_kernel.h"
+#include "sgm/utilities/blob_words.h"
 #include "support/peer_timing.h"
 #include "../tests/oracle/outside_nurbs.h"
 
@@ -32,37 +38,64 @@ namespace {
 
 constexpr int32_t kPoles = 50, kOrder = 4, kRoom = 200000;
 constexpr float kTolerances[] = {1e-2f, 1e-3f, 1e-4f};
+constexpr const char* kCurveNames[] = {"polynomial", "rational", "tangent break"};
+constexpr int kCurveCount = 3;
 
 struct Curve {
   std::vector<int32_t> nurb;
   Handle(Geom_BSplineCurve) outside;
 };
 
-Curve MakeCurve() {
+// A clamped cubic of 50 poles at random, its knots unevenly spaced: the
+// polynomial one; the rational one with weights from 0.4 to 2.1; the one
+// with a tangent break, its middle inner knot taken three times (the curve
+// only continuous there, its two sides meeting at an angle).
+Curve MakeCurve(int kind) {
   std::mt19937 random(50);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::vector<float> knots, points;
-  for (int32_t i = 0; i < kPoles + kOrder; ++i)
-    knots.push_back(float(std::clamp(i - (kOrder - 1), 0, kPoles - kOrder + 1)));
-  for (int32_t i = 0; i < kPoles; ++i)
+  const bool rational = kind == 1, broken = kind == 2;
+  std::vector<float> knots(kOrder, 0.0f), points, weights;
+  const int32_t inner = kPoles - kOrder - (broken ? 2 : 0);
+  float at = 0;
+  for (int32_t i = 0; i < inner; ++i) {
+    at += 1.0f + 0.6f * unit(random);
+    const int32_t times = broken && i == inner / 2 ? 3 : 1;
+    for (int32_t t = 0; t < times; ++t) knots.push_back(at);
+  }
+  at += 1.0f + 0.6f * unit(random);
+  for (int32_t i = 0; i < kOrder; ++i) knots.push_back(at);
+  for (int32_t i = 0; i < kPoles; ++i) {
     points.insert(points.end(), {float(i) + 0.3f * unit(random), 5 * unit(random), 5 * unit(random)});
-  const int32_t n = kPoles, k = kOrder, rational = 0, mode = 1, count = n + k, d = 3, none = 0, company = 0,
-                convert = 0;
+    if (rational) weights.push_back(1.25f + 0.85f * unit(random));
+  }
+  const int32_t n = kPoles, k = kOrder, isRational = rational ? 1 : 0, mode = 1, count = n + k, d = 3, none = 0,
+                company = 0, convert = 0;
   // The stored range is given in the knots' own units: the whole curve.
-  const float start = 0, end = float(kPoles - kOrder + 1);
+  const float start = 0, end = at;
   Curve c;
-  c.nurb.resize(GeoNurbCurveWords(n, k, d, rational, convert));
+  c.nurb.resize(GeoNurbCurveWords(n, k, d, isRational, convert));
   int32_t status = 0;
-  GEO_BUILD_NURB_CURVE(&n, &k, &rational, &mode, &count, &d, points.data(), nullptr, knots.data(), &none, nullptr,
-                       &start, &end, &company, &convert, c.nurb.data(), &status);
-  // The outside curve takes the stored, normalised knots and poles.
-  c.outside = f7test::OutsideNurb(c.nurb.data(), kPoles, kOrder);
+  GEO_BUILD_NURB_CURVE(&n, &k, &isRational, &mode, &count, &d, points.data(), rational ? weights.data() : nullptr,
+                       knots.data(), &none, nullptr, &start, &end, &company, &convert, c.nurb.data(), &status);
+  // The outside curve takes the stored, normalised knots, weights and poles.
+  const int32_t* b = c.nurb.data();
+  const f7test::OutsideKnots outsideKnots = f7test::OutsideKnotVectors(b, 25, kPoles + kOrder);
+  const int32_t weightsAt = 25 + kPoles + kOrder, pointsAt = weightsAt + (rational ? kPoles : 0);
+  TColgp_Array1OfPnt poles(1, kPoles);
+  TColStd_Array1OfReal wv(1, kPoles);
+  for (int32_t i = 0; i < kPoles; ++i) {
+    poles.SetValue(i + 1, gp_Pnt(BlobReal(b, pointsAt + 3 * i), BlobReal(b, pointsAt + 3 * i + 1),
+                                 BlobReal(b, pointsAt + 3 * i + 2)));
+    wv.SetValue(i + 1, rational ? BlobReal(b, weightsAt + i) : 1.0);
+  }
+  c.outside = rational ? new Geom_BSplineCurve(poles, wv, outsideKnots.values, outsideKnots.mults, kOrder - 1)
+                       : new Geom_BSplineCurve(poles, outsideKnots.values, outsideKnots.mults, kOrder - 1);
   return c;
 }
 
-const Curve& TheCurve() {
-  static const Curve curve = MakeCurve();
-  return curve;
+const Curve& TheCurve(int c) {
+  static const std::array<Curve, kCurveCount> curves = {MakeCurve(0), MakeCurve(1), MakeCurve(2)};
+  return curves[size_t(c)];
 }
 
 // The polyline of one run: its points and, where measured, their
@@ -74,25 +107,28 @@ struct Polyline {
 
 peer::Timings<Polyline> timings;
 
-std::string Key(const char* who, int i) { return std::string(who) + " tolerance " + std::to_string(kTolerances[i]); }
+std::string Key(const char* who, int c, int i) {
+  return std::string(who) + " " + kCurveNames[c] + " tolerance " + std::to_string(kTolerances[i]);
+}
 
 void BM_CrvTessRange(benchmark::State& state) {
-  const int i = int(state.range(0));
+  const int c = int(state.range(0)), i = int(state.range(1));
   const float t0 = 0, t1 = 1, tol = kTolerances[i];
   std::vector<float> pts(3 * size_t(kRoom));
-  timings.run(state, Key("ours", i), 1, [&](std::vector<Polyline>& out) {
+  const int32_t* nurb = TheCurve(c).nurb.data();
+  timings.run(state, Key("ours", c, i), 1, [&](std::vector<Polyline>& out) {
     int32_t n = 0;
-    CRV_TESS_RANGE(&t0, &t1, &tol, TheCurve().nurb.data(), &kRoom, pts.data(), &n);
+    CRV_TESS_RANGE(&t0, &t1, &tol, nurb, &kRoom, pts.data(), &n);
     out[0].points.resize(size_t(n));
     for (int32_t k = 0; k < n; ++k) out[0].points[size_t(k)] = gp_Pnt(pts[3 * k], pts[3 * k + 1], pts[3 * k + 2]);
   });
 }
-BENCHMARK(BM_CrvTessRange)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrvTessRange)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
-double matched[3];
+double matched[kCurveCount][3];
 
-void PeerRun(benchmark::State& state, const std::string& key, double deflection) {
-  GeomAdaptor_Curve adaptor(TheCurve().outside);
+void PeerRun(benchmark::State& state, const std::string& key, int c, double deflection) {
+  GeomAdaptor_Curve adaptor(TheCurve(c).outside);
   timings.run(state, key, 1, [&](std::vector<Polyline>& out) {
     GCPnts_QuasiUniformDeflection q(adaptor, deflection);
     out[0].points.resize(size_t(q.NbPoints()));
@@ -102,15 +138,15 @@ void PeerRun(benchmark::State& state, const std::string& key, double deflection)
 
 // At the deflection that matches our accuracy.
 void BM_QuasiUniformDeflectionMatched(benchmark::State& state) {
-  const int i = int(state.range(0));
-  PeerRun(state, Key("outside matched", i), matched[i]);
+  const int c = int(state.range(0)), i = int(state.range(1));
+  PeerRun(state, Key("outside matched", c, i), c, matched[c][i]);
 }
-BENCHMARK(BM_QuasiUniformDeflectionMatched)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuasiUniformDeflectionMatched)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 // The largest distance of the curve from the polyline's chords, sampled at
 // 100 parameters between every pair of consecutive points.
-double Deviation(const Polyline& line) {
-  const Handle(Geom_BSplineCurve)& c = TheCurve().outside;
+double Deviation(int c, const Polyline& line) {
+  const Handle(Geom_BSplineCurve)& curve = TheCurve(c).outside;
   double worst = 0;
   for (size_t k = 0; k + 1 < line.points.size(); ++k) {
     const gp_Pnt &a = line.points[k], &b = line.points[k + 1];
@@ -118,7 +154,7 @@ double Deviation(const Polyline& line) {
     const double L2 = e.SquareMagnitude();
     const double u0 = line.params[k], u1 = line.params[k + 1];
     for (int j = 1; j < 100; ++j) {
-      const gp_Vec f(a, c->Value(u0 + (u1 - u0) * j / 100.0));
+      const gp_Vec f(a, curve->Value(u0 + (u1 - u0) * j / 100.0));
       const double s = L2 > 0 ? std::clamp(f.Dot(e) / L2, 0.0, 1.0) : 0.0;
       worst = std::max(worst, (f - s * e).Magnitude());
     }
@@ -128,11 +164,11 @@ double Deviation(const Polyline& line) {
 
 // Our polyline with its parameters (the same walk as the timed one, which
 // writes the points only) and the peer's at a deflection.
-Polyline OurLine(float tol) {
+Polyline OurLine(int c, float tol) {
   const float t0 = 0, t1 = 1;
   std::vector<float> pts(3 * size_t(kRoom)), params(kRoom);
   int32_t n = 0;
-  CRV_TESS_RANGE_5(&t0, &t1, &tol, TheCurve().nurb.data(), &kRoom, pts.data(), params.data(), &n);
+  CRV_TESS_RANGE_5(&t0, &t1, &tol, TheCurve(c).nurb.data(), &kRoom, pts.data(), params.data(), &n);
   Polyline line;
   for (int32_t k = 0; k < n; ++k) {
     line.points.emplace_back(pts[3 * k], pts[3 * k + 1], pts[3 * k + 2]);
@@ -141,8 +177,8 @@ Polyline OurLine(float tol) {
   return line;
 }
 
-Polyline PeerLine(double deflection) {
-  GeomAdaptor_Curve adaptor(TheCurve().outside);
+Polyline PeerLine(int c, double deflection) {
+  GeomAdaptor_Curve adaptor(TheCurve(c).outside);
   GCPnts_QuasiUniformDeflection q(adaptor, deflection);
   Polyline line;
   for (int k = 1; k <= q.NbPoints(); ++k) {
@@ -154,15 +190,15 @@ Polyline PeerLine(double deflection) {
 
 // The peer's deflection whose largest deviation is at most ours, and within
 // a per cent of it where the search gets there.
-double MatchedDeflection(double ours, double tol) {
+double MatchedDeflection(int c, double ours, double tol) {
   double d = tol;
   for (int i = 0; i < 12; ++i) {
-    const double dev = Deviation(PeerLine(d));
+    const double dev = Deviation(c, PeerLine(c, d));
     if (dev <= ours && dev >= 0.99 * ours) break;
     d *= ours / dev;
     if (dev > ours) d *= 0.999;
   }
-  for (int i = 0; i < 100 && Deviation(PeerLine(d)) > ours; ++i) d *= 0.99;
+  for (int i = 0; i < 100 && Deviation(c, PeerLine(c, d)) > ours; ++i) d *= 0.99;
   return d;
 }
 
@@ -170,37 +206,52 @@ double MatchedDeflection(double ours, double tol) {
 
 int main(int argc, char** argv) {
   // Five rounds of every benchmark in a random order, each side keeping its
-  // fastest: on a shared machine the two sides then meet the same load.
+  // median: on a shared machine the two sides then meet the same load.
   // Flags given on the command line come later and win.
   std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, {repetitions, interleave});
+  char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true",
+       aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
   int count = int(args.size());
   benchmark::Initialize(&count, args.data());
-  double ourDev[3];
-  for (int i = 0; i < 3; ++i) {
-    ourDev[i] = Deviation(OurLine(kTolerances[i]));
-    matched[i] = MatchedDeflection(ourDev[i], kTolerances[i]);
+  double ourDev[kCurveCount][3];
+  for (int c = 0; c < kCurveCount; ++c) {
+    for (int i = 0; i < 3; ++i) {
+      ourDev[c][i] = Deviation(c, OurLine(c, kTolerances[i]));
+      matched[c][i] = MatchedDeflection(c, ourDev[c][i], kTolerances[i]);
+    }
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (int i = 0; i < 3; ++i) {
-    const double tol = kTolerances[i];
-    const std::string ours = Key("ours", i), equal = Key("outside matched", i);
-    if (!timings.has(ours) || !timings.has(equal)) continue;
-    const std::vector<gp_Pnt>& timed = timings.results(ours)[0].points;
-    const size_t n = timed.size();
-    const Polyline checked = OurLine(kTolerances[i]);
-    const bool sameWalk = checked.points.size() == n &&
-                          std::equal(timed.begin(), timed.end(), checked.points.begin(),
-                                     [](const gp_Pnt& a, const gp_Pnt& b) { return a.Distance(b) == 0; });
-    const Polyline peer = PeerLine(tol), peerMatched = PeerLine(matched[i]);
-    std::printf("CRV_TESS_RANGE at %g: %zu points%s, largest deviation %.3f tol; Open CASCADE at the same "
-                "deflection %zu points, %.3f tol; at equal accuracy (deflection %.3f tol, %zu points, %.3f tol) "
-                "%.2fx its time\n",
-                tol, n, sameWalk ? "" : " (the measured walk differs)", ourDev[i] / tol, peer.points.size(),
-                Deviation(peer) / tol, matched[i] / tol, peerMatched.points.size(), Deviation(peerMatched) / tol,
-                timings.seconds(ours) / timings.seconds(equal));
+  double worstRatio = 0;
+  std::string worst;
+  for (int c = 0; c < kCurveCount; ++c) {
+    for (int i = 0; i < 3; ++i) {
+      const double tol = kTolerances[i];
+      const std::string ours = Key("ours", c, i), equal = Key("outside matched", c, i);
+      if (!timings.has(ours) || !timings.has(equal)) continue;
+      const std::vector<gp_Pnt>& timed = timings.results(ours)[0].points;
+      const size_t n = timed.size();
+      const Polyline checked = OurLine(c, kTolerances[i]);
+      const bool sameWalk = checked.points.size() == n &&
+                            std::equal(timed.begin(), timed.end(), checked.points.begin(),
+                                       [](const gp_Pnt& a, const gp_Pnt& b) { return a.Distance(b) == 0; });
+      const Polyline peer = PeerLine(c, tol), peerMatched = PeerLine(c, matched[c][i]);
+      const double ratio = timings.median(ours) / timings.median(equal);
+      std::printf("CRV_TESS_RANGE of the %s curve at %g: %zu points%s, largest deviation %.3f tol; Open CASCADE "
+                  "at the same deflection %zu points, %.3f tol; at equal accuracy (deflection %.3f tol, %zu points, "
+                  "%.3f tol) %.2fx its time (medians of %zu and %zu runs)\n",
+                  kCurveNames[c], tol, n, sameWalk ? "" : " (the measured walk differs)", ourDev[c][i] / tol,
+                  peer.points.size(), Deviation(c, peer) / tol, matched[c][i] / tol, peerMatched.points.size(),
+                  Deviation(c, peerMatched) / tol, ratio, timings.repetitions(ours), timings.repetitions(equal));
+      if (ratio > worstRatio) {
+        worstRatio = ratio;
+        char at[64];
+        std::snprintf(at, sizeof at, "%s curve at %g", kCurveNames[c], tol);
+        worst = at;
+      }
+    }
   }
+  if (!worst.empty()) std::printf("worst: the %s, %.2fx Open CASCADE's time\n", worst.c_str(), worstRatio);
   return 0;
 }

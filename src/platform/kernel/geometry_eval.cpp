@@ -322,6 +322,12 @@ gp_Vec& vectorAt(double* at)
     auto zero = [](double* at) { at[0] = at[1] = at[2] = 0; };
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
+    if (r.spans) {
+        spanEval(*r.spans, u, v, m, p);
+        if (normal && m > 0)
+            unitCrossIn(at(1, 0), at(0, 1), normal);
+        return;
+    }
     switch (m) {
     case 0:
         surf.D0(u, v, pointAt(p));
@@ -414,6 +420,7 @@ gp_Vec& vectorAt(double* at)
         r.axis[2] = w.Z();
         r.revolution = true;
     }
+    r.spans = spanCacheOf(basis);
     r.of = e.surf.get();
 }
 

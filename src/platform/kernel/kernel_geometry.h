@@ -32,6 +32,12 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& param);
 // derivatives.
 PK_ERROR_code_t evalSurface(Session& s, PK_TAG_t surf, double u, double v, int32_t m, double* p,
                             double* normal = nullptr);
+// The span polynomials of a B-surface periodic in neither direction, for
+// spanEval; null for any other surface.
+std::shared_ptr<SpanCache> spanCacheOf(const Handle(Geom_Surface)& basis);
+// The (m + 1) x (m + 1) derivative array (m 0 to 2, u derivatives varying
+// fastest) at (u, v), from the polynomial of the span (u, v) lies in.
+void spanEval(SpanCache& spans, double u, double v, int32_t m, double* p);
 // The cross product a x b, made unit unless it is (nearly) zero.
 void unitCross(const double* a, const double* b, double* n);
 // The point and n derivatives, 3 doubles each.

@@ -21,6 +21,8 @@
 
 namespace f7k {
 
+struct SpanCache;  // bsurf_spans.cpp
+
 // One entity of the tag table. `cls` 0 means the tag is dead.
 struct Entity {
     int32_t cls = 0;
@@ -51,6 +53,8 @@ struct Entity {
         bool sameV = false;
         bool revolution = false;
         double axis[3] = {};
+        // A B-surface's span polynomials (see spanCacheOf), else null.
+        std::shared_ptr<SpanCache> spans;
     };
     SurfRange range;
     Handle(Geom_Curve) curve;       // three-dimensional curves, located

@@ -3,7 +3,12 @@
 #include "platform/kernel/kernel_fixture.h"
 #include "platform/kernel/kernel_geometry.h"
 
+#include <Geom_BSplineSurface.hxx>
 #include <Geom_ConicalSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
@@ -589,6 +594,86 @@ TEST_F(KernelGeometry, OrderTwoArraysOfTurnedSurfacesAreTheEnginesDerivatives)
             }
             const std::array<double, 3> want = normalByDivision(p + 3, p + 9);
             expectVec(n, want[0], want[1], want[2], 0);
+        }
+    }
+}
+
+// The array of order 2 of B-surfaces, polynomial and rational, of a higher
+// degree in u or in v, with a knot taken twice: every entry is the
+// engine's derivative of its order, span after span and back, at knots and
+// at the ends.
+TEST_F(KernelGeometry, OrderTwoArraysOfBSurfacesAreTheEnginesDerivatives)
+{
+    struct Case {
+        int32_t du, dv;
+        bool rational;
+    };
+    const Case cases[] = {{3, 2, false}, {2, 3, true}, {3, 3, true}, {1, 2, false}};
+    for (const Case& c : cases) {
+        const double uKnots[] = {0, 0.31, 0.55, 1.37}, vKnots[] = {-0.2, 0.43, 0.9};
+        const int32_t twice = std::min(c.du, 2);
+        const int32_t uMults[] = {c.du + 1, 1, twice, c.du + 1}, vMults[] = {c.dv + 1, 1, c.dv + 1};
+        const int32_t nu = c.du + 2 + twice, nv = c.dv + 2;
+        std::vector<double> vertices, weights;
+        for (int j = 0; j < nv; ++j) {
+            for (int i = 0; i < nu; ++i) {
+                vertices.insert(vertices.end(), {0.83 * i + 0.07 * j, 0.71 * j - 0.05 * i, 0.37 * std::sin(1.1 * i + 0.7 * j)});
+                weights.push_back(1 + 0.4 * std::sin(0.9 * i * j + 0.5));
+            }
+        }
+        KsSurface_t k{};
+        k.kind = KS_SURF_bsurf;
+        k.u_degree = c.du;
+        k.v_degree = c.dv;
+        k.n_u_vertices = nu;
+        k.n_v_vertices = nv;
+        k.vertices = vertices.data();
+        k.weights = c.rational ? weights.data() : nullptr;
+        k.n_u_knots = 4;
+        k.n_v_knots = 3;
+        k.u_knots = uKnots;
+        k.v_knots = vKnots;
+        k.u_mults = uMults;
+        k.v_mults = vMults;
+        const double box[] = {0, 1.37, -0.2, 0.9};
+        const PK_TAG_t sheet = KsMakeSheet(&k, box, KS_BOUNDARY_natural);
+        ASSERT_GT(sheet, 0) << c.du << c.dv;
+        const PK_TAG_t surf = surfOf(faces(sheet).front());
+        ASSERT_GT(surf, 0) << c.du << c.dv;
+        TColgp_Array2OfPnt poles(1, nu, 1, nv);
+        TColStd_Array2OfReal w(1, nu, 1, nv);
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) {
+                const double* x = &vertices[size_t(3 * (i + nu * j))];
+                poles(i + 1, j + 1) = gp_Pnt(x[0], x[1], x[2]);
+                w(i + 1, j + 1) = weights[size_t(i + nu * j)];
+            }
+        TColStd_Array1OfReal uk(1, 4), vk(1, 3);
+        TColStd_Array1OfInteger um(1, 4), vm(1, 3);
+        for (int i = 0; i < 4; ++i)
+            uk(i + 1) = uKnots[i], um(i + 1) = uMults[i];
+        for (int i = 0; i < 3; ++i)
+            vk(i + 1) = vKnots[i], vm(i + 1) = vMults[i];
+        const Handle(Geom_BSplineSurface) engine =
+            c.rational ? new Geom_BSplineSurface(poles, w, uk, vk, um, vm, c.du, c.dv)
+                       : new Geom_BSplineSurface(poles, uk, vk, um, vm, c.du, c.dv);
+        const double us[] = {0.1, 0.31, 1.2, 0.0, 0.5, 1.37, 0.56, 0.31}, vs[] = {0.0, 0.9, -0.2, 0.43, 0.7, 0.42};
+        for (const double u : us) {
+            for (const double v : vs) {
+                for (const int32_t m : {0, 1, 2}) {
+                    double p[3 * 9];
+                    ASSERT_EQ(PK_SURF_eval(surf, u, v, m, p), 0);
+                    for (int j = 0; j <= m; ++j) {
+                        for (int i = 0; i <= m; ++i) {
+                            const gp_XYZ want = i + j == 0 ? engine->Value(u, v).XYZ() : engine->DN(u, v, i, j).XYZ();
+                            SCOPED_TRACE(testing::Message() << "degrees " << c.du << c.dv << " u " << u << " v " << v
+                                                            << " m " << m << " d" << i << j);
+                            const double size = std::max(1.0, want.Modulus());
+                            expectVec(p + 3 * (i + (m + 1) * j), want.X(), want.Y(), want.Z(), 1e-12 * size);
+                        }
+                    }
+                }
+            }
         }
     }
 }

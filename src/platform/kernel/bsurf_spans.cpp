@@ -1,0 +1,181 @@
+// The derivative arrays of B-surfaces from the polynomial of the span a
+// point lies in: the engine gives the span's Taylor coefficients once, and
+// every derivative up to order 2 in each direction is that polynomial's,
+// so that a sweep over a face pays the knot search and the basis functions
+// once a span, not once a point.
+#include "platform/kernel/kernel_geometry.h"
+
+#include <BSplCLib.hxx>
+#include <BSplSLib.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+
+#include <algorithm>
+
+namespace f7k {
+
+struct SpanCache {
+    Handle(Geom_BSplineSurface) surf;
+    int du = 0, dv = 0;
+    bool rational = false;
+    TColStd_Array1OfReal uFlat, vFlat;
+    // The span held: its ends, where its polynomial is expanded (the
+    // middle) and its lengths; none yet while lo > hi.
+    double uLo = 1, uHi = 0, vLo = 1, vHi = 0, uAt = 0, vAt = 0, uLen = 1, vLen = 1;
+    // Coefficients of s^i t^j, s = (u - uAt) / uLen, t = (v - vAt) / vLen:
+    // x, y, z (and the weight, by which they are multiplied, where rational)
+    // at [(i (dv + 1) + j) * dim].
+    std::vector<double> c;
+    TColgp_Array2OfPnt engine;       // the engine's, the larger degree's direction first
+    TColStd_Array2OfReal engineWeights;
+};
+
+namespace {
+
+constexpr int kMostDegree = 25;
+
+void load(SpanCache& k, double u, double v)
+{
+    int ui = 0, vi = 0;
+    double uNew = 0, vNew = 0;
+    BSplCLib::LocateParameter(k.du, k.uFlat, BSplCLib::NoMults(), u, false, ui, uNew);
+    BSplCLib::LocateParameter(k.dv, k.vFlat, BSplCLib::NoMults(), v, false, vi, vNew);
+    k.uLo = k.uFlat(ui);
+    k.uHi = k.uFlat(ui + 1);
+    k.vLo = k.vFlat(vi);
+    k.vHi = k.vFlat(vi + 1);
+    k.uLen = k.uHi - k.uLo;
+    k.vLen = k.vHi - k.vLo;
+    k.uAt = k.uLo + k.uLen / 2;
+    k.vAt = k.vLo + k.vLen / 2;
+    const TColStd_Array2OfReal* weights = k.rational ? k.surf->Weights() : nullptr;
+    BSplSLib::BuildCache(k.uAt, k.vAt, k.uLen, k.vLen, false, false, k.du, k.dv, ui, vi, k.uFlat, k.vFlat,
+                         k.surf->Poles(), weights, k.engine, k.rational ? &k.engineWeights : nullptr);
+    const int dim = k.rational ? 4 : 3;
+    const bool uFirst = k.du > k.dv;
+    for (int i = 0; i <= k.du; ++i)
+        for (int j = 0; j <= k.dv; ++j) {
+            const int a = (uFirst ? i : j) + 1, b = (uFirst ? j : i) + 1;
+            double* to = &k.c[size_t((i * (k.dv + 1) + j) * dim)];
+            const gp_XYZ& x = k.engine(a, b).XYZ();
+            to[0] = x.X();
+            to[1] = x.Y();
+            to[2] = x.Z();
+            if (k.rational)
+                to[3] = k.engineWeights(a, b);
+        }
+}
+
+// The polynomial of degree n (coefficients at stride `stride`) and its
+// first `m` derivatives at x: d[0..m].
+template <int Dim>
+void horner(const double* c, int n, size_t stride, double x, int m, double (*d)[Dim])
+{
+    for (int q = 0; q <= m; ++q)
+        for (int k = 0; k < Dim; ++k)
+            d[q][k] = 0;
+    for (int i = n; i >= 0; --i) {
+        const double* ci = c + size_t(i) * stride;
+        for (int q = m; q >= 1; --q)
+            for (int k = 0; k < Dim; ++k)
+                d[q][k] = d[q][k] * x + d[q - 1][k];
+        for (int k = 0; k < Dim; ++k)
+            d[0][k] = d[0][k] * x + ci[k];
+    }
+    // Horner's scheme gives the derivatives over q!.
+    if (m >= 2)
+        for (int k = 0; k < Dim; ++k)
+            d[2][k] *= 2;
+}
+
+template <int Dim>
+void evalSpan(const SpanCache& k, double u, double v, int m, double (*h)[3][Dim])
+{
+    const double s = (u - k.uAt) / k.uLen, t = (v - k.vAt) / k.vLen;
+    // Along v for each power of s, then along u for each v derivative.
+    double g[kMostDegree + 1][3][Dim];
+    for (int i = 0; i <= k.du; ++i)
+        horner<Dim>(&k.c[size_t(i * (k.dv + 1) * Dim)], k.dv, Dim, t, m, g[i]);
+    double row[kMostDegree + 1][Dim];
+    for (int b = 0; b <= m; ++b) {
+        for (int i = 0; i <= k.du; ++i)
+            std::copy(g[i][b], g[i][b] + Dim, row[i]);
+        double d[3][Dim];
+        horner<Dim>(&row[0][0], k.du, Dim, s, m, d);
+        for (int a = 0; a <= m; ++a)
+            std::copy(d[a], d[a] + Dim, h[a][b]);
+    }
+    // From the normalised parameters back to the surface's.
+    const double su[3] = {1, 1 / k.uLen, 1 / (k.uLen * k.uLen)};
+    const double sv[3] = {1, 1 / k.vLen, 1 / (k.vLen * k.vLen)};
+    for (int a = 0; a <= m; ++a)
+        for (int b = 0; b <= m; ++b)
+            for (int q = 0; q < Dim; ++q)
+                h[a][b][q] *= su[a] * sv[b];
+}
+
+} // namespace
+
+std::shared_ptr<SpanCache> spanCacheOf(const Handle(Geom_Surface)& basis)
+{
+    const Handle(Geom_BSplineSurface) b = Handle(Geom_BSplineSurface)::DownCast(basis);
+    if (b.IsNull() || b->IsUPeriodic() || b->IsVPeriodic() || b->UDegree() > kMostDegree ||
+        b->VDegree() > kMostDegree)
+        return nullptr;
+    auto k = std::make_shared<SpanCache>();
+    k->surf = b;
+    k->du = b->UDegree();
+    k->dv = b->VDegree();
+    k->rational = b->IsURational() || b->IsVRational();
+    k->uFlat.Resize(1, b->NbUPoles() + k->du + 1, false);
+    k->vFlat.Resize(1, b->NbVPoles() + k->dv + 1, false);
+    b->UKnotSequence(k->uFlat);
+    b->VKnotSequence(k->vFlat);
+    const int most = std::max(k->du, k->dv), least = std::min(k->du, k->dv);
+    k->engine.Resize(1, most + 1, 1, least + 1, false);
+    k->engineWeights.Resize(1, most + 1, 1, least + 1, false);
+    k->c.assign(size_t((k->du + 1) * (k->dv + 1) * 4), 0.0);
+    return k;
+}
+
+void spanEval(SpanCache& k, double u, double v, int32_t m, double* p)
+{
+    if (!(u >= k.uLo && u < k.uHi && v >= k.vLo && v < k.vHi))
+        load(k, u, v);
+    const int n = m + 1;
+    auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
+    if (!k.rational) {
+        double h[3][3][3];
+        evalSpan<3>(k, u, v, m, h);
+        for (int j = 0; j <= m; ++j)
+            for (int i = 0; i <= m; ++i)
+                std::copy(h[i][j], h[i][j] + 3, at(i, j));
+        return;
+    }
+    // The weighted point and its weight, and the quotient's derivatives by
+    // Leibniz's rule: w P_ab = A_ab - sum over (i, j) != (0, 0) of
+    // C(a, i) C(b, j) w_ij P_(a-i)(b-j).
+    double h[3][3][4];
+    evalSpan<4>(k, u, v, m, h);
+    constexpr double kChoose[3][3] = {{1, 0, 0}, {1, 1, 0}, {1, 2, 1}};
+    double P[3][3][3];
+    for (int a = 0; a <= m; ++a)
+        for (int b = 0; b <= m; ++b) {
+            double x[3] = {h[a][b][0], h[a][b][1], h[a][b][2]};
+            for (int i = 0; i <= a; ++i)
+                for (int j = 0; j <= b; ++j) {
+                    if (i == 0 && j == 0)
+                        continue;
+                    const double f = kChoose[a][i] * kChoose[b][j] * h[i][j][3];
+                    for (int q = 0; q < 3; ++q)
+                        x[q] -= f * P[a - i][b - j][q];
+                }
+            for (int q = 0; q < 3; ++q)
+                P[a][b][q] = x[q] / h[0][0][3];
+            std::copy(P[a][b], P[a][b] + 3, at(a, b));
+        }
+}
+
+} // namespace f7k
