@@ -24,9 +24,8 @@ struct SpanCache {
     // The span held: its ends, where its polynomial is expanded (the
     // middle) and its lengths; none yet while lo > hi.
     double uLo = 1, uHi = 0, vLo = 1, vHi = 0, uAt = 0, vAt = 0, uLen = 1, vLen = 1;
-    // Coefficients of s^i t^j, s = (u - uAt) / uLen, t = (v - vAt) / vLen:
-    // x, y, z (and the weight, by which they are multiplied, where rational)
-    // at [(i (dv + 1) + j) * dim].
+    // Coefficients of (u - uAt)^i (v - vAt)^j: x, y, z (and the weight, by
+    // which they are multiplied, where rational) at [(i (dv + 1) + j) dim].
     std::vector<double> c;
     TColgp_Array2OfPnt engine;       // the engine's, the larger degree's direction first
     TColStd_Array2OfReal engineWeights;
@@ -53,67 +52,109 @@ void load(SpanCache& k, double u, double v)
     const TColStd_Array2OfReal* weights = k.rational ? k.surf->Weights() : nullptr;
     BSplSLib::BuildCache(k.uAt, k.vAt, k.uLen, k.vLen, false, false, k.du, k.dv, ui, vi, k.uFlat, k.vFlat,
                          k.surf->Poles(), weights, k.engine, k.rational ? &k.engineWeights : nullptr);
+    // The engine's coefficients are of the parameters over the span's
+    // lengths; ours of the parameters themselves, from where the span is
+    // expanded.
     const int dim = k.rational ? 4 : 3;
     const bool uFirst = k.du > k.dv;
-    for (int i = 0; i <= k.du; ++i)
-        for (int j = 0; j <= k.dv; ++j) {
+    double uScale = 1;
+    for (int i = 0; i <= k.du; ++i, uScale /= k.uLen) {
+        double scale = uScale;
+        for (int j = 0; j <= k.dv; ++j, scale /= k.vLen) {
             const int a = (uFirst ? i : j) + 1, b = (uFirst ? j : i) + 1;
             double* to = &k.c[size_t((i * (k.dv + 1) + j) * dim)];
             const gp_XYZ& x = k.engine(a, b).XYZ();
-            to[0] = x.X();
-            to[1] = x.Y();
-            to[2] = x.Z();
+            to[0] = x.X() * scale;
+            to[1] = x.Y() * scale;
+            to[2] = x.Z() * scale;
             if (k.rational)
-                to[3] = k.engineWeights(a, b);
+                to[3] = k.engineWeights(a, b) * scale;
         }
+    }
 }
 
-// The polynomial of degree n (coefficients at stride `stride`) and its
-// first `m` derivatives at x: d[0..m].
-template <int Dim>
-void horner(const double* c, int n, size_t stride, double x, int m, double (*d)[Dim])
+// The polynomial of degree n, its coefficients of Dim doubles `stride`
+// apart, and its first M derivatives at x: d[0..M].
+template <int Dim, int M>
+[[gnu::always_inline]] inline void horner(const double* c, int n, int stride, double x, double (*d)[Dim])
 {
-    for (int q = 0; q <= m; ++q)
-        for (int k = 0; k < Dim; ++k)
+    for (int k = 0; k < Dim; ++k) {
+        d[0][k] = c[n * stride + k];
+        for (int q = 1; q <= M; ++q)
             d[q][k] = 0;
-    for (int i = n; i >= 0; --i) {
-        const double* ci = c + size_t(i) * stride;
-        for (int q = m; q >= 1; --q)
-            for (int k = 0; k < Dim; ++k)
-                d[q][k] = d[q][k] * x + d[q - 1][k];
-        for (int k = 0; k < Dim; ++k)
-            d[0][k] = d[0][k] * x + ci[k];
     }
-    // Horner's scheme gives the derivatives over q!.
-    if (m >= 2)
+    for (int i = n - 1; i >= 0; --i) {
+        const double* ci = c + i * stride;
+        for (int k = 0; k < Dim; ++k) {
+            if constexpr (M >= 2)
+                d[2][k] = d[2][k] * x + d[1][k];
+            if constexpr (M >= 1)
+                d[1][k] = d[1][k] * x + d[0][k];
+            d[0][k] = d[0][k] * x + ci[k];
+        }
+    }
+    // Horner's scheme gives the second derivative over 2.
+    if constexpr (M >= 2)
         for (int k = 0; k < Dim; ++k)
             d[2][k] *= 2;
 }
 
-template <int Dim>
-void evalSpan(const SpanCache& k, double u, double v, int m, double (*h)[3][Dim])
+// h[a][b], the derivative a times in u and b times in v, for a, b <= M.
+template <int Dim, int M>
+void evalSpan(const SpanCache& k, double u, double v, double (*h)[3][Dim])
 {
-    const double s = (u - k.uAt) / k.uLen, t = (v - k.vAt) / k.vLen;
-    // Along v for each power of s, then along u for each v derivative.
-    double g[kMostDegree + 1][3][Dim];
+    const double x = u - k.uAt, y = v - k.vAt;
+    // Along v for each power of u, then along u for each v derivative.
+    double g[kMostDegree + 1][M + 1][Dim];
     for (int i = 0; i <= k.du; ++i)
-        horner<Dim>(&k.c[size_t(i * (k.dv + 1) * Dim)], k.dv, Dim, t, m, g[i]);
-    double row[kMostDegree + 1][Dim];
-    for (int b = 0; b <= m; ++b) {
-        for (int i = 0; i <= k.du; ++i)
-            std::copy(g[i][b], g[i][b] + Dim, row[i]);
-        double d[3][Dim];
-        horner<Dim>(&row[0][0], k.du, Dim, s, m, d);
-        for (int a = 0; a <= m; ++a)
-            std::copy(d[a], d[a] + Dim, h[a][b]);
-    }
-    // From the normalised parameters back to the surface's.
-    const double su[3] = {1, 1 / k.uLen, 1 / (k.uLen * k.uLen)};
-    const double sv[3] = {1, 1 / k.vLen, 1 / (k.vLen * k.vLen)};
-    for (int a = 0; a <= m; ++a)
-        for (int b = 0; b <= m; ++b)
+        horner<Dim, M>(&k.c[size_t(i * (k.dv + 1) * Dim)], k.dv, Dim, y, g[i]);
+    for (int b = 0; b <= M; ++b) {
+        double d[M + 1][Dim];
+        horner<Dim, M>(&g[0][b][0], k.du, (M + 1) * Dim, x, d);
+        for (int a = 0; a <= M; ++a)
             for (int q = 0; q < Dim; ++q)
-                h[a][b][q] *= su[a] * sv[b];
+                h[a][b][q] = d[a][q];
+    }
+}
+
+template <int M>
+void spanEvalAt(const SpanCache& k, double u, double v, double* p)
+{
+    constexpr int n = M + 1;
+    auto at = [p](int i, int j) { return p + 3 * (i + n * j); };
+    if (!k.rational) {
+        double h[3][3][3];
+        evalSpan<3, M>(k, u, v, h);
+        for (int j = 0; j <= M; ++j)
+            for (int i = 0; i <= M; ++i)
+                for (int q = 0; q < 3; ++q)
+                    at(i, j)[q] = h[i][j][q];
+        return;
+    }
+    // The weighted point and its weight, and the quotient's derivatives by
+    // Leibniz's rule: w P_ab = A_ab - sum over (i, j) != (0, 0) of
+    // C(a, i) C(b, j) w_ij P_(a-i)(b-j).
+    double h[3][3][4];
+    evalSpan<4, M>(k, u, v, h);
+    constexpr double kChoose[3][3] = {{1, 0, 0}, {1, 1, 0}, {1, 2, 1}};
+    const double inverse = 1 / h[0][0][3];
+    double P[3][3][3];
+    for (int a = 0; a <= M; ++a)
+        for (int b = 0; b <= M; ++b) {
+            double x[3] = {h[a][b][0], h[a][b][1], h[a][b][2]};
+            for (int i = 0; i <= a; ++i)
+                for (int j = 0; j <= b; ++j) {
+                    if (i == 0 && j == 0)
+                        continue;
+                    const double f = kChoose[a][i] * kChoose[b][j] * h[i][j][3];
+                    for (int q = 0; q < 3; ++q)
+                        x[q] -= f * P[a - i][b - j][q];
+                }
+            for (int q = 0; q < 3; ++q) {
+                P[a][b][q] = x[q] * inverse;
+                at(a, b)[q] = P[a][b][q];
+            }
+        }
 }
 
 } // namespace
@@ -144,38 +185,11 @@ void spanEval(SpanCache& k, double u, double v, int32_t m, double* p)
 {
     if (!(u >= k.uLo && u < k.uHi && v >= k.vLo && v < k.vHi))
         load(k, u, v);
-    const int n = m + 1;
-    auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
-    if (!k.rational) {
-        double h[3][3][3];
-        evalSpan<3>(k, u, v, m, h);
-        for (int j = 0; j <= m; ++j)
-            for (int i = 0; i <= m; ++i)
-                std::copy(h[i][j], h[i][j] + 3, at(i, j));
-        return;
+    switch (m) {
+    case 0: spanEvalAt<0>(k, u, v, p); break;
+    case 1: spanEvalAt<1>(k, u, v, p); break;
+    default: spanEvalAt<2>(k, u, v, p); break;
     }
-    // The weighted point and its weight, and the quotient's derivatives by
-    // Leibniz's rule: w P_ab = A_ab - sum over (i, j) != (0, 0) of
-    // C(a, i) C(b, j) w_ij P_(a-i)(b-j).
-    double h[3][3][4];
-    evalSpan<4>(k, u, v, m, h);
-    constexpr double kChoose[3][3] = {{1, 0, 0}, {1, 1, 0}, {1, 2, 1}};
-    double P[3][3][3];
-    for (int a = 0; a <= m; ++a)
-        for (int b = 0; b <= m; ++b) {
-            double x[3] = {h[a][b][0], h[a][b][1], h[a][b][2]};
-            for (int i = 0; i <= a; ++i)
-                for (int j = 0; j <= b; ++j) {
-                    if (i == 0 && j == 0)
-                        continue;
-                    const double f = kChoose[a][i] * kChoose[b][j] * h[i][j][3];
-                    for (int q = 0; q < 3; ++q)
-                        x[q] -= f * P[a - i][b - j][q];
-                }
-            for (int q = 0; q < 3; ++q)
-                P[a][b][q] = x[q] / h[0][0][3];
-            std::copy(P[a][b], P[a][b] + 3, at(a, b));
-        }
 }
 
 } // namespace f7k
