@@ -49,6 +49,13 @@
 #include "support/geometry_blobs.h"
 #include "support/peer_timing.h"
 
+// Both sweeps copy what was just stored with scalar loads: a paired load of
+// two doubles stored one at a time waits for the stores to drain, and the
+// time would then go to the copying rather than to the evaluation.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-tree-slp-vectorize")
+#endif
+
 namespace {
 
 constexpr int kCells = 100, kPoints = kCells * kCells;
