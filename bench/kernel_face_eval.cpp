@@ -59,7 +59,6 @@
 namespace {
 
 constexpr int kCells = 100, kPoints = kCells * kCells;
-constexpr double kPi = 3.141592653589793;
 
 // P, Pu, Pv, Puu, Pvv.
 using Values = std::array<double, 15>;
