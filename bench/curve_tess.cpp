@@ -17,8 +17,6 @@
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array1OfPnt.hxx>
 
 #include <algorithm>
 #include <array>
@@ -30,9 +28,8 @@
 
 #include "sgm/builders/builders.h"
 #include "sgm/kernel/tess/tess_kernel.h"
-#include "sgm/utilities/blob_words.h"
 #include "support/peer_timing.h"
-#include "../tests/oracle/outside_nurbs.h"
+#include "../tests/support/occ_nurbs_curve.h"
 
 namespace {
 
@@ -78,18 +75,7 @@ Curve MakeCurve(int kind) {
   GEO_BUILD_NURB_CURVE(&n, &k, &isRational, &mode, &count, &d, points.data(), rational ? weights.data() : nullptr,
                        knots.data(), &none, nullptr, &start, &end, &company, &convert, c.nurb.data(), &status);
   // The outside curve takes the stored, normalised knots, weights and poles.
-  const int32_t* b = c.nurb.data();
-  const f7test::OutsideKnots outsideKnots = f7test::OutsideKnotVectors(b, 25, kPoles + kOrder);
-  const int32_t weightsAt = 25 + kPoles + kOrder, pointsAt = weightsAt + (rational ? kPoles : 0);
-  TColgp_Array1OfPnt poles(1, kPoles);
-  TColStd_Array1OfReal wv(1, kPoles);
-  for (int32_t i = 0; i < kPoles; ++i) {
-    poles.SetValue(i + 1, gp_Pnt(BlobReal(b, pointsAt + 3 * i), BlobReal(b, pointsAt + 3 * i + 1),
-                                 BlobReal(b, pointsAt + 3 * i + 2)));
-    wv.SetValue(i + 1, rational ? BlobReal(b, weightsAt + i) : 1.0);
-  }
-  c.outside = rational ? new Geom_BSplineCurve(poles, wv, outsideKnots.values, outsideKnots.mults, kOrder - 1)
-                       : new Geom_BSplineCurve(poles, outsideKnots.values, outsideKnots.mults, kOrder - 1);
+  c.outside = f7test::OccCurveOfNurbBlob(c.nurb.data());
   return c;
 }
 
