@@ -9,7 +9,8 @@
 // either evaluates the closed form in double precision from the frame stored
 // in single precision (ours takes its axes as stored, the peer makes them
 // exactly orthonormal, which is most of the difference). The worst of the
-// two last.
+// two last. Each ratio is of the medians of five rounds run in a random
+// order.
 #include <bit>
 #include <benchmark/benchmark.h>
 
@@ -195,7 +196,14 @@ double Worst(const std::vector<Result>& a, const std::vector<Result>& b)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Five rounds of every benchmark in a random order, each side keeping
+    // its median; flags given on the command line come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true",
+         aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     double worstRatio = 0;
@@ -205,7 +213,7 @@ int main(int argc, char** argv)
         if (!timings.has(who) || !timings.has(peer)) {
             continue;
         }
-        const double ratio = timings.seconds(who) / timings.seconds(peer);
+        const double ratio = timings.median(who) / timings.median(peer);
         std::printf("%s at request 2: %.2fx Open CASCADE's D2 time; largest difference of P and its derivatives "
                     "%.3g of each vector's size, either side\n",
                     who.c_str(), ratio, Worst(timings.results(who), timings.results(peer)));
