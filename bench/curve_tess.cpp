@@ -1,7 +1,8 @@
 // Adaptive tessellation of three clamped cubic NurbCurves of 50 control
 // points, their knots unevenly spaced (a polynomial one, a rational one, and
-// one with a tangent break at a triple inner knot) at chord tolerances
-// 1e-2, 1e-3 and 1e-4: CRV_TESS_RANGE beside Open CASCADE's
+// one with a tangent break at a triple inner knot), and of a CompositeCurve
+// of three such of 17 (the middle one rational) meeting at angles, at chord
+// tolerances 1e-2, 1e-3 and 1e-4: CRV_TESS_RANGE beside Open CASCADE's
 // GCPnts_QuasiUniformDeflection on the Geom_BSplineCurve of the same stored
 // knots and poles, same run. The peer is timed at the deflection whose
 // polyline is as accurate as ours (found before the clock starts), so that
@@ -17,6 +18,7 @@
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <GeomConvert_CompCurveToBSplineCurve.hxx>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "sgm/builders/builders.h"
+#include "sgm/eval/geometry_eval.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "support/peer_timing.h"
 #include "../tests/support/occ_nurbs_curve.h"
@@ -35,24 +38,32 @@ namespace {
 
 constexpr int32_t kPoles = 50, kOrder = 4, kRoom = 200000;
 constexpr float kTolerances[] = {1e-2f, 1e-3f, 1e-4f};
-constexpr const char* kCurveNames[] = {"polynomial", "rational", "tangent break"};
-constexpr int kCurveCount = 3;
+constexpr const char* kCurveNames[] = {"polynomial", "rational", "tangent break", "composite"};
+constexpr int kCurveCount = 4;
 
 struct Curve {
-  std::vector<int32_t> nurb;
+  std::vector<int32_t> nurb;  // the blob: a NurbCurve or a CompositeCurve
   Handle(Geom_BSplineCurve) outside;
+  // Ours where the outside curve is parameterised otherwise (the composite).
+  bool ownParams = false;
+  gp_Pnt at(double t) const {
+    if (!ownParams) return outside->Value(t);
+    double r[12] = {};
+    int32_t st = 0;
+    SgmEvalCurveD(nurb.data(), t, 0, r, &st);
+    return gp_Pnt(r[0], r[1], r[2]);
+  }
 };
 
-// A clamped cubic of 50 poles at random, its knots unevenly spaced: the
-// polynomial one; the rational one with weights from 0.4 to 2.1; the one
-// with a tangent break, its middle inner knot taken three times (the curve
-// only continuous there, its two sides meeting at an angle).
-Curve MakeCurve(int kind) {
-  std::mt19937 random(50);
+// A clamped cubic of n poles at random (from `first` where given), its
+// knots unevenly spaced, rational with weights from 0.4 to 2.1 where asked,
+// its middle inner knot taken three times where broken (the curve only
+// continuous there, its two sides meeting at an angle).
+Curve MakeNurb(int32_t n, bool rational, bool broken, unsigned seed, const float* first = nullptr) {
+  std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  const bool rational = kind == 1, broken = kind == 2;
   std::vector<float> knots(kOrder, 0.0f), points, weights;
-  const int32_t inner = kPoles - kOrder - (broken ? 2 : 0);
+  const int32_t inner = n - kOrder - (broken ? 2 : 0);
   float at = 0;
   for (int32_t i = 0; i < inner; ++i) {
     at += 1.0f + 0.6f * unit(random);
@@ -61,12 +72,15 @@ Curve MakeCurve(int kind) {
   }
   at += 1.0f + 0.6f * unit(random);
   for (int32_t i = 0; i < kOrder; ++i) knots.push_back(at);
-  for (int32_t i = 0; i < kPoles; ++i) {
-    points.insert(points.end(), {float(i) + 0.3f * unit(random), 5 * unit(random), 5 * unit(random)});
+  const float x0 = first ? first[0] : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    points.insert(points.end(), {x0 + float(i) + 0.3f * unit(random), 5 * unit(random), 5 * unit(random)});
     if (rational) weights.push_back(1.25f + 0.85f * unit(random));
   }
-  const int32_t n = kPoles, k = kOrder, isRational = rational ? 1 : 0, mode = 1, count = n + k, d = 3, none = 0,
-                company = 0, convert = 0;
+  if (first) std::copy(first, first + 3, points.begin());
+  if (rational && first) weights[0] = 1;
+  const int32_t k = kOrder, isRational = rational ? 1 : 0, mode = 1, count = n + k, d = 3, none = 0, company = 0,
+                convert = 0;
   // The stored range is given in the knots' own units: the whole curve.
   const float start = 0, end = at;
   Curve c;
@@ -79,8 +93,43 @@ Curve MakeCurve(int kind) {
   return c;
 }
 
+// Three members of 17 poles (the middle one rational) chained end to
+// start, each meeting the next at an angle; the outside curve is the three
+// joined into one B-spline, and our deviation is measured on our own
+// composite's points at our parameters.
+Curve MakeComposite() {
+  std::vector<Curve> members;
+  for (int i = 0; i < 3; ++i) {
+    float first[3] = {0, 0, 0};
+    if (i > 0) {
+      const gp_Pnt end = members.back().outside->EndPoint();
+      first[0] = float(end.X()), first[1] = float(end.Y()), first[2] = float(end.Z());
+    }
+    members.push_back(MakeNurb(17, i == 1, false, 60 + unsigned(i), i > 0 ? first : nullptr));
+  }
+  std::vector<int32_t> pool, starts;
+  for (const Curve& m : members) {
+    starts.push_back(int32_t(pool.size()) + 1);
+    pool.insert(pool.end(), m.nurb.begin(), m.nurb.end());
+  }
+  const int32_t n = 3, none = 0, company = 0;
+  std::vector<float> params(n + 1);
+  float length = 0;
+  Curve c;
+  c.nurb.assign(23 + 2 * n + pool.size() + n, 0);
+  GEO_BUILD_COMPOSITE_CURVE(&n, starts.data(), pool.data(), &none, nullptr, &company, params.data(), &length,
+                            c.nurb.data());
+  GeomConvert_CompCurveToBSplineCurve joined(members[0].outside);
+  for (int i = 1; i < 3; ++i) joined.Add(members[size_t(i)].outside, 1e-6);
+  c.outside = joined.BSplineCurve();
+  c.ownParams = true;
+  return c;
+}
+
 const Curve& TheCurve(int c) {
-  static const std::array<Curve, kCurveCount> curves = {MakeCurve(0), MakeCurve(1), MakeCurve(2)};
+  static const std::array<Curve, kCurveCount> curves = {MakeNurb(kPoles, false, false, 50),
+                                                        MakeNurb(kPoles, true, false, 50),
+                                                        MakeNurb(kPoles, false, true, 50), MakeComposite()};
   return curves[size_t(c)];
 }
 
@@ -109,7 +158,7 @@ void BM_CrvTessRange(benchmark::State& state) {
     for (int32_t k = 0; k < n; ++k) out[0].points[size_t(k)] = gp_Pnt(pts[3 * k], pts[3 * k + 1], pts[3 * k + 2]);
   });
 }
-BENCHMARK(BM_CrvTessRange)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrvTessRange)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 double matched[kCurveCount][3];
 
@@ -127,12 +176,11 @@ void BM_QuasiUniformDeflectionMatched(benchmark::State& state) {
   const int c = int(state.range(0)), i = int(state.range(1));
   PeerRun(state, Key("outside matched", c, i), c, matched[c][i]);
 }
-BENCHMARK(BM_QuasiUniformDeflectionMatched)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuasiUniformDeflectionMatched)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 // The largest distance of the curve from the polyline's chords, sampled at
 // 100 parameters between every pair of consecutive points.
-double Deviation(int c, const Polyline& line) {
-  const Handle(Geom_BSplineCurve)& curve = TheCurve(c).outside;
+double Deviation(int c, const Polyline& line, bool ours) {
   double worst = 0;
   for (size_t k = 0; k + 1 < line.points.size(); ++k) {
     const gp_Pnt &a = line.points[k], &b = line.points[k + 1];
@@ -140,7 +188,8 @@ double Deviation(int c, const Polyline& line) {
     const double L2 = e.SquareMagnitude();
     const double u0 = line.params[k], u1 = line.params[k + 1];
     for (int j = 1; j < 100; ++j) {
-      const gp_Vec f(a, curve->Value(u0 + (u1 - u0) * j / 100.0));
+      const double t = u0 + (u1 - u0) * j / 100.0;
+      const gp_Vec f(a, ours ? TheCurve(c).at(t) : TheCurve(c).outside->Value(t));
       const double s = L2 > 0 ? std::clamp(f.Dot(e) / L2, 0.0, 1.0) : 0.0;
       worst = std::max(worst, (f - s * e).Magnitude());
     }
@@ -179,12 +228,12 @@ Polyline PeerLine(int c, double deflection) {
 double MatchedDeflection(int c, double ours, double tol) {
   double d = tol;
   for (int i = 0; i < 12; ++i) {
-    const double dev = Deviation(c, PeerLine(c, d));
+    const double dev = Deviation(c, PeerLine(c, d), false);
     if (dev <= ours && dev >= 0.99 * ours) break;
     d *= ours / dev;
     if (dev > ours) d *= 0.999;
   }
-  for (int i = 0; i < 100 && Deviation(c, PeerLine(c, d)) > ours; ++i) d *= 0.99;
+  for (int i = 0; i < 100 && Deviation(c, PeerLine(c, d), false) > ours; ++i) d *= 0.99;
   return d;
 }
 
@@ -203,7 +252,7 @@ int main(int argc, char** argv) {
   double ourDev[kCurveCount][3];
   for (int c = 0; c < kCurveCount; ++c) {
     for (int i = 0; i < 3; ++i) {
-      ourDev[c][i] = Deviation(c, OurLine(c, kTolerances[i]));
+      ourDev[c][i] = Deviation(c, OurLine(c, kTolerances[i]), true);
       matched[c][i] = MatchedDeflection(c, ourDev[c][i], kTolerances[i]);
     }
   }
@@ -228,8 +277,8 @@ int main(int argc, char** argv) {
                   "at the same deflection %zu points, %.3f tol; at equal accuracy (deflection %.3f tol, %zu points, "
                   "%.3f tol) %.2fx its time (medians of %zu and %zu runs)\n",
                   kCurveNames[c], tol, n, sameWalk ? "" : " (the measured walk differs)", ourDev[c][i] / tol,
-                  peer.points.size(), Deviation(c, peer) / tol, matched[c][i] / tol, peerMatched.points.size(),
-                  Deviation(c, peerMatched) / tol, ratio, timings.repetitions(ours), timings.repetitions(equal));
+                  peer.points.size(), Deviation(c, peer, false) / tol, matched[c][i] / tol, peerMatched.points.size(),
+                  Deviation(c, peerMatched, false) / tol, ratio, timings.repetitions(ours), timings.repetitions(equal));
       if (ratio > worstRatio) {
         worstRatio = ratio;
         char at[64];
