@@ -21,9 +21,11 @@
 #include "sgm/db/kernel_part_services.h"
 #include "sgm/db/trim_surface_buffer.h"
 #include "sgm/db/surface_refit.h"
+#include "pgm/face_conversion_driver.h"
 #include "pgm/face_exact_conversion.h"
 #include "utilities/memory/tracked_alloc.h"
 #include "sgm/ugeval/native_definitions.h"
+#include "sgm/support/loop_samples.h"
 #include "support/picket_mode.h"
 #include "utilities/memory/raw_heap.h"
 
@@ -291,31 +293,49 @@ TEST_F(CadUpdate, BufferMakeGivesNoMemoryWhenTheExactConversionHasNone)
 }
 
 
-TEST_F(CadUpdate, BufferMakeInFitModeFallsBackToTheRefittedExactFormAndItsFailure)
+// In fit mode a face whose edges no stored entity holds cannot be fitted;
+// its exact form, refitted at the geometric tolerance, is the result: a
+// trimmed surface whose loops run within that tolerance of the exact form's.
+TEST_F(CadUpdate, BufferMakeInFitModeFallsBackToTheRefittedExactForm)
 {
-    // The face names a second block's face, which no stored entity holds:
-    // the fit cannot read its edges, the exact form converts, and only a
-    // refit of it could give a result.
-    std::vector<int32_t> blob = storeFace(firstFace(KsMakeBlock(1, 2, 3)));
-    blob[27] = firstFace(KsMakeBlock(2, 3, 4));
-    ASSERT_EQ(DbSetRealPreference(303, 0.002f), 0);
-    int32_t* exact = nullptr;
-    ASSERT_EQ(PSFace2TrimSfExact(blob.data(), &exact), 0);
-    ASSERT_EQ(exact[0], 1002);
-    int32_t* refitted = nullptr;
-    const int32_t refit = SurfaceRefit(2, exact, 0, 0, 0.002f, &refitted);
-    SurfaceRefit(1, nullptr, 0, 0, 0, &refitted);
-    void* block = exact;
-    MemGet(2, 0, &block);
-    const int32_t made = SgmTrimSfBufferMake(2, blob.data());
-    if (refit == 0) {
-        EXPECT_EQ(made, 0);
-        EXPECT_GT(SgmTrimSfBufferSize(), 0);
-    } else {
-        EXPECT_EQ(made, 21011004) << "a failed refit is no result";
-        EXPECT_EQ(SgmTrimSfBufferSize(), 0);
+    const double tolerance = 0.002;
+    ASSERT_EQ(DbSetRealPreference(303, static_cast<float>(tolerance)), 0);
+    struct Case {
+        const char* name;
+        PK_TAG_t stored, named;
+    };
+    const Case cases[] = {{"block", firstFace(KsMakeBlock(1, 2, 3)), firstFace(KsMakeBlock(2, 3, 4))},
+                          {"sphere", firstFace(KsMakeSphere(1.7)), firstFace(KsMakeSphere(2.3))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> blob = storeFace(c.stored);
+        blob[27] = c.named;
+        int32_t* exact = nullptr;
+        ASSERT_EQ(PSFace2TrimSfExact(blob.data(), &exact), 0);
+        ASSERT_EQ(exact[0], 1002);
+        const std::vector<int32_t> exactForm(exact, exact + exact[1]);
+        void* block = exact;
+        MemGet(2, 0, &block);
+        int32_t* fitted = nullptr;
+        ASSERT_NE(PSFace2TrimSfFit(0, blob.data(), &fitted), 0) << "the fit was to fail";
+
+        ASSERT_EQ(SgmTrimSfBufferMake(2, blob.data()), 0);
+        EXPECT_EQ(SgmTrimSfBufferFitMode(), 1);
+        std::vector<int32_t> out(static_cast<size_t>(SgmTrimSfBufferSize() / 4));
+        ASSERT_FALSE(out.empty());
+        int32_t st = -1;
+        SgmTrimSfBufferCopy(4 * static_cast<int32_t>(out.size()), out.data(), &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_EQ(out[0], 1002);
+        const int32_t loops = SgmBlobGetNumLoops(exactForm.data());
+        ASSERT_GE(loops, 1);
+        ASSERT_EQ(SgmBlobGetNumLoops(out.data()), loops);
+        for (int32_t loop = 1; loop <= loops; ++loop) {
+            EXPECT_LT(f7test::LoopGap(f7test::LoopEdges(exactForm.data(), loop), f7test::LoopEdges(out.data(), loop)),
+                      tolerance)
+                << "loop " << loop;
+        }
     }
-    EXPECT_EQ(SgmTrimSfBufferFitMode(), 1);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "../builders/builder_fixtures.h"
 #include "refit_blobs.h"
+#include "sgm/support/loop_samples.h"
 #include "sgm/support/trimmed_faces.h"
 #include "sgm/builders/bicubic_grid/bicubic_grid.h"
 #include "sgm/builders/builders.h"
@@ -343,18 +344,47 @@ TEST_F(SurfaceRefitTrimTest, ToleranceIsRestoredAfterEveryFailure) {
   }
 }
 
-// A trimmed surface whose loops cannot be fitted on the new parent yet: the
-// rebuild fails, nothing is held and the tolerance is back.
+// A trimmed surface keeps its loops through the refit: each loop of the
+// rebuilt face runs within the tolerance of the original one, whether its
+// edges come one per loop or one per segment (joined into a composite).
+TEST_F(SurfaceRefitTrimTest, TrimmedSurfaceIsRebuiltWithItsLoopsOnTheNewParent) {
+  const double tol = 1e-3;
+  const auto loops = f7test::SquareAndHole(0.1f, 0.4f, 0.5f, 0.9f);
+  for (const bool edgePerSegment : {false, true}) {
+    const f7test::GeometryBlob face =
+        f7test::TrimmedFace(f7test::StretchedPatch(), loops, 0, 0, 1, 0, 1, edgePerSegment);
+    int32_t* result = nullptr;
+    SurfaceRefitStateReset();
+    ASSERT_EQ(SurfaceRefit(2, face.words.data(), -1, 0, tol, &result), 0) << edgePerSegment;
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result[0], 1002);
+    ASSERT_EQ(result[result[5] - 1], 2);
+    for (int32_t loop = 1; loop <= 2; ++loop) {
+      const double gap = f7test::LoopGap(f7test::LoopEdges(face.words.data(), loop), f7test::LoopEdges(result, loop));
+      EXPECT_LT(gap, tol) << "loop " << loop << " edgePerSegment " << edgePerSegment;
+    }
+    SurfaceRefitStateReset();
+  }
+}
+
+// Loops that give no closed curve on the new parent: a hole shrunk to a
+// point (every edge shorter than the trimming tolerance) and a hole that
+// does not close. The rebuild fails, nothing is held and the tolerance is
+// back.
 TEST_F(SurfaceRefitTrimTest, TrimmedSurfaceWhoseLoopsCannotBeFittedIsNotRefitted) {
-  f7test::GeometryBlob face = f7test::HoledFace(0);
-  int32_t* result = nullptr;
-  SurfaceRefitStateReset();
-  EXPECT_EQ(SurfaceRefit(2, face.words.data(), -1, 0, 1e-3, &result), 10);
-  EXPECT_EQ(SurfaceRefitHolding(), 0);
-  float tol = 0;
-  ASSERT_EQ(DbGetRealPreference(303, &tol), 0);
-  EXPECT_FLOAT_EQ(tol, 0.005f);
-  SurfaceRefitStateReset();
+  const std::vector<float> point = f7test::PolygonLoop({0.3f, 0.7f, 0.3f, 0.7f, 0.3f, 0.7f});
+  const std::vector<float> open = f7test::Polyline({0.1f, 0.5f, 0.1f, 0.9f, 0.4f, 0.9f, 0.4f, 0.5f});
+  for (const auto* hole : {&point, &open}) {
+    const f7test::GeometryBlob face = f7test::TrimmedFace(f7test::StretchedPatch(), {f7test::UnitSquare(), *hole}, 0);
+    int32_t* result = nullptr;
+    SurfaceRefitStateReset();
+    EXPECT_EQ(SurfaceRefit(2, face.words.data(), -1, 0, 1e-3, &result), 10) << (hole == &point ? "point" : "open");
+    EXPECT_EQ(SurfaceRefitHolding(), 0);
+    float tol = 0;
+    ASSERT_EQ(DbGetRealPreference(303, &tol), 0);
+    EXPECT_FLOAT_EQ(tol, 0.005f);
+    SurfaceRefitStateReset();
+  }
 }
 
 // Mode 0 tells why the sampling failed; mode 2 stays quiet.

@@ -162,7 +162,8 @@ extern "C" int32_t SgmRefitTrimCurves(int32_t mode, double tol, const int32_t* s
   if (loop < 1 || loop > loops) return 2;
   const int64_t table = int64_t{L} + W(L + 1) - 1;
   const int32_t c = W(table + 1);
-  int64_t list = table + c - 1;
+  // The edge lists follow the parent blob (words table .. table + c - 1).
+  int64_t list = table + c;
   for (int32_t l = 1; l < loop; ++l)
     list += 1 + W(list);
   const int32_t count = W(list);

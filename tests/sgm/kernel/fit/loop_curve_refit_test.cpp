@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "sgm/builders/builders.h"
@@ -64,20 +65,24 @@ void Join(const int32_t* n, const int32_t* starts, int32_t* pool, const int32_t*
 }
 
 // A trimmed surface whose loop data lists each loop's edge count and edge
-// sizes: loop-count word L (tail word 0), the table at offset 3 from L, its
-// edge lists at offset 2 from the table.
+// sizes: loop-count word L (tail word 0), the parameter box, no segments
+// (the extraction is injected), the parent at offset 7 from L (eight words,
+// the last a float, as a real parent's tail may end), then the edge lists.
 Blob Trimmed()
 {
   Blob b(27, 0);
   b[0] = 1002;
   b[5] = 28;
-  b.insert(b.end(), {int32_t(gLoops.size()), 3, 0, 2});
+  b.insert(b.end(), {int32_t(gLoops.size()), 7, 0, 0, 0, 0});
+  const float last = 1.5f;
+  int32_t lastWord = 0;
+  std::memcpy(&lastWord, &last, 4);
+  b.insert(b.end(), {1013, 8, 0, 0, 0, 0, 0, lastWord});
   for (const auto& loop : gLoops) {
     b.push_back(int32_t(loop.size()));
     for (const auto& e : loop)
       b.push_back(e[1]);
   }
-  b.resize(b.size() + 4, 0);
   b[1] = int32_t(b.size());
   return b;
 }
