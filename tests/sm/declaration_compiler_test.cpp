@@ -98,7 +98,7 @@ TEST_F(DeclarationTest, BadDeclarationsAreRefused)
         {manyDims.c_str(), 7000008},    {tooLong.c_str(), 7000064},        {"INTEGER 3", 7000082},
         {"INTEGER if", 7000111},        {"INTEGER k k", 7000036},          {"LOCAL INTEGER q", 7000013},
         {"STATIC INTEGER q", 7000013},  {"INTEGER z = TRUE", 7000079},     {"INTEGER y(2) = 1", 7000079},
-        {"INTEGER v(VIRTUAL) = 1", 7000048},
+        {"INTEGER v(VIRTUAL) = 1", 7000048}, {"STRING w[2147483646]", 7000008}, {"STRING w[2147483647]", 7000008},
     };
     for (const Case& c : cases) {
         capture_.clear();

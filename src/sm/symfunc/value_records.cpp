@@ -88,7 +88,9 @@ int32_t smsymtypesize(const SmValue* value)
     case SmTypeInteger:
     case SmTypeReal:
     case SmTypeLogical: return 4;
-    case SmTypeString: return value->stringMax + 1;
+    case SmTypeString:
+        return value->stringMax < std::numeric_limits<int32_t>::max() ? value->stringMax + 1
+                                                                       : std::numeric_limits<int32_t>::max();
     case SmTypeWidget: return 8;
     default: return 0;
     }
@@ -335,7 +337,9 @@ int32_t smsymgetstrmax(SmValue* value)
 
 int64_t smsymdatabytes(const SmValue* value)
 {
-    int64_t size = smsymtypesize(value);
+    // A string's element is counted wide: its maximum + 1 need not fit 32 bits.
+    int64_t size = (value->dataType & SmTypeMask) == SmTypeString ? int64_t{value->stringMax} + 1
+                                                                   : smsymtypesize(value);
     const int32_t dims = value->bounds ? smsymdims(value->bounds) : 0;
     for (int32_t d = 0; d < dims && size > 0; ++d) {
         const int64_t extent = static_cast<int64_t>(value->bounds[2 + 2 * d]) - value->bounds[1 + 2 * d] + 1;
