@@ -179,7 +179,6 @@ struct SmExecState {
     int32_t argumentMarks[64]{};
     int32_t statementCounters[2]{};
     SmTempNode* resultTemps = nullptr; // the last outermost result's storage
-    SmDynString uiCommand{};
     char debugLine[200]{};
     // Lower-case name to the function-table records holding it, rebuilt when
     // the table's version moves.

@@ -29,6 +29,49 @@ TEST_F(CompileDriverTest, FunctionsCompileAndImmediateLinesRunAtOnce)
     EXPECT_EQ(ui(), std::vector<std::string>{"show 84"});
 }
 
+TEST_F(CompileDriverTest, ACommandSentFromABackquotedCallLeavesTheOuterCommandWhole)
+{
+    EXPECT_EQ(script({"FUNCTION g()", "  !echo inner", "  RETURN 7", "END FUNCTION", "FUNCTION h()",
+                      "  !echo mid `g()` end", "  RETURN 8", "END FUNCTION", "!echo outer `g()` tail",
+                      "!echo first `h()` last"}),
+              0);
+    EXPECT_EQ(ui(), (std::vector<std::string>{"echo inner", "echo outer 7 tail", "echo inner", "echo mid 7 end",
+                                              "echo first 8 last"}));
+}
+
+TEST_F(CompileDriverTest, ARecursiveFunctionWithAStaticStringRunsWithoutReports)
+{
+    // Each deeper call runs a copy of the running record.
+    for (const char* declaration : {"STATIC STRING t[10]", "STATIC STRING t[VIRTUAL]", "STATIC STRING t[10] = \"ab\"",
+                                    "STATIC STRING t[8](2)"}) {
+        capture_.clear();
+        smfuncclear("r", 1);
+        const std::string set = std::string(declaration).find("(2)") != std::string::npos ? "t(1) = \"x\""
+                                                                                           : "t = \"hello\"";
+        EXPECT_EQ(script({"FUNCTION r(n)", "  INTEGER n", std::string("  ") + declaration, "  " + set,
+                          "  IF (n > 0) THEN", "    RETURN r(n - 1) + 1", "  END IF", "  RETURN 0", "END FUNCTION",
+                          "!echo `r(3)`"}),
+                  0)
+            << declaration;
+        EXPECT_TRUE(errors().empty()) << declaration << ": " << (errors().empty() ? "" : errors()[0]);
+        EXPECT_EQ(ui(), std::vector<std::string>{"echo 3"}) << declaration;
+        for (const std::string& m : messages())
+            EXPECT_EQ(m.find("more="), std::string::npos) << declaration << ": " << m;
+    }
+}
+
+TEST_F(CompileDriverTest, AScriptWithCarriageReturnLineEndsReadsAsWithNewlines)
+{
+    const std::string path = dir_.write("crlf.kcl", "FUNCTION twice(a)\r\n  INTEGER a\r\n  RETURN 2 * a\r\nEND FUNCTION\r\n"
+                                                    "INTEGER r\r\nr = twice(21)\r\n!show `r`\r\n!last\r");
+    ASSERT_EQ(sminputfile(path.c_str(), 0), 1);
+    EXPECT_EQ(smrunall(), 0);
+    EXPECT_TRUE(errors().empty());
+    ASSERT_NE(smstabfindglobal("r"), nullptr);
+    EXPECT_EQ(smstabfindglobal("r")->data.integer, 42);
+    EXPECT_EQ(ui(), (std::vector<std::string>{"show 42", "last"}));
+}
+
 TEST_F(CompileDriverTest, AnArgumentWithoutTypeKeepsTheFunctionOut)
 {
     EXPECT_GT(script({"FUNCTION f(a, b)", "  INTEGER a", "  RETURN a", "END FUNCTION"}), 0);

@@ -3,6 +3,11 @@
 #include "sm/interface/sm_search.h"
 #include "sm/symfunc/sm_symtab.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -186,6 +191,23 @@ TEST_F(DirectiveTest, InputReadsANestedFile)
     EXPECT_TRUE(reported(7000027));
     EXPECT_EQ(directive("!!input a b"), 1);
     EXPECT_TRUE(reported(7000034));
+}
+
+TEST_F(DirectiveTest, ADirectoryIsNoSourceToInputOrCompile)
+{
+    const std::string folder = dir_.file("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string kept = dir_.write("kept.kob", "an object file made before");
+    for (const std::string& line : {"!!input " + folder, "!!compile " + folder + " into " + dir_.file("lib"),
+                                    "!!compile " + folder + " into object " + dir_.file("kept")}) {
+        EXPECT_EQ(directive(line), 1) << line;
+        EXPECT_TRUE(reported(7000027)) << line;
+        EXPECT_FALSE(state().compile.compileInto) << line;
+    }
+    // Nothing was written for a source that could not be read.
+    EXPECT_NE(access(dir_.file("lib.klb").c_str(), F_OK), 0);
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an object file made before");
 }
 
 TEST_F(DirectiveTest, CompileIsRefusedWhileAFileIsCompiledIntoALibrary)

@@ -220,7 +220,11 @@ TEST_F(FunctionSearchTest, ARecordWithMoreExtraAreaThanItsVariablesUseStillLoads
     ASSERT_EQ(script({"!!library add " + dir_.file("roomy")}), 0);
     EXPECT_EQ(runInt("roomy", {smtestint(4)}), 5);
     EXPECT_TRUE(reported(7000050));
-    const std::vector<std::string> more = messagesFrom("more=");
+    EXPECT_TRUE(messagesFrom("more=").empty());
+    std::vector<std::string> more;
+    for (const std::string& c : continuations())
+        if (c.rfind("more=", 0) == 0)
+            more.push_back(c);
     ASSERT_FALSE(more.empty());
     EXPECT_TRUE(std::regex_match(more[0], std::regex("more=[0-9a-f]+ omore=[0-9a-f]+ o-e=[0-9a-f]+ len=[0-9a-f]+")))
         << more[0];

@@ -210,9 +210,11 @@ TEST_F(FunctionTableTest, AWrongExtraSizeIsReportedButTheCopyIsMade)
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy->variables[0]->name, "abcdefgh");
     EXPECT_EQ(errors(), std::vector<std::string>{"(KCL) Extra area size mismatch in function: ODD"});
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].rfind("more=", 0), 0u);
-    EXPECT_NE(messages()[0].find(" o-e=c len=4"), std::string::npos);
+    // The detail goes with the error, never to the messages.
+    EXPECT_TRUE(messages().empty());
+    ASSERT_EQ(continuations().size(), 1u);
+    EXPECT_EQ(continuations()[0].rfind("more=", 0), 0u);
+    EXPECT_NE(continuations()[0].find(" o-e=c len=4"), std::string::npos);
 }
 
 } // namespace

@@ -367,7 +367,6 @@ void smfuncexecute(SmFunction* fn, int32_t count, SmValue* arguments, SmValue* r
 {
     SmExecState& e = ex();
     ++e.runNesting;
-    smdynstrreset(&e.uiCommand);
     if (e.currentLevel < 0)
         e.currentLevel = 0;
     if (e.currentLevel == 0) {
@@ -438,6 +437,7 @@ void smexecfreeall()
     while (SmExecFrame* f = e.frame) {
         e.frame = f->previous;
         freeSwitchStrings(f);
+        smdynstrreset(&f->uiCommand);
         MemFree(kApplication, f, __FILE__, __LINE__);
     }
     while (SmExecFrame* f = e.freeFrames) {
@@ -450,5 +450,4 @@ void smexecfreeall()
         e.argumentCapacity[k] = 0;
     }
     smexetempfree(&e.resultTemps);
-    smdynstrreset(&e.uiCommand);
 }

@@ -67,6 +67,9 @@ struct SmExecFrame {
     const SmDecodedOp* loopStep;
     SmControlBlock* loopBlock;
     SmValue* loopVariable;
+    // The user-interface command being built: a function called from one of
+    // its backquotes builds and sends commands of its own.
+    SmDynString uiCommand;
 };
 
 extern "C" {

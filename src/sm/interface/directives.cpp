@@ -434,6 +434,10 @@ void smdircompile(void)
         return;
     }
 
+    // The source first: a library, or an object file made new, is touched
+    // only when there is something to compile into it.
+    if (!sminputfile(source.c_str(), 0))
+        return;
     SmLibrary& lib = s.libraries.compileTarget;
     smlibrelease(&lib);
     lib = SmLibrary{};
@@ -446,11 +450,7 @@ void smdircompile(void)
     if (status != 0) {
         smerrorname(203, status, target.c_str());
         s.compile.objectFile = false;
-        return;
-    }
-    if (!sminputfile(source.c_str(), 0)) {
-        smlibrelease(&lib);
-        s.compile.objectFile = false;
+        sminputfileundo();
         return;
     }
     s.compile.compileInto = true;

@@ -100,6 +100,8 @@ void smiosetext(char* name, int32_t size, int32_t kind);
 int32_t smiogetspec(const char* name, int32_t mode, int32_t replaceExtension, int32_t kind, char* out);
 // 1 when the file became the current input, else 0.
 int32_t sminputfile(const char* name, int32_t noError);
+// Closes the file level sminputfile just opened, before any line of it is read.
+void sminputfileundo(void);
 
 // The lexer.
 void smtokenget(void);

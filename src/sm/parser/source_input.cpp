@@ -11,6 +11,8 @@
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/output/output_hooks.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -252,11 +254,19 @@ int32_t SmIoGetLine(int32_t size, char* buffer)
     }
     case SmInputFile: {
         // As fgets with size - 1 would read, less the newline, telling a NUL
-        // byte from the end of the text.
+        // byte from the end of the text. A carriage return before the newline
+        // or the end of the file is part of the line end, as in decks.
         std::FILE* f = fileOf(l);
         int32_t n = 0;
         bool lineEnd = false, nul = false;
         for (int c = 0; f && n < size - 2 && (c = std::getc(f)) != EOF;) {
+            if (c == '\r') {
+                const int next = std::getc(f);
+                if (next == '\n' || next == EOF)
+                    c = '\n';
+                else
+                    std::ungetc(next, f);
+            }
             if (c == '\n') {
                 lineEnd = true;
                 break;
@@ -343,6 +353,12 @@ int32_t smioopeninp(void)
     std::FILE* f = std::fopen(full, "r");
     if (!f)
         return errno != 0 ? errno : 9;
+    // A directory opens for reading here but holds no lines.
+    struct stat info {};
+    if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(f);
+        return EISDIR;
+    }
     l.file = f;
     return 0;
 }
@@ -435,6 +451,16 @@ int32_t sminputfile(const char* name, int32_t noError)
         return 0;
     }
     return 1;
+}
+
+void sminputfileundo(void)
+{
+    SmLexState& L = lx();
+    if (L.level == 0 || current().mode != SmInputFile)
+        return;
+    smioclosefile();
+    current().mode = SmInputText;
+    dropLevel();
 }
 
 } // extern "C"

@@ -37,18 +37,6 @@ int32_t boundsBytes(const SmValue& v)
 // The variable as it was compiled: a resolved function's GLOBAL and
 // CLASSWIDE variables are bound afresh, and a STATIC one carries what its
 // record holds.
-SmValue compiledForm(const SmFunction* f, const SmValue* v)
-{
-    SmValue out = v ? *v : SmValue{};
-    if (!v || !(f->flags & SmFuncResolved))
-        return out;
-    if (out.storageClass == SmClassGlobal || out.storageClass == SmClassClasswide)
-        out.data = SmData{};
-    else if (out.storageClass == SmClassStatic && out.data.value)
-        out.data = out.data.value->data;
-    return out;
-}
-
 struct VarParts {
     SmValue v;
     int32_t nameBytes;
@@ -59,7 +47,7 @@ struct VarParts {
 VarParts partsOf(const SmFunction* f, int32_t k)
 {
     VarParts p{};
-    p.v = compiledForm(f, f->variables ? f->variables[k] : nullptr);
+    p.v = smlibcompiledform(f, f->variables ? f->variables[k] : nullptr);
     p.nameBytes = p.v.name ? static_cast<int32_t>(std::strlen(p.v.name)) + 1 : 0;
     p.boundsBytes = p.v.bounds ? boundsBytes(p.v) : 0;
     if (smlibdatatravels(p.v, p.v.bounds != nullptr, p.v.data.pointer != nullptr))
@@ -272,17 +260,6 @@ bool storageAgrees(const SmFunction* f)
     return true;
 }
 
-void reportExtraMismatch(const SmFunction* f, const ExtraArea& area, int32_t stored)
-{
-    smerrorname(203, 7000050, f->name);
-    char text[128];
-    std::snprintf(text, sizeof text, "more=%x omore=%x o-e=%x len=%x",
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(area.at + area.used)),
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(area.at)), static_cast<unsigned>(area.used),
-                  static_cast<unsigned>(stored));
-    smprintmessage(text);
-}
-
 bool readCode(SmLibrary* l, SmFunction* f)
 {
     return f->codeSize == 0 || smlibread(l, f->code, f->codeSize) == 0;
@@ -453,7 +430,7 @@ int32_t smfuncoldread(SmLibrary* l, SmFunction* f)
     }
     const int64_t reduced = static_cast<int64_t>(f->extraSize) - 24 * extensions;
     if (area.used != reduced)
-        reportExtraMismatch(f, area, f->extraSize);
+        smlibreportextra(f, area.at, area.used, f->extraSize);
     else
         f->extraSize = static_cast<int32_t>(reduced);
     if (!storageAgrees(f) || !readCode(l, f))
@@ -499,7 +476,7 @@ int32_t smlibreadfunction(SmLibrary* l, SmFunction* f)
         v->flags &= ~SmFlagJournaled;
     }
     if (area.used != f->extraSize)
-        reportExtraMismatch(f, area, f->extraSize);
+        smlibreportextra(f, area.at, area.used, f->extraSize);
     if (!storageAgrees(f) || !readCode(l, f))
         return damaged(l, f);
     f->flags = SmFuncSaved;
@@ -515,3 +492,14 @@ void smlibreportdamaged(const SmLibrary* l, const char* function)
 }
 
 } // extern "C"
+
+void smlibreportextra(const SmFunction* f, const char* start, int32_t used, int32_t stated)
+{
+    smerrorname(203, 7000050, std::string(f->name, strnlen(f->name, sizeof f->name)).c_str());
+    char text[128];
+    std::snprintf(text, sizeof text, "more=%x omore=%x o-e=%x len=%x",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(start + used)),
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(start)), static_cast<unsigned>(used),
+                  static_cast<unsigned>(stated));
+    smerrorcontinue(text);
+}

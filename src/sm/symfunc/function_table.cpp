@@ -33,9 +33,9 @@ int32_t boundsBytes(const SmValue* v)
     return n;
 }
 
-bool dataTravels(const SmValue* v)
+bool dataTravels(const SmValue& v)
 {
-    return smlibdatatravels(*v, v->bounds != nullptr, v->data.pointer != nullptr);
+    return smlibdatatravels(v, v.bounds != nullptr, v.data.pointer != nullptr);
 }
 
 // Bytes the copy of f's variables takes in an extra area.
@@ -49,8 +49,9 @@ int32_t extraNeeded(const SmFunction* f)
         if (v->name)
             used += smroundup(static_cast<int32_t>(std::strlen(v->name)) + 1);
         used += smroundup(boundsBytes(v));
-        if (dataTravels(v))
-            used += smroundup(smsymdatasize(v, nullptr));
+        const SmValue c = smlibcompiledform(f, v);
+        if (dataTravels(c))
+            used += smroundup(smsymdatasize(&c, nullptr));
     }
     return static_cast<int32_t>(used);
 }
@@ -206,26 +207,23 @@ SmFunction* smfunccopy(int32_t replace, const SmFunction* function)
             SmValue* t = copy.variables[k];
             if (!v)
                 continue;
-            *t = *v;
+            *t = smlibcompiledform(function, v);
             t->name = v->name ? place(area, v->name, static_cast<int32_t>(std::strlen(v->name)) + 1) : nullptr;
             if (v->bounds) {
                 t->bounds = reinterpret_cast<int32_t*>(place(area, v->bounds, boundsBytes(v)));
                 if (t->bounds[0] >= SmVirtualDims)
                     t->bounds[0] = SmVirtualDims;
             }
-            if (dataTravels(v))
-                t->data.pointer = place(area, v->data.pointer, smsymdatasize(v, nullptr));
+            if (dataTravels(*t))
+                t->data.pointer = place(area, t->data.pointer, smsymdatasize(t, nullptr));
         }
+        // A function that has run holds the data of its STATIC strings and
+        // arrays whether or not they had initial values (a recursive call
+        // copies it so), so its area may rightly outgrow the size compiled.
         const int32_t used = static_cast<int32_t>(area - copy.extraArea);
-        if (used != function->extraSize) {
-            smerrorname(203, 7000050, nameOf(*function).c_str());
-            char text[128];
-            std::snprintf(text, sizeof text, "more=%x omore=%x o-e=%x len=%x",
-                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(area)),
-                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(copy.extraArea)),
-                          static_cast<unsigned>(used), static_cast<unsigned>(function->extraSize));
-            smprintmessage(text);
-        }
+        const bool ran = (function->flags & SmFuncResolved) != 0;
+        if (ran ? used < function->extraSize : used != function->extraSize)
+            smlibreportextra(function, copy.extraArea, used, function->extraSize);
     }
     if (function->code && function->codeSize > 0)
         std::memcpy(copy.code, function->code, static_cast<size_t>(function->codeSize));

@@ -74,6 +74,25 @@ inline bool smlibdatatravels(const SmValue& v, bool boundsPresent, bool dataPres
            (boundsPresent || (v.dataType & SmTypeMask) == SmTypeString);
 }
 
+// A variable as its function was compiled: once the function has run, a
+// STATIC points at its record in the static block, whose data is the value,
+// and a GLOBAL or CLASSWIDE at a record that is not the function's.
+inline SmValue smlibcompiledform(const SmFunction* f, const SmValue* v)
+{
+    SmValue out = v ? *v : SmValue{};
+    if (!v || !(f->flags & SmFuncResolved))
+        return out;
+    if (out.storageClass == SmClassGlobal || out.storageClass == SmClassClasswide)
+        out.data = SmData{};
+    else if (out.storageClass == SmClassStatic && out.data.value)
+        out.data = out.data.value->data;
+    return out;
+}
+
+// Reports an extra area whose used size differs from the size stated for
+// it, with the area's end, start and both sizes on the error's continuation.
+void smlibreportextra(const SmFunction* f, const char* start, int32_t used, int32_t stated);
+
 extern "C" {
 
 int32_t smlibcreatefile(int32_t fixedSize, SmLibrary* library);
