@@ -1179,6 +1179,78 @@ TEST_F(KdbFileTest, InspectionFindsEntitiesAndAttributesByName) {
   EXPECT_EQ(db.getAll(entity("Item"), &it), KdbResult::InvalidHandle);
 }
 
+// What a connection does while it waits for a lock: the test's own
+// connection lets go of the file the first time (calls counted).
+struct LockRelease {
+  std::function<void()> release;
+  int calls = 0;
+  static void onWait(void* p) {
+    auto* r = static_cast<LockRelease*>(p);
+    if (r->calls++ == 0) r->release();
+  }
+};
+
+sqlite3* heldReader(const std::string& file, const char* begin) {
+  sqlite3* r = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &r, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  // The count leaves the transaction holding its read lock.
+  EXPECT_EQ(sqlite3_exec(r, begin, nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(r, "SELECT count(*) FROM kdb_meta", nullptr, nullptr, nullptr), SQLITE_OK);
+  return r;
+}
+
+TEST_F(KdbFileTest, ACommitWaitsForAReaderToFinish) {
+  KdbSession::setLockWait(KdbSession::kDefaultLockWaitMs);
+  Database writer;
+  create(writer);
+  ASSERT_EQ(insertItem(writer, 1, "first"), KdbResult::Success);
+  ASSERT_EQ(writer.commit(), KdbResult::Success);
+  sqlite3* reader = heldReader(path("model.db"), "BEGIN");
+  LockRelease release{[&] { EXPECT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }};
+  KdbSession::setLockWaitHook(LockRelease::onWait, &release);
+  ASSERT_EQ(insertItem(writer, 2, "second"), KdbResult::Success);
+  EXPECT_EQ(writer.commit(), KdbResult::Success);
+  EXPECT_GE(release.calls, 1);
+  KdbSession::close(&writer);
+  sqlite3_close(reader);
+  Database check;
+  ASSERT_EQ(KdbSession::openDb(&check, path("model.db").c_str(), KdfOpenInspect, nullptr), KdbResult::Success);
+  EXPECT_EQ(itemCount(check, *check.getSchema()->findEntity("Item")), 2);
+}
+
+TEST_F(KdbFileTest, AnOpenWaitsForTheWriterBeforeIt) {
+  KdbSession::setLockWait(KdbSession::kDefaultLockWaitMs);
+  Database first;
+  create(first);
+  ASSERT_EQ(insertItem(first, 1, "first"), KdbResult::Success);
+  ASSERT_EQ(first.commit(), KdbResult::Success);
+  LockRelease release{[&] { KdbSession::close(&first); }};
+  KdbSession::setLockWaitHook(LockRelease::onWait, &release);
+  Database second;
+  ASSERT_EQ(KdbSession::openDb(&second, path("model.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::Success);
+  EXPECT_EQ(release.calls, 1);
+  EXPECT_EQ(itemCount(second, entity("Item")), 1);
+}
+
+TEST_F(KdbFileTest, AWaitForALockThatStaysHeldEndsAtTheLimit) {
+  {
+    Database db;
+    create(db);
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+  }
+  sqlite3* other = heldReader(path("model.db"), "BEGIN IMMEDIATE");
+  for (int32_t limit : {0, 40}) {
+    KdbSession::setLockWait(limit);
+    LockRelease waits{[] {}};
+    KdbSession::setLockWaitHook(LockRelease::onWait, &waits);
+    Database db;
+    EXPECT_EQ(KdbSession::openDb(&db, path("model.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen)
+        << limit;
+    EXPECT_EQ(waits.calls > 0, limit > 0) << limit;
+  }
+  sqlite3_close(other);
+}
+
 TEST_F(KdbFileTest, OneWriterAtATime) {
   {
     Database db;

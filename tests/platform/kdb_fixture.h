@@ -97,7 +97,9 @@ inline const KdbSchema& kdbTestSchema() {
   return *schema;
 }
 
-// A temporary directory removed with the fixture; faults are reset around each test.
+// A temporary directory removed with the fixture; faults are reset around
+// each test. A lock another connection holds is not waited for (the tests
+// of waiting say so), so that a refusal comes at once.
 class KdbTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,8 +107,11 @@ class KdbTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     KdbFaultInjector::reset();
+    KdbSession::setLockWait(0);
   }
   void TearDown() override {
+    KdbSession::setLockWait(KdbSession::kDefaultLockWaitMs);
+    KdbSession::setLockWaitHook(nullptr, nullptr);
     KdbFaultInjector::reset();
     std::filesystem::remove_all(dir_);
   }

@@ -21,8 +21,26 @@ struct EngineState {
   KdbSession::MessageCallback callback = nullptr;
   uint64_t nextSerial = 1;
   std::string systemName;
+  int32_t lockWaitMs = KdbSession::kDefaultLockWaitMs;
+  void (*waitHook)(void*) = nullptr;
+  void* waitHookData = nullptr;
 };
 EngineState engine;
+
+// SQLite's busy handler: while another connection holds the lock this one
+// needs, wait in growing steps until the engine's limit has passed, then
+// give up (SQLITE_BUSY reaches the caller).
+int waitForLock(void*, int count) {
+  static constexpr int kSteps[] = {1, 2, 5, 10, 20, 50, 100};
+  static constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
+  int64_t waited = 0;
+  for (int i = 0; i < count; ++i) waited += kSteps[std::min(i, kStepCount - 1)];
+  if (waited >= engine.lockWaitMs) return 0;
+  if (engine.waitHook) engine.waitHook(engine.waitHookData);
+  const int64_t step = std::min<int64_t>(kSteps[std::min(count, kStepCount - 1)], engine.lockWaitMs - waited);
+  sqlite3_sleep(static_cast<int>(step));
+  return 1;
+}
 
 constexpr const char* kMagic = "feak7-kdb";
 constexpr int kRefShift = 40;
@@ -625,7 +643,9 @@ struct Opener {
     flags |= SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path, &d.db, flags, nullptr) != SQLITE_OK) return KdbResult::CannotOpen;
     sqlite3_extended_result_codes(d.db, 1);
-    sqlite3_busy_timeout(d.db, 0);
+    // Another process's reader or writer holds the file only for a while:
+    // every lock this connection takes waits for it a bounded time.
+    sqlite3_busy_handler(d.db, waitForLock, nullptr);
     if (!d.readOnly) {
       int rc = sqlite3_exec(d.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       if (rc != SQLITE_OK) return openResult(rc);
@@ -673,9 +693,6 @@ struct Opener {
       if (KdfResult pr = kdbCacheVerifyAll(*d.cache); pr != KdfSuccess)
         return pr == KdfDamaged ? KdbResult::DamagedFile : KdbResult::CannotOpen;
     }
-    // Opening never waits for another writer; once open, a commit waits a
-    // little for readers of other processes to finish.
-    sqlite3_busy_timeout(d.db, 1000);
     return KdbResult::Success;
   }
 };
@@ -738,6 +755,13 @@ KdbResult KdbSession::close(Database* db) {
 }
 
 void KdbSession::registerMessageCallback(MessageCallback callback) { engine.callback = callback; }
+
+void KdbSession::setLockWait(int32_t milliseconds) { engine.lockWaitMs = std::max<int32_t>(milliseconds, 0); }
+
+void KdbSession::setLockWaitHook(void (*hook)(void*), void* data) {
+  engine.waitHook = hook;
+  engine.waitHookData = data;
+}
 
 void KdbSession::message(const std::string& text, int32_t type) {
   if (engine.callback) engine.callback(text.c_str(), type);

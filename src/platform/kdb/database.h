@@ -144,12 +144,20 @@ class KdbSession {
   // Opens path into db (which must not be open). schema may be null for the
   // file's own schema; creating a file needs one. Results: 0, 42 not an
   // engine file, 46 damaged or truncated, 52 cannot be opened (missing,
-  // unreadable or being written by another process), 54 another platform or
+  // unreadable, or held by another writer past the lock wait), 54 another platform or
   // engine version, or a schema that does not agree with the file's.
   static KdbResult openDb(Database* db, const char* path, KdfOpen_t mode, const KdbSchema* schema);
   // Rolls back what was not committed and closes.
   static KdbResult close(Database* db);
   static void registerMessageCallback(MessageCallback callback);
+  // The most time (milliseconds) a connection waits for a lock that another
+  // one holds (a reader's or another writer's) before its open, begin or
+  // commit gives up; 0 never waits.
+  static constexpr int32_t kDefaultLockWaitMs = 5000;
+  static void setLockWait(int32_t milliseconds);
+  // For tests: called each time a connection is about to wait for a lock,
+  // so that a test can release the lock it holds without any timing.
+  static void setLockWaitHook(void (*hook)(void*), void* data);
   // Sends a message to the registered callback (none: dropped).
   static void message(const std::string& text, int32_t type);
 };
