@@ -11,6 +11,9 @@
 #include "db/geometry/geometry_records.h"
 #include "db/pref/preferences.h"
 #include "db/geometry/geometry_table.h"
+#include "db/util/persistent_segment.h"
+#include "db/util/store_status.h"
+#include "sgm/db/stored_blobs.h"
 #include "kernel_face_store.h"
 #include "pgm/kernel_session.h"
 #include "pgm/part_set.h"
@@ -144,6 +147,38 @@ TEST_F(CadUpdate, ReopeningTheDatabaseRenewsKernelTags)
     ASSERT_GT(renewed, 0);
     EXPECT_EQ(attribInts(renewed, "CORVALA_TAG_V10"), std::vector<int32_t>{s.tagId});
     EXPECT_EQ(recordTag(s.tagId), renewed);
+}
+
+// A stored blob whose length runs past its record is left as it is: the
+// update neither walks nor copies it, renews the others, and every read of
+// it says the database is damaged.
+TEST_F(CadUpdate, ADamagedBlobIsNotFollowedAndTheOthersAreRenewed)
+{
+    const PK_TAG_t block = KsMakeBlock(1, 2, 3);
+    const std::vector<PK_TAG_t> f = faces(block);
+    const Stored sound = store(f[0]);
+    const Stored damaged = store(f[1]);
+    ASSERT_EQ(SgmPsSetTagAttrib(f[0], sound.tagId), 0);
+    ASSERT_EQ(SgmPsSetTagAttrib(f[1], damaged.tagId), 0);
+    storePart(model_, block);
+    void* record = nullptr;
+    ASSERT_EQ(geom::writeKeyId(geom::kSurface, damaged.surface, &record), 0);
+    const DbPersistentPtr at = geomrec::pointerAt(record, geomrec::kSurfaceBlob);
+    void* header = nullptr;
+    ASSERT_EQ(dbAddressFor(at.segment, at.offset - 8, 0, &header), 0);
+    const int32_t recordWords = *static_cast<const int32_t*>(header) / 4;
+    void* blob = nullptr;
+    ASSERT_EQ(dbAddressForWrite(at, &blob), 0);
+    static_cast<int32_t*>(blob)[1] = recordWords + 1;
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SgmDbCadUpdateGeometryDefs(kParasolid), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the blob of surface " + std::to_string(damaged.surface)), std::string::npos) << said;
+    EXPECT_GT(storedBlob(3, sound.surface)[27], 0);
+    EXPECT_EQ(storedBlob(3, damaged.surface)[27], 0);
+    const int32_t* read = nullptr;
+    EXPECT_EQ(SgmUGetSurfaceBlobById(damaged.surface, &read), kDbDamaged);
 }
 
 TEST_F(CadUpdate, OlderTagAttributesAreConverted)

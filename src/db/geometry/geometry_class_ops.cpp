@@ -10,6 +10,7 @@
 #include "db/geometry/point_xyz_index.h"
 #include "db/util/record_heap.h"
 #include "db/util/store_status.h"
+#include "sgm/db/stored_blobs.h"
 
 namespace {
 
@@ -266,12 +267,10 @@ int32_t labelledDestruct(int32_t classNumber, DbPersistentPtr* pointer)
         return st;
     }
     if (l.shape == Shape::PointXyz) {
-        void* b = nullptr;
-        if (const int32_t st = dbAddressForRead(pointerAt(a, kPointBlob), &b); st != 0) {
+        float xyz[3];
+        if (const int32_t st = sgmReadStoredPoint(a, xyz); st != 0) {
             return st;
         }
-        float xyz[3];
-        std::memcpy(xyz, static_cast<const uint8_t*>(b) + kPointBlobXyz, sizeof xyz);
         if (const int32_t st = mDbDeletePointXyz(xyz, id); st != 0 && st != geom::kPoint.notFound) {
             return st;
         }

@@ -49,17 +49,7 @@ int32_t blobOf(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t
     if (const int32_t st = geom::readKeyId(t, id, &a); st != 0) {
         return st;
     }
-    const DbPersistentPtr pointer = pointerAt(a, blobOffset);
-    void* b = nullptr;
-    if (const int32_t st = dbAddressForRead(pointer, &b); st != 0) {
-        return st;
-    }
-    const int32_t kind = t.classNumber + 1;
-    if (const int32_t st = sgmCheckStoredBlob(kind, id, pointer, static_cast<const int32_t*>(b)); st != 0) {
-        return st;
-    }
-    *blob = static_cast<const int32_t*>(b);
-    return 0;
+    return sgmReadStoredBlob(t.classNumber + 1, id, pointerAt(a, blobOffset), blob);
 }
 
 int32_t resolve(const GeomTable& t, int32_t blobOffset, int32_t refType, const int32_t* blob,
@@ -98,12 +88,7 @@ int32_t pointXyz(int32_t id, float xyz[3])
     if (const int32_t st = mDbGetPointReadKeyId(id, &a); st != 0) {
         return st;
     }
-    void* b = nullptr;
-    if (const int32_t st = dbAddressForRead(pointerAt(a, kPointBlob), &b); st != 0) {
-        return st;
-    }
-    std::memcpy(xyz, static_cast<const uint8_t*>(b) + kPointBlobXyz, 12);
-    return 0;
+    return sgmReadStoredPoint(a, xyz);
 }
 
 float distance2(const float a[3], const float b[3])

@@ -6,6 +6,7 @@
 #include "db/fem/node_queries.h"
 #include "db/util/float_narrowing.h"
 #include "db/util/persistent_segment.h"
+#include "sgm/db/stored_blobs.h"
 
 #include <cctype>
 #include <cerrno>
@@ -34,7 +35,6 @@ constexpr int32_t kIdOverflow = 14000304;
 constexpr int32_t kNoCoordinate = 14000314;
 
 constexpr int32_t kCoordinateColumn = 13;
-constexpr int32_t kPointDataWord = 5;
 
 bool isEmptyMark(const char* text)
 {
@@ -339,12 +339,8 @@ extern "C" int32_t LpStringToFloat(const char* text, float* value, int32_t* kind
         record[1] = number;
         if (LpGetLabelRecord(record) != 0)
             return kNoCoordinate;
-        void* data = nullptr;
-        if (const int32_t status = dbAddressForRead(DbPersistentPtr{record[kPointDataWord], record[kPointDataWord + 1]},
-                                                    &data);
-            status != 0)
+        if (const int32_t status = sgmReadStoredPoint(record, xyz); status != 0)
             return status;
-        std::memcpy(xyz, static_cast<const char*>(data) + 12, sizeof xyz);
     } else {
         DbNodeXyzItem node{number, 0, 0, 0};
         if (DbGetNodeXyz(&node) != 0)

@@ -13,6 +13,7 @@
 #include "db/geometry/geometry_records.h"
 #include "db/geometry/geometry_table.h"
 #include "db/util/persistent_segment.h"
+#include "db/util/store_status.h"
 #include "feak7/exported_stubs.h"
 #include "pgm/part_set.h"
 #include "pgm/xmt_files.h"
@@ -23,6 +24,7 @@
 #include "sgm/db/kernel_blob_access.h"
 #include "sgm/db/kernel_part_services.h"
 #include "sgm/db/model_tags.h"
+#include "sgm/db/stored_blobs.h"
 #include "utilities/memory/tracked_alloc.h"
 
 namespace {
@@ -231,19 +233,25 @@ int32_t walkKind(int32_t kind, int32_t company)
             trace(__LINE__, st);
             return st;
         }
-        void* blob = nullptr;
-        if (const int32_t st = dbAddressForRead(pointerAt(record, blobOffset(kind)), &blob); st != 0) {
+        // What the file holds is checked before it is walked or copied. A
+        // damaged blob (reported by the check) is left as it is: every read
+        // of it refuses it, and the rest of the file still opens.
+        const int32_t* blob = nullptr;
+        if (const int32_t st = sgmReadStoredBlob(kind, id, pointerAt(record, blobOffset(kind)), &blob); st != 0) {
+            if (st == kDbDamaged) {
+                continue;
+            }
             trace(__LINE__, st);
             return st;
         }
         if (company == kParasolid) {
-            if (const int32_t st = EdsPsBlobUpdateAll(kind, id, static_cast<const int32_t*>(blob), &g_update.modelParts);
+            if (const int32_t st = EdsPsBlobUpdateAll(kind, id, blob, &g_update.modelParts);
                 st != 0) {
                 trace(__LINE__, st);
                 SgmPsTagCacheReset();
                 return st;
             }
-        } else if (const int32_t st = SgmBlobUpdateDispatch(kind, id, 0, static_cast<int32_t*>(blob), 0); st != 0) {
+        } else if (const int32_t st = SgmBlobUpdateDispatch(kind, id, 0, const_cast<int32_t*>(blob), 0); st != 0) {
             trace(__LINE__, st);
             return st;
         }

@@ -120,12 +120,10 @@ int32_t SgmUGetClosePoints(const float point[3], float tolerance, int32_t countO
     void* candidate = nullptr;
     int32_t st = mDbFindFirstPointXyz(s - window, &candidate);
     for (; st == 0; st = mDbFindNextPointXyz(&candidate)) {
-        void* b = nullptr;
-        if ((st = dbAddressForRead(pointerAt(candidate, kPointBlob), &b)) != 0) {
+        float q[3];
+        if ((st = sgmReadStoredPoint(candidate, q)) != 0) {
             return st;
         }
-        float q[3];
-        std::memcpy(q, static_cast<const uint8_t*>(b) + kPointBlobXyz, sizeof q);
         if (double{q[0]} + q[1] + q[2] > s + window) {
             continue;
         }

@@ -11,6 +11,7 @@
 #include "sgm/db/geometry_store.h"
 #include "sgm/db/geometry_trace.h"
 #include "sgm/db/kernel_blob_access.h"
+#include "sgm/db/stored_blobs.h"
 
 namespace {
 
@@ -54,27 +55,35 @@ int32_t tagForBlob(int32_t model, int32_t kind, int32_t id, bool replace)
     g_making = TagMaking{kind, id, model, replace};
     void* record = nullptr;
     void* blob = nullptr;
+    DbPersistentPtr pointer{};
     int32_t st = 0;
     switch (kind) {
     case 2:
         st = mDbGetCurveWriteKeyId(id, &record);
         if (st == 0) {
-            st = dbAddressForWrite(pointerAt(record, kCurveBlob), &blob);
+            pointer = pointerAt(record, kCurveBlob);
+            st = dbAddressForWrite(pointer, &blob);
         }
         break;
     case 3:
         st = mDbGetSurfaceWriteKeyId(id, &record);
         if (st == 0) {
-            st = dbAddressForWrite(pointerAt(record, kSurfaceBlob), &blob);
+            pointer = pointerAt(record, kSurfaceBlob);
+            st = dbAddressForWrite(pointer, &blob);
         }
         break;
     case 4:
         st = mDbGetSolidReadKeyId(id, &record);
         if (st == 0) {
-            st = dbAddressForRead(pointerAt(record, kSolidBlob), &blob);
+            pointer = pointerAt(record, kSolidBlob);
+            st = dbAddressForRead(pointer, &blob);
         }
         break;
     default: return 0;
+    }
+    // The walk follows the blob's members: a damaged one is refused first.
+    if (st == 0) {
+        st = sgmCheckStoredBlob(kind, id, pointer, static_cast<const int32_t*>(blob));
     }
     if (st != 0) {
         return st;

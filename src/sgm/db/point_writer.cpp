@@ -40,8 +40,8 @@ void readXyz(const void* blob, double out[3])
 
 int32_t blobOfRecord(const void* record, const void** blob)
 {
-    void* b = nullptr;
-    const int32_t st = dbAddressForRead(pointerAt(record, kPointBlob), &b);
+    const int32_t* b = nullptr;
+    const int32_t st = sgmReadStoredBlob(1, word(record, kId), pointerAt(record, kPointBlob), &b);
     *blob = b;
     return st;
 }
@@ -364,13 +364,11 @@ int32_t mDbModifyPointRecord(int32_t id, const void* image)
     const DbPersistentPtr oldBlob = pointerAt(old, kPointBlob);
     const DbPersistentPtr newBlob = pointerAt(image, kPointBlob);
     if (oldBlob.segment != newBlob.segment || oldBlob.offset != newBlob.offset) {
-        void* ob = nullptr;
-        void* nb = nullptr;
-        if (const int32_t st = dbAddressForRead(oldBlob, &ob); st != 0) {
+        float before[3];
+        if (const int32_t st = sgmReadStoredPoint(old, before); st != 0) {
             return st;
         }
-        float before[3];
-        std::memcpy(before, static_cast<const uint8_t*>(ob) + kPointBlobXyz, sizeof before);
+        void* nb = nullptr;
         if (const int32_t st = dbAddressForRead(newBlob, &nb); st != 0) {
             return st;
         }

@@ -44,17 +44,7 @@ int32_t locate(const GeomTable& t, int32_t blobOffset, int32_t id, const int32_t
     if (const int32_t st = geom::readKeyId(t, id, &record); st != 0) {
         return st;
     }
-    const DbPersistentPtr p = pointerAt(record, blobOffset);
-    void* b = nullptr;
-    if (const int32_t st = dbAddressForRead(p, &b); st != 0) {
-        return st;
-    }
-    const int32_t kind = t.classNumber + 1;
-    if (const int32_t st = sgmCheckStoredBlob(kind, id, p, static_cast<const int32_t*>(b)); st != 0) {
-        return st;
-    }
-    *blob = static_cast<const int32_t*>(b);
-    return 0;
+    return sgmReadStoredBlob(t.classNumber + 1, id, pointerAt(record, blobOffset), blob);
 }
 
 int32_t locateCurve(int32_t id, const int32_t** blob)
@@ -107,15 +97,11 @@ int32_t planarOrigin(int32_t kind, int32_t (*read)(int32_t, void**), int32_t id,
     if (const int32_t st = read(id, &record); st != 0) {
         return st;
     }
-    const DbPersistentPtr p = pointerAt(record, kPlanarBlock);
-    void* b = nullptr;
-    if (const int32_t st = dbAddressForRead(p, &b); st != 0) {
+    const int32_t* blob = nullptr;
+    if (const int32_t st = sgmReadStoredBlob(kind, id, pointerAt(record, kPlanarBlock), &blob); st != 0) {
         return st;
     }
-    if (const int32_t st = sgmCheckStoredBlob(kind, id, p, static_cast<const int32_t*>(b)); st != 0) {
-        return st;
-    }
-    return origin(static_cast<const int32_t*>(b), company, type);
+    return origin(blob, company, type);
 }
 
 int32_t blobOrigin(int32_t (*find)(int32_t, const int32_t**), int32_t id, int32_t* company, int32_t* type)
@@ -177,6 +163,29 @@ int32_t sgmCheckStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, co
     }
     std::fprintf(stderr, "The database is damaged: the blob of %s %d holds %s.\n", kindName(kind), id, fault);
     return kDbDamaged;
+}
+
+int32_t sgmReadStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, const int32_t** blob)
+{
+    void* b = nullptr;
+    if (const int32_t st = dbAddressForRead(pointer, &b); st != 0) {
+        return st;
+    }
+    if (const int32_t st = sgmCheckStoredBlob(kind, id, pointer, static_cast<const int32_t*>(b)); st != 0) {
+        return st;
+    }
+    *blob = static_cast<const int32_t*>(b);
+    return 0;
+}
+
+int32_t sgmReadStoredPoint(const void* record, float xyz[3])
+{
+    const int32_t* blob = nullptr;
+    if (const int32_t st = sgmReadStoredBlob(1, word(record, kId), pointerAt(record, kPointBlob), &blob); st != 0) {
+        return st;
+    }
+    std::memcpy(xyz, reinterpret_cast<const uint8_t*>(blob) + kPointBlobXyz, 12);
+    return 0;
 }
 
 int32_t sgmStoredSurfaceBlob(const int32_t* blob, const int32_t** stored)

@@ -56,6 +56,12 @@ struct DbPersistentPtr;
 // checked against that record: 0, or 13000276 (database damaged) after
 // saying which blob of which entity is damaged.
 int32_t sgmCheckStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, const int32_t* blob);
+// The blob at pointer, named by a stored entity's record, read and checked
+// so: 0, the read's status, or 13000276.
+int32_t sgmReadStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, const int32_t** blob);
+// The coordinates of a stored point from the blob its record names,
+// checked so.
+int32_t sgmReadStoredPoint(const void* record, float xyz[3]);
 
 // The most surface references a read follows: longer than any chain the
 // writers make, so a longer one comes back to itself and is damaged.

@@ -20,21 +20,24 @@ int32_t record(int32_t* blob)
     return 0;
 }
 
-// A composite curve (105) of three 8-word members; the second is a kernel
-// curve (112) whose type-data words hold kernel tag and model-tag reference.
-std::vector<int32_t> composite(int32_t secondType, int32_t reference)
+// A composite curve (105) of three members of the given length; the second
+// is a kernel curve (112) whose type-data words hold kernel tag and
+// model-tag reference. Members of 8 words are shorter than any stored curve;
+// members of 27 words make a blob the store's check finds sound.
+std::vector<int32_t> composite(int32_t secondType, int32_t reference, int32_t memberWords = 8)
 {
+    const int32_t tail = memberWords == 8 ? 7 : 22;
     std::vector<int32_t> c = blobOf(105, 29, 22);
     c[21] = 3;  // type-data word 0: member count
     for (int32_t k = 0; k < 3; ++k) {
-        c[21 + 5 + k] = 9 + 8 * k;  // 1-based start of member k in the type data
+        c[21 + 5 + k] = 9 + memberWords * k;  // 1-based start of member k in the type data
     }
-    append(c, blobOf(106, 8, 7));
-    std::vector<int32_t> kernel = blobOf(secondType, 8, 7);
-    kernel[6] = 4711;  // type-data word 0 (tail index 7): the kernel tag
-    kernel[7] = reference;
+    append(c, blobOf(106, memberWords, tail));
+    std::vector<int32_t> kernel = blobOf(secondType, memberWords, tail);
+    kernel[tail - 1] = 4711;  // type-data word 0: the kernel tag
+    kernel[tail] = reference;
     append(c, kernel);
-    append(c, blobOf(106, 8, 7));
+    append(c, blobOf(106, memberWords, tail));
     return c;
 }
 
@@ -138,7 +141,7 @@ TEST_F(GeometryWalk, AKernelMemberNamingAnExistingTagGetsOneAssociationAndNoReco
     ASSERT_EQ(mDbGetMaxTagId(&tag), 0);
 
     const int32_t c = curve(0, {});
-    setBlob(2, c, composite(112, tag));
+    setBlob(2, c, composite(112, tag, 27));
     EXPECT_EQ(EdsPsCreateTagForBlob(model, 2, c), 0);
     int32_t maxTag = 0;
     ASSERT_EQ(mDbGetMaxTagId(&maxTag), 0);

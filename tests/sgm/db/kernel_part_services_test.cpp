@@ -156,8 +156,8 @@ TEST_F(KernelTagsInStore, AKernelEdgeGetsARecordWithItsHandleTextAndTheTagId)
 
     const int32_t model = cadModel(101867);
     const int32_t c = curve(0, {});
-    std::vector<int32_t> blob = blobOf(112, 8, 7);
-    blob[6] = edge;  // type-data word 0: the kernel tag
+    std::vector<int32_t> blob = blobOf(112, 23, 22);
+    blob[21] = edge;  // type-data word 0: the kernel tag
     setBlob(2, c, blob);
     ASSERT_EQ(EdsPsCreateTagForBlob(model, 2, c), 0);
 
@@ -171,7 +171,7 @@ TEST_F(KernelTagsInStore, AKernelEdgeGetsARecordWithItsHandleTextAndTheTagId)
     EXPECT_STREQ(static_cast<const char*>(a) + 8, text);
     EXPECT_EQ(std::string(text).substr(0, 9), "7 bracket");
     EXPECT_EQ(geomrec::word(a, 264), edge);
-    EXPECT_EQ(storedBlob(2, c)[7], tag);  // type-data word 1: the reference
+    EXPECT_EQ(storedBlob(2, c)[22], tag);  // type-data word 1: the reference
 
     PK_TAG_t def = 0, attrib = 0;
     ASSERT_EQ(PK_ATTDEF_find("CORVALA_TAG_V10", &def), 0);
