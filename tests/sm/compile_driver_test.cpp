@@ -2,6 +2,7 @@
 
 #include "sm/parser/sm_parse.h"
 #include "sm/symfunc/sm_symtab.h"
+#include "utilities/memory/tracked_alloc.h"
 
 #include <string>
 #include <vector>
@@ -70,6 +71,28 @@ TEST_F(CompileDriverTest, AScriptWithCarriageReturnLineEndsReadsAsWithNewlines)
     ASSERT_NE(smstabfindglobal("r"), nullptr);
     EXPECT_EQ(smstabfindglobal("r")->data.integer, 42);
     EXPECT_EQ(ui(), (std::vector<std::string>{"show 42", "last"}));
+}
+
+// Copies of a string's value (the statement's result, a function's return,
+// a pushed argument) take what it holds, not what it was declared to hold;
+// the variable keeps its declared limit.
+TEST_F(CompileDriverTest, CopiesOfALongDeclaredStringTakeOnlyItsText)
+{
+    constexpr int64_t kDeclared = 20000000;
+    ASSERT_EQ(script({"STRING s[" + std::to_string(kDeclared) + "]", "FUNCTION echo(t)", "  STRING t[VIRTUAL]",
+                      "  RETURN t", "END FUNCTION"}),
+              0);
+    memdebugsettings().statistics = true;
+    const double before = memstatistics(16).bytesAllocated;
+    EXPECT_EQ(script({"s = \"abc\"", "!show `s` `echo(s)`", "s = s // \"d\""}), 0);
+    const double taken = memstatistics(16).bytesAllocated - before;
+    memdebugsettings().statistics = false;
+    EXPECT_EQ(ui(), std::vector<std::string>{"show abc abc"});
+    EXPECT_LT(taken, static_cast<double>(kDeclared) / 4) << taken;
+    const SmValue* s = smstabfindglobal("s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->stringMax, kDeclared);
+    EXPECT_STREQ(s->data.text, "abcd");
 }
 
 TEST_F(CompileDriverTest, AnArgumentWithoutTypeKeepsTheFunctionOut)

@@ -110,7 +110,8 @@ SmValue* smunevalget(SmValue* value)
     SmValue previous = *holder;
     previous.dataType = static_cast<uint8_t>(holder->dataType & SmTypeMask);
     previous.data.pointer = holder->data.pointer ? savedOf(holder) : nullptr;
-    smsymsetvalue(0, &previous, record);
+    // The expansion is assigned into the copy: it keeps the holder's room.
+    smsymsetvaluesized(0, &previous, record, true);
     smexetempadd(-1, SmTempValue, record);
     if (holder->data.pointer)
         assignExpanded(record, textOf(holder));

@@ -32,6 +32,8 @@ void smsymnew(const SmValue* source, SmValue** out);
 void smsymcopyvalue(const SmValue* source, SmValue* target);
 // level 0 the current call level, n that many levels up, negative the
 // process-wide temporaries.
+// A single string's copy holds its text only: its maximum becomes the
+// text's length, as a pushed literal's is.
 void smsymsetvalue(int32_t level, SmValue* source, SmValue* target);
 
 // The record that holds the value; null when an argument slot or a
@@ -83,6 +85,9 @@ constexpr int64_t SmMostDataBytes = 0x7FFFFF00;
 // Element size x element count (1 for a scalar) without a 32-bit cut; any
 // size above SmMostDataBytes comes back as SmMostDataBytes + 1.
 int64_t smsymdatabytes(const SmValue* value);
+// smsymsetvalue; with keepMaximum a single string's copy keeps the
+// holder's maximum and room for it (a copy that text is assigned into).
+void smsymsetvaluesized(int32_t level, SmValue* source, SmValue* target, bool keepMaximum);
 // Back to the data the holder had before its text was given.
 void smunevaldropform(SmValue* holder);
 

@@ -259,6 +259,13 @@ void smsymcopyvalue(const SmValue* source, SmValue* target)
 
 void smsymsetvalue(int32_t level, SmValue* source, SmValue* target)
 {
+    smsymsetvaluesized(level, source, target, false);
+}
+
+} // extern "C"
+
+void smsymsetvaluesized(int32_t level, SmValue* source, SmValue* target, bool keepMaximum)
+{
     smvalinit(target);
     SmValue* holder = smsymderef(source);
     if (!holder)
@@ -289,6 +296,17 @@ void smsymsetvalue(int32_t level, SmValue* source, SmValue* target)
         std::memcpy(&data, holder->data.pointer, sizeof data);
         text = static_cast<const char*>(holder->data.pointer) + 8;
     }
+    // A string's storage follows what it holds, not what it was declared to
+    // hold (a string of two billion characters holding one is copied in
+    // four bytes); the declared maximum still limits a variable's text.
+    const bool byText = !keepMaximum && !unevaluated && !holder->bounds && target->dataType == SmTypeString;
+    size_t textBytes = 0;
+    if (byText) {
+        textBytes = data && holder->stringMax > 0
+                        ? strnlen(static_cast<const char*>(data), static_cast<size_t>(holder->stringMax))
+                        : 0;
+        target->stringMax = static_cast<int32_t>(textBytes);
+    }
     int32_t allocated = 0;
     const int32_t size = smsymdatasize(target, &allocated);
     if (allocated) {
@@ -300,7 +318,7 @@ void smsymsetvalue(int32_t level, SmValue* source, SmValue* target)
         }
         std::memset(block, 0, static_cast<size_t>(smroundup(bytes)));
         if (data)
-            std::memcpy(block, data, static_cast<size_t>(size));
+            std::memcpy(block, data, byText ? textBytes : static_cast<size_t>(size));
         target->data.pointer = block;
         target->flags |= SmFlagTempOwned;
         smexetempadd(level, SmTempData, block);
@@ -310,6 +328,8 @@ void smsymsetvalue(int32_t level, SmValue* source, SmValue* target)
     if (text)
         smunevalassign(target, text);
 }
+
+extern "C" {
 
 SmValue* smsymderef(SmValue* value)
 {
