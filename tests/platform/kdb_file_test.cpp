@@ -11,6 +11,7 @@
 
 #include "platform/kdb/file_flusher.h"
 #include "platform/kdb_fixture.h"
+#include "support/lock_release.h"
 #include "support/page_rows.h"
 
 namespace {
@@ -1179,17 +1180,6 @@ TEST_F(KdbFileTest, InspectionFindsEntitiesAndAttributesByName) {
   EXPECT_EQ(db.getAll(entity("Item"), &it), KdbResult::InvalidHandle);
 }
 
-// What a connection does while it waits for a lock: the test's own
-// connection lets go of the file the first time (calls counted).
-struct LockRelease {
-  std::function<void()> release;
-  int calls = 0;
-  static void onWait(void* p) {
-    auto* r = static_cast<LockRelease*>(p);
-    if (r->calls++ == 0) r->release();
-  }
-};
-
 sqlite3* heldReader(const std::string& file, const char* begin) {
   sqlite3* r = nullptr;
   EXPECT_EQ(sqlite3_open_v2(file.c_str(), &r, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -1206,8 +1196,8 @@ TEST_F(KdbFileTest, ACommitWaitsForAReaderToFinish) {
   ASSERT_EQ(insertItem(writer, 1, "first"), KdbResult::Success);
   ASSERT_EQ(writer.commit(), KdbResult::Success);
   sqlite3* reader = heldReader(path("model.db"), "BEGIN");
-  LockRelease release{[&] { EXPECT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }};
-  KdbSession::setLockWaitHook(LockRelease::onWait, &release);
+  f7test::LockRelease release{[&] { EXPECT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }};
+  release.install();
   ASSERT_EQ(insertItem(writer, 2, "second"), KdbResult::Success);
   EXPECT_EQ(writer.commit(), KdbResult::Success);
   EXPECT_GE(release.calls, 1);
@@ -1224,8 +1214,8 @@ TEST_F(KdbFileTest, AnOpenWaitsForTheWriterBeforeIt) {
   create(first);
   ASSERT_EQ(insertItem(first, 1, "first"), KdbResult::Success);
   ASSERT_EQ(first.commit(), KdbResult::Success);
-  LockRelease release{[&] { KdbSession::close(&first); }};
-  KdbSession::setLockWaitHook(LockRelease::onWait, &release);
+  f7test::LockRelease release{[&] { KdbSession::close(&first); }};
+  release.install();
   Database second;
   ASSERT_EQ(KdbSession::openDb(&second, path("model.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::Success);
   EXPECT_EQ(release.calls, 1);
@@ -1241,8 +1231,8 @@ TEST_F(KdbFileTest, AWaitForALockThatStaysHeldEndsAtTheLimit) {
   sqlite3* other = heldReader(path("model.db"), "BEGIN IMMEDIATE");
   for (int32_t limit : {0, 40}) {
     KdbSession::setLockWait(limit);
-    LockRelease waits{[] {}};
-    KdbSession::setLockWaitHook(LockRelease::onWait, &waits);
+    f7test::LockRelease waits{[] {}};
+    waits.install();
     Database db;
     EXPECT_EQ(KdbSession::openDb(&db, path("model.db").c_str(), KdfOpenUpdate, &schema()), KdbResult::CannotOpen)
         << limit;

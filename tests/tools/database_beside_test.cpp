@@ -5,6 +5,7 @@
 #include "deck_reader/deck.h"
 #include "deck_reader/reader_model.h"
 #include "support/file_text.h"
+#include "support/lock_release.h"
 #include "support/temp_dir.h"
 
 #include "feak7/database_entry.h"
@@ -15,21 +16,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <functional>
 #include <string>
 
 namespace {
-
-struct LockRelease {
-    std::function<void()> release;
-    int calls = 0;
-    static void onWait(void* p)
-    {
-        auto* r = static_cast<LockRelease*>(p);
-        if (r->calls++ == 0)
-            r->release();
-    }
-};
 
 class DatabaseBesideTest : public testing::Test {
 protected:
@@ -39,8 +28,6 @@ protected:
         database_ = dir_.file("model.db");
         ASSERT_EQ(K7CreateDatabase(database_.c_str()), 0);
     }
-    void TearDown() override { KdbSession::setLockWaitHook(nullptr, nullptr); }
-
     // The cantilever imported through the library's entry: its log's text.
     std::string import()
     {
@@ -64,8 +51,8 @@ TEST_F(DatabaseBesideTest, AnImportWaitsForAReaderToFinishAndCommits)
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(database_.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM kdb_meta", nullptr, nullptr, nullptr), SQLITE_OK);
-    LockRelease release{[&] { EXPECT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }};
-    KdbSession::setLockWaitHook(LockRelease::onWait, &release);
+    f7test::LockRelease release{[&] { EXPECT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }};
+    release.install();
     const std::string log = import();
     sqlite3_close(reader);
     EXPECT_GE(release.calls, 1);
@@ -82,8 +69,8 @@ TEST_F(DatabaseBesideTest, AReaderWaitsForTheWriterBeforeIt)
     import();
     Database writer;
     ASSERT_EQ(KdbSession::openDb(&writer, database_.c_str(), KdfOpenUpdate, nullptr), KdbResult::Success);
-    LockRelease release{[&] { KdbSession::close(&writer); }};
-    KdbSession::setLockWaitHook(LockRelease::onWait, &release);
+    f7test::LockRelease release{[&] { KdbSession::close(&writer); }};
+    release.install();
     K7DatabaseCounts counts{};
     EXPECT_EQ(K7ReadDatabaseCounts(database_.c_str(), &counts), 0);
     EXPECT_EQ(release.calls, 1);
