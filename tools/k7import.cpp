@@ -345,9 +345,12 @@ int main(int argc, char** argv)
     K7DatabaseCounts after{};
     if (int status = K7ReadDatabaseCounts(database.c_str(), &after); status != 0)
     {
-        std::fprintf(stderr, "k7import: %s: the database cannot be read back (status %d)\n", database.c_str(),
-                     status);
-        return kExitImportFailed;
+        // The import is committed: a count that cannot be read does not undo it.
+        std::fprintf(stderr,
+                     "k7import: warning: the import is committed, but %s cannot be read back to count what it "
+                     "holds (status %d); see %s\n",
+                     database.c_str(), status, log.c_str());
+        return 0;
     }
     PrintSummary(database, log, parsed, before, after);
     return 0;
