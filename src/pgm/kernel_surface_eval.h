@@ -88,15 +88,17 @@ int32_t sgmKernelSurfaceRefused(const int32_t* blob, PK_TAG_t surf, PK_TAG_t fac
 [[gnu::always_inline]] inline void sgmKernelUnitNormal(const double* n, double* out)
 {
     const double square = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-    // The kernel's normal is unit already, to an ulp or two: for these two
-    // sums alone the square root is exactly 1, and dividing by 1 changes
-    // nothing. Worth about a fifth of the kernel-face benchmark's ratios on
-    // planes (1.5x against 1.8x to 2.0x, three runs each) and up to a tenth
-    // on the other kinds.
-    if (square == 1.0 || square == 1.0 + 0x1p-52) {
-        out[0] = n[0];
-        out[1] = n[1];
-        out[2] = n[2];
+    // The kernel's normal is unit already, to a few ulps. For a squared
+    // length 1 + d with |d| at most 2^-30, 1 / sqrt(1 + d) is 1 - d / 2 to
+    // within 3/8 d^2, under 2^-61; d / 2 is exact, and n - n d / 2 is then
+    // the quotient to rounding, for any vector, without the root and the
+    // divisions.
+    const double d = square - 1.0;
+    if (std::fabs(d) <= 0x1p-30) {
+        const double half = 0.5 * d;
+        out[0] = n[0] - n[0] * half;
+        out[1] = n[1] - n[1] * half;
+        out[2] = n[2] - n[2] * half;
         return;
     }
     double len = std::sqrt(square);

@@ -113,6 +113,31 @@ TEST_F(KernelSurfaces, NormalIsUnitHoweverLongTheDerivatives)
     expectVec(r + kSrfPvv, 0, 0, 0, 1e-9);
 }
 
+// The normal is its vector over its length to rounding whatever that
+// length: nearly unit (as the kernel gives it, and at the edges of the
+// shortcut's band), long, short, and at most 1e-30 (divided by 1).
+TEST(KernelUnitNormal, IsTheVectorOverItsLengthToRounding)
+{
+    const double dir[3] = {0.36, -0.48, 0.8}; // unit
+    const double lengths[] = {1, 1 + 0x1p-52, 1 - 0x1p-53, 1 + 0x1p-32, 1 - 0x1p-32, 1 + 0x1p-30, 1 + 0x1p-29, 1 - 0x1p-20, 1 + 0x1p-14,
+                              1.37, 0.71, 2.9e7, 3.3e-12};
+    for (const double len : lengths) {
+        const double n[3] = {dir[0] * len, dir[1] * len, dir[2] * len};
+        double out[3];
+        sgmKernelUnitNormal(n, out);
+        const long double norm =
+            std::sqrt(static_cast<long double>(n[0]) * n[0] + static_cast<long double>(n[1]) * n[1] +
+                      static_cast<long double>(n[2]) * n[2]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[k], static_cast<double>(n[k] / norm), 2 * std::ldexp(1.0, -53)) << len << " " << k;
+    }
+    const double tiny[3] = {3e-31, 0, -4e-31};
+    double out[3];
+    sgmKernelUnitNormal(tiny, out);
+    EXPECT_EQ(out[0], 3e-31);
+    EXPECT_EQ(out[2], -4e-31);
+}
+
 // What a tag names is asked of the kernel again once it may have changed:
 // in a new session the tag of the cylinder's side names a plane's face.
 TEST_F(KernelSurfaces, ATagIsAskedAgainInANewSession)
