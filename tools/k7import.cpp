@@ -103,18 +103,32 @@ LogFailures FindFailures(const std::string& log, std::streamoff from)
     return failures;
 }
 
+// The path that opening path for writing creates: a symbolic link that
+// names no file yet is followed to where it points.
+std::filesystem::path Written(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::path at = fs::absolute(path, ignored);
+    // A bound, as the system has, against links that name each other.
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(at, ignored)); ++hops)
+    {
+        const fs::path target = fs::read_symlink(at, ignored);
+        if (target.empty())
+            break;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return fs::weakly_canonical(at, ignored);
+}
+
 // Two paths of one file: the same file where both exist, else the same
-// path once made absolute and normal.
+// path once made absolute and normal, links followed.
 bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code error;
     if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error))
         return std::filesystem::equivalent(a, b, error);
-    const auto full = [](const std::string& path) {
-        std::error_code ignored;
-        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
-    };
-    return full(a) == full(b);
+    return Written(a) == Written(b);
 }
 
 // A missing database is made from the template; anything else at the path

@@ -73,12 +73,29 @@ TEST(K7importHostileInputTest, ALogThatIsTheDatabaseUnderAnySpellingIsRefused)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "k7import: the log " + database + " is the database " + database + "\n");
     EXPECT_FALSE(std::filesystem::exists(database));
+    // A link to the database that is not made yet, as the log or as the
+    // database beside a log of the path it names.
+    std::filesystem::create_symlink("model.db", dir.file("ahead.log"));
+    std::filesystem::create_symlink("ahead.log", dir.file("chain.log"));
+    std::filesystem::create_symlink("plain.log", dir.file("ahead.db"));
+    const std::pair<std::string, std::string> ahead[] = {
+        {database, dir.file("ahead.log")}, {database, dir.file("chain.log")},
+        {dir.file("ahead.db"), dir.file("plain.log")}};
+    for (const auto& [named, log] : ahead)
+    {
+        run = RunK7import(dir, {deck, named, log});
+        EXPECT_EQ(run.exitCode, 2) << log;
+        EXPECT_EQ(run.err, "k7import: the log " + log + " is the database " + named + "\n");
+        EXPECT_FALSE(std::filesystem::exists(database));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("plain.log")));
+    }
 
     ASSERT_EQ(RunK7import(dir, {deck, database}).exitCode, 0);
     const std::string stored = readFileText(database);
     std::filesystem::create_directories(dir.file("sub"));
     std::filesystem::create_hard_link(database, dir.file("linked.db"));
-    for (const std::string& log : {dir.path() + "/./model.db", dir.path() + "/sub/../model.db", dir.file("linked.db")})
+    for (const std::string& log : {dir.path() + "/./model.db", dir.path() + "/sub/../model.db", dir.file("linked.db"),
+                                   dir.file("ahead.log")})
     {
         run = RunK7import(dir, {dir.write("other.inp", PlateDeck(100)), database, log});
         EXPECT_EQ(run.exitCode, 2) << log;
