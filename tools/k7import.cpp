@@ -298,7 +298,8 @@ int main(int argc, char** argv)
     }
 
     // The reader's warnings open this run's part of the log, before the
-    // import's own lines, which it appends.
+    // import's own lines, which it appends. Only the import's lines are
+    // searched for failures: a warning may quote any text of the deck.
     std::streamoff logStart = 0;
     {
         std::ofstream out(log, std::ios::out | std::ios::app | std::ios::binary);
@@ -307,14 +308,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
             return kExitBadInput;
         }
-        out.seekp(0, std::ios::end);
-        logStart = out.tellp();
         for (const std::string& warning : warnings)
         {
             std::fprintf(stderr, "k7import: warning: %s\n", warning.c_str());
             out << "WARNING: " << warning << "\n";
         }
         out.flush();
+        out.seekp(0, std::ios::end);
+        logStart = out.tellp();
         if (!out)
         {
             std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());

@@ -105,6 +105,22 @@ TEST(K7importHostileInputTest, ALogThatIsTheDatabaseUnderAnySpellingIsRefused)
     }
 }
 
+// The reader's warnings quote the deck; what they quote is no failure of
+// the import.
+TEST(K7importHostileInputTest, WarningsThatQuoteFailureTextsDoNotFailTheRun)
+{
+    TempDir dir;
+    const std::string deck = dir.write("duplicate node id exists.inp",
+                                       PlateDeck(0) + "*ERROR IN CREATING\n1\n*FAILED WITH CODE\n");
+    const std::string database = dir.file("model.db");
+    K7importRun run = RunK7import(dir, {deck, database});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = readFileText(database + ".log");
+    EXPECT_NE(log.find("WARNING: " + deck + ":13: *ERROR IN CREATING is not read"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING: " + deck + ":15: *FAILED WITH CODE is not read"), std::string::npos) << log;
+    EXPECT_EQ(ReadCounts(database).elements, 1);
+}
+
 TEST(K7importHostileInputTest, ASecondDeckOfOneFileNameIsRefusedNamingTheJob)
 {
     TempDir dir;
