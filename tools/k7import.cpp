@@ -12,8 +12,8 @@
 // the import reports a failure (any ERROR line among them), or the library
 // ended the import (one line on standard error names the database and the
 // log); 2 wrong arguments, a malformed or empty deck, a log that cannot be
-// written or is the database, or a deck whose job the database has (the
-// database is then not touched).
+// written or is the database or a file of the deck, or a deck whose job the
+// database has (the database is then not touched).
 #include "messages_beside.h"
 
 #include "deck_reader/deck.h"
@@ -280,6 +280,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "k7import: the log %s is the database %s\n", log.c_str(), database.c_str());
         return kExitBadInput;
     }
+    // Nor a file of the deck, which the log would be appended to.
+    for (const std::string& file : parsed.files)
+        if (SameFile(log, file))
+        {
+            std::fprintf(stderr, "k7import: the log %s is the deck file %s\n", log.c_str(), file.c_str());
+            return kExitBadInput;
+        }
     // The import ends the process at a job name the database has: a deck of
     // the same file name is refused before anything is written.
     const std::string job = deck::JobName(parsed);

@@ -105,6 +105,28 @@ TEST(K7importHostileInputTest, ALogThatIsTheDatabaseUnderAnySpellingIsRefused)
     }
 }
 
+// The log is appended to: a file of the deck as the log would lose the
+// deck its text.
+TEST(K7importHostileInputTest, ALogThatIsAFileOfTheDeckIsRefused)
+{
+    TempDir dir;
+    const std::string part = dir.write("part.inp", "*NODE\n100, 5, 5, 5\n");
+    const std::string deck = dir.write("plate.inp", PlateDeck(0) + "*INCLUDE, INPUT=part.inp\n");
+    std::filesystem::create_symlink("plate.inp", dir.file("linked.log"));
+    const std::string database = dir.file("model.db");
+    const std::pair<std::string, std::string> cases[] = {
+        {deck, deck}, {dir.file("linked.log"), deck}, {dir.path() + "/./part.inp", dir.path() + "/part.inp"}};
+    for (const auto& [log, file] : cases)
+    {
+        const std::string before = readFileText(file);
+        K7importRun run = RunK7import(dir, {deck, database, log});
+        EXPECT_EQ(run.exitCode, 2) << log;
+        EXPECT_EQ(run.err, "k7import: the log " + log + " is the deck file " + file + "\n");
+        EXPECT_EQ(readFileText(file), before);
+        EXPECT_FALSE(std::filesystem::exists(database));
+    }
+}
+
 // The reader's warnings quote the deck; what they quote is no failure of
 // the import.
 TEST(K7importHostileInputTest, WarningsThatQuoteFailureTextsDoNotFailTheRun)

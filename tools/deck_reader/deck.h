@@ -226,6 +226,7 @@ struct Step
 struct Deck
 {
     std::string path;       // the top file as given
+    std::vector<std::string> files; // the files read (the top file and its includes), as opened
     std::vector<Node> nodes;
     std::vector<Element> elements;
     std::vector<Set> nsets;

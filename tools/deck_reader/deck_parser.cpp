@@ -300,6 +300,8 @@ public:
         if (includedFrom && ++files_ > limits_.includedFiles)
             throw DeckError(*includedFrom, "the deck includes more than " +
                                                std::to_string(limits_.includedFiles) + " files");
+        if (read_.insert(path).second)
+            files.push_back(path);
         ReadStream(path, in, depth);
     }
 
@@ -357,9 +359,13 @@ public:
             Keyword(pendingWhere, pendingKeyword, name, depth);
     }
 
+    // Each file read, once, in the order first read.
+    std::vector<std::string> files;
+
 private:
     BlockBuilder& blocks_;
     const ReadLimits& limits_;
+    std::set<std::string> read_;
     int64_t files_ = 0;
     int64_t lines_ = 0;
 
@@ -2264,6 +2270,7 @@ Deck Parse(const std::string& name, const std::string* text, std::vector<std::st
         reader.ReadFile(name, nullptr, 0);
     blocks.Flush();
     parser.End();
+    deck.files = std::move(reader.files);
     if (warnings)
         *warnings = parser.warnings;
     return deck;
