@@ -56,7 +56,8 @@ TEST(DeckReadFaultsTest, ALineLongerThanTheLimitEndsTheRead)
 
 TEST(DeckNumbersTest, OnlyDecimalNumbersAreRead)
 {
-    for (const std::string text : {"0x10", "0X1p4", "inf", "-INF", "nan", "infinity", "1e", "e5", ".", "+", "1.5e+"})
+    for (const std::string text : {"0x10", "0X1p4", "inf", "-INF", "nan", "infinity", "1e", "e5", ".", "+", "1.5e+",
+                                    "1e400", "-1D400"})
         EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", "*NODE\n1, " + text + ", 0, 0\n"); }),
                   "model.inp:2: coordinate '" + text + "' is not a number");
     const std::vector<std::pair<std::string, double>> read = {
