@@ -240,15 +240,7 @@ double MatchedDeflection(int c, double ours, double tol) {
 } // namespace
 
 int main(int argc, char** argv) {
-  // Five rounds of every benchmark in a random order, each side keeping its
-  // median: on a shared machine the two sides then meet the same load.
-  // Flags given on the command line come later and win.
-  std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true",
-       aggregates[] = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
-  int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
+  peer::InitializeInterleaved(argc, argv, 5);
   double ourDev[kCurveCount][3];
   for (int c = 0; c < kCurveCount; ++c) {
     for (int i = 0; i < 3; ++i) {

@@ -315,14 +315,7 @@ double NormalDifference(int kind) {
 } // namespace
 
 int main(int argc, char** argv) {
-  // Eleven rounds of every benchmark in a random order; flags given on the
-  // command line come later and win.
-  std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=11", interleave[] = "--benchmark_enable_random_interleaving=true",
-       aggregates[] = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
-  int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
+  peer::InitializeInterleaved(argc, argv, 11);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   double worstRatio = 0;

@@ -196,14 +196,7 @@ double Worst(const std::vector<Result>& a, const std::vector<Result>& b)
 
 int main(int argc, char** argv)
 {
-    // Five rounds of every benchmark in a random order, each side keeping
-    // its median; flags given on the command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true",
-         aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    peer::InitializeInterleaved(argc, argv, 5);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     double worstRatio = 0;

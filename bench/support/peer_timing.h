@@ -67,4 +67,19 @@ inline void PrintPairing(const std::string& key, double ratio, double worst, dou
               key.c_str(), ratio, worst, away);
 }
 
+// Google Benchmark set up to run every benchmark `rounds` times in a random
+// order, each side keeping its median, so that both sides of a pair meet the
+// same load on a shared machine. Flags given on the command line come later
+// and win.
+inline void InitializeInterleaved(int argc, char** argv, int rounds) {
+  static std::string repetitions;
+  repetitions = "--benchmark_repetitions=" + std::to_string(rounds);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, {repetitions.data(), interleave, aggregates});
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+}
+
 } // namespace peer
