@@ -64,12 +64,14 @@ int32_t sgmKernelSurfaceRefused(const int32_t* blob, PK_TAG_t surf, PK_TAG_t fac
 
 // sgmKernelSurfaceCall with a known tag's first call in place, for the
 // per-sample callers: no call of its own, its arguments in registers.
+// kTypeKnown where the caller has found the blob a kernel face or surface.
+template <bool kTypeKnown = false>
 [[gnu::always_inline]] inline int32_t sgmKernelSurfaceCallInline(const int32_t* blob, int32_t request, double u,
                                                                  double v, double* array, double* normal,
                                                                  double* result, bool* answered)
 {
     int32_t tag = 0;
-    if (sgmBlobPsTag(blob, &tag) == 0) {
+    if ((kTypeKnown ? sgmKernelBlobTag(blob, &tag) : sgmBlobPsTag(blob, &tag)) == 0) {
         const SgmKernelTag& known = sgmKernelTagSlot(tag);
         if (sgmKernelTagKnown(known, tag, KsTagEpoch())) {
             const PK_TAG_t surf = known.surf;

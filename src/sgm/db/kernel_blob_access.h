@@ -14,15 +14,24 @@ int32_t SgmBlobGetPsTag(const int32_t* blob, int32_t* tag);
 
 // SgmBlobGetPsTag in place, for the evaluators, which read the tag at every
 // sample: the type-data word 0 of a kernel-backed blob, when the blob holds it.
-inline int32_t sgmBlobPsTag(const int32_t* blob, int32_t* tag)
+// sgmBlobPsTag for a blob whose type the caller has found kernel-backed:
+// the word's place is checked, not the type again.
+inline int32_t sgmKernelBlobTag(const int32_t* blob, int32_t* tag)
 {
-    const int32_t type = blob[0];
     const int64_t at = int64_t{blob[5]} - 1;
-    if ((type != 112 && type != 1010 && type != 1035) || at < 0 || at >= blob[1]) {
+    if (at < 0 || at >= blob[1]) {
         return kSgmNotKernelBacked;
     }
     *tag = blob[at];
     return 0;
+}
+inline int32_t sgmBlobPsTag(const int32_t* blob, int32_t* tag)
+{
+    const int32_t type = blob[0];
+    if (type != 112 && type != 1010 && type != 1035) {
+        return kSgmNotKernelBacked;
+    }
+    return sgmKernelBlobTag(blob, tag);
 }
 int32_t SgmBlobGetModelRef(const int32_t* blob, int32_t* reference);
 int32_t SgmBlobGetCadModelId(const int32_t* blob, int32_t* id);

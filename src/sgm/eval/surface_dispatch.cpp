@@ -319,7 +319,7 @@ struct Mapped {
         bool answered = false;
         {
             const SgmStoredBlobScope scope(resolved != blob);
-            st = sgmKernelSurfaceCallInline(resolved, request, U, V, array, normal, w, &answered);
+            st = sgmKernelSurfaceCallInline<true>(resolved, request, U, V, array, normal, w, &answered);
         }
         if (!answered) {
             auto inPlace = [&](const int32_t n) __attribute__((always_inline)) {
