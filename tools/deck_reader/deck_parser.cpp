@@ -219,6 +219,13 @@ struct Block
             return fallback;
         return param->value;
     }
+    // A fixed value (a type, a definition) as it is compared: in capitals
+    // and without blanks, as the keyword itself.
+    std::string RequiredWord(const std::string& name) const { return Upper(NoBlanks(Required(name))); }
+    std::string OptionalWord(const std::string& name, const std::string& fallback) const
+    {
+        return Upper(NoBlanks(Optional(name, fallback)));
+    }
 };
 
 // Gathers the lines of one keyword and its data into a block and hands the
@@ -853,7 +860,7 @@ private:
 
     void Elements(const Block& b)
     {
-        std::string type = Upper(NoBlanks(b.Required("TYPE")));
+        std::string type = b.RequiredWord("TYPE");
         auto shape = ShapeOfElementType(type);
         if (auto user = userElements_.find(type); !shape && user != userElements_.end())
         {
@@ -945,7 +952,10 @@ private:
         auto& refs = nodes ? nsetNodeRefs_[set] : elementRefs_;
         for (const Card& line : b.cards)
         {
-            const Card card = generate ? Card{line.where, ReadFields(b, line, 3)} : line;
+            Card trimmed;
+            if (generate)
+                trimmed = Card{line.where, ReadFields(b, line, 3)};
+            const Card& card = generate ? trimmed : line;
             if (generate)
             {
                 if (card.fields.size() < 2)
@@ -1111,7 +1121,7 @@ private:
         static const Columns kLaminaColumns = {{2, "E1"}, {3, "E2"}, {5, "nu12"},
                                                {8, "G12"}, {10, "G13"}, {9, "G23"}};
         Material& material = CurrentMaterial(b);
-        std::string type = Upper(NoBlanks(b.Optional("TYPE", "ISOTROPIC")));
+        std::string type = b.OptionalWord("TYPE", "ISOTROPIC");
         const Columns* columns = nullptr;
         Columns stiffness;
         if (type == "ISOTROPIC" || type == "ISO")
@@ -1208,7 +1218,7 @@ private:
         section.layup = b.Optional("LAYUP", section.elset);
         if (b.Find("MATERIAL"))
             Warn(b.where, "*SHELL SECTION, COMPOSITE: MATERIAL= is not read; each ply names its own");
-        std::string offset = Upper(NoBlanks(b.Optional("OFFSET", "0")));
+        std::string offset = b.OptionalWord("OFFSET", "0");
         section.offset = offset == "SPOS" ? 0.5 : offset == "SNEG" ? -0.5 : ToReal(b.where, offset, "offset");
         for (const Card& card : b.cards)
         {
@@ -1574,7 +1584,7 @@ private:
     {
         std::string name = b.Required("NAME");
         CheckName(b.where, name, "amplitude name");
-        std::string definition = Upper(NoBlanks(b.Optional("DEFINITION", "TABULAR")));
+        std::string definition = b.OptionalWord("DEFINITION", "TABULAR");
         if (definition != "TABULAR")
             throw DeckError(b.where, "*AMPLITUDE, DEFINITION=" + Shown(b.where, definition) + " is not supported");
         if (deck_.amplitudeByName.count(Upper(name)))
@@ -1614,7 +1624,7 @@ private:
     {
         std::string name = b.Required("NAME");
         CheckName(b.where, name, "surface name");
-        std::string type = Upper(NoBlanks(b.Optional("TYPE", "ELEMENT")));
+        std::string type = b.OptionalWord("TYPE", "ELEMENT");
         if (type != "ELEMENT" && type != "NODE")
             throw DeckError(b.where, "*SURFACE, TYPE=" + Shown(b.where, type) + " is not supported");
         // The solver keeps surfaces of the two types apart: a node surface
@@ -1765,7 +1775,7 @@ private:
     // count. Its data lines (the active degrees of freedom) are not read.
     void UserElementBlock(const Block& b)
     {
-        std::string type = Upper(NoBlanks(b.Required("TYPE")));
+        std::string type = b.RequiredWord("TYPE");
         int32_t nodes = ToId(b.where, b.Required("NODES"), "NODES");
         if (!ShapeOfUserElement(nodes))
             throw DeckError(b.where, "*USER ELEMENT of " + std::to_string(nodes) +
@@ -1827,8 +1837,8 @@ private:
         if (orientations_.count(Upper(name)))
             throw DeckError(b.where, "orientation" + Named(b.where, name) + " is defined twice");
         Orientation orientation;
-        std::string system = Upper(NoBlanks(b.Optional("SYSTEM", "RECTANGULAR")));
-        std::string definition = Upper(NoBlanks(b.Optional("DEFINITION", "COORDINATES")));
+        std::string system = b.OptionalWord("SYSTEM", "RECTANGULAR");
+        std::string definition = b.OptionalWord("DEFINITION", "COORDINATES");
         bool known = (system == "RECTANGULAR" || system == "R") && definition == "COORDINATES" && !b.cards.empty();
         auto number = [&](const std::string& text, double* out) {
             std::optional<double> value = text.empty() ? std::optional<double>(0.0) : ReadNumber(text);
