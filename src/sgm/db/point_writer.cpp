@@ -41,7 +41,7 @@ void readXyz(const void* blob, double out[3])
 int32_t blobOfRecord(const void* record, const void** blob)
 {
     const int32_t* b = nullptr;
-    const int32_t st = sgmReadStoredBlob(1, word(record, kId), pointerAt(record, kPointBlob), &b);
+    const int32_t st = sgmReadStoredPointBlob(record, &b);
     *blob = b;
     return st;
 }

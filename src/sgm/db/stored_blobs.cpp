@@ -178,10 +178,15 @@ int32_t sgmReadStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, con
     return 0;
 }
 
+int32_t sgmReadStoredPointBlob(const void* record, const int32_t** blob)
+{
+    return sgmReadStoredBlob(1, word(record, kId), pointerAt(record, kPointBlob), blob);
+}
+
 int32_t sgmReadStoredPoint(const void* record, float xyz[3])
 {
     const int32_t* blob = nullptr;
-    if (const int32_t st = sgmReadStoredBlob(1, word(record, kId), pointerAt(record, kPointBlob), &blob); st != 0) {
+    if (const int32_t st = sgmReadStoredPointBlob(record, &blob); st != 0) {
         return st;
     }
     std::memcpy(xyz, reinterpret_cast<const uint8_t*>(blob) + kPointBlobXyz, 12);

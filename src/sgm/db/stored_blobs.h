@@ -59,6 +59,8 @@ int32_t sgmCheckStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, co
 // The blob at pointer, named by a stored entity's record, read and checked
 // so: 0, the read's status, or 13000276.
 int32_t sgmReadStoredBlob(int32_t kind, int32_t id, DbPersistentPtr pointer, const int32_t** blob);
+// The blob a stored point's record names, read and checked so.
+int32_t sgmReadStoredPointBlob(const void* record, const int32_t** blob);
 // The coordinates of a stored point from the blob its record names,
 // checked so.
 int32_t sgmReadStoredPoint(const void* record, float xyz[3]);
