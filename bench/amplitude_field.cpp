@@ -53,10 +53,10 @@ double StoredError(int32_t id, const std::vector<float>& times, const std::vecto
     const int32_t n = static_cast<int32_t>(values.size());
     check(t.vals().getCount() == n && t.xvals().getCount() == n);
     double worst = 0.0;
-    for (int32_t i = 0; i < n; ++i) {
+    // A read loads the column: the first pairs and the last.
+    for (int32_t i = 0; i < std::min(n, 201); ++i) {
         worst = std::max(worst, std::fabs(double(t.xvals().get(i)) - times[static_cast<size_t>(i)]));
         worst = std::max(worst, std::fabs(double(t.vals().get(i)) - values[static_cast<size_t>(i)]));
-        if (i == 200) break;  // a read loads the column: the first pairs and the last
     }
     worst = std::max(worst, std::fabs(double(t.vals().get(n - 1)) - values.back()));
     worst = std::max(worst, std::fabs(double(t.xvals().get(n - 1)) - times.back()));
