@@ -271,6 +271,13 @@ PK_ERROR_code_t curveParam(Session& s, PK_TAG_t curve, PK_PARAM_sf_t& p)
 
 namespace {
 
+// What a normal of this length is multiplied by to make it unit: lengths of
+// at most 1e-30 are not divided.
+inline double inverseLength(double length)
+{
+    return length > 1e-30 ? 1 / length : 1;
+}
+
 // unitCross, inline for the evaluation below.
 [[gnu::always_inline]] inline void unitCrossIn(const double* a, const double* b, double* n)
 {
@@ -322,6 +329,43 @@ gp_Vec& vectorAt(double* at)
     auto zero = [](double* at) { at[0] = at[1] = at[2] = 0; };
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
+    using Normal = Entity::SurfRange::Normal;
+    // A cone's factor depends on v alone (the engine's radius at v, by the
+    // same sum): its division runs beside the engine's call rather than
+    // after it.
+    double k = r.normalK;
+    if (normal && r.normal == Normal::Cone)
+        k = inverseLength(std::fabs(r.coneR + v * r.coneSin));
+    auto unitNormal = [&] {
+        switch (r.normal) {
+        case Normal::Fixed:
+            normal[0] = r.fixedNormal[0];
+            normal[1] = r.fixedNormal[1];
+            normal[2] = r.fixedNormal[2];
+            return;
+        case Normal::Scaled:
+        case Normal::Cone: {
+            const double* a = at(1, 0);
+            const double* b = at(0, 1);
+            normal[0] = (a[1] * b[2] - a[2] * b[1]) * k;
+            normal[1] = (a[2] * b[0] - a[0] * b[2]) * k;
+            normal[2] = (a[0] * b[1] - a[1] * b[0]) * k;
+            return;
+        }
+        case Normal::SecondV:
+            if (m >= 2) {
+                const double* vv = at(0, 2);
+                normal[0] = vv[0] * k;
+                normal[1] = vv[1] * k;
+                normal[2] = vv[2] * k;
+                return;
+            }
+            break;
+        case Normal::Cross:
+            break;
+        }
+        unitCrossIn(at(1, 0), at(0, 1), normal);
+    };
     if (r.spans) {
         spanEval(*r.spans, u, v, m, p);
         if (normal && m > 0)
@@ -335,7 +379,7 @@ gp_Vec& vectorAt(double* at)
     case 1:
         surf.D1(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)));
         if (normal)
-            unitCrossIn(at(1, 0), at(0, 1), normal);
+            unitNormal();
         if (r.sameV)
             zero(at(1, 1));
         else
@@ -367,7 +411,7 @@ gp_Vec& vectorAt(double* at)
             puvv[1] = w[2] * pvv[0] - w[0] * pvv[2];
             puvv[2] = w[0] * pvv[1] - w[1] * pvv[0];
             if (normal)
-                unitCrossIn(at(1, 0), at(0, 1), normal);
+                unitNormal();
             if (r.straightV)
                 zero(at(2, 2));
             else
@@ -379,12 +423,53 @@ gp_Vec& vectorAt(double* at)
                     vectorAt(at(0, 2)), vectorAt(at(1, 1)), duuu, dvvv, vectorAt(at(2, 1)), vectorAt(at(1, 2)));
         }
         if (normal)
-            unitCrossIn(at(1, 0), at(0, 1), normal);
+            unitNormal();
         if (r.straightV)
             zero(at(2, 2));
         else
             put(at(2, 2), surf.DN(u, v, 2, 2).XYZ());
         break;
+    }
+}
+
+// How an engine surface's unit normal is had (see Entity::SurfRange).
+void learnNormal(const Geom_Surface& basis, Entity::SurfRange& r)
+{
+    using Normal = Entity::SurfRange::Normal;
+    r.normal = Normal::Cross;
+    r.normalK = 1;
+    const auto* elementary = dynamic_cast<const Geom_ElementarySurface*>(&basis);
+    if (!elementary)
+        return;
+    const gp_Ax3 frame = elementary->Position();
+    // Its x cross its y is its z in a right-handed frame, -z in a left-handed one.
+    const double hand = frame.Direct() ? 1 : -1;
+    if (dynamic_cast<const Geom_Plane*>(&basis)) {
+        // Pu and Pv are the frame's x and y at every point.
+        const gp_XYZ x = frame.XDirection().XYZ(), y = frame.YDirection().XYZ();
+        const double a[3] = {x.X(), x.Y(), x.Z()}, b[3] = {y.X(), y.Y(), y.Z()};
+        unitCrossIn(a, b, r.fixedNormal);
+        r.normal = Normal::Fixed;
+    } else if (const auto* cyl = dynamic_cast<const Geom_CylindricalSurface*>(&basis)) {
+        r.normalK = inverseLength(cyl->Radius());
+        r.normal = Normal::Scaled;
+    } else if (const auto* cone = dynamic_cast<const Geom_ConicalSurface*>(&basis)) {
+        // Pu x Pv is (R + v sin a) times a unit vector.
+        r.coneR = cone->RefRadius();
+        r.coneSin = std::sin(cone->SemiAngle());
+        r.normal = Normal::Cone;
+    } else if (const auto* sphere = dynamic_cast<const Geom_SphericalSurface*>(&basis)) {
+        // Pu x Pv is -hand R cos v Pvv, cos v >= 0 over the range.
+        if (sphere->Radius() > 1e-30) {
+            r.normalK = -hand / sphere->Radius();
+            r.normal = Normal::SecondV;
+        }
+    } else if (const auto* torus = dynamic_cast<const Geom_ToroidalSurface*>(&basis)) {
+        // Pu x Pv is -hand (R + r cos v) Pvv, R + r cos v > 0 where R > r.
+        if (torus->MinorRadius() > 1e-30 && torus->MajorRadius() > torus->MinorRadius()) {
+            r.normalK = -hand / torus->MinorRadius();
+            r.normal = Normal::SecondV;
+        }
     }
 }
 
@@ -420,6 +505,7 @@ gp_Vec& vectorAt(double* at)
         r.axis[2] = w.Z();
         r.revolution = true;
     }
+    learnNormal(*basis, r);
     r.spans = spanCacheOf(basis);
     r.of = e.surf.get();
 }

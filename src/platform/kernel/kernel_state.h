@@ -53,6 +53,19 @@ struct Entity {
         bool sameV = false;
         bool revolution = false;
         double axis[3] = {};
+        // How the unit normal is had. The kinds whose |Pu x Pv| is known in
+        // closed form take no root: `Fixed`, a plane's one normal; `Scaled`,
+        // Pu x Pv times `normalK` (a cylinder, 1 / r); `Cone`, Pu x Pv over
+        // |coneR + v coneSin|, worked out from v before the engine is asked;
+        // `SecondV`, Pvv times `normalK` (-1 / r, turned in a left-handed
+        // frame) where Pvv is had (spheres and ring tori, whose v circles
+        // are of radius r about the normal's foot). `Cross`: Pu x Pv over
+        // its length. Each gives the cross product's direction; lengths of
+        // at most 1e-30 are not divided, as for the cross product.
+        enum class Normal : uint8_t { Cross, Fixed, Scaled, Cone, SecondV };
+        Normal normal = Normal::Cross;
+        double normalK = 1, coneR = 0, coneSin = 0;
+        double fixedNormal[3] = {};
         // A B-surface's span polynomials (see spanCacheOf), else null.
         std::shared_ptr<SpanCache> spans;
     };

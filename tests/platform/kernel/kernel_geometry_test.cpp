@@ -2,6 +2,7 @@
 // evaluation with derivatives, and the curves of edges and fins.
 #include "platform/kernel/kernel_fixture.h"
 #include "platform/kernel/kernel_geometry.h"
+#include "platform/kernel/kernel_state.h"
 
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_ConicalSurface.hxx>
@@ -12,6 +13,7 @@
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Dir.hxx>
 #include <gp_XYZ.hxx>
@@ -61,7 +63,7 @@ void expectVec(const double* v, double x, double y, double z, double tol = 1e-12
 }
 
 // The unit normal as a x b over its length, the length taken as 1 where it
-// is at most 1e-30: the kernel's normal must have these bits.
+// is at most 1e-30.
 std::array<double, 3> normalByDivision(const double* a, const double* b)
 {
     const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -71,13 +73,22 @@ std::array<double, 3> normalByDivision(const double* a, const double* b)
     return {c[0] / len, c[1] / len, c[2] / len};
 }
 
-TEST_F(KernelGeometry, UnitNormalOfPowerOfTwoRadiiHasTheDividedBits)
+// n is want to within a few units in the last place of its length.
+void expectNormal(const double* n, const std::array<double, 3>& want)
 {
-    // Radii of exact roots (powers of two) and of rounded ones, and sums
-    // down to where nothing is divided.
+    const double size = std::sqrt(want[0] * want[0] + want[1] * want[1] + want[2] * want[2]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(n[k], want[k], 4 * std::numeric_limits<double>::epsilon() * size) << "component " << k;
+}
+
+// A cylinder's Pu x Pv has the length r at every point, which the normal is
+// divided by; radii at or below 1e-30 are not divided, as for the cross
+// product.
+TEST_F(KernelGeometry, UnitNormalOfACylinderIsItsCrossProductMadeUnit)
+{
     const double tiny99 = std::ldexp(1.0, -99), tiny100 = std::ldexp(1.0, -100);
     const double above1 = std::nextafter(1.0, 2.0), above2 = 2 * above1;
-    for (const double r : {1.0, 2.0, 4.0, 0.5, 0.125, 1024.0, 3.0, 0.7, above1, above2, tiny99, tiny100}) {
+    for (const double r : {1.0, 2.0, 4.0, 0.5, 0.125, 1024.0, 3.0, 0.7, 1.37, above1, above2, tiny99, tiny100}) {
         const PK_TAG_t body = KsMakeCylinder(r, 2);
         ASSERT_NE(body, 0) << r;
         const PK_TAG_t surf = surfOf(faceOn(faces(body), PK_CLASS_cyl));
@@ -85,10 +96,9 @@ TEST_F(KernelGeometry, UnitNormalOfPowerOfTwoRadiiHasTheDividedBits)
         for (int i = 0; i < 720; ++i) {
             double p[3 * 4], n[3];
             ASSERT_EQ(PK_SURF_eval_with_normal(surf, i * (kPi / 360), 0.5, 1, p, n), 0);
-            const std::array<double, 3> want = normalByDivision(p + 3, p + 6);
-            for (int k = 0; k < 3; ++k)
-                ASSERT_EQ(std::bit_cast<uint64_t>(n[k]), std::bit_cast<uint64_t>(want[k]))
-                    << "radius " << r << " sample " << i << " component " << k;
+            SCOPED_TRACE(testing::Message() << "radius " << r << " sample " << i);
+            expectNormal(n, normalByDivision(p + 3, p + 6));
+            ASSERT_FALSE(HasFailure());
         }
     }
 }
@@ -592,8 +602,71 @@ TEST_F(KernelGeometry, OrderTwoArraysOfTurnedSurfacesAreTheEnginesDerivatives)
                     expectVec(p + 3 * (i + 3 * j), want.X(), want.Y(), want.Z(), 1e-12);
                 }
             }
-            const std::array<double, 3> want = normalByDivision(p + 3, p + 9);
-            expectVec(n, want[0], want[1], want[2], 0);
+            expectNormal(n, normalByDivision(p + 3, p + 9));
+        }
+    }
+}
+
+// The unit normal of every kind of surface, on a placed frame and on its
+// mirror image (a left-handed frame), at orders 1 and 2: Pu x Pv made unit,
+// also past a cone's apex and at it, at a sphere's poles, and on a spindle
+// torus, whose Pu x Pv turns over where R + r cos v changes sign.
+TEST_F(KernelGeometry, UnitNormalOfEveryKindIsItsCrossProductMadeUnit)
+{
+    const double placement[] = {1.3, -0.7, 2.1, 0.3, -0.5, 0.81, 0.9, 0.4, 0.1};
+    const gp_Ax3 frame(gp_Pnt(1.3, -0.7, 2.1), gp_Dir(0.3, -0.5, 0.81), gp_Dir(0.9, 0.4, 0.1));
+    const double apex = -0.71 / std::sin(0.37);
+    struct Case {
+        const char* name;
+        int32_t kind;
+        double radius;
+        double box[4];
+        std::vector<double> vs;  // beside the box's spread
+        Handle(Geom_Surface) replacement;  // in place of the sheet's surface
+    };
+    const Case cases[] = {
+        {"plane", KS_SURF_plane, 0, {-1.37, 2.9, -0.71, 1.9}, {}, nullptr},
+        {"cylinder", KS_SURF_cylinder, 1.37, {0.3, 5.9, -0.71, 2.9}, {}, nullptr},
+        {"cone", KS_SURF_cone, 0.71, {0.2, 6.1, -0.4, 2.9},
+         {apex, std::nextafter(apex, 0.0), apex + 1e-9, apex - 1e-9, apex + 1e-3, -3.1, apex * 0.75}, nullptr},
+        {"sphere", KS_SURF_sphere, 2.9, {0.2, 6.0, -1.3, 1.4}, {kPi / 2, -kPi / 2, 1.5707963}, nullptr},
+        {"torus", KS_SURF_torus, 2.9, {0.1, 5.7, 0.3, 6.1}, {}, nullptr},
+        {"spindle torus", KS_SURF_torus, 2.9, {0.1, 5.7, 0.3, 6.1}, {kPi, 2.0, 2.5},
+         new Geom_ToroidalSurface(frame, 0.5, 0.71)},
+    };
+    const gp_Ax2 mirror(gp_Pnt(0.2, 0.1, -0.3), gp_Dir(0.6, -0.2, 0.77));
+    for (const Case& c : cases) {
+        for (const bool mirrored : {false, true}) {
+            KsSurface_t k{};
+            k.kind = c.kind;
+            k.radius = c.radius;
+            k.minor_radius = 0.71;
+            k.half_angle = 0.37;
+            k.placement = placement;
+            const PK_TAG_t surf = surfOf(faces(KsMakeSheet(&k, c.box, KS_BOUNDARY_natural)).front());
+            ASSERT_GT(surf, 0) << c.name;
+            f7k::Entity* e = f7k::kernel().session->find(surf);
+            ASSERT_NE(e, nullptr);
+            if (!c.replacement.IsNull())
+                e->surf = c.replacement;
+            if (mirrored)
+                e->surf = Handle(Geom_Surface)::DownCast(e->surf->Mirrored(mirror));
+            std::vector<double> vs = c.vs;
+            for (int j = 0; j <= 6; ++j)
+                vs.push_back(c.box[2] + j * (c.box[3] - c.box[2]) / 6);
+            for (const double v : vs) {
+                for (int i = 0; i <= 6; ++i) {
+                    const double u = c.box[0] + i * (c.box[1] - c.box[0]) / 6;
+                    for (const int32_t m : {1, 2}) {
+                        double p[3 * 9], n[3];
+                        ASSERT_EQ(PK_SURF_eval_with_normal(surf, u, v, m, p, n), 0) << c.name << " " << u << " " << v;
+                        SCOPED_TRACE(testing::Message() << c.name << (mirrored ? " mirrored" : "") << " at " << u << ", "
+                                                        << v << " order " << m);
+                        expectNormal(n, normalByDivision(p + 3, p + 3 * (m + 1)));
+                        ASSERT_FALSE(HasFailure());
+                    }
+                }
+            }
         }
     }
 }
