@@ -321,11 +321,13 @@ gp_Vec& vectorAt(double* at)
 // fastest, from as few engine calls as give them all (none for what the
 // surface's kind makes zero), written by the engine in place; the normal,
 // when asked, from the first derivatives as soon as the engine gave them.
-// Inline in the evaluation entry points.
-[[gnu::always_inline]] inline void evalGeomSurface(const Geom_Surface& surf, double u, double v, int32_t m,
-                                                   const Entity::SurfRange& r,
-                                                   double* p, double* normal)
+// Inline in the evaluation entry points, for each order, so that the
+// array's offsets are constants.
+template <int32_t m>
+[[gnu::always_inline]] inline void evalGeomSurface(const Geom_Surface& surf, double u, double v,
+                                                   const Entity::SurfRange& r, double* p, double* normal)
 {
+    static_assert(m >= 0 && m <= 2);
     auto zero = [](double* at) { at[0] = at[1] = at[2] = 0; };
     const int n = m + 1;
     auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
@@ -336,7 +338,7 @@ gp_Vec& vectorAt(double* at)
     double k = r.normalK;
     if (normal && r.normal == Normal::Cone)
         k = inverseLength(std::fabs(r.coneR + v * r.coneSin));
-    auto unitNormal = [&] {
+    auto unitNormal = [&]() __attribute__((always_inline)) {
         switch (r.normal) {
         case Normal::Fixed:
             normal[0] = r.fixedNormal[0];
@@ -353,7 +355,7 @@ gp_Vec& vectorAt(double* at)
             return;
         }
         case Normal::SecondV:
-            if (m >= 2) {
+            if constexpr (m >= 2) {
                 const double* vv = at(0, 2);
                 normal[0] = vv[0] * k;
                 normal[1] = vv[1] * k;
@@ -372,11 +374,9 @@ gp_Vec& vectorAt(double* at)
             unitCrossIn(at(1, 0), at(0, 1), normal);
         return;
     }
-    switch (m) {
-    case 0:
+    if constexpr (m == 0) {
         surf.D0(u, v, pointAt(p));
-        break;
-    case 1:
+    } else if constexpr (m == 1) {
         surf.D1(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)));
         if (normal)
             unitNormal();
@@ -384,8 +384,7 @@ gp_Vec& vectorAt(double* at)
             zero(at(1, 1));
         else
             put(at(1, 1), surf.DN(u, v, 1, 1).XYZ());
-        break;
-    default:
+    } else {
         if (r.sameV) {
             surf.D2(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
                     vectorAt(at(0, 2)), vectorAt(at(1, 1)));
@@ -416,7 +415,7 @@ gp_Vec& vectorAt(double* at)
                 zero(at(2, 2));
             else
                 radialBack(pvv, at(2, 2));
-            break;
+            return;
         } else {
             gp_Vec duuu, dvvv;  // beyond the array
             surf.D3(u, v, pointAt(p), vectorAt(at(1, 0)), vectorAt(at(0, 1)), vectorAt(at(2, 0)),
@@ -428,7 +427,6 @@ gp_Vec& vectorAt(double* at)
             zero(at(2, 2));
         else
             put(at(2, 2), surf.DN(u, v, 2, 2).XYZ());
-        break;
     }
 }
 
@@ -552,7 +550,11 @@ void learnNormal(const Geom_Surface& basis, Entity::SurfRange& r)
         learnRange(*e);
     if (u < r.lo[0] || u > r.hi[0] || v < r.lo[1] || v > r.hi[1])
         return PK_ERROR_bad_parameter;
-    evalGeomSurface(*e->surf, u, v, m, r, p, normal);
+    switch (m) {
+    case 0: evalGeomSurface<0>(*e->surf, u, v, r, p, normal); break;
+    case 1: evalGeomSurface<1>(*e->surf, u, v, r, p, normal); break;
+    default: evalGeomSurface<2>(*e->surf, u, v, r, p, normal); break;
+    }
     return 0;
 }
 
