@@ -13,6 +13,7 @@
 #include <TColgp_Array2OfPnt.hxx>
 
 #include <algorithm>
+#include <limits>
 
 namespace f7k {
 
@@ -24,6 +25,9 @@ struct SpanCache {
     // The span held: its ends, where its polynomial is expanded (the
     // middle) and its lengths; none yet while lo > hi.
     double uLo = 1, uHi = 0, vLo = 1, vHi = 0, uAt = 0, vAt = 0, uLen = 1, vLen = 1;
+    // The parameters whose span it is: [lo, hi), open on the outside of
+    // the first and the last span, which take the ends and what lies beyond.
+    double uFrom = 1, uTo = 0, vFrom = 1, vTo = 0;
     // Coefficients of (u - uAt)^i (v - vAt)^j: x, y, z (and the weight, by
     // which they are multiplied, where rational) at [(i (dv + 1) + j) dim].
     std::vector<double> c;
@@ -49,6 +53,11 @@ void load(SpanCache& k, double u, double v)
     k.vLen = k.vHi - k.vLo;
     k.uAt = k.uLo + k.uLen / 2;
     k.vAt = k.vLo + k.vLen / 2;
+    constexpr double kAny = std::numeric_limits<double>::infinity();
+    k.uFrom = k.uLo > k.uFlat.First() ? k.uLo : -kAny;
+    k.uTo = k.uHi < k.uFlat.Last() ? k.uHi : kAny;
+    k.vFrom = k.vLo > k.vFlat.First() ? k.vLo : -kAny;
+    k.vTo = k.vHi < k.vFlat.Last() ? k.vHi : kAny;
     const TColStd_Array2OfReal* weights = k.rational ? k.surf->Weights() : nullptr;
     BSplSLib::BuildCache(k.uAt, k.vAt, k.uLen, k.vLen, false, false, k.du, k.dv, ui, vi, k.uFlat, k.vFlat,
                          k.surf->Poles(), weights, k.engine, k.rational ? &k.engineWeights : nullptr);
@@ -183,7 +192,7 @@ std::shared_ptr<SpanCache> spanCacheOf(const Handle(Geom_Surface)& basis)
 
 void spanEval(SpanCache& k, double u, double v, int32_t m, double* p)
 {
-    if (!(u >= k.uLo && u < k.uHi && v >= k.vLo && v < k.vHi))
+    if (!(u >= k.uFrom && u < k.uTo && v >= k.vFrom && v < k.vTo))
         load(k, u, v);
     switch (m) {
     case 0: spanEvalAt<0>(k, u, v, p); break;
