@@ -676,9 +676,11 @@ PK_ERROR_code_t PK_SURF_eval(PK_TAG_t surf, double u, double v, int32_t m, doubl
 }
 
 // Scalar loads: the engine has just stored its vectors a double at a time
-// when the normal is worked out from them; worth, with the dispatcher's
-// own, 4 to 8 per cent of the kernel-face benchmark's ratios (see
-// surface_dispatch.cpp).
+// when the normal is worked out from them. On the kernel-face benchmark,
+// without them here: cylinder 1.25x against 1.20x, cone 1.36x against 1.13x
+// (medians of three alternated runs); without them here and in the
+// dispatcher: cylinder 1.34x against 1.23x, cone 1.50x against 1.22x,
+// sphere 1.40x against 1.22x (four).
 F7_SCALAR_LOADS PK_ERROR_code_t PK_SURF_eval_with_normal(PK_TAG_t surf, double u, double v, int32_t m, double* p,
                                                          double normal[3])
 {

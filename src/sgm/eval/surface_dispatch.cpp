@@ -344,9 +344,10 @@ struct Mapped {
 }
 
 // Scalar loads: the kernel's answer is stored a double at a time just
-// before it is copied. Worth 4 to 8 per cent of the kernel-face benchmark's
-// ratios (plane 1.53x against 1.66x, cone 1.41x against 1.53x, medians of
-// three runs each, with the kernel entry's own below).
+// before it is copied. On the kernel-face benchmark, without them here:
+// plane 1.24x against 1.13x, cylinder 1.29x against 1.15x, cone 1.40x
+// against 1.25x (medians of three alternated runs; the kernel entry has its
+// own).
 F7_SCALAR_LOADS void evaluate(const int32_t* blob, double u, double v, int32_t request, double* result,
                               int32_t* status, bool forceUnclamped)
 {
