@@ -5,9 +5,10 @@
 // at 10000 parameters spread over the face (one in each cell of a grid,
 // swept a row at a time), beside Open CASCADE's
 // BRepAdaptor_Surface::D2 on the same surface over the same box, its
-// adaptor built once. The benchmarks run eleven times each in a random
-// order (both sides meet the same load on a shared machine); each kind's
-// ratio is the median of our times over the median of the peer's. Prints
+// adaptor built once. Each iteration sweeps both sides in turn, which goes
+// first alternating, so that a burst of other work on a shared machine
+// meets both; the kinds run eleven times each in a random order; each
+// kind's ratio is the median of the iterations' ratios. Prints
 // per kind the ratio and the largest differences between the two sides
 // (points, derivatives, and our normal against the peer's Pu x Pv made unit
 // and scaled as ours), the worst kind last.
@@ -223,30 +224,7 @@ const Params& params() {
   return p;
 }
 
-std::string key(const char* side, int kind) { return side + std::string(" ") + kKinds[kind].name; }
-
-peer::Timings<Values> timings;
-
-void BM_KernelFaceBlob(benchmark::State& state) {
-  const int kind = int(state.range(0));
-  const Setup& s = setup(kind);
-  if (!s.ok) {
-    state.SkipWithError("no kernel face");
-    return;
-  }
-  const Params& at = params();
-  timings.run(state, key("ours", kind), kPoints, [&](std::vector<Values>& out) {
-    double r[kSurfaceEvalDoubles];
-    int32_t st = 0;
-    for (int i = 0; i < kPoints; ++i) {
-      SgmEvalSurfaceD(s.blob.data(), at.s[size_t(i)], at.t[size_t(i)], 2, r, &st);
-      Values& o = out[size_t(i)];
-#pragma GCC unroll 15
-      for (int k = 0; k < 15; ++k) o[size_t(k)] = r[kKept[k / 3] + k % 3];
-    }
-  });
-}
-BENCHMARK(BM_KernelFaceBlob)->DenseRange(0, kKindCount - 1)->MinTime(0.05)->Unit(benchmark::kMillisecond);
+peer::PairedTimings<Values> timings;
 
 // The face parameters ours reaches through the blob's (single-precision)
 // ranges.
@@ -259,17 +237,30 @@ struct Mapping {
         lv(BlobReal(blob, 21) - BlobReal(blob, 20)) {}
 };
 
-void BM_OcctBRepAdaptorD2(benchmark::State& state) {
+// Ours, SgmEvalSurfaceD of the kernel face's blob, and the peer,
+// BRepAdaptor_Surface::D2 of the same face with its adaptor built once,
+// timed in turn over the same parameters.
+void BM_KernelFaceBesideBRepAdaptorD2(benchmark::State& state) {
   const int kind = int(state.range(0));
   const Setup& s = setup(kind);
   if (!s.ok) {
     state.SkipWithError("no kernel face");
     return;
   }
+  const Params& at = params();
   const BRepAdaptor_Surface a(s.face);
   const Mapping m(s.blob.data());
-  const Params& at = params();
-  timings.run(state, key("peer", kind), kPoints, [&](std::vector<Values>& out) {
+  auto ours = [&](std::vector<Values>& out) {
+    double r[kSurfaceEvalDoubles];
+    int32_t st = 0;
+    for (int i = 0; i < kPoints; ++i) {
+      SgmEvalSurfaceD(s.blob.data(), at.s[size_t(i)], at.t[size_t(i)], 2, r, &st);
+      Values& o = out[size_t(i)];
+#pragma GCC unroll 15
+      for (int k = 0; k < 15; ++k) o[size_t(k)] = r[kKept[k / 3] + k % 3];
+    }
+  };
+  auto theirs = [&](std::vector<Values>& out) {
     gp_Pnt p;
     gp_Vec du, dv, duu, dvv, duv;
     for (int i = 0; i < kPoints; ++i) {
@@ -282,9 +273,13 @@ void BM_OcctBRepAdaptorD2(benchmark::State& state) {
         o[3 + 3 * k] = d[k].X(), o[4 + 3 * k] = d[k].Y(), o[5 + 3 * k] = d[k].Z();
       }
     }
-  });
+  };
+  timings.run(state, kKinds[kind].name, kPoints, ours, theirs);
 }
-BENCHMARK(BM_OcctBRepAdaptorD2)->DenseRange(0, kKindCount - 1)->MinTime(0.05)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelFaceBesideBRepAdaptorD2)
+    ->DenseRange(0, kKindCount - 1)
+    ->MinTime(0.1)
+    ->Unit(benchmark::kMillisecond);
 
 // The largest difference of our unit normals from the peer's Pu x Pv made
 // unit, outside the clock.
@@ -321,22 +316,24 @@ int main(int argc, char** argv) {
   double worstRatio = 0;
   int worstKind = -1;
   for (int kind = 0; kind < kKindCount; ++kind) {
-    const std::string o = key("ours", kind), p = key("peer", kind);
-    if (!timings.has(o) || !timings.has(p)) continue;
-    const auto &ours = timings.results(o), &theirs = timings.results(p);
+    const char* name = kKinds[kind].name;
+    if (!timings.has(name)) continue;
+    const peer::PairedTimings<Values>::Pairs& t = timings.pairs(name);
     double point = 0, derivs = 0;
-    for (size_t i = 0; i < ours.size(); ++i) {
-      for (size_t k = 0; k < ours[i].size(); ++k) {
+    for (size_t i = 0; i < t.ourResults.size(); ++i) {
+      for (size_t k = 0; k < t.ourResults[i].size(); ++k) {
         double& worst = k < 3 ? point : derivs;
-        worst = std::max(worst, std::fabs(ours[i][k] - theirs[i][k]));
+        worst = std::max(worst, std::fabs(t.ourResults[i][k] - t.theirResults[i][k]));
       }
     }
-    const double ratio = timings.median(o) / timings.median(p);
+    const double ratio = peer::Median(t.ratios);
     std::printf("%s: %d points, SgmEvalSurfaceD of the kernel face at request 2 %.1f ns a point, "
-                "BRepAdaptor_Surface::D2 %.1f ns; %.2fx its time (medians of %zu and %zu runs); largest difference "
-                "of the points %.3g, of the derivatives %.3g, of the unit normals %.3g\n",
-                kKinds[kind].name, kPoints, 1e9 * timings.median(o) / kPoints, 1e9 * timings.median(p) / kPoints,
-                ratio, timings.repetitions(o), timings.repetitions(p), point, derivs, NormalDifference(kind));
+                "BRepAdaptor_Surface::D2 %.1f ns; %.2fx its time (median of %zu sweeps of each, timed in turn; "
+                "quartiles %.2f and %.2f); largest difference of the points %.3g, of the derivatives %.3g, of the "
+                "unit normals %.3g\n",
+                name, kPoints, 1e9 * peer::Median(t.ours) / kPoints, 1e9 * peer::Median(t.theirs) / kPoints, ratio,
+                t.ratios.size(), peer::Quantile(t.ratios, 0.25), peer::Quantile(t.ratios, 0.75), point, derivs,
+                NormalDifference(kind));
     if (ratio > worstRatio) {
       worstRatio = ratio;
       worstKind = kind;

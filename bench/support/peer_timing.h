@@ -21,6 +21,18 @@ inline double ThreadSeconds() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// The median of the values (the mean of the middle two of an even count),
+// and the value below which the fraction q of them lie.
+inline double Quantile(std::vector<double> r, double q) {
+  if (r.empty()) return 0;
+  std::sort(r.begin(), r.end());
+  const double at = q * double(r.size() - 1);
+  const size_t lo = size_t(at);
+  const size_t hi = std::min(lo + 1, r.size() - 1);
+  return r[lo] + (at - double(lo)) * (r[hi] - r[lo]);
+}
+inline double Median(std::vector<double> r) { return Quantile(std::move(r), 0.5); }
+
 template <typename Result>
 class Timings {
  public:
@@ -45,12 +57,7 @@ class Timings {
   double seconds(const std::string& key) const { return seconds_.at(key); }
   // The median of the repetitions (the mean of the middle two of an even
   // count).
-  double median(const std::string& key) const {
-    std::vector<double> r = runs_.at(key);
-    std::sort(r.begin(), r.end());
-    const size_t n = r.size();
-    return n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
-  }
+  double median(const std::string& key) const { return Median(runs_.at(key)); }
   size_t repetitions(const std::string& key) const { return runs_.at(key).size(); }
   const std::vector<Result>& results(const std::string& key) const { return results_.at(key); }
 
@@ -58,6 +65,56 @@ class Timings {
   std::map<std::string, double> seconds_;
   std::map<std::string, std::vector<double>> runs_;
   std::map<std::string, std::vector<Result>> results_;
+};
+
+// Both sides of a pairing timed in turn in every iteration, which of them
+// goes first alternating, so that what else runs on a shared machine, and
+// the processor's clock, meet both alike: each iteration gives a pair of
+// times and their ratio, and the ratio reported is the median of the pairs'.
+template <typename Result>
+class PairedTimings {
+ public:
+  struct Pairs {
+    std::vector<double> ours, theirs, ratios;  // seconds a sweep; ours over theirs
+    std::vector<Result> ourResults, theirResults;  // of the last sweeps
+  };
+
+  // ours(out) and theirs(out) fill all items once per call.
+  template <typename Ours, typename Theirs>
+  void run(benchmark::State& state, const std::string& key, size_t items, Ours ours, Theirs theirs) {
+    Pairs& p = pairs_[key];
+    std::vector<Result> a(items), b(items);
+    auto timed = [](auto& sweep, std::vector<Result>& out) {
+      const double from = ThreadSeconds();
+      sweep(out);
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+      return ThreadSeconds() - from;
+    };
+    bool oursFirst = p.ratios.size() % 2 == 0;
+    for (auto _ : state) {
+      double ta = 0, tb = 0;
+      if (oursFirst) {
+        ta = timed(ours, a);
+        tb = timed(theirs, b);
+      } else {
+        tb = timed(theirs, b);
+        ta = timed(ours, a);
+      }
+      oursFirst = !oursFirst;
+      p.ours.push_back(ta);
+      p.theirs.push_back(tb);
+      p.ratios.push_back(ta / tb);
+    }
+    p.ourResults = std::move(a);
+    p.theirResults = std::move(b);
+    state.SetItemsProcessed(state.iterations() * int64_t(2 * items));
+  }
+  bool has(const std::string& key) const { return pairs_.count(key) != 0 && !pairs_.at(key).ratios.empty(); }
+  const Pairs& pairs(const std::string& key) const { return pairs_.at(key); }
+
+ private:
+  std::map<std::string, Pairs> pairs_;
 };
 
 // One line per pairing: our time over the peer's and the largest relative
