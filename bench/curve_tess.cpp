@@ -10,9 +10,11 @@
 // over its time, the point counts and the largest deviation of each
 // polyline from the curve over the tolerance, the peer's also at the same
 // deflection: the curve sampled at 100 parameters between every pair of
-// consecutive points, against the chord of the two points as written. The
-// benchmarks run five times each, interleaved, and each ratio is of the
-// medians; the worst pairing last.
+// consecutive points, against the chord of the two points as written. Each
+// iteration runs both sides in turn, which goes first alternating, so that
+// a burst of other work on a shared machine meets both; the pairings run
+// five times each, interleaved, and each ratio is the median of the
+// iterations' ratios; the worst pairing last.
 #include <benchmark/benchmark.h>
 
 #include <GCPnts_QuasiUniformDeflection.hxx>
@@ -140,43 +142,37 @@ struct Polyline {
   std::vector<double> params;
 };
 
-peer::Timings<Polyline> timings;
+peer::PairedTimings<Polyline> timings;
 
-std::string Key(const char* who, int c, int i) {
-  return std::string(who) + " " + kCurveNames[c] + " tolerance " + std::to_string(kTolerances[i]);
-}
+std::string Key(int c, int i) { return std::string(kCurveNames[c]) + " tolerance " + std::to_string(kTolerances[i]); }
 
-void BM_CrvTessRange(benchmark::State& state) {
+double matched[kCurveCount][3];
+
+// Ours and the peer, at the deflection that matches our accuracy, timed in
+// turn.
+void BM_CrvTessRangeBesideQuasiUniformDeflection(benchmark::State& state) {
   const int c = int(state.range(0)), i = int(state.range(1));
   const float t0 = 0, t1 = 1, tol = kTolerances[i];
   std::vector<float> pts(3 * size_t(kRoom));
   const int32_t* nurb = TheCurve(c).nurb.data();
-  timings.run(state, Key("ours", c, i), 1, [&](std::vector<Polyline>& out) {
+  auto ours = [&](std::vector<Polyline>& out) {
     int32_t n = 0;
     CRV_TESS_RANGE(&t0, &t1, &tol, nurb, &kRoom, pts.data(), &n);
     out[0].points.resize(size_t(n));
     for (int32_t k = 0; k < n; ++k) out[0].points[size_t(k)] = gp_Pnt(pts[3 * k], pts[3 * k + 1], pts[3 * k + 2]);
-  });
-}
-BENCHMARK(BM_CrvTessRange)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
-
-double matched[kCurveCount][3];
-
-void PeerRun(benchmark::State& state, const std::string& key, int c, double deflection) {
+  };
   GeomAdaptor_Curve adaptor(TheCurve(c).outside);
-  timings.run(state, key, 1, [&](std::vector<Polyline>& out) {
+  const double deflection = matched[c][i];
+  auto theirs = [&](std::vector<Polyline>& out) {
     GCPnts_QuasiUniformDeflection q(adaptor, deflection);
     out[0].points.resize(size_t(q.NbPoints()));
     for (int k = 1; k <= q.NbPoints(); ++k) out[0].points[size_t(k - 1)] = q.Value(k);
-  });
+  };
+  timings.run(state, Key(c, i), 1, ours, theirs);
 }
-
-// At the deflection that matches our accuracy.
-void BM_QuasiUniformDeflectionMatched(benchmark::State& state) {
-  const int c = int(state.range(0)), i = int(state.range(1));
-  PeerRun(state, Key("outside matched", c, i), c, matched[c][i]);
-}
-BENCHMARK(BM_QuasiUniformDeflectionMatched)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrvTessRangeBesideQuasiUniformDeflection)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The largest distance of the curve from the polyline's chords, sampled at
 // 100 parameters between every pair of consecutive points.
@@ -255,22 +251,24 @@ int main(int argc, char** argv) {
   for (int c = 0; c < kCurveCount; ++c) {
     for (int i = 0; i < 3; ++i) {
       const double tol = kTolerances[i];
-      const std::string ours = Key("ours", c, i), equal = Key("outside matched", c, i);
-      if (!timings.has(ours) || !timings.has(equal)) continue;
-      const std::vector<gp_Pnt>& timed = timings.results(ours)[0].points;
+      const std::string key = Key(c, i);
+      if (!timings.has(key)) continue;
+      const peer::PairedTimings<Polyline>::Pairs& t = timings.pairs(key);
+      const std::vector<gp_Pnt>& timed = t.ourResults[0].points;
       const size_t n = timed.size();
       const Polyline checked = OurLine(c, kTolerances[i]);
       const bool sameWalk = checked.points.size() == n &&
                             std::equal(timed.begin(), timed.end(), checked.points.begin(),
                                        [](const gp_Pnt& a, const gp_Pnt& b) { return a.Distance(b) == 0; });
       const Polyline peer = PeerLine(c, tol), peerMatched = PeerLine(c, matched[c][i]);
-      const double ratio = timings.median(ours) / timings.median(equal);
+      const double ratio = peer::Median(t.ratios);
       std::printf("CRV_TESS_RANGE of the %s curve at %g: %zu points%s, largest deviation %.3f tol; Open CASCADE "
                   "at the same deflection %zu points, %.3f tol; at equal accuracy (deflection %.3f tol, %zu points, "
-                  "%.3f tol) %.2fx its time (medians of %zu and %zu runs)\n",
+                  "%.3f tol) %.2fx its time (median of %zu runs of each, timed in turn; quartiles %.2f and %.2f)\n",
                   kCurveNames[c], tol, n, sameWalk ? "" : " (the measured walk differs)", ourDev[c][i] / tol,
                   peer.points.size(), Deviation(c, peer, false) / tol, matched[c][i] / tol, peerMatched.points.size(),
-                  Deviation(c, peerMatched, false) / tol, ratio, timings.repetitions(ours), timings.repetitions(equal));
+                  Deviation(c, peerMatched, false) / tol, ratio, t.ratios.size(), peer::Quantile(t.ratios, 0.25),
+                  peer::Quantile(t.ratios, 0.75));
       if (ratio > worstRatio) {
         worstRatio = ratio;
         char at[64];
