@@ -12,7 +12,7 @@
 // the import reports a failure (any ERROR line among them), or the library
 // ended the import (one line on standard error names the database and the
 // log); 2 wrong arguments, a malformed or empty deck, a log that cannot be
-// written or is the database or a file of the deck, or a deck whose job the
+// written, is not a file, or is the database or a file of the deck, or a deck whose job the
 // database has (the database is then not touched).
 #include "messages_beside.h"
 
@@ -287,6 +287,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "k7import: the log %s is the deck file %s\n", log.c_str(), file.c_str());
             return kExitBadInput;
         }
+    // This run's part of the log is read back to judge the import, so the log
+    // must be a file: a device or a pipe would not give it back (and a pipe
+    // would hold the open until something reads it).
+    {
+        std::error_code status;
+        const std::filesystem::file_status kind = std::filesystem::status(log, status);
+        if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) &&
+            !std::filesystem::is_directory(kind))
+        {
+            std::fprintf(stderr, "k7import: %s: the log must be a file, which is read back to judge the import\n",
+                         log.c_str());
+            return kExitBadInput;
+        }
+    }
     // The import ends the process at a job name the database has: a deck of
     // the same file name is refused before anything is written.
     const std::string job = deck::JobName(parsed);

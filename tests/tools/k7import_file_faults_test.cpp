@@ -210,8 +210,10 @@ TEST(K7importFileFaultsTest, ADatabaseThatCannotBeWrittenIsRefusedSayingSo)
     const uid_t user = geteuid() == 0 ? 65534 : 0;
     std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
     std::filesystem::permissions(database, std::filesystem::perms(0444));
+    const std::string log = dir.write("anyone.log", "");
+    std::filesystem::permissions(log, std::filesystem::perms(0666));
 
-    ToolExit run = Import(dir, deck, database, "/dev/null", 0, OverLimit::Ends, user);
+    ToolExit run = Import(dir, deck, database, log, 0, OverLimit::Ends, user);
     const std::string output = readFileText(dir.file("output.txt"));
     EXPECT_EQ(run.code, 1) << output;
     EXPECT_NE(output.find(database + " cannot be written"), std::string::npos) << output;

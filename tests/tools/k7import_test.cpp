@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(K7importTest, WrongArgumentsShowTheUsage)
@@ -145,6 +147,25 @@ TEST(K7importTest, ALogThatCannotBeWrittenIsRefusedBeforeTheDatabaseIsMade)
         K7importRun run = RunK7import(dir, {deck, database, log});
         EXPECT_EQ(run.exitCode, 2) << log;
         EXPECT_NE(run.err.find("the log cannot be written"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(database));
+    }
+}
+
+// The log is read back to judge the import: a device or a pipe, which would
+// not give it back, is refused before anything is opened (a pipe's open
+// would wait for a reader).
+TEST(K7importTest, ALogThatIsNotAFileIsRefusedBeforeTheDatabaseIsMade)
+{
+    TempDir dir;
+    const std::string deck = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
+    const std::string database = dir.file("model.db");
+    const std::string pipe = dir.file("log.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& log : {std::string("/dev/null"), pipe})
+    {
+        K7importRun run = RunK7import(dir, {deck, database, log});
+        EXPECT_EQ(run.exitCode, 2) << log;
+        EXPECT_EQ(run.err, "k7import: " + log + ": the log must be a file, which is read back to judge the import\n");
         EXPECT_FALSE(std::filesystem::exists(database));
     }
 }
