@@ -329,8 +329,8 @@ template <int32_t m>
 {
     static_assert(m >= 0 && m <= 2);
     auto zero = [](double* at) { at[0] = at[1] = at[2] = 0; };
-    const int n = m + 1;
-    auto at = [p, n](int i, int j) { return p + 3 * (i + n * j); };
+    constexpr int n = m + 1;
+    auto at = [p](int i, int j) { return p + 3 * (i + n * j); };
     using Normal = Entity::SurfRange::Normal;
     // A cone's factor depends on v alone (the engine's radius at v, by the
     // same sum): its division runs beside the engine's call rather than
