@@ -11,6 +11,7 @@
 #include "db/fa/ep/elem_props.h"
 #include "db/fa/ep/phys_prop_region.h"
 #include "db/fa/field/field_lookup.h"
+#include "db/fa/lbc/app_region_query.h"
 #include "db/fa/lbc/lbc.h"
 #include "db/fa/lc/jobs_steps.h"
 #include "db/fa/mp/material.h"
@@ -347,6 +348,83 @@ TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions
         EXPECT_EQ(material, MaterialId(expected[i].material));
     }
     EXPECT_NE(regions[0], regions[1]);
+    DbCloseDatabase();
+}
+
+// The element ids of a property region, in the order its list holds them.
+std::vector<int32_t> RegionElements(int32_t regionId)
+{
+    KdbRef<PhysPropRegion> region;
+    if (DbLookupPhysPropRegion(regionId, &region, Db::m_current) != 0)
+        return {-1};
+    int32_t capacity = 64;
+    std::vector<int32_t> ids(static_cast<size_t>(capacity), 0);
+    if (DbAppRegionBundleEntities(region.appRegionBundle(), kDbRegionSelectAll, &capacity, nullptr, ids.data(),
+                                  nullptr) != 0)
+        return {-1};
+    ids.resize(static_cast<size_t>(capacity));
+    return ids;
+}
+
+// The same elements under a deck of another name: each element a section
+// of the second deck names leaves the first deck's region for the new one,
+// taken from the middle of the list as well as its ends, and the elements
+// no section names stay, in their order.
+TEST(DeckImportTest, ElementsImportedAgainMoveToTheSecondDecksRegionsAndTheRestKeepTheirOrder)
+{
+    const std::string mesh = "*NODE, NSET=NALL\n"
+                             "1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n4, 3, 0, 0\n"
+                             "5, 0, 1, 0\n6, 1, 1, 0\n7, 2, 1, 0\n8, 3, 1, 0\n"
+                             "9, 0, 2, 0\n10, 1, 2, 0\n11, 2, 2, 0\n12, 3, 2, 0\n"
+                             "*ELEMENT, TYPE=S4, ELSET=PLATE\n"
+                             "1, 1, 2, 6, 5\n2, 2, 3, 7, 6\n3, 3, 4, 8, 7\n"
+                             "4, 5, 6, 10, 9\n5, 6, 7, 11, 10\n6, 7, 8, 12, 11\n"
+                             "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n";
+    const std::string first = mesh + "*SHELL SECTION, ELSET=PLATE, MATERIAL=STEEL\n1.5\n";
+    const std::string second = mesh + "*ELSET, ELSET=MIDDLE\n5, 2\n*ELSET, ELSET=ENDS\n6, 1\n"
+                                      "*SHELL SECTION, ELSET=MIDDLE, MATERIAL=STEEL\n2.5\n"
+                                      "*SHELL SECTION, ELSET=ENDS, MATERIAL=STEEL\n3.5\n";
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    K7importRun run = RunK7import(dir, {dir.write("first.inp", first), database, dir.file("first.log")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The nodes and elements are there already: the run reports them.
+    run = RunK7import(dir, {dir.write("second.inp", second), database, dir.file("second.log")});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(readFileText(dir.file("second.log")).find("DbFAssociateElementToRegion failed"), std::string::npos);
+
+    DbInitProductIdentity();
+    ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
+    int32_t ids[4] = {};
+    ASSERT_EQ(DbGetPhysPropRegionIds(4, ids), 0);
+    ASSERT_EQ(ids[3], 0);
+    std::vector<int32_t> thickness;
+    std::vector<std::vector<int32_t>> members;
+    for (int32_t id : ids)
+    {
+        if (id == 0)
+            continue;
+        members.push_back(RegionElements(id));
+        int32_t argument = 0, valueType = 0, field = 0, firstInt = 0, node = 0, secondInt = 0;
+        float reals[3] = {};
+        char text[32] = {};
+        ASSERT_EQ(DbGetPhysPropValue(id, 36, &argument, &valueType, &field, reals, text, &firstInt, &node,
+                                     &secondInt),
+                  0);
+        thickness.push_back(static_cast<int32_t>(reals[0] * 10));
+    }
+    EXPECT_EQ(thickness, (std::vector<int32_t>{15, 25, 35}));
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0], (std::vector<int32_t>{3, 4}));
+    EXPECT_EQ(members[1], (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(members[2], (std::vector<int32_t>{1, 6}));
+    for (int32_t element = 1; element <= 6; ++element)
+    {
+        int32_t of = 0;
+        ASSERT_EQ(DbGetPhysPropRegionOfElem(element, &of), 0) << element;
+        const size_t k = element == 3 || element == 4 ? 0 : element == 2 || element == 5 ? 1 : 2;
+        EXPECT_EQ(of, ids[k]) << element;
+    }
     DbCloseDatabase();
 }
 

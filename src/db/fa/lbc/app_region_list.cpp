@@ -234,17 +234,15 @@ int32_t DbCreateAppRegionListWithFlagged(int32_t count, int32_t allFem, const in
 int32_t DbAppRegionListRemoveItem(KdbRef<AppRegionItem>& item, KdbRef<AppRegionList>& list) {
   int32_t holders = item.appRegionList().count();
   KdbRefList<AppRegionItem> items = list.appRegionItems();
-  if (holders == 0 || items.count() == 0) return kRgnStatusItemMissing;
-  const ObjectHandle::pageRef wanted = item.getPageReference();
-  KdbRef<AppRegionItem> entry;
-  for (KdbResult r = items.first(&entry); r == KdbResult::Success; r = items.next(&entry)) {
-    if (entry.getPageReference() != wanted) continue;
-    int32_t st = DbAppRegionResultToStatus(items.removeCurrent(), kList);
-    if (st != 0) return st;
-    if (item.appRegionList().count() != holders) return DbReleaseAppRegionItem(&item);
-    return 0;
-  }
-  return kRgnStatusItemMissing;
+  // Neither counted nor walked: a list of many members loses them one by
+  // one when a model moves them to another region.
+  if (holders == 0 || isEmpty(list)) return kRgnStatusItemMissing;
+  // The item's first entry, found by the member index.
+  const KdbResult r = items.remove(item);
+  if (r == KdbResult::NoRow) return kRgnStatusItemMissing;
+  if (int32_t st = DbAppRegionResultToStatus(r, kList); st != 0) return st;
+  if (item.appRegionList().count() != holders) return DbReleaseAppRegionItem(&item);
+  return 0;
 }
 
 int32_t DbAppRegionListIsGeometry(const KdbRef<AppRegionList>& list, int32_t* flag) {
