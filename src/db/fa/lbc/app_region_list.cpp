@@ -175,11 +175,13 @@ int32_t DbAppRegionListAddNew(int32_t type, int32_t count, const int32_t* ids, K
                               int32_t* done) {
   *done = 0;
   // In slices, so that a million elements need no million-row buffers.
+  // They grow from one: a caller meeting entities that have items already
+  // hands each the rest of its run, which stops at the first.
   constexpr int32_t kSlice = 4096;
   std::vector<int64_t> cells, rows;
   KdbRefList<AppRegionItem> items = list.appRegionItems();
-  while (*done < count) {
-    const int32_t n = std::min(kSlice, count - *done);
+  for (int32_t size = 1; *done < count; size = std::min(2 * size, kSlice)) {
+    const int32_t n = std::min(size, count - *done);
     const int32_t* slice = ids + *done;
     cells.resize(static_cast<size_t>(n) * 3);
     rows.resize(static_cast<size_t>(n));
