@@ -305,6 +305,24 @@ int32_t MaterialId(const char* name)
     return id;
 }
 
+// Two decks imported one after the other into one new database of dir,
+// the second only when the first succeeded.
+struct TwoImports
+{
+    std::string database;
+    K7importRun first, second;
+};
+
+TwoImports ImportOneAfterTheOther(const TempDir& dir, const std::string& first, const std::string& second)
+{
+    TwoImports runs;
+    runs.database = dir.file("model.db");
+    runs.first = RunK7import(dir, {dir.write("first.inp", first), runs.database, dir.file("first.log")});
+    if (runs.first.exitCode == 0)
+        runs.second = RunK7import(dir, {dir.write("second.inp", second), runs.database, dir.file("second.log")});
+    return runs;
+}
+
 TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions)
 {
     // Both decks number their one section 1.
@@ -317,14 +335,12 @@ TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions
         "*MATERIAL, NAME=IRON\n*ELASTIC\n190000., 0.28\n"
         "*SOLID SECTION, ELSET=EALL, MATERIAL=IRON\n";
     TempDir dir;
-    const std::string database = dir.file("model.db");
-    K7importRun run = RunK7import(dir, {dir.write("first.inp", kBrick), database, dir.file("first.log")});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    run = RunK7import(dir, {dir.write("second.inp", other), database, dir.file("second.log")});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const TwoImports runs = ImportOneAfterTheOther(dir, kBrick, other);
+    ASSERT_EQ(runs.first.exitCode, 0) << runs.first.err;
+    EXPECT_EQ(runs.second.exitCode, 0) << runs.second.err;
 
     DbInitProductIdentity();
-    ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
+    ASSERT_EQ(DbOpenDatabase(runs.database.c_str()), 0);
     struct Expected
     {
         int32_t element;
@@ -385,16 +401,14 @@ TEST(DeckImportTest, ElementsImportedAgainMoveToTheSecondDecksRegionsAndTheRestK
                                       "*SHELL SECTION, ELSET=MIDDLE, MATERIAL=STEEL\n2.5\n"
                                       "*SHELL SECTION, ELSET=ENDS, MATERIAL=STEEL\n3.5\n";
     TempDir dir;
-    const std::string database = dir.file("model.db");
-    K7importRun run = RunK7import(dir, {dir.write("first.inp", first), database, dir.file("first.log")});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const TwoImports runs = ImportOneAfterTheOther(dir, first, second);
+    ASSERT_EQ(runs.first.exitCode, 0) << runs.first.err;
     // The nodes and elements are there already: the run reports them.
-    run = RunK7import(dir, {dir.write("second.inp", second), database, dir.file("second.log")});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(runs.second.exitCode, 1) << runs.second.err;
     EXPECT_EQ(readFileText(dir.file("second.log")).find("DbFAssociateElementToRegion failed"), std::string::npos);
 
     DbInitProductIdentity();
-    ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
+    ASSERT_EQ(DbOpenDatabase(runs.database.c_str()), 0);
     int32_t ids[4] = {};
     ASSERT_EQ(DbGetPhysPropRegionIds(4, ids), 0);
     ASSERT_EQ(ids[3], 0);

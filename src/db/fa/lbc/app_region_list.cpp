@@ -236,8 +236,8 @@ int32_t DbCreateAppRegionListWithFlagged(int32_t count, int32_t allFem, const in
 int32_t DbAppRegionListRemoveItem(KdbRef<AppRegionItem>& item, KdbRef<AppRegionList>& list) {
   int32_t holders = item.appRegionList().count();
   KdbRefList<AppRegionItem> items = list.appRegionItems();
-  // Neither counted nor walked: a list of many members loses them one by
-  // one when a model moves them to another region.
+  // The list is neither counted nor walked from its start: elements moved
+  // to another region leave a long list one by one.
   if (holders == 0 || isEmpty(list)) return kRgnStatusItemMissing;
   // The item's first entry, found by the member index.
   const KdbResult r = items.remove(item);
