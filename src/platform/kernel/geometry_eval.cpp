@@ -430,48 +430,67 @@ template <int32_t m>
     }
 }
 
-// How an engine surface's unit normal is had (see Entity::SurfRange).
-void learnNormal(const Geom_Surface& basis, Entity::SurfRange& r)
+// What an engine surface's kind lets evaluation skip or take in closed
+// form: the v flags, the turning axis and the unit normal's form (see
+// Entity::SurfRange).
+void learnKind(const Geom_Surface& basis, Entity::SurfRange& r)
 {
     using Normal = Entity::SurfRange::Normal;
+    r.sameV = r.straightV = r.revolution = false;
     r.normal = Normal::Cross;
     r.normalK = 1;
+    if (dynamic_cast<const Geom_SurfaceOfLinearExtrusion*>(&basis)) {
+        r.sameV = r.straightV = true;
+        return;
+    }
     const auto* elementary = dynamic_cast<const Geom_ElementarySurface*>(&basis);
     if (!elementary)
         return;
     const gp_Ax3 frame = elementary->Position();
-    // Its x cross its y is its z in a right-handed frame, -z in a left-handed one.
-    const double hand = frame.Direct() ? 1 : -1;
+    const gp_XYZ x = frame.XDirection().XYZ(), y = frame.YDirection().XYZ();
     if (dynamic_cast<const Geom_Plane*>(&basis)) {
         // Pu and Pv are the frame's x and y at every point.
-        const gp_XYZ x = frame.XDirection().XYZ(), y = frame.YDirection().XYZ();
         const double a[3] = {x.X(), x.Y(), x.Z()}, b[3] = {y.X(), y.Y(), y.Z()};
         unitCrossIn(a, b, r.fixedNormal);
         r.normal = Normal::Fixed;
-    } else if (const auto* cyl = dynamic_cast<const Geom_CylindricalSurface*>(&basis)) {
+        r.sameV = r.straightV = true;
+        return;
+    }
+    // The frame's x cross its y: the axis, or its reverse in a left-handed
+    // frame, which turns u the same way.
+    const gp_XYZ w = x.Crossed(y);
+    r.axis[0] = w.X();
+    r.axis[1] = w.Y();
+    r.axis[2] = w.Z();
+    const double hand = frame.Direct() ? 1 : -1;
+    if (const auto* cyl = dynamic_cast<const Geom_CylindricalSurface*>(&basis)) {
         r.normalK = inverseLength(cyl->Radius());
         r.normal = Normal::Scaled;
+        r.sameV = r.straightV = r.revolution = true;
     } else if (const auto* cone = dynamic_cast<const Geom_ConicalSurface*>(&basis)) {
         // Pu x Pv is (R + v sin a) times a unit vector.
         r.coneR = cone->RefRadius();
         r.coneSin = std::sin(cone->SemiAngle());
         r.normal = Normal::Cone;
+        r.straightV = r.revolution = true;
     } else if (const auto* sphere = dynamic_cast<const Geom_SphericalSurface*>(&basis)) {
         // Pu x Pv is -hand R cos v Pvv, cos v >= 0 over the range.
         if (sphere->Radius() > 1e-30) {
             r.normalK = -hand / sphere->Radius();
             r.normal = Normal::SecondV;
         }
+        r.revolution = true;
     } else if (const auto* torus = dynamic_cast<const Geom_ToroidalSurface*>(&basis)) {
         // Pu x Pv is -hand (R + r cos v) Pvv, R + r cos v > 0 where R > r.
         if (torus->MinorRadius() > 1e-30 && torus->MajorRadius() > torus->MinorRadius()) {
             r.normalK = -hand / torus->MinorRadius();
             r.normal = Normal::SecondV;
         }
+        r.revolution = true;
     }
 }
 
-// The limits and the straight-v flag of an engine surface's range, from
+// The limits of an engine surface's range and what its kind allows, from
 // its current surface object.
 [[gnu::noinline]] void learnRange(Entity& e)
 {
@@ -488,22 +507,7 @@ void learnNormal(const Geom_Surface& basis, Entity::SurfRange& r)
         r.hi[d] = any || isInfinite(bounds[d][1]) ? kAny : bounds[d][1] + kBoundSlack;
     }
     const Handle(Geom_Surface) basis = basisSurface(e.surf);
-    r.sameV = basis->IsKind(STANDARD_TYPE(Geom_Plane)) || basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
-              basis->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion));
-    r.straightV = r.sameV || basis->IsKind(STANDARD_TYPE(Geom_ConicalSurface));
-    r.revolution = false;
-    if (basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) || basis->IsKind(STANDARD_TYPE(Geom_ConicalSurface)) ||
-        basis->IsKind(STANDARD_TYPE(Geom_SphericalSurface)) || basis->IsKind(STANDARD_TYPE(Geom_ToroidalSurface))) {
-        // The frame's x cross its y: the axis, or its reverse in a left-handed
-        // frame, which turns u the same way.
-        const gp_Ax3 frame = Handle(Geom_ElementarySurface)::DownCast(basis)->Position();
-        const gp_XYZ w = frame.XDirection().XYZ().Crossed(frame.YDirection().XYZ());
-        r.axis[0] = w.X();
-        r.axis[1] = w.Y();
-        r.axis[2] = w.Z();
-        r.revolution = true;
-    }
-    learnNormal(*basis, r);
+    learnKind(*basis, r);
     r.spans = spanCacheOf(basis);
     r.of = e.surf.get();
 }
