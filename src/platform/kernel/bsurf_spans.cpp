@@ -22,12 +22,10 @@ struct SpanCache {
     int du = 0, dv = 0;
     bool rational = false;
     TColStd_Array1OfReal uFlat, vFlat;
-    // The span held: its ends, where its polynomial is expanded (the
-    // middle) and its lengths; none yet while lo > hi.
-    double uLo = 1, uHi = 0, vLo = 1, vHi = 0, uAt = 0, vAt = 0, uLen = 1, vLen = 1;
-    // The parameters whose span it is: [lo, hi), open on the outside of
-    // the first and the last span, which take the ends and what lies beyond.
-    double uFrom = 1, uTo = 0, vFrom = 1, vTo = 0;
+    // The parameters of the span held: [from, to), open on the outside of
+    // the first and the last span, which take the ends and what lies beyond;
+    // none yet while from > to. Its polynomial is expanded about its middle.
+    double uFrom = 1, uTo = 0, vFrom = 1, vTo = 0, uAt = 0, vAt = 0;
     // Coefficients of (u - uAt)^i (v - vAt)^j: x, y, z (and the weight, by
     // which they are multiplied, where rational) at [(i (dv + 1) + j) dim].
     std::vector<double> c;
@@ -45,21 +43,17 @@ void load(SpanCache& k, double u, double v)
     double uNew = 0, vNew = 0;
     BSplCLib::LocateParameter(k.du, k.uFlat, BSplCLib::NoMults(), u, false, ui, uNew);
     BSplCLib::LocateParameter(k.dv, k.vFlat, BSplCLib::NoMults(), v, false, vi, vNew);
-    k.uLo = k.uFlat(ui);
-    k.uHi = k.uFlat(ui + 1);
-    k.vLo = k.vFlat(vi);
-    k.vHi = k.vFlat(vi + 1);
-    k.uLen = k.uHi - k.uLo;
-    k.vLen = k.vHi - k.vLo;
-    k.uAt = k.uLo + k.uLen / 2;
-    k.vAt = k.vLo + k.vLen / 2;
+    const double uLo = k.uFlat(ui), uHi = k.uFlat(ui + 1), vLo = k.vFlat(vi), vHi = k.vFlat(vi + 1);
+    const double uLen = uHi - uLo, vLen = vHi - vLo;
+    k.uAt = uLo + uLen / 2;
+    k.vAt = vLo + vLen / 2;
     constexpr double kAny = std::numeric_limits<double>::infinity();
-    k.uFrom = k.uLo > k.uFlat.First() ? k.uLo : -kAny;
-    k.uTo = k.uHi < k.uFlat.Last() ? k.uHi : kAny;
-    k.vFrom = k.vLo > k.vFlat.First() ? k.vLo : -kAny;
-    k.vTo = k.vHi < k.vFlat.Last() ? k.vHi : kAny;
+    k.uFrom = uLo > k.uFlat.First() ? uLo : -kAny;
+    k.uTo = uHi < k.uFlat.Last() ? uHi : kAny;
+    k.vFrom = vLo > k.vFlat.First() ? vLo : -kAny;
+    k.vTo = vHi < k.vFlat.Last() ? vHi : kAny;
     const TColStd_Array2OfReal* weights = k.rational ? k.surf->Weights() : nullptr;
-    BSplSLib::BuildCache(k.uAt, k.vAt, k.uLen, k.vLen, false, false, k.du, k.dv, ui, vi, k.uFlat, k.vFlat,
+    BSplSLib::BuildCache(k.uAt, k.vAt, uLen, vLen, false, false, k.du, k.dv, ui, vi, k.uFlat, k.vFlat,
                          k.surf->Poles(), weights, k.engine, k.rational ? &k.engineWeights : nullptr);
     // The engine's coefficients are of the parameters over the span's
     // lengths; ours of the parameters themselves, from where the span is
@@ -67,9 +61,9 @@ void load(SpanCache& k, double u, double v)
     const int dim = k.rational ? 4 : 3;
     const bool uFirst = k.du > k.dv;
     double uScale = 1;
-    for (int i = 0; i <= k.du; ++i, uScale /= k.uLen) {
+    for (int i = 0; i <= k.du; ++i, uScale /= uLen) {
         double scale = uScale;
-        for (int j = 0; j <= k.dv; ++j, scale /= k.vLen) {
+        for (int j = 0; j <= k.dv; ++j, scale /= vLen) {
             const int a = (uFirst ? i : j) + 1, b = (uFirst ? j : i) + 1;
             double* to = &k.c[size_t((i * (k.dv + 1) + j) * dim)];
             const gp_XYZ& x = k.engine(a, b).XYZ();
