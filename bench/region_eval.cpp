@@ -143,12 +143,6 @@ struct Model {
     }
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // The region's node count with its time; the evaluators start afresh.
 int32_t evaluate(int32_t lbcId, double* seconds)
 {
@@ -178,7 +172,7 @@ void BM_RegionOfSolids(benchmark::State& state)
         build.push_back(peer::ThreadSeconds() - start);
     }
     const int32_t entities = m.g * m.g * m.g;
-    const double o = median(ours), a = median(mesh), b = median(build);
+    const double o = peer::Median(ours), a = peer::Median(mesh), b = peer::Median(build);
     state.counters["nodes"] = m.nodes;
     state.counters["solids"] = entities;
     state.counters["ratio"] = o / a;
