@@ -2,10 +2,10 @@
 // DbFCreateField call of a table field over one variable, with the n times
 // and the n values, in an open model database. The argument is n; pairs/s
 // (wall clock) stays level from 10k to 1M pairs when each column is written
-// once. Every
-// stored value is read back and the largest difference printed (the values
-// are floats on both sides: 0 expected). The database is rolled back after
-// each creation, outside the timing, so every iteration starts alike.
+// once. The first 201 pairs and the last are read back and the largest
+// difference printed (the values are floats on both sides: 0 expected). The
+// database is rolled back after each creation, outside the timing, so every
+// iteration starts alike.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
