@@ -81,6 +81,27 @@ void expectNormal(const double* n, const std::array<double, 3>& want)
         EXPECT_NEAR(n[k], want[k], 4 * std::numeric_limits<double>::epsilon() * size) << "component " << k;
 }
 
+// Origin, axis, reference direction of the placed sheets (not at right
+// angles to the axis: the frame keeps the axis and takes the rest of it).
+constexpr double kPlacement[] = {1.3, -0.7, 2.1, 0.3, -0.5, 0.81, 0.9, 0.4, 0.1};
+
+// The surface of a natural sheet of an analytic kind on kPlacement over
+// box (a torus's minor radius 0.71, a cone's half angle 0.37).
+PK_TAG_t placedAnalyticSurface(int32_t kind, double radius, const double box[4])
+{
+    KsSurface_t k{};
+    k.kind = kind;
+    k.radius = radius;
+    k.minor_radius = 0.71;
+    k.half_angle = 0.37;
+    k.placement = kPlacement;
+    int32_t n = 0;
+    PK_TAG_t* faces = nullptr;
+    EXPECT_EQ(PK_BODY_ask_faces(KsMakeSheet(&k, box, KS_BOUNDARY_natural), &n, &faces), 0);
+    const std::vector<int32_t> all = KernelTest::take(n, faces);
+    return all.empty() ? 0 : surfOf(all.front());
+}
+
 // A cylinder's Pu x Pv has the length r at every point, which the normal is
 // divided by; radii at or below 1e-30 are not divided, as for the cross
 // product.
@@ -495,9 +516,6 @@ TEST_F(KernelGeometry, PlacedSheetsOfEveryKindFollowTheirFrame)
     const double vertices[] = {0, 0, 0, 2, 0, 0, 0, 3, 0, 2, 3, 6};
     const double knots[] = {0, 1};
     const int32_t mults[] = {2, 2};
-    // Origin, axis, reference direction (not at right angles to the axis:
-    // the frame keeps the axis and takes the rest of it).
-    const double placement[] = {1.3, -0.7, 2.1, 0.3, -0.5, 0.81, 0.9, 0.4, 0.1};
     const gp_Dir axis(0.3, -0.5, 0.81);
     const gp_Dir x = gp_Dir(axis.Crossed(gp_Dir(0.9, 0.4, 0.1)).Crossed(axis));
     const gp_Dir y = axis.Crossed(x);
@@ -527,7 +545,7 @@ TEST_F(KernelGeometry, PlacedSheetsOfEveryKindFollowTheirFrame)
         k.u_knots = k.v_knots = knots;
         k.u_mults = k.v_mults = mults;
         const PK_TAG_t atOrigin = surfOf(faces(KsMakeSheet(&k, c.box, KS_BOUNDARY_natural)).front());
-        k.placement = placement;
+        k.placement = kPlacement;
         const PK_TAG_t placed = surfOf(faces(KsMakeSheet(&k, c.box, KS_BOUNDARY_natural)).front());
         ASSERT_GT(atOrigin, 0) << c.kind;
         ASSERT_GT(placed, 0) << c.kind;
@@ -541,7 +559,7 @@ TEST_F(KernelGeometry, PlacedSheetsOfEveryKindFollowTheirFrame)
                 const double* from = q + 3 * d;
                 gp_XYZ want = from[0] * x.XYZ() + from[1] * y.XYZ() + from[2] * axis.XYZ();
                 if (d == 0)
-                    want += gp_XYZ(placement[0], placement[1], placement[2]);
+                    want += gp_XYZ(kPlacement[0], kPlacement[1], kPlacement[2]);
                 expectVec(p + 3 * d, want.X(), want.Y(), want.Z());
             }
             if (c.kind == KS_SURF_cone) {
@@ -563,7 +581,6 @@ TEST_F(KernelGeometry, PlacedSheetsOfEveryKindFollowTheirFrame)
 // (2,1), (1,2) and (2,2) included.
 TEST_F(KernelGeometry, OrderTwoArraysOfTurnedSurfacesAreTheEnginesDerivatives)
 {
-    const double placement[] = {1.3, -0.7, 2.1, 0.3, -0.5, 0.81, 0.9, 0.4, 0.1};
     const gp_Ax3 frame(gp_Pnt(1.3, -0.7, 2.1), gp_Dir(0.3, -0.5, 0.81), gp_Dir(0.9, 0.4, 0.1));
     struct Case {
         int32_t kind;
@@ -577,13 +594,8 @@ TEST_F(KernelGeometry, OrderTwoArraysOfTurnedSurfacesAreTheEnginesDerivatives)
         {KS_SURF_torus, new Geom_ToroidalSurface(frame, 2.9, 0.71), {0.1, 5.7, 0.3, 6.1}},
     };
     for (const Case& c : cases) {
-        KsSurface_t k{};
-        k.kind = c.kind;
-        k.radius = c.kind == KS_SURF_cylinder ? 1.37 : c.kind == KS_SURF_cone ? 0.71 : 2.9;
-        k.minor_radius = 0.71;
-        k.half_angle = 0.37;
-        k.placement = placement;
-        const PK_TAG_t surf = surfOf(faces(KsMakeSheet(&k, c.box, KS_BOUNDARY_natural)).front());
+        const double radius = c.kind == KS_SURF_cylinder ? 1.37 : c.kind == KS_SURF_cone ? 0.71 : 2.9;
+        const PK_TAG_t surf = placedAnalyticSurface(c.kind, radius, c.box);
         ASSERT_GT(surf, 0) << c.kind;
         for (const double s : {0.13, 0.5, 0.87}) {
             const double u = c.box[0] + s * (c.box[1] - c.box[0]), v = c.box[2] + (1 - s) * (c.box[3] - c.box[2]);
@@ -613,7 +625,6 @@ TEST_F(KernelGeometry, OrderTwoArraysOfTurnedSurfacesAreTheEnginesDerivatives)
 // torus, whose Pu x Pv turns over where R + r cos v changes sign.
 TEST_F(KernelGeometry, UnitNormalOfEveryKindIsItsCrossProductMadeUnit)
 {
-    const double placement[] = {1.3, -0.7, 2.1, 0.3, -0.5, 0.81, 0.9, 0.4, 0.1};
     const gp_Ax3 frame(gp_Pnt(1.3, -0.7, 2.1), gp_Dir(0.3, -0.5, 0.81), gp_Dir(0.9, 0.4, 0.1));
     const double apex = -0.71 / std::sin(0.37);
     struct Case {
@@ -637,13 +648,7 @@ TEST_F(KernelGeometry, UnitNormalOfEveryKindIsItsCrossProductMadeUnit)
     const gp_Ax2 mirror(gp_Pnt(0.2, 0.1, -0.3), gp_Dir(0.6, -0.2, 0.77));
     for (const Case& c : cases) {
         for (const bool mirrored : {false, true}) {
-            KsSurface_t k{};
-            k.kind = c.kind;
-            k.radius = c.radius;
-            k.minor_radius = 0.71;
-            k.half_angle = 0.37;
-            k.placement = placement;
-            const PK_TAG_t surf = surfOf(faces(KsMakeSheet(&k, c.box, KS_BOUNDARY_natural)).front());
+            const PK_TAG_t surf = placedAnalyticSurface(c.kind, c.radius, c.box);
             ASSERT_GT(surf, 0) << c.name;
             f7k::Entity* e = f7k::kernel().session->find(surf);
             ASSERT_NE(e, nullptr);
