@@ -51,11 +51,13 @@ int32_t AppendInside(const int32_t* blob, const int32_t* k, int32_t* loops, int3
   if (flag != 0) return 1;
   const float* first = reinterpret_cast<const float*>(blob + start - 1);
   const int32_t edges = sgmdbqedlp(blob, *k);
+  std::vector<int32_t> perEdge(edges);
   int32_t total = 0;
   for (int32_t e = 1; e <= edges; ++e) {
     int32_t a = 0, b = 0;
     SgmBlobEdgeSegmentRange(blob, *k, e, &a, &b);
-    total += b - a + 1;
+    perEdge[e - 1] = b - a + 1;
+    total += perEdge[e - 1];
   }
   // The start of every segment, the first one's among them.
   std::vector<int32_t> words(std::max(total, 1));
@@ -75,11 +77,7 @@ int32_t AppendInside(const int32_t* blob, const int32_t* k, int32_t* loops, int3
   utlclearwords(table, next * columns);
   for (int32_t i = 0; i < n; ++i)
     for (int32_t c = 0; c < edgeCounts[i]; ++c) table[c * next + i] = scratch[c * n + i];
-  for (int32_t e = 1; e <= edges; ++e) {
-    int32_t a = 0, b = 0;
-    SgmBlobEdgeSegmentRange(blob, *k, e, &a, &b);
-    table[(e - 1) * next + n] = b - a + 1;
-  }
+  for (int32_t e = 0; e < edges; ++e) table[e * next + n] = perEdge[e];
   int64_t at = 0;
   for (int32_t i = 0; i < n; ++i) at += segCounts[i];
   utlcopywords(first, segs + kSegWords * at, kSegWords * total);
