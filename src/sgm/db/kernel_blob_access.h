@@ -12,8 +12,6 @@ inline constexpr int32_t kSgmLoopMismatch = 1000025;
 int32_t SgmBlobIsKernelBacked(const int32_t* blob);
 int32_t SgmBlobGetPsTag(const int32_t* blob, int32_t* tag);
 
-// SgmBlobGetPsTag in place, for the evaluators, which read the tag at every
-// sample: the type-data word 0 of a kernel-backed blob, when the blob holds it.
 // sgmBlobPsTag for a blob whose type the caller has found kernel-backed:
 // the word's place is checked, not the type again.
 inline int32_t sgmKernelBlobTag(const int32_t* blob, int32_t* tag)
@@ -25,6 +23,8 @@ inline int32_t sgmKernelBlobTag(const int32_t* blob, int32_t* tag)
     *tag = blob[at];
     return 0;
 }
+// SgmBlobGetPsTag in place, for the evaluators, which read the tag at every
+// sample: the type-data word 0 of a kernel-backed blob, when the blob holds it.
 inline int32_t sgmBlobPsTag(const int32_t* blob, int32_t* tag)
 {
     const int32_t type = blob[0];
