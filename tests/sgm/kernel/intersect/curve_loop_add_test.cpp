@@ -161,13 +161,6 @@ class AddCurveLoop : public f7test::TrimmedCutTest {
                            a.edgeSegments.data(), a.segs.data(), &a.status);
     return a;
   }
-  // Loop k of a 1002 blob: its segment count and its first segment.
-  static const float* LoopSegs(const Blob& b, int32_t k, int32_t* count) {
-    int32_t w = b[5] - 1 + 6;
-    for (int32_t i = 1; i < k; ++i) w += 1 + 12 * b[w];
-    *count = b[w];
-    return reinterpret_cast<const float*>(b.data() + w + 1);
-  }
 };
 
 TEST_F(AddCurveLoop, AnythingButATrimmedSurfaceLeavesTheOutputs) {
@@ -189,7 +182,7 @@ TEST_F(AddCurveLoop, CircleInsideBecomesAClockwiseHole) {
   EXPECT_EQ(a.edges, 1);
   EXPECT_EQ(a.edgeSegments[0], a.segments);
   int32_t count = 0;
-  const float* loop = LoopSegs(a.result, 3, &count);
+  const float* loop = f7test::LoopSegments(a.result.data(), 3, &count);
   EXPECT_EQ(count, a.segments);
   for (int32_t i = 0; i < count; ++i) {
     EXPECT_NEAR(std::hypot(loop[12 * i] - 0.6f, loop[12 * i + 4] - 0.6f), 0.2f, 2e-3f) << i;
@@ -213,7 +206,7 @@ TEST_F(AddCurveLoop, OnAPlacedFaceTheLoopLiesUnderTheCurve) {
   EXPECT_EQ(a.result[3], 1);
   EXPECT_EQ(std::bit_cast<float>(a.result[9]), 0.1f);
   int32_t count = 0;
-  const float* loop = LoopSegs(a.result, 2, &count);
+  const float* loop = f7test::LoopSegments(a.result.data(), 2, &count);
   ASSERT_GT(count, 0);
   for (int32_t i = 0; i < count; ++i) {
     EXPECT_NEAR(std::hypot(loop[12 * i] - 0.5f, loop[12 * i + 4] - 0.5f), 0.2f, 2e-3f) << i;
@@ -231,7 +224,7 @@ TEST_F(AddCurveLoop, ACompositeCurveGivesAnEdgePerMember) {
   EXPECT_EQ(a.edgeSegments[0] + a.edgeSegments[1] + a.edgeSegments[2], a.segments);
   EXPECT_EQ(a.result[a.result[5] - 1], 2);
   int32_t count = 0;
-  LoopSegs(a.result, 2, &count);
+  f7test::LoopSegments(a.result.data(), 2, &count);
   EXPECT_EQ(count, a.segments);
 }
 
@@ -259,7 +252,7 @@ TEST_F(AddCurveLoop, OnACylinderAHoleIsAddedAndALoopRoundItRefused) {
   ASSERT_EQ(hole.status, 0);
   EXPECT_EQ(hole.result[hole.result[5] - 1], 2);
   int32_t count = 0;
-  const float* loop = LoopSegs(hole.result, 2, &count);
+  const float* loop = f7test::LoopSegments(hole.result.data(), 2, &count);
   EXPECT_EQ(count, hole.segments);
   for (int32_t i = 0; i < count; ++i) {
     EXPECT_GE(loop[12 * i], 0.3f - 1e-3f);

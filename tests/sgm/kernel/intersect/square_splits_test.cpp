@@ -225,22 +225,22 @@ TEST_F(SquareSplit, AFinelySampledHoleLeavesBothPiecesInsideTheSquare) {
       const int32_t* p = pieces[h];
       ASSERT_EQ(p[0], 1002) << h;
       EXPECT_EQ(f7test::LoopCount(p), 2 - h) << h;
-      int32_t w = p[5] - 1 + 6;
       for (int32_t k = 1; k <= f7test::LoopCount(p); ++k) {
-        const int32_t n = p[w];
+        int32_t n = 0;
+        const float* segs = f7test::LoopSegments(p, k, &n);
         EXPECT_GT(n, 0) << h << " " << k;
         for (int32_t i = 0; i < n; ++i) {
-          const float* seg = reinterpret_cast<const float*>(p + w + 1 + 12 * i);
+          const float* seg = segs + 12 * i;
           for (const int32_t j : {0, 1, 4, 5, 8, 9, 10, 11}) {
             EXPECT_GE(seg[j], -1e-4f) << h << " " << k << " " << i << " " << j;
             EXPECT_LE(seg[j], 1 + 1e-4f) << h << " " << k << " " << i << " " << j;
           }
         }
-        w += 1 + 12 * n;
       }
     }
-    const float* seg = reinterpret_cast<const float*>(Second() + Second()[5] - 1 + 7);
-    for (int32_t i = 0; i < Second()[Second()[5] - 1 + 6]; ++i, seg += 12)
+    int32_t n = 0;
+    const float* seg = f7test::LoopSegments(Second(), 1, &n);
+    for (int32_t i = 0; i < n; ++i, seg += 12)
       EXPECT_NEAR(std::hypot(seg[0] - 0.5f, seg[4] - 0.5f), r / 1000, 1e-3f) << i;
   }
 }

@@ -141,6 +141,13 @@ int32_t SweepWordPoolRefusals(const int32_t& status, Fresh fresh, Cut cut, Check
 
 // The loop count of a 1002 blob, and the edge count of its loop 1.
 inline int32_t LoopCount(const int32_t* b) { return b[b[5] - 1]; }
+// The segments of loop k of a 1002 blob (12 words each) and their count.
+inline const float* LoopSegments(const int32_t* b, int32_t k, int32_t* count) {
+  int32_t w = b[5] - 1 + 6;
+  for (int32_t i = 1; i < k; ++i) w += 1 + 12 * b[w];
+  *count = b[w];
+  return reinterpret_cast<const float*>(b + w + 1);
+}
 inline int32_t OuterEdgeCount(const int32_t* b) {
   const int32_t t = b[5] - 1;
   const int32_t* parent = b + t + b[t + 1] - 1;

@@ -21,6 +21,7 @@ using f7test::PolygonLoop;
 
 float Real(const int32_t* b, int32_t w) { return std::bit_cast<float>(b[w]); }
 using f7test::LoopCount;
+using f7test::LoopSegments;
 using f7test::OuterEdgeCount;
 
 class TrimmedSurfaceCut : public f7test::TrimmedCutTest {
@@ -188,14 +189,6 @@ float MiddleU(const int32_t* p) {
   if (p[0] != 1002) return 0.5f * (Real(p, 18) + Real(p, 19));
   const std::array<float, 4> box = LoopBox(p);
   return 0.5f * (box[0] + box[1]);
-}
-
-// The segments of loop k of a 1002 blob and their count.
-const float* LoopSegments(const int32_t* p, int32_t k, int32_t* count) {
-  int32_t w = p[5] - 1 + 6;
-  for (int32_t i = 1; i < k; ++i) w += 1 + 12 * p[w];
-  *count = p[w];
-  return reinterpret_cast<const float*>(p + w + 1);
 }
 
 // The start (u, v) of the first segment of loop k of a 1002 blob.
