@@ -319,8 +319,7 @@ public:
         int number = 0;
         std::string pendingKeyword;
         Location pendingWhere;
-        std::vector<char> line(static_cast<size_t>(limits_.lineLength) + 1);
-        while (NextLine(in, line, raw, Location{file, number + 1, depth > 0}))
+        while (NextLine(in, raw, Location{file, number + 1, depth > 0}))
         {
             ++number;
             if (++lines_ > limits_.lines)
@@ -375,19 +374,24 @@ private:
     std::set<std::string> read_;
     int64_t files_ = 0;
     int64_t lines_ = 0;
+    // Room for the longest line, one character more; every file reads
+    // through it, as a line is copied out before an include is read.
+    std::vector<char> buffer_;
 
     // The next line into raw, without its '\n'; false at the end. A line
-    // that does not fit the buffer (one character more than the longest
-    // line) is refused rather than read on without end.
-    bool NextLine(std::istream& in, std::vector<char>& buffer, std::string& raw, const Location& where)
+    // that does not fit the buffer is refused rather than read on without
+    // end.
+    bool NextLine(std::istream& in, std::string& raw, const Location& where)
     {
-        in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.fail() && !in.bad() && !in.eof() && in.gcount() + 1 == static_cast<std::streamsize>(buffer.size()))
+        if (buffer_.empty())
+            buffer_.resize(static_cast<size_t>(limits_.lineLength) + 1);
+        in.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        if (in.fail() && !in.bad() && !in.eof() && in.gcount() + 1 == static_cast<std::streamsize>(buffer_.size()))
             throw DeckError(where, "the line is longer than " + std::to_string(limits_.lineLength) +
                                        " characters");
         if (in.fail())
             return false;
-        raw.assign(buffer.data(), static_cast<size_t>(in.gcount() - (in.eof() ? 0 : 1)));
+        raw.assign(buffer_.data(), static_cast<size_t>(in.gcount() - (in.eof() ? 0 : 1)));
         return true;
     }
 
