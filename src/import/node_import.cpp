@@ -132,6 +132,17 @@ void ConvertNodePoint(FrameLookup& frames, int32_t frameId, const double local[3
         xyz[j] = c * m[j] + s * m[3 + j] + local[2] * m[6 + j] + origin[j];
 }
 
+// Moves node from's id, frames and coordinates to slot to, to compact the
+// batch's arrays in place (to <= from).
+void MoveNode(size_t from, size_t to, int32_t* ids, int32_t* referenceFrames, int32_t* analysisFrames, float* xyz)
+{
+    ids[to] = ids[from];
+    referenceFrames[to] = referenceFrames[from];
+    analysisFrames[to] = analysisFrames[from];
+    for (size_t j = 0; j < 3; ++j)
+        xyz[3 * to + j] = xyz[3 * from + j];
+}
+
 // Creates the n nodes in one batch. A batch stops at its first clash (an id
 // that the database holds, or one given earlier in the batch) with the nodes
 // before it made; the clash is logged by id and the nodes after it are made
@@ -182,11 +193,7 @@ int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames
                 logClash(id);
                 continue;
             }
-            ids[next] = ids[i];
-            referenceFrames[next] = referenceFrames[i];
-            analysisFrames[next] = analysisFrames[i];
-            for (size_t j = 0; j < 3; ++j)
-                xyz[3 * static_cast<size_t>(next) + j] = xyz[3 * static_cast<size_t>(i) + j];
+            MoveNode(static_cast<size_t>(i), static_cast<size_t>(next), ids, referenceFrames, analysisFrames, xyz);
             ++next;
         }
         n = next;
@@ -330,11 +337,7 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         {
             if (refused[i])
                 continue;
-            ids[kept] = ids[i];
-            referenceFrames[kept] = referenceFrames[i];
-            analysisFrames[kept] = analysisFrames[i];
-            for (size_t j = 0; j < 3; ++j)
-                xyz[3 * kept + j] = xyz[3 * i + j];
+            MoveNode(i, kept, ids.data(), referenceFrames.data(), analysisFrames.data(), xyz.data());
             ++kept;
         }
         n = static_cast<int32_t>(kept);
