@@ -1,12 +1,24 @@
 #pragma once
-// Reads of the open database that the tool tests share.
+// Reads of the database that the tool tests share.
 #include "db/fa/lc/jobs_steps.h"
 #include "db/fa/mp/material.h"
 #include "db/pref/analysis_codes.h"
+#include "feak7/database_entry.h"
 #include "platform/schema/tables.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+
+// What the database at path holds, through the library's entry, which opens
+// and closes it; a database that cannot be read fails the test.
+inline K7DatabaseCounts ReadCounts(const std::string& database)
+{
+    K7DatabaseCounts counts{};
+    EXPECT_EQ(K7ReadDatabaseCounts(database.c_str(), &counts), 0);
+    return counts;
+}
 
 // The text of one parameter of a set, empty when it is not there.
 inline std::string ParameterText(int32_t setId, const char* name)

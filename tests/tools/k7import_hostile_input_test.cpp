@@ -2,6 +2,7 @@
 // the reader refuses, a log that is the database, a second deck of one file
 // name, and what a creation ended half way left beside the database. Each is
 // refused before the database is touched, or cleaned up.
+#include "database_reads.h"
 #include "support/file_text.h"
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
@@ -19,13 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-K7DatabaseCounts ReadCounts(const std::string& database)
-{
-    K7DatabaseCounts counts{};
-    EXPECT_EQ(K7ReadDatabaseCounts(database.c_str(), &counts), 0);
-    return counts;
-}
 
 // A plate of one shell, node and element ids starting after first.
 std::string PlateDeck(int first)

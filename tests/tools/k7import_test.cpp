@@ -1,5 +1,6 @@
 // The example caller as a program: what it refuses, with which exit code,
 // and that a refused run leaves no database behind.
+#include "database_reads.h"
 #include "support/file_text.h"
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
@@ -193,13 +194,6 @@ TEST(K7importTest, ADirectoryOrADeckWithoutNodesAndElementsIsRefused)
 namespace {
 
 const std::string kCantilever = std::string(F7_SOURCE_DIR) + "/examples/cantilever.inp";
-
-K7DatabaseCounts ReadCounts(const std::string& database)
-{
-    K7DatabaseCounts counts{};
-    EXPECT_EQ(K7ReadDatabaseCounts(database.c_str(), &counts), 0);
-    return counts;
-}
 
 TEST(K7importSummaryTest, TheSummaryGivesWhatTheDatabaseHoldsReadBack)
 {
