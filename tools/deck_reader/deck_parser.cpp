@@ -956,12 +956,9 @@ private:
         auto& refs = nodes ? nsetNodeRefs_[set] : elementRefs_;
         for (const Card& line : b.cards)
         {
-            Card trimmed;
-            if (generate)
-                trimmed = Card{line.where, ReadFields(b, line, 3)};
-            const Card& card = generate ? trimmed : line;
             if (generate)
             {
+                const Card card{line.where, ReadFields(b, line, 3)};
                 if (card.fields.size() < 2)
                     throw DeckError(card.where, "GENERATE needs first, last and an optional increment");
                 // Bounds of a range, not ids: the range may pass the largest id.
@@ -983,24 +980,24 @@ private:
                         AddMember(nodes, set, it->first, card.where);
                 continue;
             }
-            for (const std::string& field : card.fields)
+            for (const std::string& field : line.fields)
             {
                 if (field.empty())
                     continue;
                 if (IsInteger(field))
                 {
-                    int32_t id = ToId(card.where, field, nodes ? "node id" : "element id");
-                    AddMember(nodes, set, id, card.where);
-                    refs.push_back({id, card.where});
+                    int32_t id = ToId(line.where, field, nodes ? "node id" : "element id");
+                    AddMember(nodes, set, id, line.where);
+                    refs.push_back({id, line.where});
                     continue;
                 }
-                int other = SetIndex(nodes, field, card.where, false);
+                int other = SetIndex(nodes, field, line.where, false);
                 if (other < 0)
-                    throw DeckError(card.where, std::string(nodes ? "node set" : "element set") +
-                                                    Named(card.where, field) + " is not defined");
+                    throw DeckError(line.where, std::string(nodes ? "node set" : "element set") +
+                                                    Named(line.where, field) + " is not defined");
                 std::vector<int32_t> ids = (nodes ? deck_.nsets : deck_.elsets)[other].ids;
                 for (int32_t id : ids)
-                    AddMember(nodes, set, id, card.where);
+                    AddMember(nodes, set, id, line.where);
             }
         }
     }
