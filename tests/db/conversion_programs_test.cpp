@@ -95,6 +95,12 @@ struct DetectorCase {
     int32_t status;
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const DetectorCase& c, std::ostream* os)
+{
+    *os << "detector exit " << c.exitStatus;
+}
+
 class OldFormatDetector : public ConversionPrograms, public ::testing::WithParamInterface<DetectorCase> {};
 
 TEST_P(OldFormatDetector, ResultOfTheDetectorDecidesTheStatus)

@@ -146,6 +146,12 @@ struct PlatformCase {
     std::vector<int32_t> messages;  // shown, in this order
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const PlatformCase& c, std::ostream* os)
+{
+    *os << "platform " << c.platform << (c.promptAnswer == 0 ? ", answered yes" : ", answered no");
+}
+
 class OtherPlatformTest : public OpenRefusedTest, public ::testing::WithParamInterface<PlatformCase> {};
 
 TEST_P(OtherPlatformTest, FileOfAnotherPlatformIsNotOpened)
@@ -299,6 +305,12 @@ struct OldCodesCase {
     const char* sql;
     bool old;
 };
+
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const OldCodesCase& c, std::ostream* os)
+{
+    *os << (c.sql[0] == '\0' ? "template codes" : c.sql);
+}
 
 class OldAnalysisCodes : public ::testing::TestWithParam<OldCodesCase> {};
 

@@ -34,6 +34,12 @@ struct CallbackCase {
     const char* err;
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const CallbackCase& c, std::ostream* os)
+{
+    *os << "type " << c.type << ": " << c.text;
+}
+
 class EngineMessage : public ::testing::TestWithParam<CallbackCase> {};
 
 TEST_P(EngineMessage, PrintedOrDroppedByTypeAndText)

@@ -177,6 +177,12 @@ struct SideCase {
   int added;
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const SideCase& c, std::ostream* os)
+{
+  *os << "second line ends at v " << c.v2;
+}
+
 class CollapsedSideLines : public f7test::ToleranceDbTest, public ::testing::WithParamInterface<SideCase> {};
 
 TEST_P(CollapsedSideLines, LowUSideMetTwiceGetsALine) {

@@ -39,6 +39,12 @@ struct PlaneCase {
     V3 p, pu, pv, n;
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const PlaneCase& c, std::ostream* os)
+{
+    *os << "orientation " << c.orientation;
+}
+
 class BoundedPlaneOrientation : public testing::TestWithParam<PlaneCase> {};
 
 TEST_P(BoundedPlaneOrientation, PresentsThePlaneInTheCallersParameters)

@@ -41,6 +41,12 @@ struct UniformCase {
     std::vector<std::vector<double>> bezier;  // each Bezier point as weights of d0 .. dp
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const UniformCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UniformSpans : public testing::TestWithParam<UniformCase> {};
 
 TEST_P(UniformSpans, GiveTheKnownBezierPointsIntoACopyAndInPlace)

@@ -81,6 +81,12 @@ struct DerivativeCase {
     double tol;
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const DerivativeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 Words Conic(int32_t kind, double c2, double c3)
 {
     Words w = CurveHeader(6);
@@ -337,6 +343,12 @@ struct OutsideCase {
     bool rational;
     double oneWeight;  // 0: keep the weights; else the weight of pole 2
 };
+
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const OutsideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AgainstOutsideKernel : public testing::TestWithParam<OutsideCase> {};
 

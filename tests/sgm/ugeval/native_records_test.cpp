@@ -43,6 +43,12 @@ struct BadCurveCase {
     Words definition;
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const BadCurveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<BadCurveCase> BadCurves()
 {
     std::vector<BadCurveCase> cases;
@@ -260,6 +266,12 @@ struct SurfaceCase {
     const char* name;
     Words definition;
 };
+
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const SurfaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<SurfaceCase> GoodSurfaces()
 {

@@ -159,6 +159,12 @@ struct OracleCase {
     Words vs = {0.02, 0.27, 0.64, 0.99};
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const OracleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<OracleCase> OracleCases()
 {
     std::vector<OracleCase> cases;

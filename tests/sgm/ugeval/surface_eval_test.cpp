@@ -86,6 +86,12 @@ struct DiffCase {
     int32_t highestOrder = 3;  // an offset gives no third derivatives
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const DiffCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<DiffCase> DiffCases()
 {
     const Words arcCurve = ArcCurve(0, kPi, {2, 0, 0}, {1, 0, 0.5}, {0, 0.3, 1}, 0.2, 1.5);

@@ -16,6 +16,12 @@ struct CubicCase {
   double within;
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const CubicCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
 // (x - 0.2)(x - 0.5)(x - 0.9)
 const std::vector<float> kThreeRoots = {1, -1.6f, 0.73f, -0.09f};
 

@@ -102,6 +102,12 @@ struct IndexCase {
   std::vector<int32_t> want;
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const IndexCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
 std::vector<Vec> Repeat(Vec v, size_t n) { return std::vector<Vec>(n, v); }
 
 const IndexCase kIndexCases[] = {

@@ -25,6 +25,12 @@ struct InvertCase {
   std::vector<float> inverseRows; // empty: not an inverse
 };
 
+// Names the case in test lists instead of a dump of its bytes.
+void PrintTo(const InvertCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
 class MatrixInvertCases : public testing::TestWithParam<InvertCase> {};
 
 TEST_P(MatrixInvertCases, GivesInverseAndConditionStatus) {
