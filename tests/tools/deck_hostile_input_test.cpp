@@ -43,6 +43,14 @@ TEST(DeckReadFaultsTest, ALineLongerThanTheLimitEndsTheRead)
     // Also the last line, without a line end.
     EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", "*NODE\n1, 0, 0, 0\n" + fits + "0", nullptr, limits); }),
               "model.inp:3: the line is longer than 16 characters");
+    // The CR of a CR LF end is not a character of the line.
+    d = ParseDeckText("model.inp", "*NODE\r\n" + fits + "\r\n2, 1, 0, 0\r\n", nullptr, limits);
+    EXPECT_EQ(d.nodes.size(), 2u);
+    EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", "*NODE\r\n" + fits + "0\r\n", nullptr, limits); }),
+              "model.inp:2: the line is longer than 16 characters");
+    const std::string longest = "** " + std::string(static_cast<size_t>(deck::ReadLimits{}.lineLength) - 3, 'x');
+    d = ParseDeckText("model.inp", "*NODE\r\n" + longest + "\r\n1, 0, 0, 0\r\n");
+    EXPECT_EQ(d.nodes.size(), 1u);
 
     // A file that never ends a line.
     if (!std::filesystem::exists("/dev/zero"))

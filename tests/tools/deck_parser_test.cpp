@@ -233,11 +233,15 @@ TEST(DeckParserTest, EachKeywordFillsItsPartOfTheDeck)
         {"comments and blank lines",
          "** header\n\n*NODE\n** between\n1, 0, 0, 0\n   \n**\n2, 1, 0, 0\n",
          [](const Deck& d) { EXPECT_EQ(d.nodes.size(), 2u); }},
-        {"keyword line continued",
-         "*NODE\n1,0,0,0\n2,1,0,0\n*ELEMENT,\n   TYPE=T3D2,\n ELSET=B\n1, 1, 2\n",
+        {"a keyword line that ends in a comma is whole; the next line is its data",
+         "*NODE\n1,0,0,0\n2,1,0,0\n*ELEMENT, TYPE=T3D2, ELSET=B,\n1, 1, 2\n*BOUNDARY,\n1, 1, 3\n",
          [](const Deck& d) {
              EXPECT_EQ(d.elements[0].type, "T3D2");
              EXPECT_EQ(ElementSet(d, "B").ids.size(), 1u);
+             ASSERT_EQ(d.nodalLoads.size(), 1u);
+             EXPECT_EQ(d.nodalLoads[0].target.node, 1);
+             for (int dof = 0; dof < 6; ++dof)
+                 EXPECT_EQ(d.nodalLoads[0].given[dof], dof < 3) << dof;
          }},
     };
     for (const KeywordCase& c : cases)

@@ -317,8 +317,6 @@ public:
         auto file = std::make_shared<const std::string>(name);
         std::string raw;
         int number = 0;
-        std::string pendingKeyword;
-        Location pendingWhere;
         while (NextLine(in, raw, Location{file, number + 1, depth > 0}))
         {
             ++number;
@@ -334,25 +332,11 @@ public:
             std::string trimmed = Trim(raw);
             if (trimmed.empty() || trimmed.rfind("**", 0) == 0)
                 continue;
-            if (!pendingKeyword.empty())
-            {
-                // A keyword line that ended in a comma goes on here.
-                pendingKeyword += trimmed;
-                if (EndsWithComma(trimmed))
-                    continue;
-                Keyword(pendingWhere, pendingKeyword, name, depth);
-                pendingKeyword.clear();
-                continue;
-            }
+            // As the solver reads it, every line stands on its own: a keyword
+            // line that ends in a comma takes nothing of the next line.
             Location where{file, number, depth > 0};
             if (trimmed[0] == '*')
             {
-                if (EndsWithComma(trimmed))
-                {
-                    pendingKeyword = trimmed;
-                    pendingWhere = where;
-                    continue;
-                }
                 Keyword(where, trimmed, name, depth);
                 continue;
             }
@@ -361,8 +345,6 @@ public:
         // A failed read ends the lines as the end of the file does.
         if (in.bad())
             throw DeckError(Location{file, number + 1, depth > 0}, "the file cannot be read");
-        if (!pendingKeyword.empty())
-            Keyword(pendingWhere, pendingKeyword, name, depth);
     }
 
     // Each file read, once, in the order first read.
@@ -374,24 +356,28 @@ private:
     std::set<std::string> read_;
     int64_t files_ = 0;
     int64_t lines_ = 0;
-    // Room for the longest line, one character more; every file reads
-    // through it, as a line is copied out before an include is read.
+    // Room for the longest line, the CR of a CR LF end and the terminator;
+    // every file reads through it, as a line is copied out before an
+    // include is read.
     std::vector<char> buffer_;
 
     // The next line into raw, without its '\n'; false at the end. A line
     // that does not fit the buffer is refused rather than read on without
-    // end.
+    // end; the CR of a CR LF end is not counted in its length.
     bool NextLine(std::istream& in, std::string& raw, const Location& where)
     {
         if (buffer_.empty())
-            buffer_.resize(static_cast<size_t>(limits_.lineLength) + 1);
+            buffer_.resize(static_cast<size_t>(limits_.lineLength) + 2);
         in.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        if (in.fail() && !in.bad() && !in.eof() && in.gcount() + 1 == static_cast<std::streamsize>(buffer_.size()))
+        bool overrun = in.fail() && !in.bad() && !in.eof() &&
+                       in.gcount() + 1 == static_cast<std::streamsize>(buffer_.size());
+        size_t length = overrun ? 0 : static_cast<size_t>(in.gcount() - (in.eof() || in.fail() ? 0 : 1));
+        if (overrun || (length > static_cast<size_t>(limits_.lineLength) && buffer_[length - 1] != '\r'))
             throw DeckError(where, "the line is longer than " + std::to_string(limits_.lineLength) +
                                        " characters");
         if (in.fail())
             return false;
-        raw.assign(buffer_.data(), static_cast<size_t>(in.gcount() - (in.eof() ? 0 : 1)));
+        raw.assign(buffer_.data(), length);
         return true;
     }
 
