@@ -194,14 +194,20 @@ TEST(SolverDecksTest, TemperatureDegreesOfFreedomAreCarriedAndPressuresLeftOut)
 TEST(SolverDecksTest, EquationsOfNodeSetsAndOfOneTerm)
 {
     Deck d = Parsed("equation terms of node sets and an equation of one term");
-    // The set's term is a term of each of its nodes.
-    ASSERT_EQ(d.equations.size(), 1u);
-    std::vector<int32_t> nodes;
-    for (const deck::EquationTerm& term : d.equations[0].terms)
-        nodes.push_back(term.node);
-    EXPECT_EQ(nodes, (std::vector<int32_t>{5, 6, 7}));
-    EXPECT_EQ(d.equations[0].terms[1].coefficient, 1.0);
-    EXPECT_EQ(d.equations[0].terms[2].coefficient, -1.0);
+    // A set as the first term: one equation per node of the set, that node
+    // the dependent term, the other terms as written.
+    ASSERT_EQ(d.equations.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const std::vector<deck::EquationTerm>& terms = d.equations[i].terms;
+        ASSERT_EQ(terms.size(), 2u);
+        EXPECT_EQ(terms[0].node, i == 0 ? 5 : 6);
+        EXPECT_EQ(terms[0].dof, 3);
+        EXPECT_EQ(terms[0].coefficient, 1.0);
+        EXPECT_EQ(terms[1].node, 7);
+        EXPECT_EQ(terms[1].dof, 3);
+        EXPECT_EQ(terms[1].coefficient, -1.0);
+    }
     // One term holds its degree of freedom at 0: a boundary condition of
     // the model, in force in every step.
     ASSERT_EQ(d.nodalLoads.size(), 1u);
@@ -214,6 +220,17 @@ TEST(SolverDecksTest, EquationsOfNodeSetsAndOfOneTerm)
     EXPECT_EQ(held.values[1], 0.0);
 
     EXPECT_THROW(ParseDeckText("model.inp", kBrick + "*EQUATION\n2\nNOPE, 3, 1., 7, 3, -1.\n"), deck::DeckError);
+
+    // A first term of an empty set makes no equation: no later term
+    // becomes the dependent one, nor a lone term a fixed degree of freedom.
+    std::vector<std::string> warnings;
+    Deck empty = ParseDeckText("model.inp", kBrick + "*NSET, NSET=NONE\n*EQUATION\n2\nNONE, 1, 1., 2, 1, 0.\n"
+                                                     "3\nNONE, 1, 1., 2, 1, 0., 3, 1, 1.\n", &warnings);
+    EXPECT_TRUE(empty.equations.empty());
+    EXPECT_TRUE(empty.nodalLoads.empty());
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "model.inp:18: *EQUATION whose node set holds no node is not carried; the equation is left out"),
+              warnings.end());
 }
 
 TEST(SolverDecksTest, LoadsNameAmplitudesDefinedAfterThem)

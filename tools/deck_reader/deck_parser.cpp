@@ -1554,6 +1554,10 @@ private:
                 term.where = where;
                 if (term.target.empty())
                     throw DeckError(where, "*EQUATION term needs a node or node set");
+                // The solver takes a set for the dependent node alone.
+                if (i > 0 && !IsInteger(term.target))
+                    throw DeckError(where, "*EQUATION: only the first term may be a node set, got" +
+                                               Named(where, term.target));
                 if (IsInteger(term.target))
                     nodeRefs_.push_back({ToId(where, term.target, "node id"), where});
                 Card probe{where, {}};
@@ -1561,8 +1565,6 @@ private:
                 term.coefficient = ToReal(where, fields[i + 2].first, "coefficient");
                 equation.terms.push_back(term);
             }
-            if (equation.terms[0].coefficient == 0.0)
-                throw DeckError(head.where, "*EQUATION: the first coefficient must not be 0");
             equations_.push_back(std::move(equation));
         }
     }
@@ -2194,55 +2196,68 @@ private:
         deck_.surfaces = std::move(surfaces);
     }
 
-    // Equations with their set terms made terms of the set's nodes; an
-    // equation of one term holds its degree of freedom at 0, a boundary
-    // condition in every step.
+    // Equations with a node set as the first term made one equation per
+    // node of the set, that node the dependent term; an equation of one
+    // term holds its degree of freedom at 0, a boundary condition in every
+    // step.
     void MakeEquations()
     {
         for (const PendingEquation& pending : equations_)
         {
-            Equation equation;
-            equation.where = pending.where;
-            bool pressure = false;
-            for (const PendingTerm& term : pending.terms)
-            {
-                pressure = pressure || term.dof == kPressureDof;
-                if (IsInteger(term.target))
-                {
-                    equation.terms.push_back({ToId(term.where, term.target, "node id"), term.dof, term.coefficient});
-                    continue;
-                }
-                for (int32_t node : deck_.nsets[ResolveSet(true, {term.target, term.where})].ids)
-                    equation.terms.push_back({node, term.dof, term.coefficient});
-            }
-            if (pressure)
+            const PendingTerm& first = pending.terms[0];
+            if (std::any_of(pending.terms.begin(), pending.terms.end(),
+                            [](const PendingTerm& term) { return term.dof == kPressureDof; }))
             {
                 Warn(pending.where, "*EQUATION with degree of freedom 8 (pressure) is not carried; "
                                     "the equation is left out");
                 continue;
             }
-            if (equation.terms.empty())
+            std::vector<int32_t> dependents;
+            if (IsInteger(first.target))
+                dependents.push_back(ToId(first.where, first.target, "node id"));
+            else
+                dependents = deck_.nsets[ResolveSet(true, {first.target, first.where})].ids;
+            if (dependents.empty())
             {
-                Warn(pending.where, "*EQUATION whose node sets hold no node is not carried; "
+                Warn(pending.where, "*EQUATION whose node set holds no node is not carried; "
                                     "the equation is left out");
                 continue;
             }
-            if (equation.terms.size() > 1)
+            // The dependent term is divided out: every other coefficient
+            // over it must be a number.
+            if (first.coefficient == 0.0)
+                throw DeckError(pending.where, "*EQUATION: the first coefficient must not be 0");
+            for (size_t t = 1; t < pending.terms.size(); ++t)
+                if (!std::isfinite(pending.terms[t].coefficient / first.coefficient))
+                    throw DeckError(pending.terms[t].where,
+                                    "*EQUATION: the coefficient of term " + std::to_string(t + 1) +
+                                        " over that of the dependent term is not a finite number");
+            for (int32_t dependent : dependents)
             {
-                deck_.equations.push_back(std::move(equation));
-                continue;
+                Equation equation;
+                equation.where = pending.where;
+                equation.terms.push_back({dependent, first.dof, first.coefficient});
+                for (size_t t = 1; t < pending.terms.size(); ++t)
+                {
+                    const PendingTerm& term = pending.terms[t];
+                    equation.terms.push_back({ToId(term.where, term.target, "node id"), term.dof, term.coefficient});
+                }
+                if (equation.terms.size() > 1)
+                {
+                    deck_.equations.push_back(std::move(equation));
+                    continue;
+                }
+                NodalLoad load;
+                load.kind = first.dof == kTemperatureDof ? NodalKind::Temperature : NodalKind::Displacement;
+                load.target.node = dependent;
+                const int component = first.dof == kTemperatureDof ? 0 : first.dof - 1;
+                load.given[component] = true;
+                load.values[component] = 0.0;
+                load.where = pending.where;
+                deck_.nodalLoads.push_back(load);
+                nodalTargets_.push_back({"", pending.where});
+                nodalAmplitudes_.push_back({"", pending.where});
             }
-            const EquationTerm& term = equation.terms[0];
-            NodalLoad load;
-            load.kind = term.dof == kTemperatureDof ? NodalKind::Temperature : NodalKind::Displacement;
-            load.target.node = term.node;
-            const int component = term.dof == kTemperatureDof ? 0 : term.dof - 1;
-            load.given[component] = true;
-            load.values[component] = 0.0;
-            load.where = pending.where;
-            deck_.nodalLoads.push_back(load);
-            nodalTargets_.push_back({"", pending.where});
-            nodalAmplitudes_.push_back({"", pending.where});
         }
     }
 };
