@@ -227,6 +227,16 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
         return kImportValueBeyondFloat;
     }
 
+    // A blank region is found before the LBC is made, so that what the log
+    // says is not imported is not in the database either.
+    std::vector<int32_t> ids = NodalTargetIds(load, log);
+    if (ids.empty())
+    {
+        log << "Application Region for " << name << " is blank. This LBC will not be imported."
+            << std::endl;
+        return kBlankRegion;
+    }
+
     const int32_t dims[3] = {0, 0, 0};
     int32_t lbcId = 0;
     int32_t st = db.createLbc(name.c_str(), 1, lbcType, dims, dynamic ? 1 : 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0,
@@ -238,14 +248,6 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
     }
     else
         log << " DbCreateLbc_New Failed with status" << st << std::endl;
-
-    std::vector<int32_t> ids = NodalTargetIds(load, log);
-    if (ids.empty())
-    {
-        log << "Application Region for " << name << " is blank. This LBC will not be imported."
-            << std::endl;
-        return kBlankRegion;
-    }
 
     if (!values.blank[0])
     {

@@ -219,7 +219,8 @@ TEST_F(LbcImportTest, SingleNodeTargetAndBlankRegions)
     ASSERT_EQ(db.regions.size(), 1u);
     EXPECT_EQ(db.regions[0].entries, (std::vector<FakeRegionEntry>{{123, 12, 0}}));
 
-    // Members all of id 0: the LBC row stays, nothing else is written.
+    // Members all of id 0: nothing is written, the LBC row neither, as
+    // the log says.
     fake::LoadNodeGroup zeros({nodes[2].get()});
     fake::Load& blank = AddLoad("FORCE");
     blank.AddDofs({1, 2, 3});
@@ -228,7 +229,7 @@ TEST_F(LbcImportTest, SingleNodeTargetAndBlankRegions)
     EXPECT_EQ(nodal.Export(static_cast<IFMSinglePointConstraintLoad*>(&blank), 7, out.log),
               13000020u);
     EXPECT_TRUE(out.has("Application Region for FORCE_2 is blank. This LBC will not be imported."));
-    EXPECT_EQ(db.lbcs.size(), 3u);
+    EXPECT_EQ(db.lbcs.size(), 1u);
     EXPECT_EQ(db.regions.size(), 1u);
     EXPECT_EQ(db.rows.size(), 2u);  // both of the single-node force
     EXPECT_EQ(db.loadCaseAdds.size(), 1u);

@@ -236,6 +236,24 @@ TEST(K7importSummaryTest, SetsThatBecomeOneGroupAreNamedInTheSummary)
         << run.out;
 }
 
+TEST(K7importSummaryTest, ALoadOnAnEmptyNodeSetIsNeitherImportedNorCounted)
+{
+    TempDir dir;
+    std::string deck = dir.write("empty.inp", "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n"
+                                              "*ELEMENT, TYPE=CPS3, ELSET=PART\n1, 1, 2, 3\n*NSET, NSET=NONE\n"
+                                              "*BOUNDARY\nNONE, 1, 2\n1, 1, 2\n*STEP\n*STATIC\n*CLOAD\nNONE, 2, 1.\n"
+                                              "*END STEP\n");
+    std::string database = dir.file("empty.db"), log = dir.file("empty.log");
+    K7importRun run = RunK7import(dir, {deck, database, log});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string logged = readFileText(log);
+    EXPECT_NE(logged.find("is blank. This LBC will not be imported."), std::string::npos) << logged;
+    // What the log says is not imported the database does not hold.
+    EXPECT_EQ(ReadCounts(database).loadsAndBcs, 1);
+    EXPECT_NE(run.out.find("the deck named 3 loads and boundary conditions, the database gained 1"), std::string::npos)
+        << run.out;
+}
+
 TEST(K7importSummaryTest, TheSameDeckAgainIsRefusedAtItsJobAndKeepsTheFirstImport)
 {
     TempDir dir;
