@@ -221,6 +221,8 @@ TEST_F(LoadCasesTest, NameScanEndsWith13000117AndMustStartAgain) {
   EXPECT_EQ(id, 1);
   EXPECT_EQ(DbGetLoadCaseId("c", nullptr), kDbNoSuchLoadCase);
   EXPECT_EQ(DbFGetLoadCaseIdFromName("c", &id), kDbNoSuchLoadCase);
+  // The scan's normal end reports nothing.
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(LoadCasesTest, GetOrCreateFindsByJobPositionThenByNameThenCreates) {

@@ -273,20 +273,16 @@ int32_t DbFInitLoadCaseNames() {
 }
 
 int32_t DbFGetNextLoadCaseName(char* name) {
-  bool ended = false;
-  int32_t st = DbRunBlock(kNextNameTexts, [&](DbChain& c) {
+  // The scan's end is its own status, not an SQL code to report.
+  return DbRunBlock(kNextNameTexts, [&](DbChain& c) -> int32_t {
     KdbRef<LoadCase> lc;
     if (c.then([&] { return scan.names.next(&lc); }) == KdbResult::EndOfIteration) {
-      ended = true;
-      return;
+      scan.names.empty();
+      return kDbNoMoreNames;
     }
     c.apply([&] { DbCopyText(name, lc.name(), kNameRoom); });
+    return 0;
   });
-  if (ended) {
-    scan.names.empty();
-    return kDbNoMoreNames;
-  }
-  return st;
 }
 
 extern "C" int32_t DB_GET_OR_CREATE_LOAD_CASE(const char* codeName, const int32_t* codeNameLength,
