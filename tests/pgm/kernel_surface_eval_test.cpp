@@ -103,6 +103,42 @@ TEST_F(KernelSurfaces, CylinderSideThroughTheDispatcher)
     EXPECT_EQ(vp, 0);
 }
 
+// A whole sphere's face box ends at pi/2, which its float range word
+// rounds past: at its v end and just past the pole every request gives the
+// one normal, Pu x Pv made unit.
+TEST_F(KernelSurfaces, SphereFaceGivesOneNormalAtItsPoleAtEveryRequest)
+{
+    KsSurface_t sphere{};
+    sphere.kind = KS_SURF_sphere;
+    sphere.radius = 1.37;
+    const double box[] = {0, 2 * kPi, -kPi / 2, kPi / 2};
+    const auto blob = faceBlob(firstFace(KsMakeSheet(&sphere, box, KS_BOUNDARY_natural)));
+    ASSERT_GT(static_cast<double>(BlobReal(blob.data(), 21)), kPi / 2);
+    const double lo = BlobReal(blob.data(), 20), hi = BlobReal(blob.data(), 21);
+    // The pole, and v ends that land just past it, within the kernel's slack.
+    for (const double v : {0.0, 1.0, (kPi / 2 + 5e-10 - lo) / (hi - lo), (kPi / 2 + 1e-15 - lo) / (hi - lo)}) {
+        for (const double u : {0.0, 0.3, 0.75}) {
+            double r1[21] = {}, r2[21] = {};
+            int32_t st = -1;
+            SgmEvalSurfaceD(blob.data(), u, v, 1, r1, &st);
+            ASSERT_EQ(st, 0);
+            SgmEvalSurfaceD(blob.data(), u, v, 2, r2, &st);
+            ASSERT_EQ(st, 0);
+            const double* a = r1 + kSrfPu;
+            const double* b = r1 + kSrfPv;
+            double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            const double len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+            ASSERT_GT(len, 0);
+            const double n1 = std::sqrt(r1[kSrfN] * r1[kSrfN] + r1[kSrfN + 1] * r1[kSrfN + 1] + r1[kSrfN + 2] * r1[kSrfN + 2]);
+            const double n2 = std::sqrt(r2[kSrfN] * r2[kSrfN] + r2[kSrfN + 1] * r2[kSrfN + 1] + r2[kSrfN + 2] * r2[kSrfN + 2]);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(r1[kSrfN + k] / n1, c[k] / len, 1e-6) << "v " << v << " u " << u;
+                EXPECT_NEAR(r2[kSrfN + k] / n2, r1[kSrfN + k] / n1, 1e-9) << "v " << v << " u " << u;
+            }
+        }
+    }
+}
+
 TEST_F(KernelSurfaces, NormalIsUnitHoweverLongTheDerivatives)
 {
     const auto blob = faceBlob(cylinderFace());

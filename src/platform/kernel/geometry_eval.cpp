@@ -336,10 +336,18 @@ template <int32_t m>
     // same sum): its division runs beside the engine's call rather than
     // after it.
     double k = r.normalK;
-    if (normal && r.normal == Normal::Cone)
-        k = inverseLength(std::fabs(r.coneR + v * r.coneSin));
+    Normal form = r.normal;
+    if (normal && form == Normal::Cone) {
+        // At the apex the engine's radius and this one may differ in sign or
+        // size by their rounding: the cross product's own length there.
+        const double radius = r.coneR + v * r.coneSin;
+        if (std::fabs(radius) > 1e-12 * (std::fabs(r.coneR) + std::fabs(v * r.coneSin)))
+            k = 1 / std::fabs(radius);
+        else
+            form = Normal::Cross;
+    }
     auto unitNormal = [&]() __attribute__((always_inline)) {
-        switch (r.normal) {
+        switch (form) {
         case Normal::Fixed:
             normal[0] = r.fixedNormal[0];
             normal[1] = r.fixedNormal[1];
@@ -356,11 +364,21 @@ template <int32_t m>
         }
         case Normal::SecondV:
             if constexpr (m >= 2) {
-                const double* vv = at(0, 2);
-                normal[0] = vv[0] * k;
-                normal[1] = vv[1] * k;
-                normal[2] = vv[2] * k;
-                return;
+                // The signed radius of the u circle, from Pv's part along the
+                // main axis (r cos v): Pu x Pv turns with its sign (past a
+                // sphere's pole, on a spindle torus's inner part), and where
+                // it is lost in rounding only the cross product tells.
+                const double* pv = at(0, 1);
+                const double* z = r.mainAxis;
+                const double rho = r.secondVShift + (pv[0] * z[0] + pv[1] * z[1] + pv[2] * z[2]);
+                if (std::fabs(rho) > r.secondVMargin) {
+                    const double* vv = at(0, 2);
+                    const double kk = rho > 0 ? k : -k;
+                    normal[0] = vv[0] * kk;
+                    normal[1] = vv[1] * kk;
+                    normal[2] = vv[2] * kk;
+                    return;
+                }
             }
             break;
         case Normal::Cross:
@@ -474,20 +492,28 @@ void learnKind(const Geom_Surface& basis, Entity::SurfRange& r)
         r.normal = Normal::Cone;
         r.straightV = r.revolution = true;
     } else if (const auto* sphere = dynamic_cast<const Geom_SphericalSurface*>(&basis)) {
-        // Pu x Pv is -hand R cos v Pvv, cos v >= 0 over the range.
+        // Pu x Pv is -hand R cos v Pvv.
         if (sphere->Radius() > 1e-30) {
             r.normalK = -hand / sphere->Radius();
             r.normal = Normal::SecondV;
+            r.secondVShift = 0;
+            r.secondVMargin = 1e-12 * sphere->Radius();
         }
         r.revolution = true;
     } else if (const auto* torus = dynamic_cast<const Geom_ToroidalSurface*>(&basis)) {
-        // Pu x Pv is -hand (R + r cos v) Pvv, R + r cos v > 0 where R > r.
-        if (torus->MinorRadius() > 1e-30 && torus->MajorRadius() > torus->MinorRadius()) {
+        // Pu x Pv is -hand (R + r cos v) Pvv, for a spindle torus too.
+        if (torus->MinorRadius() > 1e-30) {
             r.normalK = -hand / torus->MinorRadius();
             r.normal = Normal::SecondV;
+            r.secondVShift = torus->MajorRadius();
+            r.secondVMargin = 1e-12 * (torus->MajorRadius() + torus->MinorRadius());
         }
         r.revolution = true;
     }
+    const gp_XYZ z = frame.Direction().XYZ();
+    r.mainAxis[0] = z.X();
+    r.mainAxis[1] = z.Y();
+    r.mainAxis[2] = z.Z();
 }
 
 // The limits of an engine surface's range and what its kind allows, from

@@ -58,13 +58,17 @@ struct Entity {
         // Pu x Pv times `normalK` (a cylinder, 1 / r); `Cone`, Pu x Pv over
         // |coneR + v coneSin|, worked out from v before the engine is asked;
         // `SecondV`, Pvv times `normalK` (-1 / r, turned in a left-handed
-        // frame) where Pvv is had (spheres and ring tori, whose v circles
-        // are of radius r about the normal's foot). `Cross`: Pu x Pv over
+        // frame) where Pvv is had (spheres and tori, whose v circles are of
+        // radius r about the normal's foot), turned again where the signed
+        // radius of the u circle, `secondVShift` plus Pv along `mainAxis`,
+        // is negative, and the cross product where that radius is within
+        // `secondVMargin` of 0. `Cross`: Pu x Pv over
         // its length. Each gives the cross product's direction; lengths of
         // at most 1e-30 are not divided, as for the cross product.
         enum class Normal : uint8_t { Cross, Fixed, Scaled, Cone, SecondV };
         Normal normal = Normal::Cross;
         double normalK = 1, coneR = 0, coneSin = 0;
+        double secondVShift = 0, secondVMargin = 0, mainAxis[3] = {};
         double fixedNormal[3] = {};
         // A B-surface's span polynomials (see spanCacheOf), else null.
         std::shared_ptr<SpanCache> spans;

@@ -626,7 +626,7 @@ TEST_F(KernelGeometry, OrderTwoArraysOfTurnedSurfacesAreTheEnginesDerivatives)
 TEST_F(KernelGeometry, UnitNormalOfEveryKindIsItsCrossProductMadeUnit)
 {
     const gp_Ax3 frame(gp_Pnt(1.3, -0.7, 2.1), gp_Dir(0.3, -0.5, 0.81), gp_Dir(0.9, 0.4, 0.1));
-    const double apex = -0.71 / std::sin(0.37);
+    const double apex = -0.71 / std::sin(0.37), spindle = std::acos(-0.5 / 0.71);
     struct Case {
         const char* name;
         int32_t kind;
@@ -640,9 +640,16 @@ TEST_F(KernelGeometry, UnitNormalOfEveryKindIsItsCrossProductMadeUnit)
         {"cylinder", KS_SURF_cylinder, 1.37, {0.3, 5.9, -0.71, 2.9}, {}, nullptr},
         {"cone", KS_SURF_cone, 0.71, {0.2, 6.1, -0.4, 2.9},
          {apex, std::nextafter(apex, 0.0), apex + 1e-9, apex - 1e-9, apex + 1e-3, -3.1, apex * 0.75}, nullptr},
-        {"sphere", KS_SURF_sphere, 2.9, {0.2, 6.0, -1.3, 1.4}, {kPi / 2, -kPi / 2, 1.5707963}, nullptr},
+        // Just past the poles, within the range's slack, Pu x Pv turns over.
+        {"sphere", KS_SURF_sphere, 2.9, {0.2, 6.0, -1.3, 1.4},
+         {kPi / 2, -kPi / 2, 1.5707963, std::nextafter(kPi / 2, 2.0), kPi / 2 + 5e-10, std::nextafter(-kPi / 2, -2.0),
+          -kPi / 2 - 5e-10},
+         nullptr},
         {"torus", KS_SURF_torus, 2.9, {0.1, 5.7, 0.3, 6.1}, {}, nullptr},
-        {"spindle torus", KS_SURF_torus, 2.9, {0.1, 5.7, 0.3, 6.1}, {kPi, 2.0, 2.5},
+        // Its inner part, and about the circle where it meets itself.
+        {"spindle torus", KS_SURF_torus, 2.9, {0.1, 5.7, 0.3, 6.1},
+         {kPi, 2.0, 2.5, spindle, std::nextafter(spindle, 0.0), std::nextafter(spindle, 4.0), spindle + 1e-9,
+          spindle - 1e-9, -spindle, 2 * kPi - spindle},
          new Geom_ToroidalSurface(frame, 0.5, 0.71)},
     };
     const gp_Ax2 mirror(gp_Pnt(0.2, 0.1, -0.3), gp_Dir(0.6, -0.2, 0.77));
