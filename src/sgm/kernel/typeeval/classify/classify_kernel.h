@@ -43,10 +43,11 @@ void TRIM_UV_CLASSIFY_X_SGL(const int32_t* face, const float* u, const float* v,
 void SRF_LINE_HIT(const float* p, const float* d, int32_t* surface, float* u, float* v, float* hit, int32_t* status);
 void SRF_LINE_HIT_X(const float* p, const float* d, int32_t* surface, float* u, float* v, float* hit,
                     int32_t* status);
-// The nearest surface point hit by the ray from p along d (d need not be a unit
-// vector), with its normalised (u, v): Newton on S(u, v) = p + t d, t >= 0,
-// from the grid points nearest to the ray. Status 0 found, 1 when no start
-// converges onto the ray within the unit square.
+// The first surface point hit by the ray from p along d (d need not be a
+// unit vector), with its normalised (u, v): cells of the unit square taken
+// in the order the ray meets them, split until the ray crosses each at most
+// once, Newton on S(u, v) = p + t d, t >= 0, within each. Status 0 found, 1
+// when the ray meets the surface nowhere ahead.
 void SRF_PROJECT_POINT_ALONG(const float* p, const float* d, const int32_t* surface, float* u, float* v, float* hit,
                              int32_t* status);
 // A point against surfaces (blob k at the 1-based word index[k] of base):
