@@ -185,8 +185,8 @@ bool NurbKernel3(int32_t n, const float* knots, double t, const float* points, c
   }
 }
 
-// One body for every order; the usual orders get it with k fixed at compile
-// time, so that its small loops unroll.
+// One body for every order; orders up to 8 (degree 7) get it with k fixed at
+// compile time, so that its small loops unroll.
 template <int32_t K>
 void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const double* tp, double* T0,
                      const int32_t* dp, const float* points, const float* weights, double* X0, double* Y0,
@@ -290,6 +290,10 @@ void NURB_CRV_KERNEL(const int32_t* np, const int32_t* kp, const float* knots, c
   case 2: NurbKernel<2>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
   case 3: NurbKernel<3>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
   case 4: NurbKernel<4>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  case 5: NurbKernel<5>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  case 6: NurbKernel<6>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  case 7: NurbKernel<7>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
+  case 8: NurbKernel<8>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result); break;
   default: NurbKernel<0>(np, kp, knots, tp, T0, dp, points, weights, X0, Y0, rationalp, A0, V0, orderp, result);
   }
 }
