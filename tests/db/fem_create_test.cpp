@@ -201,6 +201,22 @@ TEST_F(FemCreateTest, AHexahedronIsCreatedWithItsNodesShapeAndCentroid) {
   EXPECT_EQ(geometry, 12);
 }
 
+// Corners near the largest float: their sum is beyond it, their mean not.
+TEST_F(FemCreateTest, TheCentroidOfCornersNearTheLargestFloatIsTheirMean) {
+  const float big = 3.4e38f;
+  std::vector<int32_t> ids{1, 2, 3, 4};
+  std::vector<float> xyz{big, 0, -big, big, 1, -big, big, 1, -big, big, 0, -big};
+  int32_t frames[4] = {0, 0, 0, 0}, failing = 0;
+  ASSERT_EQ(DbFCreateNodes(4, frames, frames, xyz.data(), kGroup, ids.data(), &failing), 0);
+  int32_t id = 0;
+  ASSERT_EQ(createElement(kQuad4, {1, 2, 3, 4}, &id), 0);
+  const DbElementRecord* e = element(id);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->centroid[0], big);
+  EXPECT_FLOAT_EQ(e->centroid[1], 0.5f);
+  EXPECT_EQ(e->centroid[2], -big);
+}
+
 TEST_F(FemCreateTest, AMissingNodeGives13000213AndNoElement) {
   makeNodes({1, 2, 4, 5, 6, 7, 8});
   int32_t id = 0;

@@ -146,7 +146,8 @@ struct NodeList {
     int32_t distinct = 0;
     int32_t distinctIds[kDbMaxElementNodes];
     DbPersistentPtr distinctPointers[kDbMaxElementNodes];
-    float sum[3] = {0, 0, 0};
+    // In double: corners near the largest float would overflow a float sum.
+    double sum[3] = {0, 0, 0};
 };
 
 // Node lookups found ahead for one element: its keys' records and places.
@@ -218,9 +219,9 @@ int32_t buildNodeList(const LastTopology& t, const int32_t* nodeIds, NodeList* l
             void* at = nullptr;
             if (const int32_t st = dbAddressForRead(node, &at); st != 0) return fail(st);
             const auto* record = static_cast<const DbNodeRecord*>(at);
-            list->sum[0] += dbNarrowToFloat(record->x);
-            list->sum[1] += dbNarrowToFloat(record->y);
-            list->sum[2] += dbNarrowToFloat(record->z);
+            list->sum[0] += double{dbNarrowToFloat(record->x)};
+            list->sum[1] += double{dbNarrowToFloat(record->y)};
+            list->sum[2] += double{dbNarrowToFloat(record->z)};
         }
     }
     return 0;
@@ -402,7 +403,7 @@ int32_t createElement(int32_t i, int32_t maxNodes, const int32_t* topologies, co
         // The record may have moved while the links were written.
         if (const int32_t ast = dbAddressForWrite(pointer, &address); ast != 0) return ast;
         element = static_cast<DbElementRecord*>(address);
-        for (int32_t k = 0; k < 3; ++k) element->centroid[k] = list.sum[k] / static_cast<float>(t.corners);
+        for (int32_t k = 0; k < 3; ++k) element->centroid[k] = static_cast<float>(list.sum[k] / t.corners);
     }
     return 0;
 }
