@@ -133,6 +133,18 @@ TEST_F(FemCreateTest, AZeroAmongGivenIdsTakesTheNextFreeIdAndMakesNoNodeZero) {
   EXPECT_EQ(largestNodeId(), 10);
 }
 
+// A batch that begins with a 0 keeps the ids given after it.
+TEST_F(FemCreateTest, GivenIdsAfterALeadingZeroStayGiven) {
+  makeNodes({11});
+  std::vector<int32_t> ids{0, 50, 0, 60};
+  std::vector<float> xyz(12, 0.0f);
+  int32_t frames[4] = {0, 0, 0, 0}, failing = 0;
+  ASSERT_EQ(DbFCreateNodes(4, frames, frames, xyz.data(), kGroup, ids.data(), &failing), 0);
+  EXPECT_EQ(ids, (std::vector<int32_t>{12, 50, 51, 60}));
+  for (int32_t id : {11, 12, 50, 51, 60}) EXPECT_TRUE(nodeExists(id)) << id;
+  EXPECT_EQ(largestNodeId(), 60);
+}
+
 // Each new node joins the creation group in both directions, visible, with
 // its own record's pointer.
 TEST_F(FemCreateTest, CreatedNodesJoinTheCreationGroupWithTheirRecords) {

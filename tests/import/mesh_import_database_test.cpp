@@ -4,6 +4,7 @@
 #include "import/import_test_log.h"
 
 #include "db/fem/element_table.h"
+#include "db/fa/lbc/lbc.h"
 #include "db/fem/node_table.h"
 #include "db/geometry/coord/coordinate_frames.h"
 #include "db/template/template_database.h"
@@ -151,6 +152,42 @@ TEST_F(MeshImportDatabaseTest, NodesThatClashAreNamedAndTheOthersKeepTheirCoordi
     EXPECT_TRUE(mDbGetNode(14, &node) != 0 || node == nullptr);
     EXPECT_EQ(ElementNodes(1), (std::vector<int32_t>{10, 11, 12, 13}));
     EXPECT_TRUE(ElementNodes(2).empty());
+}
+
+// After a clash the rest of the deck's nodes go again in a batch of their
+// own; one with id 0 at its head leaves the given ids after it as given.
+TEST_F(MeshImportDatabaseTest, GivenIdsAfterAClashAndANodeOfIdZeroStayGiven)
+{
+    {
+        fake::Model earlier;
+        earlier.name = path_;
+        earlier.AddNode(11, {7, 7, 7});
+        TestLog log;
+        CFMFeaModel target;
+        target.ReadFromFeaModel(&earlier, log.log);
+        ASSERT_TRUE(log.has("Translation Is Completed Successfully.")) << log.text();
+    }
+    model_.AddNode(10, {100, 0, 0});
+    model_.AddNode(11, {200, 0, 0});
+    model_.AddNode(0, {250, 0, 0});
+    model_.AddNode(50, {500, 0, 0});
+    model_.AddNode(60, {600, 0, 0});
+    ImportAndReopen();
+    EXPECT_TRUE(out_.has("Node 11 exists already; the deck's node is not stored.")) << out_.text();
+    EXPECT_FALSE(out_.has("13000213")) << out_.text();
+    const struct {
+        int32_t id;
+        double x;
+    } stored[] = {{10, 100}, {11, 7}, {12, 250}, {50, 500}, {60, 600}};
+    for (const auto& want : stored) {
+        DbNodeRecord* node = nullptr;
+        ASSERT_EQ(mDbGetNode(want.id, &node), 0) << want.id;
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->x, want.x) << want.id;
+    }
+    int32_t count = 0;
+    ASSERT_EQ(DbCountNodes(&count), 0);
+    EXPECT_EQ(count, 5);
 }
 
 using MeshImportDatabaseDeathTest = MeshImportDatabaseTest;

@@ -261,7 +261,9 @@ int32_t createNodes(int32_t count, const int32_t* referenceFrames, const int32_t
     const int32_t step = progressStep(count, "Nodes");
     DbTableClass& cls = tableClass(kDbNodeClass);
     const int32_t lastCreated = cls.lastCreatedKey;
-    const bool given = count > 0 && ids[0] != 0;
+    // Each node's id stands as given, whatever stands before it: only a 0
+    // takes a free id.
+    const bool given = true;
     const auto exists = [](int32_t id) {
         DbNodeRecord* node = nullptr;
         return mDbGetNode(id, &node) == 0 && node != nullptr;
