@@ -90,6 +90,27 @@ TEST_F(MpcCreate, LaterTermsCountOnAndATermWithoutCharactersKeepsItsCount) {
   EXPECT_EQ(t->dofs.offset, 0);
 }
 
+// Term ids count within their own sub-MPC only, whatever its neighbours in
+// the term index hold before and after it.
+TEST_F(MpcCreate, TermsAreNumberedAfterTheLargestOfTheirOwnSubMpc) {
+  const int32_t node = 5;
+  int32_t sub = 0, id = 0;
+  for (int32_t mpc : {1, 2, 3}) {
+    ASSERT_EQ(DbCreateMpcNodal(mpc, 1, 0, 0.0), 0);
+    ASSERT_EQ(DbCreateSubMpc(mpc, &sub), 0);
+  }
+  ASSERT_EQ(DbCreateSubMpc(2, &sub), 0);
+  EXPECT_EQ(sub, 2);
+  // Made in turn: (mpc, sub) and the id each new term must get.
+  const struct {
+    int32_t mpc, sub, id;
+  } terms[] = {{1, 1, 1}, {1, 1, 2}, {1, 1, 3}, {3, 1, 1}, {2, 2, 1}, {2, 1, 1}, {2, 2, 2}, {2, 1, 2}, {1, 1, 4}, {3, 1, 2}};
+  for (const auto& t : terms) {
+    ASSERT_EQ(DbCreateMpcTerm(t.mpc, t.sub, 0, 1, 0, 1.0, &node, nullptr, &id), 0);
+    EXPECT_EQ(id, t.id) << t.mpc << "/" << t.sub;
+  }
+}
+
 TEST_F(MpcCreate, AFirstTermNeedsItsSubMpcAndItsMpc) {
   const int32_t node = 5, dof = 1;
   int32_t id = 0;

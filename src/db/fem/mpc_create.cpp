@@ -57,12 +57,9 @@ int32_t DbCreateMpcTerm(int32_t mpcId, int32_t subId, int32_t termWord, int32_t 
                         double coefficient, const int32_t* nodeIds, const int32_t* dofs, int32_t* termId) {
   // Refused before anything is written: the block holds at most 256.
   if (dofCount > kDbMpcTermMaxDofs) return kTooManyDofs;
-  int32_t largest = 0;
-  if (mDbInitTermsBySubMpc(mpcId, subId, 0) == 0) {
-    for (const DbMpcTermRecord* t = mDbNextTermBySubMpc(); t != nullptr; t = mDbNextTermBySubMpc())
-      if (t->mpcId == mpcId && t->subId == subId && t->termId > largest) largest = t->termId;
-  }
-  const int32_t id = largest + 1;
+  // The index's last term of the sub-MPC, not a walk of all of them: a term
+  // costs the same however many the sub-MPC holds.
+  const int32_t id = mDbGetMaxTermId(mpcId, subId) + 1;
   if (id == 1) {
     DbSubMpcRecord* sub = nullptr;
     if (mDbGetSubMpc(subId, mpcId, &sub, 0) != 0) return kDbSubMpcMissing;

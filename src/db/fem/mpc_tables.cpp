@@ -1,5 +1,6 @@
 #include "db/fem/mpc_tables.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -250,6 +251,16 @@ int32_t mDbGetMaxMpcId()
         return 0;
     }
     return id;
+}
+
+int32_t mDbGetMaxTermId(int32_t mpcId, int32_t subId)
+{
+    // The last key at or below (mpc, sub, largest): the sub-MPC's last term
+    // when the key found is the sub-MPC's.
+    const int32_t probe[4] = {mpcId, subId, INT32_MAX, INT32_MAX};
+    int32_t key[4] = {0, 0, 0, 0};
+    if (dbIndexSearch(index(kDbMpcTermClass, 0), kDbIndexLastAtOrBelow, probe, key, nullptr) != 0) return 0;
+    return key[0] == mpcId && key[1] == subId ? key[2] : 0;
 }
 
 int32_t mDbGetSubMpc(int32_t subId, int32_t mpcId, DbSubMpcRecord** address, int32_t forWrite)

@@ -65,6 +65,8 @@ int32_t mDbAddMpcToGroup(DbPersistentPtr pointer, int32_t groupId);
 int32_t mDbLookupMpcKeyId(int32_t id, DbPersistentPtr* pointer);
 int32_t mDbGetMpc(int32_t id, DbMpcRecord** address, int32_t forWrite);
 int32_t mDbGetMaxMpcId();
+// The largest term id of the sub-MPC, 0 when it has none.
+int32_t mDbGetMaxTermId(int32_t mpcId, int32_t subId);
 int32_t mDbGetSubMpc(int32_t subId, int32_t mpcId, DbSubMpcRecord** address, int32_t forWrite);
 
 // One iteration of each kind at a time.
