@@ -3,7 +3,8 @@
 // take every form the path knows: one node with one degree of freedom (an
 // equation's independent term), several nodes with unsorted and repeated
 // characters, and a term without characters. Reports terms/s, the time of
-// the terms and of the commit; the argument is the term count.
+// the terms and of the commit (medians of five runs); the argument is the
+// term count.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -71,7 +72,16 @@ void BM_MpcTerms(benchmark::State& state)
     state.counters["terms"] = count;
 }
 
-BENCHMARK(BM_MpcTerms)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+// Five runs of each size: the medians stand, the small sizes taking only a
+// few milliseconds on a shared machine.
+BENCHMARK(BM_MpcTerms)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 
