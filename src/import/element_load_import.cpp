@@ -202,6 +202,8 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
     load->GetVariableDynamicFieldId(1, &field1);
     if (type == kFilms || type == kHeatFlux || type == kVolumetricFlux)
         load->GetVariableDynamicFieldId(2, &field2);
+    else
+        field2 = field1;  // one value, one time history, whichever row holds it
     const int32_t dynamic = (field1 != 0 || field2 != 0) ? 1 : 0;
 
     int category = 0;
