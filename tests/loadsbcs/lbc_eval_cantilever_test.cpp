@@ -156,7 +156,8 @@ TEST_F(CantileverEvaluation, UnknownAndEmptyLoadCases)
     EXPECT_EQ(byLoadCase("empty"), 3001301);
 }
 
-// Two bricks side by side, a pressure on the top face (face 2) of each and
+// Two bricks side by side, a pressure on the top face (P2, corners 5-8-7-6,
+// the database's face 5) of each and
 // a fixed temperature on the nodes of the first.
 const char kFacesDeck[] =
     "*NODE\n"
@@ -196,7 +197,7 @@ TEST_F(FacesAndTemperature, EveryFaceAndNodeTheDeckNamesGetsItsValue)
     for (size_t i = 0; i < faces.size(); ++i) {
         EXPECT_EQ(faces[i].type, 153);
         EXPECT_EQ(faces[i].id, int32_t(i) + 1);
-        EXPECT_EQ(faces[i].subId, 2);
+        EXPECT_EQ(faces[i].subId, 5);
         ASSERT_EQ(faces[i].values.size(), 1u);
         EXPECT_EQ(faces[i].values[0][0], 7.5f);
     }

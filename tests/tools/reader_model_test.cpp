@@ -688,7 +688,7 @@ TEST(ReaderModelTest, AmplitudeIsATableOverTimeThatLoadsReferTo)
     EXPECT_EQ(MeshId(target), 12);
 }
 
-TEST(ReaderModelTest, LoadsOfTheModelJoinEveryStepAndStepLoadsOnlyTheirOwn)
+TEST(ReaderModelTest, LoadsOfTheModelJoinEveryStepAndStepLoadsCarryOnIntoLaterSteps)
 {
     Loaded l = FromText(std::string(kBricks) +
                         "*BOUNDARY\n1, 1, 3\n"
@@ -704,13 +704,15 @@ TEST(ReaderModelTest, LoadsOfTheModelJoinEveryStepAndStepLoadsOnlyTheirOwn)
             loadCase, &IFMLoadCase::GetNumLoadsAndBoundaryConditions,
             &IFMLoadCase::EnumLoadsAndBoundaryConditions);
     };
-    // Nodal loads come first, then pressures.
+    // Nodal loads come first, then pressures; the force of step One still
+    // acts in step Two.
     EXPECT_EQ(inCase(cases[0]),
               (std::vector<IFMLoadsAndBoundaryConditions*>{lbcs[0], lbcs[1]}));
     EXPECT_EQ(inCase(cases[1]),
-              (std::vector<IFMLoadsAndBoundaryConditions*>{lbcs[0], lbcs[2]}));
+              (std::vector<IFMLoadsAndBoundaryConditions*>{lbcs[0], lbcs[1], lbcs[2]}));
 
-    // A pressure on one solid element: its face, on an element group.
+    // A pressure on one solid element: its face (P2, corners 5-8-7-6, is
+    // the database's face 5), on an element group.
     IFMSinglePointConstraintLoad* pressure = AsLoad(lbcs[2]);
     IFMElementOutput* target = nullptr;
     pressure->GetElementOutput(&target);
@@ -719,7 +721,7 @@ TEST(ReaderModelTest, LoadsOfTheModelJoinEveryStepAndStepLoadsOnlyTheirOwn)
     int face = 0, dimension = 0;
     pressure->GetFaceNumber(&face);
     pressure->GetTargetDimension(&dimension);
-    EXPECT_EQ(face, 2);
+    EXPECT_EQ(face, 5);
     EXPECT_EQ(dimension, 3);
 }
 

@@ -191,6 +191,7 @@ struct Amplitude
     std::string name;
     std::vector<double> times;
     std::vector<double> values;
+    bool totalTime = false;   // TIME=TOTAL TIME: over the time since the first step
 };
 
 struct Surface
@@ -220,6 +221,10 @@ struct Step
     // Initial increment, period, minimum and maximum increment.
     double staticData[4] = {1.0, 1.0, 0.0, 0.0};
     int staticCount = 0;
+    bool buckle = false;          // a *BUCKLE step: earlier loads do not act in it
+    // OP=NEW on the step's first card of the kind: what earlier steps
+    // defined of it is dropped.
+    bool newBoundaries = false, newForces = false, newPressures = false;
     Location where;
 };
 

@@ -651,6 +651,8 @@ public:
         {
             // Material options that are not read keep the material open
             // for the ones that follow.
+            if (step_ >= 0 && k == "BUCKLE")
+                deck_.steps[step_].buckle = true;
             if (step_ >= 0 && IsProcedure(k))
                 Warn(b.where, "*" + k + " steps are not carried: the step keeps its loads "
                               "and boundary conditions but no analysis procedure");
@@ -692,6 +694,8 @@ private:
     int64_t members_ = 0;                  // of all sets together
     std::set<std::string> warned_;
     int step_ = -1;
+    // Cards of the step read so far, by keyword: OP= counts on the first only.
+    std::set<std::string> stepCards_;
     int material_ = -1;
     std::vector<PendingRef> nodeRefs_;     // node ids named before the check
     // Node ids that sets list, by set: an undefined one is skipped, not refused.
@@ -755,11 +759,11 @@ private:
             {"BEAM SECTION", {"ELSET", "MATERIAL", "SECTION"}},
             {"MEMBRANE SECTION", {"ELSET", "MATERIAL"}},
             {"ORIENTATION", {"NAME", "SYSTEM", "DEFINITION"}},
-            {"BOUNDARY", {"AMPLITUDE"}},
-            {"CLOAD", {"AMPLITUDE"}},
-            {"DLOAD", {"AMPLITUDE"}},
+            {"BOUNDARY", {"AMPLITUDE", "OP"}},
+            {"CLOAD", {"AMPLITUDE", "OP"}},
+            {"DLOAD", {"AMPLITUDE", "OP"}},
             {"EQUATION", {"REMOVE"}},
-            {"AMPLITUDE", {"NAME", "DEFINITION"}},
+            {"AMPLITUDE", {"NAME", "DEFINITION", "TIME"}},
             {"SURFACE", {"NAME", "TYPE"}},
             {"CONTACT PAIR", {"INTERACTION"}},
             {"STEP", {"NAME", "NLGEOM", "INC"}},
@@ -1279,6 +1283,16 @@ private:
         return {b.Required("AMPLITUDE"), b.where};
     }
 
+    // Whether the card drops what earlier steps defined of its kind: OP=NEW
+    // on the first card of the keyword in a step.
+    bool DropsEarlier(const Block& b)
+    {
+        const std::string op = b.OptionalWord("OP", "MOD");
+        if (op != "NEW" && op != "MOD")
+            throw DeckError(b.where, "*" + b.keyword + ", OP=" + Shown(b.where, op) + " is not NEW or MOD");
+        return step_ >= 0 && stepCards_.insert(b.keyword).second && op == "NEW";
+    }
+
     // One load per target and block; a later line for the same target adds
     // its components.
     NodalLoad& NodalFor(const Block& b, const Card& card, NodalKind kind,
@@ -1349,6 +1363,8 @@ private:
 
     void Boundary(const Block& b)
     {
+        if (DropsEarlier(b))
+            deck_.steps[step_].newBoundaries = true;
         std::map<std::string, size_t> byTarget, byTemperatureTarget;
         for (const Card& line : b.cards)
         {
@@ -1420,6 +1436,8 @@ private:
 
     void Cload(const Block& b)
     {
+        if (DropsEarlier(b))
+            deck_.steps[step_].newForces = true;
         std::map<std::string, size_t> byTarget;
         for (const Card& line : b.cards)
         {
@@ -1434,9 +1452,10 @@ private:
                                      " is not carried; its lines are left out");
                 continue;
             }
+            // Lines of one card on the same node and direction add up.
             NodalLoad& load = NodalFor(b, card, NodalKind::Force, byTarget);
+            load.values[dof - 1] = load.given[dof - 1] ? load.values[dof - 1] + magnitude : magnitude;
             load.given[dof - 1] = true;
-            load.values[dof - 1] = magnitude;
         }
     }
 
@@ -1453,6 +1472,8 @@ private:
 
     void Dload(const Block& b)
     {
+        if (DropsEarlier(b))
+            deck_.steps[step_].newPressures = true;
         for (const Card& line : b.cards)
         {
             if (line.fields.size() >= 2)
@@ -1580,6 +1601,7 @@ private:
             throw DeckError(b.where, "amplitude" + Named(b.where, name) + " is defined twice");
         struct Amplitude amplitude;
         amplitude.name = name;
+        amplitude.totalTime = b.OptionalWord("TIME", "STEPTIME") == "TOTALTIME";
         // Pairs may break across lines.
         std::vector<std::pair<const std::string*, const Location*>> fields;
         for (const Card& card : b.cards)
@@ -1729,6 +1751,7 @@ private:
         }
         step_ = static_cast<int>(deck_.steps.size());
         deck_.steps.push_back(step);
+        stepCards_.clear();
     }
 
     void StaticBlock(const Block& b) { ProcedureBlock(b, "STATIC"); }
@@ -2082,7 +2105,7 @@ private:
             }
             else if (dimension == 2)
             {
-                if (pressure.face < 1 || pressure.face > 4)
+                if (pressure.face < 1)
                     fits = "edge pressures of planar elements take P1 to P4";
                 pressure.applicationKind = 2;
             }
@@ -2097,6 +2120,16 @@ private:
                 Warn(pressure.where, "*DLOAD label" + Named(pressure.where, pressure.label) + " on elements of type " + first.type +
                                          " is not carried (" + fits + "); its lines are left out");
                 continue;
+            }
+            // A face the element does not have: the solver refuses it.
+            for (int32_t id : ids)
+            {
+                const Element& element = ElementOf(id, pressure.where);
+                if (!DatabaseFace(element.shape, element.dimension, element.shell, pressure.face))
+                    throw DeckError(pressure.where,
+                                    "*DLOAD label" + Named(pressure.where, pressure.label) + ": element " +
+                                        std::to_string(id) + " of type " + element.type + " has faces P1 to P" +
+                                        std::to_string(FaceLabelCount(element.shape, element.dimension, false)));
             }
             pressures.push_back(pressure);
         }

@@ -78,7 +78,61 @@ bool OnlyFormulationLetters(std::string_view rest)
     return true;
 }
 
+// The deck's face labels, as the solver's manual numbers them by corner
+// nodes, and the database's faces of those corners (its topologies number
+// faces in an order of their own). Quadratic elements share the faces of
+// their linear kin.
+struct FaceLabels
+{
+    unsigned shape;
+    int dimension;
+    int count;
+    std::array<int, 6> faces;   // database face of P1, P2, ...
+};
+
+constexpr std::array<FaceLabels, 5> kFaceLabels{{
+    // 1-2-3-4, 5-8-7-6, 1-5-6-2, 2-6-7-3, 3-7-8-4, 4-8-5-1
+    {8, 3, 6, {3, 5, 1, 4, 2, 6}},
+    // 1-2-3, 4-5-6, 1-2-5-4, 2-3-6-5, 3-1-4-6
+    {7, 3, 5, {1, 2, 3, 5, 4, 0}},
+    // 1-2-3, 1-4-2, 2-4-3, 3-4-1
+    {5, 3, 4, {1, 2, 3, 4, 0, 0}},
+    // Edges of planar elements: 1-2, 2-3, 3-4, 4-1
+    {4, 2, 4, {1, 2, 3, 4, 0, 0}},
+    // 1-2, 2-3, 3-1
+    {3, 2, 3, {1, 2, 3, 0, 0, 0}},
+}};
+
+// The one face of a shell, which its pressure (label P) loads: the top.
+constexpr int kShellFace = 1;
+
+const FaceLabels* LabelsOf(unsigned shape, int dimension, bool shell)
+{
+    if (shell)
+        return nullptr;
+    for (const FaceLabels& labels : kFaceLabels)
+        if (labels.shape == shape && labels.dimension == dimension)
+            return &labels;
+    return nullptr;
+}
+
 } // namespace
+
+int DatabaseFace(unsigned shape, int dimension, bool shell, int label)
+{
+    if (shell)
+        return label == 0 ? kShellFace : 0;
+    const FaceLabels* labels = LabelsOf(shape, dimension, shell);
+    if (!labels || label < 1 || label > labels->count)
+        return 0;
+    return labels->faces[static_cast<size_t>(label - 1)];
+}
+
+int FaceLabelCount(unsigned shape, int dimension, bool shell)
+{
+    const FaceLabels* labels = LabelsOf(shape, dimension, shell);
+    return labels ? labels->count : 0;
+}
 
 std::optional<ElementShape> ShapeOfUserElement(int nodes)
 {

@@ -34,4 +34,12 @@ std::optional<ElementShape> ShapeOfElementType(std::string_view type);
 // or nothing when no topology has that many nodes. It has no property form.
 std::optional<ElementShape> ShapeOfUserElement(int nodes);
 
+// The database's face that face label n (Pn) of the deck names on an
+// element of that shape: a face of a solid, an edge of a planar element;
+// label 0 (P) is the face of a shell. 0 when the element has no such face.
+int DatabaseFace(unsigned shape, int dimension, bool shell, int label);
+
+// How many numbered face labels (P1 to Pn) an element of that shape has.
+int FaceLabelCount(unsigned shape, int dimension, bool shell);
+
 } // namespace deck

@@ -1,5 +1,6 @@
 #include "deck_reader/reader_model.h"
 
+#include "deck_reader/step_loads.h"
 #include "deck_reader/text_copy.h"
 
 #include <filesystem>
@@ -222,6 +223,26 @@ ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
 
 void ReaderModel::BuildLoads(const Deck& deck)
 {
+    const StepLoads inSteps = LoadsOfSteps(deck);
+    // Only what acts in some step is made; a deck without steps keeps its
+    // model data all the same.
+    std::vector<bool> nodalUsed(inSteps.nodalLoads.size(), false), pressureUsed(inSteps.pressures.size(), false);
+    for (const std::vector<int>& ofStep : inSteps.nodalOfStep)
+        for (int i : ofStep)
+            nodalUsed[i] = true;
+    for (const std::vector<int>& ofStep : inSteps.pressuresOfStep)
+        for (int i : ofStep)
+            pressureUsed[i] = true;
+    if (deck.steps.empty())
+    {
+        for (size_t i = 0; i < deck.nodalLoads.size(); ++i)
+            nodalUsed[i] = deck.nodalLoads[i].step < 0;
+        for (size_t i = 0; i < deck.pressures.size(); ++i)
+            pressureUsed[i] = deck.pressures[i].step < 0;
+    }
+    std::vector<IFMLoadsAndBoundaryConditions*> nodalLbcs(inSteps.nodalLoads.size(), nullptr),
+        pressureLbcs(inSteps.pressures.size(), nullptr);
+
     int32_t lbcId = 0;
     int displacements = 0, forces = 0, temperatures = 0, pressures = 0, contacts = 0;
     auto fieldOf = [](int amplitude) { return amplitude >= 0 ? amplitude + 1 : 0; };
@@ -229,10 +250,14 @@ void ReaderModel::BuildLoads(const Deck& deck)
         lbcs_.push_back(lbc.get());
         lbcSteps_.push_back(step);
         lbcObjects_.push_back(std::move(lbc));
+        return lbcs_.back();
     };
 
-    for (const NodalLoad& load : deck.nodalLoads)
+    for (size_t i = 0; i < inSteps.nodalLoads.size(); ++i)
     {
+        if (!nodalUsed[i])
+            continue;
+        const NodalLoad& load = inSteps.nodalLoads[i];
         double values[6];
         for (int dof = 0; dof < 6; ++dof)
             values[dof] = load.given[dof] ? load.values[dof] : kNoData;
@@ -248,23 +273,39 @@ void ReaderModel::BuildLoads(const Deck& deck)
             name = "Force_" + std::to_string(++forces);
         else
             type = "FIXED TEMPERATURE", name = "Temperature_" + std::to_string(++temperatures);
-        add(ReaderLoad::Nodal(type, name, ++lbcId, target, values, fieldOf(load.amplitudeIndex)),
-            load.step);
+        nodalLbcs[i] = add(ReaderLoad::Nodal(type, name, ++lbcId, target, values, fieldOf(load.amplitudeIndex)),
+                           kLbcOfListedSteps);
     }
 
-    for (const Pressure& pressure : deck.pressures)
+    for (size_t i = 0; i < inSteps.pressures.size(); ++i)
     {
+        if (!pressureUsed[i])
+            continue;
+        const Pressure& pressure = inSteps.pressures[i];
         ReaderElementGroup* target =
             pressure.setIndex >= 0 ? elementGroups_[pressure.setIndex].get()
                                    : InternalElementGroup(deck, {pressure.element});
-        size_t members = pressure.setIndex >= 0 ? deck.elsets[pressure.setIndex].ids.size() : 1;
-        int face = pressure.face > 0 ? pressure.face : kShellTop;
-        std::vector<int> faces(members, face), dimensions(members, pressure.dimension);
-        add(ReaderLoad::Pressure("Pressure_" + std::to_string(++pressures), ++lbcId,
-                                 static_cast<IFMElementOutput*>(target), pressure.magnitude,
-                                 pressure.applicationKind, kShellTop, faces, dimensions,
-                                 fieldOf(pressure.amplitudeIndex)),
-            pressure.step);
+        const std::vector<int32_t> single{pressure.element};
+        const std::vector<int32_t>& members = pressure.setIndex >= 0 ? deck.elsets[pressure.setIndex].ids : single;
+        std::vector<int> faces, dimensions(members.size(), pressure.dimension);
+        for (int32_t id : members)
+        {
+            const Element& element = deck.elements[deck.elementById.at(id)];
+            faces.push_back(DatabaseFace(element.shape, element.dimension, element.shell, pressure.face));
+        }
+        pressureLbcs[i] = add(ReaderLoad::Pressure("Pressure_" + std::to_string(++pressures), ++lbcId,
+                                                   static_cast<IFMElementOutput*>(target), pressure.magnitude,
+                                                   pressure.applicationKind, kShellTop, faces, dimensions,
+                                                   fieldOf(pressure.amplitudeIndex)),
+                              kLbcOfListedSteps);
+    }
+    for (size_t s = 0; s < inSteps.nodalOfStep.size(); ++s)
+    {
+        stepLbcs_.push_back({});
+        for (int i : inSteps.nodalOfStep[s])
+            stepLbcs_.back().push_back(nodalLbcs[i]);
+        for (int i : inSteps.pressuresOfStep[s])
+            stepLbcs_.back().push_back(pressureLbcs[i]);
     }
 
     std::vector<ReaderElementGroup*> surfaceGroups(deck.surfaces.size(), nullptr);
@@ -292,9 +333,9 @@ void ReaderModel::BuildSteps(const Deck& deck, const ModelSettings& settings)
     for (size_t s = 0; s < deck.steps.size(); ++s)
     {
         const Step& step = deck.steps[s];
-        std::vector<IFMLoadsAndBoundaryConditions*> lbcs;
+        std::vector<IFMLoadsAndBoundaryConditions*> lbcs = stepLbcs_[s];
         for (size_t i = 0; i < lbcs_.size(); ++i)
-            if (lbcSteps_[i] < 0 || lbcSteps_[i] == static_cast<int>(s))
+            if (lbcSteps_[i] != kLbcOfListedSteps && (lbcSteps_[i] < 0 || lbcSteps_[i] == static_cast<int>(s)))
                 lbcs.push_back(lbcs_[i]);
         int32_t id = static_cast<int32_t>(s + 1);
         loadCases_.push_back(std::make_unique<ReaderLoadCase>(id, step.name, lbcs));

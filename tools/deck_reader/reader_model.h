@@ -144,6 +144,9 @@ private:
     std::vector<std::unique_ptr<IFMLoadsAndBoundaryConditions>> lbcObjects_;
     std::vector<IFMLoadsAndBoundaryConditions*> lbcs_;
     std::vector<int> lbcSteps_;   // the step of each LBC, -1 for every step
+    // Loads and boundary conditions, which act in the steps that list them.
+    static constexpr int kLbcOfListedSteps = -2;
+    std::vector<std::vector<IFMLoadsAndBoundaryConditions*>> stepLbcs_;
     std::vector<std::unique_ptr<ReaderLoadCase>> loadCases_;
     std::vector<std::unique_ptr<ReaderSubCase>> subcases_;
     std::vector<std::unique_ptr<ReaderJob>> jobs_;

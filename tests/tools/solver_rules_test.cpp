@@ -1,0 +1,353 @@
+// The solver's rules of what a deck applies, one small deck each, imported
+// by the example caller and evaluated through the library: each step's load
+// case becomes the rows the rule gives, written here from the solver's
+// manual. A row is one value on one place: a node and degree of freedom, or
+// a face or edge by its corner nodes.
+#include "support/k7import_run.h"
+#include "support/temp_dir.h"
+
+#include "db/fa/lbc/lbc.h"
+#include "db/fa/lc/load_case_contents.h"
+#include "db/fa/lc/load_cases.h"
+#include "db/fem/elem_topo_cache.h"
+#include "db/fem/element_table.h"
+#include "db/fem/mesh_queries.h"
+#include "db/util/database_session.h"
+#include "loadsbcs/main/lbc_eval_driver.h"
+#include "platform/schema/tables.h"
+#include "utilities/product/product_identity.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rule
+{
+    const char* rule;
+    std::string deck;
+    // By step name, the rows of its load case, in any order.
+    std::map<std::string, std::vector<std::string>> rows;
+    // A deck the solver refuses: the text its refusal holds.
+    std::string refusal = {};
+};
+
+// Tests are named by their rule; the deck is not printed.
+void PrintTo(const Rule& rule, std::ostream* out) { *out << rule.rule; }
+
+// One element of each type, its nodes numbered as the manual numbers them,
+// with its material and section.
+std::string OneElement(const std::string& type, const std::string& nodes, int count)
+{
+    std::string ids;
+    for (int i = 1; i <= count; ++i)
+        ids += ", " + std::to_string(i);
+    const bool planar = type.rfind("CPS", 0) == 0;
+    return "*NODE\n" + nodes + "*ELEMENT, TYPE=" + type + ", ELSET=EALL\n1" + ids + "\n" +
+           "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n" +
+           (planar ? "1.\n" : "");
+}
+
+const std::string kBrickNodes = "1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n"
+                                "5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n8, 0, 1, 1\n";
+// Mid-side nodes 9 to 12 on the bottom edges, 13 to 16 on the top ones, 17
+// to 20 on the upright ones.
+const std::string kBrick20Nodes = kBrickNodes +
+                                  "9, .5, 0, 0\n10, 1, .5, 0\n11, .5, 1, 0\n12, 0, .5, 0\n"
+                                  "13, .5, 0, 1\n14, 1, .5, 1\n15, .5, 1, 1\n16, 0, .5, 1\n"
+                                  "17, 0, 0, .5\n18, 1, 0, .5\n19, 1, 1, .5\n20, 0, 1, .5\n";
+const std::string kWedgeNodes = "1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n5, 1, 0, 1\n6, 0, 1, 1\n";
+const std::string kTetNodes = "1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n";
+const std::string kQuadNodes = "1, 0, 0\n2, 1, 0\n3, 1, 1\n4, 0, 1\n";
+const std::string kTriNodes = "1, 0, 0\n2, 1, 0\n3, 0, 1\n";
+
+// A step of one card.
+std::string Step(const std::string& name, const std::string& cards)
+{
+    return "*STEP, NAME=" + name + "\n*STATIC\n" + cards + "*END STEP\n";
+}
+
+// The pressure Pn of value n on element 1 for each label given.
+std::string EachLabel(int labels)
+{
+    std::string lines = "*DLOAD\n";
+    for (int n = 1; n <= labels; ++n)
+        lines += "1, P" + std::to_string(n) + ", " + std::to_string(n) + ".\n";
+    return lines;
+}
+
+const std::vector<Rule> kRules = {
+    {"every face label of a C3D8 lands on the manual's face",
+     OneElement("C3D8", kBrickNodes, 8) + Step("Faces", EachLabel(6)),
+     {{"Faces",
+       {"PRESSURE face 1 2 3 4 = 1", "PRESSURE face 5 6 7 8 = 2", "PRESSURE face 1 2 5 6 = 3",
+        "PRESSURE face 2 3 6 7 = 4", "PRESSURE face 3 4 7 8 = 5", "PRESSURE face 1 4 5 8 = 6"}}}},
+    {"every face label of a C3D20 lands on the manual's face",
+     OneElement("C3D20", kBrick20Nodes, 20) + Step("Faces", EachLabel(6)),
+     {{"Faces",
+       {"PRESSURE face 1 2 3 4 = 1", "PRESSURE face 5 6 7 8 = 2", "PRESSURE face 1 2 5 6 = 3",
+        "PRESSURE face 2 3 6 7 = 4", "PRESSURE face 3 4 7 8 = 5", "PRESSURE face 1 4 5 8 = 6"}}}},
+    {"every face label of a C3D6 lands on the manual's face",
+     OneElement("C3D6", kWedgeNodes, 6) + Step("Faces", EachLabel(5)),
+     {{"Faces",
+       {"PRESSURE face 1 2 3 = 1", "PRESSURE face 4 5 6 = 2", "PRESSURE face 1 2 4 5 = 3",
+        "PRESSURE face 2 3 5 6 = 4", "PRESSURE face 1 3 4 6 = 5"}}}},
+    {"every face label of a C3D4 lands on the manual's face",
+     OneElement("C3D4", kTetNodes, 4) + Step("Faces", EachLabel(4)),
+     {{"Faces",
+       {"PRESSURE face 1 2 3 = 1", "PRESSURE face 1 2 4 = 2", "PRESSURE face 2 3 4 = 3",
+        "PRESSURE face 1 3 4 = 4"}}}},
+    {"every face label of a CPS4 lands on the manual's edge",
+     OneElement("CPS4", kQuadNodes, 4) + Step("Edges", EachLabel(4)),
+     {{"Edges",
+       {"PRESSURE edge 1 2 = 1", "PRESSURE edge 2 3 = 2", "PRESSURE edge 3 4 = 3", "PRESSURE edge 1 4 = 4"}}}},
+    {"a force of step 1 acts in step 2 and is gone after OP=NEW",
+     OneElement("C3D8", kBrickNodes, 8) + Step("One", "*CLOAD\n7, 1, 3.\n") + Step("Two", "*CLOAD\n8, 2, 1.\n") +
+         Step("Three", "*CLOAD, OP=NEW\n8, 3, 2.\n"),
+     {{"One", {"FORCE node 7 dof 1 = 3"}},
+      {"Two", {"FORCE node 7 dof 1 = 3", "FORCE node 8 dof 2 = 1"}},
+      {"Three", {"FORCE node 8 dof 3 = 2"}}}},
+    {"two forces on one node and direction in one card give their sum",
+     OneElement("C3D8", kBrickNodes, 8) + Step("One", "*CLOAD\n7, 1, 3.\n7, 1, 4.\n7, 2, 1.\n"),
+     {{"One", {"FORCE node 7 dof 1 = 7", "FORCE node 7 dof 2 = 1"}}}},
+    {"forces of one step add up across cards; a later step replaces them",
+     OneElement("C3D8", kBrickNodes, 8) + "*NSET, NSET=TOP\n5, 6, 7, 8\n" +
+         Step("One", "*CLOAD\nTOP, 3, 1.\n*CLOAD\n7, 3, 2.\n") + Step("Two", "*CLOAD\n7, 3, 5.\n"),
+     {{"One", {"FORCE node 5 dof 3 = 1", "FORCE node 6 dof 3 = 1", "FORCE node 7 dof 3 = 3", "FORCE node 8 dof 3 = 1"}},
+      {"Two", {"FORCE node 5 dof 3 = 1", "FORCE node 6 dof 3 = 1", "FORCE node 7 dof 3 = 5", "FORCE node 8 dof 3 = 1"}}}},
+    {"a step boundary replaces the model-data value",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*BOUNDARY\n1, 1, 1, 0.05\n"),
+     {{"One", {"DISPLACEMENT node 1 dof 1 = 0.05", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0"}}}},
+    {"OP=NEW on a boundary drops the earlier ones, model data included",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*BOUNDARY, OP=NEW\n2, 2, 2\n"),
+     {{"One", {"DISPLACEMENT node 2 dof 2 = 0"}}}},
+    {"pressures on one face in one step add up and go on into the next",
+     OneElement("C3D8", kBrickNodes, 8) + Step("One", "*DLOAD\n1, P1, 2.\n*DLOAD\n1, P1, 3.\n") +
+         Step("Two", "*DLOAD\n1, P2, 1.\n"),
+     {{"One", {"PRESSURE face 1 2 3 4 = 5"}}, {"Two", {"PRESSURE face 1 2 3 4 = 5", "PRESSURE face 5 6 7 8 = 1"}}}},
+    {"an edge pressure keeps its amplitude",
+     "*AMPLITUDE, NAME=RAMP\n0., 0., 1., 1.\n" + OneElement("CPS4", kQuadNodes, 4) +
+         Step("Edges", "*DLOAD, AMPLITUDE=RAMP\n1, P2, 3.\n"),
+     {{"Edges", {"PRESSURE edge 2 3 = 3 amplitude RAMP"}}}},
+    {"a value under an amplitude goes on at its end-of-step value",
+     "*AMPLITUDE, NAME=HALF\n0., 0., 1., 0.5\n*AMPLITUDE, NAME=TOTAL, TIME=TOTAL TIME\n0., 0., 2., 1.\n" +
+         OneElement("C3D8", kBrickNodes, 8) +
+         Step("One", "*CLOAD, AMPLITUDE=HALF\n7, 1, 10.\n*CLOAD, AMPLITUDE=TOTAL\n8, 1, 4.\n") + Step("Two", ""),
+     {{"One", {"FORCE node 7 dof 1 = 10 amplitude HALF", "FORCE node 8 dof 1 = 4 amplitude TOTAL"}},
+      {"Two", {"FORCE node 7 dof 1 = 5", "FORCE node 8 dof 1 = 4 amplitude TOTAL"}}}},
+    {"a buckling step acts with its own loads only",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*CLOAD\n7, 1, 3.\n") +
+         "*STEP, NAME=Two\n*BUCKLE\n2\n*CLOAD\n8, 2, 1.\n*END STEP\n" + Step("Three", ""),
+     {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "FORCE node 7 dof 1 = 3"}},
+      {"Two", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "FORCE node 8 dof 2 = 1"}},
+      {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0"}}}},
+    {"a face label the tetrahedron does not have is refused",
+     OneElement("C3D4", kTetNodes, 4) + Step("Faces", "*DLOAD\n1, P5, 1.\n"),
+     {},
+     "model.inp:15: *DLOAD label P5: element 1 of type C3D4 has faces P1 to P4"},
+    {"a face label the wedge does not have is refused",
+     OneElement("C3D6", kWedgeNodes, 6) + Step("Faces", "*DLOAD\n1, P6, 1.\n"),
+     {},
+     "model.inp:17: *DLOAD label P6: element 1 of type C3D6 has faces P1 to P5"},
+    {"an edge label the triangle does not have is refused",
+     OneElement("CPS3", kTriNodes, 3) + Step("Edges", "*DLOAD\n1, P4, 1.\n"),
+     {},
+     "model.inp:15: *DLOAD label P4: element 1 of type CPS3 has faces P1 to P3"},
+};
+
+// The rows of one load case, evaluated; empty for a load case without
+// Load/BCs.
+class Rows
+{
+public:
+    explicit Rows(const std::string& loadCase)
+    {
+        std::string padded = loadCase;
+        padded.resize(80, ' ');
+        const int32_t evaluated = LBC_EVAL_FEM_BY_LC(padded.data(), 80);
+        if (evaluated == 3001301)
+            return;
+        EXPECT_EQ(evaluated, 0) << loadCase;
+        int32_t count = 0;
+        EXPECT_EQ(DbCountLbcByLoadCaseName(loadCase.c_str(), &count), 0);
+        std::vector<int32_t> ids(size_t(count) + 1);
+        int32_t id = 0, type = 0, listed = 0;
+        char description[257] = {}, dynamic[81] = {};
+        float map = 0;
+        EXPECT_EQ(DbGetLoadCaseExpanded(loadCase.c_str(), &id, &type, description, &listed, ids.data(), dynamic,
+                                        &map, nullptr),
+                  0);
+        for (int32_t i = 0; i < listed; ++i)
+            Add(ids[i]);
+        std::sort(rows.begin(), rows.end());
+    }
+
+    std::vector<std::string> rows;
+
+private:
+    static std::string TypeName(int32_t typeId)
+    {
+        static const std::map<int32_t, std::string> kNames = {
+            {6, "DISPLACEMENT"}, {7, "FORCE"}, {8, "PRESSURE"}, {15, "TEMPERATURE"}};
+        auto it = kNames.find(typeId);
+        return it == kNames.end() ? "TYPE " + std::to_string(typeId) : it->second;
+    }
+
+    static std::string Number(float value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        return text;
+    }
+
+    static std::string FieldName(const KdbRef<Field>& field)
+    {
+        return field.isNull() ? "" : field.name().str();
+    }
+
+    // The corner nodes of a face or edge, in rising order.
+    static std::string Corners(int32_t element, int32_t number, bool face)
+    {
+        int32_t topology = 0, corners = 0, count = 0, nodes[64] = {}, positions[64] = {};
+        float natural[3 * 64] = {};
+        EXPECT_EQ(DbFGetElemEtop(1, &element, &topology), 0);
+        EXPECT_EQ(DbFGetElemTopNCorner(topology, &corners), 0);
+        const int32_t st = face ? DbFGetAllFaceNodes(1, &element, &number, &count, nodes, natural, positions)
+                                : DbFGetAllElemEdgeNodes(1, &element, &number, &count, nodes, natural, positions);
+        EXPECT_EQ(st, 0) << element << "." << number;
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < count; ++i)
+            if (positions[i] <= corners)
+                ids.push_back(nodes[i]);
+        std::sort(ids.begin(), ids.end());
+        std::string text;
+        for (int32_t node : ids)
+            text += " " + std::to_string(node);
+        return text;
+    }
+
+    void Add(int32_t lbcId)
+    {
+        LbcRecord* lbc = nullptr;
+        ASSERT_EQ(DbLoadLbc(lbcId, &lbc), 0);
+        const std::string type = TypeName(lbc->typeId);
+        const bool nodal = type == "DISPLACEMENT" || type == "FORCE";
+        BaseIter it;
+        KeyStructure key(*LbcFemRegionlbc::key);
+        LbcFemRegionlbc(key).set_lbc(lbcId);
+        if (Db::m_current->partialLookup(key, 1, &it) != KdbResult::Success)
+            return;
+        std::vector<KdbRef<LbcFemRegion>> regions;
+        KdbRef<LbcFemRegion> region;
+        while (it.next(&region) == KdbResult::Success)
+            regions.push_back(region);
+        for (const KdbRef<LbcFemRegion>& r : regions)
+        {
+            const int32_t entity = r.appRegionItem().entityType(), id = r.appRegionItem().entityId(),
+                          sub = r.appRegionItem().entitySubId();
+            std::string place;
+            if (entity == 123)
+                place = "node " + std::to_string(id);
+            else if (entity == 153)
+                place = "face" + Corners(id, sub, true);
+            else if (entity == 154)
+                place = "edge" + Corners(id, sub, false);
+            else
+                place = "element " + std::to_string(id);
+            KeyStructure dataKey(*LbcFemDataAllKey::key);
+            LbcFemDataAllKey k(dataKey);
+            k.set_lbc(lbcId);
+            k.set_lbcFemRegion(r);
+            BaseIter data;
+            if (Db::m_current->partialLookup(dataKey, 2, &data) != KdbResult::Success)
+                continue;
+            KdbRef<LbcFemData> d;
+            while (data.next(&d) == KdbResult::Success)
+            {
+                const std::string field = FieldName(d.dynField().get(0));
+                const std::string amplitude = field.empty() ? "" : " amplitude " + field;
+                // A scalar is its first component.
+                const int components = d.scalarOrVector() == 0 ? 1 : 3;
+                for (int c = 0; c < components; ++c)
+                {
+                    const float value = d.realValue().get(c);
+                    if (std::isnan(value))
+                        continue;
+                    if (nodal)
+                        rows.push_back(type + " " + place + " dof " + std::to_string(3 * (d.lbcVariable() - 1) + c + 1) +
+                                       " = " + Number(value) + amplitude);
+                    else
+                        rows.push_back(type + " " + place + " = " + Number(value) + amplitude);
+                }
+            }
+        }
+    }
+};
+
+class SolverRules : public testing::TestWithParam<Rule>
+{
+protected:
+    void TearDown() override
+    {
+        if (open_)
+        {
+            DbCloseDatabase();
+            DbResetProductIdentity();
+        }
+    }
+    TempDir dir_;
+    bool open_ = false;
+};
+
+TEST_P(SolverRules, EachStepsLoadCaseHoldsWhatTheSolverApplies)
+{
+    const Rule& rule = GetParam();
+    const std::string database = dir_.file("model.db");
+    const K7importRun run = RunK7import(dir_, {dir_.write("model.inp", rule.deck), database, dir_.file("model.log")});
+    if (!rule.refusal.empty())
+    {
+        EXPECT_NE(run.exitCode, 0) << rule.rule;
+        EXPECT_NE(run.err.find(rule.refusal), std::string::npos) << rule.rule << "\n" << run.out << run.err;
+        return;
+    }
+    ASSERT_EQ(run.exitCode, 0) << rule.rule << "\n" << run.out << run.err;
+    DbInitProductIdentity();
+    ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
+    open_ = true;
+    for (const auto& [step, expected] : rule.rows)
+    {
+        std::vector<std::string> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Rows(step).rows, sorted) << rule.rule << ", step " << step;
+    }
+}
+
+std::string RuleName(const testing::TestParamInfo<Rule>& info)
+{
+    std::string name;
+    bool upper = true;
+    for (const char* c = info.param.rule; *c; ++c)
+    {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+        {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
+        }
+        else
+            upper = true;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Manual, SolverRules, testing::ValuesIn(kRules), RuleName);
+
+} // namespace

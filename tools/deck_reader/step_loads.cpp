@@ -1,0 +1,346 @@
+#include "deck_reader/step_loads.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+namespace deck {
+
+namespace {
+
+// What the solver keeps apart: boundary conditions, point loads and
+// pressures, each over its own entities and directions.
+enum Group { kBoundaries, kForces, kPressures, kGroups };
+
+// A degree of freedom of a node (0 to 5, the temperature 6) or a face
+// label of an element (0 P, 1 to 6 Pn).
+constexpr int kSlots = 8;
+constexpr int kTemperatureSlot = 6;
+
+int64_t KeyOf(int32_t id, int slot) { return static_cast<int64_t>(id) * kSlots + slot; }
+
+// The value on one node and direction (element and face) in the step being
+// read, and the load of the deck it came from.
+struct Entry
+{
+    double value = 0;
+    int amplitude = -1;
+    int owner = -1;     // index of the load in its list
+    int step = -1;      // the step that last set it
+};
+
+// The value of an amplitude at a time: linear between its points, its end
+// values beyond them.
+double AmplitudeAt(const Amplitude& amplitude, double time)
+{
+    const std::vector<double>& t = amplitude.times;
+    const std::vector<double>& v = amplitude.values;
+    if (time <= t.front())
+        return v.front();
+    if (time >= t.back())
+        return v.back();
+    size_t i = static_cast<size_t>(std::upper_bound(t.begin(), t.end(), time) - t.begin());
+    const double span = t[i] - t[i - 1];
+    if (span <= 0)
+        return v[i];
+    return v[i - 1] + (v[i] - v[i - 1]) * (time - t[i - 1]) / span;
+}
+
+class Resolver
+{
+public:
+    explicit Resolver(const Deck& deck) : deck_(deck)
+    {
+        out_.nodalLoads = deck.nodalLoads;
+        out_.pressures = deck.pressures;
+        for (int g = 0; g < kGroups; ++g)
+        {
+            const size_t n = g == kPressures ? deck.pressures.size() : deck.nodalLoads.size();
+            owned_[g].assign(n, 0);
+            scale_[g].assign(n, 1.0);
+            scaled_[g].assign(n, false);
+            scaledCopy_[g].assign(n, -1);
+        }
+    }
+
+    StepLoads Run()
+    {
+        // The model data acts from the first step on.
+        ApplyItemsOf(-1);
+        const std::vector<Step>& steps = deck_.steps;
+        for (size_t s = 0; s < steps.size(); ++s)
+        {
+            const Step& step = steps[s];
+            if (step.buckle || (s > 0 && steps[s - 1].buckle))
+            {
+                Clear(kForces);
+                Clear(kPressures);
+            }
+            if (step.newBoundaries)
+                Clear(kBoundaries);
+            if (step.newForces)
+                Clear(kForces);
+            if (step.newPressures)
+                Clear(kPressures);
+            ApplyItemsOf(static_cast<int>(s));
+            out_.nodalOfStep.push_back({});
+            out_.pressuresOfStep.push_back({});
+            Emit(out_.nodalOfStep.back(), out_.pressuresOfStep.back());
+            EndStep(step);
+        }
+        return std::move(out_);
+    }
+
+private:
+    const Deck& deck_;
+    StepLoads out_;
+    std::unordered_map<int64_t, Entry> state_[kGroups];
+    std::vector<int> owned_[kGroups];          // entries each load owns
+    std::vector<double> scale_[kGroups];       // its values' factor when carried on
+    std::vector<bool> scaled_[kGroups];        // carried on without its amplitude
+    std::vector<int> scaledCopy_[kGroups];     // the load made for that, -1 none
+    // Loads made for one entity, by their source, entity, values and amplitude.
+    std::map<std::tuple<int, int, int32_t, std::vector<double>, int>, int> made_;
+
+    static Group GroupOf(const NodalLoad& load)
+    {
+        return load.kind == NodalKind::Force ? kForces : kBoundaries;
+    }
+
+    const std::vector<int32_t>& IdsOf(const NodalLoad& load, std::vector<int32_t>& single) const
+    {
+        if (load.target.setIndex >= 0)
+            return deck_.nsets[load.target.setIndex].ids;
+        single.assign(1, load.target.node);
+        return single;
+    }
+    const std::vector<int32_t>& IdsOf(const Pressure& pressure, std::vector<int32_t>& single) const
+    {
+        if (pressure.setIndex >= 0)
+            return deck_.elsets[pressure.setIndex].ids;
+        single.assign(1, pressure.element);
+        return single;
+    }
+
+    // The directions a load names, with their values.
+    static std::vector<std::pair<int, double>> SlotsOf(const NodalLoad& load)
+    {
+        std::vector<std::pair<int, double>> slots;
+        if (load.kind == NodalKind::Temperature)
+        {
+            if (load.given[0])
+                slots.push_back({kTemperatureSlot, load.values[0]});
+            return slots;
+        }
+        for (int dof = 0; dof < 6; ++dof)
+            if (load.given[dof])
+                slots.push_back({dof, load.values[dof]});
+        return slots;
+    }
+    static std::vector<std::pair<int, double>> SlotsOf(const Pressure& pressure)
+    {
+        return {{pressure.face, pressure.magnitude}};
+    }
+
+    void Clear(Group g)
+    {
+        state_[g].clear();
+        std::fill(owned_[g].begin(), owned_[g].end(), 0);
+    }
+
+    void Set(Group g, int64_t key, const Entry& entry)
+    {
+        auto [it, added] = state_[g].try_emplace(key, entry);
+        if (!added)
+        {
+            --owned_[g][it->second.owner];
+            it->second = entry;
+        }
+        ++owned_[g][entry.owner];
+    }
+
+    template <class Load>
+    void Apply(Group g, int index, const Load& load, int step)
+    {
+        std::vector<int32_t> single;
+        const std::vector<int32_t>& ids = IdsOf(load, single);
+        for (const auto& [slot, value] : SlotsOf(load))
+            for (int32_t id : ids)
+            {
+                const int64_t key = KeyOf(id, slot);
+                Entry entry{value, load.amplitudeIndex, index, step};
+                auto it = state_[g].find(key);
+                // Forces and pressures that one step puts on the same place add up.
+                if (g != kBoundaries && step >= 0 && it != state_[g].end() && it->second.step == step)
+                {
+                    if (g == kForces && it->second.amplitude != load.amplitudeIndex)
+                        throw DeckError(load.where, "node " + std::to_string(id) + ", degree of freedom " +
+                                                        std::to_string(slot + 1) +
+                                                        " has two forces under different amplitudes in one step");
+                    entry.value += it->second.value;
+                }
+                Set(g, key, entry);
+            }
+    }
+
+    void ApplyItemsOf(int step)
+    {
+        for (size_t i = 0; i < deck_.nodalLoads.size(); ++i)
+            if (deck_.nodalLoads[i].step == step)
+                Apply(GroupOf(deck_.nodalLoads[i]), static_cast<int>(i), deck_.nodalLoads[i], step);
+        for (size_t i = 0; i < deck_.pressures.size(); ++i)
+            if (deck_.pressures[i].step == step)
+                Apply(kPressures, static_cast<int>(i), deck_.pressures[i], step);
+    }
+
+    // The load as it acts now when every place it names holds its own
+    // value: the deck's load, or its copy carried on without the amplitude.
+    // -1 when some places hold another value.
+    template <class Load>
+    int Whole(Group g, int index, const std::vector<Load>& loads)
+    {
+        const Load& load = loads[index];
+        const bool scaled = scaled_[g][index];
+        const int amplitude = scaled ? -1 : load.amplitudeIndex;
+        std::vector<int32_t> single;
+        const std::vector<int32_t>& ids = IdsOf(load, single);
+        const std::vector<std::pair<int, double>> slots = SlotsOf(load);
+        if (static_cast<size_t>(owned_[g][index]) != ids.size() * slots.size())
+            return -1;
+        for (const auto& [slot, value] : slots)
+            for (int32_t id : ids)
+            {
+                auto it = state_[g].find(KeyOf(id, slot));
+                if (it == state_[g].end() || it->second.owner != index || it->second.amplitude != amplitude ||
+                    it->second.value != value * scale_[g][index])
+                    return -1;
+            }
+        if (!scaled)
+            return index;
+        return -2;
+    }
+
+    static void SetValue(NodalLoad& load, int slot, double value)
+    {
+        const int dof = slot == kTemperatureSlot ? 0 : slot;
+        load.given[dof] = true;
+        load.values[dof] = value;
+    }
+    static void SetValue(Pressure& pressure, int, double value) { pressure.magnitude = value; }
+    static void ClearValues(NodalLoad& load)
+    {
+        std::fill(std::begin(load.given), std::end(load.given), false);
+        std::fill(std::begin(load.values), std::end(load.values), 0.0);
+    }
+    static void ClearValues(Pressure&) {}
+    static void Target(NodalLoad& load, int32_t id)
+    {
+        load.target.setIndex = -1;
+        load.target.node = id;
+    }
+    static void Target(Pressure& pressure, int32_t id)
+    {
+        pressure.setIndex = -1;
+        pressure.element = id;
+    }
+
+    template <class Load>
+    void EmitLoad(Group g, int index, std::vector<Load>& loads, std::vector<int>& into)
+    {
+        const int whole = Whole(g, index, loads);
+        if (whole >= 0)
+        {
+            into.push_back(whole);
+            return;
+        }
+        if (whole == -2)
+        {
+            if (scaledCopy_[g][index] < 0)
+            {
+                Load copy = loads[index];
+                ClearValues(copy);
+                for (const auto& [slot, value] : SlotsOf(loads[index]))
+                    SetValue(copy, slot, value * scale_[g][index]);
+                copy.amplitudeIndex = -1;
+                scaledCopy_[g][index] = static_cast<int>(loads.size());
+                loads.push_back(copy);
+            }
+            into.push_back(scaledCopy_[g][index]);
+            return;
+        }
+        // One load per entity for what this load still holds.
+        const Load source = loads[index];
+        std::vector<int32_t> single;
+        const std::vector<int32_t>& ids = IdsOf(source, single);
+        const std::vector<std::pair<int, double>> slots = SlotsOf(source);
+        for (int32_t id : ids)
+        {
+            Load made = source;
+            ClearValues(made);
+            Target(made, id);
+            std::vector<double> values;
+            int amplitude = -1;
+            for (const auto& [slot, unused] : slots)
+            {
+                auto it = state_[g].find(KeyOf(id, slot));
+                if (it == state_[g].end() || it->second.owner != index)
+                    continue;
+                SetValue(made, slot, it->second.value);
+                values.push_back(slot);
+                values.push_back(it->second.value);
+                amplitude = it->second.amplitude;
+            }
+            if (values.empty())
+                continue;
+            made.amplitudeIndex = amplitude;
+            auto [it, added] = made_.try_emplace({g, index, id, values, amplitude}, static_cast<int>(loads.size()));
+            if (added)
+                loads.push_back(made);
+            into.push_back(it->second);
+        }
+    }
+
+    void Emit(std::vector<int>& nodal, std::vector<int>& pressures)
+    {
+        for (size_t i = 0; i < deck_.nodalLoads.size(); ++i)
+        {
+            const Group g = GroupOf(deck_.nodalLoads[i]);
+            if (owned_[g][i] > 0)
+                EmitLoad(g, static_cast<int>(i), out_.nodalLoads, nodal);
+        }
+        for (size_t i = 0; i < deck_.pressures.size(); ++i)
+            if (owned_[kPressures][i] > 0)
+                EmitLoad(kPressures, static_cast<int>(i), out_.pressures, pressures);
+    }
+
+    // Values under an amplitude of step time go on at their end-of-step value.
+    void EndStep(const Step& step)
+    {
+        const double period = step.staticData[1];
+        for (int g = 0; g < kGroups; ++g)
+            for (auto& [key, entry] : state_[g])
+            {
+                if (entry.amplitude < 0 || deck_.amplitudes[entry.amplitude].totalTime)
+                    continue;
+                const double factor = AmplitudeAt(deck_.amplitudes[entry.amplitude], period);
+                entry.value *= factor;
+                entry.amplitude = -1;
+                if (!scaled_[g][entry.owner])
+                {
+                    scaled_[g][entry.owner] = true;
+                    scale_[g][entry.owner] = factor;
+                }
+            }
+    }
+};
+
+} // namespace
+
+StepLoads LoadsOfSteps(const Deck& deck)
+{
+    return Resolver(deck).Run();
+}
+
+} // namespace deck

@@ -1,0 +1,36 @@
+#pragma once
+// The loads and boundary conditions that act in each step, as the solver
+// carries them from step to step.
+
+#include "deck_reader/deck.h"
+
+#include <vector>
+
+namespace deck {
+
+struct StepLoads
+{
+    // The deck's own loads first, then those made for what a step holds
+    // that no load of the deck holds as it stands (a sum on one node, the
+    // rest of a set that a later step changes in part, a value carried on
+    // without its amplitude).
+    std::vector<NodalLoad> nodalLoads;
+    std::vector<Pressure> pressures;
+    // Per step, the indices of the loads above that act in it.
+    std::vector<std::vector<int>> nodalOfStep, pressuresOfStep;
+};
+
+// In a step act the model data's boundary conditions and what earlier steps
+// applied (OP=MOD), less what the step itself changes: its boundary
+// conditions replace those on the same node and degree of freedom; its
+// forces and pressures replace earlier ones on the same node and direction
+// (element and face) and add to those the step itself defines there. OP=NEW
+// drops what earlier steps defined of its kind; a *BUCKLE step acts with
+// its own loads only, and carries none on. A value under an amplitude goes
+// on into later steps at the value it reached at the end of its step,
+// unless the amplitude runs on total time. Throws DeckError where the
+// solver refuses: two forces on one node and direction in one step under
+// different amplitudes.
+StepLoads LoadsOfSteps(const Deck& deck);
+
+} // namespace deck
