@@ -87,7 +87,7 @@ public:
             ApplyItemsOf(static_cast<int>(s));
             out_.nodalOfStep.push_back({});
             out_.pressuresOfStep.push_back({});
-            Emit(out_.nodalOfStep.back(), out_.pressuresOfStep.back());
+            Emit(static_cast<int>(s), out_.nodalOfStep.back(), out_.pressuresOfStep.back());
             EndStep(step);
         }
         return std::move(out_);
@@ -302,17 +302,30 @@ private:
         }
     }
 
-    void Emit(std::vector<int>& nodal, std::vector<int>& pressures)
+    // A load on an empty set acts nowhere; it is handed over in its own
+    // step all the same, for the import to say so.
+    template <class Load>
+    bool Empty(const Load& load, int step) const
+    {
+        std::vector<int32_t> single;
+        return (load.step < 0 || load.step == step) && IdsOf(load, single).empty();
+    }
+
+    void Emit(int step, std::vector<int>& nodal, std::vector<int>& pressures)
     {
         for (size_t i = 0; i < deck_.nodalLoads.size(); ++i)
         {
             const Group g = GroupOf(deck_.nodalLoads[i]);
             if (owned_[g][i] > 0)
                 EmitLoad(g, static_cast<int>(i), out_.nodalLoads, nodal);
+            else if (Empty(deck_.nodalLoads[i], step))
+                nodal.push_back(static_cast<int>(i));
         }
         for (size_t i = 0; i < deck_.pressures.size(); ++i)
             if (owned_[kPressures][i] > 0)
                 EmitLoad(kPressures, static_cast<int>(i), out_.pressures, pressures);
+            else if (Empty(deck_.pressures[i], step))
+                pressures.push_back(static_cast<int>(i));
     }
 
     // Values under an amplitude of step time go on at their end-of-step value.
