@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "sgm/kernel/tess/curves/range_plan.h"
@@ -250,6 +252,79 @@ TEST(RangeTessellation, NurbsChordsStayWithinTheTolerance) {
       EXPECT_TRUE(std::equal(only.begin(), only.begin() + 3 * n, pts.begin())) << tol;
     }
   }
+}
+
+// A curve of degree p with a corner of angle a at the knot 0.43 taken p
+// times, where it is only continuous: p + 1 poles along a gentle bend, then
+// p more on a bend turned by a at the corner pole.
+std::vector<int32_t> KinkedNurbs(int32_t p, float a, bool rational, int32_t convert = 0) {
+  f7test::NurbData d{2 * p + 1, p + 1, {}, {}, {}};
+  for (int32_t i = 0; i <= p; ++i) d.knots.push_back(0);
+  for (int32_t i = 0; i < p; ++i) d.knots.push_back(0.43f);
+  for (int32_t i = 0; i <= p; ++i) d.knots.push_back(1);
+  const float step = 1.7f / float(p);
+  for (int32_t i = 0; i <= p; ++i) {
+    const float x = step * float(i - p);
+    d.points.insert(d.points.end(), {x, -0.21f * x * x, 0.05f * x});
+  }
+  for (int32_t i = 1; i <= p; ++i) {
+    const float x = step * float(i), y = 0.17f * x * x;
+    d.points.insert(d.points.end(), {x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a), 0.05f * x});
+  }
+  if (rational)
+    for (int32_t i = 0; i < d.n; ++i) d.weights.push_back(0.8f + 0.37f * float(i % 3));
+  return f7test::NurbBlob(d, convert);
+}
+
+// Two Hermite cubics meeting at an angle a, on stored boundaries (0, 1.3, 2).
+GeometryBlob KinkedComposite(float a) {
+  const float o[3] = {0, 0, 0}, j[3] = {2, 0, 0}, t0[3] = {2, 0.6f, 0}, t1[3] = {2, -0.6f, 0.1f};
+  const float c = std::cos(a), s = std::sin(a);
+  const float e[3] = {2 + 2.3f * c, 2.3f * s, 0.2f};
+  const float u0[3] = {2.3f * c, 2.3f * s, 0}, u1[3] = {2.3f * c + 0.7f * s, 2.3f * s - 0.7f * c, 0};
+  return f7test::Composite({f7test::HermiteCubic(o, j, t0, t1), f7test::HermiteCubic(j, e, u0, u1)}, {0, 1.3f, 2})
+      .Range(0, 0, 2);
+}
+
+// Every point of a kinked curve lies within the tolerance of its polyline,
+// however small the kink: a NurbCurve's corner is a point of the polyline,
+// and a curve of polynomial spans (the same curve converted) whose joints
+// are not known for corners keeps no chord across one.
+TEST(RangeTessellation, KinkedCurvesStayWithinTheToleranceAtTheirCorners) {
+  for (const float a : {0.02f, 0.05f, 0.12f, 0.2f}) {
+    std::vector<std::pair<std::string, std::vector<int32_t>>> curves;
+    for (const int32_t p : {2, 3, 5})
+      for (const bool rational : {false, true})
+        for (const int32_t convert : {0, 1})
+          curves.emplace_back("degree " + std::to_string(p) + (rational ? " rational" : "") +
+                                  (convert ? " in spans" : ""),
+                              KinkedNurbs(p, a, rational, convert));
+    curves.emplace_back("composite", KinkedComposite(a).words);
+    for (const auto& [name, curve] : curves) {
+      ASSERT_FALSE(curve.empty()) << name;
+      for (const float tol : {1e-2f, 1e-3f, 1e-4f}) {
+        const float t0 = 0, t1 = 1;
+        const int32_t room = 100000;
+        std::vector<float> pts(3 * room), params(room);
+        int32_t n = 0;
+        CRV_TESS_RANGE_5(&t0, &t1, &tol, curve.data(), &room, pts.data(), params.data(), &n);
+        ASSERT_GT(n, 2) << name;
+        ASSERT_LT(n, room) << name;
+        EXPECT_LE(ChordDeviation(curve.data(), pts.data(), params.data(), n), tol)
+            << name << " kink " << a << " tolerance " << tol << ", " << n << " points";
+      }
+    }
+  }
+  // The curve of straight sides at 0.12 rad, at 1e-3.
+  f7test::NurbData d{7, 4, {0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1, 1, 1, 1}, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0}, {}};
+  for (int32_t i = 1; i <= 3; ++i) d.points.insert(d.points.end(), {3 + i * std::cos(0.12f), i * std::sin(0.12f), 0});
+  const std::vector<int32_t> straight = f7test::NurbBlob(d);
+  const float t0 = 0, t1 = 1, tol = 1e-3f;
+  const int32_t room = 1000;
+  std::vector<float> pts(3 * room), params(room);
+  int32_t n = 0;
+  CRV_TESS_RANGE_5(&t0, &t1, &tol, straight.data(), &room, pts.data(), params.data(), &n);
+  EXPECT_LE(ChordDeviation(straight.data(), pts.data(), params.data(), n), tol) << n << " points";
 }
 
 TEST(TangentBreaks, KnotsWhereTheTangentTurnsEnough) {

@@ -13,11 +13,17 @@ struct RangePiece {
   int32_t member;       // the member number of a CompositeCurve, else 0
 };
 
-// The pieces of the window. breaks: the tangent breaks of a NurbCurve or
+// The pieces of the window. breaks: the piece breaks of a NurbCurve or
 // PieceWiseRationalPolynomialCurve (nb normalised values from 0 to 1, as
-// CRV_BREAK_PARAMS gives them), null when none could be had. No pieces for a
+// PieceBreaks gives them), null when none could be had. No pieces for a
 // CatiaCurve window whose end lies in an earlier segment than its start.
 std::vector<RangePiece> PlanRange(const int32_t* curve, float t0, float t1, const float* breaks, int32_t nb);
+
+// The ends of the pieces of a NurbCurve or PieceWiseRationalPolynomialCurve
+// as CRV_BREAK_PARAMS lists them: its tangent breaks, and also a
+// NurbCurve's knots of multiplicity at least its degree, whatever the turn
+// there.
+void PieceBreaks(const int32_t* curve, int32_t* nb, float* list);
 
 // The composite's boundary b(k) (k = 0 to M) in its stored units.
 float CompositeBoundary(const int32_t* curve, int32_t k);

@@ -31,7 +31,7 @@ int32_t RunSpan(int32_t selector, float a, float b, float tol, const int32_t* cu
   return n;
 }
 
-// The tangent breaks of a NURBS-like curve in a pool block sized from its
+// The piece breaks of a NURBS-like curve in a pool block sized from its
 // knot count; nb 0 when the block cannot be had.
 class BreakList {
 public:
@@ -40,7 +40,7 @@ public:
     const int32_t knots = curve[0] == kNurb ? tail[0] + tail[1] + 1 : tail[1];
     const int32_t words = 2 * std::clamp(knots, 2, 1000) + 2, noZero = 0;
     if (MEM_ALLOC_WORDS(&words, &noZero, &index_) != 0) return;
-    CRV_BREAK_PARAMS(curve, &nb_, PoolFloats(index_));
+    PieceBreaks(curve, &nb_, PoolFloats(index_));
   }
   ~BreakList() { MEM_FREE_WORDS(&index_); }
   BreakList(const BreakList&) = delete;

@@ -2,11 +2,16 @@
 // parameters) at which the tangent line turns by 0.15 rad or more, found by
 // evaluating just before and just after each. Knots are carried through the
 // stored range and orientation first, so the breaks are normalised
-// parameters whatever the curve's range.
+// parameters whatever the curve's range. The tessellation's pieces also end
+// at the knots where a NurbCurve is only continuous, whatever its turn
+// there, and at the span joints of a PieceWiseRationalPolynomialCurve where
+// its tangent turns at all: no chord's model holds across such a corner.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "sgm/kernel/cubic/cubic_kernel.h"
+#include "sgm/kernel/tess/curves/range_plan.h"
 #include "sgm/kernel/tess/curves/span_sources.h"
 #include "sgm/kernel/tess/tess_kernel.h"
 #include "sgm/utilities/blob_words.h"
@@ -17,6 +22,9 @@ namespace {
 
 constexpr int32_t kNurb = 102, kPwRational = 116, kMaxCandidates = 1000;
 constexpr float kBreakAngle = 0.15f;
+// The turn at a joint of polynomial spans that single precision tells from
+// a smooth joint.
+constexpr float kSpanCornerAngle = 1e-4f;
 
 void Ends(int32_t* nb, float* list) {
   list[0] = 0.0f;
@@ -33,11 +41,27 @@ void Derivative(const tess::CurveSource& curve, float t, float* d) {
 
 float Length(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-} // namespace
+// The angle between the tangent lines at tl and tr; 0 where a derivative
+// is zero.
+float Turn(const tess::CurveSource& source, float tl, float tr) {
+  float d1[3], d2[3];
+  Derivative(source, tl, d1);
+  Derivative(source, tr, d2);
+  const float p = Length(d1) * Length(d2);
+  if (p == 0.0f) return 0.0f;
+  const float c[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+  return std::asin(std::min(1.0f, Length(c) / p));
+}
 
-extern "C" {
+// Whether the knot value x of a NurbCurve tail is taken at least k - 1
+// times, where the curve is only continuous.
+bool Corner(const int32_t* tail, float x) {
+  const float* knots = BlobReals(tail, 4);
+  const auto [from, to] = std::equal_range(knots, knots + tail[0] + tail[1], x);
+  return to - from >= tail[1] - 1;
+}
 
-void CRV_BREAK_PARAMS(const int32_t* curve, int32_t* nb, float* list) {
+void Breaks(const int32_t* curve, int32_t* nb, float* list, bool corners) {
   const int32_t* tail = curve + curve[5] - 1;
   if (curve[0] != kNurb && curve[0] != kPwRational) return Ends(nb, list);
   // Candidates: lo and the distinct knots above it (knot count + 1 at most),
@@ -60,9 +84,16 @@ void CRV_BREAK_PARAMS(const int32_t* curve, int32_t* nb, float* list) {
     MEM_FREE_WORDS(&index);
     return Ends(nb, list);
   }
+  // The corners among the candidates, found in the stored units.
+  std::vector<bool> corner;
+  if (corners && curve[0] == kNurb) {
+    corner.resize(size_t(m));
+    for (int32_t i = 0; i < m; ++i) corner[size_t(i)] = Corner(tail, S[i]);
+  }
   for (int32_t i = 0; i < m; ++i) S[i] = (S[i] - lo) / d;
   if (curve[4] != 0) {
     std::reverse(S, S + m);
+    std::reverse(corner.begin(), corner.end());
     for (int32_t i = 0; i < m; ++i) S[i] = 1.0f - S[i];
   }
   list[0] = 0.0f;
@@ -70,18 +101,35 @@ void CRV_BREAK_PARAMS(const int32_t* curve, int32_t* nb, float* list) {
   const tess::CurveSource source(curve);
   for (int32_t i = 0; i + 2 < m; ++i) {
     const float k = S[i + 1];
-    const float tl = k - 0.001f * (k - S[i]), tr = k + 0.001f * (S[i + 2] - k);
-    float d1[3], d2[3];
-    Derivative(source, tl, d1);
-    Derivative(source, tr, d2);
-    const float p = Length(d1) * Length(d2);
-    if (p == 0.0f) continue;
-    const float c[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
-    if (std::asin(std::min(1.0f, Length(c) / p)) >= kBreakAngle) list[count++] = k;
+    if (!corner.empty() && corner[size_t(i + 1)]) {
+      list[count++] = k;
+      continue;
+    }
+    if (Turn(source, k - 0.001f * (k - S[i]), k + 0.001f * (S[i + 2] - k)) >= kBreakAngle) {
+      list[count++] = k;
+    } else if (corners && curve[0] == kPwRational) {
+      // A joint of polynomial spans may be a corner of any angle: the turn
+      // is measured where the spans' own bending adds next to nothing.
+      const float ulp = 4 * (std::nextafter(k, 2.0f) - k);
+      const float tl = k - std::max(1e-5f * (k - S[i]), ulp), tr = k + std::max(1e-5f * (S[i + 2] - k), ulp);
+      if (tl > S[i] && tr < S[i + 2] && Turn(source, tl, tr) >= kSpanCornerAngle) list[count++] = k;
+    }
   }
   list[count++] = 1.0f;
   *nb = count;
   MEM_FREE_WORDS(&index);
 }
+
+} // namespace
+
+namespace tess {
+
+void PieceBreaks(const int32_t* curve, int32_t* nb, float* list) { Breaks(curve, nb, list, true); }
+
+} // namespace tess
+
+extern "C" {
+
+void CRV_BREAK_PARAMS(const int32_t* curve, int32_t* nb, float* list) { Breaks(curve, nb, list, false); }
 
 } // extern "C"
