@@ -426,6 +426,9 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
         {"*STEP, NAME=" + std::string(32, 'x') + "\n*END STEP\n",
          "model.inp:1: step name must have 1 to 31 characters"},
         {"*INCLUDE\n", "model.inp:1: *INCLUDE needs INPUT="},
+        {"*RESTART, READ\n*STEP\n*STATIC\n*END STEP\n",
+         "model.inp:1: *RESTART, READ: the model is read from a restart file (.rin) of an earlier run, which the "
+         "deck does not hold"},
         {WithBricks("*CONTACT PAIR\nS1, S2\n"), "model.inp:18: surface S1 is not defined"},
         {WithBricks("*ELSET, ELSET=NONE\n*SURFACE, NAME=S\nNONE, S1\n"), "model.inp:18: surface S has no elements"},
         {WithBricks("*NODE\n20,0,0\n21,1,0\n*ELEMENT, TYPE=T3D2, ELSET=EALL\n3, 20, 21\n"

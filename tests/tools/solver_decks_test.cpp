@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,26 @@ const std::vector<SolverDeck> kDecks = {
      kBrick + "*STEP\n*STATIC\n*DLOAD\nEALL, P2NP, 1.\nEALL, P, 1.\nEALL, P1, 2.\n*END STEP\n", 8, 1,
      "19: *DLOAD label P2NP is not carried"},
     {"a byte-order mark", "\xEF\xBB\xBF" + kBrick, 8, 1, ""},
+    {"a user element defined after the elements of its type",
+     "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=U1, ELSET=BEAM\n1, 1, 2\n"
+     "*USER ELEMENT, TYPE=U1, NODES=2, INTEGRATION POINTS=2, MAXDOF=6\n1, 2, 3, 4, 5, 6\n",
+     2, 1, "4: *ELEMENT, TYPE=U1: user elements get the topology of their node count; their property is not carried"},
+    {"a second solid section on an element",
+     kBrick + "*MATERIAL, NAME=SOFT\n*ELASTIC\n1000., 0.3\n*SOLID SECTION, ELSET=EALL, MATERIAL=SOFT\n", 8, 1, ""},
+    {"a user amplitude without pairs",
+     kBrick + "*AMPLITUDE, NAME=QUADRATIC, USER\n*STEP\n*STATIC\n*CLOAD, AMPLITUDE=QUADRATIC\n8, 3, -1.\n*END STEP\n",
+     8, 1, "16: *AMPLITUDE, USER: the values of a user subroutine are not carried"},
+    {"the temperature as degree of freedom 0 in equations of a network",
+     "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n4, 3, 0, 0\n*ELEMENT, TYPE=D, ELSET=PIPE\n1, 1, 2, 3\n"
+     "*MATERIAL, NAME=AIR\n*DENSITY\n1.2e-9\n*EQUATION\n2\n3, 0, 1., 4, 0, -1.\n*STEP\n*HEAT TRANSFER\n"
+     "*BOUNDARY\n1, 0, 0, 300.\n*END STEP\n",
+     4, 1, ""},
+    {"a node set used in a boundary condition before it is defined",
+     kBrick + "*BOUNDARY\nFIX, 1, 3\n*NSET, NSET=FIX\n1, 2\n*STEP\n*STATIC\n*CLOAD\n8, 3, -1.\n*END STEP\n", 8, 1,
+     ""},
+    {"body load labels without a magnitude",
+     kBrick + "*STEP\n*STATIC\n*DLOAD\nEALL, NEWTON\nEALL, P1NU\nEALL, P1, 2.\n*END STEP\n", 8, 1,
+     "20: *DLOAD label P1NU is not carried"},
     {"a quoted name with a comma and blanks",
      "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=T3D2, ELSET=\"Bars, all\"\n1, 1, 2\n"
      "*MATERIAL, NAME=\"Steel, hot\"\n*ELASTIC\n200000., 0.3\n*SOLID SECTION, ELSET=\"Bars, all\", "
@@ -231,6 +252,66 @@ TEST(SolverDecksTest, EquationsOfNodeSetsAndOfOneTerm)
     EXPECT_NE(std::find(warnings.begin(), warnings.end(),
                         "model.inp:18: *EQUATION whose node set holds no node is not carried; the equation is left out"),
               warnings.end());
+}
+
+TEST(SolverDecksTest, ConstructsTheSolverReadsInItsOwnOrder)
+{
+    // The user element's definition comes after its elements: they get the
+    // topology of its node count.
+    Deck user = Parsed("a user element defined after the elements of its type");
+    ASSERT_EQ(user.elements.size(), 1u);
+    EXPECT_EQ(user.elements[0].shape, 2u);
+    EXPECT_EQ(user.elements[0].nodes, (std::vector<int32_t>{1, 2}));
+    EXPECT_THROW(ParseDeckText("model.inp", "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=U1\n1, 1, 2\n"),
+                 deck::DeckError);
+
+    // The later section of an element replaces the earlier one.
+    Deck twice = Parsed("a second solid section on an element");
+    ASSERT_EQ(twice.sections.size(), 1u);
+    EXPECT_EQ(twice.materials[twice.sections[0].materialIndex].name, "SOFT");
+    EXPECT_EQ(twice.sections[0].elements, (std::vector<int32_t>{1}));
+
+    // The force under a user amplitude keeps its value without it.
+    Deck amplitude = Parsed("a user amplitude without pairs");
+    EXPECT_TRUE(amplitude.amplitudes.empty());
+    ASSERT_EQ(amplitude.nodalLoads.size(), 1u);
+    EXPECT_EQ(amplitude.nodalLoads[0].amplitudeIndex, -1);
+    EXPECT_EQ(amplitude.nodalLoads[0].values[2], -1.0);
+
+    // Degree of freedom 0 is the temperature in equations as in boundary
+    // conditions.
+    Deck network = Parsed("the temperature as degree of freedom 0 in equations of a network");
+    ASSERT_EQ(network.equations.size(), 1u);
+    EXPECT_EQ(network.equations[0].terms[0].dof, 11);
+    EXPECT_EQ(network.equations[0].terms[1].dof, 11);
+
+    // The set named before its *NSET holds the boundary condition.
+    Deck before = Parsed("a node set used in a boundary condition before it is defined");
+    ASSERT_FALSE(before.nodalLoads.empty());
+    EXPECT_EQ(before.nsets[before.nodalLoads[0].target.setIndex].ids, (std::vector<int32_t>{1, 2}));
+
+    // Labels without a load in the import are left out, with or without a
+    // magnitude; the face pressure stays.
+    std::vector<std::string> warnings;
+    Deck labels = Parsed("body load labels without a magnitude", &warnings);
+    ASSERT_EQ(labels.pressures.size(), 1u);
+    EXPECT_EQ(labels.pressures[0].label, "P1");
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "model.inp:18: *DLOAD Newtonian gravity loads (NEWTON) are not read; their lines are skipped"),
+              warnings.end());
+}
+
+TEST(SolverDecksTest, AnUnquotedIncludeNameIsReadWithoutItsBlanks)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("subdir"));
+    dir.write("subdir/a.inp", "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n");
+    const std::string main = dir.write("main.inp", "*INCLUDE, INPUT=" + dir.file("sub dir") + "/a.inp\n");
+    Deck d = deck::ParseDeckFile(main);
+    EXPECT_EQ(d.nodes.size(), 2u);
+    // In quotes the name is taken as written.
+    const std::string quoted = dir.write("quoted.inp", "*INCLUDE, INPUT=\"" + dir.file("sub dir") + "/a.inp\"\n");
+    EXPECT_THROW(deck::ParseDeckFile(quoted), deck::DeckError);
 }
 
 TEST(SolverDecksTest, LoadsNameAmplitudesDefinedAfterThem)

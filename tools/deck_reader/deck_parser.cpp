@@ -156,6 +156,7 @@ struct Param
     std::string shown;  // upper case, runs of blanks as one, for messages
     std::string value;  // as written
     bool hasValue = false;
+    bool quoted = false;  // the value was written in double quotes
 };
 
 std::vector<Param> ParseParams(const std::vector<std::string>& fields, size_t first)
@@ -173,7 +174,8 @@ std::vector<Param> ParseParams(const std::vector<std::string>& fields, size_t fi
         {
             param.value = Trim(fields[i].substr(eq + 1));
             // Names with blanks or commas come in double quotes.
-            if (param.value.size() >= 2 && param.value.front() == '"' && param.value.back() == '"')
+            param.quoted = param.value.size() >= 2 && param.value.front() == '"' && param.value.back() == '"';
+            if (param.quoted)
                 param.value = param.value.substr(1, param.value.size() - 2);
             param.hasValue = true;
         }
@@ -392,9 +394,11 @@ private:
             return;
         }
         std::string input;
+        // The solver reads the line without its blanks: an unquoted
+        // INPUT=sub dir/a.inp names subdir/a.inp.
         for (const Param& param : ParseParams(fields, 1))
             if (param.name == "INPUT")
-                input = param.value;
+                input = param.quoted ? param.value : NoBlanks(param.value);
         if (input.size() >= 2 && input.front() == '\'' && input.back() == '\'')
             input = input.substr(1, input.size() - 2);
         if (input.empty())
@@ -646,6 +650,11 @@ public:
         if (auto spelled = kSpelled.find(NoBlanks(b.keyword)); spelled != kSpelled.end())
             b.keyword = spelled->second;
         const std::string& k = b.keyword;
+        // A run that goes on from a restart file takes its model from that
+        // file, as the solver does.
+        if (k == "RESTART" && b.Find("READ"))
+            throw DeckError(b.where, "*RESTART, READ: the model is read from a restart file (.rin) of an "
+                                     "earlier run, which the deck does not hold");
         auto handler = kHandlers.find(k);
         if (handler == kHandlers.end())
         {
@@ -728,6 +737,8 @@ private:
     // Amplitude names, parallel likewise; empty for none.
     std::vector<NamedRef> nodalAmplitudes_, pressureAmplitudes_;
     std::map<std::string, int32_t> userElements_;  // node count by user element type
+    std::vector<Block> waitingUserElements_;       // of user types not yet defined
+    std::set<std::string> userAmplitudes_;         // upper-case names of *AMPLITUDE, USER
     std::vector<NamedRef> sectionSets_;
     // Materials and orientations are named before they may be defined:
     // resolved when the whole deck is read. One material per section
@@ -763,7 +774,7 @@ private:
             {"CLOAD", {"AMPLITUDE", "OP"}},
             {"DLOAD", {"AMPLITUDE", "OP"}},
             {"EQUATION", {"REMOVE"}},
-            {"AMPLITUDE", {"NAME", "DEFINITION", "TIME"}},
+            {"AMPLITUDE", {"NAME", "DEFINITION", "TIME", "USER"}},
             {"SURFACE", {"NAME", "TYPE"}},
             {"CONTACT PAIR", {"INTERACTION"}},
             {"STEP", {"NAME", "NLGEOM", "INC"}},
@@ -856,6 +867,13 @@ private:
     {
         std::string type = b.RequiredWord("TYPE");
         auto shape = ShapeOfElementType(type);
+        // The solver reads every *USER ELEMENT before any *ELEMENT: the
+        // elements of a user type wait for its definition.
+        if (!shape && type.rfind('U', 0) == 0 && !userElements_.count(type))
+        {
+            waitingUserElements_.push_back(b);
+            return;
+        }
         if (auto user = userElements_.find(type); !shape && user != userElements_.end())
         {
             shape = ShapeOfUserElement(user->second);
@@ -1465,9 +1483,15 @@ private:
         static const std::map<std::string, const char*> kKinds = {
             {"GRAV", "gravity"}, {"CENTRIF", "centrifugal"}, {"CENTRIFMEM", "centrifugal"},
             {"CORIO", "Coriolis"}, {"ROTA", "rotary acceleration"}, {"BX", "body force"},
-            {"BY", "body force"}, {"BZ", "body force"}};
+            {"BY", "body force"}, {"BZ", "body force"}, {"NEWTON", "Newtonian gravity"}};
         auto it = kKinds.find(label);
         return it == kKinds.end() ? nullptr : it->second;
+    }
+
+    // P, and P1 to P6 of the element's faces: the pressures the import takes.
+    static bool IsPressureLabel(const std::string& label)
+    {
+        return label == "P" || (label.size() == 2 && label[0] == 'P' && label[1] >= '1' && label[1] <= '6');
     }
 
     void Dload(const Block& b)
@@ -1483,6 +1507,14 @@ private:
                                       ") are not read; their lines are skipped");
                     continue;
                 }
+            // A label without a load in the import is left out whatever
+            // its fields, as some of the solver's take no magnitude.
+            if (line.fields.size() == 2 && !line.fields[0].empty() && !IsPressureLabel(Upper(line.fields[1])))
+            {
+                Warn(line.where, "*DLOAD label" + Named(line.where, Upper(line.fields[1])) +
+                                     " is not carried; its lines are left out");
+                continue;
+            }
             const Card card{line.where, ReadFields(b, line, 3)};
             if (card.fields.size() != 3 || card.fields[0].empty())
                 throw DeckError(card.where, "*DLOAD line needs a target, a load label and a magnitude");
@@ -1582,7 +1614,12 @@ private:
                 if (IsInteger(term.target))
                     nodeRefs_.push_back({ToId(where, term.target, "node id"), where});
                 Card probe{where, {}};
-                term.dof = SolverDof(probe, fields[i + 1].first, "degree of freedom");
+                // As in *BOUNDARY, the solver's equations also call the
+                // temperature 0.
+                if (IsInteger(fields[i + 1].first) && ToInt(where, fields[i + 1].first, "degree of freedom") == 0)
+                    term.dof = kTemperatureDof;
+                else
+                    term.dof = SolverDof(probe, fields[i + 1].first, "degree of freedom");
                 term.coefficient = ToReal(where, fields[i + 2].first, "coefficient");
                 equation.terms.push_back(term);
             }
@@ -1597,8 +1634,16 @@ private:
         std::string definition = b.OptionalWord("DEFINITION", "TABULAR");
         if (definition != "TABULAR")
             throw DeckError(b.where, "*AMPLITUDE, DEFINITION=" + Shown(b.where, definition) + " is not supported");
-        if (deck_.amplitudeByName.count(Upper(name)))
+        if (deck_.amplitudeByName.count(Upper(name)) || userAmplitudes_.count(Upper(name)))
             throw DeckError(b.where, "amplitude" + Named(b.where, name) + " is defined twice");
+        // A user subroutine gives its values: there are none to carry.
+        if (b.Find("USER"))
+        {
+            Warn(b.where, "*AMPLITUDE, USER: the values of a user subroutine are not carried; "
+                          "loads that name it keep their values without it");
+            userAmplitudes_.insert(Upper(name));
+            return;
+        }
         struct Amplitude amplitude;
         amplitude.name = name;
         amplitude.totalTime = b.OptionalWord("TIME", "STEPTIME") == "TOTALTIME";
@@ -1793,6 +1838,12 @@ private:
             throw DeckError(b.where, "*USER ELEMENT of " + std::to_string(nodes) +
                                          " nodes: no element topology has that many nodes");
         userElements_[type] = nodes;
+        std::vector<Block> waiting, kept;
+        for (Block& block : waitingUserElements_)
+            (block.RequiredWord("TYPE") == type ? waiting : kept).push_back(std::move(block));
+        waitingUserElements_ = std::move(kept);
+        for (const Block& block : waiting)
+            Elements(block);
     }
 
     void EndStep(const Block& b)
@@ -1968,6 +2019,11 @@ private:
     // Checks that need every node, element and set of the deck.
     void Finish()
     {
+        if (!waitingUserElements_.empty())
+        {
+            const Block& b = waitingUserElements_.front();
+            throw DeckError(b.where, "element type" + Named(b.where, b.RequiredWord("TYPE")) + " is not supported");
+        }
         for (size_t e = 0; e < deck_.elements.size(); ++e)
             for (int32_t node : deck_.elements[e].nodes)
                 if (!deck_.nodeById.count(node))
@@ -2049,12 +2105,19 @@ private:
             if (carried[ref.section])
                 deck_.sections[ref.section].plies[ref.ply].angle = PlyAngle(deck_.sections[ref.section], ref.name);
         }
-        std::map<int32_t, int> sectionOfElement;
+        // As in the solver, a later section of an element replaces an
+        // earlier one.
+        std::map<int32_t, size_t> sectionOfElement;
         for (size_t i = 0; i < deck_.sections.size(); ++i)
-            for (int32_t id : deck_.sections[i].elements)
-                if (carried[i] && !sectionOfElement.emplace(id, static_cast<int>(i)).second)
-                    throw DeckError(deck_.sections[i].where,
-                                    "element " + std::to_string(id) + " has two sections");
+            if (carried[i])
+                for (int32_t id : deck_.sections[i].elements)
+                    sectionOfElement[id] = i;
+        for (size_t i = 0; i < deck_.sections.size(); ++i)
+        {
+            std::vector<int32_t>& elements = deck_.sections[i].elements;
+            std::erase_if(elements, [&](int32_t id) { return sectionOfElement[id] != i; });
+            carried[i] = carried[i] && !elements.empty();
+        }
         std::vector<Section> sections;
         for (size_t i = 0; i < deck_.sections.size(); ++i)
             if (carried[i])
@@ -2171,6 +2234,8 @@ private:
         if (ref.name.empty())
             return -1;
         auto it = deck_.amplitudeByName.find(Upper(ref.name));
+        if (it == deck_.amplitudeByName.end() && userAmplitudes_.count(Upper(ref.name)))
+            return -1;
         if (it == deck_.amplitudeByName.end())
             throw DeckError(ref.where, "amplitude" + Named(ref.where, ref.name) + " is not defined");
         return it->second;
