@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "db/fa/lbc/lbc.h"
@@ -13,6 +14,7 @@
 #include "loadsbcs/fem_rows_reader.h"
 #include "loadsbcs/main/lbc_eval_driver.h"
 #include "regions/mesh_region_fixture.h"
+#include "support/output_capture.h"
 
 namespace {
 
@@ -148,7 +150,7 @@ TEST_F(LbcEvalDriver, NothingIsWrittenForAnEvaluatedOrAnEmptyLoadBc)
     EXPECT_EQ(evaluatedFlag(bare), 1);
 }
 
-TEST_F(LbcEvalDriver, AListStopsAtAFailureKeepingTheLoadBcsBeforeIt)
+TEST_F(LbcEvalDriver, AListGoesOnPastAFailureAndGivesMinusOne)
 {
     const int32_t first = lbc("first", 1), last = lbc("last", 1);
     for (int32_t id : {first, last}) {
@@ -159,7 +161,30 @@ TEST_F(LbcEvalDriver, AListStopsAtAFailureKeepingTheLoadBcsBeforeIt)
     EXPECT_EQ(LBC_EVAL_FEM_LBCS(&none, ids), 0);
     EXPECT_EQ(LBC_EVAL_FEM_LBCS(&three, ids), -1);
     EXPECT_EQ(evaluatedFlag(first), 1);
-    EXPECT_EQ(evaluatedFlag(last), 0);
+    EXPECT_EQ(evaluatedFlag(last), 1);
+}
+
+TEST_F(LbcEvalDriver, AFailingLoadBcIsNamedWithItsEntityAndTheOthersAreEvaluated)
+{
+    // The quadrilateral has edges 1 to 4: edge 7 is none of its.
+    const int32_t first = lbc("first", 1), bad = lbc("bad edge", 2, -1, kEdgeType), last = lbc("last", 1);
+    for (int32_t id : {first, last}) {
+        fillRegion(id, 1, {123}, {1});
+        data(id, 1, 0, 1, {4});
+    }
+    fillRegion(bad, 1, {154}, {10}, {7});
+    data(bad, 1, 0, 1, {2});
+    f7test::OutputCapture capture;
+    const int32_t ids[3] = {first, bad, last}, three = 3;
+    EXPECT_EQ(LBC_EVAL_FEM_LBCS(&three, ids), -1);
+    std::string shown;
+    for (const f7test::HookCall& c : capture.calls())
+        shown += c.text + "\n";
+    EXPECT_NE(shown.find("The edge 7 of element 10 is not in the mesh"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Load/BC bad edge was not evaluated; the other Load/BCs are"), std::string::npos) << shown;
+    EXPECT_EQ(evaluatedFlag(first), 1);
+    EXPECT_EQ(evaluatedFlag(bad), 0);
+    EXPECT_EQ(evaluatedFlag(last), 1);
 }
 
 TEST_F(LbcEvalDriver, AMeasuredValueStaysUndividedWithoutAMeasureService)

@@ -23,6 +23,7 @@ constexpr float kTol = 1e-6f;
 constexpr int32_t kPointTopology = 1;
 constexpr int32_t kLbcBase = 26000000;
 constexpr int32_t kNoCornerMemory = 26006003;
+constexpr int32_t kEntityNotInMesh = 26006033;
 
 // The last topology read: consecutive elements of one topology read it once.
 struct TopoCache {
@@ -34,6 +35,16 @@ TopoCache g_topo;
 int32_t fail(const char* callee, const char* caller, int32_t status)
 {
     lbcReportCall(callee, caller, status);
+    return -1;
+}
+
+// The nodes of a face or edge could not be read: the call, and the entity.
+int32_t failAt(bool face, int32_t elementId, int32_t number, const char* caller, int32_t status)
+{
+    fail(face ? "DB_GET_ELEM_FACE_NODES" : "DB_GET_ELEM_EDGE_NODES", caller, status);
+    const int32_t ints[2] = {number, elementId};
+    const char* strings[] = {face ? "face" : "edge"};
+    msgtoformc(kEntityNotInMesh, 4, kLbcBase, ints, nullptr, 1, strings);
     return -1;
 }
 
@@ -100,7 +111,7 @@ int32_t entityNodes(const Element& e, int32_t* count, int32_t* ids, float* natur
     const int32_t st = face ? DbFGetAllFaceNodes(1, &e.id, &e.subId, count, ids, natural, positions)
                             : DbFGetAllElemEdgeNodes(1, &e.id, &e.subId, count, ids, natural, positions);
     if (st != 0)
-        return fail(face ? "DB_GET_ELEM_FACE_NODES" : "DB_GET_ELEM_EDGE_NODES", caller, st);
+        return failAt(face, e.id, e.subId, caller, st);
     return 0;
 }
 
@@ -350,8 +361,13 @@ int32_t LBC_GET_ELEM_CRN_NODE_INFO(const int32_t* n, const int32_t* code, const 
         const bool face = *code == kLbcCodeFace;
         const int32_t got = face ? DbFGetAllFaceNodes(*n, ids, subIds, counts, nodes, natural, positions)
                                  : DbFGetAllElemEdgeNodes(*n, ids, subIds, counts, nodes, natural, positions);
-        if (got != 0)
-            st = fail(face ? "DB_GET_ELEM_FACE_NODES" : "DB_GET_ELEM_EDGE_NODES", caller, got);
+        if (got != 0) {
+            // The first entity whose nodes were not found is named.
+            int32_t at = 0;
+            while (at < *n - 1 && counts[at] != 0)
+                ++at;
+            st = failAt(face, ids[at], subIds[at], caller, got);
+        }
     }
     if (st == 0)
         st = LBC_ELEM_CORNER_NODES(n, topologies, counts, nodes, positions, cornerCounts, cornerNodeIds,

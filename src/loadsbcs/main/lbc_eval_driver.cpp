@@ -61,6 +61,7 @@ constexpr int32_t kAnalysisCodeNone = 1;
 constexpr int32_t kEvalByMeasure = 3;
 constexpr int32_t kEvalOriented = 2;
 constexpr int32_t kNoGeometryFrame = 26006031;
+constexpr int32_t kLbcNotEvaluated = 26006032;
 
 const char kSelf[] = "LbcEvalFemLbc";
 
@@ -659,12 +660,20 @@ int32_t LBC_EVAL_FEM_LBC(const int32_t* lbcId)
 
 int32_t LBC_EVAL_FEM_LBCS(const int32_t* n, const int32_t* ids)
 {
+    // One Load/BC that fails is named and the others are still evaluated.
+    int32_t result = 0;
     for (int32_t i = 0; i < *n; ++i) {
         const int32_t st = LBC_EVAL_FEM_LBC(ids + i);
-        if (st != 0 && st != kSelfLbcs)
-            return -1;
+        if (st == 0 || st == kSelfLbcs)
+            continue;
+        LbcRecord* record = nullptr;
+        const std::string name =
+            DbLoadLbc(ids[i], &record) == 0 && record ? std::string(record->name) : "id " + std::to_string(ids[i]);
+        const char* strings[] = {name.c_str()};
+        msgtoformc(kLbcNotEvaluated, 4, kLbcBase, nullptr, nullptr, 1, strings);
+        result = -1;
     }
-    return 0;
+    return result;
 }
 
 int32_t LBC_EVAL_FEM_BY_LC(const char* name, int32_t nameLength)
