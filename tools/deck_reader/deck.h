@@ -4,6 +4,8 @@
 
 #include "deck_reader/element_types.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -228,6 +230,47 @@ struct Step
     Location where;
 };
 
+// Node or element id to its index in the deck. Ids that come in rising
+// order, as meshes number them, are a sorted vector of pairs; an id below
+// one already held goes to a tree beside it.
+class IdIndex
+{
+public:
+    // False, and nothing changes, when the id is held already.
+    bool Insert(int32_t id, int index);
+    size_t count(int32_t id) const { return Find(id) ? 1 : 0; }
+    // The index of an id that is held; throws std::out_of_range otherwise.
+    int at(int32_t id) const;
+    // The index, or nullptr.
+    const int* Find(int32_t id) const;
+    size_t size() const { return rising_.size() + others_.size(); }
+    // Calls f(id) for every id held from first to last, in rising order.
+    template <typename F>
+    void ForEachIn(int32_t first, int32_t last, F f) const;
+
+private:
+    std::vector<std::pair<int32_t, int>> rising_;
+    std::map<int32_t, int> others_;
+};
+
+template <typename F>
+void IdIndex::ForEachIn(int32_t first, int32_t last, F f) const
+{
+    auto a = std::lower_bound(rising_.begin(), rising_.end(), std::pair<int32_t, int>(first, INT_MIN));
+    auto b = others_.lower_bound(first);
+    while (true)
+    {
+        const bool moreA = a != rising_.end() && a->first <= last;
+        const bool moreB = b != others_.end() && b->first <= last;
+        if (!moreA && !moreB)
+            return;
+        if (moreA && (!moreB || a->first < b->first))
+            f((a++)->first);
+        else
+            f((b++)->first);
+    }
+}
+
 struct Deck
 {
     std::string path;       // the top file as given
@@ -250,7 +293,7 @@ struct Deck
     std::map<std::string, int> nsetByName, elsetByName, materialByName, amplitudeByName,
         surfaceByName;
     // Id to index.
-    std::map<int32_t, int> nodeById, elementById;
+    IdIndex nodeById, elementById;
 };
 
 // What one deck may ask of the machine: included files, lines read over

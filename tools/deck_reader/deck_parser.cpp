@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 namespace deck {
@@ -731,7 +732,14 @@ private:
     std::map<std::string, Orientation> orientations_;  // by upper-case name
     std::vector<Location> elementWhere_;   // the line of each element
     std::vector<PendingRef> elementRefs_;  // element ids likewise
-    std::vector<std::set<int32_t>> nsetMembers_, elsetMembers_;
+    // What a set holds beside its ids, to find a repeat: nothing while its
+    // ids rise (they are then searched), a hash of them once one does not.
+    struct Seen
+    {
+        bool rising = true;
+        std::unordered_set<int32_t> ids;
+    };
+    std::vector<Seen> nsetMembers_, elsetMembers_;
     std::vector<NamedRef> nodalTargets_;   // parallel to deck_.nodalLoads, set names
     std::vector<NamedRef> pressureTargets_;
     // Amplitude names, parallel likewise; empty for none.
@@ -827,12 +835,19 @@ private:
     {
         auto& s = (nodes ? deck_.nsets : deck_.elsets)[set];
         auto& seen = (nodes ? nsetMembers_ : elsetMembers_)[set];
-        if (seen.count(id))
+        const bool above = s.ids.empty() || id > s.ids.back();
+        if (seen.rising ? !above && std::binary_search(s.ids.begin(), s.ids.end(), id) : seen.ids.count(id) > 0)
             return;
         if (++members_ > limits_.setMembers)
             throw DeckError(where, "the sets of the deck have more than " +
                                        std::to_string(limits_.setMembers) + " members");
-        seen.insert(id);
+        if (seen.rising && !above)
+        {
+            seen.rising = false;
+            seen.ids.insert(s.ids.begin(), s.ids.end());
+        }
+        if (!seen.rising)
+            seen.ids.insert(id);
         s.ids.push_back(id);
     }
 
@@ -854,9 +869,8 @@ private:
             for (size_t i = 1; i < card.fields.size() && i < 4; ++i)
                 node.xyz[i - 1] = card.fields[i].empty() ? 0.0
                                                          : ToReal(card.where, card.fields[i], "coordinate");
-            if (deck_.nodeById.count(node.id))
+            if (!deck_.nodeById.Insert(node.id, static_cast<int>(deck_.nodes.size())))
                 throw DeckError(card.where, "node " + std::to_string(node.id) + " is defined twice");
-            deck_.nodeById[node.id] = static_cast<int>(deck_.nodes.size());
             deck_.nodes.push_back(node);
             if (set >= 0)
                 AddMember(true, set, node.id, card.where);
@@ -937,10 +951,9 @@ private:
                           element.nodes.begin() + i;
             if (repeats)
                 Warn(card.where, "*ELEMENT: an element that names a node more than once is taken as it is");
-            if (deck_.elementById.count(element.id))
+            if (!deck_.elementById.Insert(element.id, static_cast<int>(deck_.elements.size())))
                 throw DeckError(card.where,
                                 "element " + std::to_string(element.id) + " is defined twice");
-            deck_.elementById[element.id] = static_cast<int>(deck_.elements.size());
             deck_.elements.push_back(element);
             elementWhere_.push_back(card.where);
             if (set >= 0)
@@ -983,9 +996,10 @@ private:
                 // that numbering with gaps is no error and a wide range
                 // costs no more than the model it walks.
                 const auto& byId = nodes ? deck_.nodeById : deck_.elementById;
-                for (auto it = byId.lower_bound(first); it != byId.end() && it->first <= last; ++it)
-                    if ((static_cast<int64_t>(it->first) - first) % step == 0)
-                        AddMember(nodes, set, it->first, card.where);
+                byId.ForEachIn(first, last, [&](int32_t id) {
+                    if ((static_cast<int64_t>(id) - first) % step == 0)
+                        AddMember(nodes, set, id, card.where);
+                });
                 continue;
             }
             for (const std::string& field : line.fields)
@@ -2010,10 +2024,10 @@ private:
 
     const Element& ElementOf(int32_t id, const Location& where)
     {
-        auto it = deck_.elementById.find(id);
-        if (it == deck_.elementById.end())
+        const int* index = deck_.elementById.Find(id);
+        if (!index)
             throw DeckError(where, "element " + std::to_string(id) + " is not defined");
-        return deck_.elements[it->second];
+        return deck_.elements[*index];
     }
 
     // Checks that need every node, element and set of the deck.
@@ -2387,6 +2401,38 @@ Deck Parse(const std::string& name, const std::string* text, std::vector<std::st
 }
 
 } // namespace
+
+bool IdIndex::Insert(int32_t id, int index)
+{
+    if (rising_.empty() || id > rising_.back().first)
+    {
+        if (!others_.empty() && others_.count(id))
+            return false;
+        rising_.emplace_back(id, index);
+        return true;
+    }
+    if (Find(id))
+        return false;
+    others_.emplace(id, index);
+    return true;
+}
+
+const int* IdIndex::Find(int32_t id) const
+{
+    auto it = std::lower_bound(rising_.begin(), rising_.end(), std::pair<int32_t, int>(id, INT_MIN));
+    if (it != rising_.end() && it->first == id)
+        return &it->second;
+    auto other = others_.find(id);
+    return other == others_.end() ? nullptr : &other->second;
+}
+
+int IdIndex::at(int32_t id) const
+{
+    const int* index = Find(id);
+    if (!index)
+        throw std::out_of_range("id " + std::to_string(id) + " is not in the deck");
+    return *index;
+}
 
 Deck ParseDeckFile(const std::string& path, std::vector<std::string>* warnings,
                    const ReadLimits& limits)
