@@ -38,7 +38,7 @@ std::string Upper(std::string text)
     return text;
 }
 
-std::string Trim(const std::string& text)
+std::string_view TrimView(std::string_view text)
 {
     size_t begin = 0, end = text.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
@@ -46,6 +46,11 @@ std::string Trim(const std::string& text)
     while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
         --end;
     return text.substr(begin, end - begin);
+}
+
+std::string Trim(const std::string& text)
+{
+    return std::string(TrimView(text));
 }
 
 // Keyword names compare with runs of blanks collapsed: "*SOLID  SECTION".
@@ -103,10 +108,23 @@ std::vector<std::string> SplitFields(const std::string& text, bool keywordLine =
     return fields;
 }
 
-bool EndsWithComma(const std::string& text)
+bool EndsWithComma(std::string_view text)
 {
-    std::string trimmed = Trim(text);
+    std::string_view trimmed = TrimView(text);
     return !trimmed.empty() && trimmed.back() == ',';
+}
+
+// The fields of a data line, as SplitFields gives them, into views of the
+// line; a comma that ends the line closes its last field.
+void SplitDataFields(std::string_view text, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    size_t start = 0;
+    for (size_t comma; (comma = text.find(',', start)) != std::string_view::npos; start = comma + 1)
+        fields.push_back(TrimView(text.substr(start, comma - start)));
+    fields.push_back(TrimView(text.substr(start)));
+    if (EndsWithComma(text))
+        fields.pop_back();
 }
 
 // A field as a message shows it: at most kMaxQuoted characters, and
@@ -231,17 +249,29 @@ struct Block
     }
 };
 
+// Where a block goes: a keyword whose lines the parser takes one at a time
+// as they are read (the mesh, most of a large deck) is begun at its keyword
+// line and ended at the next keyword; any other is handed on whole.
+class BlockSink
+{
+public:
+    virtual ~BlockSink() = default;
+    // True when the parser takes the block's lines one at a time.
+    virtual bool Begin(Block& block) = 0;
+    virtual void Line(const Location& where, const std::vector<std::string_view>& fields) = 0;
+    virtual void End() = 0;
+    virtual void Whole(Block& block) = 0;
+    virtual void Warn(const Location& where, const std::string& message) = 0;
+};
+
 // Gathers the lines of one keyword and its data into a block and hands the
 // block on when the next keyword begins, so that only one block's lines are
-// held at a time.
+// held at a time; the lines of a block the sink takes line by line are not
+// held at all.
 class BlockBuilder
 {
 public:
-    using Warner = std::function<void(const Location&, const std::string&)>;
-    BlockBuilder(std::function<void(Block&)> done, Warner warn)
-        : done_(std::move(done)), warn_(std::move(warn))
-    {
-    }
+    explicit BlockBuilder(BlockSink& sink) : sink_(sink) {}
 
     void Keyword(const Location& where, const std::string& text)
     {
@@ -251,36 +281,45 @@ public:
         current_->where = where;
         current_->keyword = Upper(CollapseBlanks(fields[0]));
         current_->params = ParseParams(fields, 1);
+        lineByLine_ = sink_.Begin(*current_);
     }
 
     // A comma that ends a data line closes its last field; it does not
     // continue the line (element lines go on by their node count).
-    void Data(const Location& where, const std::string& text)
+    void Data(const Location& where, std::string_view text)
     {
         if (!current_)
         {
             // As the solver does, lines before the first keyword are skipped.
-            warn_(where, "data lines before the first keyword are skipped");
+            sink_.Warn(where, "data lines before the first keyword are skipped");
             return;
         }
-        std::vector<std::string> fields = SplitFields(text);
-        if (EndsWithComma(text))
-            fields.pop_back();
-        current_->cards.push_back({where, std::move(fields)});
+        SplitDataFields(text, fields_);
+        if (lineByLine_)
+        {
+            sink_.Line(where, fields_);
+            return;
+        }
+        current_->cards.push_back({where, std::vector<std::string>(fields_.begin(), fields_.end())});
     }
 
     void Flush()
     {
         if (!current_)
             return;
-        done_(*current_);
+        if (lineByLine_)
+            sink_.End();
+        else
+            sink_.Whole(*current_);
         current_.reset();
+        lineByLine_ = false;
     }
 
 private:
-    std::function<void(Block&)> done_;
-    Warner warn_;
+    BlockSink& sink_;
     std::optional<Block> current_;
+    bool lineByLine_ = false;
+    std::vector<std::string_view> fields_;  // of the line being read
 };
 
 // ---------------------------------------------------------------------------
@@ -318,33 +357,32 @@ public:
     void ReadStream(const std::string& name, std::istream& in, int depth)
     {
         auto file = std::make_shared<const std::string>(name);
-        std::string raw;
-        int number = 0;
-        while (NextLine(in, raw, Location{file, number + 1, depth > 0}))
+        std::string_view raw;
+        Location where{file, 1, depth > 0};
+        while (NextLine(in, raw, where))
         {
-            ++number;
+            const int number = where.line;
             if (++lines_ > limits_.lines)
-                throw DeckError(Location{file, number, depth > 0},
-                                "the deck and its includes have more than " +
-                                    std::to_string(limits_.lines) + " lines");
+                throw DeckError(where, "the deck and its includes have more than " +
+                                           std::to_string(limits_.lines) + " lines");
             if (!raw.empty() && raw.back() == '\r')
-                raw.pop_back();
+                raw.remove_suffix(1);
             // A byte-order mark that opens a file is not text of the deck.
-            if (number == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0)
-                raw.erase(0, 3);
-            std::string trimmed = Trim(raw);
-            if (trimmed.empty() || trimmed.rfind("**", 0) == 0)
-                continue;
+            if (number == 1 && raw.substr(0, 3) == "\xEF\xBB\xBF")
+                raw.remove_prefix(3);
+            std::string_view trimmed = TrimView(raw);
             // As the solver reads it, every line stands on its own: a keyword
             // line that ends in a comma takes nothing of the next line.
-            Location where{file, number, depth > 0};
-            if (trimmed[0] == '*')
+            if (!trimmed.empty() && trimmed.substr(0, 2) != "**")
             {
-                Keyword(where, trimmed, name, depth);
-                continue;
+                if (trimmed[0] == '*')
+                    Keyword(where, std::string(trimmed), name, depth);
+                else
+                    blocks_.Data(where, trimmed);
             }
-            blocks_.Data(where, trimmed);
+            where.line = number + 1;
         }
+        const int number = where.line - 1;
         // A failed read ends the lines as the end of the file does.
         if (in.bad())
             throw DeckError(Location{file, number + 1, depth > 0}, "the file cannot be read");
@@ -367,7 +405,7 @@ private:
     // The next line into raw, without its '\n'; false at the end. A line
     // that does not fit the buffer is refused rather than read on without
     // end; the CR of a CR LF end is not counted in its length.
-    bool NextLine(std::istream& in, std::string& raw, const Location& where)
+    bool NextLine(std::istream& in, std::string_view& raw, const Location& where)
     {
         if (buffer_.empty())
             buffer_.resize(static_cast<size_t>(limits_.lineLength) + 2);
@@ -380,7 +418,7 @@ private:
                                        " characters");
         if (in.fail())
             return false;
-        raw.assign(buffer_.data(), length);
+        raw = std::string_view(buffer_.data(), length);
         return true;
     }
 
@@ -418,7 +456,7 @@ private:
 // ---------------------------------------------------------------------------
 // Numbers.
 
-bool IsInteger(const std::string& text)
+bool IsInteger(std::string_view text)
 {
     if (text.empty())
         return false;
@@ -431,7 +469,7 @@ bool IsInteger(const std::string& text)
     return true;
 }
 
-int32_t ToInt(const Location& where, const std::string& text, const std::string& what)
+int32_t ToInt(const Location& where, std::string_view text, const std::string& what)
 {
     if (text.empty())
         throw DeckError(where, what + " is missing");
@@ -439,9 +477,9 @@ int32_t ToInt(const Location& where, const std::string& text, const std::string&
     int32_t value = 0;
     auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range)
-        throw DeckError(where, what + Quoted(where, text) + " is out of range");
+        throw DeckError(where, what + Quoted(where, std::string(text)) + " is out of range");
     if (error != std::errc() || end != text.data() + text.size())
-        throw DeckError(where, what + Quoted(where, text) + " is not an integer");
+        throw DeckError(where, what + Quoted(where, std::string(text)) + " is not an integer");
     return value;
 }
 
@@ -449,7 +487,7 @@ int32_t ToInt(const Location& where, const std::string& text, const std::string&
 // int32, which would leave it no next free id.
 constexpr int32_t kMaxId = INT32_MAX - 1;
 
-int32_t ToPositive(const Location& where, const std::string& text, const std::string& what)
+int32_t ToPositive(const Location& where, std::string_view text, const std::string& what)
 {
     int32_t value = ToInt(where, text, what);
     if (value <= 0)
@@ -457,7 +495,7 @@ int32_t ToPositive(const Location& where, const std::string& text, const std::st
     return value;
 }
 
-int32_t ToId(const Location& where, const std::string& text, const std::string& what)
+int32_t ToId(const Location& where, std::string_view text, const std::string& what)
 {
     int32_t id = ToPositive(where, text, what);
     if (id > kMaxId)
@@ -468,7 +506,7 @@ int32_t ToId(const Location& where, const std::string& text, const std::string& 
 
 // A decimal number: sign, digits with an optional point, an optional
 // exponent; no hexadecimal, infinity or NaN, which strtod would take.
-bool IsDecimal(const std::string& text)
+bool IsDecimal(std::string_view text)
 {
     size_t i = 0, digits = 0;
     auto digitsAt = [&] {
@@ -499,11 +537,21 @@ bool IsDecimal(const std::string& text)
 }
 
 // The whole field as a number, with Fortran-style exponents (1.5D3).
-std::optional<double> ReadNumber(const std::string& text)
+std::optional<double> ReadNumber(std::string_view text)
 {
     if (!IsDecimal(text))
         return std::nullopt;
-    std::string normal = text;
+    // A decimal in the form from_chars reads is read in place; an exponent
+    // letter D, a leading '+' and a value past the range of a double go the
+    // way of strtod.
+    if (text[0] != '+' && text.find_first_of("dD") == std::string_view::npos)
+    {
+        double value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size())
+            return value;
+    }
+    std::string normal(text);
     for (char& c : normal)
         if (c == 'd' || c == 'D')
             c = 'E';
@@ -514,18 +562,18 @@ std::optional<double> ReadNumber(const std::string& text)
     return value;
 }
 
-double ToReal(const Location& where, const std::string& text, const std::string& what)
+double ToReal(const Location& where, std::string_view text, const std::string& what)
 {
     if (text.empty())
         throw DeckError(where, what + " is missing");
     std::optional<double> value = ReadNumber(text);
     if (!value || !std::isfinite(*value))
-        throw DeckError(where, what + Quoted(where, text) + " is not a number");
+        throw DeckError(where, what + Quoted(where, std::string(text)) + " is not a number");
     return *value;
 }
 
 // A field that reads as a number (an angle rather than a name).
-bool IsNumber(const std::string& text)
+bool IsNumber(std::string_view text)
 {
     return ReadNumber(text).has_value();
 }
@@ -600,14 +648,71 @@ struct NamedRef
     Location where;
 };
 
-class Parser
+class Parser : public BlockSink
 {
 public:
     Parser(Deck& deck, const ReadLimits& limits) : deck_(deck), limits_(limits) {}
 
-    void Dispatch(Block& b)
+    void Whole(Block& b) override
     {
-        using Handler = void (Parser::*)(const Block&);
+        if (Handler handler = Prepare(b))
+            (this->*handler)(b);
+    }
+
+    // Node and element lines are read as they come, one at a time.
+    bool Begin(Block& b) override
+    {
+        const std::string k = NoBlanks(b.keyword);
+        if ((k != "NODE" && k != "ELEMENT") || (k == "ELEMENT" && WaitsForItsUserType(b)))
+            return false;
+        Prepare(b);
+        nodeLines_ = k == "NODE";
+        if (nodeLines_)
+            NodesBegin(b);
+        else
+            ElementsBegin(b);
+        return true;
+    }
+
+    void Line(const Location& where, const std::vector<std::string_view>& fields) override
+    {
+        if (nodeLines_)
+            NodeLine(where, fields);
+        else
+            ElementLine(where, fields);
+    }
+
+    void End() override
+    {
+        if (!nodeLines_)
+            ElementsEnd();
+    }
+
+    // After the last block: the checks that need the whole deck.
+    void Finished()
+    {
+        if (step_ >= 0)
+            throw DeckError(deck_.steps[step_].where, "*STEP has no *END STEP");
+        Finish();
+    }
+
+    std::vector<std::string> warnings;
+
+    // One warning per kind, at the place where it first appears.
+    void Warn(const Location& where, const std::string& message) override
+    {
+        if (warned_.insert(message).second)
+            warnings.push_back(where.Text() + ": " + message);
+    }
+
+private:
+    using Handler = void (Parser::*)(const Block&);
+
+    // The keyword's name as the reader spells it, and what every block
+    // meets before its lines: the handler, or nullptr for a keyword that
+    // is not read.
+    Handler Prepare(Block& b)
+    {
         static const std::map<std::string, Handler> kHandlers = {
             {"NODE", &Parser::Nodes},
             {"ELEMENT", &Parser::Elements},
@@ -671,34 +776,16 @@ public:
                               "lines are skipped");
             else if (!Ignored(k))
                 Warn(b.where, KeywordShown(k) + " is not read; its data lines are skipped");
-            return;
+            return nullptr;
         }
         if (k != "ELASTIC" && k != "DENSITY")
             material_ = -1;
         if (kModelData.count(k) && step_ >= 0)
             throw DeckError(b.where, "*" + k + " is model data and cannot appear in a step");
         WarnOptionsNotRead(b);
-        (this->*handler->second)(b);
+        return handler->second;
     }
 
-    // After the last block: the checks that need the whole deck.
-    void End()
-    {
-        if (step_ >= 0)
-            throw DeckError(deck_.steps[step_].where, "*STEP has no *END STEP");
-        Finish();
-    }
-
-    std::vector<std::string> warnings;
-
-    // One warning per kind, at the place where it first appears.
-    void Warn(const Location& where, const std::string& message)
-    {
-        if (warned_.insert(message).second)
-            warnings.push_back(where.Text() + ": " + message);
-    }
-
-private:
     Deck& deck_;
     const ReadLimits& limits_;
     int64_t members_ = 0;                  // of all sets together
@@ -731,6 +818,19 @@ private:
     };
     std::map<std::string, Orientation> orientations_;  // by upper-case name
     std::vector<Location> elementWhere_;   // the line of each element
+    // The *NODE or *ELEMENT block being read, and what it has given of the
+    // element it reads.
+    bool nodeLines_ = false;
+    int nodeSet_ = -1;
+    struct ElementBlock
+    {
+        std::string type;
+        Location where;          // the keyword line
+        std::optional<ElementShape> shape;
+        int set = -1;
+        Location first;          // the first line of the element being read
+        std::vector<std::string> fields;
+    } elementBlock_;
     std::vector<PendingRef> elementRefs_;  // element ids likewise
     // What a set holds beside its ids, to find a repeat: nothing while its
     // ids rise (they are then searched), a hash of them once one does not.
@@ -851,114 +951,159 @@ private:
         s.ids.push_back(id);
     }
 
+    // A whole block of nodes or elements, as the lines come.
     void Nodes(const Block& b)
     {
-        int set = -1;
-        if (b.Find("NSET"))
-            set = SetIndex(true, b.Required("NSET"), b.where, true);
+        NodesBegin(b);
         for (const Card& card : b.cards)
-        {
-            if (card.fields.empty())
-                throw DeckError(card.where, "*NODE line needs a node id and up to three coordinates");
-            // Fields after the id are x, y and z in order; what follows z is
-            // not a coordinate.
-            if (card.fields.size() > 4)
-                Warn(card.where, "*NODE: fields after the third coordinate are not read");
-            Node node;
-            node.id = ToId(card.where, card.fields[0], "node id");
-            for (size_t i = 1; i < card.fields.size() && i < 4; ++i)
-                node.xyz[i - 1] = card.fields[i].empty() ? 0.0
-                                                         : ToReal(card.where, card.fields[i], "coordinate");
-            if (!deck_.nodeById.Insert(node.id, static_cast<int>(deck_.nodes.size())))
-                throw DeckError(card.where, "node " + std::to_string(node.id) + " is defined twice");
-            deck_.nodes.push_back(node);
-            if (set >= 0)
-                AddMember(true, set, node.id, card.where);
-        }
+            NodeLine(card.where, std::vector<std::string_view>(card.fields.begin(), card.fields.end()));
     }
 
     void Elements(const Block& b)
     {
-        std::string type = b.RequiredWord("TYPE");
-        auto shape = ShapeOfElementType(type);
-        // The solver reads every *USER ELEMENT before any *ELEMENT: the
-        // elements of a user type wait for its definition.
-        if (!shape && type.rfind('U', 0) == 0 && !userElements_.count(type))
+        if (WaitsForItsUserType(b))
         {
             waitingUserElements_.push_back(b);
             return;
         }
-        if (auto user = userElements_.find(type); !shape && user != userElements_.end())
+        ElementsBegin(b);
+        for (const Card& card : b.cards)
+            ElementLine(card.where, std::vector<std::string_view>(card.fields.begin(), card.fields.end()));
+        ElementsEnd();
+    }
+
+    // The solver reads every *USER ELEMENT before any *ELEMENT: the
+    // elements of a user type wait, whole, for its definition.
+    bool WaitsForItsUserType(const Block& b) const
+    {
+        const Param* given = b.Find("TYPE");
+        if (!given || !given->hasValue || given->value.empty())
+            return false;
+        const std::string type = Upper(NoBlanks(given->value));
+        return !ShapeOfElementType(type) && type.rfind('U', 0) == 0 && !userElements_.count(type);
+    }
+
+    void NodesBegin(const Block& b)
+    {
+        nodeSet_ = -1;
+        if (b.Find("NSET"))
+            nodeSet_ = SetIndex(true, b.Required("NSET"), b.where, true);
+    }
+
+    void NodeLine(const Location& where, const std::vector<std::string_view>& fields)
+    {
+        if (fields.empty())
+            throw DeckError(where, "*NODE line needs a node id and up to three coordinates");
+        // Fields after the id are x, y and z in order; what follows z is
+        // not a coordinate.
+        if (fields.size() > 4)
+            Warn(where, "*NODE: fields after the third coordinate are not read");
+        Node node;
+        node.id = ToId(where, fields[0], "node id");
+        for (size_t i = 1; i < fields.size() && i < 4; ++i)
+            node.xyz[i - 1] = fields[i].empty() ? 0.0 : ToReal(where, fields[i], "coordinate");
+        if (!deck_.nodeById.Insert(node.id, static_cast<int>(deck_.nodes.size())))
+            throw DeckError(where, "node " + std::to_string(node.id) + " is defined twice");
+        deck_.nodes.push_back(node);
+        if (nodeSet_ >= 0)
+            AddMember(true, nodeSet_, node.id, where);
+    }
+
+    void ElementsBegin(const Block& b)
+    {
+        ElementBlock& e = elementBlock_;
+        e.type = b.RequiredWord("TYPE");
+        e.where = b.where;
+        e.shape = ShapeOfElementType(e.type);
+        if (auto user = userElements_.find(e.type); !e.shape && user != userElements_.end())
         {
-            shape = ShapeOfUserElement(user->second);
-            Warn(b.where, "*ELEMENT" + (IsPlainName(type) ? ", TYPE=" + type : "") +
+            e.shape = ShapeOfUserElement(user->second);
+            Warn(b.where, "*ELEMENT" + (IsPlainName(e.type) ? ", TYPE=" + e.type : "") +
                               ": user elements get the topology of their node count; their "
                               "property is not carried");
         }
-        if (!shape)
-            throw DeckError(b.where, "element type" + Named(b.where, type) + " is not supported");
-        int set = -1;
+        if (!e.shape)
+            throw DeckError(b.where, "element type" + Named(b.where, e.type) + " is not supported");
+        e.set = -1;
         if (b.Find("ELSET"))
-            set = SetIndex(false, b.Required("ELSET"), b.where, true);
+            e.set = SetIndex(false, b.Required("ELSET"), b.where, true);
+        e.fields.clear();
+    }
+
+    // Long elements may go on over further lines without a comma: the
+    // fields of an element gather from its first line until it has its
+    // nodes.
+    void ElementLine(const Location& where, const std::vector<std::string_view>& fields)
+    {
+        ElementBlock& e = elementBlock_;
+        if (e.fields.empty())
+            e.first = where;
+        e.fields.insert(e.fields.end(), fields.begin(), fields.end());
+        if (e.fields.size() >= static_cast<size_t>(e.shape->nodes) + 1)
+            MakeElement();
+    }
+
+    void ElementsEnd()
+    {
+        const ElementBlock& e = elementBlock_;
+        if (!e.fields.empty())
+            throw DeckError(e.first, "element of type" + Named(e.where, e.type) + " needs " +
+                                         std::to_string(e.shape->nodes) + " nodes, got " +
+                                         std::to_string(e.fields.size() - 1));
+    }
+
+    void MakeElement()
+    {
+        ElementBlock& b = elementBlock_;
+        const Location& where = b.first;
+        const std::string& type = b.type;
+        const ElementShape* shape = &*b.shape;
+        std::vector<std::string>& fields = b.fields;
         size_t need = static_cast<size_t>(shape->nodes) + 1;
-        for (size_t c = 0; c < b.cards.size(); ++c)
+        if (fields.size() > need)
         {
-            const Card& card = b.cards[c];
-            std::vector<std::string> fields = card.fields;
-            // Long elements may go on over further lines without a comma.
-            while (fields.size() < need && c + 1 < b.cards.size())
-            {
-                const auto& more = b.cards[++c].fields;
-                fields.insert(fields.end(), more.begin(), more.end());
-            }
-            if (fields.size() < need)
-                throw DeckError(card.where, "element of type" + Named(b.where, type) + " needs " +
-                                                std::to_string(shape->nodes) + " nodes, got " +
-                                                std::to_string(fields.size() - 1));
-            if (fields.size() > need)
-            {
-                Warn(card.where, "*ELEMENT" + (IsPlainName(type) ? ", TYPE=" + type : "") + ": node numbers after the " +
-                                     std::to_string(shape->nodes) + " of the type are not read");
-                fields.resize(need);
-            }
-            Element element;
-            element.id = ToId(card.where, fields[0], "element id");
-            element.type = type;
-            element.shape = shape->shape;
-            element.dimension = shape->dimension;
-            element.shell = shape->shell;
-            element.kind = shape->kind;
-            for (size_t i = 1; i < fields.size(); ++i)
-            {
-                // Node 0 at an end of a network element is its open inlet or
-                // outlet: the element is made of its present nodes.
-                const bool end = i == 1 || i + 1 == fields.size();
-                if (shape->kind == ElementKind::Network && end && IsInteger(fields[i]) &&
-                    ToInt(card.where, fields[i], "node id") == 0)
-                    continue;
-                element.nodes.push_back(ToId(card.where, fields[i], "node id"));
-            }
-            if (element.nodes.size() < static_cast<size_t>(shape->nodes))
-            {
-                Warn(card.where, "*ELEMENT: network elements with an open end (node 0) are made "
-                                 "of their other nodes, a bar");
-                element.shape = element.nodes.size() == 1 ? 1u : 2u;
-                element.dimension = element.nodes.size() == 1 ? 0 : 1;
-            }
-            bool repeats = false;
-            for (size_t i = 1; i < element.nodes.size() && !repeats; ++i)
-                repeats = std::find(element.nodes.begin(), element.nodes.begin() + i, element.nodes[i]) !=
-                          element.nodes.begin() + i;
-            if (repeats)
-                Warn(card.where, "*ELEMENT: an element that names a node more than once is taken as it is");
-            if (!deck_.elementById.Insert(element.id, static_cast<int>(deck_.elements.size())))
-                throw DeckError(card.where,
-                                "element " + std::to_string(element.id) + " is defined twice");
-            deck_.elements.push_back(element);
-            elementWhere_.push_back(card.where);
-            if (set >= 0)
-                AddMember(false, set, element.id, card.where);
+            Warn(where, "*ELEMENT" + (IsPlainName(type) ? ", TYPE=" + type : "") + ": node numbers after the " +
+                            std::to_string(shape->nodes) + " of the type are not read");
+            fields.resize(need);
         }
+        Element element;
+        element.id = ToId(where, fields[0], "element id");
+        element.type = type;
+        element.shape = shape->shape;
+        element.dimension = shape->dimension;
+        element.shell = shape->shell;
+        element.kind = shape->kind;
+        element.nodes.reserve(shape->nodes);
+        for (size_t i = 1; i < fields.size(); ++i)
+        {
+            // Node 0 at an end of a network element is its open inlet or
+            // outlet: the element is made of its present nodes.
+            const bool end = i == 1 || i + 1 == fields.size();
+            if (shape->kind == ElementKind::Network && end && IsInteger(fields[i]) &&
+                ToInt(where, fields[i], "node id") == 0)
+                continue;
+            element.nodes.push_back(ToId(where, fields[i], "node id"));
+        }
+        if (element.nodes.size() < static_cast<size_t>(shape->nodes))
+        {
+            Warn(where, "*ELEMENT: network elements with an open end (node 0) are made "
+                        "of their other nodes, a bar");
+            element.shape = element.nodes.size() == 1 ? 1u : 2u;
+            element.dimension = element.nodes.size() == 1 ? 0 : 1;
+        }
+        bool repeats = false;
+        for (size_t i = 1; i < element.nodes.size() && !repeats; ++i)
+            repeats = std::find(element.nodes.begin(), element.nodes.begin() + i, element.nodes[i]) !=
+                      element.nodes.begin() + i;
+        if (repeats)
+            Warn(where, "*ELEMENT: an element that names a node more than once is taken as it is");
+        if (!deck_.elementById.Insert(element.id, static_cast<int>(deck_.elements.size())))
+            throw DeckError(where, "element " + std::to_string(element.id) + " is defined twice");
+        deck_.elements.push_back(std::move(element));
+        elementWhere_.push_back(where);
+        if (b.set >= 0)
+            AddMember(false, b.set, deck_.elements.back().id, where);
+        fields.clear();
     }
 
     void NodeSetBlock(const Block& b) { SetBlock(b, true); }
@@ -2380,10 +2525,7 @@ Deck Parse(const std::string& name, const std::string* text, std::vector<std::st
     Deck deck;
     deck.path = name;
     Parser parser(deck, limits);
-    BlockBuilder blocks([&parser](Block& block) { parser.Dispatch(block); },
-                        [&parser](const Location& where, const std::string& message) {
-                            parser.Warn(where, message);
-                        });
+    BlockBuilder blocks(parser);
     LineReader reader(blocks, limits);
     if (text)
     {
@@ -2393,7 +2535,7 @@ Deck Parse(const std::string& name, const std::string* text, std::vector<std::st
     else
         reader.ReadFile(name, nullptr, 0);
     blocks.Flush();
-    parser.End();
+    parser.Finished();
     deck.files = std::move(reader.files);
     if (warnings)
         *warnings = parser.warnings;
