@@ -3,6 +3,8 @@
 // case becomes the rows the rule gives, written here from the solver's
 // manual. A row is one value on one place: a node and degree of freedom, or
 // a face or edge by its corner nodes.
+#include "deck_reader/deck.h"
+#include "deck_reader/step_loads.h"
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
 
@@ -125,6 +127,11 @@ const std::vector<Rule> kRules = {
     {"a step boundary replaces the model-data value",
      OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*BOUNDARY\n1, 1, 1, 0.05\n"),
      {{"One", {"DISPLACEMENT node 1 dof 1 = 0.05", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0"}}}},
+    {"a step boundary on one node of a set replaces the set's value there only",
+     OneElement("C3D8", kBrickNodes, 8) + "*NSET, NSET=BASE\n1, 2, 3\n*BOUNDARY\nBASE, 1, 2\n" +
+         Step("One", "*BOUNDARY\n2, 1, 1, 0.05\n"),
+     {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 2 dof 1 = 0.05",
+               "DISPLACEMENT node 2 dof 2 = 0", "DISPLACEMENT node 3 dof 1 = 0", "DISPLACEMENT node 3 dof 2 = 0"}}}},
     {"OP=NEW on a boundary drops the earlier ones, model data included",
      OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*BOUNDARY, OP=NEW\n2, 2, 2\n"),
      {{"One", {"DISPLACEMENT node 2 dof 2 = 0"}}}},
@@ -349,5 +356,22 @@ std::string RuleName(const testing::TestParamInfo<Rule>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Manual, SolverRules, testing::ValuesIn(kRules), RuleName);
+
+// Cards of other sectors or load cases (which the import does not carry)
+// put their values on places of their own: nothing is added up across them.
+TEST(SolverRulesOfSectors, ForcesOfOtherSectorsAreKeptApart)
+{
+    const deck::Deck d = deck::ParseDeckText(
+        "model.inp", OneElement("C3D8", kBrickNodes, 8) +
+                         Step("One", "*CLOAD, SECTOR=1\n7, 3, 1.\n*CLOAD, SECTOR=2\n7, 3, 2.\n"
+                                     "*CLOAD, SECTOR=2, LOAD CASE=2\n7, 3, 4.\n*CLOAD, SECTOR=2\n7, 3, 8.\n"));
+    const deck::StepLoads loads = deck::LoadsOfSteps(d);
+    ASSERT_EQ(loads.nodalOfStep.size(), 1u);
+    std::vector<double> values;
+    for (int i : loads.nodalOfStep[0])
+        values.push_back(loads.nodalLoads[i].values[2]);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<double>{1, 4, 10}));
+}
 
 } // namespace

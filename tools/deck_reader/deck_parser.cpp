@@ -1460,6 +1460,14 @@ private:
         return {b.Required("AMPLITUDE"), b.where};
     }
 
+    // Cards of other SECTOR or LOAD CASE values act on places of their own.
+    int Partition(const Block& b)
+    {
+        const std::string key = b.OptionalWord("SECTOR", "1") + "," + b.OptionalWord("LOADCASE", "1");
+        return partitions_.try_emplace(key, static_cast<int>(partitions_.size())).first->second;
+    }
+    std::map<std::string, int> partitions_{{"1,1", 0}};
+
     // Whether the card drops what earlier steps defined of its kind: OP=NEW
     // on the first card of the keyword in a step.
     bool DropsEarlier(const Block& b)
@@ -1485,6 +1493,7 @@ private:
         NodalLoad load;
         load.kind = kind;
         load.step = step_;
+        load.partition = Partition(b);
         load.where = card.where;
         nodalAmplitudes_.push_back(AmplitudeRef(b));
         if (IsInteger(target))
@@ -1680,6 +1689,7 @@ private:
             Pressure pressure;
             pressure.where = card.where;
             pressure.step = step_;
+            pressure.partition = Partition(b);
             std::string label = Upper(card.fields[1]);
             pressure.label = label;
             if (label == "P")

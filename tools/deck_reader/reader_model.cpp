@@ -221,6 +221,15 @@ ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
     return internalGroups_.back().get();
 }
 
+ReaderNodeGroup* ReaderModel::InternalNodeGroup(const Deck& deck, const std::vector<int32_t>& ids)
+{
+    std::vector<IFMNode*> members;
+    for (int32_t id : ids)
+        members.push_back(nodes_[deck.nodeById.at(id)].get());
+    internalNodeGroups_.push_back(std::make_unique<ReaderNodeGroup>(0, "", members));
+    return internalNodeGroups_.back().get();
+}
+
 void ReaderModel::BuildLoads(const Deck& deck)
 {
     const StepLoads inSteps = LoadsOfSteps(deck);
@@ -261,10 +270,13 @@ void ReaderModel::BuildLoads(const Deck& deck)
         double values[6];
         for (int dof = 0; dof < 6; ++dof)
             values[dof] = load.given[dof] ? load.values[dof] : kNoData;
-        IFMNodeOutput* target =
-            load.target.setIndex >= 0
-                ? static_cast<IFMNodeOutput*>(nodeGroups_[load.target.setIndex].get())
-                : static_cast<IFMNodeOutput*>(nodes_[deck.nodeById.at(load.target.node)].get());
+        IFMNodeOutput* target = nullptr;
+        if (auto list = inSteps.nodalLists.find(static_cast<int>(i)); list != inSteps.nodalLists.end())
+            target = InternalNodeGroup(deck, list->second);
+        else if (load.target.setIndex >= 0)
+            target = nodeGroups_[load.target.setIndex].get();
+        else
+            target = nodes_[deck.nodeById.at(load.target.node)].get();
         const char* type = "FORCE";
         std::string name;
         if (load.kind == NodalKind::Displacement)
@@ -282,11 +294,14 @@ void ReaderModel::BuildLoads(const Deck& deck)
         if (!pressureUsed[i])
             continue;
         const Pressure& pressure = inSteps.pressures[i];
-        ReaderElementGroup* target =
-            pressure.setIndex >= 0 ? elementGroups_[pressure.setIndex].get()
-                                   : InternalElementGroup(deck, {pressure.element});
         const std::vector<int32_t> single{pressure.element};
-        const std::vector<int32_t>& members = pressure.setIndex >= 0 ? deck.elsets[pressure.setIndex].ids : single;
+        auto list = inSteps.pressureLists.find(static_cast<int>(i));
+        const std::vector<int32_t>& members = list != inSteps.pressureLists.end() ? list->second
+                                              : pressure.setIndex >= 0           ? deck.elsets[pressure.setIndex].ids
+                                                                                 : single;
+        ReaderElementGroup* target = pressure.setIndex >= 0 && list == inSteps.pressureLists.end()
+                                         ? elementGroups_[pressure.setIndex].get()
+                                         : InternalElementGroup(deck, members);
         std::vector<int> faces, dimensions(members.size(), pressure.dimension);
         for (int32_t id : members)
         {

@@ -126,6 +126,8 @@ private:
     void BuildSteps(const Deck& deck, const ModelSettings& settings);
     IFMLamPlySeq* Laminate(const Deck& deck, const Section& section);
     ReaderElementGroup* InternalElementGroup(const Deck& deck, const std::vector<int32_t>& ids);
+    // A list of nodes that no set of the deck names, for a load made for a step.
+    ReaderNodeGroup* InternalNodeGroup(const Deck& deck, const std::vector<int32_t>& ids);
 
     std::string name_, fileName_, analysisType_;
     std::unique_ptr<ReaderFrame> globalFrame_;
@@ -134,6 +136,7 @@ private:
     std::vector<std::unique_ptr<ReaderNodeGroup>> nodeGroups_;
     std::vector<std::unique_ptr<ReaderElementGroup>> elementGroups_;
     std::vector<std::unique_ptr<ReaderElementGroup>> internalGroups_;
+    std::vector<std::unique_ptr<ReaderNodeGroup>> internalNodeGroups_;
     std::vector<IFMGroup*> groups_;
     std::vector<std::unique_ptr<ReaderMaterial>> materials_;
     std::vector<std::unique_ptr<ReaderLamPlySeq>> laminates_;

@@ -19,7 +19,11 @@ enum Group { kBoundaries, kForces, kPressures, kGroups };
 constexpr int kSlots = 8;
 constexpr int kTemperatureSlot = 6;
 
-int64_t KeyOf(int32_t id, int slot) { return static_cast<int64_t>(id) * kSlots + slot; }
+// Ids are below 2^31: the partition goes above them.
+int64_t KeyOf(int partition, int32_t id, int slot)
+{
+    return (static_cast<int64_t>(partition) << 40) + static_cast<int64_t>(id) * kSlots + slot;
+}
 
 // The value on one node and direction (element and face) in the step being
 // read, and the load of the deck it came from.
@@ -101,8 +105,8 @@ private:
     std::vector<double> scale_[kGroups];       // its values' factor when carried on
     std::vector<bool> scaled_[kGroups];        // carried on without its amplitude
     std::vector<int> scaledCopy_[kGroups];     // the load made for that, -1 none
-    // Loads made for one entity, by their source, entity, values and amplitude.
-    std::map<std::tuple<int, int, int32_t, std::vector<double>, int>, int> made_;
+    // Loads made for part of a load, by their source, values, amplitude and places.
+    std::map<std::tuple<int, int, std::vector<double>, int, std::vector<int32_t>>, int> made_;
 
     static Group GroupOf(const NodalLoad& load)
     {
@@ -169,7 +173,7 @@ private:
         for (const auto& [slot, value] : SlotsOf(load))
             for (int32_t id : ids)
             {
-                const int64_t key = KeyOf(id, slot);
+                const int64_t key = KeyOf(load.partition, id, slot);
                 Entry entry{value, load.amplitudeIndex, index, step};
                 auto it = state_[g].find(key);
                 // Forces and pressures that one step puts on the same place add up.
@@ -212,7 +216,7 @@ private:
         for (const auto& [slot, value] : slots)
             for (int32_t id : ids)
             {
-                auto it = state_[g].find(KeyOf(id, slot));
+                auto it = state_[g].find(KeyOf(load.partition, id, slot));
                 if (it == state_[g].end() || it->second.owner != index || it->second.amplitude != amplitude ||
                     it->second.value != value * scale_[g][index])
                     return -1;
@@ -270,34 +274,45 @@ private:
             into.push_back(scaledCopy_[g][index]);
             return;
         }
-        // One load per entity for what this load still holds.
+        // What this load still holds, one load per set of values: the
+        // places of each in a list.
         const Load source = loads[index];
         std::vector<int32_t> single;
         const std::vector<int32_t>& ids = IdsOf(source, single);
         const std::vector<std::pair<int, double>> slots = SlotsOf(source);
+        std::map<std::pair<std::vector<double>, int>, std::vector<int32_t>> byValues;
         for (int32_t id : ids)
         {
-            Load made = source;
-            ClearValues(made);
-            Target(made, id);
             std::vector<double> values;
             int amplitude = -1;
             for (const auto& [slot, unused] : slots)
             {
-                auto it = state_[g].find(KeyOf(id, slot));
+                auto it = state_[g].find(KeyOf(source.partition, id, slot));
                 if (it == state_[g].end() || it->second.owner != index)
                     continue;
-                SetValue(made, slot, it->second.value);
                 values.push_back(slot);
                 values.push_back(it->second.value);
                 amplitude = it->second.amplitude;
             }
-            if (values.empty())
-                continue;
-            made.amplitudeIndex = amplitude;
-            auto [it, added] = made_.try_emplace({g, index, id, values, amplitude}, static_cast<int>(loads.size()));
+            if (!values.empty())
+                byValues[{values, amplitude}].push_back(id);
+        }
+        for (const auto& [valued, places] : byValues)
+        {
+            auto [it, added] = made_.try_emplace({g, index, valued.first, valued.second, places},
+                                                 static_cast<int>(loads.size()));
             if (added)
+            {
+                Load made = source;
+                ClearValues(made);
+                for (size_t k = 0; k < valued.first.size(); k += 2)
+                    SetValue(made, static_cast<int>(valued.first[k]), valued.first[k + 1]);
+                made.amplitudeIndex = valued.second;
+                Target(made, places.size() == 1 ? places[0] : 0);
+                if (places.size() > 1)
+                    (g == kPressures ? out_.pressureLists : out_.nodalLists)[it->second] = places;
                 loads.push_back(made);
+            }
             into.push_back(it->second);
         }
     }

@@ -4,6 +4,8 @@
 
 #include "deck_reader/deck.h"
 
+#include <cstdint>
+#include <map>
 #include <vector>
 
 namespace deck {
@@ -16,6 +18,8 @@ struct StepLoads
     // without its amplitude).
     std::vector<NodalLoad> nodalLoads;
     std::vector<Pressure> pressures;
+    // Loads made for part of a set act on these nodes or elements, by index.
+    std::map<int, std::vector<int32_t>> nodalLists, pressureLists;
     // Per step, the indices of the loads above that act in it.
     std::vector<std::vector<int>> nodalOfStep, pressuresOfStep;
 };
