@@ -188,6 +188,10 @@ KdbResult Database::Impl::ensureWritable() {
   // A failed begin after a commit leaves no transaction; writing then would
   // commit every statement on its own.
   if (!inTxn) return beginTxn();
+  // So would writing after SQLite ended the transaction itself (a full disk,
+  // an I/O error): the work since the last commit is gone, and nothing more
+  // is written until the caller's rollback.
+  if (txnEnded()) return KdbResult::EngineError;
   return KdbResult::Success;
 }
 
@@ -825,8 +829,11 @@ KdbResult Database::rollback() {
   // Rows may change back even when the rollback fails part way.
   ++d.rollbacks;
   if (d.inTxn) {
-    int rc = sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return d.sqlResult(rc);
+    // A transaction SQLite ended itself is rolled back already.
+    if (!d.txnEnded()) {
+      int rc = sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) return d.sqlResult(rc);
+    }
     d.inTxn = false;
   }
   if (d.productDirty) {

@@ -75,6 +75,9 @@ struct Database::Impl {
   KdbResult exec(const char* sql);
   KdbResult beginTxn();
   KdbResult ensureWritable();
+  // Whether SQLite ended the engine's transaction by itself after a failed
+  // statement (it does so on a full disk, an I/O error and the like).
+  bool txnEnded() const { return inTxn && sqlite3_get_autocommit(db) != 0; }
   bool hasUncommittedWork() const;
 
   int64_t encodeRef(const KdbEntity& e, int64_t rowid) const;
@@ -182,7 +185,9 @@ KdbResult Database::Impl::insertRows(const std::string& table, const std::string
       *done += rows;
       continue;
     }
-    if (rows == 1) return r;
+    // Row by row only within the transaction: after SQLite ended it, a row
+    // would be committed on its own.
+    if (rows == 1 || txnEnded()) return r;
     const int32_t end = *done + kBatch;
     for (*done += kept; *done < end; ++*done)
       if ((r = run(1, *done)) != KdbResult::Success) return r;
