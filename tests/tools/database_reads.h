@@ -2,14 +2,18 @@
 // Reads of the database that the tool tests share.
 #include "db/fa/lc/jobs_steps.h"
 #include "db/fa/mp/material.h"
+#include "db/fem/node_table.h"
 #include "db/pref/analysis_codes.h"
+#include "db/util/database_session.h"
 #include "feak7/database_entry.h"
 #include "platform/schema/tables.h"
+#include "utilities/product/product_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the database at path holds, through the library's entry, which opens
 // and closes it; a database that cannot be read fails the test.
@@ -18,6 +22,23 @@ inline K7DatabaseCounts ReadCounts(const std::string& database)
     K7DatabaseCounts counts{};
     EXPECT_EQ(K7ReadDatabaseCounts(database.c_str(), &counts), 0);
     return counts;
+}
+
+// The node ids of the database at path, read through the library's node
+// walk, which opens and closes it.
+inline std::vector<int32_t> StoredNodes(const std::string& path)
+{
+    std::vector<int32_t> ids;
+    DbInitProductIdentity();
+    EXPECT_EQ(DbOpenDatabase(path.c_str()), 0) << path;
+    if (DbIsOpen() == 0)
+        return ids;
+    DbNodeIterator walk;
+    EXPECT_EQ(mDbInitNodes(&walk), 0);
+    while (DbNodeRecord* node = mDbNextNode(&walk))
+        ids.push_back(node->id);
+    EXPECT_EQ(DbCloseDatabase(), 0);
+    return ids;
 }
 
 // The text of one parameter of a set, empty when it is not there.

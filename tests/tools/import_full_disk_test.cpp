@@ -6,6 +6,8 @@
 // written after that may be committed on its own.
 #include "deck_reader/deck.h"
 #include "deck_reader/reader_model.h"
+#include "database_reads.h"
+#include "grid_deck.h"
 #include "support/full_disk_vfs.h"
 #include "support/temp_dir.h"
 
@@ -25,26 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A square grid of side x side nodes and its shells, ids after first.
-std::string GridDeck(int side, int first)
-{
-    std::string deck = "*NODE\n";
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i)
-            deck += std::to_string(first + j * side + i + 1) + ", " + std::to_string(i) + ".0, " +
-                    std::to_string(j) + ".0, 0.0\n";
-    deck += "*ELEMENT, TYPE=S4, ELSET=GRID\n";
-    int element = first;
-    for (int j = 0; j + 1 < side; ++j)
-        for (int i = 0; i + 1 < side; ++i)
-        {
-            const int a = first + j * side + i + 1;
-            deck += std::to_string(++element) + ", " + std::to_string(a) + ", " + std::to_string(a + 1) + ", " +
-                    std::to_string(a + side + 1) + ", " + std::to_string(a + side) + "\n";
-        }
-    return deck;
-}
 
 // The deck named name.inp imported into database through the library's
 // entry, in a child process whose files may grow by left bytes (negative:
@@ -71,21 +53,6 @@ int ImportInChild(const std::string& name, const std::string& text, const std::s
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
-}
-
-std::vector<int32_t> StoredNodes(const std::string& path)
-{
-    std::vector<int32_t> ids;
-    DbInitProductIdentity();
-    EXPECT_EQ(DbOpenDatabase(path.c_str()), 0) << path;
-    if (DbIsOpen() == 0)
-        return ids;
-    DbNodeIterator walk;
-    EXPECT_EQ(mDbInitNodes(&walk), 0);
-    while (DbNodeRecord* node = mDbNextNode(&walk))
-        ids.push_back(node->id);
-    EXPECT_EQ(DbCloseDatabase(), 0);
-    return ids;
 }
 
 bool HasJob(const std::string& database, const char* name)

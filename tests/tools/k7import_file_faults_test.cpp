@@ -2,6 +2,8 @@
 // makes the save fail, being ended at chosen moments of an import into a new
 // database, a database it may not write. None may leave a database that later
 // imports refuse, nor report a lost import as a success.
+#include "database_reads.h"
+#include "grid_deck.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
 
@@ -25,28 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A square grid of side x side nodes and its quadrilateral shells, ids
-// starting after first.
-std::string GridDeck(int side, int first)
-{
-    std::string deck = "*NODE\n";
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i)
-            deck += std::to_string(first + j * side + i + 1) + ", " + std::to_string(i) + ".0, " +
-                    std::to_string(j) + ".0, 0.0\n";
-    deck += "*ELEMENT, TYPE=S4, ELSET=GRID\n";
-    int element = first;
-    for (int j = 0; j + 1 < side; ++j)
-        for (int i = 0; i + 1 < side; ++i)
-        {
-            const int a = first + j * side + i + 1;
-            deck += std::to_string(++element) + ", " + std::to_string(a) + ", " +
-                    std::to_string(a + 1) + ", " + std::to_string(a + side + 1) + ", " +
-                    std::to_string(a + side) + "\n";
-        }
-    return deck;
-}
 
 enum class OverLimit
 {
@@ -116,22 +96,6 @@ void EditFile(const std::string& path, const std::string& sql)
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
-}
-
-// The node ids of the database at path, read through the library.
-std::vector<int32_t> StoredNodes(const std::string& path)
-{
-    std::vector<int32_t> ids;
-    DbInitProductIdentity();
-    EXPECT_EQ(DbOpenDatabase(path.c_str()), 0) << path;
-    if (DbIsOpen() == 0)
-        return ids;
-    DbNodeIterator walk;
-    EXPECT_EQ(mDbInitNodes(&walk), 0);
-    while (DbNodeRecord* node = mDbNextNode(&walk))
-        ids.push_back(node->id);
-    EXPECT_EQ(DbCloseDatabase(), 0);
-    return ids;
 }
 
 TEST(K7importFileFaultsTest, SaveStoppedByTheFileSizeLimitFailsAndKeepsThePreviousCommit)
