@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
@@ -38,12 +39,23 @@ std::string Upper(std::string text)
     return text;
 }
 
+// isspace of the "C" locale, which the reader runs in, without a call.
+constexpr bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 std::string_view TrimView(std::string_view text)
 {
     size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+    while (begin < end && IsSpace(text[begin]))
         ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+    while (end > begin && IsSpace(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -464,22 +476,22 @@ bool IsInteger(std::string_view text)
     if (i == text.size())
         return false;
     for (; i < text.size(); ++i)
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+        if (!IsDigit(text[i]))
             return false;
     return true;
 }
 
-int32_t ToInt(const Location& where, std::string_view text, const std::string& what)
+int32_t ToInt(const Location& where, std::string_view text, std::string_view what)
 {
     if (text.empty())
-        throw DeckError(where, what + " is missing");
+        throw DeckError(where, std::string(what) + " is missing");
     const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
     int32_t value = 0;
     auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range)
-        throw DeckError(where, what + Quoted(where, std::string(text)) + " is out of range");
+        throw DeckError(where, std::string(what) + Quoted(where, std::string(text)) + " is out of range");
     if (error != std::errc() || end != text.data() + text.size())
-        throw DeckError(where, what + Quoted(where, std::string(text)) + " is not an integer");
+        throw DeckError(where, std::string(what) + Quoted(where, std::string(text)) + " is not an integer");
     return value;
 }
 
@@ -487,19 +499,19 @@ int32_t ToInt(const Location& where, std::string_view text, const std::string& w
 // int32, which would leave it no next free id.
 constexpr int32_t kMaxId = INT32_MAX - 1;
 
-int32_t ToPositive(const Location& where, std::string_view text, const std::string& what)
+int32_t ToPositive(const Location& where, std::string_view text, std::string_view what)
 {
     int32_t value = ToInt(where, text, what);
     if (value <= 0)
-        throw DeckError(where, what + " " + std::to_string(value) + " is not positive");
+        throw DeckError(where, std::string(what) + " " + std::to_string(value) + " is not positive");
     return value;
 }
 
-int32_t ToId(const Location& where, std::string_view text, const std::string& what)
+int32_t ToId(const Location& where, std::string_view text, std::string_view what)
 {
     int32_t id = ToPositive(where, text, what);
     if (id > kMaxId)
-        throw DeckError(where, what + " " + std::to_string(id) + " is above the largest id " +
+        throw DeckError(where, std::string(what) + " " + std::to_string(id) + " is above the largest id " +
                                    std::to_string(kMaxId));
     return id;
 }
@@ -511,7 +523,7 @@ bool IsDecimal(std::string_view text)
     size_t i = 0, digits = 0;
     auto digitsAt = [&] {
         size_t start = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        while (i < text.size() && IsDigit(text[i]))
             ++i;
         return i - start;
     };
@@ -562,13 +574,13 @@ std::optional<double> ReadNumber(std::string_view text)
     return value;
 }
 
-double ToReal(const Location& where, std::string_view text, const std::string& what)
+double ToReal(const Location& where, std::string_view text, std::string_view what)
 {
     if (text.empty())
-        throw DeckError(where, what + " is missing");
+        throw DeckError(where, std::string(what) + " is missing");
     std::optional<double> value = ReadNumber(text);
     if (!value || !std::isfinite(*value))
-        throw DeckError(where, what + Quoted(where, std::string(text)) + " is not a number");
+        throw DeckError(where, std::string(what) + Quoted(where, std::string(text)) + " is not a number");
     return *value;
 }
 
@@ -1036,11 +1048,21 @@ private:
     void ElementLine(const Location& where, const std::vector<std::string_view>& fields)
     {
         ElementBlock& e = elementBlock_;
+        const size_t need = static_cast<size_t>(e.shape->nodes) + 1;
+        // An element on one line is read from the line itself.
+        if (e.fields.empty() && fields.size() >= need)
+        {
+            MakeElement(where, fields);
+            return;
+        }
         if (e.fields.empty())
             e.first = where;
         e.fields.insert(e.fields.end(), fields.begin(), fields.end());
-        if (e.fields.size() >= static_cast<size_t>(e.shape->nodes) + 1)
-            MakeElement();
+        if (e.fields.size() >= need)
+        {
+            MakeElement(e.first, std::vector<std::string_view>(e.fields.begin(), e.fields.end()));
+            e.fields.clear();
+        }
     }
 
     void ElementsEnd()
@@ -1052,20 +1074,17 @@ private:
                                          std::to_string(e.fields.size() - 1));
     }
 
-    void MakeElement()
+    // The element of the fields of its lines, which has at least its nodes.
+    void MakeElement(const Location& where, const std::vector<std::string_view>& given)
     {
-        ElementBlock& b = elementBlock_;
-        const Location& where = b.first;
+        const ElementBlock& b = elementBlock_;
         const std::string& type = b.type;
         const ElementShape* shape = &*b.shape;
-        std::vector<std::string>& fields = b.fields;
         size_t need = static_cast<size_t>(shape->nodes) + 1;
-        if (fields.size() > need)
-        {
+        if (given.size() > need)
             Warn(where, "*ELEMENT" + (IsPlainName(type) ? ", TYPE=" + type : "") + ": node numbers after the " +
                             std::to_string(shape->nodes) + " of the type are not read");
-            fields.resize(need);
-        }
+        const std::span<const std::string_view> fields(given.data(), need);
         Element element;
         element.id = ToId(where, fields[0], "element id");
         element.type = type;
@@ -1103,7 +1122,6 @@ private:
         elementWhere_.push_back(where);
         if (b.set >= 0)
             AddMember(false, b.set, deck_.elements.back().id, where);
-        fields.clear();
     }
 
     void NodeSetBlock(const Block& b) { SetBlock(b, true); }
@@ -2276,15 +2294,16 @@ private:
         }
         // As in the solver, a later section of an element replaces an
         // earlier one.
-        std::map<int32_t, size_t> sectionOfElement;
+        // By element index: one entry per element rather than a tree node.
+        std::vector<size_t> sectionOfElement(deck_.elements.size(), SIZE_MAX);
         for (size_t i = 0; i < deck_.sections.size(); ++i)
             if (carried[i])
                 for (int32_t id : deck_.sections[i].elements)
-                    sectionOfElement[id] = i;
+                    sectionOfElement[deck_.elementById.at(id)] = i;
         for (size_t i = 0; i < deck_.sections.size(); ++i)
         {
             std::vector<int32_t>& elements = deck_.sections[i].elements;
-            std::erase_if(elements, [&](int32_t id) { return sectionOfElement[id] != i; });
+            std::erase_if(elements, [&](int32_t id) { return sectionOfElement[deck_.elementById.at(id)] != i; });
             carried[i] = carried[i] && !elements.empty();
         }
         std::vector<Section> sections;
@@ -2571,6 +2590,13 @@ bool IdIndex::Insert(int32_t id, int index)
 
 const int* IdIndex::Find(int32_t id) const
 {
+    // Ids numbered without gaps are found at once.
+    if (!rising_.empty() && id >= rising_.front().first)
+    {
+        const auto at = static_cast<uint64_t>(static_cast<int64_t>(id) - rising_.front().first);
+        if (at < rising_.size() && rising_[at].first == id)
+            return &rising_[at].second;
+    }
     auto it = std::lower_bound(rising_.begin(), rising_.end(), std::pair<int32_t, int>(id, INT_MIN));
     if (it != rising_.end() && it->first == id)
         return &it->second;
