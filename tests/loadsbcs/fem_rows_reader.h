@@ -1,10 +1,15 @@
 #pragma once
 // The FEM region rows of a Load/BC with the real values of their data rows,
-// ordered by entity id.
+// ordered by entity id, and the Load/BCs of a load case.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "db/fa/lc/load_case_contents.h"
+#include "db/fa/lc/load_cases.h"
 #include "platform/schema/tables.h"
 
 struct FemRowRead {
@@ -47,4 +52,20 @@ inline std::vector<FemRowRead> readFemRows(int32_t lbcId)
     std::stable_sort(out.begin(), out.end(),
                      [](const FemRowRead& a, const FemRowRead& b) { return a.type != b.type ? a.type < b.type : a.id < b.id; });
     return out;
+}
+
+// The Load/BC ids a load case lists.
+inline std::vector<int32_t> lbcsOfLoadCase(const std::string& loadCase)
+{
+    int32_t count = 0;
+    EXPECT_EQ(DbCountLbcByLoadCaseName(loadCase.c_str(), &count), 0);
+    std::vector<int32_t> ids(size_t(count) + 1);
+    int32_t id = 0, type = 0, listed = 0;
+    char description[257] = {}, dynamic[81] = {};
+    float map = 0;
+    EXPECT_EQ(DbGetLoadCaseExpanded(loadCase.c_str(), &id, &type, description, &listed, ids.data(), dynamic, &map,
+                                    nullptr),
+              0);
+    ids.resize(size_t(std::max(listed, 0)));
+    return ids;
 }

@@ -52,20 +52,11 @@ protected:
     static std::map<int32_t, int32_t> lbcsByType(const std::string& loadCase)
     {
         std::map<int32_t, int32_t> byType;
-        int32_t count = 0;
-        EXPECT_EQ(DbCountLbcByLoadCaseName(loadCase.c_str(), &count), 0);
-        std::vector<int32_t> ids(size_t(count) + 1);
-        int32_t id = 0, type = 0, listed = 0;
-        char description[257] = {}, dynamic[81] = {};
-        float map = 0;
-        EXPECT_EQ(DbGetLoadCaseExpanded(loadCase.c_str(), &id, &type, description, &listed, ids.data(), dynamic, &map,
-                                        nullptr),
-                  0);
-        for (int32_t i = 0; i < listed; ++i) {
+        for (int32_t id : lbcsOfLoadCase(loadCase)) {
             LbcRecord* r = nullptr;
-            EXPECT_EQ(DbLoadLbc(ids[i], &r), 0);
+            EXPECT_EQ(DbLoadLbc(id, &r), 0);
             if (r)
-                byType[r->typeId] = ids[i];
+                byType[r->typeId] = id;
         }
         return byType;
     }

@@ -9,12 +9,11 @@
 #include "support/temp_dir.h"
 
 #include "db/fa/lbc/lbc.h"
-#include "db/fa/lc/load_case_contents.h"
-#include "db/fa/lc/load_cases.h"
 #include "db/fem/elem_topo_cache.h"
 #include "db/fem/element_table.h"
 #include "db/fem/mesh_queries.h"
 #include "db/util/database_session.h"
+#include "loadsbcs/fem_rows_reader.h"
 #include "loadsbcs/main/lbc_eval_driver.h"
 #include "platform/schema/tables.h"
 #include "utilities/product/product_identity.h"
@@ -184,17 +183,8 @@ public:
         if (evaluated == 3001301)
             return;
         EXPECT_EQ(evaluated, 0) << loadCase;
-        int32_t count = 0;
-        EXPECT_EQ(DbCountLbcByLoadCaseName(loadCase.c_str(), &count), 0);
-        std::vector<int32_t> ids(size_t(count) + 1);
-        int32_t id = 0, type = 0, listed = 0;
-        char description[257] = {}, dynamic[81] = {};
-        float map = 0;
-        EXPECT_EQ(DbGetLoadCaseExpanded(loadCase.c_str(), &id, &type, description, &listed, ids.data(), dynamic,
-                                        &map, nullptr),
-                  0);
-        for (int32_t i = 0; i < listed; ++i)
-            Add(ids[i]);
+        for (int32_t id : lbcsOfLoadCase(loadCase))
+            Add(id);
         std::sort(rows.begin(), rows.end());
     }
 
