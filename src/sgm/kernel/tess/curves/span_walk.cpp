@@ -273,12 +273,20 @@ int32_t SpanWalk(float t0, float t1, float tol, const SpanSource& source, int32_
       if (len < kZero) return end();
       for (int i = 0; i < 3; ++i) T1[i] = D1[i] / len;
       Copy3(D1, M1);
+      // The tangent the chord tests take at P1: at the span's end, the one
+      // from just inside, as M1.
+      float U1[3];
+      Copy3(T1, U1);
       if (final && inside > 0.0f) {
         if (endState == 0) {
           float p[3], uv[2];
           endState = source(t1 - inside, p, endDerivative, uv) ? 1 : 2;
         }
-        if (endState == 1) Copy3(endDerivative, M1);
+        const float lm = std::sqrt(Dot(endDerivative, endDerivative));
+        if (endState == 1 && lm >= kZero) {
+          Copy3(endDerivative, M1);
+          for (int i = 0; i < 3; ++i) U1[i] = endDerivative[i] / lm;
+        }
       }
       const float c[3] = {P1[0] - P0[0], P1[1] - P0[1], P1[2] - P0[2]};
       D = std::sqrt(Dot(c, c));
@@ -286,11 +294,11 @@ int32_t SpanWalk(float t0, float t1, float tol, const SpanSource& source, int32_
         sinA = 0.0f;
         break;
       }
-      const float cosA = Dot(T0, T1);
+      const float cosA = Dot(T0, U1);
       const float sin2 = 1.0f - cosA * cosA;
       sinA = sin2 > 0.0f ? std::sqrt(sin2) : 0.0f;
       const float u[3] = {c[0] / D, c[1] / D, c[2] / D};
-      const float cm = std::max(Dot(T0, u), Dot(T1, u));
+      const float cm = std::max(Dot(T0, u), Dot(U1, u));
       float ratio = 0.0f;
       bool accepted = false;
       if (cosA < cm) {
