@@ -206,6 +206,32 @@ void CRV_BRACKET_MIN_D(const void* c1, const void* c2, const double* a, const do
 
 } // extern "C"
 
+// A NurbCurve of points in 3D, of order 2 to 8, evaluated at order 0 or 1
+// again and again, as a tessellation walks it: the values CRV_EVAL_NURB
+// writes, bit for bit, with the span's control differences kept while t
+// stays in the span. It reads the curve's type data in place.
+class NurbSpanEvaluator {
+public:
+  explicit NurbSpanEvaluator(const int32_t* data);
+  // False for a curve of another dimension or order, or of knots that
+  // decrease somewhere: CRV_EVAL_NURB serves those.
+  bool serves() const { return run_ != nullptr; }
+  // order 0 or 1; t in the stored range.
+  void eval(double t, int32_t order, double* result) const { run_(*this, t, order, result); }
+
+private:
+  template <int32_t K, bool Rational>
+  static void Run(const NurbSpanEvaluator& e, double t, int32_t order, double* result);
+  void (*run_)(const NurbSpanEvaluator&, double, int32_t, double*) = nullptr;
+  int32_t n_ = 0, k_ = 0;
+  const float *knots_ = nullptr, *weights_ = nullptr, *points_ = nullptr;
+  // The kept span: the single-precision parameters it serves, [lo, hi),
+  // its first control point less one, and its control differences.
+  mutable float lo_ = 1, hi_ = 0;
+  mutable int32_t D_ = 0;
+  mutable double x_[2 * 8 * 4];
+};
+
 // The CATIA kernel's basis tables: the monomials of one direction and their
 // first three derivatives (rows of count values), with their keys.
 struct CatiaBasisCache {

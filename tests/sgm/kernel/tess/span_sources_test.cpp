@@ -1,5 +1,6 @@
 // The span walk's curve source gives exactly what SgmEvalCurveFloat gives at
-// request level 1, whatever the curve's range, orientation and placement.
+// request level 1, whatever the curve's range, orientation, placement and
+// order, and in whatever order it is asked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,9 @@ TEST(CurveSource, GivesWhatTheFloatEvaluatorGives) {
       {"window", false, false, false, true, 4},     {"all at once", true, true, true, true, 4},
       {"order 2", false, false, false, false, 2},   {"order 5", false, true, true, true, 5},
       {"order 5 rational", true, false, true, false, 5},
+      {"order 3", false, false, false, false, 3},   {"order 6", false, false, false, false, 6},
+      {"order 7 rational", true, true, false, false, 7}, {"order 8", false, false, true, true, 8},
+      {"order 8 rational", true, false, false, true, 8},
   };
   for (const Variant& v : variants) {
     f7test::NurbData d = f7test::WavyCubic(12, v.rational);
@@ -56,8 +60,9 @@ TEST(CurveSource, GivesWhatTheFloatEvaluatorGives) {
       SetReal(blob, 19, lo + 0.71f * (hi - lo));
     }
     const tess::CurveSource source(blob.data());
-    for (int i = 0; i <= 400; ++i) {
-      const float t = float(i) / 400.0f;
+    // Along the curve, then back and forth across its spans.
+    for (int i = 0; i <= 802; ++i) {
+      const float t = float(i <= 400 ? i : (i * 263) % 401) / 400.0f;
       const int32_t level = 1;
       float r[12] = {}, p[3] = {}, q[3] = {}, uv[2];
       int32_t status = 0;

@@ -16,6 +16,9 @@ namespace tess {
 namespace {
 
 constexpr int32_t kCompositeTrimSurface = 1030, kNurb = 102;
+// The type data of no NurbCurve: a dimension of 0, which no evaluator of
+// spans serves.
+constexpr int32_t kNoCurve[4] = {0, 0, 0, 0};
 
 // P, Pu and Pv of the surface at (u, v); false on status 1.
 bool SurfacePartials(const int32_t* surface, float u, float v, float* r) {
@@ -31,7 +34,8 @@ void ChainRule(const float* r, float du, float dv, float* d) {
 
 } // namespace
 
-CurveSource::CurveSource(const int32_t* curve) : curve_(curve), placement_(curve + 6) {
+CurveSource::CurveSource(const int32_t* curve)
+    : curve_(curve), spans_(curve[0] == kNurb ? curve + curve[5] - 1 : kNoCurve), placement_(curve + 6) {
   if (curve[0] != kNurb) return;
   // The dispatcher's map of the normalised parameter onto the stored range.
   const float s0 = BlobReal(curve, 18), s1 = BlobReal(curve, 19);
@@ -52,12 +56,16 @@ bool CurveSource::eval(const void* context, float t, float* p, float* d, float*)
 #pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) r[i] = 0;
     int32_t status = 0;
-    try {
-      CRV_EVAL_NURB(self->nurb_, &tm, &level, r, &status);
-    } catch (const std::exception&) {
-      return false;
+    if (self->spans_.serves()) {
+      self->spans_.eval(tm, level, r);
+    } else {
+      try {
+        CRV_EVAL_NURB(self->nurb_, &tm, &level, r, &status);
+      } catch (const std::exception&) {
+        return false;
+      }
+      if (status == 1) return false;
     }
-    if (status == 1) return false;
     for (int i = 3; i < 6; ++i) r[i] *= self->scale_;
     if (self->placed_) {
       self->placement_.applyPoint(r);

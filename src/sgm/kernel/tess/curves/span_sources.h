@@ -6,6 +6,7 @@
 
 #include "sgm/eval/blob_placement.h"
 #include "sgm/kernel/tess/curves/span_walk.h"
+#include "sgm/kernel/typeeval/type_eval.h"
 
 namespace tess {
 
@@ -13,7 +14,8 @@ namespace tess {
 // failure), as SgmEvalCurveFloat gives them. A NurbCurve's range map,
 // derivative scale, placement and type data are the same at every
 // parameter: they are read once, and each evaluation runs the type's own
-// evaluator on them.
+// evaluator on them, which keeps the span's control differences from one
+// parameter to the next where it can.
 class CurveSource {
 public:
   explicit CurveSource(const int32_t* curve);
@@ -23,6 +25,7 @@ public:
 private:
   const int32_t* curve_;
   const int32_t* nurb_ = nullptr; // the NurbCurve's type data, else null
+  NurbSpanEvaluator spans_;
   double start_ = 0, scale_ = 0;  // stored parameter at t = 0, and its rate
   bool placed_ = false;
   SgmPlacement placement_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "sgm/kernel/typeeval/type_eval.h"
@@ -106,18 +107,18 @@ inline double DifferenceFactor(int32_t k, const float* knots, int32_t s, int32_t
 // body's arithmetic, term for term and in the same order, on small tables of
 // its own (unrolled, kept in registers) with the three coordinates carried
 // together; a rational curve carries its weighted coordinates and weights
-// together (the weight tables are the general body's Y, V).
-template <int32_t K, int32_t Order, bool Rational>
-void NurbKernel3(int32_t n, const float* knots, double t, const float* points, const float* weights,
-                 double* result) {
-  constexpr int32_t k = K, levels = K < Order + 1 ? K : Order + 1, G = Rational ? 4 : 3;
-  double T[K][K] = {}; // T[L - 1][i - 1]
-  const int32_t s = SpanIndex(n, k, knots, static_cast<float>(t));
-  const int32_t D = std::max(s - k, 0);
-  BasisTable(k, knots, D, t, [&T](int32_t L, int32_t i) -> double& { return T[L - 1][i - 1]; });
-  // x[i - 1][j - 1][g]: the level-i control differences, of the weights at
-  // g = 3.
-  double x[levels][K][G];
+// together (the weight tables are the general body's Y, V). It runs in two
+// steps: the span's control differences, which depend on the span alone,
+// then the basis table and the sums at t.
+template <int32_t K, bool Rational>
+constexpr int32_t kCoordinates = Rational ? 4 : 3;
+
+// x[i - 1][j - 1][g]: the level-i control differences of the span s (from
+// control point D + 1), of the weights at g = 3.
+template <int32_t K, int32_t Levels, bool Rational>
+inline void SpanDifferences(const float* knots, int32_t s, int32_t D, const float* points, const float* weights,
+                            double (&x)[Levels][K][kCoordinates<K, Rational>]) {
+  constexpr int32_t k = K, levels = Levels, G = kCoordinates<K, Rational>;
 #pragma GCC unroll 8
   for (int32_t j = 0; j < k; ++j) {
     const double w = Rational ? double(weights[D + j]) : 1.0;
@@ -133,6 +134,16 @@ void NurbKernel3(int32_t n, const float* knots, double t, const float* points, c
 #pragma GCC unroll 4
       for (int g = 0; g < G; ++g) x[i - 1][j - 1][g] = f * (x[i - 2][j - 1][g] - x[i - 2][j - 2][g]);
     }
+}
+
+// The point and derivatives up to Order at t from the span's differences.
+template <int32_t K, int32_t Order, bool Rational, int32_t Levels>
+inline void SpanResult(const float* knots, int32_t D, double t, const double (&x)[Levels][K][kCoordinates<K, Rational>],
+                       double* result) {
+  constexpr int32_t k = K, G = kCoordinates<K, Rational>;
+  static_assert(Levels >= (K < Order + 1 ? K : Order + 1));
+  double T[K][K] = {}; // T[L - 1][i - 1]
+  BasisTable(k, knots, D, t, [&T](int32_t L, int32_t i) -> double& { return T[L - 1][i - 1]; });
   // a[r][g]: the r-th derivative of coordinate g, and of the weight
   // function at g = 3.
   double a[Order + 1][G];
@@ -170,6 +181,17 @@ void NurbKernel3(int32_t n, const float* knots, double t, const float* points, c
       for (int32_t r = 0; r <= Order; ++r) result[r * 3 + g] = C[r];
     }
   }
+}
+
+template <int32_t K, int32_t Order, bool Rational>
+void NurbKernel3(int32_t n, const float* knots, double t, const float* points, const float* weights,
+                 double* result) {
+  constexpr int32_t levels = K < Order + 1 ? K : Order + 1;
+  const int32_t s = SpanIndex(n, K, knots, static_cast<float>(t));
+  const int32_t D = std::max(s - K, 0);
+  double x[levels][K][kCoordinates<K, Rational>];
+  SpanDifferences<K, levels, Rational>(knots, s, D, points, weights, x);
+  SpanResult<K, Order, Rational, levels>(knots, D, t, x, result);
 }
 
 // The fixed-order kernel for order 0 to 3; false for any other order.
@@ -280,6 +302,59 @@ void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const 
 }
 
 } // namespace
+
+NurbSpanEvaluator::NurbSpanEvaluator(const int32_t* data) {
+  n_ = data[0];
+  k_ = data[1];
+  const bool rational = data[3] == 1;
+  if (data[2] != 3 || k_ < 2 || k_ > 8 || n_ < 1) return;
+  knots_ = BlobReals(data, 4);
+  // The span search is a binary one: the span kept is the one it would find
+  // only where the knots do not decrease.
+  for (int32_t i = 1; i < n_ + k_; ++i)
+    if (!(knots_[i - 1] <= knots_[i])) return;
+  weights_ = BlobReals(data, n_ + k_ + 4);
+  points_ = BlobReals(data, n_ + k_ + 4 + int64_t(n_) * data[3]);
+  switch (k_ * 2 + (rational ? 1 : 0)) {
+  case 4: run_ = &Run<2, false>; break;
+  case 5: run_ = &Run<2, true>; break;
+  case 6: run_ = &Run<3, false>; break;
+  case 7: run_ = &Run<3, true>; break;
+  case 8: run_ = &Run<4, false>; break;
+  case 9: run_ = &Run<4, true>; break;
+  case 10: run_ = &Run<5, false>; break;
+  case 11: run_ = &Run<5, true>; break;
+  case 12: run_ = &Run<6, false>; break;
+  case 13: run_ = &Run<6, true>; break;
+  case 14: run_ = &Run<7, false>; break;
+  case 15: run_ = &Run<7, true>; break;
+  case 16: run_ = &Run<8, false>; break;
+  default: run_ = &Run<8, true>; break;
+  }
+}
+
+template <int32_t K, bool Rational>
+void NurbSpanEvaluator::Run(const NurbSpanEvaluator& e, double t, int32_t order, double* result) {
+  constexpr int32_t G = kCoordinates<K, Rational>;
+  static_assert(2 * K * G <= int32_t(sizeof e.x_ / sizeof e.x_[0]));
+  auto& x = *reinterpret_cast<double(*)[2][K][G]>(e.x_);
+  const float tf = static_cast<float>(t);
+  if (!(e.lo_ <= tf && tf < e.hi_)) {
+    // The span SpanIndex gives at tf, and the values of tf that it gives
+    // it for.
+    const int32_t n = e.n_, s = SpanIndex(n, K, e.knots_, tf);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const bool one = n + K < 2 || n == 1;
+    e.lo_ = one || s < 2 ? -inf : e.knots_[s - 1];
+    e.hi_ = one || s >= n ? inf : e.knots_[s];
+    e.D_ = std::max(s - K, 0);
+    SpanDifferences<K, 2, Rational>(e.knots_, s, e.D_, e.points_, e.weights_, x);
+  }
+  if (order == 0)
+    SpanResult<K, 0, Rational, 2>(e.knots_, e.D_, t, x, result);
+  else
+    SpanResult<K, 1, Rational, 2>(e.knots_, e.D_, t, x, result);
+}
 
 extern "C" {
 
