@@ -327,6 +327,29 @@ TEST(RangeTessellation, KinkedCurvesStayWithinTheToleranceAtTheirCorners) {
   EXPECT_LE(ChordDeviation(straight.data(), pts.data(), params.data(), n), tol) << n << " points";
 }
 
+// A polyline turning by large angles is tessellated into its own vertices:
+// each piece ends at a corner, and none gets a point just short of it.
+TEST(RangeTessellation, PolylineGivesItsVertices) {
+  std::vector<float> points;
+  float x = 0, y = 0, heading = 0;
+  for (int32_t i = 0; i < 9; ++i) {
+    points.insert(points.end(), {x, y, 0.1f * float(i % 2)});
+    heading += 0.4f + 0.17f * float(i);
+    x += (0.7f + 0.11f * float(i % 3)) * std::cos(heading);
+    y += (0.7f + 0.11f * float(i % 3)) * std::sin(heading);
+  }
+  const std::vector<int32_t> curve = f7test::NurbPolyline(points);
+  for (const float tol : {1e-2f, 1e-4f}) {
+    const float t0 = 0, t1 = 1;
+    const int32_t room = 100;
+    std::vector<float> pts(3 * room), params(room);
+    int32_t n = 0;
+    CRV_TESS_RANGE_5(&t0, &t1, &tol, curve.data(), &room, pts.data(), params.data(), &n);
+    ASSERT_EQ(n, 9) << tol;
+    for (int32_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(params[i], float(i) / 8) << tol << " vertex " << i;
+  }
+}
+
 TEST(TangentBreaks, KnotsWhereTheTangentTurnsEnough) {
   struct Case {
     float angle;
