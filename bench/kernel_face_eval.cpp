@@ -1,6 +1,7 @@
 // Evaluation at request 2 of kernel-backed surfaces: the MDC_Surface blob of
 // a kernel face of every kind the kernel makes (plane, cylinder, cone,
-// sphere, torus, B-surface), each of sizes that are not powers of two, on a
+// sphere, torus, spindle torus, B-surface), each of sizes that are not
+// powers of two, on a
 // placement away from the origin whose axis lies along no coordinate axis,
 // at 10000 parameters spread over the face (one in each cell of a grid,
 // swept a row at a time), beside Open CASCADE's
@@ -44,6 +45,7 @@
 #include "pgm/frustrum_files.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_fixtures.h"
+#include "platform/kernel/kernel_state.h"
 #include "sgm/db/kernel_face_queries.h"
 #include "sgm/eval/geometry_eval.h"
 #include "sgm/utilities/blob_words.h"
@@ -96,6 +98,8 @@ const Kind kKinds[] = {
     {"cone", KS_SURF_cone, 0.71, 0, 0.37, {0.2, 6.1, -0.4, 2.9}},
     {"sphere", KS_SURF_sphere, 2.9, 0, 0, {0.2, 6.0, -1.3, 1.4}},
     {"torus", KS_SURF_torus, 2.9, 0.71, 0, {0.1, 5.7, 0.3, 6.1}},
+    // Its minor radius past its major one: the inner part turns its normal.
+    {"spindle torus", KS_SURF_torus, 0.53, 0.87, 0, {0.1, 5.7, 0.3, 6.1}},
     {"B-surface", KS_SURF_bsurf, 0, 0, 0, {0, 1, 0, 1}},
 };
 constexpr int kKindCount = int(sizeof kKinds / sizeof kKinds[0]);
@@ -179,9 +183,19 @@ struct Setup {
     sf.v_mults = kVMults;
     int32_t n = 0;
     PK_TAG_t* faces = nullptr;
+    // The kernel makes ring tori only: a spindle torus's face is made as
+    // one, then its surface is put in its place.
+    const bool spindle = k.kind == KS_SURF_torus && k.radius <= k.minor;
+    if (spindle) sf.radius = 2 * k.minor;
     if (PK_BODY_ask_faces(KsMakeSheet(&sf, k.box, KS_BOUNDARY_natural), &n, &faces) != 0 || n < 1) return;
     const PK_TAG_t tag = faces[0];
     PK_MEMORY_free(faces);
+    if (spindle) {
+      PK_TAG_t surf = 0;
+      f7k::Entity* e = PK_FACE_ask_surf(tag, &surf) == 0 ? f7k::kernel().session->find(surf) : nullptr;
+      if (!e) return;
+      e->surf = PeerSurface(k);
+    }
     double u[2], v[2];
     if (SgmPkFaceUvBox(0, tag, u, v) != 0) return;
     blob.words[blob.words[5] - 1] = tag;
