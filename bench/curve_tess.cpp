@@ -1,8 +1,11 @@
-// Adaptive tessellation of three clamped cubic NurbCurves of 50 control
-// points, their knots unevenly spaced (a polynomial one, a rational one, and
-// one with a tangent break at a triple inner knot), and of a CompositeCurve
-// of three such of 17 (the middle one rational) meeting at angles, at chord
-// tolerances 1e-2, 1e-3 and 1e-4: CRV_TESS_RANGE beside Open CASCADE's
+// Adaptive tessellation of clamped NurbCurves of 50 control points, their
+// knots unevenly spaced: cubics (a polynomial one, a rational one, and one
+// with a tangent break at a triple inner knot), curves of degrees 1, 2, 4,
+// 5, 6 and 7 (those of 5 and 7 also rational), two kinked ones (degrees 3
+// and 5, only continuous at an inner knot where the tangent turns by a few
+// degrees, less than a tangent break), and a CompositeCurve of three cubics
+// of 17 (the middle one rational) meeting at angles, at chord tolerances
+// 1e-2, 1e-3 and 1e-4: CRV_TESS_RANGE beside Open CASCADE's
 // GCPnts_QuasiUniformDeflection on the Geom_BSplineCurve of the same stored
 // knots and poles, same run. The peer is timed at the deflection whose
 // polyline is as accurate as ours (found before the clock starts), so that
@@ -38,10 +41,29 @@
 
 namespace {
 
-constexpr int32_t kPoles = 50, kOrder = 4, kRoom = 200000;
+constexpr int32_t kPoles = 50, kRoom = 200000;
 constexpr float kTolerances[] = {1e-2f, 1e-3f, 1e-4f};
-constexpr const char* kCurveNames[] = {"polynomial", "rational", "tangent break", "composite"};
-constexpr int kCurveCount = 4;
+// The turn at the kinked curves' corner (rad): a few degrees.
+constexpr float kKink = 0.061f;
+
+// What one benchmark curve is: its degree, rational or not, and where it
+// is only continuous (a tangent break at random, or a small kink); the
+// composite is made otherwise.
+struct Kind {
+  const char* name;
+  int32_t degree;
+  bool rational;
+  int corner; // 0 none, 1 a tangent break, 2 a small kink
+};
+constexpr Kind kKinds[] = {
+    {"polynomial", 3, false, 0},   {"rational", 3, true, 0},    {"tangent break", 3, false, 1},
+    {"composite", 3, false, 0},    {"degree 1", 1, false, 0},   {"degree 2", 2, false, 0},
+    {"degree 4", 4, false, 0},     {"degree 5", 5, false, 0},   {"degree 5 rational", 5, true, 0},
+    {"degree 6", 6, false, 0},     {"degree 7", 7, false, 0},   {"degree 7 rational", 7, true, 0},
+    {"kinked", 3, false, 2},       {"degree 5 kinked", 5, false, 2},
+};
+constexpr int kCurveCount = int(sizeof kKinds / sizeof kKinds[0]);
+constexpr int kComposite = 3;
 
 struct Curve {
   std::vector<int32_t> nurb;  // the blob: a NurbCurve or a CompositeCurve
@@ -57,39 +79,63 @@ struct Curve {
   }
 };
 
-// A clamped cubic of n poles at random (from `first` where given), its
-// knots unevenly spaced, rational with weights from 0.4 to 2.1 where asked,
-// its middle inner knot taken three times where broken (the curve only
-// continuous there, its two sides meeting at an angle).
-Curve MakeNurb(int32_t n, bool rational, bool broken, unsigned seed, const float* first = nullptr) {
+// A clamped curve of n poles at random (from `first` where given) of the
+// given degree, its knots unevenly spaced, rational with weights from 0.4
+// to 2.1 where asked; where it has a corner, its middle inner knot is taken
+// degree times, the curve only continuous there: at a tangent break its
+// two sides meet at a random angle, at a kink the pole after the corner
+// pole is turned by kKink from the line of the two before.
+Curve MakeNurb(int32_t n, const Kind& kind, unsigned seed, const float* first = nullptr) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::vector<float> knots(kOrder, 0.0f), points, weights;
-  const int32_t inner = n - kOrder - (broken ? 2 : 0);
+  const int32_t order = kind.degree + 1;
+  std::vector<float> knots(size_t(order), 0.0f), points, weights;
+  const bool cornered = kind.corner != 0 && kind.degree > 1;
+  const int32_t inner = n - order - (cornered ? kind.degree - 1 : 0);
   float at = 0;
+  int32_t cornerPole = -1;
   for (int32_t i = 0; i < inner; ++i) {
     at += 1.0f + 0.6f * unit(random);
-    const int32_t times = broken && i == inner / 2 ? 3 : 1;
+    const int32_t times = cornered && i == inner / 2 ? kind.degree : 1;
+    // At a knot taken degree times from index j the curve is at pole j - 1.
+    if (times > 1) cornerPole = int32_t(knots.size()) - 1;
     for (int32_t t = 0; t < times; ++t) knots.push_back(at);
   }
   at += 1.0f + 0.6f * unit(random);
-  for (int32_t i = 0; i < kOrder; ++i) knots.push_back(at);
+  for (int32_t i = 0; i < order; ++i) knots.push_back(at);
   const float x0 = first ? first[0] : 0;
   for (int32_t i = 0; i < n; ++i) {
     points.insert(points.end(), {x0 + float(i) + 0.3f * unit(random), 5 * unit(random), 5 * unit(random)});
-    if (rational) weights.push_back(1.25f + 0.85f * unit(random));
+    if (kind.rational) weights.push_back(1.25f + 0.85f * unit(random));
+  }
+  if (kind.corner == 2 && cornerPole > 0 && cornerPole + 1 < n) {
+    // The pole after the corner on the line of the two before, turned by
+    // kKink about a direction across it.
+    float* a = &points[3 * size_t(cornerPole - 1)];
+    float* c = a + 3;
+    float* b = c + 3;
+    const float e[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const float len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    const float u[3] = {e[0] / len, e[1] / len, e[2] / len};
+    // A unit vector across u.
+    float w[3] = {-u[1], u[0], 0};
+    const float wl = std::sqrt(w[0] * w[0] + w[1] * w[1]);
+    for (float& x : w) x /= wl;
+    const float next = 0.9f * len;
+    for (int k = 0; k < 3; ++k) b[k] = c[k] + next * (std::cos(kKink) * u[k] + std::sin(kKink) * w[k]);
   }
   if (first) std::copy(first, first + 3, points.begin());
-  if (rational && first) weights[0] = 1;
-  const int32_t k = kOrder, isRational = rational ? 1 : 0, mode = 1, count = n + k, d = 3, none = 0, company = 0,
-                convert = 0;
+  if (kind.rational && first) weights[0] = 1;
+  const int32_t k = order, isRational = kind.rational ? 1 : 0, mode = 1, count = n + k, d = 3, none = 0,
+                company = 0, convert = 0;
   // The stored range is given in the knots' own units: the whole curve.
   const float start = 0, end = at;
   Curve c;
   c.nurb.resize(GeoNurbCurveWords(n, k, d, isRational, convert));
   int32_t status = 0;
-  GEO_BUILD_NURB_CURVE(&n, &k, &isRational, &mode, &count, &d, points.data(), rational ? weights.data() : nullptr,
-                       knots.data(), &none, nullptr, &start, &end, &company, &convert, c.nurb.data(), &status);
+  GEO_BUILD_NURB_CURVE(&n, &k, &isRational, &mode, &count, &d, points.data(),
+                       kind.rational ? weights.data() : nullptr, knots.data(), &none, nullptr, &start, &end, &company,
+                       &convert, c.nurb.data(), &status);
   // The outside curve takes the stored, normalised knots, weights and poles.
   c.outside = f7test::OccCurveOfNurbBlob(c.nurb.data());
   return c;
@@ -107,7 +153,7 @@ Curve MakeComposite() {
       const gp_Pnt end = members.back().outside->EndPoint();
       first[0] = float(end.X()), first[1] = float(end.Y()), first[2] = float(end.Z());
     }
-    members.push_back(MakeNurb(17, i == 1, false, 60 + unsigned(i), i > 0 ? first : nullptr));
+    members.push_back(MakeNurb(17, kKinds[i == 1 ? 1 : 0], 60 + unsigned(i), i > 0 ? first : nullptr));
   }
   std::vector<int32_t> pool, starts;
   for (const Curve& m : members) {
@@ -129,9 +175,12 @@ Curve MakeComposite() {
 }
 
 const Curve& TheCurve(int c) {
-  static const std::array<Curve, kCurveCount> curves = {MakeNurb(kPoles, false, false, 50),
-                                                        MakeNurb(kPoles, true, false, 50),
-                                                        MakeNurb(kPoles, false, true, 50), MakeComposite()};
+  static const std::vector<Curve> curves = [] {
+    std::vector<Curve> all;
+    for (int i = 0; i < kCurveCount; ++i)
+      all.push_back(i == kComposite ? MakeComposite() : MakeNurb(kPoles, kKinds[i], 50 + unsigned(i > 3 ? i : 0)));
+    return all;
+  }();
   return curves[size_t(c)];
 }
 
@@ -144,7 +193,7 @@ struct Polyline {
 
 peer::PairedTimings<Polyline> timings;
 
-std::string Key(int c, int i) { return std::string(kCurveNames[c]) + " tolerance " + std::to_string(kTolerances[i]); }
+std::string Key(int c, int i) { return std::string(kKinds[c].name) + " tolerance " + std::to_string(kTolerances[i]); }
 
 double matched[kCurveCount][3];
 
@@ -171,7 +220,7 @@ void BM_CrvTessRangeBesideQuasiUniformDeflection(benchmark::State& state) {
   timings.run(state, Key(c, i), 1, ours, theirs);
 }
 BENCHMARK(BM_CrvTessRangeBesideQuasiUniformDeflection)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kCurveCount - 1, 1), {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 // The largest distance of the curve from the polyline's chords, sampled at
@@ -265,14 +314,14 @@ int main(int argc, char** argv) {
       std::printf("CRV_TESS_RANGE of the %s curve at %g: %zu points%s, largest deviation %.3f tol; Open CASCADE "
                   "at the same deflection %zu points, %.3f tol; at equal accuracy (deflection %.3f tol, %zu points, "
                   "%.3f tol) %.2fx its time (median of %zu runs of each, timed in turn; quartiles %.2f and %.2f)\n",
-                  kCurveNames[c], tol, n, sameWalk ? "" : " (the measured walk differs)", ourDev[c][i] / tol,
+                  kKinds[c].name, tol, n, sameWalk ? "" : " (the measured walk differs)", ourDev[c][i] / tol,
                   peer.points.size(), Deviation(c, peer, false) / tol, matched[c][i] / tol, peerMatched.points.size(),
                   Deviation(c, peerMatched, false) / tol, ratio, t.ratios.size(), peer::Quantile(t.ratios, 0.25),
                   peer::Quantile(t.ratios, 0.75));
       if (ratio > worstRatio) {
         worstRatio = ratio;
         char at[64];
-        std::snprintf(at, sizeof at, "%s curve at %g", kCurveNames[c], tol);
+        std::snprintf(at, sizeof at, "%s curve at %g", kKinds[c].name, tol);
         worst = at;
       }
     }
