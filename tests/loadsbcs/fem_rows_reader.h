@@ -15,6 +15,10 @@
 struct FemRowRead {
     int32_t type = 0, id = 0, subId = 0, setOrder = 0;
     std::vector<std::vector<float>> values;
+    // Parallel to values: each data row's variable, 0 for a scalar and 1
+    // for a vector, and its dynamic field's name (empty for none).
+    std::vector<int32_t> variables, vectors;
+    std::vector<std::string> fields;
 };
 
 inline std::vector<FemRowRead> readFemRows(int32_t lbcId)
@@ -45,6 +49,10 @@ inline std::vector<FemRowRead> readFemRows(int32_t lbcId)
             while (data.next(&d) == KdbResult::Success) {
                 KdbFixedArray<float, 3> v = d.realValue();
                 row.values.push_back({v.get(0), v.get(1), v.get(2)});
+                row.variables.push_back(d.lbcVariable());
+                row.vectors.push_back(d.scalarOrVector());
+                const KdbRef<Field> field = d.dynField().get(0);
+                row.fields.push_back(field.isNull() ? "" : field.name().str());
             }
         }
         out.push_back(row);
@@ -54,18 +62,27 @@ inline std::vector<FemRowRead> readFemRows(int32_t lbcId)
     return out;
 }
 
-// The Load/BC ids a load case lists.
-inline std::vector<int32_t> lbcsOfLoadCase(const std::string& loadCase)
+// The Load/BC ids a load case lists; *status the first failing call's, 0
+// when both worked.
+inline std::vector<int32_t> loadCaseLbcs(const std::string& loadCase, int32_t* status)
 {
     int32_t count = 0;
-    EXPECT_EQ(DbCountLbcByLoadCaseName(loadCase.c_str(), &count), 0);
+    if ((*status = DbCountLbcByLoadCaseName(loadCase.c_str(), &count)) != 0)
+        return {};
     std::vector<int32_t> ids(size_t(count) + 1);
     int32_t id = 0, type = 0, listed = 0;
     char description[257] = {}, dynamic[81] = {};
     float map = 0;
-    EXPECT_EQ(DbGetLoadCaseExpanded(loadCase.c_str(), &id, &type, description, &listed, ids.data(), dynamic, &map,
-                                    nullptr),
-              0);
+    *status = DbGetLoadCaseExpanded(loadCase.c_str(), &id, &type, description, &listed, ids.data(), dynamic, &map,
+                                    nullptr);
     ids.resize(size_t(std::max(listed, 0)));
+    return ids;
+}
+
+inline std::vector<int32_t> lbcsOfLoadCase(const std::string& loadCase)
+{
+    int32_t status = 0;
+    std::vector<int32_t> ids = loadCaseLbcs(loadCase, &status);
+    EXPECT_EQ(status, 0) << loadCase;
     return ids;
 }

@@ -5,24 +5,17 @@
 // a face or edge by its corner nodes.
 #include "deck_reader/deck.h"
 #include "deck_reader/step_loads.h"
+#include "load_case_rows.h"
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
 
-#include "db/fa/lbc/lbc.h"
-#include "db/fem/elem_topo_cache.h"
-#include "db/fem/element_table.h"
-#include "db/fem/mesh_queries.h"
 #include "db/util/database_session.h"
-#include "loadsbcs/fem_rows_reader.h"
-#include "loadsbcs/main/lbc_eval_driver.h"
-#include "platform/schema/tables.h"
 #include "utilities/product/product_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include <cctype>
 #include <map>
 #include <ostream>
 #include <string>
@@ -38,6 +31,8 @@ struct Rule
     std::map<std::string, std::vector<std::string>> rows;
     // A deck the solver refuses: the text its refusal holds.
     std::string refusal = {};
+    // The model's MPCs (f7test::MpcTexts), in any order.
+    std::vector<std::string> mpcs = {};
 };
 
 // Tests are named by their rule; the deck is not printed.
@@ -156,6 +151,17 @@ const std::vector<Rule> kRules = {
       {"Two", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
                "FORCE node 8 dof 2 = 1"}},
       {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0"}}}},
+    {"a keyword line that ends in a comma leaves the next keyword whole",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY,\n1, 1, 3\n*STEP,\n*STATIC,\n*CLOAD,\n7, 2, 4.\n*END STEP\n",
+     {{"Step-1", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                  "FORCE node 7 dof 2 = 4"}}}},
+    {"a node-set equation gives one MPC per node, that node the dependent term",
+     OneElement("C3D8", kBrickNodes, 8) + "*NSET, NSET=TOP\n5, 6, 7\n*EQUATION\n2\nTOP, 3, 2., 8, 3, -1.\n" +
+         Step("One", "*CLOAD\n8, 3, 1.\n"),
+     {{"One", {"FORCE node 8 dof 3 = 1"}}},
+     "",
+     {"MPC node 5 dof 3 = 0.5 * node 8 dof 3", "MPC node 6 dof 3 = 0.5 * node 8 dof 3",
+      "MPC node 7 dof 3 = 0.5 * node 8 dof 3"}},
     {"a face label the tetrahedron does not have is refused",
      OneElement("C3D4", kTetNodes, 4) + Step("Faces", "*DLOAD\n1, P5, 1.\n"),
      {},
@@ -168,126 +174,6 @@ const std::vector<Rule> kRules = {
      OneElement("CPS3", kTriNodes, 3) + Step("Edges", "*DLOAD\n1, P4, 1.\n"),
      {},
      "model.inp:15: *DLOAD label P4: element 1 of type CPS3 has faces P1 to P3"},
-};
-
-// The rows of one load case, evaluated; empty for a load case without
-// Load/BCs.
-class Rows
-{
-public:
-    explicit Rows(const std::string& loadCase)
-    {
-        std::string padded = loadCase;
-        padded.resize(80, ' ');
-        const int32_t evaluated = LBC_EVAL_FEM_BY_LC(padded.data(), 80);
-        if (evaluated == 3001301)
-            return;
-        EXPECT_EQ(evaluated, 0) << loadCase;
-        for (int32_t id : lbcsOfLoadCase(loadCase))
-            Add(id);
-        std::sort(rows.begin(), rows.end());
-    }
-
-    std::vector<std::string> rows;
-
-private:
-    static std::string TypeName(int32_t typeId)
-    {
-        static const std::map<int32_t, std::string> kNames = {
-            {6, "DISPLACEMENT"}, {7, "FORCE"}, {8, "PRESSURE"}, {15, "TEMPERATURE"}};
-        auto it = kNames.find(typeId);
-        return it == kNames.end() ? "TYPE " + std::to_string(typeId) : it->second;
-    }
-
-    static std::string Number(float value)
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-        return text;
-    }
-
-    static std::string FieldName(const KdbRef<Field>& field)
-    {
-        return field.isNull() ? "" : field.name().str();
-    }
-
-    // The corner nodes of a face or edge, in rising order.
-    static std::string Corners(int32_t element, int32_t number, bool face)
-    {
-        int32_t topology = 0, corners = 0, count = 0, nodes[64] = {}, positions[64] = {};
-        float natural[3 * 64] = {};
-        EXPECT_EQ(DbFGetElemEtop(1, &element, &topology), 0);
-        EXPECT_EQ(DbFGetElemTopNCorner(topology, &corners), 0);
-        const int32_t st = face ? DbFGetAllFaceNodes(1, &element, &number, &count, nodes, natural, positions)
-                                : DbFGetAllElemEdgeNodes(1, &element, &number, &count, nodes, natural, positions);
-        EXPECT_EQ(st, 0) << element << "." << number;
-        std::vector<int32_t> ids;
-        for (int32_t i = 0; i < count; ++i)
-            if (positions[i] <= corners)
-                ids.push_back(nodes[i]);
-        std::sort(ids.begin(), ids.end());
-        std::string text;
-        for (int32_t node : ids)
-            text += " " + std::to_string(node);
-        return text;
-    }
-
-    void Add(int32_t lbcId)
-    {
-        LbcRecord* lbc = nullptr;
-        ASSERT_EQ(DbLoadLbc(lbcId, &lbc), 0);
-        const std::string type = TypeName(lbc->typeId);
-        const bool nodal = type == "DISPLACEMENT" || type == "FORCE";
-        BaseIter it;
-        KeyStructure key(*LbcFemRegionlbc::key);
-        LbcFemRegionlbc(key).set_lbc(lbcId);
-        if (Db::m_current->partialLookup(key, 1, &it) != KdbResult::Success)
-            return;
-        std::vector<KdbRef<LbcFemRegion>> regions;
-        KdbRef<LbcFemRegion> region;
-        while (it.next(&region) == KdbResult::Success)
-            regions.push_back(region);
-        for (const KdbRef<LbcFemRegion>& r : regions)
-        {
-            const int32_t entity = r.appRegionItem().entityType(), id = r.appRegionItem().entityId(),
-                          sub = r.appRegionItem().entitySubId();
-            std::string place;
-            if (entity == 123)
-                place = "node " + std::to_string(id);
-            else if (entity == 153)
-                place = "face" + Corners(id, sub, true);
-            else if (entity == 154)
-                place = "edge" + Corners(id, sub, false);
-            else
-                place = "element " + std::to_string(id);
-            KeyStructure dataKey(*LbcFemDataAllKey::key);
-            LbcFemDataAllKey k(dataKey);
-            k.set_lbc(lbcId);
-            k.set_lbcFemRegion(r);
-            BaseIter data;
-            if (Db::m_current->partialLookup(dataKey, 2, &data) != KdbResult::Success)
-                continue;
-            KdbRef<LbcFemData> d;
-            while (data.next(&d) == KdbResult::Success)
-            {
-                const std::string field = FieldName(d.dynField().get(0));
-                const std::string amplitude = field.empty() ? "" : " amplitude " + field;
-                // A scalar is its first component.
-                const int components = d.scalarOrVector() == 0 ? 1 : 3;
-                for (int c = 0; c < components; ++c)
-                {
-                    const float value = d.realValue().get(c);
-                    if (std::isnan(value))
-                        continue;
-                    if (nodal)
-                        rows.push_back(type + " " + place + " dof " + std::to_string(3 * (d.lbcVariable() - 1) + c + 1) +
-                                       " = " + Number(value) + amplitude);
-                    else
-                        rows.push_back(type + " " + place + " = " + Number(value) + amplitude);
-                }
-            }
-        }
-    }
 };
 
 class SolverRules : public testing::TestWithParam<Rule>
@@ -324,8 +210,13 @@ TEST_P(SolverRules, EachStepsLoadCaseHoldsWhatTheSolverApplies)
     {
         std::vector<std::string> sorted = expected;
         std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(Rows(step).rows, sorted) << rule.rule << ", step " << step;
+        const f7test::LoadCaseRows rows(step);
+        EXPECT_EQ(rows.status, 0) << rule.rule << ", step " << step;
+        EXPECT_EQ(rows.Texts(), sorted) << rule.rule << ", step " << step;
     }
+    std::vector<std::string> mpcs = rule.mpcs;
+    std::sort(mpcs.begin(), mpcs.end());
+    EXPECT_EQ(f7test::MpcTexts(), mpcs) << rule.rule;
 }
 
 std::string RuleName(const testing::TestParamInfo<Rule>& info)

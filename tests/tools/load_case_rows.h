@@ -1,0 +1,218 @@
+#pragma once
+// What an imported database applies, read back through the library: the
+// rows of a load case once it is evaluated (one value on one place: a node
+// and degree of freedom, or a face or edge by its corner nodes) and the
+// database's MPCs, each as one line. The tool tests and the deck sweep's
+// reader (tests/sweep) share it; it reports failures by status, not by test
+// assertions.
+#include "loadsbcs/fem_rows_reader.h"
+
+#include "db/fa/lbc/lbc.h"
+#include "db/fem/elem_topo_cache.h"
+#include "db/fem/element_table.h"
+#include "db/fem/mesh_queries.h"
+#include "db/fem/mpc_tables.h"
+#include "db/util/persistent_segment.h"
+#include "loadsbcs/main/lbc_eval_driver.h"
+#include "platform/schema/tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace f7test {
+
+struct LoadRow
+{
+    std::string type;   // DISPLACEMENT, FORCE, PRESSURE, TEMPERATURE, or "TYPE n"
+    std::string place;  // "node 7", "face 1 2 3 4", "edge 2 3", "element 5"
+    int dof = 0;        // 1 to 6 for nodal vectors, 0 for scalars
+    double value = 0;
+    std::string amplitude;  // the dynamic field's name, empty for none
+
+    // "FORCE node 7 dof 1 = 3 amplitude RAMP", the value as %g shows it.
+    std::string Text() const
+    {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", value);
+        return type + " " + place + (dof > 0 ? " dof " + std::to_string(dof) : "") + " = " + number +
+               (amplitude.empty() ? "" : " amplitude " + amplitude);
+    }
+};
+
+// The rows of one load case, evaluated by LBC_EVAL_FEM_BY_LC; none for a
+// load case without Load/BCs (status 3001301).
+class LoadCaseRows
+{
+public:
+    explicit LoadCaseRows(const std::string& loadCase)
+    {
+        std::string padded = loadCase;
+        padded.resize(80, ' ');
+        status = LBC_EVAL_FEM_BY_LC(padded.data(), 80);
+        if (status == kNoLbcs)
+        {
+            status = 0;
+            return;
+        }
+        if (status != 0)
+            return;
+        for (int32_t id : loadCaseLbcs(loadCase, &status))
+            if (status == 0)
+                Add(id);
+    }
+
+    // The rows' texts in rising order.
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const LoadRow& row : rows)
+            texts.push_back(row.Text());
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    int32_t status = 0;  // of the first failing call, 0 when all worked
+    std::vector<LoadRow> rows;
+
+private:
+    static constexpr int32_t kNoLbcs = 3001301;
+
+    static std::string TypeName(int32_t typeId)
+    {
+        static const std::map<int32_t, std::string> kNames = {
+            {6, "DISPLACEMENT"}, {7, "FORCE"}, {8, "PRESSURE"}, {15, "TEMPERATURE"}};
+        auto it = kNames.find(typeId);
+        return it == kNames.end() ? "TYPE " + std::to_string(typeId) : it->second;
+    }
+
+    // The corner nodes of a face or edge, in rising order.
+    std::string Corners(int32_t element, int32_t number, bool face)
+    {
+        int32_t topology = 0, corners = 0, count = 0, nodes[64] = {}, positions[64] = {};
+        float natural[3 * 64] = {};
+        if ((status = DbFGetElemEtop(1, &element, &topology)) != 0 ||
+            (status = DbFGetElemTopNCorner(topology, &corners)) != 0 ||
+            (status = face ? DbFGetAllFaceNodes(1, &element, &number, &count, nodes, natural, positions)
+                           : DbFGetAllElemEdgeNodes(1, &element, &number, &count, nodes, natural, positions)) != 0)
+            return " ?";
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < count; ++i)
+            if (positions[i] <= corners)
+                ids.push_back(nodes[i]);
+        std::sort(ids.begin(), ids.end());
+        std::string text;
+        for (int32_t node : ids)
+            text += " " + std::to_string(node);
+        return text;
+    }
+
+    void Add(int32_t lbcId)
+    {
+        LbcRecord* lbc = nullptr;
+        if ((status = DbLoadLbc(lbcId, &lbc)) != 0)
+            return;
+        const std::string type = TypeName(lbc->typeId);
+        const bool nodal = type == "DISPLACEMENT" || type == "FORCE";
+        for (const FemRowRead& region : readFemRows(lbcId))
+        {
+            std::string place;
+            if (region.type == 123)
+                place = "node " + std::to_string(region.id);
+            else if (region.type == 153)
+                place = "face" + Corners(region.id, region.subId, true);
+            else if (region.type == 154)
+                place = "edge" + Corners(region.id, region.subId, false);
+            else
+                place = "element " + std::to_string(region.id);
+            for (size_t d = 0; d < region.values.size(); ++d)
+            {
+                // A scalar is its first component.
+                const int components = region.vectors[d] == 0 ? 1 : 3;
+                for (int c = 0; c < components; ++c)
+                {
+                    const float value = region.values[d][c];
+                    if (std::isnan(value))
+                        continue;
+                    const int dof = nodal ? 3 * (region.variables[d] - 1) + c + 1 : 0;
+                    rows.push_back({type, place, dof, static_cast<double>(value), region.fields[d]});
+                }
+            }
+        }
+    }
+};
+
+// The database's MPCs, one line each in rising order: "MPC node 5 dof 3 =
+// 1 * node 7 dof 3", the dependent term first, then each independent term
+// with its coefficient (%.9g), in rising order.
+inline std::vector<std::string> MpcTexts()
+{
+    struct Term
+    {
+        int32_t subId, termId, dependent;
+        double coefficient;
+        std::vector<int32_t> dofs, nodes;
+    };
+    auto dofsOf = [](const DbMpcTermRecord* t) {
+        std::vector<int32_t> dofs;
+        void* a = nullptr;
+        if (t->dofCount > 0 && dbAddressForRead(t->dofs, &a) == 0)
+        {
+            const auto* bytes = static_cast<const uint8_t*>(a);
+            dofs.assign(bytes, bytes + t->dofCount);
+        }
+        return dofs;
+    };
+    auto termText = [](const Term& t) {
+        std::string text;
+        for (int32_t node : t.nodes)
+            text += (text.empty() ? "node " : ", node ") + std::to_string(node);
+        text += " dof";
+        for (int32_t dof : t.dofs)
+            text += " " + std::to_string(dof);
+        return text;
+    };
+    std::vector<int32_t> mpcs;
+    if (mDbInitMpcs(0) == 0)
+        for (const DbMpcRecord* m = mDbNextMpc(); m != nullptr; m = mDbNextMpc())
+            mpcs.push_back(m->id);
+    std::vector<std::string> texts;
+    for (int32_t mpc : mpcs)
+    {
+        std::vector<Term> terms;
+        if (mDbInitTermsByMpc(mpc, 0) == 0)
+            for (const DbMpcTermRecord* t = mDbNextTermByMpc(); t != nullptr; t = mDbNextTermByMpc())
+                terms.push_back({t->subId, t->termId, t->value12, t->coefficient, dofsOf(t), {}});
+        if (mDbInitTermNodes(mpc, 0) == 0)
+            for (const DbMpcTermNodeRecord* n = mDbNextTermNode(); n != nullptr; n = mDbNextTermNode())
+                for (Term& t : terms)
+                    if (t.subId == n->subId && t.termId == n->termId)
+                        t.nodes.push_back(n->nodeId);
+        std::string dependent;
+        std::vector<std::string> independent;
+        for (const Term& t : terms)
+        {
+            if (t.dependent)
+            {
+                dependent = termText(t);
+                continue;
+            }
+            char number[32];
+            std::snprintf(number, sizeof number, "%.9g", t.coefficient);
+            independent.push_back(std::string(number) + " * " + termText(t));
+        }
+        std::sort(independent.begin(), independent.end());
+        std::string text = "MPC " + dependent + " =";
+        for (size_t i = 0; i < independent.size(); ++i)
+            text += (i == 0 ? " " : " + ") + independent[i];
+        texts.push_back(text);
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+} // namespace f7test
