@@ -268,6 +268,9 @@ public:
     unsigned int QueryInterface(int id, void** out) override;
 
     unsigned int ExportGroups(IFMFeaModel* model);
+    // The same, with the members left out (nodes of the deck that were not
+    // stored) logged.
+    unsigned int ExportGroups(IFMFeaModel* model, CMessage& log);
 
 protected:
     // The group's name text, read by GetName; the reader sets it.

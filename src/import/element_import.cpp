@@ -4,6 +4,7 @@
 #include "import/degenerate_brick.h"
 #include "import/export_log.h"
 #include "import/import_db_calls.h"
+#include "import/unstored_nodes.h"
 #include "utilities/memory/large_array.h"
 #include "utilities/sys/terminate.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -20,6 +22,7 @@ constexpr int32_t kNodeNotIndexed = 13000213;
 constexpr unsigned kWedgeShape = 7;
 constexpr const char* kElements = "CFMElement::ExportElements()";
 constexpr const char* kInternalError = "This is an internal error. Contact Brevik.";
+constexpr const char* kNotMade = "the element is not made";
 
 struct ElementData
 {
@@ -154,8 +157,7 @@ bool LacksADeckNode(const ElementData& e, const int32_t* nodeIds, DeckNodes& dec
         float xyz[3];
         if (ImportDb().getNodesData(1, &id, &frame, &frame, xyz) != kNodeMissing || !deck.Defines(id))
             continue;
-        log << "Node " << id << " of element " << e.id
-            << " is given by the deck but was not stored; the element is not made." << std::endl;
+        LogUnstoredNode(log, id, "element " + std::to_string(e.id), kNotMade);
         return true;
     }
     return false;
@@ -382,6 +384,15 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
         int* nodeArray = nodeIds.get();
         if (e.nodeCount > 0)
             element->EnumNodes(&nodeArray);
+        // On a deck node that was not stored the element would take the
+        // database's node of that id, another model's.
+        if (const int32_t unstored = ImportFirstUnstoredNode(nodeIds.get(), e.nodeCount); unstored != 0)
+        {
+            if (!makeRun())
+                return 0;
+            LogUnstoredNode(log, unstored, "element " + std::to_string(e.id), kNotMade);
+            continue;
+        }
 
         bool wedge = IsDegenerateBrick(nodeIds.get(), e.nodeCount);
         IFMTopology* topology = nullptr;

@@ -5,7 +5,9 @@
 #include "db/graphics/groups.h"
 #include "import/export_log.h"
 #include "import/mpc_db_calls.h"
+#include "import/unstored_nodes.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@ namespace {
 
 constexpr int32_t kNodeEntity = 123;
 constexpr int32_t kElementEntity = 124;
+constexpr int32_t kDuplicateId = 13000004;
 constexpr const char* kMpcs = "CFMMultiPointConstraint::ExportMPCs()";
 
 // The id of a node or element, through its mesh part.
@@ -29,14 +32,24 @@ bool MeshId(IFMUnknown* item, int32_t* id)
     return true;
 }
 
+// A node of the deck that was not stored joins no group: the database's
+// node of its id is another model's. It is logged when there is a log.
 template <typename Item, typename Add>
-void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId, Add add)
+void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId, Add add, const std::string& group,
+                CMessage* log)
 {
     for (Item* item : items)
     {
         int32_t entity[3] = {kind, 0, 1};
-        if (item && MeshId(item, &entity[1]))
-            add(entity, groupId);
+        if (!item || !MeshId(item, &entity[1]))
+            continue;
+        if (kind == kNodeEntity && ImportFirstUnstoredNode(&entity[1], 1) != 0)
+        {
+            if (log)
+                LogUnstoredNode(*log, entity[1], "group " + group, "it is left out");
+            continue;
+        }
+        add(entity, groupId);
     }
 }
 
@@ -68,12 +81,11 @@ int32_t ReadMpcCount(IFMMultiPointConstraint* mpc, unsigned int (IFMMultiPointCo
     return ImportCount(count, kMpcs, what, log);
 }
 
-} // namespace
-
-unsigned int CFMGroup::ExportGroups(IFMFeaModel*)
+// The group found or made by name, and its members added.
+unsigned int ExportGroupMembers(CFMGroup& group, CMessage* log)
 {
-    std::string name = ReadReaderText(128, [&](char* out) { GetName(out); });
-    std::string className = ReadReaderText(128, [&](char* out) { GetTheClassName(out); });
+    std::string name = ReadReaderText(128, [&](char* out) { group.GetName(out); });
+    std::string className = ReadReaderText(128, [&](char* out) { group.GetTheClassName(out); });
 
     int32_t groupId = 0;
     if (DbFGetGroupIdFromName(name.c_str(), &groupId) != 0)
@@ -82,11 +94,11 @@ unsigned int CFMGroup::ExportGroups(IFMFeaModel*)
             groupId = 0;
     }
 
-    // The group takes no log: a negative member count adds nothing.
+    // A negative member count adds nothing.
     if (className == "IFMNodeGroup")
     {
         void* part = nullptr;
-        QueryInterface(IFM_ID_NODE_GROUP, &part);
+        group.QueryInterface(IFM_ID_NODE_GROUP, &part);
         if (!part)
             return 0;
         auto* nodeGroup = static_cast<IFMNodeGroup*>(part);
@@ -96,12 +108,12 @@ unsigned int CFMGroup::ExportGroups(IFMFeaModel*)
             return 0;
         std::vector<IFMNode*> nodes(static_cast<size_t>(count), nullptr);
         nodeGroup->EnumNodes(nodes.data());
-        AddMembers(nodes, kNodeEntity, groupId, DbAddNodeToGroup);
+        AddMembers(nodes, kNodeEntity, groupId, DbAddNodeToGroup, name, log);
     }
     else if (className == "IFMElementGroup")
     {
         void* part = nullptr;
-        QueryInterface(IFM_ID_ELEMENT_GROUP, &part);
+        group.QueryInterface(IFM_ID_ELEMENT_GROUP, &part);
         if (!part)
             return 0;
         auto* elementGroup = static_cast<IFMElementGroup*>(part);
@@ -111,9 +123,22 @@ unsigned int CFMGroup::ExportGroups(IFMFeaModel*)
             return 0;
         std::vector<IFMElement*> elements(static_cast<size_t>(count), nullptr);
         elementGroup->EnumElements(elements.data());
-        AddMembers(elements, kElementEntity, groupId, DbAddElemToGroup);
+        AddMembers(elements, kElementEntity, groupId, DbAddElemToGroup, name, log);
     }
     return 0;
+}
+
+} // namespace
+
+// Without a log the members left out are not logged.
+unsigned int CFMGroup::ExportGroups(IFMFeaModel*)
+{
+    return ExportGroupMembers(*this, nullptr);
+}
+
+unsigned int CFMGroup::ExportGroups(IFMFeaModel*, CMessage& log)
+{
+    return ExportGroupMembers(*this, &log);
 }
 
 unsigned int CFMMultiPointConstraint::ExportMPCs(IFMFeaModel*, CMessage& log)
@@ -137,8 +162,35 @@ unsigned int CFMMultiPointConstraint::ExportMPCs(IFMFeaModel*, CMessage& log)
     depDofs.Read(depDofCount, this, &IFMMultiPointConstraint::GetDepDofs);
     indDofs.Read(indDofCount, this, &IFMMultiPointConstraint::GetIndDofs);
 
+    // On a deck node that was not stored the MPC would tie the database's
+    // node of that id, another model's.
+    for (const MpcArray<int>* nodes : {&depNodes, &indNodes})
+        if (const int32_t unstored = ImportFirstUnstoredNode(nodes->values.data(), nodes->size()); unstored != 0)
+        {
+            LogUnstoredNode(log, unstored, "MPC " + std::to_string(id), "the MPC is not made");
+            return 0;
+        }
+
     const MpcDbCalls& db = MpcDb();
-    LogCallFailure(log, "DbCreateMpcNodal", db.createMpcNodal(id, type, 0, 0.0));
+    int32_t status = db.createMpcNodal(id, type, 0, 0.0);
+    // Every deck numbers its MPCs from 1: in a database that holds MPCs the
+    // deck's takes the id after the largest.
+    if (status == kDuplicateId && db.largestMpcId)
+    {
+        const int32_t largest = db.largestMpcId();
+        if (largest >= 0 && largest < INT32_MAX)
+        {
+            log << "MPC " << id << " exists already; the deck's MPC is stored as MPC " << largest + 1 << "."
+                << std::endl;
+            id = largest + 1;
+            status = db.createMpcNodal(id, type, 0, 0.0);
+        }
+    }
+    LogCallFailure(log, "DbCreateMpcNodal", status);
+    // Nothing more is written for an MPC not made: its terms would join
+    // another MPC of that id.
+    if (status != 0)
+        return 0;
     int32_t subId = 0;
     LogCallFailure(log, "DbCreateSubMpc", db.createSubMpc(id, &subId));
 

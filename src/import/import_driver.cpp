@@ -6,6 +6,7 @@
 #include "import/export_log.h"
 #include "import/import_db_calls.h"
 #include "import/import_driver_seam.h"
+#include "import/unstored_nodes.h"
 #include "utilities/product/product_identity.h"
 #include "utilities/sys/terminate.h"
 
@@ -298,7 +299,7 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
         source->EnumGroups(groupItems.data());
     ExportEach<IFMGroup, CFMGroup>(
         groupItems, log, " Group(s) To Be Exported.", "Export of Groups Complete.",
-        [&](CFMGroup* group) { return group->ExportGroups(source); }, kExportError,
+        [&](CFMGroup* group) { return group->ExportGroups(source, log); }, kExportError,
         "Export of group No. ", " failed.");
 
     if (fieldItems.Ready(log, "Tabular Fields"))
@@ -362,6 +363,7 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
     Report(subCase->ExportSubCases(source, log), log, "Export of Load Step Complete.",
            "Export of Load Step failed.");
     subCase.reset();
+    ImportForgetUnstoredNodes();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // name and the nodal loads and boundary conditions.
 #include "feak7/model_item_classes.h"
 
+#include "import/unstored_nodes.h"
 #include "import/export_log.h"
 #include "import/lbc_rows.h"
 #include "import/load_db_calls.h"
@@ -230,6 +231,9 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
     // A blank region is found before the LBC is made, so that what the log
     // says is not imported is not in the database either.
     std::vector<int32_t> ids = NodalTargetIds(load, log);
+    // A deck node that was not stored: the database's node of its id is
+    // another model's.
+    DropUnstoredNodes(ids, "load " + name, log);
     if (ids.empty())
     {
         log << "Application Region for " << name << " is blank. This LBC will not be imported."

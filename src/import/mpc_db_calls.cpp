@@ -1,6 +1,7 @@
 #include "import/mpc_db_calls.h"
 
 #include "db/fem/mpc_create.h"
+#include "db/fem/mpc_tables.h"
 #include "db/graphics/groups.h"
 
 namespace {
@@ -12,7 +13,7 @@ int32_t AddToGroup(int32_t mpcId, int32_t groupId, int32_t)
 }
 
 const MpcDbCalls kDefaults = {
-    DbCreateMpcNodal, DbCreateSubMpc, DbCreateMpcTerm, DbGetCurrentGroupId, AddToGroup,
+    DbCreateMpcNodal, DbCreateSubMpc, DbCreateMpcTerm, DbGetCurrentGroupId, AddToGroup, mDbGetMaxMpcId,
 };
 
 struct MpcCallsState

@@ -14,6 +14,9 @@ struct MpcDbCalls
                              const int32_t* dofs, int32_t* termId);
     int32_t (*getCurrentGroupId)(int32_t* groupId);
     int32_t (*addMpcToGroup)(int32_t mpcId, int32_t groupId, int32_t flag);
+    // The largest MPC id the database holds, 0 for none. Null: an MPC whose
+    // id the database holds is not made.
+    int32_t (*largestMpcId)();
 };
 
 // The table in use.

@@ -3,6 +3,7 @@
 
 #include "import/export_log.h"
 #include "import/import_db_calls.h"
+#include "import/unstored_nodes.h"
 #include "utilities/memory/large_array.h"
 
 #include <cmath>
@@ -148,13 +149,30 @@ void MoveNode(size_t from, size_t to, int32_t* ids, int32_t* referenceFrames, in
 // before it made; the clash is logged by id and the nodes after it are made
 // in a batch of their own, less those that would clash too, so that every
 // node that does not clash is stored with its own coordinates. The arrays
-// are compacted in place. 13000004 when a node clashed.
+// are compacted in place. 13000004 when a node clashed. unstored holds the
+// ids of nodes left out before (refused); the clashes join them, and what
+// this import stored under one of their ids (a deck's repeat) leaves them.
 int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames, int32_t* analysisFrames,
-                               float* xyz, int32_t* results, CMessage& log)
+                               float* xyz, int32_t* results, std::vector<int32_t>& unstored, CMessage& log)
 {
     const ImportDbCalls& db = ImportDb();
-    const auto logClash = [&log](int32_t id) {
+    const auto logClash = [&log, &unstored](int32_t id) {
         log << "Node " << id << " exists already; the deck's node is not stored." << std::endl;
+        unstored.push_back(id);
+    };
+    // The slots stored so far, [first, end) each: compacting moves only
+    // slots after a clash.
+    std::vector<std::pair<int32_t, int32_t>> stored;
+    const auto settle = [&](int32_t status) {
+        if (unstored.empty())
+            return status;
+        std::unordered_set<int32_t> left(unstored.begin(), unstored.end());
+        for (const auto& [first, end] : stored)
+            for (int32_t i = first; i < end && !left.empty(); ++i)
+                left.erase(ids[i]);
+        for (int32_t id : left)
+            ImportNoteUnstoredNode(id);
+        return status;
     };
     int32_t start = 0;
     bool clashed = false;
@@ -167,14 +185,19 @@ int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames
                                               xyz + 3 * static_cast<size_t>(start), 0, ids + start,
                                               results + start);
         if (status != kDuplicateId)
-            return status == 0 && clashed ? kDuplicateId : status;
+        {
+            if (status == 0)
+                stored.emplace_back(start, n);
+            return settle(status == 0 && clashed ? kDuplicateId : status);
+        }
         if (!clashed)
             log << " Duplicate Node Id exists. " << std::endl;
         clashed = true;
         int32_t after = before;
         if (!db.countNodes || db.countNodes(&after) != 0 || after - before < 0 || after - before >= n - start)
-            return status;
+            return settle(status);
         const int32_t clash = start + (after - before);
+        stored.emplace_back(start, clash);
         logClash(ids[clash]);
 
         // The ones after it that would clash: ids the database has now, and
@@ -187,8 +210,8 @@ int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames
             int32_t frame = 0;
             float at[3];
             // Id 0 takes a free id: it never clashes.
-            const bool stored = id != 0 && db.getNodesData(1, &id, &frame, &frame, at) == 0;
-            if (stored || (id != 0 && !kept.insert(id).second))
+            const bool held = id != 0 && db.getNodesData(1, &id, &frame, &frame, at) == 0;
+            if (held || (id != 0 && !kept.insert(id).second))
             {
                 logClash(id);
                 continue;
@@ -199,7 +222,7 @@ int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames
         n = next;
         start = clash + 1;
         if (start >= n)
-            return kDuplicateId;
+            return settle(kDuplicateId);
     }
 }
 
@@ -330,13 +353,18 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
     }
 
     // Refused nodes are left out; the rest keep their order.
+    ImportForgetUnstoredNodes();
+    std::vector<int32_t> unstored;
     if (refusedCount != 0)
     {
         size_t kept = 0;
         for (size_t i = 0; i < size; ++i)
         {
             if (refused[i])
+            {
+                unstored.push_back(ids[i]);
                 continue;
+            }
             MoveNode(i, kept, ids.data(), referenceFrames.data(), analysisFrames.data(), xyz.data());
             ++kept;
         }
@@ -344,7 +372,7 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
     }
 
     int32_t status = CreateNodesPastClashes(n, ids.data(), referenceFrames.data(), analysisFrames.data(),
-                                            xyz.data(), results.data(), log);
+                                            xyz.data(), results.data(), unstored, log);
     if (status == 0 || status == kDuplicateId)
         return 0;
     log << " DbFCreateNodes Failed with Code \t" << status << std::endl;

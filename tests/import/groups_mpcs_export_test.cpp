@@ -175,14 +175,22 @@ struct RecordingMpcDb
     int32_t groupStatus = 0;
     int32_t nodalStatus = 0;
     int32_t addedTo = -1;
+    int32_t largest = 0;  // MPCs 1 to largest exist
     static RecordingMpcDb* live;
 };
 RecordingMpcDb* RecordingMpcDb::live = nullptr;
 
 int32_t Nodal(int32_t id, int32_t type, int32_t, double)
 {
-    RecordingMpcDb::live->calls.push_back("mpc " + std::to_string(id) + " type " + std::to_string(type));
-    return RecordingMpcDb::live->nodalStatus;
+    RecordingMpcDb& db = *RecordingMpcDb::live;
+    db.calls.push_back("mpc " + std::to_string(id) + " type " + std::to_string(type));
+    return id <= db.largest ? 13000004 : db.nodalStatus;
+}
+
+int32_t Largest()
+{
+    RecordingMpcDb::live->calls.push_back("largest");
+    return RecordingMpcDb::live->largest;
 }
 
 int32_t Sub(int32_t, int32_t* sub)
@@ -223,7 +231,7 @@ protected:
     void SetUp() override
     {
         RecordingMpcDb::live = &db_;
-        static const MpcDbCalls calls = {Nodal, Sub, MakeTerm, CurrentGroup, AddToGroup};
+        static const MpcDbCalls calls = {Nodal, Sub, MakeTerm, CurrentGroup, AddToGroup, nullptr};
         SetMpcDbCalls(&calls);
         mpc_.depNodes = {10};
         mpc_.depDofs = {3};
@@ -301,13 +309,46 @@ TEST_F(MpcExportTest, TypeOneNodeWithoutADegreeOfFreedomIsLoggedAndLeftOut)
         << out_.text();
 }
 
-TEST_F(MpcExportTest, FailingStepsAreLoggedAndTheRestStillRuns)
+// A constraint whose record is not made writes nothing more: its terms
+// would join another constraint of that id.
+TEST_F(MpcExportTest, AFailedCreateWritesNothingMoreForThatMpc)
 {
-    db_.nodalStatus = 13000004;
+    for (int32_t status : {13000004, 13000007})
+    {
+        SCOPED_TRACE(status);
+        db_ = RecordingMpcDb{};
+        db_.nodalStatus = status;
+        TestLog out;
+        mpc_.ExportMPCs(&model_, out.log);
+        EXPECT_EQ(out.lines(),
+                  (std::vector<std::string>{" DbCreateMpcNodal Failed with Code \t" + std::to_string(status)}));
+        EXPECT_EQ(db_.calls, (std::vector<std::string>{"mpc 1 type 1"}));
+        EXPECT_TRUE(db_.terms.empty());
+    }
+}
+
+// An id the database holds: the MPC is made after the largest, and all of
+// it goes there.
+TEST_F(MpcExportTest, AnIdTheDatabaseHoldsTakesTheOneAfterTheLargest)
+{
+    static const MpcDbCalls calls = {Nodal, Sub, MakeTerm, CurrentGroup, AddToGroup, Largest};
+    SetMpcDbCalls(&calls);
+    db_.largest = 6;
+    mpc_.ExportMPCs(&model_, out_.log);
+    EXPECT_EQ(out_.lines(), (std::vector<std::string>{"MPC 1 exists already; the deck's MPC is stored as MPC 7."}));
+    EXPECT_EQ(std::vector<std::string>(db_.calls.begin(), db_.calls.begin() + 3),
+              (std::vector<std::string>{"mpc 1 type 1", "largest", "mpc 7 type 1"}));
+    ASSERT_EQ(db_.terms.size(), 4u);
+    for (const Term& t : db_.terms)
+        EXPECT_EQ(t.mpc, 7);
+    EXPECT_EQ(db_.calls.back(), "add to group");
+}
+
+TEST_F(MpcExportTest, FailingStepsAfterTheCreateAreLoggedAndTheRestStillRuns)
+{
     db_.groupStatus = 13000014;
     mpc_.ExportMPCs(&model_, out_.log);
-    EXPECT_EQ(out_.lines(), (std::vector<std::string>{" DbCreateMpcNodal Failed with Code \t13000004",
-                                                      " DbGetCurrentGroupId Failed with Code \t13000014"}));
+    EXPECT_EQ(out_.lines(), (std::vector<std::string>{" DbGetCurrentGroupId Failed with Code \t13000014"}));
     EXPECT_EQ(db_.terms.size(), 4u);
     EXPECT_EQ(db_.calls.back(), "add to group");
 }

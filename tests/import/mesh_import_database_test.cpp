@@ -107,7 +107,8 @@ TEST_F(MeshImportDatabaseTest, MissingNodeOfAnElementIsMadeAtTheMeanOfTheOthers)
 
 // Deck nodes whose ids the database holds already, or that the deck gives
 // twice: each clash is logged by id, every other node keeps its coordinates,
-// and no element makes up a node of the deck.
+// and no element makes up a node of the deck or takes the database's node
+// of a deck node's id; a deck's repeat names its first node.
 TEST_F(MeshImportDatabaseTest, NodesThatClashAreNamedAndTheOthersKeepTheirCoordinates)
 {
     {
@@ -130,11 +131,14 @@ TEST_F(MeshImportDatabaseTest, NodesThatClashAreNamedAndTheOthersKeepTheirCoordi
     model_.AddNode(14, {1e39, 0, 0});
     model_.AddElement(1, 5, {10, 11, 12, 13});
     model_.AddElement(2, 5, {10, 12, 13, 14});
+    model_.AddElement(3, 5, {10, 12, 13, 40});
+    model_.AddElement(4, 5, {10, 12, 13, 10});
     ImportAndReopen();
     for (const char* line :
          {" Duplicate Node Id exists. ", "Node 11 exists already; the deck's node is not stored.",
           "Node 12 exists already; the deck's node is not stored.",
           "Node 40 exists already; the deck's node is not stored.",
+          "Node 11 of element 1 is given by the deck but was not stored; the element is not made.",
           "Node 14 of element 2 is given by the deck but was not stored; the element is not made."})
         EXPECT_TRUE(out_.has(line)) << line << "\n" << out_.text();
 
@@ -150,8 +154,10 @@ TEST_F(MeshImportDatabaseTest, NodesThatClashAreNamedAndTheOthersKeepTheirCoordi
     }
     DbNodeRecord* node = nullptr;
     EXPECT_TRUE(mDbGetNode(14, &node) != 0 || node == nullptr);
-    EXPECT_EQ(ElementNodes(1), (std::vector<int32_t>{10, 11, 12, 13}));
+    EXPECT_TRUE(ElementNodes(1).empty());
     EXPECT_TRUE(ElementNodes(2).empty());
+    EXPECT_TRUE(ElementNodes(3).empty());
+    EXPECT_EQ(ElementNodes(4), (std::vector<int32_t>{10, 12, 13, 10}));
 }
 
 // After a clash the rest of the deck's nodes go again in a batch of their

@@ -17,6 +17,7 @@
 #include "db/fa/mp/material.h"
 #include "db/fa/mp/material_prop_values.h"
 #include "db/fem/element_table.h"
+#include "db/fem/mpc_tables.h"
 #include "db/fem/node_table.h"
 #include "db/graphics/groups.h"
 #include "db/pref/analysis_codes.h"
@@ -364,6 +365,82 @@ TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions
         EXPECT_EQ(material, MaterialId(expected[i].material));
     }
     EXPECT_NE(regions[0], regions[1]);
+    DbCloseDatabase();
+}
+
+// The node ids of an MPC's terms, dependent term first.
+std::vector<int32_t> MpcNodes(int32_t mpcId)
+{
+    std::vector<int32_t> nodes;
+    if (mDbInitTermNodes(mpcId, 0) != 0)
+        return nodes;
+    for (const DbMpcTermNodeRecord* n = mDbNextTermNode(); n != nullptr; n = mDbNextTermNode())
+        nodes.push_back(n->nodeId);
+    return nodes;
+}
+
+// Every deck numbers its equations from 1: the second deck's takes the id
+// after the database's largest, and both are whole.
+TEST(DeckImportTest, TwoDecksEachWithAnMpcOneImportBothWhole)
+{
+    const auto deck = [](int first) {
+        const std::string a = std::to_string(first + 1), b = std::to_string(first + 2);
+        return "*NODE\n" + a + ", 0, 0, 0\n" + b + ", 1, 0, 0\n*ELEMENT, TYPE=T3D2, ELSET=BARS\n" + a + ", " + a +
+               ", " + b + "\n*EQUATION\n2\n" + a + ", 1, 1., " + b + ", 1, -1.\n";
+    };
+    TempDir dir;
+    const TwoImports runs = ImportOneAfterTheOther(dir, deck(0), deck(10));
+    ASSERT_EQ(runs.first.exitCode, 0) << runs.first.err;
+    EXPECT_EQ(runs.second.exitCode, 0) << runs.second.err;
+    const std::string log = readFileText(dir.file("second.log"));
+    EXPECT_NE(log.find("MPC 1 exists already; the deck's MPC is stored as MPC 2."), std::string::npos) << log;
+
+    EXPECT_EQ(ReadCounts(runs.database).mpcs, 2);
+    DbInitProductIdentity();
+    ASSERT_EQ(DbOpenDatabase(runs.database.c_str()), 0);
+    EXPECT_EQ(MpcNodes(1), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(MpcNodes(2), (std::vector<int32_t>{11, 12}));
+    DbCloseDatabase();
+}
+
+// A second deck whose node 2 clashes with the database's: whatever of it
+// names node 2 (an element, an equation, a set member, a load) is not made
+// on the other model's node, and says so by id.
+TEST(DeckImportTest, WhatNamesADeckNodeThatWasNotStoredIsNotMadeOnTheDatabasesNode)
+{
+    const char* const first = "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=T3D2, ELSET=BARS\n1, 1, 2\n";
+    const char* const second = "*NODE\n2, 9, 9, 9\n10, 2, 0, 0\n11, 3, 0, 0\n"
+                               "*ELEMENT, TYPE=T3D2, ELSET=MORE\n10, 2, 10\n11, 10, 11\n"
+                               "*NSET, NSET=PAIR\n2, 10\n"
+                               "*EQUATION\n2\n2, 1, 1., 10, 1, -1.\n"
+                               "*BOUNDARY\n2, 1, 3\nPAIR, 2\n";
+    TempDir dir;
+    const TwoImports runs = ImportOneAfterTheOther(dir, first, second);
+    ASSERT_EQ(runs.first.exitCode, 0) << runs.first.err;
+    EXPECT_EQ(runs.second.exitCode, 1) << runs.second.err;
+    const std::string log = readFileText(dir.file("second.log"));
+    for (const char* line : {"Node 2 exists already; the deck's node is not stored.",
+                             "Node 2 of element 10 is given by the deck but was not stored; the element is not made.",
+                             "Node 2 of MPC 1 is given by the deck but was not stored; the MPC is not made.",
+                             "Node 2 of group PAIR is given by the deck but was not stored; it is left out."})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    const size_t load = log.find("Node 2 of load ");
+    EXPECT_NE(load, std::string::npos) << log;
+    EXPECT_NE(log.find("was not stored; it is left out.", load), std::string::npos) << log;
+
+    EXPECT_EQ(ReadCounts(runs.database).mpcs, 0);
+    DbInitProductIdentity();
+    ASSERT_EQ(DbOpenDatabase(runs.database.c_str()), 0);
+    DbElementRecord* element = nullptr;
+    EXPECT_TRUE(mDbGetElement(10, &element) != 0 || element == nullptr);
+    element = nullptr;
+    EXPECT_EQ(mDbGetElement(11, &element), 0);
+    DbNodeRecord* node = nullptr;
+    ASSERT_EQ(mDbGetNode(2, &node), 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->x, 1.0);
+    // Only the first deck's bar uses the database's node 2.
+    EXPECT_EQ(node->elementCount, 1);
     DbCloseDatabase();
 }
 

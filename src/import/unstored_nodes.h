@@ -1,0 +1,26 @@
+#pragma once
+// The deck's nodes that the node export of this import did not store: ids
+// the database held already (another model's nodes) and nodes refused.
+// Whatever else of the deck names one of them (an element, an MPC, a load,
+// a set member) is not made: it would land on the other model's node, or
+// on none.
+
+#include "feak7/import_log.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Forgets them: each node export starts afresh, and the import's end
+// leaves none for a later one.
+void ImportForgetUnstoredNodes();
+void ImportNoteUnstoredNode(int32_t id);
+// The first of the count ids that names an unstored node, 0 when none.
+int32_t ImportFirstUnstoredNode(const int32_t* ids, int32_t count);
+// The line that says what names an unstored node and is not made: "Node 2
+// of element 10 is given by the deck but was not stored; the element is
+// not made." for what "element 10" and made "the element is not made".
+void LogUnstoredNode(CMessage& log, int32_t node, const std::string& what, const char* made);
+// Takes the unstored nodes out of ids, each logged for what ("load
+// FIX"), and says what became of it.
+void DropUnstoredNodes(std::vector<int32_t>& ids, const std::string& what, CMessage& log);
