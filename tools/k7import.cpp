@@ -23,6 +23,8 @@
 #include "feak7/database_entry.h"
 #include "feak7/import_entry.h"
 
+#include <malloc.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -191,7 +193,7 @@ K7DatabaseCounts Named(const deck::Deck& parsed)
 
 // The summary: what the database holds, then each family of which the
 // database gained less than the deck named.
-void PrintSummary(const std::string& database, const std::string& log, const deck::Deck& parsed,
+void PrintSummary(const std::string& database, const std::string& log, const K7DatabaseCounts& named,
                   const K7DatabaseCounts& before, const K7DatabaseCounts& after)
 {
     std::printf("k7import: %s holds %s, %s, %s, %s, %s, %s, %s, %s (log %s)\n", database.c_str(),
@@ -202,7 +204,6 @@ void PrintSummary(const std::string& database, const std::string& log, const dec
                 Counted(after.loadsAndBcs, "load or boundary condition", "loads and boundary conditions").c_str(),
                 Counted(after.mpcs, "MPC", "MPCs").c_str(), Counted(after.steps, "step", "steps").c_str(),
                 log.c_str());
-    const K7DatabaseCounts named = Named(parsed);
     struct Family
     {
         int K7DatabaseCounts::*count;
@@ -345,6 +346,21 @@ int main(int argc, char** argv)
     }
 
     deck::ReaderModel model(parsed, database);
+    // The model holds the mesh and the sets' members now: the deck's copies
+    // are given back before the import needs its memory.
+    const K7DatabaseCounts named = Named(parsed);
+    parsed.nodes = {};
+    parsed.elements = {};
+    parsed.nodeById = {};
+    parsed.elementById = {};
+    for (std::vector<deck::Set>* sets : {&parsed.nsets, &parsed.elsets})
+        for (deck::Set& set : *sets)
+            set.ids = {};
+    for (deck::Section& section : parsed.sections)
+        section.elements = {};
+    // The elements' node lists were small blocks of the heap: the pages
+    // they leave free go back to the system rather than stay resident.
+    malloc_trim(0);
     if (!ensure_database(database))
         return kExitImportFailed;
     // Static: the hook may run while the process ends.
@@ -388,6 +404,6 @@ int main(int argc, char** argv)
                      database.c_str(), status, log.c_str());
         return 0;
     }
-    PrintSummary(database, log, parsed, before, after);
+    PrintSummary(database, log, named, before, after);
     return 0;
 }

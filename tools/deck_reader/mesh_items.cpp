@@ -109,9 +109,9 @@ unsigned int ReaderTopology::GetShape(unsigned* shape)
     return 0;
 }
 
-ReaderElement::ReaderElement(int32_t id, unsigned shape, int dimension,
-                             std::vector<int32_t> nodes)
-    : id_(id), dimension_(dimension), nodes_(std::move(nodes)), topology_(shape)
+ReaderElement::ReaderElement(int32_t id, unsigned shape, int dimension, const int32_t* nodes,
+                             int32_t count)
+    : id_(id), dimension_(dimension), nodes_(nodes), count_(count), topology_(shape)
 {
 }
 
@@ -125,7 +125,7 @@ unsigned int ReaderElement::GetId(int* id)
 unsigned int ReaderElement::GetNumNodes(int* count)
 {
     if (count)
-        *count = static_cast<int>(nodes_.size());
+        *count = count_;
     return 0;
 }
 
@@ -133,7 +133,7 @@ unsigned int ReaderElement::EnumNodes(int** nodeIds)
 {
     if (!nodeIds || !*nodeIds)
         return 0;
-    for (size_t i = 0; i < nodes_.size(); ++i)
+    for (int32_t i = 0; i < count_; ++i)
         (*nodeIds)[i] = nodes_[i];
     return 0;
 }

@@ -64,10 +64,11 @@ private:
     unsigned shape_;
 };
 
+// Its node ids are a run of the model's connectivity, which outlives it.
 class ReaderElement : public CFMElement
 {
 public:
-    ReaderElement(int32_t id, unsigned shape, int dimension, std::vector<int32_t> nodes);
+    ReaderElement(int32_t id, unsigned shape, int dimension, const int32_t* nodes, int32_t count);
     unsigned int GetId(int* id) override;
     unsigned int GetNumNodes(int* count) override;
     unsigned int EnumNodes(int** nodeIds) override;
@@ -86,7 +87,8 @@ public:
 private:
     int32_t id_;
     int dimension_;
-    std::vector<int32_t> nodes_;
+    const int32_t* nodes_;
+    int32_t count_;
     ReaderTopology topology_;
     IFMProperty* property_ = nullptr;
     IFMMaterial* material_ = nullptr;

@@ -29,6 +29,16 @@ void Fill(I** out, const std::vector<std::unique_ptr<T>>& items)
         out[i] = items[i].get();
 }
 
+// Objects held side by side.
+template <typename T, typename I>
+void FillObjects(I** out, std::vector<T>& items)
+{
+    if (!out)
+        return;
+    for (size_t i = 0; i < items.size(); ++i)
+        out[i] = &items[i];
+}
+
 template <typename I>
 void Fill(I** out, const std::vector<I*>& items)
 {
@@ -83,17 +93,29 @@ ReaderModel::~ReaderModel() = default;
 
 void ReaderModel::BuildMesh(const Deck& deck)
 {
+    // Reserved whole, so that no object moves once made: the groups and
+    // loads hold their addresses.
+    nodes_.reserve(deck.nodes.size());
     for (const Node& node : deck.nodes)
-        nodes_.push_back(std::make_unique<ReaderNode>(node.id, node.xyz, globalFrame_.get()));
+        nodes_.emplace_back(node.id, node.xyz, globalFrame_.get());
+    size_t ids = 0;
     for (const Element& element : deck.elements)
-        elements_.push_back(std::make_unique<ReaderElement>(element.id, element.shape,
-                                                            element.dimension, element.nodes));
+        ids += element.nodes.size();
+    connectivity_.reserve(ids);
+    elements_.reserve(deck.elements.size());
+    for (const Element& element : deck.elements)
+    {
+        const int32_t* first = connectivity_.data() + connectivity_.size();
+        connectivity_.insert(connectivity_.end(), element.nodes.begin(), element.nodes.end());
+        elements_.emplace_back(element.id, element.shape, element.dimension, first,
+                               static_cast<int32_t>(element.nodes.size()));
+    }
     int32_t groupId = 0;
     for (const Set& set : deck.nsets)
     {
         std::vector<IFMNode*> members;
         for (int32_t id : set.ids)
-            members.push_back(nodes_[deck.nodeById.at(id)].get());
+            members.push_back(&nodes_[deck.nodeById.at(id)]);
         nodeGroups_.push_back(std::make_unique<ReaderNodeGroup>(++groupId, set.name, members));
         groups_.push_back(nodeGroups_.back().get());
     }
@@ -101,7 +123,7 @@ void ReaderModel::BuildMesh(const Deck& deck)
     {
         std::vector<IFMElement*> members;
         for (int32_t id : set.ids)
-            members.push_back(elements_[deck.elementById.at(id)].get());
+            members.push_back(&elements_[deck.elementById.at(id)]);
         elementGroups_.push_back(
             std::make_unique<ReaderElementGroup>(++groupId, set.name, members));
         groups_.push_back(elementGroups_.back().get());
@@ -183,7 +205,7 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
         IFMLamPlySeq* laminate = section.composite ? Laminate(deck, section) : nullptr;
         for (int32_t id : section.elements)
         {
-            ReaderElement& element = *elements_[deck.elementById.at(id)];
+            ReaderElement& element = elements_[deck.elementById.at(id)];
             element.SetProperty(property);
             element.SetMaterial(material);
             element.SetLaminate(laminate);
@@ -216,7 +238,7 @@ ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
 {
     std::vector<IFMElement*> members;
     for (int32_t id : ids)
-        members.push_back(elements_[deck.elementById.at(id)].get());
+        members.push_back(&elements_[deck.elementById.at(id)]);
     internalGroups_.push_back(std::make_unique<ReaderElementGroup>(0, "", members));
     return internalGroups_.back().get();
 }
@@ -225,7 +247,7 @@ ReaderNodeGroup* ReaderModel::InternalNodeGroup(const Deck& deck, const std::vec
 {
     std::vector<IFMNode*> members;
     for (int32_t id : ids)
-        members.push_back(nodes_[deck.nodeById.at(id)].get());
+        members.push_back(&nodes_[deck.nodeById.at(id)]);
     internalNodeGroups_.push_back(std::make_unique<ReaderNodeGroup>(0, "", members));
     return internalNodeGroups_.back().get();
 }
@@ -276,7 +298,7 @@ void ReaderModel::BuildLoads(const Deck& deck)
         else if (load.target.setIndex >= 0)
             target = nodeGroups_[load.target.setIndex].get();
         else
-            target = nodes_[deck.nodeById.at(load.target.node)].get();
+            target = &nodes_[deck.nodeById.at(load.target.node)];
         const char* type = "FORCE";
         std::string name;
         if (load.kind == NodalKind::Displacement)
@@ -381,9 +403,9 @@ void ReaderModel::BuildSteps(const Deck& deck, const ModelSettings& settings)
 
 unsigned int ReaderModel::EnumCoordinateFrames(IFMCoordinateFrame**) { return 0; }
 unsigned int ReaderModel::GetNumCoordniateFrames(int* count) { Zero(count); return 0; }
-unsigned int ReaderModel::EnumNodes(IFMNode** nodes) { Fill(nodes, nodes_); return 0; }
+unsigned int ReaderModel::EnumNodes(IFMNode** nodes) { FillObjects(nodes, nodes_); return 0; }
 unsigned int ReaderModel::GetNumNodes(int* count) { Count(count, nodes_); return 0; }
-unsigned int ReaderModel::EnumElements(IFMElement** elements) { Fill(elements, elements_); return 0; }
+unsigned int ReaderModel::EnumElements(IFMElement** elements) { FillObjects(elements, elements_); return 0; }
 unsigned int ReaderModel::GetNumElements(int* count) { Count(count, elements_); return 0; }
 unsigned int ReaderModel::EnumGroups(IFMGroup** groups) { Fill(groups, groups_); return 0; }
 unsigned int ReaderModel::GetNumGroups(int* count) { Count(count, groups_); return 0; }
