@@ -99,6 +99,15 @@ const std::vector<SolverDeck> kDecks = {
      "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=U1, ELSET=BEAM\n1, 1, 2\n"
      "*USER ELEMENT, TYPE=U1, NODES=2, INTEGRATION POINTS=2, MAXDOF=6\n1, 2, 3, 4, 5, 6\n",
      2, 1, "4: *ELEMENT, TYPE=U1: user elements get the topology of their node count; their property is not carried"},
+    {"user elements of node counts that no topology has",
+     kBrick + "*NODE\n9, 2, 0, 0\n10, 2, 1, 0\n11, 3, 0, 0\n12, 3, 1, 0\n13, 4, 0, 0\n"
+              "*USER ELEMENT, TYPE=U5, NODES=5, INTEGRATION POINTS=1, MAXDOF=3\n"
+              "*USER ELEMENT, TYPE=U17, NODES=17, INTEGRATION POINTS=1, MAXDOF=3\n"
+              "*ELEMENT, TYPE=U5, ELSET=ODD\n2, 9, 10, 11, 12, 13\n"
+              "*ELEMENT, TYPE=U17, ELSET=ODD\n3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1, 2,\n3, 4\n"
+              "*ELSET, ELSET=MIXED\n1, 2, 3\n*SOLID SECTION, ELSET=ODD, MATERIAL=STEEL\n"
+              "*STEP\n*STATIC\n*DLOAD\n2, P1, 1.\nODD, P2, 1.\n*CLOAD\n13, 1, 1.\n*END STEP\n",
+     13, 1, "24: *ELEMENT, TYPE=U5: user elements of 5 nodes have no element topology in the import"},
     {"a second solid section on an element",
      kBrick + "*MATERIAL, NAME=SOFT\n*ELASTIC\n1000., 0.3\n*SOLID SECTION, ELSET=EALL, MATERIAL=SOFT\n", 8, 1, ""},
     {"a user amplitude without pairs",
@@ -264,6 +273,19 @@ TEST(SolverDecksTest, ConstructsTheSolverReadsInItsOwnOrder)
     EXPECT_EQ(user.elements[0].nodes, (std::vector<int32_t>{1, 2}));
     EXPECT_THROW(ParseDeckText("model.inp", "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=U1\n1, 1, 2\n"),
                  deck::DeckError);
+
+    // User elements of a node count without a topology are left out; their
+    // nodes, the sets that name them and the loads on their nodes stay.
+    Deck odd = Parsed("user elements of node counts that no topology has");
+    ASSERT_EQ(odd.elements.size(), 1u);
+    EXPECT_EQ(odd.nodes.size(), 13u);
+    EXPECT_EQ(odd.elsets[odd.elsetByName.at("MIXED")].ids, (std::vector<int32_t>{1}));
+    EXPECT_TRUE(odd.elsets[odd.elsetByName.at("ODD")].ids.empty());
+    EXPECT_EQ(odd.sections.size(), 1u);
+    EXPECT_TRUE(odd.pressures.empty());
+    ASSERT_EQ(odd.nodalLoads.size(), 1u);
+    EXPECT_EQ(odd.nodalLoads[0].target.node, 13);
+    EXPECT_THROW(ParseDeckText("model.inp", kBrick + "*USER ELEMENT, TYPE=U9, NODES=256\n"), deck::DeckError);
 
     // The later section of an element replaces the earlier one.
     Deck twice = Parsed("a second solid section on an element");

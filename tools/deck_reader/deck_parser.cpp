@@ -839,6 +839,10 @@ private:
         std::string type;
         Location where;          // the keyword line
         std::optional<ElementShape> shape;
+        // User elements of a node count that no topology has: the import has
+        // no form for them; their ids are kept so that what names them is
+        // left out with them.
+        bool leftOut = false;
         int set = -1;
         Location first;          // the first line of the element being read
         std::vector<std::string> fields;
@@ -857,6 +861,9 @@ private:
     // Amplitude names, parallel likewise; empty for none.
     std::vector<NamedRef> nodalAmplitudes_, pressureAmplitudes_;
     std::map<std::string, int32_t> userElements_;  // node count by user element type
+    static constexpr int32_t kMaxUserElementNodes = 255;
+    std::set<int32_t> leftOutElements_;            // user elements without a topology
+    std::set<int> elsetsOfLeftOutOnly_;            // element sets that held nothing else
     std::vector<Block> waitingUserElements_;       // of user types not yet defined
     std::set<std::string> userAmplitudes_;         // upper-case names of *AMPLITUDE, USER
     std::vector<NamedRef> sectionSets_;
@@ -1027,7 +1034,16 @@ private:
         e.type = b.RequiredWord("TYPE");
         e.where = b.where;
         e.shape = ShapeOfElementType(e.type);
-        if (auto user = userElements_.find(e.type); !e.shape && user != userElements_.end())
+        auto user = userElements_.find(e.type);
+        e.leftOut = !e.shape && user != userElements_.end() && !ShapeOfUserElement(user->second);
+        if (e.leftOut)
+        {
+            e.shape = ElementShape{0, user->second, 0, false, ElementKind::NoProperty};
+            Warn(b.where, "*ELEMENT" + (IsPlainName(e.type) ? ", TYPE=" + e.type : "") + ": user elements of " +
+                              std::to_string(user->second) + " nodes have no element topology in the import; they "
+                              "are left out and their nodes kept");
+        }
+        else if (!e.shape && user != userElements_.end())
         {
             e.shape = ShapeOfUserElement(user->second);
             Warn(b.where, "*ELEMENT" + (IsPlainName(e.type) ? ", TYPE=" + e.type : "") +
@@ -1078,6 +1094,14 @@ private:
     void MakeElement(const Location& where, const std::vector<std::string_view>& given)
     {
         const ElementBlock& b = elementBlock_;
+        if (b.leftOut)
+        {
+            const int32_t id = ToId(where, given[0], "element id");
+            leftOutElements_.insert(id);
+            if (b.set >= 0)
+                AddMember(false, b.set, id, where);
+            return;
+        }
         const std::string& type = b.type;
         const ElementShape* shape = &*b.shape;
         size_t need = static_cast<size_t>(shape->nodes) + 1;
@@ -2021,9 +2045,10 @@ private:
     {
         std::string type = b.RequiredWord("TYPE");
         int32_t nodes = ToId(b.where, b.Required("NODES"), "NODES");
-        if (!ShapeOfUserElement(nodes))
-            throw DeckError(b.where, "*USER ELEMENT of " + std::to_string(nodes) +
-                                         " nodes: no element topology has that many nodes");
+        // The solver keeps the node count of a user element in one byte.
+        if (nodes > kMaxUserElementNodes)
+            throw DeckError(b.where, "*USER ELEMENT of " + std::to_string(nodes) + " nodes: NODES must be 1 to " +
+                                         std::to_string(kMaxUserElementNodes));
         userElements_[type] = nodes;
         std::vector<Block> waiting, kept;
         for (Block& block : waitingUserElements_)
@@ -2041,6 +2066,20 @@ private:
     }
 
     // A node set may list nodes the deck does not define: they are left out.
+    void DropLeftOutElements()
+    {
+        if (leftOutElements_.empty())
+            return;
+        for (size_t set = 0; set < deck_.elsets.size(); ++set)
+        {
+            std::vector<int32_t>& ids = deck_.elsets[set].ids;
+            const size_t before = ids.size();
+            std::erase_if(ids, [&](int32_t id) { return leftOutElements_.count(id) != 0; });
+            if (ids.empty() && before > 0)
+                elsetsOfLeftOutOnly_.insert(static_cast<int>(set));
+        }
+    }
+
     void DropUndefinedSetNodes()
     {
         for (const auto& [set, refs] : nsetNodeRefs_)
@@ -2219,7 +2258,9 @@ private:
             if (!deck_.nodeById.count(ref.id))
                 throw DeckError(ref.where, "node " + std::to_string(ref.id) + " is not defined");
         for (const PendingRef& ref : elementRefs_)
-            ElementOf(ref.id, ref.where);
+            if (!leftOutElements_.count(ref.id))
+                ElementOf(ref.id, ref.where);
+        DropLeftOutElements();
         DropUndefinedSetNodes();
         AddNodeSurfaces();
         MakeEquations();
@@ -2238,6 +2279,11 @@ private:
             Section& section = deck_.sections[i];
             section.elsetIndex = ResolveSet(false, sectionSets_[i]);
             const Set& set = deck_.elsets[section.elsetIndex];
+            if (set.ids.empty() && elsetsOfLeftOutOnly_.count(section.elsetIndex))
+            {
+                carried[i] = false;
+                continue;
+            }
             if (set.ids.empty())
                 throw DeckError(section.where, "element set" + Named(section.where, set.name) + " is empty");
             for (int32_t id : set.ids)
@@ -2332,6 +2378,10 @@ private:
             }
             else
                 ids.push_back(pressure.element);
+            // On user elements that are left out: left out with them.
+            if (pressureTargets_[i].name.empty() ? leftOutElements_.count(pressure.element) != 0
+                                                 : ids.empty() && elsetsOfLeftOutOnly_.count(pressure.setIndex) != 0)
+                continue;
             if (ids.empty())
                 throw DeckError(pressure.where, "*DLOAD on an empty element set");
             const Element& first = ElementOf(ids[0], pressure.where);
