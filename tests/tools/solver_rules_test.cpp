@@ -61,6 +61,15 @@ const std::string kBrick20Nodes = kBrickNodes +
                                   "17, 0, 0, .5\n18, 1, 0, .5\n19, 1, 1, .5\n20, 0, 1, .5\n";
 const std::string kWedgeNodes = "1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n5, 1, 0, 1\n6, 0, 1, 1\n";
 const std::string kTetNodes = "1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n";
+// Mid-side nodes of the tetrahedron: 5 on 1-2, 6 on 2-3, 7 on 3-1, 8 to 10
+// on 1-4, 2-4, 3-4.
+const std::string kTet10Nodes = kTetNodes + "5, .5, 0, 0\n6, .5, .5, 0\n7, 0, .5, 0\n"
+                                            "8, 0, 0, .5\n9, .5, 0, .5\n10, 0, .5, .5\n";
+// Of the wedge: 7 to 9 on the bottom edges, 10 to 12 on the top ones, 13
+// to 15 on the upright ones.
+const std::string kWedge15Nodes = kWedgeNodes +
+                                  "7, .5, 0, 0\n8, .5, .5, 0\n9, 0, .5, 0\n10, .5, 0, 1\n11, .5, .5, 1\n"
+                                  "12, 0, .5, 1\n13, 0, 0, .5\n14, 1, 0, .5\n15, 0, 1, .5\n";
 const std::string kQuadNodes = "1, 0, 0\n2, 1, 0\n3, 1, 1\n4, 0, 1\n";
 const std::string kTriNodes = "1, 0, 0\n2, 1, 0\n3, 0, 1\n";
 
@@ -100,6 +109,16 @@ const std::vector<Rule> kRules = {
      {{"Faces",
        {"PRESSURE face 1 2 3 = 1", "PRESSURE face 1 2 4 = 2", "PRESSURE face 2 3 4 = 3",
         "PRESSURE face 1 3 4 = 4"}}}},
+    {"every face label of a C3D10 lands on the manual's face",
+     OneElement("C3D10", kTet10Nodes, 10) + Step("Faces", EachLabel(4)),
+     {{"Faces",
+       {"PRESSURE face 1 2 3 = 1", "PRESSURE face 1 2 4 = 2", "PRESSURE face 2 3 4 = 3",
+        "PRESSURE face 1 3 4 = 4"}}}},
+    {"every face label of a C3D15 lands on the manual's face",
+     OneElement("C3D15", kWedge15Nodes, 15) + Step("Faces", EachLabel(5)),
+     {{"Faces",
+       {"PRESSURE face 1 2 3 = 1", "PRESSURE face 4 5 6 = 2", "PRESSURE face 1 2 4 5 = 3",
+        "PRESSURE face 2 3 5 6 = 4", "PRESSURE face 1 3 4 6 = 5"}}}},
     {"every face label of a CPS4 lands on the manual's edge",
      OneElement("CPS4", kQuadNodes, 4) + Step("Edges", EachLabel(4)),
      {{"Edges",
@@ -162,6 +181,15 @@ const std::vector<Rule> kRules = {
      "",
      {"MPC node 5 dof 3 = 0.5 * node 8 dof 3", "MPC node 6 dof 3 = 0.5 * node 8 dof 3",
       "MPC node 7 dof 3 = 0.5 * node 8 dof 3"}},
+    {"every face label of a CPS3 lands on the manual's edge",
+     OneElement("CPS3", kTriNodes, 3) + Step("Edges", EachLabel(3)),
+     {{"Edges", {"PRESSURE edge 1 2 = 1", "PRESSURE edge 2 3 = 2", "PRESSURE edge 1 3 = 3"}}}},
+    {"a shell's pressure P acts on the shell",
+     "*NODE\n" + kBrickNodes.substr(0, kBrickNodes.find("5,")) +
+         "*ELEMENT, TYPE=S4, ELSET=EALL\n1, 1, 2, 3, 4\n*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n"
+         "*SHELL SECTION, ELSET=EALL, MATERIAL=STEEL\n0.1\n" +
+         Step("Shell", "*DLOAD\n1, P, 3.\n"),
+     {{"Shell", {"PRESSURE element 1 = 3"}}}},
     {"a face label the tetrahedron does not have is refused",
      OneElement("C3D4", kTetNodes, 4) + Step("Faces", "*DLOAD\n1, P5, 1.\n"),
      {},
