@@ -108,6 +108,10 @@ const std::vector<SolverDeck> kDecks = {
               "*ELSET, ELSET=MIXED\n1, 2, 3\n*SOLID SECTION, ELSET=ODD, MATERIAL=STEEL\n"
               "*STEP\n*STATIC\n*DLOAD\n2, P1, 1.\nODD, P2, 1.\n*CLOAD\n13, 1, 1.\n*END STEP\n",
      13, 1, "24: *ELEMENT, TYPE=U5: user elements of 5 nodes have no element topology in the import"},
+    {"a boundary condition on a node id below the largest that the deck does not define",
+     kBrick + "*NODE\n20, 2, 0, 0\n*BOUNDARY\n15, 1, 3\n1, 1, 3\n*STEP\n*STATIC\n*CLOAD\n12, 2, 1.\n8, 3, -1.\n"
+              "*END STEP\n",
+     9, 1, "19: *BOUNDARY names node 15, which the deck does not define; the line is left out"},
     {"a second solid section on an element",
      kBrick + "*MATERIAL, NAME=SOFT\n*ELASTIC\n1000., 0.3\n*SOLID SECTION, ELSET=EALL, MATERIAL=SOFT\n", 8, 1, ""},
     {"a user amplitude without pairs",
@@ -286,6 +290,19 @@ TEST(SolverDecksTest, ConstructsTheSolverReadsInItsOwnOrder)
     ASSERT_EQ(odd.nodalLoads.size(), 1u);
     EXPECT_EQ(odd.nodalLoads[0].target.node, 13);
     EXPECT_THROW(ParseDeckText("model.inp", kBrick + "*USER ELEMENT, TYPE=U9, NODES=256\n"), deck::DeckError);
+
+    // A node id up to the largest that the deck does not define is taken by
+    // the solver with nothing to apply: its lines are left out. Above the
+    // largest it is refused.
+    std::vector<std::string> missing;
+    Deck below = Parsed("a boundary condition on a node id below the largest that the deck does not define", &missing);
+    ASSERT_EQ(below.nodalLoads.size(), 2u);
+    EXPECT_EQ(below.nodalLoads[0].target.node, 1);
+    EXPECT_EQ(below.nodalLoads[1].target.node, 8);
+    EXPECT_NE(std::find(missing.begin(), missing.end(),
+                        "model.inp:24: *CLOAD names node 12, which the deck does not define; the line is left out"),
+              missing.end());
+    EXPECT_THROW(ParseDeckText("model.inp", kBrick + "*BOUNDARY\n9, 1, 3\n"), deck::DeckError);
 
     // The later section of an element replaces the earlier one.
     Deck twice = Parsed("a second solid section on an element");

@@ -1540,8 +1540,8 @@ private:
         nodalAmplitudes_.push_back(AmplitudeRef(b));
         if (IsInteger(target))
         {
+            // Checked with the whole deck (DropLoadsOnMissingNodes).
             load.target.node = ToId(card.where, target, "node id");
-            nodeRefs_.push_back({load.target.node, card.where});
             nodalTargets_.push_back({"", card.where});
         }
         else
@@ -2066,6 +2066,42 @@ private:
     }
 
     // A node set may list nodes the deck does not define: they are left out.
+    // The solver takes a *BOUNDARY or *CLOAD line on a node id that the deck
+    // does not define as long as the id is not above the largest one: there
+    // is no node to carry it, so it is left out. Above it the solver refuses
+    // it, and so does the reader.
+    void DropLoadsOnMissingNodes()
+    {
+        int32_t largest = 0;
+        for (const Node& node : deck_.nodes)
+            largest = std::max(largest, node.id);
+        size_t kept = 0;
+        for (size_t i = 0; i < deck_.nodalLoads.size(); ++i)
+        {
+            const NodalLoad& load = deck_.nodalLoads[i];
+            const int32_t node = load.target.node;
+            if (nodalTargets_[i].name.empty() && !deck_.nodeById.count(node))
+            {
+                if (node > largest)
+                    throw DeckError(load.where, "node " + std::to_string(node) + " is not defined");
+                Warn(load.where, std::string(load.kind == NodalKind::Force ? "*CLOAD" : "*BOUNDARY") +
+                                     " names node " + std::to_string(node) +
+                                     ", which the deck does not define; the line is left out");
+                continue;
+            }
+            if (kept != i)
+            {
+                deck_.nodalLoads[kept] = std::move(deck_.nodalLoads[i]);
+                nodalTargets_[kept] = std::move(nodalTargets_[i]);
+                nodalAmplitudes_[kept] = std::move(nodalAmplitudes_[i]);
+            }
+            ++kept;
+        }
+        deck_.nodalLoads.resize(kept);
+        nodalTargets_.resize(kept);
+        nodalAmplitudes_.resize(kept);
+    }
+
     void DropLeftOutElements()
     {
         if (leftOutElements_.empty())
@@ -2257,6 +2293,7 @@ private:
         for (const PendingRef& ref : nodeRefs_)
             if (!deck_.nodeById.count(ref.id))
                 throw DeckError(ref.where, "node " + std::to_string(ref.id) + " is not defined");
+        DropLoadsOnMissingNodes();
         for (const PendingRef& ref : elementRefs_)
             if (!leftOutElements_.count(ref.id))
                 ElementOf(ref.id, ref.where);
