@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -385,6 +386,60 @@ TEST(ReaderModelTest, CantileverGroupsAndTheirMembers)
         ids.push_back(id);
     }
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// A million nodes, the upper half defined first, so that their ids do not
+// come in one rising run; the set G names every even one.
+std::string MillionNodesAnd(const std::string& set)
+{
+    constexpr int kHalf = 500'000;
+    std::string text = "*NODE\n";
+    for (int half : {1, 0})
+        for (int id = half * kHalf + 1; id <= (half + 1) * kHalf; ++id)
+            text += std::to_string(id) + "\n";
+    return text + set;
+}
+
+std::vector<int> GroupMembers(const std::string& text)
+{
+    Loaded loaded = FromText(text);
+    std::vector<IFMGroup*> groups = Groups(loaded.model.get());
+    EXPECT_EQ(groups.size(), 1u);
+    void* nodePart = nullptr;
+    if (!groups.empty())
+        groups[0]->QueryInterface(IFM_ID_NODE_GROUP, &nodePart);
+    return nodePart ? NodeGroupIds(static_cast<IFMNodeGroup*>(nodePart)) : std::vector<int>{};
+}
+
+TEST(ReaderModelTest, MillionMemberSetByGenerateIsTheSetListedIdById)
+{
+    const std::vector<int> generated = GroupMembers(MillionNodesAnd("*NSET, NSET=G, GENERATE\n2, 1000000, 2\n"));
+    ASSERT_EQ(generated.size(), 500'000u);
+    EXPECT_TRUE(std::is_sorted(generated.begin(), generated.end()));
+    EXPECT_EQ(generated.front(), 2);
+    EXPECT_EQ(generated.back(), 1'000'000);
+
+    // Listed rising, then falling with each id named twice: a set keeps
+    // its first mention of an id and never repeats one.
+    struct Listing
+    {
+        const char* what;
+        bool falling;
+    };
+    for (const Listing& listing : {Listing{"rising", false}, Listing{"falling, each twice", true}})
+    {
+        std::string lines = "*NSET, NSET=G\n";
+        for (int i = 0; i < 500'000; ++i)
+        {
+            const int id = listing.falling ? 1'000'000 - 2 * i : 2 + 2 * i;
+            lines += std::to_string(id) + (listing.falling ? ", " + std::to_string(id) : std::string()) +
+                     (i % 16 == 15 ? ",\n" : ", ");
+        }
+        std::vector<int> listed = GroupMembers(MillionNodesAnd(lines + "\n"));
+        if (listing.falling)
+            std::reverse(listed.begin(), listed.end());
+        EXPECT_EQ(listed, generated) << listing.what;
+    }
 }
 
 TEST(ReaderModelTest, CantileverSupportAndTipLoad)
