@@ -147,10 +147,13 @@ TEST_F(PicklistParse, Failures)
         {"Element -2", 14000311},
         {"[1e400 0 0]", 14000311},
         {"[0 0 -1e400]", 14000311},
+        {"[1e39 0 0]", 14000311},
+        {"[0 -3.5e38 0]", 14000311},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failure(c.text), c.status) << c.text;
     EXPECT_EQ(read(std::string(255, 'w')).size(), 1u);
+    EXPECT_EQ(read("[3.4e38 0 -3.4e38]").size(), 1u) << "the largest floats are coordinates";
     EXPECT_EQ(read("Curve 2." + tooLong.substr(1)), Items{"(Curve (Label 2." + tooLong.substr(1) + "))"});
 }
 

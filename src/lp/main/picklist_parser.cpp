@@ -2,6 +2,8 @@
 // with the actions that build the list while the text is read.
 #include "lp/main/picklist_parse.h"
 
+#include "db/util/float_narrowing.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -360,8 +362,8 @@ private:
         if (tok_ == LpTokWord) {
             if (const int32_t status = LpPicklistCheckCoordinateReference(g_parse.text); status != 0)
                 return status;
-        } else if (!std::isfinite(std::strtod(g_parse.text, nullptr))) {
-            return LpSyntaxError; // beyond what a coordinate can hold
+        } else if (!dbFitsFloat(std::strtod(g_parse.text, nullptr))) {
+            return LpSyntaxError; // beyond the single precision a coordinate is held in
         }
         const int32_t status = lpsetfield(field, g_parse.text);
         return status != 0 ? status : advance();
