@@ -7,13 +7,14 @@
 // through the library, and what the deck named that the database did not
 // gain.
 //
-// Exit codes: 0 the import ran and its log reports no failure; 1 the
-// database could not be had, the import could not be started, the log of
-// the import reports a failure (any ERROR line among them), or the library
-// ended the import (one line on standard error names the database and the
-// log); 2 wrong arguments, a malformed or empty deck, a log that cannot be
-// written, is not a file, or is the database or a file of the deck, or a deck whose job the
-// database has (the database is then not touched).
+// Exit codes: 0 the import ran and reported no failure; 1 the database
+// could not be had, the deck's job could not be looked for, the import
+// could not be started, reported a failure (counted by the library as it
+// logged it), or was ended by the library (one line on standard error
+// names the database and the log); 2 wrong arguments, a malformed or empty
+// deck, a log that cannot be written, is not a file, or is the database,
+// a file the engine writes beside it, or a file of the deck, or a deck
+// whose job the database has (the database is then not touched).
 #include "messages_beside.h"
 
 #include "deck_reader/deck.h"
@@ -23,11 +24,16 @@
 #include "feak7/database_entry.h"
 #include "feak7/import_entry.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -38,72 +44,6 @@ namespace {
 
 constexpr int kExitImportFailed = 1;
 constexpr int kExitBadInput = 2;
-// Longest part of a log line that the failure summary quotes.
-constexpr size_t kMaxSummary = 200;
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The import logs a failure and goes on; its ERROR lines, these lines of its
-// log, and a log without its closing line, mean that the database did not
-// get the whole model.
-struct LogFailures
-{
-    int count = 0;
-    std::string first;
-};
-
-LogFailures FindFailures(const std::string& log, std::streamoff from)
-{
-    static const char* const kFailureTexts[] = {"failed with status", "failed with code",
-                                                "error in creating", "duplicat element id exists",
-                                                "duplicate node id exists"};
-    LogFailures failures;
-    std::ifstream in(log, std::ios::binary);
-    in.seekg(from);
-    std::string line;
-    bool completed = false;
-    bool afterHeading = false;
-    while (std::getline(in, line))
-    {
-        if (line.find("Translation Is Completed Successfully.") != std::string::npos)
-            completed = true;
-        // Every ERROR line of the import is a failure; a heading that ends
-        // in ':' is one failure with the line after it, which says what
-        // failed.
-        if (afterHeading)
-        {
-            afterHeading = false;
-            if (failures.count == 1 && failures.first.back() == ':')
-                failures.first = (failures.first + " " + line).substr(0, kMaxSummary);
-            continue;
-        }
-        const size_t start = line.find_first_not_of(' ');
-        if (start != std::string::npos && line.compare(start, 5, "ERROR") == 0)
-        {
-            const std::string heading = line.substr(0, line.find_last_not_of(' ') + 1);
-            afterHeading = heading.back() == ':';
-            if (failures.count++ == 0)
-                failures.first = heading.substr(0, kMaxSummary);
-            continue;
-        }
-        std::string lower = Lower(line);
-        for (const char* text : kFailureTexts)
-            if (lower.find(text) != std::string::npos)
-            {
-                if (failures.count++ == 0)
-                    failures.first = line.substr(0, kMaxSummary);
-                break;
-            }
-    }
-    if (!completed && failures.count++ == 0)
-        failures.first = "the log does not say that the translation was completed";
-    return failures;
-}
 
 // The path that opening path for writing creates: a symbolic link that
 // names no file yet is followed to where it points.
@@ -131,6 +71,66 @@ bool SameFile(const std::string& a, const std::string& b)
     if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error))
         return std::filesystem::equivalent(a, b, error);
     return Written(a) == Written(b);
+}
+
+// Whether path is a file the engine writes beside the database: its
+// journals, and the temporary file of a database being made.
+bool BesideDatabase(const std::string& path, const std::string& database)
+{
+    const std::filesystem::path at = Written(path), target = Written(database);
+    if (at.parent_path() != target.parent_path())
+        return false;
+    const std::string name = at.filename().string(), base = target.filename().string();
+    for (const char* suffix : {"-journal", "-wal", "-shm", ".new-"})
+        if (name.compare(0, base.size() + std::strlen(suffix), base + suffix) == 0 &&
+            (std::strcmp(suffix, ".new-") == 0 || name.size() == base.size() + std::strlen(suffix)))
+            return true;
+    return false;
+}
+
+// The log, opened once: without blocking (a pipe without a reader fails
+// rather than holding the run), and refused unless what was opened is a
+// file. -1 when it cannot be opened, -2 when it is not a file.
+int OpenLog(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == ENXIO ? -2 : -1;  // ENXIO: a pipe nobody reads
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return -2;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();)
+    {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Whether the open log is the file at path.
+bool IsOpenFile(int fd, const std::string& path)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 // A missing database is made from the template; anything else at the path
@@ -281,6 +281,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "k7import: the log %s is the database %s\n", log.c_str(), database.c_str());
         return kExitBadInput;
     }
+    // Nor a file the engine writes, renames or removes beside it.
+    if (BesideDatabase(log, database))
+    {
+        std::fprintf(stderr, "k7import: the log %s is a file the database engine writes beside %s\n", log.c_str(),
+                     database.c_str());
+        return kExitBadInput;
+    }
     // Nor a file of the deck, which the log would be appended to.
     for (const std::string& file : parsed.files)
         if (SameFile(log, file))
@@ -288,62 +295,74 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "k7import: the log %s is the deck file %s\n", log.c_str(), file.c_str());
             return kExitBadInput;
         }
-    // This run's part of the log is read back to judge the import, so the log
-    // must be a file: a device or a pipe would not give it back (and a pipe
-    // would hold the open until something reads it).
+    const int logFd = OpenLog(log);
+    if (logFd == -2)
     {
-        std::error_code status;
-        const std::filesystem::file_status kind = std::filesystem::status(log, status);
-        if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) &&
-            !std::filesystem::is_directory(kind))
+        std::fprintf(stderr, "k7import: %s: the log must be a file\n", log.c_str());
+        return kExitBadInput;
+    }
+    if (logFd < 0)
+    {
+        std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
+        return kExitBadInput;
+    }
+    // What was opened is checked again: the name may have changed since.
+    if (IsOpenFile(logFd, database))
+    {
+        std::fprintf(stderr, "k7import: the log %s is the database %s\n", log.c_str(), database.c_str());
+        return kExitBadInput;
+    }
+    for (const std::string& file : parsed.files)
+        if (IsOpenFile(logFd, file))
         {
-            std::fprintf(stderr, "k7import: %s: the log must be a file, which is read back to judge the import\n",
-                         log.c_str());
+            std::fprintf(stderr, "k7import: the log %s is the deck file %s\n", log.c_str(), file.c_str());
             return kExitBadInput;
         }
-    }
     // The import ends the process at a job name the database has: a deck of
-    // the same file name is refused before anything is written.
+    // the same file name is refused before anything is written. A check that
+    // cannot run (the database held, unreadable) stops the run: importing
+    // then could clash with every item of an earlier import of the deck.
     const std::string job = deck::JobName(parsed);
-    int jobFound = 0;
     std::error_code error;
-    if (std::filesystem::is_regular_file(database, error) &&
-        K7FindJob(database.c_str(), static_cast<int>(deck::ModelSettings{}.analysisCode), job.c_str(),
-                  &jobFound) == 0 &&
-        jobFound)
+    if (std::filesystem::is_regular_file(database, error))
     {
-        std::fprintf(stderr,
-                     "k7import: %s holds the job %s already, from a deck of the same file name; the deck is "
-                     "not imported\n",
-                     database.c_str(), job.c_str());
-        return kExitBadInput;
+        int jobFound = 0;
+        const int status = K7FindJob(database.c_str(), static_cast<int>(deck::ModelSettings{}.analysisCode),
+                                     job.c_str(), &jobFound);
+        if (status != 0)
+        {
+            std::fprintf(stderr,
+                         "k7import: %s: the database cannot be read to look for the job %s (status %d); the deck "
+                         "is not imported\n",
+                         database.c_str(), job.c_str(), status);
+            return kExitImportFailed;
+        }
+        if (jobFound)
+        {
+            std::fprintf(stderr,
+                         "k7import: %s holds the job %s already, from a deck of the same file name; the deck is "
+                         "not imported\n",
+                         database.c_str(), job.c_str());
+            return kExitBadInput;
+        }
     }
 
     // The reader's warnings open this run's part of the log, before the
-    // import's own lines, which it appends. Only the import's lines are
-    // searched for failures: a warning may quote any text of the deck.
-    std::streamoff logStart = 0;
+    // import's own lines.
+    std::string warningLines;
+    for (const std::string& warning : warnings)
     {
-        std::ofstream out(log, std::ios::out | std::ios::app | std::ios::binary);
-        if (!out)
-        {
-            std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
-            return kExitBadInput;
-        }
-        for (const std::string& warning : warnings)
-        {
-            std::fprintf(stderr, "k7import: warning: %s\n", warning.c_str());
-            out << "WARNING: " << warning << "\n";
-        }
-        out.flush();
-        out.seekp(0, std::ios::end);
-        logStart = out.tellp();
-        if (!out)
-        {
-            std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
-            return kExitBadInput;
-        }
+        std::fprintf(stderr, "k7import: warning: %s\n", warning.c_str());
+        warningLines += "WARNING: " + warning + "\n";
     }
+    if (!WriteAll(logFd, warningLines))
+    {
+        std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
+        return kExitBadInput;
+    }
+    // The import appends to the file opened here, whatever its name names
+    // by now.
+    std::string openLog = "/proc/self/fd/" + std::to_string(logFd);
 
     deck::ReaderModel model(parsed, database);
     // The model holds the mesh and the sets' members now: the deck's copies
@@ -381,17 +400,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "k7import: the import could not be started\n");
         return kExitImportFailed;
     }
-    if (entry.ReadFeaModel(&model, log.data()) != 0)
+    // The exit code comes from what the library returned and counted, never
+    // from the log's words: deck text and other runs' lines are in the log too.
+    if (entry.ReadFeaModel(&model, openLog.data()) != 0)
     {
         std::fprintf(stderr, "k7import: the import failed; see %s\n", log.c_str());
         return kExitImportFailed;
     }
-    LogFailures failures = FindFailures(log, logStart);
-    if (failures.count > 0)
+    if (const int failures = K7ImportFailureCount(); failures > 0)
     {
-        std::fprintf(stderr, "k7import: the import reported %d failure%s, first: %s (see %s)\n",
-                     failures.count, failures.count == 1 ? "" : "s", failures.first.c_str(),
-                     log.c_str());
+        std::fprintf(stderr, "k7import: the import reported %d failure%s, first: %s (see %s)\n", failures,
+                     failures == 1 ? "" : "s", K7ImportFirstFailure(), log.c_str());
         return kExitImportFailed;
     }
     K7DatabaseCounts after{};

@@ -24,15 +24,25 @@ struct K7DatabaseCounts
     int steps;           // load steps
 };
 
-// Opens the database at path, counts what it holds into counts and closes
-// it without changing it. 0 on success, else the open's status (counts
+// Opens the database at path to read only, counts what it holds into
+// counts and closes it: its file is not changed. 0 on success, else the open's status (counts
 // then all 0).
 int K7ReadDatabaseCounts(const char* path, struct K7DatabaseCounts* counts);
 
 // Whether the database at path holds a job of this name and analysis code
-// (0: none): *found 1 or 0. 0 on success, else the open's status (*found
-// then 0). The database is not changed.
+// (0: none): *found 1 or 0. 0 on success, else the status of the open or
+// of the lookup (*found then 0). The database is opened to read only: its
+// file is not changed.
 int K7FindJob(const char* path, int analysisCode, const char* name, int* found);
+
+// The failures that the last import of this process logged (items and
+// steps that failed, each counted as it was logged); 0 when it logged
+// none. The log is for a person to read: this count and ReadFeaModel's
+// result tell a caller whether the import failed.
+int K7ImportFailureCount(void);
+// The first of them as the log has it (with the line after a heading that
+// ends in ':'), cut to 200 characters; empty when there was none.
+const char* K7ImportFirstFailure(void);
 
 // Called when a failure inside the library ends the process, with the exit
 // code the library would end it with and the data given here. The host may

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <ostream>
+#include <string>
 
 class CMessage : public std::ofstream
 {
@@ -26,3 +27,7 @@ public:
     int32_t m_suppress;
     int32_t m_debugLevel;
 };
+
+// A text of the library's own (a name, a formatted line) written as a C
+// text is, so that a chain of inserts stays on the log.
+CMessage& operator<<(CMessage& log, const std::string& text);

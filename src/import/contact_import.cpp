@@ -173,7 +173,7 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
     if (int32_t st = db.createLbc(name.c_str(), 2, type, dims, 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0, 0, &lbcId);
         st != 0)
     {
-        log << "ERROR: DbCreateLbc_New - status = " << st << std::endl;
+        ImportFailed(log) << "ERROR: DbCreateLbc_New - status = " << st << std::endl;
         return 0;
     }
 
@@ -185,7 +185,7 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
                                     nullptr, nullptr);
         st != 0)
     {
-        log << "ERROR: DbCreateField - status = " << st << std::endl;
+        ImportFailed(log) << "ERROR: DbCreateField - status = " << st << std::endl;
         return 0;
     }
     const char kTerm0[] = "[1_contact_lbc()]";
@@ -193,7 +193,7 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
                                            static_cast<int32_t>(sizeof kTerm0 - 1), kTerm0);
         st != 0)
     {
-        log << "ERROR: DbCreateGeneralField - status = " << st << std::endl;
+        ImportFailed(log) << "ERROR: DbCreateGeneralField - status = " << st << std::endl;
         return 0;
     }
 
@@ -204,7 +204,7 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
     char* text = static_cast<char*>(std::calloc(kTextBuffer, 1));
     if (!text)
     {
-        log << "ERROR: Contact field text of " << name << " cannot be allocated." << std::endl;
+        ImportFailed(log) << "ERROR: Contact field text of " << name << " cannot be allocated." << std::endl;
         return 0;
     }
     std::memcpy(text, "1_contact_lbc(", 14);
@@ -312,7 +312,7 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
     }
     if (full)
     {
-        log << "ERROR: Contact field text of " << name << " exceeds " << m_capacity
+        ImportFailed(log) << "ERROR: Contact field text of " << name << " exceeds " << m_capacity
             << " bytes; the field text is not stored." << std::endl;
         std::free(text);
         return 0;
@@ -324,12 +324,12 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
     std::free(text);
     if (st != 0)
     {
-        log << "ERROR: DbCreateGeneralField - status = " << st << std::endl;
+        ImportFailed(log) << "ERROR: DbCreateGeneralField - status = " << st << std::endl;
         return 0;
     }
 
     auto failRow = [&](int32_t status, const char* text) {
-        log << text << status << std::endl;
+        ImportFailed(log) << text << status << std::endl;
         return 0u;
     };
     constexpr const char* kRowFailure = "ERROR: DbCreateLbcInputData - status = ";

@@ -7,6 +7,7 @@
 #include "db/template/template_database.h"
 #include "db/util/database_session.h"
 #include "db/util/table_class.h"
+#include "import/export_log.h"
 #include "platform/schema/tables.h"
 #include "utilities/output/output_hooks.h"
 #include "utilities/product/product_identity.h"
@@ -59,7 +60,7 @@ extern "C" int K7ReadDatabaseCounts(const char* path, K7DatabaseCounts* counts)
     *counts = K7DatabaseCounts{};
     QuietMessages quietly;
     DbInitProductIdentity();
-    if (const int32_t status = DbOpenDatabase(path ? path : ""); status != 0)
+    if (const int32_t status = DbOpenDatabaseToRead(path ? path : ""); status != 0)
         return status;
     const DbTableClass* classes = dbTableClasses();
     counts->nodes = classes[kDbNodeClass].recordCount;
@@ -79,12 +80,26 @@ extern "C" int K7FindJob(const char* path, int analysisCode, const char* name, i
     *found = 0;
     QuietMessages quietly;
     DbInitProductIdentity();
-    if (const int32_t status = DbOpenDatabase(path ? path : ""); status != 0)
+    if (const int32_t status = DbOpenDatabaseToRead(path ? path : ""); status != 0)
         return status;
     int32_t jobId = 0;
-    *found = DbGetIdGivenJobNameCode(analysisCode, name ? name : "", &jobId) == 0 ? 1 : 0;
+    const int32_t status = DbGetIdGivenJobNameCode(analysisCode, name ? name : "", &jobId);
     DbCloseDatabase();
+    // Only a lookup that ran and found none says there is no such job.
+    if (status != 0 && status != kDbNoSuchJob)
+        return status;
+    *found = status == 0 ? 1 : 0;
     return 0;
+}
+
+extern "C" int K7ImportFailureCount(void)
+{
+    return ImportFailureCount();
+}
+
+extern "C" const char* K7ImportFirstFailure(void)
+{
+    return ImportFirstFailure();
 }
 
 extern "C" void K7SetTerminationHook(K7TerminationHook hook, void* data)

@@ -43,7 +43,7 @@ struct ElementData
 
 [[noreturn]] void EndForMemory(CMessage& log, const char* text)
 {
-    log << text << std::endl;
+    ImportFailed(log) << text << std::endl;
     utlterminate(1);
 }
 
@@ -74,7 +74,7 @@ bool LookUpTopology(unsigned shape, int32_t nodeCount, int32_t* topology, KnownT
 
 [[noreturn]] void EndForTopology(const ElementData& e, unsigned shape, CMessage& log)
 {
-    log << "ERROR - CFMElement::ExportElements() - : " << std::endl;
+    ImportFailed(log) << "ERROR - CFMElement::ExportElements() - : " << std::endl;
     log << "in calling FemGetCorvala25Etop()." << std::endl;
     log << "Element ID = " << e.id << std::endl;
     log << "Shape code = " << static_cast<int>(shape) << std::endl;
@@ -91,7 +91,7 @@ int32_t CreateElement(ElementData& e, int32_t nodeCount, const int32_t* nodes)
 
 void LogCreationFailure(const ElementData& e, int32_t status, CMessage& log)
 {
-    log << "ERROR - CFMElement::ExportElements() - : " << std::endl;
+    ImportFailed(log) << "ERROR - CFMElement::ExportElements() - : " << std::endl;
     log << "in calling DbFCreateElems()." << std::endl;
     log << "Element ID = " << e.id << std::endl;
     log << "Number of nodes = " << e.nodeCount << std::endl;
@@ -197,7 +197,7 @@ void CreateMissingNodes(const int32_t* nodeIds, int32_t nodeCount, CMessage& log
         }
         if (status != 0)
         {
-            log << status << std::endl;
+            ImportFailed(log) << status << std::endl;
             log << kInternalError << std::endl;
             return;
         }
@@ -214,7 +214,7 @@ bool AfterCreation(ElementData& e, int32_t status, const int32_t* nodeIds, int32
     LogCreationFailure(e, status, log);
     if (status == kDuplicateId)
     {
-        log << "Duplicat Element Id exists. " << std::endl;
+        ImportFailed(log) << "Duplicat Element Id exists. " << std::endl;
         return true;
     }
     if (status == kNodeMissing || status == kNodeNotIndexed)

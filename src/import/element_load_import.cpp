@@ -210,7 +210,7 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
     load->GetLbcCategory(&category);
     if (category == 0)
     {
-        log << "ERROR- Unsupported load type. Quitting the LBC translation. " << std::endl;
+        ImportFailed(log) << "ERROR- Unsupported load type. Quitting the LBC translation. " << std::endl;
         return 0;
     }
 
@@ -253,13 +253,13 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
             lbc->SetId(&lbcId);
     }
     else
-        log << "DbCreateLbc_New Failed with status " << st << std::endl;
+        ImportFailed(log) << "DbCreateLbc_New Failed with status " << st << std::endl;
 
     const bool logRows = type != kDistributed && type != kInertial;
     auto row = [&](int32_t variable, int32_t vectorFlag, const float reals[3], int32_t field) {
         int32_t status = WriteLbcInputRow(lbcId, variable, vectorFlag, dynamic, reals, field);
         if (status != 0 && logRows)
-            log << "DbCreateLbcInputData Failed with status " << status << std::endl;
+            ImportFailed(log) << "DbCreateLbcInputData Failed with status " << status << std::endl;
     };
     auto fromList = [&](int32_t variable, int n, int32_t vectorFlag, int32_t field) {
         float reals[3];
@@ -308,7 +308,7 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
     st = db.createAppRegion(lbcId, 1, static_cast<int32_t>(region.ids.size()),
                             region.kinds.data(), region.ids.data(), region.subIds.data());
     if (st != 0)
-        log << "DbCreateBulkLbcAppRegion_New Failed with status " << st << std::endl;
+        ImportFailed(log) << "DbCreateBulkLbcAppRegion_New Failed with status " << st << std::endl;
 
     return static_cast<unsigned int>(AssignLbcToLoadCase(lbcId, dynamic != 0, true, log));
 }

@@ -209,7 +209,7 @@ unsigned int CFMMultiPointConstraint::ExportMPCs(IFMFeaModel*, CMessage& log)
             // than one per node loses the terms that have none.
             if (i >= indDofs.size())
             {
-                log << "ERROR - " << kMpcs << " - : " << std::endl;
+                ImportFailed(log) << "ERROR - " << kMpcs << " - : " << std::endl;
                 log << "MPC " << id << ": independent node " << indNodes.values[i]
                     << " has no degree of freedom; its term is not written." << std::endl;
                 continue;

@@ -210,7 +210,7 @@ unsigned int CFMAnalysisJob::ExportJobs(IFMFeaModel*, CMessage& log)
     if (DbFCreateJobNameForACode(static_cast<int32_t>(code), name.c_str(), "Job created by Reader",
                                  0, &jobId, &setId) != 0)
     {
-        log << "ERROR - " << kJobs << " - : " << std::endl;
+        ImportFailed(log) << "ERROR - " << kJobs << " - : " << std::endl;
         log << "in calling DbFCreateJobNameForACode() " << std::endl;
         utlterminate(1);
     }
@@ -227,7 +227,7 @@ unsigned int CFMAnalysisJob::ExportJobs(IFMFeaModel*, CMessage& log)
             continue;
         if (CreateEntry(setId, p) == 0)
             continue;
-        log << "ERROR - " << kJobs << " - : " << std::endl;
+        ImportFailed(log) << "ERROR - " << kJobs << " - : " << std::endl;
         log << "in calling DbFCreateParamSetEntry() " << std::endl;
         log << "paramsetid = " << setId << std::endl;
         log << "paramname  = " << p.name.c_str() << std::endl;
@@ -258,7 +258,7 @@ unsigned int CFMAnalysisJob::ExportLoadStep(IFMFeaModel*, CMessage& log)
             continue;
         if (value.ival != 9)
         {
-            log << "ERROR - " << kLoadStep << " - : " << std::endl;
+            ImportFailed(log) << "ERROR - " << kLoadStep << " - : " << std::endl;
             log << "Some problem in the load step data " << std::endl;
             log << "Solution type = " << value.ival << std::endl;
             return 0;
@@ -267,7 +267,7 @@ unsigned int CFMAnalysisJob::ExportLoadStep(IFMFeaModel*, CMessage& log)
     }
     if (!failed)
         return 0;
-    log << "ERROR - " << kLoadStep << " - : " << std::endl;
+    ImportFailed(log) << "ERROR - " << kLoadStep << " - : " << std::endl;
     log << "Some problem in the load step PARAM Creation. " << std::endl;
     return 1;
 }

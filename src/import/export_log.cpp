@@ -10,11 +10,68 @@ namespace {
 
 constexpr int32_t kLineLength = 512;
 
+// Longest part of a failure line that is kept for the caller.
+constexpr size_t kMaxFailureText = 200;
+
+struct Failures
+{
+    int32_t count = 0;
+    std::string first;
+    // 0: nothing is taken down; 1: the first failure's line; 2: the line
+    // after a heading.
+    int lines = 0;
+} g_failures;
+
 } // namespace
+
+CMessage& ImportFailed(CMessage& log)
+{
+    if (g_failures.count++ == 0)
+        g_failures.lines = 1;
+    return log;
+}
+
+int32_t ImportFailureCount()
+{
+    return g_failures.count;
+}
+
+void ImportFailuresReset()
+{
+    g_failures = Failures{};
+}
+
+const char* ImportFirstFailure()
+{
+    return g_failures.first.c_str();
+}
+
+void ImportFailureText(const char* text)
+{
+    if (g_failures.lines != 0 && g_failures.first.size() < kMaxFailureText)
+        g_failures.first += text;
+}
+
+void ImportFailureLineEnd()
+{
+    if (g_failures.lines == 0)
+        return;
+    std::string& first = g_failures.first;
+    first.erase(first.find_last_not_of(' ') + 1);
+    first.erase(0, first.find_first_not_of(' '));
+    first.resize(std::min(first.size(), kMaxFailureText));
+    if (g_failures.lines == 1 && !first.empty() && first.back() == ':')
+    {
+        first += ' ';
+        g_failures.lines = 2;
+        return;
+    }
+    g_failures.lines = 0;
+}
 
 int32_t ImportNegativeCount(int32_t count, const char* where, const char* what, CMessage& log)
 {
-    log << "ERROR - " << where << " - : " << std::endl;
+    ImportFailed(log) << "ERROR - " << where << " - : " << std::endl;
     log << "Count of " << what << " = " << count << " is negative; taken as 0." << std::endl;
     return 0;
 }
@@ -22,7 +79,7 @@ int32_t ImportNegativeCount(int32_t count, const char* where, const char* what, 
 void LogCallFailure(CMessage& log, const char* call, int32_t status)
 {
     if (status != 0)
-        log << " " << call << " Failed with Code \t" << status << std::endl;
+        ImportFailed(log) << " " << call << " Failed with Code \t" << status << std::endl;
 }
 
 void LogValueBeyondFloat(CMessage& log, const std::string& item, double value)
@@ -36,5 +93,5 @@ void LogValueBeyondFloat(CMessage& log, const std::string& item, double value)
     line.erase(line.find_last_not_of(' ') + 1);
     // The fixed start is what the callers' failure checks look for, with
     // or without the message catalogue.
-    log << "Error in creating " << item << ": " << line << std::endl;
+    ImportFailed(log) << "Error in creating " << item << ": " << line << std::endl;
 }

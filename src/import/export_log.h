@@ -9,6 +9,19 @@
 #include <string>
 #include <vector>
 
+// The failures of the running import, counted in this process as they are
+// logged: ImportFailed counts one and gives the log for its line. A caller
+// learns from the count, never from the log's words, whether the import
+// failed; the driver resets it as an import starts.
+CMessage& ImportFailed(CMessage& log);
+int32_t ImportFailureCount();
+void ImportFailuresReset();
+// The first failure's line (with the line after it, for a heading that ends
+// in ':'), as the log's inserters hand it over.
+const char* ImportFirstFailure();
+void ImportFailureText(const char* text);
+void ImportFailureLineEnd();
+
 // A count from the reader's model, never below 0: a negative count sizes
 // nothing, and is logged as an error of the operation named by where
 // ("CFMFeaModel::Export()") for the family named by what ("Nodes").

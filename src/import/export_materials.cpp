@@ -64,7 +64,7 @@ void ReadKeyword(const char* name, int32_t value, const char* material, Classifi
     {
         if (static_cast<int32_t>(c.models.size()) >= kMaxModels)
         {
-            log << "ERROR - " << kMaterials << " - : " << std::endl;
+            ImportFailed(log) << "ERROR - " << kMaterials << " - : " << std::endl;
             log << "Material " << material << ": more than " << kMaxModels
                 << " constitutive models; model " << value << " is left out." << std::endl;
             return;
@@ -83,7 +83,7 @@ void ReadKeyword(const char* name, int32_t value, const char* material, Classifi
     {
         if (c.optionCount >= kOptionLists * kOptionsPerList)
         {
-            log << "ERROR - " << kMaterials << " - : " << std::endl;
+            ImportFailed(log) << "ERROR - " << kMaterials << " - : " << std::endl;
             log << "Material " << material << ": more than " << kOptionLists * kOptionsPerList
                 << " option words; option " << value << " is left out." << std::endl;
             return;

@@ -74,7 +74,7 @@ unsigned int CFMTabularField::Export(IFMFeaModel*, CMessage& log)
     int64_t total = int64_t{s1} * s2 * s3;
     if (total > std::numeric_limits<int32_t>::max())
     {
-        log << "ERROR - " << kField << " - : " << std::endl;
+        ImportFailed(log) << "ERROR - " << kField << " - : " << std::endl;
         log << "Field " << name << ": table of " << s1 << " x " << s2 << " x " << s3 << " values is too large." << std::endl;
         return 0;
     }
@@ -104,6 +104,6 @@ unsigned int CFMTabularField::Export(IFMFeaModel*, CMessage& log)
                        c3, 0, 0, 0, "", "", "", 0, s1, s2, s3, t1.data(), t2.data(), t3.data(),
                        dependents.data());
     if (status != 0)
-        log << "DbFCreateField failed with status" << status << std::endl;
+        ImportFailed(log) << "DbFCreateField failed with status" << status << std::endl;
     return 0;
 }

@@ -86,7 +86,7 @@ unsigned int ExportGuarded(CFMFeaModel& model, IFMFeaModel* source, CMessage& lo
     }
     catch (const std::exception& error)
     {
-        log << "ERROR - " << kExport << " - : " << std::endl;
+        ImportFailed(log) << "ERROR - " << kExport << " - : " << std::endl;
         log << error.what() << std::endl;
         return 1;
     }
@@ -98,12 +98,13 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     if (source)
         source->GetName(name);
     Terminate(name, sizeof name);
+    ImportFailuresReset();
     WriteOpeningLines(log, name);
 
     int32_t status = source ? ImportDb().openDatabase(name) : kImportNoModel;
     if (status != 0)
     {
-        log << "ERROR - " << kDriver << " - : " << std::endl;
+        ImportFailed(log) << "ERROR - " << kDriver << " - : " << std::endl;
         log << "Cannot open database " << name << std::endl;
         log << "status = DbOpenDatabase() = " << status << std::endl;
         utlterminate(1);
@@ -120,7 +121,7 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     }
     else
     {
-        log << "ERROR - " << kDriver << " - : " << std::endl;
+        ImportFailed(log) << "ERROR - " << kDriver << " - : " << std::endl;
         log << "in calling Export()." << std::endl;
     }
 
@@ -132,7 +133,7 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     }
     else
     {
-        log << "ERROR - " << kDriver << " - : " << std::endl;
+        ImportFailed(log) << "ERROR - " << kDriver << " - : " << std::endl;
         log << "Database " << name << " Is Not Successfully Closed." << std::endl;
         log << "status = DbCloseDatabase() = " << closed << std::endl;
     }
@@ -181,7 +182,7 @@ struct ItemArray
     {
         if (items)
             return true;
-        log << kExportError << std::endl;
+        ImportFailed(log) << kExportError << std::endl;
         log << "in allocating memory for " << requested << " " << what << "." << std::endl;
         return false;
     }
@@ -211,9 +212,9 @@ void ExportEach(ItemArray<Interface>& array, CMessage& log, const char* total,
         if (result == 0)
             continue;
         if (failureText)
-            log << failurePrefix << failureText << (i + 1) << failureSuffix << std::endl;
+            ImportFailed(log) << failurePrefix << failureText << (i + 1) << failureSuffix << std::endl;
         else
-            log << failurePrefix << std::endl;
+            ImportFailed(log) << failurePrefix << std::endl;
     }
     log << completion << std::endl;
     array.items.reset();
@@ -222,7 +223,7 @@ void ExportEach(ItemArray<Interface>& array, CMessage& log, const char* total,
 
 void Report(unsigned int result, CMessage& log, const char* completion, const char* failure)
 {
-    log << (result == 0 ? completion : failure) << std::endl;
+    (result == 0 ? log : ImportFailed(log)) << (result == 0 ? completion : failure) << std::endl;
 }
 
 } // namespace

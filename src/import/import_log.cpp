@@ -1,8 +1,12 @@
 #include "feak7/import_log.h"
 
+#include "import/export_log.h"
+
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 CMessage::CMessage() : std::ofstream(), m_suppress(0), m_debugLevel(0)
 {
@@ -32,27 +36,46 @@ void CMessage::getEnvDebugLevel()
 CMessage& CMessage::operator<<(const char* text)
 {
     if (m_suppress != -1 && text)
+    {
         static_cast<std::ostream&>(*this) << text;
+        ImportFailureText(text);
+    }
     return *this;
 }
 
 CMessage& CMessage::operator<<(int value)
 {
     if (m_suppress != -1)
+    {
         static_cast<std::ostream&>(*this) << value;
+        ImportFailureText(std::to_string(value).c_str());
+    }
     return *this;
 }
 
 CMessage& CMessage::operator<<(double value)
 {
     if (m_suppress != -1)
+    {
         static_cast<std::ostream&>(*this) << value;
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        ImportFailureText(text);
+    }
     return *this;
 }
 
 CMessage& CMessage::operator<<(std::ostream& (*manipulator)(std::ostream&))
 {
     if (m_suppress != -1)
+    {
         static_cast<std::ostream&>(*this) << manipulator;
+        ImportFailureLineEnd();
+    }
     return *this;
+}
+
+CMessage& operator<<(CMessage& log, const std::string& text)
+{
+    return log << text.c_str();
 }

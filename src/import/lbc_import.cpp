@@ -251,27 +251,27 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
             lbc->SetId(&lbcId);
     }
     else
-        log << " DbCreateLbc_New Failed with status" << st << std::endl;
+        ImportFailed(log) << " DbCreateLbc_New Failed with status" << st << std::endl;
 
     if (!values.blank[0])
     {
         st = WriteLbcInputRow(lbcId, 1, scalar ? 0 : 1, dynamic ? 1 : 0, &values.values[0],
                               field1);
         if (st != 0)
-            log << " DbCreateLbcInputData Failed with status" << st << std::endl;
+            ImportFailed(log) << " DbCreateLbcInputData Failed with status" << st << std::endl;
     }
     if (!scalar && !values.blank[1])
     {
         st = WriteLbcInputRow(lbcId, 2, 1, dynamic ? 1 : 0, &values.values[3], field2);
         if (st != 0)
-            log << " DbCreateLbcInputData Failed with status" << st << std::endl;
+            ImportFailed(log) << " DbCreateLbcInputData Failed with status" << st << std::endl;
     }
 
     std::vector<int32_t> kinds(ids.size(), 123), subIds(ids.size(), 0);
     st = db.createAppRegion(lbcId, 1, static_cast<int32_t>(ids.size()), kinds.data(), ids.data(),
                             subIds.data());
     if (st != 0)
-        log << "DbCreateBulkLbcAppRegion_New Failed with status" << st << std::endl;
+        ImportFailed(log) << "DbCreateBulkLbcAppRegion_New Failed with status" << st << std::endl;
 
     return static_cast<unsigned int>(AssignLbcToLoadCase(lbcId, dynamic, false, log));
 }

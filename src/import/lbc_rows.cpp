@@ -1,6 +1,7 @@
 #include "import/lbc_rows.h"
 
 #include "feak7/model_items.h"
+#include "import/export_log.h"
 #include "import/load_db_calls.h"
 #include "utilities/util/vector_math.h"
 
@@ -13,7 +14,7 @@ constexpr size_t kLoadCaseNameBuffer = 81;
 
 int32_t Fail(const char* text, bool trailingBlank, int32_t status, CMessage& log)
 {
-    log << text << (trailingBlank ? " " : "") << status << std::endl;
+    ImportFailed(log) << text << (trailingBlank ? " " : "") << status << std::endl;
     return status;
 }
 

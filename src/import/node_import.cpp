@@ -191,7 +191,7 @@ int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames
             return settle(status == 0 && clashed ? kDuplicateId : status);
         }
         if (!clashed)
-            log << " Duplicate Node Id exists. " << std::endl;
+            ImportFailed(log) << " Duplicate Node Id exists. " << std::endl;
         clashed = true;
         int32_t after = before;
         if (!db.countNodes || db.countNodes(&after) != 0 || after - before < 0 || after - before >= n - start)
@@ -252,7 +252,7 @@ unsigned int CFMCoordinateFrame::ExportCoordinateFrames(IFMFeaModel*, CMessage& 
     int32_t status = ImportDb().createCoordinateFrame(&id, static_cast<int32_t>(type), originF,
                                                       matrixF, &nextId);
     if (status != 0)
-        log << " DbFCreateCoordinateFrame Failed With Status " << status << std::endl;
+        ImportFailed(log) << " DbFCreateCoordinateFrame Failed With Status " << status << std::endl;
     return 0;
 }
 
@@ -330,7 +330,7 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
         }
         if (points != 1)
         {
-            log << "ERROR - " << kNodes << " - : " << std::endl;
+            ImportFailed(log) << "ERROR - " << kNodes << " - : " << std::endl;
             if (points > 1)
                 log << "Node " << id << " has " << points << " points; the first is taken."
                     << std::endl;
@@ -375,6 +375,6 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
                                             xyz.data(), results.data(), unstored, log);
     if (status == 0 || status == kDuplicateId)
         return 0;
-    log << " DbFCreateNodes Failed with Code \t" << status << std::endl;
+    ImportFailed(log) << " DbFCreateNodes Failed with Code \t" << status << std::endl;
     return static_cast<unsigned int>(status);
 }

@@ -314,7 +314,7 @@ void StoreValues(int32_t regionId, const std::string& regionName,
         int32_t st = db.createPhysPropValue(regionId, wordId, 0, valueType, 0, reals, text, node,
                                             integer1, integer2);
         if (st != 0)
-            log << " DbFCreatePhysPropValue failed with status " << st << std::endl;
+            ImportFailed(log) << " DbFCreatePhysPropValue failed with status " << st << std::endl;
     }
 }
 
@@ -355,7 +355,7 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
     int32_t highest = 0;
     if (int32_t st = db.getMaxPhysicalProperty(&highest); st != 0)
     {
-        log << " DbGetMaxPhysicalProperty Failed With Code  " << st << std::endl;
+        ImportFailed(log) << " DbGetMaxPhysicalProperty Failed With Code  " << st << std::endl;
         highest = 0;
     }
 
@@ -395,7 +395,7 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
         }
         int32_t st = CreateRegion(db, regionId, regionName, options);
         if (st != 0)
-            log << " DbFCreatePhysPropRegion failed with status " << st << std::endl;
+            ImportFailed(log) << " DbFCreatePhysPropRegion failed with status " << st << std::endl;
 
         char text[kTextMember + 1] = "0";
         StoreValues(regionId, regionName, words.words, isOption, text, log);
@@ -407,7 +407,7 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
             {
                 st = db.associateGeometryToRegion(id, curves ? 2 : 3, 0, regionId);
                 if (st != 0)
-                    log << " DbFAssociateElementToRegion failed with status " << st << std::endl;
+                    ImportFailed(log) << " DbFAssociateElementToRegion failed with status " << st << std::endl;
             }
             continue;
         }
@@ -423,7 +423,7 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
             st = db.createPhysPropValue(regionId, kMaterialWord, materialId, 5, 0, zero, text, 0, 0,
                                         0);
             if (st != 0)
-                log << "DbFCreatePhysPropValue Failed with status code " << st << std::endl;
+                ImportFailed(log) << "DbFCreatePhysPropValue Failed with status code " << st << std::endl;
         }
         const LargeVector<int32_t>& ids = users->second.ids;
         LargeVector<int32_t> statuses(ids.size(), 0);
@@ -435,7 +435,7 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
                 statuses[k] = db.associateElementToRegion(ids[k], regionId);
         for (int32_t status : statuses)
             if (status != 0)
-                log << " DbFAssociateElementToRegion failed with status " << status << std::endl;
+                ImportFailed(log) << " DbFAssociateElementToRegion failed with status " << status << std::endl;
     }
     return 0;
 }

@@ -134,7 +134,7 @@ bool Refused(const char* fault, CMessage& log, const char* item, int id)
 {
     if (!fault)
         return false;
-    log << "Error in creating " << item << " " << id << ": " << fault << std::endl;
+    ImportFailed(log) << "Error in creating " << item << " " << id << ": " << fault << std::endl;
     return true;
 }
 
@@ -279,7 +279,7 @@ unsigned int CFMSplineCurve::ExportSplineCurves(IFMFeaModel*, CMessage& log)
     std::vector<int32_t> blob;
     if (!BuildImportSplineBlob(spline, blob))
     {
-        log << "Error in creating Spline Curve" << std::endl;
+        ImportFailed(log) << "Error in creating Spline Curve" << std::endl;
         return 0;
     }
     StoreAndHandBack(ImportGeometryDb().writeCurve, blob.data(), StoreTolerance(), this);
@@ -413,7 +413,7 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
     // An empty net is the builder's own refusal, without a call.
     if (nu < 1 || nv < 1)
     {
-        log << "Error in creating the Closed Surfaces. " << std::endl;
+        ImportFailed(log) << "Error in creating the Closed Surfaces. " << std::endl;
         return 0;
     }
     const char* fault = SgmNurbSurfaceCountsFault(nu, nv, ku, kv, 1, INT32_MAX);
@@ -449,7 +449,7 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
     {
         if (!buildSurface())
         {
-            log << "Error in creating the Closed Surfaces. " << std::endl;
+            ImportFailed(log) << "Error in creating the Closed Surfaces. " << std::endl;
             return 0;
         }
         // The model's tolerance, not 0: adjacent patches then share the
@@ -462,7 +462,7 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
     EnumTrimCurves(curves.data());
     if (std::find(curves.begin(), curves.end(), nullptr) != curves.end())
     {
-        log << "Error in creating Spline Curve" << std::endl;
+        ImportFailed(log) << "Error in creating Spline Curve" << std::endl;
         return 0;
     }
     // Every trimming curve is checked before anything is built.
@@ -471,7 +471,7 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
         const ImportSpline spline = ReadImportSpline(curve, log);
         if (RefusedSpline(spline, log, "trimming curve", CallerId(curve)))
         {
-            log << "Error in creating NURBS Surface " << surfaceId << ": a trimming curve is refused" << std::endl;
+            ImportFailed(log) << "Error in creating NURBS Surface " << surfaceId << ": a trimming curve is refused" << std::endl;
             return 0;
         }
     }
@@ -483,7 +483,7 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
 
     if (!buildSurface())
     {
-        log << "Error in creating the Closed Surfaces. " << std::endl;
+        ImportFailed(log) << "Error in creating the Closed Surfaces. " << std::endl;
         return 0;
     }
 
@@ -495,7 +495,7 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
         std::vector<int32_t> blob;
         if (!BuildImportSplineBlob(spline, blob))
         {
-            log << "Error in creating Spline Curve" << std::endl;
+            ImportFailed(log) << "Error in creating Spline Curve" << std::endl;
             return 0;
         }
         refs.push_back(static_cast<int32_t>(pool.size()) + 1);
@@ -522,7 +522,7 @@ unsigned int CFMNurbSurface::ExportNurbSurfaces(IFMFeaModel*, CMessage& log)
     }
     if (status != 0)
     {
-        log << "Error in creating the Trimmed Surface " << std::endl;
+        ImportFailed(log) << "Error in creating the Trimmed Surface " << std::endl;
         return 0;
     }
     if (ImportGeometryDb().numLoops(result.data()) > 0)

@@ -177,7 +177,9 @@ TEST(K7importFileFaultsTest, ADatabaseThatCannotBeWrittenIsRefusedSayingSo)
     const std::string log = dir.write("anyone.log", "");
     std::filesystem::permissions(log, std::filesystem::perms(0666));
 
-    ToolExit run = Import(dir, deck, database, log, 0, OverLimit::Ends, user);
+    // Another deck: the job check reads the file, the import cannot write it.
+    const std::string other = dir.write("other.inp", GridDeck(2, 0));
+    ToolExit run = Import(dir, other, database, log, 0, OverLimit::Ends, user);
     const std::string output = readFileText(dir.file("output.txt"));
     EXPECT_EQ(run.code, 1) << output;
     EXPECT_NE(output.find(database + " cannot be written"), std::string::npos) << output;

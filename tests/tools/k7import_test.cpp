@@ -1,5 +1,6 @@
 // The example caller as a program: what it refuses, with which exit code,
 // and that a refused run leaves no database behind.
+#include "brick_deck.h"
 #include "database_reads.h"
 #include "support/file_text.h"
 #include "support/k7import_run.h"
@@ -152,9 +153,8 @@ TEST(K7importTest, ALogThatCannotBeWrittenIsRefusedBeforeTheDatabaseIsMade)
     }
 }
 
-// The log is read back to judge the import: a device or a pipe, which would
-// not give it back, is refused before anything is opened (a pipe's open
-// would wait for a reader).
+// The log must be a file: a device or a pipe is refused before the database
+// is made (and a pipe without a reader does not hold the run).
 TEST(K7importTest, ALogThatIsNotAFileIsRefusedBeforeTheDatabaseIsMade)
 {
     TempDir dir;
@@ -166,7 +166,7 @@ TEST(K7importTest, ALogThatIsNotAFileIsRefusedBeforeTheDatabaseIsMade)
     {
         K7importRun run = RunK7import(dir, {deck, database, log});
         EXPECT_EQ(run.exitCode, 2) << log;
-        EXPECT_EQ(run.err, "k7import: " + log + ": the log must be a file, which is read back to judge the import\n");
+        EXPECT_EQ(run.err, "k7import: " + log + ": the log must be a file\n");
         EXPECT_FALSE(std::filesystem::exists(database));
     }
 }
@@ -260,10 +260,13 @@ TEST(K7importSummaryTest, TheSameDeckAgainIsRefusedAtItsJobAndKeepsTheFirstImpor
     std::string database = dir.file("x.db");
     ASSERT_EQ(RunK7import(dir, {kCantilever, database}).exitCode, 0);
     const K7DatabaseCounts first = ReadCounts(database);
+    const std::string bytes = readFileText(database);
 
     // The same deck again: its job name is taken, which would end the
-    // import in the library; it is refused before it starts.
+    // import in the library; it is refused before it starts, and the look
+    // for the job only reads the file.
     K7importRun run = RunK7import(dir, {kCantilever, database});
+    EXPECT_EQ(readFileText(database), bytes) << "the refused run changed the database's bytes";
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "k7import: " + database +
                            " holds the job cantilever already, from a deck of the same file name; the deck is not "
@@ -272,6 +275,59 @@ TEST(K7importSummaryTest, TheSameDeckAgainIsRefusedAtItsJobAndKeepsTheFirstImpor
 
     const K7DatabaseCounts after = ReadCounts(database);
     EXPECT_EQ(std::memcmp(&first, &after, sizeof first), 0);
+}
+
+// The exit code comes from what the import did, never from the log's words:
+// a deck's own names reach the log.
+TEST(K7importTest, ADeckWhoseNamesQuoteFailureWordsImportsWithStatusZero)
+{
+    TempDir dir;
+    const std::string deck =
+        dir.write("pair.inp", std::string(f7test::kBrickDeck) +
+                                  "*SURFACE, NAME=\"LEFT failed with code 9\"\nEALL, S1\n*SURFACE, NAME=RIGHT\nEALL, S2\n"
+                                  "*CONTACT PAIR, INTERACTION=I\nLEFT failed with code 9, RIGHT\n");
+    const std::string log = dir.file("pair.log");
+    K7importRun run = RunK7import(dir, {deck, dir.file("pair.db"), log});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string text = readFileText(log);
+    EXPECT_NE(text.find("LEFT failed with code 9"), std::string::npos) << text;
+    EXPECT_NE(text.find("Translation Is Completed Successfully."), std::string::npos) << text;
+}
+
+// A look for the deck's job that cannot run is no "no such job": the run
+// stops before anything of the import is written.
+TEST(K7importTest, AJobCheckThatCannotRunStopsTheRunWithStatusOne)
+{
+    TempDir dir;
+    const std::string database = dir.write("model.db", "not a database at all\n");
+    const std::string log = dir.file("model.log");
+    K7importRun run = RunK7import(dir, {kCantilever, database, log});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(database + ": the database cannot be read to look for the job cantilever"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readFileText(log), "");
+    EXPECT_EQ(readFileText(database), "not a database at all\n");
+}
+
+// The engine writes, renames and removes these beside the database: as the
+// log they would be deleted or overwritten under the import.
+TEST(K7importTest, AFileTheEngineWritesBesideTheDatabaseIsRefusedAsTheLog)
+{
+    TempDir dir;
+    const std::string database = dir.file("j.db");
+    for (const std::string suffix : {"-journal", "-wal", "-shm", ".new-20240101", ".new-77-journal"})
+    {
+        SCOPED_TRACE(suffix);
+        K7importRun run = RunK7import(dir, {kCantilever, database, database + suffix});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("is a file the database engine writes beside " + database), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(database));
+        EXPECT_FALSE(std::filesystem::exists(database + suffix));
+    }
+    // A name that only starts like one is a log like any other.
+    EXPECT_EQ(RunK7import(dir, {kCantilever, database, database + "-journal.log"}).exitCode, 0);
 }
 
 } // namespace

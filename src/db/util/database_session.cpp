@@ -12,6 +12,7 @@
 #include "db/util/persistent_segment.h"
 #include "db/util/session_reset.h"
 #include "db/util/sql_error_report.h"
+#include "db/util/store_status.h"
 #include "db/util/transaction.h"
 #include "pgm/kernel_session.h"
 #include "platform/schema/db.h"
@@ -42,14 +43,13 @@ constexpr int32_t kLittleEndian32 = 13000274;
 constexpr int32_t kStillOldSchema = 13100005;
 constexpr int32_t kConverterUnusable = 13100004;
 constexpr int32_t kDeclined = 13100009;
-constexpr int32_t kCommitFailedNegative = 13000080;
-constexpr int32_t kCommitFailed = 13000083;
 constexpr int32_t kCloseCommitLine = 210;
 
 struct Session {
     std::unique_ptr<Db> db;
     char fileName[kFileNameSize] = {};
     bool controlInfoOpened = false;  // the first control-information read of the process ran
+    bool readOnly = false;           // opened to read: nothing is written, committed or converted
 } g_session;
 
 const DbBlockTexts kControlInfoTexts = {"db/util/memDbOpen", 154, "DbAbort during select from the control_info table",
@@ -181,7 +181,17 @@ int32_t finishOpen()
     DbOpenControlInfo();
     dbStoreSetDatabase(g_session.db.get());
     dbTransactionState() = DbTransactionState{1, 0, dbTransactionState().errorCodeCalled};
-    DbRollInRootInfo();
+    // An open whose commit does not go through (another process keeps the
+    // commit lock) is given up: nothing of it is kept, nor waited for again.
+    if (const int32_t st = DbRollInRootInfo(); st == kDbCommitFailedNegative || st == kDbCommitFailed) {
+        DbStopModeller();
+        DbRunSessionCacheResets(true);
+        DbStoreClose();
+        g_session.fileName[0] = '\0';
+        destroyDb();
+        dbStoreSetDatabase(nullptr);
+        return st;
+    }
     DbRollOutRootInfo();
     EdsPsFindMarkerModel();
 
@@ -420,6 +430,53 @@ int32_t DbOpenDatabase(const char* givenPath, const char* /*writable*/)
     return finishOpen();
 }
 
+int32_t DbOpenDatabaseToRead(const char* givenPath)
+{
+    const std::string normalised = normalisedPath(givenPath);
+    const char* path = normalised.c_str();
+    if (!fitsFileName(path) || normalised.empty()) {
+        return kCannotOpen;
+    }
+    if (DbIsOpen() != 0) {
+        DbCloseDatabase();
+    }
+    g_session.db = std::make_unique<Db>();
+    DbSetDatabaseFileName(path);
+    KdbSession::registerMessageCallback(DbMessageCallback);
+    KdbResult r = KdbResult::EngineError;
+    try {
+        r = g_session.db->open(g_session.fileName, KdfOpenRead);
+    } catch (const KdbException& e) {
+        r = e.result().value() != 0 ? e.result() : KdbResult(KdbResult::EngineError);
+    }
+    DbLastSqlCode = r.SQLCode();
+    // A read converts nothing: a file this build cannot use as it is stays unread.
+    if (r == KdbResult::OtherPlatform) {
+        return openFailure(kOtherPlatform);
+    }
+    if (r != KdbResult::Success) {
+        return openFailure(kCannotOpen);
+    }
+    g_session.readOnly = true;
+    if (DbCheckSchemaVersion() == 0) {
+        DbCloseDatabase();
+        return kStillOldSchema;
+    }
+    const char* stored = g_session.db->getProductVersion();
+    if (DbCompareVersions(DbGetTerseVersion(), stored != nullptr ? stored : "unknown") < 0) {
+        DbCloseDatabase();
+        return kDeclined;
+    }
+    dbStoreSetDatabase(g_session.db.get());
+    // No transaction of the session: a commit asked for finds nothing to do.
+    dbTransactionState() = DbTransactionState{0, 0, dbTransactionState().errorCodeCalled};
+    if (const int32_t st = dbRollInRootInfoToRead(); st != 0) {
+        DbCloseDatabase();
+        return st;
+    }
+    return 0;
+}
+
 int32_t DbOpenControlInfo()
 {
     if (!g_session.controlInfoOpened) {
@@ -464,7 +521,7 @@ int32_t DbCloseSession()
             DbSqlErrorReport("db/util/memDbClose", kCloseCommitLine, "Error during commit transaction",
                              DbLastSqlCode);
             DbClearErrorFlag();
-            result = DbLastSqlCode < 0 ? kCommitFailedNegative : kCommitFailed;
+            result = DbLastSqlCode < 0 ? kDbCommitFailedNegative : kDbCommitFailed;
         }
     }
     int32_t size = 0;
@@ -491,6 +548,23 @@ int32_t DbCloseResultCaches()
 
 int32_t DbCloseDatabase()
 {
+    if (g_session.readOnly) {
+        // Opened to read: nothing to store, commit or compact.
+        g_session.readOnly = false;
+        DbRunSessionCacheResets(true);
+        DbStoreClose();
+        DbResultIndexReset();
+        if (g_session.db && g_session.db->isOpen()) {
+            try {
+                g_session.db->close();
+            } catch (const KdbException&) {
+            }
+        }
+        g_session.fileName[0] = '\0';
+        g_session.db.reset();
+        dbStoreSetDatabase(nullptr);
+        return 0;
+    }
     SgmIncongruentGeom();
     EdsPsStoreXmtFiles();
     DbRunSessionCacheResets(true);

@@ -13,6 +13,10 @@ inline constexpr const char* kDbSchemaVersion = "3.10";
 
 // 0 on success. writable is accepted for callers that pass it.
 int32_t DbOpenDatabase(const char* path, const char* writable = nullptr);
+// Opens the database to read only: nothing of the file is written, no
+// commit is made and no old file is converted; DbCloseDatabase closes it.
+// 0, or the status of an open that failed (13000239, 13000232, ...).
+int32_t DbOpenDatabaseToRead(const char* path);
 // The result of stopping the modeller session, or 0 when no database was open.
 int32_t DbCloseDatabase();
 int32_t DbIsOpen();

@@ -647,28 +647,67 @@ int32_t DbRollOutRootInfo()
     return 0;
 }
 
-int32_t DbRollInRootInfo()
+namespace {
+
+// The engine commit of the store's database: 0, or the session's status of
+// a failed commit.
+int32_t commitStore()
+{
+    KdbResult r = KdbResult::EngineError;
+    try {
+        r = g_store.db->commit();
+    } catch (const KdbException& e) {
+        r = e.result().value() != 0 ? e.result() : KdbResult(KdbResult::EngineError);
+    }
+    if (r == KdbResult::Success) {
+        return 0;
+    }
+    return r.SQLCode() < 0 ? kDbCommitFailedNegative : kDbCommitFailed;
+}
+
+// The record store of the file into the live state; for a read, nothing is
+// committed or written (a file without a store reads as an empty one).
+int32_t rollIn(bool forReading)
 {
     dbMallocDropTail();
     if (tableHasRows()) {
         if (const int32_t st = loadRootInfo(true); st != 0) {
             return st;
         }
-        try {
-            g_store.db->commit();
-        } catch (const KdbException&) {
+        if (!forReading) {
+            // An open whose commit fails holds no transaction to write in.
+            if (const int32_t st = commitStore(); st != 0) {
+                return st;
+            }
         }
     } else {
         if (const int32_t st = dbMemoryDbInit(); st != 0) {
             return st;
         }
-        if (const int32_t st = dbStoreCheckpoint(); st != 0) {
-            return st;
+        if (!forReading) {
+            if (const int32_t st = dbStoreCheckpoint(); st != 0) {
+                return st;
+            }
         }
     }
     setAllCompares();
     SgmDbCadUpdateState() = 0;
     DbChangedListsReset();
+    return 0;
+}
+
+} // namespace
+
+int32_t dbRollInRootInfoToRead()
+{
+    return rollIn(true);
+}
+
+int32_t DbRollInRootInfo()
+{
+    if (const int32_t st = rollIn(false); st != 0) {
+        return st;
+    }
     int32_t r = SgmDbCadUpdateGeometryDefs(kCadCodeAlways);
     if (r == 0) {
         char name[kCadNameLength] = {};
@@ -784,12 +823,8 @@ int32_t dbStoreCheckpoint()
     if (const int32_t st = dbStoreReleasePages(); st != 0) {
         return st;
     }
-    try {
-        if (g_store.db->commit() != KdbResult::Success) {
-            return kDbNoMemory;
-        }
-    } catch (const KdbException&) {
-        return kDbNoMemory;
+    if (const int32_t st = commitStore(); st != 0) {
+        return st;
     }
     dbStoreAdvanceMark();
     return 0;

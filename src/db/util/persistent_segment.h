@@ -69,6 +69,9 @@ int32_t dbSegmentNewPage(int32_t segment, int32_t capacity);
 int32_t mDbTouchLastSegment();
 int32_t DbRollOutRootInfo();
 int32_t DbRollInRootInfo();
+// The roll-in of a read-only open: the store is read, nothing is written
+// or committed, and no CAD model is brought up to date.
+int32_t dbRollInRootInfoToRead();
 int32_t dbMemoryDbInit();
 // Re-reads the root information written by the last roll-out (undo).
 int32_t dbRootInfoReadBack();

@@ -9,3 +9,6 @@ constexpr int32_t kDbNoMemory = 13000211;      // no memory for store structures
 constexpr int32_t kDbRootRowMissing = 13000212;
 constexpr int32_t kDbCorruptHeap = 13000002;   // corrupt heap header or node
 constexpr int32_t kDbDamaged = 13000276;       // a page does not hold what the store recorded for it
+// The engine commit failed, with a negative or a non-negative SQL code.
+constexpr int32_t kDbCommitFailedNegative = 13000080;
+constexpr int32_t kDbCommitFailed = 13000083;

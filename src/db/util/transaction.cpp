@@ -19,8 +19,6 @@ namespace {
 constexpr const char* kSource = "db/util/undo";
 constexpr int32_t kCommitLine = 185;
 constexpr int32_t kRollbackLine = 262;
-constexpr int32_t kCommitFailedNegative = 13000080;
-constexpr int32_t kCommitFailed = 13000083;
 
 DbTransactionState g_txn;
 
@@ -92,7 +90,7 @@ int32_t DbCommit()
         if (r != KdbResult::Success) {
             DbLastSqlCode = r.SQLCode();
             DbSqlErrorReport(kSource, kCommitLine, "Error during commit transaction", DbLastSqlCode);
-            return DbLastSqlCode < 0 ? kCommitFailedNegative : kCommitFailed;
+            return DbLastSqlCode < 0 ? kDbCommitFailedNegative : kDbCommitFailed;
         }
     }
     if (g_txn.nestedCommit == 0) {

@@ -27,16 +27,43 @@ struct EngineState {
 };
 EngineState engine;
 
+// The lock a connection waits for: a read lock outside a transaction of a
+// read-only file, the write lock outside a transaction of a writable one,
+// the commit lock (which every reader keeps) inside one.
+bool* missedLock(Database::Impl& d) {
+  if (d.inTxn) return &d.commitLockMissed;
+  return d.readOnly ? &d.readLockMissed : &d.writeLockMissed;
+}
+
+// What a connection that gave up waiting says: which lock another
+// process kept.
+void reportMissedLock(const Database::Impl& d, const bool* missed) {
+  const char* what = missed == &d.commitLockMissed
+                         ? " cannot be committed: another process reads it and keeps the commit lock"
+                     : missed == &d.readLockMissed
+                         ? " cannot be read: another process commits to it and keeps the read lock"
+                         : " cannot be written: another process writes it and keeps the write lock";
+  KdbSession::message(d.path + what, 2);
+}
+
 // SQLite's busy handler: while another connection holds the lock this one
 // needs, wait in growing steps until the engine's limit has passed, then
-// give up (SQLITE_BUSY reaches the caller).
-int waitForLock(void*, int count) {
+// give up (SQLITE_BUSY reaches the caller). A lock missed once is given up
+// at once, so that waits do not add up over the commits of one session.
+int waitForLock(void* data, int count) {
   static constexpr int kSteps[] = {1, 2, 5, 10, 20, 50, 100};
   static constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
+  Database::Impl& d = *static_cast<Database::Impl*>(data);
+  bool* missed = missedLock(d);
+  if (*missed) return 0;
   int64_t waited = 0;
   for (int i = 0; i < count; ++i) waited += kSteps[std::min(i, kStepCount - 1)];
-  if (waited >= engine.lockWaitMs) return 0;
-  if (engine.waitHook) engine.waitHook(engine.waitHookData);
+  if (waited >= engine.lockWaitMs) {
+    *missed = true;
+    reportMissedLock(d, missed);
+    return 0;
+  }
+  if (count == 0 && engine.waitHook) engine.waitHook(engine.waitHookData);
   const int64_t step = std::min<int64_t>(kSteps[std::min(count, kStepCount - 1)], engine.lockWaitMs - waited);
   sqlite3_sleep(static_cast<int>(step));
   return 1;
@@ -634,7 +661,7 @@ struct Opener {
   KdbResult open(const char* path, KdfOpen_t mode, const KdbSchema* schema) {
     d.path = path;
     d.mode = mode;
-    d.readOnly = mode == KdfOpenInspect;
+    d.readOnly = mode == KdfOpenInspect || mode == KdfOpenRead;
     struct stat sb;
     bool exists = ::stat(path, &sb) == 0;
     if (mode == KdfOpenCreate ? (exists || !schema) : !exists) return KdbResult::CannotOpen;
@@ -649,7 +676,7 @@ struct Opener {
     sqlite3_extended_result_codes(d.db, 1);
     // Another process's reader or writer holds the file only for a while:
     // every lock this connection takes waits for it a bounded time.
-    sqlite3_busy_handler(d.db, waitForLock, nullptr);
+    sqlite3_busy_handler(d.db, waitForLock, &d);
     if (!d.readOnly) {
       int rc = sqlite3_exec(d.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       if (rc != SQLITE_OK) return openResult(rc);
@@ -668,7 +695,8 @@ struct Opener {
     if (KdbResult r = readMeta(); r != 0) return r;
     if (d.platform != KdfPlatformLinux64 || split(d.engineVersion, '.').empty() ||
         split(d.engineVersion, '.')[0] != split(kKdbEngineVersion, '.')[0]) {
-      if (!d.readOnly) return KdbResult::OtherPlatform;
+      // Only an inspection looks at another build's file.
+      if (mode != KdfOpenInspect) return KdbResult::OtherPlatform;
     }
     if (KdbResult r = readSchema(); r != 0) return r;
     if (schema) d.schema = schema;
@@ -712,6 +740,7 @@ void closeImpl(Database::Impl& d) {
   }
   d.db = nullptr;
   d.inTxn = false;
+  d.readLockMissed = d.writeLockMissed = d.commitLockMissed = false;
   d.byFileNum.clear();
   d.ownSchema.reset();
   d.schema = nullptr;
@@ -729,7 +758,8 @@ KdbResult KdbSession::openDb(Database* db, const char* path, KdfOpen_t mode, con
   if (KdbResult f = fault("openDb"); f != 0) return f;
   if (!db || !path) return KdbResult::BadArgument;
   if (db->isOpen()) return KdbResult::BadArgument;
-  if (mode != KdfOpenCreate && mode != KdfOpenInspect && mode != KdfOpenUpdate) return KdbResult::BadArgument;
+  if (mode != KdfOpenCreate && mode != KdfOpenInspect && mode != KdfOpenUpdate && mode != KdfOpenRead)
+    return KdbResult::BadArgument;
   Database::Impl& d = db->impl();
   d.owner = db;
   Opener op(d);

@@ -27,6 +27,7 @@ enum KdfOpen_t : int32_t {
   KdfOpenCreate = 1,   // a new file; an existing path is refused (52)
   KdfOpenInspect = 2,  // read only, with the schema stored in the file
   KdfOpenUpdate = 3,   // an existing file, read and write
+  KdfOpenRead = 4,     // an existing file of this build, read only, with the caller's schema
 };
 
 enum KdfPlatform_t : int32_t {

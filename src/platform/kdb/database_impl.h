@@ -38,6 +38,9 @@ struct Database::Impl {
   KdfOpen_t mode = KdfOpenInspect;
   bool readOnly = true;
   bool inTxn = false;
+  // Locks this connection waited for in vain: a lock that another process
+  // kept through one whole wait is not waited for again.
+  bool readLockMissed = false, writeLockMissed = false, commitLockMissed = false;
   const KdbSchema* schema = nullptr;
   std::unique_ptr<KdbSchema> ownSchema;
   std::vector<KdbEntityStore> stores;         // by entity index
