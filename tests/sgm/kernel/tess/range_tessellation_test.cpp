@@ -224,6 +224,17 @@ double ChordDeviation(const int32_t* curve, const float* pts, const float* param
   return worst;
 }
 
+// CRV_TESS_RANGE_5 over [0, 1] into arrays of room points.
+struct Polyline {
+  std::vector<float> pts, params;
+  int32_t n = 0;
+  Polyline(const int32_t* curve, float tol, int32_t room) : pts(3 * size_t(room)), params(size_t(room)) {
+    const float t0 = 0, t1 = 1;
+    CRV_TESS_RANGE_5(&t0, &t1, &tol, curve, &room, pts.data(), params.data(), &n);
+  }
+  double deviation(const int32_t* curve) const { return ChordDeviation(curve, pts.data(), params.data(), n); }
+};
+
 // A wavy NURBS curve of 40 control points in a box of size 4 (where single
 // precision resolves 1e-4 well), plain and rational, over its whole range:
 // every chord within the tolerance, the walk at its end, and the
@@ -303,15 +314,12 @@ TEST(RangeTessellation, KinkedCurvesStayWithinTheToleranceAtTheirCorners) {
     for (const auto& [name, curve] : curves) {
       ASSERT_FALSE(curve.empty()) << name;
       for (const float tol : {1e-2f, 1e-3f, 1e-4f}) {
-        const float t0 = 0, t1 = 1;
         const int32_t room = 100000;
-        std::vector<float> pts(3 * room), params(room);
-        int32_t n = 0;
-        CRV_TESS_RANGE_5(&t0, &t1, &tol, curve.data(), &room, pts.data(), params.data(), &n);
-        ASSERT_GT(n, 2) << name;
-        ASSERT_LT(n, room) << name;
-        EXPECT_LE(ChordDeviation(curve.data(), pts.data(), params.data(), n), tol)
-            << name << " kink " << a << " tolerance " << tol << ", " << n << " points";
+        const Polyline line(curve.data(), tol, room);
+        ASSERT_GT(line.n, 2) << name;
+        ASSERT_LT(line.n, room) << name;
+        EXPECT_LE(line.deviation(curve.data()), tol)
+            << name << " kink " << a << " tolerance " << tol << ", " << line.n << " points";
       }
     }
   }
@@ -319,12 +327,8 @@ TEST(RangeTessellation, KinkedCurvesStayWithinTheToleranceAtTheirCorners) {
   f7test::NurbData d{7, 4, {0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1, 1, 1, 1}, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0}, {}};
   for (int32_t i = 1; i <= 3; ++i) d.points.insert(d.points.end(), {3 + i * std::cos(0.12f), i * std::sin(0.12f), 0});
   const std::vector<int32_t> straight = f7test::NurbBlob(d);
-  const float t0 = 0, t1 = 1, tol = 1e-3f;
-  const int32_t room = 1000;
-  std::vector<float> pts(3 * room), params(room);
-  int32_t n = 0;
-  CRV_TESS_RANGE_5(&t0, &t1, &tol, straight.data(), &room, pts.data(), params.data(), &n);
-  EXPECT_LE(ChordDeviation(straight.data(), pts.data(), params.data(), n), tol) << n << " points";
+  const Polyline line(straight.data(), 1e-3f, 1000);
+  EXPECT_LE(line.deviation(straight.data()), 1e-3f) << line.n << " points";
 }
 
 // A polyline turning by large angles is tessellated into its own vertices:
@@ -340,13 +344,9 @@ TEST(RangeTessellation, PolylineGivesItsVertices) {
   }
   const std::vector<int32_t> curve = f7test::NurbPolyline(points);
   for (const float tol : {1e-2f, 1e-4f}) {
-    const float t0 = 0, t1 = 1;
-    const int32_t room = 100;
-    std::vector<float> pts(3 * room), params(room);
-    int32_t n = 0;
-    CRV_TESS_RANGE_5(&t0, &t1, &tol, curve.data(), &room, pts.data(), params.data(), &n);
-    ASSERT_EQ(n, 9) << tol;
-    for (int32_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(params[i], float(i) / 8) << tol << " vertex " << i;
+    const Polyline line(curve.data(), tol, 100);
+    ASSERT_EQ(line.n, 9) << tol;
+    for (int32_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(line.params[size_t(i)], float(i) / 8) << tol << " vertex " << i;
   }
 }
 
