@@ -22,7 +22,9 @@ std::vector<RangePiece> PlanRange(const int32_t* curve, float t0, float t1, cons
 // The ends of the pieces of a NurbCurve or PieceWiseRationalPolynomialCurve
 // as CRV_BREAK_PARAMS lists them: its tangent breaks, and also a
 // NurbCurve's knots of multiplicity at least its degree, whatever the turn
-// there.
+// there, and the span joints where a PieceWiseRationalPolynomialCurve's
+// tangent turns measurably; a NurbCurve's knots of multiplicity at most its
+// degree less 2, where its curvature is continuous, are no tangent breaks.
 void PieceBreaks(const int32_t* curve, int32_t* nb, float* list);
 
 // The composite's boundary b(k) (k = 0 to M) in its stored units.

@@ -6,6 +6,8 @@
 // at the knots where a NurbCurve is only continuous, whatever its turn
 // there, and at the span joints of a PieceWiseRationalPolynomialCurve where
 // its tangent turns at all: no chord's model holds across such a corner.
+// They look for no tangent break where a NurbCurve's curvature is
+// continuous.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -53,12 +55,19 @@ float Turn(const tess::CurveSource& source, float tl, float tr) {
   return std::asin(std::min(1.0f, Length(c) / p));
 }
 
-// Whether the knot value x of a NurbCurve tail is taken at least k - 1
-// times, where the curve is only continuous.
-bool Corner(const int32_t* tail, float x) {
+// What a knot value x of a NurbCurve tail is to the tessellation's pieces:
+// taken at least k - 1 times (the degree), the curve is only continuous
+// there, a corner; at most k - 3 times, its tangent and curvature are
+// continuous there, and its tangent line turns no faster there than its
+// bending elsewhere, so that no tangent break need be looked for; else its
+// tangent may still turn where its derivative vanishes.
+enum class Knot : uint8_t { Corner, Smooth, Tangent };
+
+Knot KnotKind(const int32_t* tail, float x) {
   const float* knots = BlobReals(tail, 4);
   const auto [from, to] = std::equal_range(knots, knots + tail[0] + tail[1], x);
-  return to - from >= tail[1] - 1;
+  const auto times = to - from;
+  return times >= tail[1] - 1 ? Knot::Corner : times <= tail[1] - 3 ? Knot::Smooth : Knot::Tangent;
 }
 
 void Breaks(const int32_t* curve, int32_t* nb, float* list, bool corners) {
@@ -84,16 +93,16 @@ void Breaks(const int32_t* curve, int32_t* nb, float* list, bool corners) {
     MEM_FREE_WORDS(&index);
     return Ends(nb, list);
   }
-  // The corners among the candidates, found in the stored units.
-  std::vector<bool> corner;
+  // What the candidates are, found in the stored units.
+  std::vector<Knot> kind;
   if (corners && curve[0] == kNurb) {
-    corner.resize(size_t(m));
-    for (int32_t i = 0; i < m; ++i) corner[size_t(i)] = Corner(tail, S[i]);
+    kind.resize(size_t(m));
+    for (int32_t i = 0; i < m; ++i) kind[size_t(i)] = KnotKind(tail, S[i]);
   }
   for (int32_t i = 0; i < m; ++i) S[i] = (S[i] - lo) / d;
   if (curve[4] != 0) {
     std::reverse(S, S + m);
-    std::reverse(corner.begin(), corner.end());
+    std::reverse(kind.begin(), kind.end());
     for (int32_t i = 0; i < m; ++i) S[i] = 1.0f - S[i];
   }
   list[0] = 0.0f;
@@ -101,8 +110,8 @@ void Breaks(const int32_t* curve, int32_t* nb, float* list, bool corners) {
   const tess::CurveSource source(curve);
   for (int32_t i = 0; i + 2 < m; ++i) {
     const float k = S[i + 1];
-    if (!corner.empty() && corner[size_t(i + 1)]) {
-      list[count++] = k;
+    if (!kind.empty() && kind[size_t(i + 1)] != Knot::Tangent) {
+      if (kind[size_t(i + 1)] == Knot::Corner) list[count++] = k;
       continue;
     }
     if (Turn(source, k - 0.001f * (k - S[i]), k + 0.001f * (S[i + 2] - k)) >= kBreakAngle) {
