@@ -173,6 +173,15 @@ Deck Parsed(const char* what, std::vector<std::string>* warnings = nullptr)
     return {};
 }
 
+// The one element of a deck: a user element of two nodes, a bar of nodes 1
+// and 2.
+void ExpectOneUserBar(const Deck& d)
+{
+    ASSERT_EQ(d.elements.size(), 1u);
+    EXPECT_EQ(d.elements[0].shape, 2u);
+    EXPECT_EQ(d.elements[0].nodes, (std::vector<int32_t>{1, 2}));
+}
+
 TEST(SolverDecksTest, NetworkElementsWithAnOpenEndAreBarsOfTheirPresentNodes)
 {
     std::vector<std::string> warnings;
@@ -271,10 +280,7 @@ TEST(SolverDecksTest, ConstructsTheSolverReadsInItsOwnOrder)
 {
     // The user element's definition comes after its elements: they get the
     // topology of its node count.
-    Deck user = Parsed("a user element defined after the elements of its type");
-    ASSERT_EQ(user.elements.size(), 1u);
-    EXPECT_EQ(user.elements[0].shape, 2u);
-    EXPECT_EQ(user.elements[0].nodes, (std::vector<int32_t>{1, 2}));
+    ExpectOneUserBar(Parsed("a user element defined after the elements of its type"));
     EXPECT_THROW(ParseDeckText("model.inp", "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=U1\n1, 1, 2\n"),
                  deck::DeckError);
 
@@ -401,9 +407,7 @@ TEST(SolverDecksTest, SurfacesKeepTheirTypesApartAndShellSidesAreShellFaces)
 TEST(SolverDecksTest, SectionsAreNotCarriedForElementsWithoutAPropertyForm)
 {
     Deck user = Parsed("user elements");
-    ASSERT_EQ(user.elements.size(), 1u);
-    EXPECT_EQ(user.elements[0].shape, 2u);
-    EXPECT_EQ(user.elements[0].nodes, (std::vector<int32_t>{1, 2}));
+    ExpectOneUserBar(user);
     EXPECT_TRUE(user.sections.empty());
 
     // The coupling's section is left out; the brick keeps its own.
