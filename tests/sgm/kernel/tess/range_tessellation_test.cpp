@@ -350,6 +350,30 @@ TEST(RangeTessellation, PolylineGivesItsVertices) {
   }
 }
 
+// A curve of degree 2 has its curvature jump at every simple knot, where
+// no cubic through a chord's ends holds across: its chords stay within the
+// tolerance all the same, plain and rational, its knots uneven.
+TEST(RangeTessellation, QuadraticChordsStayWithinTheToleranceAcrossItsKnots) {
+  for (const bool rational : {false, true}) {
+    f7test::NurbData d = f7test::WavyCubic(40, rational);
+    d.k = 3;
+    d.knots = {0, 0, 0};
+    float at = 0;
+    for (int32_t i = 0; i < d.n - 3; ++i) d.knots.push_back(at += 0.6f + 0.13f * float((i * 5) % 7));
+    at += 0.9f;
+    d.knots.insert(d.knots.end(), {at, at, at});
+    for (float& u : d.knots) u /= at;
+    for (float& x : d.points) x *= 0.1f;
+    const std::vector<int32_t> curve = f7test::NurbBlob(d);
+    ASSERT_FALSE(curve.empty());
+    for (const float tol : {1e-2f, 1e-3f, 1e-4f}) {
+      const Polyline line(curve.data(), tol, 100000);
+      ASSERT_GT(line.n, 2) << tol;
+      EXPECT_LE(line.deviation(curve.data()), tol) << tol << " rational " << rational << ", " << line.n << " points";
+    }
+  }
+}
+
 TEST(TangentBreaks, KnotsWhereTheTangentTurnsEnough) {
   struct Case {
     float angle;

@@ -19,12 +19,12 @@ struct RangePiece {
 // CatiaCurve window whose end lies in an earlier segment than its start.
 std::vector<RangePiece> PlanRange(const int32_t* curve, float t0, float t1, const float* breaks, int32_t nb);
 
-// The ends of the pieces of a NurbCurve or PieceWiseRationalPolynomialCurve
-// as CRV_BREAK_PARAMS lists them: its tangent breaks, and also a
-// NurbCurve's knots of multiplicity at least its degree, whatever the turn
-// there, and the span joints where a PieceWiseRationalPolynomialCurve's
-// tangent turns measurably; a NurbCurve's knots of multiplicity at most its
-// degree less 2, where its curvature is continuous, are no tangent breaks.
+// The ends of the pieces of a NurbCurve or PieceWiseRationalPolynomialCurve,
+// listed as CRV_BREAK_PARAMS lists its breaks: a NurbCurve's knots of
+// multiplicity at least its degree less one (where its curvature or its
+// tangent jumps), whatever the turn there; a
+// PieceWiseRationalPolynomialCurve's tangent breaks and its span joints
+// where the tangent turns measurably.
 void PieceBreaks(const int32_t* curve, int32_t* nb, float* list);
 
 // The composite's boundary b(k) (k = 0 to M) in its stored units.

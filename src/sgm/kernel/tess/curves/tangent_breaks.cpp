@@ -2,12 +2,11 @@
 // parameters) at which the tangent line turns by 0.15 rad or more, found by
 // evaluating just before and just after each. Knots are carried through the
 // stored range and orientation first, so the breaks are normalised
-// parameters whatever the curve's range. The tessellation's pieces also end
-// at the knots where a NurbCurve is only continuous, whatever its turn
-// there, and at the span joints of a PieceWiseRationalPolynomialCurve where
-// its tangent turns at all: no chord's model holds across such a corner.
-// They look for no tangent break where a NurbCurve's curvature is
-// continuous.
+// parameters whatever the curve's range. The tessellation's pieces of a
+// NurbCurve end instead at the knots where it is not twice continuously
+// differentiable, whatever its turn there, and those of a
+// PieceWiseRationalPolynomialCurve also at the span joints where its
+// tangent turns at all: no chord's model holds across such a knot.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -55,19 +54,16 @@ float Turn(const tess::CurveSource& source, float tl, float tr) {
   return std::asin(std::min(1.0f, Length(c) / p));
 }
 
-// What a knot value x of a NurbCurve tail is to the tessellation's pieces:
-// taken at least k - 1 times (the degree), the curve is only continuous
-// there, a corner; at most k - 3 times, its tangent and curvature are
-// continuous there, and its tangent line turns no faster there than its
-// bending elsewhere, so that no tangent break need be looked for; else its
-// tangent may still turn where its derivative vanishes.
-enum class Knot : uint8_t { Corner, Smooth, Tangent };
-
-Knot KnotKind(const int32_t* tail, float x) {
+// Whether a knot value x of a NurbCurve tail ends a piece of the
+// tessellation: taken at least k - 2 times (the degree less one), the
+// curve's curvature or its tangent jumps there, and no cubic through a
+// chord's ends holds across it; taken fewer times, both are continuous
+// there, and its tangent line turns no faster there than its bending
+// elsewhere, so that no tangent break need be looked for.
+bool PieceEnd(const int32_t* tail, float x) {
   const float* knots = BlobReals(tail, 4);
   const auto [from, to] = std::equal_range(knots, knots + tail[0] + tail[1], x);
-  const auto times = to - from;
-  return times >= tail[1] - 1 ? Knot::Corner : times <= tail[1] - 3 ? Knot::Smooth : Knot::Tangent;
+  return to - from >= tail[1] - 2;
 }
 
 void Breaks(const int32_t* curve, int32_t* nb, float* list, bool corners) {
@@ -93,16 +89,16 @@ void Breaks(const int32_t* curve, int32_t* nb, float* list, bool corners) {
     MEM_FREE_WORDS(&index);
     return Ends(nb, list);
   }
-  // What the candidates are, found in the stored units.
-  std::vector<Knot> kind;
+  // The candidates that end pieces, found in the stored units.
+  std::vector<bool> ends;
   if (corners && curve[0] == kNurb) {
-    kind.resize(size_t(m));
-    for (int32_t i = 0; i < m; ++i) kind[size_t(i)] = KnotKind(tail, S[i]);
+    ends.resize(size_t(m));
+    for (int32_t i = 0; i < m; ++i) ends[size_t(i)] = PieceEnd(tail, S[i]);
   }
   for (int32_t i = 0; i < m; ++i) S[i] = (S[i] - lo) / d;
   if (curve[4] != 0) {
     std::reverse(S, S + m);
-    std::reverse(kind.begin(), kind.end());
+    std::reverse(ends.begin(), ends.end());
     for (int32_t i = 0; i < m; ++i) S[i] = 1.0f - S[i];
   }
   list[0] = 0.0f;
@@ -110,8 +106,8 @@ void Breaks(const int32_t* curve, int32_t* nb, float* list, bool corners) {
   const tess::CurveSource source(curve);
   for (int32_t i = 0; i + 2 < m; ++i) {
     const float k = S[i + 1];
-    if (!kind.empty() && kind[size_t(i + 1)] != Knot::Tangent) {
-      if (kind[size_t(i + 1)] == Knot::Corner) list[count++] = k;
+    if (!ends.empty()) {
+      if (ends[size_t(i + 1)]) list[count++] = k;
       continue;
     }
     if (Turn(source, k - 0.001f * (k - S[i]), k + 0.001f * (S[i + 2] - k)) >= kBreakAngle) {
