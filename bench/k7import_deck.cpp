@@ -11,6 +11,8 @@
 //   k7import  build/tools/k7import on the deck into a new database;
 //   reader    k7import on the same deck with a set name that does not exist
 //             on its last line, so that it stops once the reader has read it.
+// The peer's model has the deck's two groups (the node set and the
+// elements' set EALL); it has no force, which acts on one node.
 // Each is timed wall-clock and its peak memory is the child's ru_maxrss.
 // The hand-over is what the whole k7import takes beyond the reader and the
 // library: k7import - reader - library. Medians over the runs are printed
@@ -184,7 +186,7 @@ Measure RunLibrary(int32_t n, const std::string& dir)
     {
         if (DbCreateFromTemplate(database.c_str()) != 0)
             _exit(3);
-        synth::BrickBlockModel model(n, database);
+        synth::BrickBlockModel model(n, database, true);
         CK7fea entry;
         IFMFeaModel* target = nullptr;
         entry.CreateObject(&target);

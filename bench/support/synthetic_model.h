@@ -317,6 +317,44 @@ private:
     std::vector<IFMNode*> nodes_;
 };
 
+class ElementGroup : public CFMElementGroup
+{
+public:
+    ElementGroup(int32_t id, const char* name, std::vector<IFMElement*> elements)
+        : id_(id), name_(name), elements_(std::move(elements))
+    {
+        m_name = name_.data();
+    }
+    unsigned int GetId(int* id) override
+    {
+        SetInt(id, id_);
+        return 0;
+    }
+    unsigned int GetTheClassName(char* name) override
+    {
+        CopyText(name, "IFMElementGroup", kNameBuffer);
+        return 0;
+    }
+    unsigned int GetNumElements(int* count) override
+    {
+        SetInt(count, static_cast<int>(elements_.size()));
+        return 0;
+    }
+    unsigned int EnumElements(IFMElement** elements) override
+    {
+        if (!elements)
+            return 0;
+        for (size_t i = 0; i < elements_.size(); ++i)
+            elements[i] = elements_[i];
+        return 0;
+    }
+
+private:
+    int32_t id_;
+    std::string name_;
+    std::vector<IFMElement*> elements_;
+};
+
 class Word : public CFMWordAndValue
 {
 public:
@@ -655,11 +693,13 @@ private:
 };
 
 // The reader's model of the block, importing into the database at
-// databasePath.
+// databasePath; with elementGroup, every element is also in a second group
+// (EALL), as a deck's section set puts it.
 class BrickBlockModel : public CFMFeaModel
 {
 public:
-    BrickBlockModel(int32_t n, std::string databasePath) : path_(std::move(databasePath))
+    BrickBlockModel(int32_t n, std::string databasePath, bool elementGroup = false)
+        : path_(std::move(databasePath))
     {
         grid_.n = n;
         const BlockCounts counts = CountsOf(n);
@@ -677,6 +717,16 @@ public:
         for (int64_t i = 0; i < counts.groupNodes; ++i)
             bottom.push_back(&nodes_[static_cast<size_t>(i)]);
         group_ = std::make_unique<NodeGroup>(1, "BOTTOM", std::move(bottom));
+        groups_.push_back(group_.get());
+        if (elementGroup)
+        {
+            std::vector<IFMElement*> all;
+            all.reserve(elements_.size());
+            for (Element& element : elements_)
+                all.push_back(&element);
+            elementGroup_ = std::make_unique<ElementGroup>(2, "EALL", std::move(all));
+            groups_.push_back(elementGroup_.get());
+        }
         load_ = std::make_unique<FixedDisplacement>(static_cast<IFMNodeOutput*>(group_.get()));
         loadCase_ = std::make_unique<LoadCase>(load_.get());
     }
@@ -732,13 +782,14 @@ public:
     }
     unsigned int GetNumGroups(int* count) override
     {
-        SetInt(count, 1);
+        SetInt(count, static_cast<int>(groups_.size()));
         return 0;
     }
     unsigned int EnumGroups(IFMGroup** groups) override
     {
         if (groups)
-            groups[0] = group_.get();
+            for (size_t i = 0; i < groups_.size(); ++i)
+                groups[i] = groups_[i];
         return 0;
     }
     unsigned int GetNumMaterials(int* count) override
@@ -812,6 +863,8 @@ private:
     std::vector<Node> nodes_;
     std::vector<Element> elements_;
     std::unique_ptr<NodeGroup> group_;
+    std::unique_ptr<ElementGroup> elementGroup_;
+    std::vector<IFMGroup*> groups_;
     std::unique_ptr<FixedDisplacement> load_;
     std::unique_ptr<LoadCase> loadCase_;
 };
