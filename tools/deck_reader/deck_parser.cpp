@@ -131,10 +131,24 @@ bool EndsWithComma(std::string_view text)
 void SplitDataFields(std::string_view text, std::vector<std::string_view>& fields)
 {
     fields.clear();
-    size_t start = 0;
-    for (size_t comma; (comma = text.find(',', start)) != std::string_view::npos; start = comma + 1)
-        fields.push_back(TrimView(text.substr(start, comma - start)));
-    fields.push_back(TrimView(text.substr(start)));
+    // One pass over the line: each field from its first to its last
+    // character that is not a blank.
+    const char* const end = text.data() + text.size();
+    const char* p = text.data();
+    while (true)
+    {
+        while (p < end && IsSpace(*p))
+            ++p;
+        const char* first = p;
+        const char* last = p;
+        while (p < end && *p != ',')
+            if (!IsSpace(*p++))
+                last = p;
+        fields.emplace_back(first, static_cast<size_t>(last - first));
+        if (p == end)
+            break;
+        ++p;
+    }
     if (EndsWithComma(text))
         fields.pop_back();
 }
@@ -481,8 +495,26 @@ bool IsInteger(std::string_view text)
     return true;
 }
 
+// Up to nine plain digits, which cannot pass the range of an id: read at
+// once, before any of the checks that the longer forms need.
+inline std::optional<int32_t> ShortDigits(std::string_view text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    int32_t value = 0;
+    for (char c : text)
+    {
+        if (!IsDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 int32_t ToInt(const Location& where, std::string_view text, std::string_view what)
 {
+    if (const std::optional<int32_t> value = ShortDigits(text))
+        return *value;
     if (text.empty())
         throw DeckError(where, std::string(what) + " is missing");
     const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
@@ -509,6 +541,8 @@ int32_t ToPositive(const Location& where, std::string_view text, std::string_vie
 
 int32_t ToId(const Location& where, std::string_view text, std::string_view what)
 {
+    if (const std::optional<int32_t> id = ShortDigits(text); id && *id > 0)
+        return *id;
     int32_t id = ToPositive(where, text, what);
     if (id > kMaxId)
         throw DeckError(where, std::string(what) + " " + std::to_string(id) + " is above the largest id " +
@@ -548,9 +582,43 @@ bool IsDecimal(std::string_view text)
     return i == text.size();
 }
 
+// A decimal without an exponent of at most 15 digits: its digits and the
+// power of ten are exact doubles, so that one division rounds as strtod
+// does.
+std::optional<double> ShortDecimal(std::string_view text)
+{
+    static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+    int64_t digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (IsDigit(c))
+        {
+            if (++count > 15)
+                return std::nullopt;
+            digits = digits * 10 + (c - '0');
+            fraction += point ? 1 : 0;
+        }
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (count == 0)
+        return std::nullopt;
+    const double value = static_cast<double>(digits) / kTens[fraction];
+    return text[0] == '-' ? -value : value;
+}
+
 // The whole field as a number, with Fortran-style exponents (1.5D3).
 std::optional<double> ReadNumber(std::string_view text)
 {
+    if (const std::optional<double> value = ShortDecimal(text))
+        return value;
     if (!IsDecimal(text))
         return std::nullopt;
     // A decimal in the form from_chars reads is read in place; an exponent
