@@ -368,15 +368,16 @@ int main(int argc, char** argv)
     // The model holds the mesh and the sets' members now: the deck's copies
     // are given back before the import needs its memory.
     const K7DatabaseCounts named = Named(parsed);
-    parsed.nodes = {};
-    parsed.elements = {};
-    parsed.nodeById = {};
-    parsed.elementById = {};
+    // Assigning an empty vector, not {} (which keeps the capacity).
+    parsed.nodes = std::vector<deck::Node>();
+    parsed.elements = std::vector<deck::Element>();
+    parsed.nodeById = deck::IdIndex();
+    parsed.elementById = deck::IdIndex();
     for (std::vector<deck::Set>* sets : {&parsed.nsets, &parsed.elsets})
         for (deck::Set& set : *sets)
-            set.ids = {};
+            set.ids = std::vector<int32_t>();
     for (deck::Section& section : parsed.sections)
-        section.elements = {};
+        section.elements = std::vector<int32_t>();
     // The elements' node lists were small blocks of the heap: the pages
     // they leave free go back to the system rather than stay resident.
     malloc_trim(0);
