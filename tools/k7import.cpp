@@ -44,6 +44,8 @@ namespace {
 
 constexpr int kExitImportFailed = 1;
 constexpr int kExitBadInput = 2;
+// A file name's limit, less the journal's suffix.
+constexpr size_t kLongestDatabaseFileName = 255 - 8;
 
 // The path that opening path for writing creates: a symbolic link that
 // names no file yet is followed to where it points.
@@ -253,6 +255,17 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "k7import: the database name must have 1 to %zu characters\n",
                      deck::kDatabaseNameBuffer - 1);
+        return kExitBadInput;
+    }
+    // The engine writes its journal beside the database, named after it: a
+    // file name without room for "-journal" could be made but never committed to.
+    if (const std::string fileName = std::filesystem::path(database).filename().string();
+        fileName.size() > kLongestDatabaseFileName)
+    {
+        std::fprintf(stderr,
+                     "k7import: %s: the file name has %zu characters; the engine's journal beside it leaves room "
+                     "for %zu\n",
+                     database.c_str(), fileName.size(), kLongestDatabaseFileName);
         return kExitBadInput;
     }
 

@@ -7,7 +7,9 @@
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
 
+#include "db/template/template_database.h"
 #include "feak7/database_entry.h"
+#include "platform/kdb/database.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,29 +170,118 @@ TEST(K7importHostileInputTest, ASecondDeckOfOneFileNameIsRefusedNamingTheJob)
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
-TEST(K7importHostileInputTest, WhatAnEndedCreationLeftIsRemovedWhenItsProcessIsGone)
+// A database file at path that bears mark in its header, as a creation
+// marks the file it is writing.
+void MarkedDatabase(const std::string& path, int32_t mark)
+{
+    ASSERT_EQ(K7CreateDatabase(path.c_str()), 0);
+    Database db;
+    ASSERT_EQ(KdbSession::openDb(&db, path.c_str(), KdfOpenUpdate, nullptr), KdbResult::Success);
+    ASSERT_EQ(db.setFileMark(mark), KdbResult::Success);
+    ASSERT_EQ(db.commit(), KdbResult::Success);
+    KdbSession::close(&db);
+    ASSERT_EQ(Database::fileMark(path.c_str()), mark);
+}
+
+// Only what the library can prove it left goes: a temporary file that holds
+// the creation's mark and that no process holds locked. A user's file of
+// such a name, a live creation's file (in whatever PID namespace), a file
+// without the mark, and another database's leftovers stay.
+TEST(K7importHostileInputTest, WhatAnEndedCreationLeftIsRemovedOnlyWhenMarkedAndHeldByNobody)
 {
     TempDir dir;
-    const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string database = dir.file("model.db");
-    const std::string dead = database + ".new-" + std::to_string(gone);
-    const std::string running = database + ".new-" + std::to_string(getpid());
-    for (const std::string& file : {dead, dead + "-journal", running, running + "-journal", database + ".new-x",
-                                    dir.file("other.db.new-" + std::to_string(gone))})
-        dir.write(std::filesystem::path(file).filename().string(), "left");
+    const std::string ended = database + ".new-999999-0123456789abcdef";
+    const std::string live = database + ".new-999998-fedcba9876543210";
+    const std::string users = database + ".new-20240101";
+    const std::string other = dir.file("other.db.new-999999-0123456789abcdef");
+    MarkedDatabase(ended, kTemplateTemporaryMark);
+    MarkedDatabase(live, kTemplateTemporaryMark);
+    MarkedDatabase(other, kTemplateTemporaryMark);
+    ASSERT_EQ(K7CreateDatabase(users.c_str()), 0);
+    dir.write(std::filesystem::path(ended).filename().string() + "-journal", "left");
+    dir.write("model.db.new-x", "left");
+    // A creation that runs holds its file locked.
+    const int held = open(live.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     ASSERT_EQ(RunK7import(dir, {dir.write("plate.inp", PlateDeck(0)), database}).exitCode, 0);
-    EXPECT_FALSE(std::filesystem::exists(dead));
-    EXPECT_FALSE(std::filesystem::exists(dead + "-journal"));
-    // A running process's files, and files of other names, stay.
-    EXPECT_TRUE(std::filesystem::exists(running));
-    EXPECT_TRUE(std::filesystem::exists(running + "-journal"));
-    EXPECT_TRUE(std::filesystem::exists(database + ".new-x"));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("other.db.new-" + std::to_string(gone))));
+    close(held);
+    EXPECT_FALSE(std::filesystem::exists(ended));
+    EXPECT_FALSE(std::filesystem::exists(ended + "-journal"));
+    for (const std::string& stays : {live, users, other, database + ".new-x"})
+        EXPECT_TRUE(std::filesystem::exists(stays)) << stays;
+    EXPECT_EQ(ReadCounts(users).groups, 1) << "the user's database is whole";
+}
+
+// A journal beside a name that holds no file, left by a writer of a database
+// deleted since, belongs to nothing: the new database at that name is the
+// template's, and the journal is gone.
+TEST(K7importHostileInputTest, AnOrphanJournalIsNotPlayedIntoANewDatabase)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    std::string old = PlateDeck(0);
+    for (size_t at; (at = old.find("ELSET=PLATE")) != std::string::npos;)
+        old.replace(at, 11, "ELSET=OLD");
+    ASSERT_EQ(RunK7import(dir, {dir.write("plate.inp", old), database}).exitCode, 0);
+    // A writer that ends in the middle of its transaction leaves a hot journal.
+    const pid_t writer = fork();
+    if (writer == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(database.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN; DELETE FROM kdb_page; DELETE FROM e_Group;", nullptr,
+                         nullptr, nullptr) != SQLITE_OK)
+            _exit(2);
+        _exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(std::filesystem::exists(database + "-journal"));
+    std::filesystem::remove(database);
+
+    K7importRun run = RunK7import(dir, {dir.write("again.inp", PlateDeck(100)), database});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
+    // Only this import's plate: the deleted database's model is not in it.
+    const K7DatabaseCounts counts = ReadCounts(database);
+    EXPECT_EQ(counts.nodes, 4);
+    EXPECT_EQ(counts.elements, 1);
+    EXPECT_EQ(counts.groups, 2) << "default_group and PLATE, without the deleted database's OLD";
+    int found = -1;
+    EXPECT_EQ(K7FindJob(database.c_str(), 0, "plate", &found), 0);
+    EXPECT_EQ(found, 0);
+}
+
+// A long file name gets its database: the temporary file beside it and its
+// journal fit the file system's limit of 255 bytes. A name without room for
+// the engine's journal is made by the library but refused by the tool,
+// which could not commit to it.
+TEST(K7importHostileInputTest, ALongDatabaseNameGetsItsDatabase)
+{
+    TempDir dir;
+    const std::string deck = dir.write("plate.inp", PlateDeck(0));
+    // Names in the working directory, as a user gives them.
+    const std::string longest(247, 'd');
+    K7importRun run = RunBuiltToolIn("k7import", dir, {deck, longest, "d.log"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(longest + " holds 4 nodes, 1 element"), std::string::npos) << run.out;
+
+    const std::string made(249, 'e');
+    run = RunBuiltToolIn("k7newdb", dir, {made});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(made)));
+
+    const std::string tooLong(248, 'f');
+    run = RunBuiltToolIn("k7import", dir, {deck, tooLong, "f.log"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("the engine's journal beside it leaves room for 247"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file(tooLong)));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 #include "db/template/template_database.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "db/template/template_description.h"
@@ -50,37 +52,97 @@ KdbResult writeRows(const TemplateDescription& description, Database& db, const 
             return KdbResult(r);
         }
     }
+    // The finished file bears no mark: under any name it is a database.
     *family = "commit";
+    if (const KdbResult r = db.setFileMark(0); r != KdbResult::Success) {
+        return r;
+    }
     return db.commit();
 }
 
-std::string temporaryName(const char* path)
+// The file name's limit on the usual file systems; the engine's journal
+// beside a file adds its suffix to the name.
+constexpr size_t kNameMax = 255;
+constexpr const char* kJournalSuffix = "-journal";
+constexpr const char* kTemporaryInfix = ".new-";
+// Room for the temporary name's own part: a process id, a dash and 16 hex digits.
+constexpr size_t kTemporaryIdMax = 10 + 1 + 16;
+
+// The start of every temporary name of path's file name: the name itself,
+// cut where a temporary name and its journal would pass the limit.
+std::string temporaryPrefix(const std::string& fileName)
 {
-    return std::string(path) + ".new-" + std::to_string(::getpid());
+    const size_t room = kNameMax - std::strlen(kJournalSuffix) - std::strlen(kTemporaryInfix) - kTemporaryIdMax;
+    return fileName.substr(0, std::min(fileName.size(), room)) + kTemporaryInfix;
 }
 
-// What a creation of path that was ended half way left beside it: the
-// temporary file of a process that no longer runs, and its journals.
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A name beside path that no other creation picks: the process id (which
+// another PID namespace may share) and random digits.
+std::string temporaryName(const std::string& path)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    char id[kTemporaryIdMax + 1];
+    std::snprintf(id, sizeof id, "%ld-%016llx", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(random()));
+    const size_t slash = path.rfind('/');
+    return folderOf(path) + temporaryPrefix(slash == std::string::npos ? path : path.substr(slash + 1)) + id;
+}
+
+// A temporary file while it is written: its lock, held on a descriptor of
+// its own (a lock of the open file, apart from the engine's locks), tells
+// every other process that it is live.
+class TemporaryLock {
+public:
+    ~TemporaryLock()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool take(const std::string& path)
+    {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// What a creation of path that ended half way left beside it: a temporary
+// file that holds the template's mark and that no process holds, with its
+// journal. Anything else of a name like it (a user's file, a live creation's
+// file, a file whose mark is gone) stays.
 void removeLeftovers(const char* path)
 {
     namespace fs = std::filesystem;
     const fs::path target(path);
-    const std::string prefix = target.filename().string() + ".new-";
+    const std::string prefix = temporaryPrefix(target.filename().string());
     std::error_code error;
     fs::directory_iterator entry(target.has_parent_path() ? target.parent_path() : fs::path("."), error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        size_t end = prefix.size();
-        while (end < name.size() && end - prefix.size() < 9 && std::isdigit(static_cast<unsigned char>(name[end])))
-            ++end;
-        const std::string rest = name.substr(end);
-        if (end == prefix.size() || (!rest.empty() && rest != "-journal" && rest != "-wal" && rest != "-shm"))
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), end - prefix.size())));
-        // A process that runs, or that we may not signal, keeps its files.
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        ::unlink(entry->path().c_str());
+        const std::string candidate = entry->path().string();
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat opened {}, named {};
+        // Locked while it is checked and removed, so that it is nobody's.
+        const bool ours = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                          ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                          Database::fileMark(candidate.c_str()) == kTemplateTemporaryMark &&
+                          ::lstat(candidate.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+                          named.st_ino == opened.st_ino;
+        if (ours) {
+            // The journal first: a temporary file without it is still found again.
+            ::unlink((candidate + kJournalSuffix).c_str());
+            ::unlink(candidate.c_str());
+        }
+        ::close(fd);
     }
 }
 
@@ -88,6 +150,13 @@ void removeLeftovers(const char* path)
 // there meanwhile: a hard link fails when the name is taken.
 int32_t putInPlace(const std::string& temporary, const char* path)
 {
+    // A journal beside a name that holds no file is left by a writer of a
+    // database deleted since: it belongs to nothing, and the engine would
+    // play it into the new file.
+    struct stat existing {};
+    if (::lstat(path, &existing) != 0 && errno == ENOENT) {
+        ::unlink((std::string(path) + kJournalSuffix).c_str());
+    }
     int rc = ::link(temporary.c_str(), path);
     int error = rc == 0 ? 0 : errno;
     if (rc != 0 && error != EEXIST) {
@@ -126,19 +195,34 @@ int32_t DbCreateFromDescription(const char* path, const TemplateDescription& des
     // only when complete: a process ended half way never leaves a partial
     // database at path.
     removeLeftovers(path);
-    const std::string temporary = temporaryName(path);
-    ::unlink(temporary.c_str());
     // A plain engine database: the session's current database stays as it is.
+    // The engine never creates over a file: a name taken is tried again.
     Database db;
-    KdbResult r = KdbSession::openDb(&db, temporary.c_str(), KdfOpenCreate, Db::schema);
+    std::string temporary;
+    KdbResult r = KdbResult::CannotOpen;
+    for (int attempt = 0; attempt < 8 && r == KdbResult::CannotOpen; ++attempt) {
+        temporary = temporaryName(path);
+        struct stat taken {};
+        if (::lstat(temporary.c_str(), &taken) == 0) continue;
+        r = KdbSession::openDb(&db, temporary.c_str(), KdfOpenCreate, Db::schema);
+    }
     if (r != KdbResult::Success) {
         return show(kTemplateNotWritten, path, r.whatIsError());
     }
-    const char* family = "";
-    try {
-        r = writeRows(description, db, &family);
-    } catch (const KdbException& e) {
-        r = e.result().value() != 0 ? e.result() : KdbResult(KdbResult::EngineError);
+    // Locked before it is marked, and marked before any row: a file found
+    // with the mark and without the lock is a creation that ended half way.
+    TemporaryLock lock;
+    const char* family = "mark";
+    if (!lock.take(temporary)) {
+        r = KdbResult::CannotOpen;
+    } else {
+        try {
+            r = db.setFileMark(kTemplateTemporaryMark);
+            if (r == KdbResult::Success) r = db.commit();
+            if (r == KdbResult::Success) r = writeRows(description, db, &family);
+        } catch (const KdbException& e) {
+            r = e.result().value() != 0 ? e.result() : KdbResult(KdbResult::EngineError);
+        }
     }
     KdbSession::close(&db);
     if (r != KdbResult::Success) {

@@ -7,6 +7,10 @@ struct TemplateDescription;
 inline constexpr int32_t kTemplateFileExists = 13100030;
 inline constexpr int32_t kTemplateUnreadable = 13100031;
 inline constexpr int32_t kTemplateNotWritten = 13100032;
+// The mark in the header of a database file while its creation writes it,
+// under a temporary name beside its own ("NAME.new-..."); the finished file
+// bears none.
+inline constexpr int32_t kTemplateTemporaryMark = 0x4b37546d;
 
 // Creates the database file at path from the template files found by
 // templateDirectory(). An existing file is never written over. On any

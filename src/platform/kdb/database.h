@@ -87,6 +87,13 @@ class Database {
   KdfPlatform_t getPlatformType() const;
   // Recorded with the next commit.
   KdbResult setProductVersion(const char* version);
+  // A number kept in the file's header with the next commit (0: none), so
+  // that whoever made the file can know it again without opening it.
+  KdbResult setFileMark(int32_t mark);
+  // The mark in the header of the file at path; 0 when it has none or is
+  // no engine file. Read from the file's bytes: no lock taken, no journal
+  // played.
+  static int32_t fileMark(const char* path);
 
   // The schema the rows are read with: the caller's, or the file's own for
   // an open without one.
