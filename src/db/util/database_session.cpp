@@ -65,6 +65,21 @@ void destroyDb()
     }
 }
 
+// The engine file closed (what was not committed is rolled back) and the
+// session's database gone.
+void releaseSession()
+{
+    if (g_session.db && g_session.db->isOpen()) {
+        try {
+            g_session.db->close();
+        } catch (const KdbException&) {
+        }
+    }
+    g_session.fileName[0] = '\0';
+    g_session.db.reset();
+    dbStoreSetDatabase(nullptr);
+}
+
 int32_t openFailure(int32_t status)
 {
     destroyDb();
@@ -187,9 +202,7 @@ int32_t finishOpen()
         DbStopModeller();
         DbRunSessionCacheResets(true);
         DbStoreClose();
-        g_session.fileName[0] = '\0';
-        destroyDb();
-        dbStoreSetDatabase(nullptr);
+        releaseSession();
         return st;
     }
     DbRollOutRootInfo();
@@ -224,6 +237,21 @@ std::string normalisedPath(const char* path)
         p[1] = ':';
     }
     return p;
+}
+
+// Whether path can be opened: a longer path would be cut by the file name
+// buffer and name another file. One database at a time: the one still open
+// is closed as a close would, so that its work is not dropped with the
+// engine object.
+bool readyToOpen(const std::string& path)
+{
+    if (!fitsFileName(path.c_str()) || path.empty()) {
+        return false;
+    }
+    if (DbIsOpen() != 0) {
+        DbCloseDatabase();
+    }
+    return true;
 }
 
 } // namespace
@@ -358,15 +386,8 @@ int32_t DbOpenDatabase(const char* givenPath, const char* /*writable*/)
 {
     const std::string normalised = normalisedPath(givenPath);
     const char* path = normalised.c_str();
-    // A longer path would be cut by the file name buffer and name another file.
-    if (!fitsFileName(path) || normalised.empty()) {
+    if (!readyToOpen(normalised)) {
         return kCannotOpen;
-    }
-
-    // One database at a time: the one still open is closed as a close would,
-    // so that its work is not dropped with the engine object.
-    if (DbIsOpen() != 0) {
-        DbCloseDatabase();
     }
 
     int32_t rc = DbOpenEngineFile(path);
@@ -434,11 +455,8 @@ int32_t DbOpenDatabaseToRead(const char* givenPath)
 {
     const std::string normalised = normalisedPath(givenPath);
     const char* path = normalised.c_str();
-    if (!fitsFileName(path) || normalised.empty()) {
+    if (!readyToOpen(normalised)) {
         return kCannotOpen;
-    }
-    if (DbIsOpen() != 0) {
-        DbCloseDatabase();
     }
     g_session.db = std::make_unique<Db>();
     DbSetDatabaseFileName(path);
@@ -526,15 +544,7 @@ int32_t DbCloseSession()
     }
     int32_t size = 0;
     DbCompactIfFragmented(0, &size);
-    if (g_session.db && g_session.db->isOpen()) {
-        try {
-            g_session.db->close();
-        } catch (const KdbException&) {
-        }
-    }
-    g_session.fileName[0] = '\0';
-    g_session.db.reset();
-    dbStoreSetDatabase(nullptr);
+    releaseSession();
     return result;
 }
 
@@ -554,15 +564,7 @@ int32_t DbCloseDatabase()
         DbRunSessionCacheResets(true);
         DbStoreClose();
         DbResultIndexReset();
-        if (g_session.db && g_session.db->isOpen()) {
-            try {
-                g_session.db->close();
-            } catch (const KdbException&) {
-            }
-        }
-        g_session.fileName[0] = '\0';
-        g_session.db.reset();
-        dbStoreSetDatabase(nullptr);
+        releaseSession();
         return 0;
     }
     SgmIncongruentGeom();
