@@ -215,18 +215,10 @@ TEST(K7importHostileInputTest, WhatAnEndedCreationLeftIsRemovedOnlyWhenMarkedAnd
     EXPECT_EQ(ReadCounts(users).groups, 1) << "the user's database is whole";
 }
 
-// A journal beside a name that holds no file, left by a writer of a database
-// deleted since, belongs to nothing: the new database at that name is the
-// template's, and the journal is gone.
-TEST(K7importHostileInputTest, AnOrphanJournalIsNotPlayedIntoANewDatabase)
+// A writer of the database that ends in the middle of its transaction, its
+// journal left beside the file (hot: the file holds half of the change).
+void LeaveHotJournal(const std::string& database)
 {
-    TempDir dir;
-    const std::string database = dir.file("model.db");
-    std::string old = PlateDeck(0);
-    for (size_t at; (at = old.find("ELSET=PLATE")) != std::string::npos;)
-        old.replace(at, 11, "ELSET=OLD");
-    ASSERT_EQ(RunK7import(dir, {dir.write("plate.inp", old), database}).exitCode, 0);
-    // A writer that ends in the middle of its transaction leaves a hot journal.
     const pid_t writer = fork();
     if (writer == 0) {
         sqlite3* db = nullptr;
@@ -241,6 +233,35 @@ TEST(K7importHostileInputTest, AnOrphanJournalIsNotPlayedIntoANewDatabase)
     ASSERT_EQ(waitpid(writer, &status, 0), writer);
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(std::filesystem::exists(database + "-journal"));
+}
+
+// A read of a database whose writer ended half way finds its last commit:
+// the journal is played back first, as a writer's open plays it.
+TEST(K7importHostileInputTest, AReadAfterAWriterEndedHalfWayFindsTheLastCommit)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    ASSERT_EQ(RunK7import(dir, {dir.write("plate.inp", PlateDeck(0)), database}).exitCode, 0);
+    const K7DatabaseCounts before = ReadCounts(database);
+    LeaveHotJournal(database);
+    const K7DatabaseCounts after = ReadCounts(database);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
+    EXPECT_EQ(RunK7import(dir, {dir.write("again.inp", PlateDeck(100)), database}).exitCode, 0);
+}
+
+// A journal beside a name that holds no file, left by a writer of a database
+// deleted since, belongs to nothing: the new database at that name is the
+// template's, and the journal is gone.
+TEST(K7importHostileInputTest, AnOrphanJournalIsNotPlayedIntoANewDatabase)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    std::string old = PlateDeck(0);
+    for (size_t at; (at = old.find("ELSET=PLATE")) != std::string::npos;)
+        old.replace(at, 11, "ELSET=OLD");
+    ASSERT_EQ(RunK7import(dir, {dir.write("plate.inp", old), database}).exitCode, 0);
+    LeaveHotJournal(database);
     std::filesystem::remove(database);
 
     K7importRun run = RunK7import(dir, {dir.write("again.inp", PlateDeck(100)), database});

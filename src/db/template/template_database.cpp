@@ -88,7 +88,7 @@ std::string temporaryName(const std::string& path)
 {
     static std::mt19937_64 random{std::random_device{}()};
     char id[kTemporaryIdMax + 1];
-    std::snprintf(id, sizeof id, "%ld-%016llx", static_cast<long>(::getpid()),
+    std::snprintf(id, sizeof id, "%u-%016llx", static_cast<unsigned>(::getpid()),
                   static_cast<unsigned long long>(random()));
     const size_t slash = path.rfind('/');
     return folderOf(path) + temporaryPrefix(slash == std::string::npos ? path : path.substr(slash + 1)) + id;

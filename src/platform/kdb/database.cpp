@@ -658,6 +658,32 @@ struct Opener {
     return KdbResult::Success;
   }
 
+  // A writer that ended in the middle of a transaction left its journal,
+  // which only a writer plays: the file is brought back to its last commit
+  // first, as any update open would, so that a read finds it whole.
+  bool backAtLastCommit(const char* path) {
+    struct stat journal;
+    if (::stat((std::string(path) + "-journal").c_str(), &journal) != 0 || journal.st_size == 0) return true;
+    sqlite3* probe = nullptr;
+    bool usable = false;
+    if (sqlite3_open_v2(path, &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+      sqlite3_extended_result_codes(probe, 1);
+      sqlite3_busy_handler(probe, waitForLock, &d);
+      const int rc = sqlite3_exec(probe, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+      usable = rc == SQLITE_OK;
+      if (rc == SQLITE_READONLY_ROLLBACK) {
+        sqlite3_close_v2(probe);
+        probe = nullptr;
+        if (sqlite3_open_v2(path, &probe, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+          sqlite3_busy_handler(probe, waitForLock, &d);
+          usable = sqlite3_exec(probe, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+      }
+    }
+    if (probe) sqlite3_close_v2(probe);
+    return usable;
+  }
+
   KdbResult open(const char* path, KdfOpen_t mode, const KdbSchema* schema) {
     d.path = path;
     d.mode = mode;
@@ -672,6 +698,7 @@ struct Opener {
     int flags = d.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == KdfOpenCreate) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
+    if (mode == KdfOpenRead && !backAtLastCommit(path)) return KdbResult::CannotOpen;
     if (sqlite3_open_v2(path, &d.db, flags, nullptr) != SQLITE_OK) return KdbResult::CannotOpen;
     sqlite3_extended_result_codes(d.db, 1);
     // Another process's reader or writer holds the file only for a while:
