@@ -374,8 +374,10 @@ int main(int argc, char** argv)
         return kExitBadInput;
     }
     // The import appends to the file opened here, whatever its name names
-    // by now.
+    // by now (by its name only where the system has no such path for it).
     std::string openLog = "/proc/self/fd/" + std::to_string(logFd);
+    if (!IsOpenFile(logFd, openLog))
+        openLog = log;
 
     deck::ReaderModel model(parsed, database);
     // The model holds the mesh and the sets' members now: the deck's copies
