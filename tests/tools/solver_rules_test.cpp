@@ -271,21 +271,39 @@ std::string RuleName(const testing::TestParamInfo<Rule>& info)
 
 INSTANTIATE_TEST_SUITE_P(Manual, SolverRules, testing::ValuesIn(kRules), RuleName);
 
-// Cards of other sectors or load cases (which the import does not carry)
-// put their values on places of their own: nothing is added up across them.
-TEST(SolverRulesOfSectors, ForcesOfOtherSectorsAreKeptApart)
+// A step's load case holds the modelled sector's real loads: forces of other
+// sectors and the imaginary parts of harmonic loads are left out, each card
+// named, and never added to the modelled sector's.
+TEST(SolverRulesOfSectors, ForcesOfOtherSectorsAndImaginaryPartsAreLeftOut)
 {
+    std::vector<std::string> warnings;
     const deck::Deck d = deck::ParseDeckText(
-        "model.inp", OneElement("C3D8", kBrickNodes, 8) +
-                         Step("One", "*CLOAD, SECTOR=1\n7, 3, 1.\n*CLOAD, SECTOR=2\n7, 3, 2.\n"
-                                     "*CLOAD, SECTOR=2, LOAD CASE=2\n7, 3, 4.\n*CLOAD, SECTOR=2\n7, 3, 8.\n"));
+        "model.inp",
+        OneElement("C3D8", kBrickNodes, 8) +
+            Step("One", "*CLOAD, SECTOR=1\n7, 3, 1.\n*CLOAD, SECTOR=2\n7, 3, 2.\n"
+                        "*CLOAD, LOAD CASE=2\n7, 3, 4.\n*CLOAD\n7, 3, 8.\n"
+                        "*DLOAD, SECTOR=3\n1, P1, 5.\n*BOUNDARY, LOAD CASE=2\n1, 1, 1, .5\n"),
+        &warnings);
     const deck::StepLoads loads = deck::LoadsOfSteps(d);
     ASSERT_EQ(loads.nodalOfStep.size(), 1u);
     std::vector<double> values;
     for (int i : loads.nodalOfStep[0])
         values.push_back(loads.nodalLoads[i].values[2]);
-    std::sort(values.begin(), values.end());
-    EXPECT_EQ(values, (std::vector<double>{1, 4, 10}));
+    EXPECT_EQ(values, (std::vector<double>{9}));
+    EXPECT_TRUE(d.pressures.empty());
+    // One warning a card left out, in the deck's order.
+    std::vector<std::string> leftOut;
+    for (const std::string& w : warnings)
+        if (w.find("the card's lines are left out") != std::string::npos)
+            leftOut.push_back(w);
+    const std::vector<std::string> expected = {
+        "*CLOAD, SECTOR=2: loads on sectors other than the modelled sector 1 are not carried",
+        "*CLOAD, LOAD CASE=2: the imaginary part of a harmonic load is not carried",
+        "*DLOAD, SECTOR=3: loads on sectors other than the modelled sector 1 are not carried",
+        "*BOUNDARY, LOAD CASE=2: the imaginary part of a harmonic load is not carried"};
+    ASSERT_EQ(leftOut.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NE(leftOut[k].find(expected[k]), std::string::npos) << leftOut[k];
 }
 
 } // namespace

@@ -156,9 +156,6 @@ struct NodalLoad
     double values[6] = {0, 0, 0, 0, 0, 0};
     int amplitudeIndex = -1;
     int step = -1;          // -1: model data, in force in every step
-    // The card's SECTOR and LOAD CASE, which the import does not carry:
-    // loads of different ones never add up nor replace each other.
-    int partition = 0;
     Location where;
 };
 
@@ -175,7 +172,6 @@ struct Pressure
     double magnitude = 0;
     int amplitudeIndex = -1;
     int step = -1;
-    int partition = 0;      // as a nodal load's
     Location where;
 };
 

@@ -1570,13 +1570,26 @@ private:
         return {b.Required("AMPLITUDE"), b.where};
     }
 
-    // Cards of other SECTOR or LOAD CASE values act on places of their own.
-    int Partition(const Block& b)
+    // A step's load case holds the modelled sector's real loads only: a card
+    // of another SECTOR, or the imaginary part of a harmonic load (LOAD
+    // CASE=2), has no place in it and would land on the modelled nodes.
+    bool OtherSectorOrLoadCase(const Block& b)
     {
-        const std::string key = b.OptionalWord("SECTOR", "1") + "," + b.OptionalWord("LOADCASE", "1");
-        return partitions_.try_emplace(key, static_cast<int>(partitions_.size())).first->second;
+        const std::string sector = b.OptionalWord("SECTOR", "1");
+        const std::string loadCase = b.OptionalWord("LOADCASE", "1");
+        const bool otherSector = ToInt(b.where, sector, "sector") != 1;
+        if (!otherSector && ToInt(b.where, loadCase, "load case") == 1)
+            return false;
+        if (otherSector)
+            Warn(b.where, "*" + b.keyword + ", SECTOR=" + Shown(b.where, sector) +
+                              ": loads on sectors other than the modelled sector 1 are not carried; "
+                              "the card's lines are left out");
+        else
+            Warn(b.where, "*" + b.keyword + ", LOAD CASE=" + Shown(b.where, loadCase) +
+                              ": the imaginary part of a harmonic load is not carried; "
+                              "the card's lines are left out");
+        return true;
     }
-    std::map<std::string, int> partitions_{{"1,1", 0}};
 
     // Whether the card drops what earlier steps defined of its kind: OP=NEW
     // on the first card of the keyword in a step.
@@ -1603,7 +1616,6 @@ private:
         NodalLoad load;
         load.kind = kind;
         load.step = step_;
-        load.partition = Partition(b);
         load.where = card.where;
         nodalAmplitudes_.push_back(AmplitudeRef(b));
         if (IsInteger(target))
@@ -1659,6 +1671,8 @@ private:
 
     void Boundary(const Block& b)
     {
+        if (OtherSectorOrLoadCase(b))
+            return;
         if (DropsEarlier(b))
             deck_.steps[step_].newBoundaries = true;
         std::map<std::string, size_t> byTarget, byTemperatureTarget;
@@ -1732,6 +1746,8 @@ private:
 
     void Cload(const Block& b)
     {
+        if (OtherSectorOrLoadCase(b))
+            return;
         if (DropsEarlier(b))
             deck_.steps[step_].newForces = true;
         std::map<std::string, size_t> byTarget;
@@ -1774,6 +1790,8 @@ private:
 
     void Dload(const Block& b)
     {
+        if (OtherSectorOrLoadCase(b))
+            return;
         if (DropsEarlier(b))
             deck_.steps[step_].newPressures = true;
         for (const Card& line : b.cards)
@@ -1799,7 +1817,6 @@ private:
             Pressure pressure;
             pressure.where = card.where;
             pressure.step = step_;
-            pressure.partition = Partition(b);
             std::string label = Upper(card.fields[1]);
             pressure.label = label;
             if (label == "P")

@@ -19,10 +19,9 @@ enum Group { kBoundaries, kForces, kPressures, kGroups };
 constexpr int kSlots = 8;
 constexpr int kTemperatureSlot = 6;
 
-// Ids are below 2^31: the partition goes above them.
-int64_t KeyOf(int partition, int32_t id, int slot)
+int64_t KeyOf(int32_t id, int slot)
 {
-    return (static_cast<int64_t>(partition) << 40) + static_cast<int64_t>(id) * kSlots + slot;
+    return static_cast<int64_t>(id) * kSlots + slot;
 }
 
 // The value on one node and direction (element and face) in the step being
@@ -173,7 +172,7 @@ private:
         for (const auto& [slot, value] : SlotsOf(load))
             for (int32_t id : ids)
             {
-                const int64_t key = KeyOf(load.partition, id, slot);
+                const int64_t key = KeyOf(id, slot);
                 Entry entry{value, load.amplitudeIndex, index, step};
                 auto it = state_[g].find(key);
                 // Forces and pressures that one step puts on the same place add up.
@@ -216,7 +215,7 @@ private:
         for (const auto& [slot, value] : slots)
             for (int32_t id : ids)
             {
-                auto it = state_[g].find(KeyOf(load.partition, id, slot));
+                auto it = state_[g].find(KeyOf(id, slot));
                 if (it == state_[g].end() || it->second.owner != index || it->second.amplitude != amplitude ||
                     it->second.value != value * scale_[g][index])
                     return -1;
@@ -287,7 +286,7 @@ private:
             int amplitude = -1;
             for (const auto& [slot, unused] : slots)
             {
-                auto it = state_[g].find(KeyOf(source.partition, id, slot));
+                auto it = state_[g].find(KeyOf(id, slot));
                 if (it == state_[g].end() || it->second.owner != index)
                     continue;
                 values.push_back(slot);
