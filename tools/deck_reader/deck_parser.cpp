@@ -897,7 +897,29 @@ private:
         double angle = 0;
     };
     std::map<std::string, Orientation> orientations_;  // by upper-case name
-    std::vector<Location> elementWhere_;   // the line of each element
+    // The line of each element: its number, and the file of each run of
+    // elements read from one file.
+    struct ElementLines
+    {
+        std::vector<int> lines;
+        std::vector<std::pair<size_t, Location>> files;  // first element, its file
+
+        void Add(const Location& where)
+        {
+            if (files.empty() || files.back().second.file != where.file ||
+                files.back().second.included != where.included)
+                files.emplace_back(lines.size(), where);
+            lines.push_back(where.line);
+        }
+        Location At(size_t e) const
+        {
+            auto run = std::upper_bound(files.begin(), files.end(), e,
+                                        [](size_t index, const auto& f) { return index < f.first; });
+            Location where = std::prev(run)->second;
+            where.line = lines[e];
+            return where;
+        }
+    } elementWhere_;
     // The *NODE or *ELEMENT block being read, and what it has given of the
     // element it reads.
     bool nodeLines_ = false;
@@ -1211,7 +1233,7 @@ private:
         if (!deck_.elementById.Insert(element.id, static_cast<int>(deck_.elements.size())))
             throw DeckError(where, "element " + std::to_string(element.id) + " is defined twice");
         deck_.elements.push_back(std::move(element));
-        elementWhere_.push_back(where);
+        elementWhere_.Add(where);
         if (b.set >= 0)
             AddMember(false, b.set, deck_.elements.back().id, where);
     }
@@ -2374,7 +2396,7 @@ private:
         for (size_t e = 0; e < deck_.elements.size(); ++e)
             for (int32_t node : deck_.elements[e].nodes)
                 if (!deck_.nodeById.count(node))
-                    throw DeckError(elementWhere_[e], "node " + std::to_string(node) + " is not defined");
+                    throw DeckError(elementWhere_.At(e), "node " + std::to_string(node) + " is not defined");
         for (const PendingRef& ref : nodeRefs_)
             if (!deck_.nodeById.count(ref.id))
                 throw DeckError(ref.where, "node " + std::to_string(ref.id) + " is not defined");
