@@ -136,6 +136,21 @@ double PeakMbOf(const rusage& usage)
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The end of a child started at start: its time, its peak memory, and
+// whether it ended with the expected status.
+Measure Waited(pid_t child, Clock::time_point start, int expected)
+{
+    Measure m;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        return m;
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.peakMb = PeakMbOf(usage);
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == expected;
+    return m;
+}
+
 // k7import DECK DATABASE LOG in a child; its exit status must be expected.
 Measure RunK7import(const std::string& deck, const std::string& dir, int expected)
 {
@@ -157,13 +172,7 @@ Measure RunK7import(const std::string& deck, const std::string& dir, int expecte
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return m;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return m;
-    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.peakMb = PeakMbOf(usage);
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == expected;
+    m = Waited(child, start, expected);
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);)
         if (line.rfind("k7import: ", 0) == 0)
@@ -198,16 +207,7 @@ Measure RunLibrary(int32_t n, const std::string& dir)
             completed = completed || line == "Translation Is Completed Successfully.";
         _exit(completed ? 0 : 4);
     }
-    if (child < 0)
-        return m;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return m;
-    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.peakMb = PeakMbOf(usage);
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return m;
+    return child < 0 ? m : Waited(child, start, 0);
 }
 
 double Median(std::vector<double> values)

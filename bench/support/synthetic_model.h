@@ -279,80 +279,69 @@ private:
     int32_t id_;
 };
 
-class NodeGroup : public CFMNodeGroup
+// A named group of mesh items; the node and the element group answer their
+// own count and list from it.
+template <typename Base, typename Item>
+class MemberGroup : public Base
+{
+public:
+    MemberGroup(int32_t id, const char* name, const char* className, std::vector<Item*> members)
+        : id_(id), name_(name), className_(className), members_(std::move(members))
+    {
+        this->m_name = name_.data();
+    }
+    unsigned int GetId(int* id) override
+    {
+        SetInt(id, id_);
+        return 0;
+    }
+    unsigned int GetTheClassName(char* name) override
+    {
+        CopyText(name, className_, kNameBuffer);
+        return 0;
+    }
+
+protected:
+    unsigned int Count(int* count)
+    {
+        SetInt(count, static_cast<int>(members_.size()));
+        return 0;
+    }
+    unsigned int Fill(Item** out)
+    {
+        if (out)
+            for (size_t i = 0; i < members_.size(); ++i)
+                out[i] = members_[i];
+        return 0;
+    }
+
+private:
+    int32_t id_;
+    std::string name_;
+    const char* className_;
+    std::vector<Item*> members_;
+};
+
+class NodeGroup : public MemberGroup<CFMNodeGroup, IFMNode>
 {
 public:
     NodeGroup(int32_t id, const char* name, std::vector<IFMNode*> nodes)
-        : id_(id), name_(name), nodes_(std::move(nodes))
+        : MemberGroup(id, name, "IFMNodeGroup", std::move(nodes))
     {
-        m_name = name_.data();
     }
-    unsigned int GetId(int* id) override
-    {
-        SetInt(id, id_);
-        return 0;
-    }
-    unsigned int GetTheClassName(char* name) override
-    {
-        CopyText(name, "IFMNodeGroup", kNameBuffer);
-        return 0;
-    }
-    unsigned int GetNumNodes(int* count) override
-    {
-        SetInt(count, static_cast<int>(nodes_.size()));
-        return 0;
-    }
-    unsigned int EnumNodes(IFMNode** nodes) override
-    {
-        if (!nodes)
-            return 0;
-        for (size_t i = 0; i < nodes_.size(); ++i)
-            nodes[i] = nodes_[i];
-        return 0;
-    }
-
-private:
-    int32_t id_;
-    std::string name_;
-    std::vector<IFMNode*> nodes_;
+    unsigned int GetNumNodes(int* count) override { return Count(count); }
+    unsigned int EnumNodes(IFMNode** nodes) override { return Fill(nodes); }
 };
 
-class ElementGroup : public CFMElementGroup
+class ElementGroup : public MemberGroup<CFMElementGroup, IFMElement>
 {
 public:
     ElementGroup(int32_t id, const char* name, std::vector<IFMElement*> elements)
-        : id_(id), name_(name), elements_(std::move(elements))
+        : MemberGroup(id, name, "IFMElementGroup", std::move(elements))
     {
-        m_name = name_.data();
     }
-    unsigned int GetId(int* id) override
-    {
-        SetInt(id, id_);
-        return 0;
-    }
-    unsigned int GetTheClassName(char* name) override
-    {
-        CopyText(name, "IFMElementGroup", kNameBuffer);
-        return 0;
-    }
-    unsigned int GetNumElements(int* count) override
-    {
-        SetInt(count, static_cast<int>(elements_.size()));
-        return 0;
-    }
-    unsigned int EnumElements(IFMElement** elements) override
-    {
-        if (!elements)
-            return 0;
-        for (size_t i = 0; i < elements_.size(); ++i)
-            elements[i] = elements_[i];
-        return 0;
-    }
-
-private:
-    int32_t id_;
-    std::string name_;
-    std::vector<IFMElement*> elements_;
+    unsigned int GetNumElements(int* count) override { return Count(count); }
+    unsigned int EnumElements(IFMElement** elements) override { return Fill(elements); }
 };
 
 class Word : public CFMWordAndValue
