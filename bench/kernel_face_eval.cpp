@@ -1,7 +1,7 @@
 // Evaluation at request 2 of kernel-backed surfaces: the MDC_Surface blob of
 // a kernel face of every kind the kernel makes (plane, cylinder, cone,
-// sphere, torus, spindle torus, B-surface), each of sizes that are not
-// powers of two, on a
+// sphere, torus, B-surface) and of a spindle torus, each of sizes that are
+// not powers of two, on a
 // placement away from the origin whose axis lies along no coordinate axis,
 // at 10000 parameters spread over the face (one in each cell of a grid,
 // swept a row at a time), beside Open CASCADE's
