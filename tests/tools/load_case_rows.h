@@ -1,10 +1,10 @@
 #pragma once
 // What an imported database applies, read back through the library: the
 // rows of a load case once it is evaluated (one value on one place: a node
-// and degree of freedom, or a face or edge by its corner nodes) and the
-// database's MPCs, each as one line. The tool tests and the deck sweep's
-// reader (tests/sweep) share it; it reports failures by status, not by test
-// assertions.
+// and degree of freedom, or a face or edge by its corner nodes, and where
+// asked by its mid-side nodes too) and the database's MPCs, each as one
+// line. The tool tests and the deck sweep's reader (tests/sweep) share it;
+// it reports failures by status, not by test assertions.
 #include "loadsbcs/fem_rows_reader.h"
 
 #include "db/fa/lbc/lbc.h"
@@ -29,7 +29,7 @@ namespace f7test {
 struct LoadRow
 {
     std::string type;   // DISPLACEMENT, FORCE, PRESSURE, TEMPERATURE, or "TYPE n"
-    std::string place;  // "node 7", "face 1 2 3 4", "edge 2 3", "element 5"
+    std::string place;  // "node 7", "face 1 2 3 4", "face 1 2 3 4 / 9 10 11 12", "edge 2 3", "element 5"
     int dof = 0;        // 1 to 6 for nodal vectors, 0 for scalars
     double value = 0;
     std::string amplitude;  // the dynamic field's name, empty for none
@@ -45,11 +45,12 @@ struct LoadRow
 };
 
 // The rows of one load case, evaluated by LBC_EVAL_FEM_BY_LC; none for a
-// load case without Load/BCs (status 3001301).
+// load case without Load/BCs (status 3001301). With midSideNodes a face or
+// edge also names the nodes it holds besides its corners, after a "/".
 class LoadCaseRows
 {
 public:
-    explicit LoadCaseRows(const std::string& loadCase)
+    explicit LoadCaseRows(const std::string& loadCase, bool midSideNodes = false) : midSideNodes_(midSideNodes)
     {
         std::string padded = loadCase;
         padded.resize(80, ' ');
@@ -80,6 +81,7 @@ public:
     std::vector<LoadRow> rows;
 
 private:
+    bool midSideNodes_;
     static constexpr int32_t kNoLbcs = 3001301;
 
     static std::string TypeName(int32_t typeId)
@@ -90,7 +92,8 @@ private:
         return it == kNames.end() ? "TYPE " + std::to_string(typeId) : it->second;
     }
 
-    // The corner nodes of a face or edge, in rising order.
+    // The corner nodes of a face or edge, in rising order, and on asking
+    // its other nodes, in rising order.
     std::string Corners(int32_t element, int32_t number, bool face)
     {
         int32_t topology = 0, corners = 0, count = 0, nodes[64] = {}, positions[64] = {};
@@ -100,14 +103,20 @@ private:
             (status = face ? DbFGetAllFaceNodes(1, &element, &number, &count, nodes, natural, positions)
                            : DbFGetAllElemEdgeNodes(1, &element, &number, &count, nodes, natural, positions)) != 0)
             return " ?";
-        std::vector<int32_t> ids;
+        std::vector<int32_t> ids, others;
         for (int32_t i = 0; i < count; ++i)
-            if (positions[i] <= corners)
-                ids.push_back(nodes[i]);
+            (positions[i] <= corners ? ids : others).push_back(nodes[i]);
         std::sort(ids.begin(), ids.end());
+        std::sort(others.begin(), others.end());
         std::string text;
         for (int32_t node : ids)
             text += " " + std::to_string(node);
+        if (midSideNodes_ && !others.empty())
+        {
+            text += " /";
+            for (int32_t node : others)
+                text += " " + std::to_string(node);
+        }
         return text;
     }
 

@@ -2,19 +2,25 @@
 // by the example caller and evaluated through the library: each step's load
 // case becomes the rows the rule gives, written here from the solver's
 // manual. A row is one value on one place: a node and degree of freedom, or
-// a face or edge by its corner nodes.
+// a face or edge by its corner nodes and then, after a "/", its mid-side
+// nodes. The manual's node numbering of each element lands on the
+// database topology's edges.
 #include "deck_reader/deck.h"
 #include "deck_reader/step_loads.h"
 #include "load_case_rows.h"
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
 
+#include "db/fem/elem_topo_cache.h"
+#include "db/fem/element_table.h"
+#include "db/fem/mesh_queries.h"
 #include "db/util/database_session.h"
 #include "utilities/product/product_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <ostream>
@@ -97,8 +103,9 @@ const std::vector<Rule> kRules = {
     {"every face label of a C3D20 lands on the manual's face",
      OneElement("C3D20", kBrick20Nodes, 20) + Step("Faces", EachLabel(6)),
      {{"Faces",
-       {"PRESSURE face 1 2 3 4 = 1", "PRESSURE face 5 6 7 8 = 2", "PRESSURE face 1 2 5 6 = 3",
-        "PRESSURE face 2 3 6 7 = 4", "PRESSURE face 3 4 7 8 = 5", "PRESSURE face 1 4 5 8 = 6"}}}},
+       {"PRESSURE face 1 2 3 4 / 9 10 11 12 = 1", "PRESSURE face 5 6 7 8 / 13 14 15 16 = 2",
+        "PRESSURE face 1 2 5 6 / 9 13 17 18 = 3", "PRESSURE face 2 3 6 7 / 10 14 18 19 = 4",
+        "PRESSURE face 3 4 7 8 / 11 15 19 20 = 5", "PRESSURE face 1 4 5 8 / 12 16 17 20 = 6"}}}},
     {"every face label of a C3D6 lands on the manual's face",
      OneElement("C3D6", kWedgeNodes, 6) + Step("Faces", EachLabel(5)),
      {{"Faces",
@@ -112,13 +119,14 @@ const std::vector<Rule> kRules = {
     {"every face label of a C3D10 lands on the manual's face",
      OneElement("C3D10", kTet10Nodes, 10) + Step("Faces", EachLabel(4)),
      {{"Faces",
-       {"PRESSURE face 1 2 3 = 1", "PRESSURE face 1 2 4 = 2", "PRESSURE face 2 3 4 = 3",
-        "PRESSURE face 1 3 4 = 4"}}}},
+       {"PRESSURE face 1 2 3 / 5 6 7 = 1", "PRESSURE face 1 2 4 / 5 8 9 = 2", "PRESSURE face 2 3 4 / 6 9 10 = 3",
+        "PRESSURE face 1 3 4 / 7 8 10 = 4"}}}},
     {"every face label of a C3D15 lands on the manual's face",
      OneElement("C3D15", kWedge15Nodes, 15) + Step("Faces", EachLabel(5)),
      {{"Faces",
-       {"PRESSURE face 1 2 3 = 1", "PRESSURE face 4 5 6 = 2", "PRESSURE face 1 2 4 5 = 3",
-        "PRESSURE face 2 3 5 6 = 4", "PRESSURE face 1 3 4 6 = 5"}}}},
+       {"PRESSURE face 1 2 3 / 7 8 9 = 1", "PRESSURE face 4 5 6 / 10 11 12 = 2",
+        "PRESSURE face 1 2 4 5 / 7 10 13 14 = 3", "PRESSURE face 2 3 5 6 / 8 11 14 15 = 4",
+        "PRESSURE face 1 3 4 6 / 9 12 13 15 = 5"}}}},
     {"every face label of a CPS4 lands on the manual's edge",
      OneElement("CPS4", kQuadNodes, 4) + Step("Edges", EachLabel(4)),
      {{"Edges",
@@ -209,7 +217,9 @@ const std::vector<Rule> kRules = {
      "model.inp:15: *DLOAD label P4: element 1 of type CPS3 has faces P1 to P3"},
 };
 
-class SolverRules : public testing::TestWithParam<Rule>
+// A test that imports a deck into a database of its temporary directory
+// and reads it back.
+class ImportedDeck : public testing::Test
 {
 protected:
     void TearDown() override
@@ -222,6 +232,10 @@ protected:
     }
     TempDir dir_;
     bool open_ = false;
+};
+
+class SolverRules : public ImportedDeck, public testing::WithParamInterface<Rule>
+{
 };
 
 TEST_P(SolverRules, EachStepsLoadCaseHoldsWhatTheSolverApplies)
@@ -243,7 +257,7 @@ TEST_P(SolverRules, EachStepsLoadCaseHoldsWhatTheSolverApplies)
     {
         std::vector<std::string> sorted = expected;
         std::sort(sorted.begin(), sorted.end());
-        const f7test::LoadCaseRows rows(step);
+        const f7test::LoadCaseRows rows(step, true);
         EXPECT_EQ(rows.status, 0) << rule.rule << ", step " << step;
         EXPECT_EQ(rows.Texts(), sorted) << rule.rule << ", step " << step;
     }
@@ -270,6 +284,95 @@ std::string RuleName(const testing::TestParamInfo<Rule>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Manual, SolverRules, testing::ValuesIn(kRules), RuleName);
+
+// An element's mid-side nodes as the manual numbers them: the node on the
+// edge between two corners, {corner, corner, mid-side node}.
+using ManualEdges = std::vector<std::array<int32_t, 3>>;
+
+const ManualEdges kBrick20Edges = {{1, 2, 9},  {2, 3, 10}, {3, 4, 11}, {4, 1, 12}, {5, 6, 13}, {6, 7, 14},
+                                   {7, 8, 15}, {8, 5, 16}, {1, 5, 17}, {2, 6, 18}, {3, 7, 19}, {4, 8, 20}};
+const ManualEdges kWedge15Edges = {{1, 2, 7},  {2, 3, 8},  {3, 1, 9},  {4, 5, 10}, {5, 6, 11},
+                                   {6, 4, 12}, {1, 4, 13}, {2, 5, 14}, {3, 6, 15}};
+const ManualEdges kTet10Edges = {{1, 2, 5}, {2, 3, 6}, {3, 1, 7}, {1, 4, 8}, {2, 4, 9}, {3, 4, 10}};
+const ManualEdges kQuad8Edges = {{1, 2, 5}, {2, 3, 6}, {3, 4, 7}, {4, 1, 8}};
+const ManualEdges kTri6Edges = {{1, 2, 4}, {2, 3, 5}, {3, 1, 6}};
+// Lines of three nodes: the ends 1 and 3, node 2 between them.
+const ManualEdges kLine3Edges = {{1, 3, 2}};
+
+const std::string kQuad8Nodes = kQuadNodes + "5, .5, 0\n6, 1, .5\n7, .5, 1\n8, 0, .5\n";
+const std::string kTri6Nodes = kTriNodes + "4, .5, 0\n5, .5, .5\n6, 0, .5\n";
+const std::string kLine3Nodes = "1, 0, 0, 0\n2, .5, 0, 0\n3, 1, 0, 0\n";
+
+struct Numbering
+{
+    const char* type;
+    const std::string& nodes;
+    int32_t count;
+    const ManualEdges& edges;
+    const char* definition = "";  // a user element type's *USER ELEMENT
+};
+
+void PrintTo(const Numbering& numbering, std::ostream* out) { *out << numbering.type; }
+
+const Numbering kNumberings[] = {
+    {"C3D20", kBrick20Nodes, 20, kBrick20Edges}, {"C3D20R", kBrick20Nodes, 20, kBrick20Edges},
+    {"C3D15", kWedge15Nodes, 15, kWedge15Edges}, {"C3D10", kTet10Nodes, 10, kTet10Edges},
+    {"S8R", kQuad8Nodes, 8, kQuad8Edges},        {"CPS8", kQuad8Nodes, 8, kQuad8Edges},
+    {"CPE8", kQuad8Nodes, 8, kQuad8Edges},       {"CAX8", kQuad8Nodes, 8, kQuad8Edges},
+    {"M3D8", kQuad8Nodes, 8, kQuad8Edges},       {"S6", kTri6Nodes, 6, kTri6Edges},
+    {"CPS6", kTri6Nodes, 6, kTri6Edges},         {"CAX6", kTri6Nodes, 6, kTri6Edges},
+    {"B32", kLine3Nodes, 3, kLine3Edges},        {"B22", kLine3Nodes, 3, kLine3Edges},
+    {"T3D3", kLine3Nodes, 3, kLine3Edges},       {"T2D3", kLine3Nodes, 3, kLine3Edges},
+    {"D", kLine3Nodes, 3, kLine3Edges},
+    // User elements of these counts are the solver's brick and wedge.
+    {"U1", kBrick20Nodes, 20, kBrick20Edges, "*USER ELEMENT, TYPE=U1, NODES=20\n"},
+    {"U2", kWedge15Nodes, 15, kWedge15Edges, "*USER ELEMENT, TYPE=U2, NODES=15\n"},
+};
+
+class ManualNumbering : public ImportedDeck, public testing::WithParamInterface<Numbering>
+{
+};
+
+// Each edge of the element's database topology holds, between its two
+// corners, the node that the manual puts on that edge.
+TEST_P(ManualNumbering, MidSideNodesLieOnTheirEdgesOfTheDatabaseTopology)
+{
+    const Numbering& n = GetParam();
+    std::string ids;
+    for (int32_t i = 1; i <= n.count; ++i)
+        ids += ", " + std::to_string(i);
+    const std::string deck =
+        std::string(n.definition) + "*NODE\n" + n.nodes + "*ELEMENT, TYPE=" + n.type + "\n1" + ids + "\n";
+    const std::string database = dir_.file("model.db");
+    const K7importRun run = RunK7import(dir_, {dir_.write("model.inp", deck), database, dir_.file("model.log")});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    DbInitProductIdentity();
+    ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
+    open_ = true;
+
+    const int32_t element = 1;
+    int32_t topology = 0, order = 0, edgeCount = 0, edgeNodes[4 * 48] = {}, count = 0, nodes[kDbMaxElementNodes] = {};
+    char name[64] = {};
+    ASSERT_EQ(DbFGetElemEtop(1, &element, &topology), 0);
+    ASSERT_EQ(DbFGetElemEdgeDef(&topology, name, &order, &edgeCount, edgeNodes), 0);
+    ASSERT_EQ(DbFGetElemNodes(element, &count, nodes), 0);
+    ASSERT_EQ(count, n.count);
+    ASSERT_EQ(order, 2) << name;  // three nodes to an edge: end, middle, end
+    ASSERT_EQ(edgeCount, static_cast<int32_t>(n.edges.size())) << name;
+    for (int32_t e = 0; e < edgeCount; ++e)
+    {
+        const int32_t a = nodes[edgeNodes[4 * e] - 1], mid = nodes[edgeNodes[4 * e + 1] - 1],
+                      b = nodes[edgeNodes[4 * e + 2] - 1];
+        auto manual = std::find_if(n.edges.begin(), n.edges.end(), [&](const std::array<int32_t, 3>& edge) {
+            return (edge[0] == a && edge[1] == b) || (edge[0] == b && edge[1] == a);
+        });
+        ASSERT_NE(manual, n.edges.end()) << name << " edge " << e + 1 << " runs from node " << a << " to " << b;
+        EXPECT_EQ(mid, (*manual)[2]) << name << " edge " << e + 1 << " of nodes " << a << " and " << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Manual, ManualNumbering, testing::ValuesIn(kNumberings),
+                         [](const testing::TestParamInfo<Numbering>& info) { return std::string(info.param.type); });
 
 // A step's load case holds the modelled sector's real loads: forces of other
 // sectors and the imaginary parts of harmonic loads are left out, each card

@@ -200,7 +200,10 @@ struct Surface
 {
     std::string name;
     std::vector<int32_t> elements;   // the elements whose faces make it
-    std::vector<int> faces;          // 1 to 6; of shells 1 top (SPOS), 2 bottom (SNEG)
+    // The deck's labels S1 to S6, numbered as the solver numbers them, not
+    // as the database's faces (the import hands over the elements only); of
+    // shells 1 top (SPOS), 2 bottom (SNEG).
+    std::vector<int> faces;
 };
 
 struct ContactPair

@@ -106,6 +106,30 @@ constexpr std::array<FaceLabels, 5> kFaceLabels{{
 // The one face of a shell, which its pressure (label P) loads: the top.
 constexpr int kShellFace = 1;
 
+// The manual's node numbering against the database topology's, where they
+// differ: the deck's node (from 0) at each of the topology's positions.
+// The corners agree; the mid-side nodes of the other quadratic elements
+// (tetrahedra, triangles, quadrilaterals) follow their edges in both.
+struct NodeOrder
+{
+    unsigned shape;
+    int nodes;
+    std::array<int, 20> deck;
+};
+
+constexpr std::array<NodeOrder, 3> kNodeOrders{{
+    // Hexahedron: the deck's edges 1-2 2-3 3-4 4-1 (9 to 12), 5-6 6-7 7-8
+    // 8-5 (13 to 16), 1-5 2-6 3-7 4-8 (17 to 20); the topology puts the
+    // upright edges before the top ones.
+    {8, 20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 12, 13, 14, 15}},
+    // Wedge: the deck's 1-2 2-3 3-1 (7 to 9), 4-5 5-6 6-4 (10 to 12), 1-4
+    // 2-5 3-6 (13 to 15); the topology, again, the upright edges first.
+    {7, 15, {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 9, 10, 11}},
+    // Three-node lines: the deck's middle node is its second, the
+    // topology's its third.
+    {2, 3, {0, 2, 1}},
+}};
+
 const FaceLabels* LabelsOf(unsigned shape, int dimension, bool shell)
 {
     if (shell)
@@ -132,6 +156,14 @@ int FaceLabelCount(unsigned shape, int dimension, bool shell)
 {
     const FaceLabels* labels = LabelsOf(shape, dimension, shell);
     return labels ? labels->count : 0;
+}
+
+std::span<const int> DatabaseNodeOrder(unsigned shape, int nodes)
+{
+    for (const NodeOrder& order : kNodeOrders)
+        if (order.shape == shape && order.nodes == nodes)
+            return {order.deck.data(), static_cast<size_t>(nodes)};
+    return {};
 }
 
 std::optional<ElementShape> ShapeOfUserElement(int nodes)

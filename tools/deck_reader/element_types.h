@@ -3,6 +3,7 @@
 // topology each one stands for.
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace deck {
@@ -41,5 +42,11 @@ int DatabaseFace(unsigned shape, int dimension, bool shell, int label);
 
 // How many numbered face labels (P1 to Pn) an element of that shape has.
 int FaceLabelCount(unsigned shape, int dimension, bool shell);
+
+// The deck's nodes of an element of that shape and node count in the order
+// of the database's topology: entry k is the index (from 0) in the deck's
+// node list of the node at the topology's position k + 1. Empty where the
+// two orders agree.
+std::span<const int> DatabaseNodeOrder(unsigned shape, int nodes);
 
 } // namespace deck

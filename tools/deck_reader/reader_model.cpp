@@ -106,7 +106,13 @@ void ReaderModel::BuildMesh(const Deck& deck)
     for (const Element& element : deck.elements)
     {
         const int32_t* first = connectivity_.data() + connectivity_.size();
-        connectivity_.insert(connectivity_.end(), element.nodes.begin(), element.nodes.end());
+        // In the topology's node order, which is not always the deck's.
+        const std::span<const int> order = DatabaseNodeOrder(element.shape, static_cast<int>(element.nodes.size()));
+        if (order.empty())
+            connectivity_.insert(connectivity_.end(), element.nodes.begin(), element.nodes.end());
+        else
+            for (int k : order)
+                connectivity_.push_back(element.nodes[static_cast<size_t>(k)]);
         elements_.emplace_back(element.id, element.shape, element.dimension, first,
                                static_cast<int32_t>(element.nodes.size()));
     }
