@@ -361,6 +361,9 @@ public:
         std::error_code error;
         bool directory = std::filesystem::is_directory(path, error);
         std::ifstream in;
+        // Reads of a megabyte rather than the stream's few kilobytes.
+        std::vector<char> chunk(1 << 20);
+        in.rdbuf()->pubsetbuf(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         if (!directory)
             in.open(path, std::ios::binary);
         if (directory || !in)
