@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +42,19 @@ protected:
         target.ReadFromFeaModel(&model_, out_.log);
         ASSERT_TRUE(out_.has("Translation Is Completed Successfully.")) << out_.text();
         ASSERT_EQ(DbOpenDatabase(path_.c_str()), 0);
+    }
+
+    // The database holds another model's nodes before the deck's import.
+    void ImportEarlierNodes(std::initializer_list<std::pair<int32_t, double>> nodes)
+    {
+        fake::Model earlier;
+        earlier.name = path_;
+        for (const auto& [id, x] : nodes)
+            earlier.AddNode(id, {x, x, x});
+        TestLog log;
+        CFMFeaModel target;
+        target.ReadFromFeaModel(&earlier, log.log);
+        ASSERT_TRUE(log.has("Translation Is Completed Successfully.")) << log.text();
     }
 
     static std::vector<int32_t> ElementNodes(int32_t id)
@@ -111,16 +126,7 @@ TEST_F(MeshImportDatabaseTest, MissingNodeOfAnElementIsMadeAtTheMeanOfTheOthers)
 // of a deck node's id; a deck's repeat names its first node.
 TEST_F(MeshImportDatabaseTest, NodesThatClashAreNamedAndTheOthersKeepTheirCoordinates)
 {
-    {
-        fake::Model earlier;
-        earlier.name = path_;
-        earlier.AddNode(11, {7, 7, 7});
-        earlier.AddNode(40, {8, 8, 8});
-        TestLog log;
-        CFMFeaModel target;
-        target.ReadFromFeaModel(&earlier, log.log);
-        ASSERT_TRUE(log.has("Translation Is Completed Successfully.")) << log.text();
-    }
+    ASSERT_NO_FATAL_FAILURE(ImportEarlierNodes({{11, 7}, {40, 8}}));
     model_.AddNode(10, {100, 0, 0});
     model_.AddNode(11, {200, 0, 0});
     model_.AddNode(12, {300, 0, 0});
@@ -164,15 +170,7 @@ TEST_F(MeshImportDatabaseTest, NodesThatClashAreNamedAndTheOthersKeepTheirCoordi
 // own; one with id 0 at its head leaves the given ids after it as given.
 TEST_F(MeshImportDatabaseTest, GivenIdsAfterAClashAndANodeOfIdZeroStayGiven)
 {
-    {
-        fake::Model earlier;
-        earlier.name = path_;
-        earlier.AddNode(11, {7, 7, 7});
-        TestLog log;
-        CFMFeaModel target;
-        target.ReadFromFeaModel(&earlier, log.log);
-        ASSERT_TRUE(log.has("Translation Is Completed Successfully.")) << log.text();
-    }
+    ASSERT_NO_FATAL_FAILURE(ImportEarlierNodes({{11, 7}}));
     model_.AddNode(10, {100, 0, 0});
     model_.AddNode(11, {200, 0, 0});
     model_.AddNode(0, {250, 0, 0});
