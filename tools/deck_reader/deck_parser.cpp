@@ -504,14 +504,15 @@ inline std::optional<int32_t> ShortDigits(std::string_view text)
 {
     if (text.empty() || text.size() > 9)
         return std::nullopt;
-    int32_t value = 0;
+    uint32_t value = 0;
     for (char c : text)
     {
-        if (!IsDigit(c))
+        const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0';
+        if (digit > 9)
             return std::nullopt;
-        value = value * 10 + (c - '0');
+        value = value * 10 + digit;
     }
-    return value;
+    return static_cast<int32_t>(value);
 }
 
 int32_t ToInt(const Location& where, std::string_view text, std::string_view what)
@@ -585,10 +586,10 @@ bool IsDecimal(std::string_view text)
     return i == text.size();
 }
 
-// A decimal without an exponent of at most 15 digits: its digits and the
+// A decimal without an exponent: of at most 15 digits, its digits and the
 // power of ten are exact doubles, so that one division rounds as strtod
-// does.
-std::optional<double> ShortDecimal(std::string_view text)
+// does; a longer one goes to from_chars at once, which rounds alike.
+std::optional<double> PlainDecimal(std::string_view text)
 {
     static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -601,9 +602,8 @@ std::optional<double> ShortDecimal(std::string_view text)
         const char c = text[i];
         if (IsDigit(c))
         {
-            if (++count > 15)
-                return std::nullopt;
-            digits = digits * 10 + (c - '0');
+            if (++count <= 15)
+                digits = digits * 10 + (c - '0');
             fraction += point ? 1 : 0;
         }
         else if (c == '.' && !point)
@@ -613,6 +613,14 @@ std::optional<double> ShortDecimal(std::string_view text)
     }
     if (count == 0)
         return std::nullopt;
+    if (count > 15)
+    {
+        double value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size())
+            return value;
+        return std::nullopt;
+    }
     const double value = static_cast<double>(digits) / kTens[fraction];
     return text[0] == '-' ? -value : value;
 }
@@ -620,7 +628,7 @@ std::optional<double> ShortDecimal(std::string_view text)
 // The whole field as a number, with Fortran-style exponents (1.5D3).
 std::optional<double> ReadNumber(std::string_view text)
 {
-    if (const std::optional<double> value = ShortDecimal(text))
+    if (const std::optional<double> value = PlainDecimal(text))
         return value;
     if (!IsDecimal(text))
         return std::nullopt;
