@@ -119,19 +119,13 @@ void ReaderModel::BuildMesh(const Deck& deck)
     int32_t groupId = 0;
     for (const Set& set : deck.nsets)
     {
-        std::vector<IFMNode*> members;
-        for (int32_t id : set.ids)
-            members.push_back(&nodes_[deck.nodeById.at(id)]);
-        nodeGroups_.push_back(std::make_unique<ReaderNodeGroup>(++groupId, set.name, members));
+        nodeGroups_.push_back(std::make_unique<ReaderNodeGroup>(++groupId, set.name, NodesOf(deck, set.ids)));
         groups_.push_back(nodeGroups_.back().get());
     }
     for (const Set& set : deck.elsets)
     {
-        std::vector<IFMElement*> members;
-        for (int32_t id : set.ids)
-            members.push_back(&elements_[deck.elementById.at(id)]);
         elementGroups_.push_back(
-            std::make_unique<ReaderElementGroup>(++groupId, set.name, members));
+            std::make_unique<ReaderElementGroup>(++groupId, set.name, ElementsOf(deck, set.ids)));
         groups_.push_back(elementGroups_.back().get());
     }
     for (size_t i = 0; i < deck.equations.size(); ++i)
@@ -239,22 +233,34 @@ IFMLamPlySeq* ReaderModel::Laminate(const Deck& deck, const Section& section)
     return laminates_.back().get();
 }
 
+std::vector<IFMNode*> ReaderModel::NodesOf(const Deck& deck, const std::vector<int32_t>& ids)
+{
+    std::vector<IFMNode*> members;
+    members.reserve(ids.size());
+    for (int32_t id : ids)
+        members.push_back(&nodes_[deck.nodeById.at(id)]);
+    return members;
+}
+
+std::vector<IFMElement*> ReaderModel::ElementsOf(const Deck& deck, const std::vector<int32_t>& ids)
+{
+    std::vector<IFMElement*> members;
+    members.reserve(ids.size());
+    for (int32_t id : ids)
+        members.push_back(&elements_[deck.elementById.at(id)]);
+    return members;
+}
+
 ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
                                                       const std::vector<int32_t>& ids)
 {
-    std::vector<IFMElement*> members;
-    for (int32_t id : ids)
-        members.push_back(&elements_[deck.elementById.at(id)]);
-    internalGroups_.push_back(std::make_unique<ReaderElementGroup>(0, "", members));
+    internalGroups_.push_back(std::make_unique<ReaderElementGroup>(0, "", ElementsOf(deck, ids)));
     return internalGroups_.back().get();
 }
 
 ReaderNodeGroup* ReaderModel::InternalNodeGroup(const Deck& deck, const std::vector<int32_t>& ids)
 {
-    std::vector<IFMNode*> members;
-    for (int32_t id : ids)
-        members.push_back(&nodes_[deck.nodeById.at(id)]);
-    internalNodeGroups_.push_back(std::make_unique<ReaderNodeGroup>(0, "", members));
+    internalNodeGroups_.push_back(std::make_unique<ReaderNodeGroup>(0, "", NodesOf(deck, ids)));
     return internalNodeGroups_.back().get();
 }
 

@@ -125,6 +125,9 @@ private:
     void BuildLoads(const Deck& deck);
     void BuildSteps(const Deck& deck, const ModelSettings& settings);
     IFMLamPlySeq* Laminate(const Deck& deck, const Section& section);
+    // The model's objects of the deck's node or element ids.
+    std::vector<IFMNode*> NodesOf(const Deck& deck, const std::vector<int32_t>& ids);
+    std::vector<IFMElement*> ElementsOf(const Deck& deck, const std::vector<int32_t>& ids);
     ReaderElementGroup* InternalElementGroup(const Deck& deck, const std::vector<int32_t>& ids);
     // A list of nodes that no set of the deck names, for a load made for a step.
     ReaderNodeGroup* InternalNodeGroup(const Deck& deck, const std::vector<int32_t>& ids);
