@@ -9,8 +9,9 @@
 //   library   the library's import of the synthetic block of the same n (the
 //             peer: bench_import_bench's model) in a child process;
 //   k7import  build/tools/k7import on the deck into a new database;
-//   reader    k7import on the same deck with a set name that does not exist
-//             on its last line, so that it stops once the reader has read it.
+//   reader    k7import on a deck that includes the same deck and then names a
+//             set that does not exist, so that it stops once the reader has
+//             read it all.
 // The peer's model has the deck's two groups (the node set and the
 // elements' set EALL); it has no force, which acts on one node.
 // Each is timed wall-clock and its peak memory is the child's ru_maxrss.
@@ -70,8 +71,8 @@ void Append(std::string& out, double value)
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// The deck of the block; stop adds a line that the reader refuses last.
-bool WriteDeck(int32_t n, const std::string& path, bool stop)
+// The deck of the block.
+bool WriteDeck(int32_t n, const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -125,8 +126,6 @@ bool WriteDeck(int32_t n, const std::string& path, bool stop)
            "*STEP\n*STATIC\n*CLOAD\n";
     Append(out, s * s * s);
     out += ", 3, -1000.\n*END STEP\n";
-    if (stop)
-        out += "*BOUNDARY\nNO_SUCH_SET, 1, 3\n";
     flush(true);
     return std::fclose(file) == 0 && ok;
 }
@@ -254,7 +253,12 @@ int main(int argc, char** argv)
         const std::string deck = dir + "/block.inp", stopDeck = dir + "/block_stop.inp";
         SizeResult r;
         r.n = n;
-        if (!WriteDeck(n, deck, false) || !WriteDeck(n, stopDeck, true))
+        // The reader's run reads the same deck through an include, then a
+        // line that it refuses last.
+        std::ofstream stop(stopDeck);
+        stop << "*INCLUDE, INPUT=block.inp\n*BOUNDARY\nNO_SUCH_SET, 1, 3\n";
+        stop.close();
+        if (!WriteDeck(n, deck) || !stop)
         {
             std::printf("n = %d: the decks cannot be written in %s\n", n, dir.c_str());
             fs::remove_all(dir);
