@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,17 @@
 #include <utility>
 
 namespace deck {
+
+// Room for one more in an array that grows with the mesh: once it is large,
+// four times the room at a time rather than twice, as each move to a
+// larger block copies the array and touches fresh pages; room of a large
+// block not yet filled is address space only.
+template <typename T>
+inline void RoomForOne(std::vector<T>& v)
+{
+    if (v.size() == v.capacity() && v.capacity() >= 4096)
+        v.reserve(v.capacity() * 4);
+}
 
 namespace {
 
@@ -140,10 +152,13 @@ void SplitDataFields(std::string_view text, std::vector<std::string_view>& field
         while (p < end && IsSpace(*p))
             ++p;
         const char* first = p;
-        const char* last = p;
+        // To the comma first, then back over the field's trailing blanks:
+        // one test a character rather than two.
         while (p < end && *p != ',')
-            if (!IsSpace(*p++))
-                last = p;
+            ++p;
+        const char* last = p;
+        while (last > first && IsSpace(last[-1]))
+            --last;
         fields.emplace_back(first, static_cast<size_t>(last - first));
         if (p == end)
             break;
@@ -361,9 +376,6 @@ public:
         std::error_code error;
         bool directory = std::filesystem::is_directory(path, error);
         std::ifstream in;
-        // Reads of a megabyte rather than the stream's few kilobytes.
-        std::vector<char> chunk(1 << 20);
-        in.rdbuf()->pubsetbuf(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         if (!directory)
             in.open(path, std::ios::binary);
         if (directory || !in)
@@ -388,7 +400,8 @@ public:
         auto file = std::make_shared<const std::string>(name);
         std::string_view raw;
         Location where{file, 1, depth > 0};
-        while (NextLine(in, raw, where))
+        Chunk chunk;
+        while (NextLine(in, chunk, raw, where))
         {
             const int number = where.line;
             if (++lines_ > limits_.lines)
@@ -413,7 +426,7 @@ public:
         }
         const int number = where.line - 1;
         // A failed read ends the lines as the end of the file does.
-        if (in.bad())
+        if (chunk.bad || in.bad())
             throw DeckError(Location{file, number + 1, depth > 0}, "the file cannot be read");
     }
 
@@ -426,29 +439,85 @@ private:
     std::set<std::string> read_;
     int64_t files_ = 0;
     int64_t lines_ = 0;
-    // Room for the longest line, the CR of a CR LF end and the terminator;
-    // every file reads through it, as a line is copied out before an
-    // include is read.
+    // A line that runs past the end of its stream's chunk is gathered here:
+    // room for the longest line and the CR of a CR LF end. Every file reads
+    // through it, as a line is copied out before an include is read.
     std::vector<char> buffer_;
 
-    // The next line into raw, without its '\n'; false at the end. A line
-    // that does not fit the buffer is refused rather than read on without
-    // end; the CR of a CR LF end is not counted in its length.
-    bool NextLine(std::istream& in, std::string_view& raw, const Location& where)
+    // What one stream has read and not yet handed out as lines: a megabyte
+    // at a time, so that most lines are views of it, found by memchr.
+    struct Chunk
     {
-        if (buffer_.empty())
-            buffer_.resize(static_cast<size_t>(limits_.lineLength) + 2);
-        in.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        bool overrun = in.fail() && !in.bad() && !in.eof() &&
-                       in.gcount() + 1 == static_cast<std::streamsize>(buffer_.size());
-        size_t length = overrun ? 0 : static_cast<size_t>(in.gcount() - (in.eof() || in.fail() ? 0 : 1));
-        if (overrun || (length > static_cast<size_t>(limits_.lineLength) && buffer_[length - 1] != '\r'))
-            throw DeckError(where, "the line is longer than " + std::to_string(limits_.lineLength) +
-                                       " characters");
-        if (in.fail())
+        std::vector<char> data;
+        size_t begin = 0, end = 0;
+        bool done = false, bad = false;
+    };
+
+    bool Fill(std::istream& in, Chunk& chunk)
+    {
+        if (chunk.done)
             return false;
-        raw = std::string_view(buffer_.data(), length);
-        return true;
+        if (chunk.data.empty())
+            chunk.data.resize(1 << 20);
+        std::streamsize got = 0;
+        try
+        {
+            got = in.rdbuf()->sgetn(chunk.data.data(), static_cast<std::streamsize>(chunk.data.size()));
+        }
+        catch (...)
+        {
+            chunk.bad = true;
+        }
+        chunk.begin = 0;
+        chunk.end = got > 0 ? static_cast<size_t>(got) : 0;
+        chunk.done = chunk.end == 0;
+        return !chunk.done;
+    }
+
+    // The next line into raw, without its '\n'; false at the end. A line
+    // longer than the limit is refused rather than read on without end; the
+    // CR of a CR LF end is not counted in its length.
+    bool NextLine(std::istream& in, Chunk& chunk, std::string_view& raw, const Location& where)
+    {
+        const size_t most = static_cast<size_t>(limits_.lineLength) + 1;
+        auto tooLong = [&] {
+            return DeckError(where, "the line is longer than " + std::to_string(limits_.lineLength) +
+                                        " characters");
+        };
+        auto checked = [&](std::string_view line) {
+            if (line.size() > most || (line.size() == most && line.back() != '\r'))
+                throw tooLong();
+            raw = line;
+            return true;
+        };
+        size_t gathered = 0;
+        bool partial = false;
+        while (true)
+        {
+            if (chunk.begin == chunk.end && !Fill(in, chunk))
+            {
+                if (!partial)
+                    return false;
+                break;
+            }
+            const char* from = chunk.data.data() + chunk.begin;
+            const size_t left = chunk.end - chunk.begin;
+            const char* newline = static_cast<const char*>(std::memchr(from, '\n', left));
+            const size_t take = newline ? static_cast<size_t>(newline - from) : left;
+            chunk.begin += take + (newline ? 1 : 0);
+            if (!partial && newline)
+                return checked(std::string_view(from, take));
+            if (gathered + take > most)
+                throw tooLong();
+            if (buffer_.size() < most)
+                buffer_.resize(most);
+            std::memcpy(buffer_.data() + gathered, from, take);
+            gathered += take;
+            partial = true;
+            if (newline)
+                break;
+        }
+        return checked(std::string_view(buffer_.data(), gathered));
     }
 
     void Keyword(const Location& where, const std::string& text, const std::string& file,
@@ -543,15 +612,21 @@ int32_t ToPositive(const Location& where, std::string_view text, std::string_vie
     return value;
 }
 
-int32_t ToId(const Location& where, std::string_view text, std::string_view what)
+int32_t LongId(const Location& where, std::string_view text, std::string_view what)
 {
-    if (const std::optional<int32_t> id = ShortDigits(text); id && *id > 0)
-        return *id;
     int32_t id = ToPositive(where, text, what);
     if (id > kMaxId)
         throw DeckError(where, std::string(what) + " " + std::to_string(id) + " is above the largest id " +
                                    std::to_string(kMaxId));
     return id;
+}
+
+// Inline, as a mesh's lines are mostly short ids: the rest go out of line.
+inline int32_t ToId(const Location& where, std::string_view text, std::string_view what)
+{
+    if (const std::optional<int32_t> id = ShortDigits(text); id && *id > 0)
+        return *id;
+    return LongId(where, text, what);
 }
 
 // A decimal number: sign, digits with an optional point, an optional
@@ -1068,6 +1143,7 @@ private:
         }
         if (!seen.rising)
             seen.ids.insert(id);
+        RoomForOne(s.ids);
         s.ids.push_back(id);
     }
 
@@ -1124,6 +1200,7 @@ private:
             node.xyz[i - 1] = fields[i].empty() ? 0.0 : ToReal(where, fields[i], "coordinate");
         if (!deck_.nodeById.Insert(node.id, static_cast<int>(deck_.nodes.size())))
             throw DeckError(where, "node " + std::to_string(node.id) + " is defined twice");
+        RoomForOne(deck_.nodes);
         deck_.nodes.push_back(node);
         if (nodeSet_ >= 0)
             AddMember(true, nodeSet_, node.id, where);
@@ -1243,6 +1320,7 @@ private:
             Warn(where, "*ELEMENT: an element that names a node more than once is taken as it is");
         if (!deck_.elementById.Insert(element.id, static_cast<int>(deck_.elements.size())))
             throw DeckError(where, "element " + std::to_string(element.id) + " is defined twice");
+        RoomForOne(deck_.elements);
         deck_.elements.push_back(std::move(element));
         elementWhere_.Add(where);
         if (b.set >= 0)
@@ -2784,6 +2862,7 @@ bool IdIndex::Insert(int32_t id, int index)
     {
         if (!others_.empty() && others_.count(id))
             return false;
+        RoomForOne(rising_);
         rising_.emplace_back(id, index);
         return true;
     }
