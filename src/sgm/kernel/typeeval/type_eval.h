@@ -225,11 +225,23 @@ private:
   void (*run_)(const NurbSpanEvaluator&, double, int32_t, double*) = nullptr;
   int32_t n_ = 0, k_ = 0;
   const float *knots_ = nullptr, *weights_ = nullptr, *points_ = nullptr;
-  // The kept span: the single-precision parameters it serves, [lo, hi),
-  // its first control point less one, and its control differences.
-  mutable float lo_ = 1, hi_ = 0;
-  mutable int32_t D_ = 0;
-  mutable double x_[2 * 8 * 4];
+  // A kept span: the single-precision parameters it serves, [lo, hi), its
+  // first control point less one, and its control differences; its knots
+  // D + 1..D + k as doubles and the basis table's knot differences by
+  // level, 1 in the lanes a level does not use, with cell L in lane
+  // L - 1 + k % 2; plain when no used difference is of no length.
+  struct Span {
+    float lo = 1, hi = 0;
+    int32_t D = 0;
+    bool plain = false;
+    alignas(16) double knots[8];
+    alignas(16) double deltas[8][8];
+    double x[2 * 8 * 4];
+  };
+  // The last two spans, the walks going back and forth across a knot;
+  // spans_[current_] the one asked last.
+  mutable Span spans_[2];
+  mutable int32_t current_ = 0;
 };
 
 // The CATIA kernel's basis tables: the monomials of one direction and their

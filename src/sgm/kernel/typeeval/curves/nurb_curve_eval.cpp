@@ -137,13 +137,11 @@ inline void SpanDifferences(const float* knots, int32_t s, int32_t D, const floa
 }
 
 // The point and derivatives up to Order at t from the span's differences.
-template <int32_t K, int32_t Order, bool Rational, int32_t Levels>
-inline void SpanResult(const float* knots, int32_t D, double t, const double (&x)[Levels][K][kCoordinates<K, Rational>],
-                       double* result) {
+// basis(j, i) is the table's cell (j, i); only levels k - Order..k are read.
+template <int32_t K, int32_t Order, bool Rational, int32_t Levels, typename Basis>
+inline void SpanSums(const double (&x)[Levels][K][kCoordinates<K, Rational>], Basis basis, double* result) {
   constexpr int32_t k = K, G = kCoordinates<K, Rational>;
   static_assert(Levels >= (K < Order + 1 ? K : Order + 1));
-  double T[K][K] = {}; // T[L - 1][i - 1]
-  BasisTable(k, knots, D, t, [&T](int32_t L, int32_t i) -> double& { return T[L - 1][i - 1]; });
   // a[r][g]: the r-th derivative of coordinate g, and of the weight
   // function at g = 3.
   double a[Order + 1][G];
@@ -154,7 +152,7 @@ inline void SpanResult(const float* knots, int32_t D, double t, const double (&x
     if (i <= k)
 #pragma GCC unroll 8
       for (int32_t j = i; j <= k; ++j) {
-        const double b = T[j - 1][k - i];
+        const double b = basis(j, k - i + 1);
 #pragma GCC unroll 4
         for (int g = 0; g < G; ++g) a[i - 1][g] += x[i - 1][j - 1][g] * b;
       }
@@ -181,6 +179,60 @@ inline void SpanResult(const float* knots, int32_t D, double t, const double (&x
       for (int32_t r = 0; r <= Order; ++r) result[r * 3 + g] = C[r];
     }
   }
+}
+
+template <int32_t K, int32_t Order, bool Rational, int32_t Levels>
+inline void SpanResult(const float* knots, int32_t D, double t, const double (&x)[Levels][K][kCoordinates<K, Rational>],
+                       double* result) {
+  double T[K][K] = {}; // T[L - 1][i - 1]
+  BasisTable(K, knots, D, t, [&T](int32_t L, int32_t i) -> double& { return T[L - 1][i - 1]; });
+  SpanSums<K, Order, Rational, Levels>(x, [&T](int32_t L, int32_t i) { return T[L - 1][i - 1]; }, result);
+}
+
+// The table's last two levels at t over a span whose knot differences are
+// all of some length: the same operations as BasisTable on each cell, two
+// cells a step, cell L in lane L - 1 + K % 2. Lanes a level does not use
+// hold zeros (their difference is 1), so that they give zeros and carry
+// nothing. Levels K and K - 1 are left in table[0] and table[1].
+typedef double Pair __attribute__((vector_size(16)));
+
+template <int32_t K>
+inline void PlainBasisLevels(const double* knots, const double (*deltas)[8], double t, double (&table)[2][8]) {
+  constexpr int32_t P = K + K % 2, pad = K % 2;
+  // The levels in registers: pairs of cells, lane L - 1 + pad.
+  Pair num[P / 2], level[P / 2];
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < P / 2; ++q) {
+    num[q] = t - *reinterpret_cast<const Pair*>(knots + 2 * q);
+    level[q] = Pair{0, 0};
+  }
+  level[P / 2 - 1][1] = 1;
+#pragma GCC unroll 8
+  for (int32_t i = 2; i <= K; ++i) {
+    if (i == K) {
+#pragma GCC unroll 4
+      for (int32_t q = 0; q < P / 2; ++q) *reinterpret_cast<Pair*>(table[1] + 2 * q) = level[q];
+    }
+    // Cells K - i + 1..K: the pairs from the top down that hold them.
+    const int32_t low = pad + K - i;
+    Pair above = Pair{0, 0};
+#pragma GCC unroll 4
+    for (int32_t q = P / 2 - 1; q >= 0; --q) {
+      if (2 * q + 1 < low) break;
+      const Pair pv = level[q];
+      const Pair alpha = num[q] / *reinterpret_cast<const Pair*>(deltas[i - 1] + 2 * q);
+      const Pair N = alpha * pv;
+      const Pair carry = pv - N;
+      // The carry of the cell above each: lane 1 of this pair for lane 0,
+      // lane 0 of the pair above for lane 1.
+      Pair c = N + __builtin_shuffle(carry, above, (__attribute__((vector_size(16))) long long){1, 2});
+      above = carry;
+      const auto flush = (c < 1e-6) & (c > -1e-6);
+      level[q] = flush ? Pair{0, 0} : c;
+    }
+  }
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < P / 2; ++q) *reinterpret_cast<Pair*>(table[0] + 2 * q) = level[q];
 }
 
 template <int32_t K, int32_t Order, bool Rational>
@@ -336,24 +388,61 @@ NurbSpanEvaluator::NurbSpanEvaluator(const int32_t* data) {
 template <int32_t K, bool Rational>
 void NurbSpanEvaluator::Run(const NurbSpanEvaluator& e, double t, int32_t order, double* result) {
   constexpr int32_t G = kCoordinates<K, Rational>;
-  static_assert(2 * K * G <= int32_t(sizeof e.x_ / sizeof e.x_[0]));
-  auto& x = *reinterpret_cast<double(*)[2][K][G]>(e.x_);
+  static_assert(2 * K * G <= int32_t(sizeof e.spans_[0].x / sizeof e.spans_[0].x[0]));
   const float tf = static_cast<float>(t);
-  if (!(e.lo_ <= tf && tf < e.hi_)) {
+  Span* span = &e.spans_[e.current_];
+  if (!(span->lo <= tf && tf < span->hi)) {
+    e.current_ ^= 1;
+    span = &e.spans_[e.current_];
+  }
+  auto& x = *reinterpret_cast<double(*)[2][K][G]>(span->x);
+  if (!(span->lo <= tf && tf < span->hi)) {
     // The span SpanIndex gives at tf, and the values of tf that it gives
     // it for.
     const int32_t n = e.n_, s = SpanIndex(n, K, e.knots_, tf);
     constexpr float inf = std::numeric_limits<float>::infinity();
     const bool one = n + K < 2 || n == 1;
-    e.lo_ = one || s < 2 ? -inf : e.knots_[s - 1];
-    e.hi_ = one || s >= n ? inf : e.knots_[s];
-    e.D_ = std::max(s - K, 0);
-    SpanDifferences<K, 2, Rational>(e.knots_, s, e.D_, e.points_, e.weights_, x);
+    span->lo = one || s < 2 ? -inf : e.knots_[s - 1];
+    span->hi = one || s >= n ? inf : e.knots_[s];
+    span->D = std::max(s - K, 0);
+    SpanDifferences<K, 2, Rational>(e.knots_, s, span->D, e.points_, e.weights_, x);
+    // BasisTable's knot differences of this span, by level and cell.
+    const float* kn = e.knots_ + span->D;
+    constexpr int32_t pad = K % 2;
+    bool plain = true;
+    span->knots[0] = 0;
+#pragma GCC unroll 8
+    for (int32_t L = 1; L <= K; ++L) span->knots[pad + L - 1] = kn[L - 1];
+#pragma GCC unroll 8
+    for (int32_t i = 1; i <= K; ++i) {
+      span->deltas[i - 1][0] = 1;
+#pragma GCC unroll 8
+      for (int32_t L = 1; L <= K; ++L) {
+        double& delta = span->deltas[i - 1][pad + L - 1];
+        delta = 1;
+        if (i < 2 || L < K - i + 2) continue;
+        delta = double(kn[L + i - 2]) - kn[L - 1];
+        plain = plain && std::fabs(delta) > 1e-6;
+      }
+    }
+    span->plain = plain;
+  }
+  if (span->plain) {
+    alignas(16) double table[2][8];
+    PlainBasisLevels<K>(span->knots, span->deltas, t, table);
+    const double* last = table[0] + K % 2;
+    const double* next = table[1] + K % 2;
+    const auto basis = [last, next](int32_t L, int32_t i) { return i == K ? last[L - 1] : next[L - 1]; };
+    if (order == 0)
+      SpanSums<K, 0, Rational, 2>(x, basis, result);
+    else
+      SpanSums<K, 1, Rational, 2>(x, basis, result);
+    return;
   }
   if (order == 0)
-    SpanResult<K, 0, Rational, 2>(e.knots_, e.D_, t, x, result);
+    SpanResult<K, 0, Rational, 2>(e.knots_, span->D, t, x, result);
   else
-    SpanResult<K, 1, Rational, 2>(e.knots_, e.D_, t, x, result);
+    SpanResult<K, 1, Rational, 2>(e.knots_, span->D, t, x, result);
 }
 
 extern "C" {
