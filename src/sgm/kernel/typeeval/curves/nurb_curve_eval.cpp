@@ -225,7 +225,7 @@ inline void PlainBasisLevels(const double* knots, const double (*deltas)[8], dou
       const Pair carry = pv - N;
       // The carry of the cell above each: lane 1 of this pair for lane 0,
       // lane 0 of the pair above for lane 1.
-      Pair c = N + __builtin_shuffle(carry, above, (__attribute__((vector_size(16))) long long){1, 2});
+      Pair c = N + __builtin_shufflevector(carry, above, 1, 2);
       above = carry;
       const auto flush = (c < 1e-6) & (c > -1e-6);
       level[q] = flush ? Pair{0, 0} : c;
