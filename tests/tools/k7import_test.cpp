@@ -63,7 +63,8 @@ TEST(K7importTest, MissingDatabaseIsMadeFromTheTemplateAndOtherPathsAreRefused)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(std::filesystem::is_regular_file(database));
 
-    run = RunK7import(dir, {deck, dir.path()});
+    // The log is named, or it would be written beside the directory.
+    run = RunK7import(dir, {deck, dir.path(), dir.file("dir.log")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("not a database file"), std::string::npos) << run.err;
 }
