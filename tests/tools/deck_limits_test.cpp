@@ -86,6 +86,28 @@ TEST(DeckLimitsTest, MessagesQuoteAtMostEightyCharactersAndNothingOfAnIncludedFi
     EXPECT_EQ(message, dir.file("secret.txt") + ":2: node id is not an integer");
 }
 
+// The reader takes a file a large chunk at a time: a line that a chunk's end
+// cuts (within a number, between CR and LF) is read whole, as is a last line
+// without its end.
+TEST(DeckLimitsTest, LinesAcrossTheReadersChunksAreReadWhole)
+{
+    TempDir dir;
+    constexpr int32_t kNodes = 70001; // some 1.3 MB of node lines
+    for (const char* end : {"\n", "\r\n"})
+        for (int shift = 0; shift < 4; ++shift)
+        {
+            std::string text = "**" + std::string(shift, 'x') + end + "*NODE" + end;
+            for (int32_t i = 1; i <= kNodes; ++i)
+                text += std::to_string(i) + ", " + std::to_string(i) + ".25, 0, 0" + (i < kNodes ? end : "");
+            const Deck d = ParseDeckFile(dir.write("chunks.inp", text));
+            ASSERT_EQ(d.nodes.size(), static_cast<size_t>(kNodes)) << shift;
+            for (int32_t i = 0; i < kNodes; ++i)
+                if (d.nodes[i].id != i + 1 || d.nodes[i].xyz[0] != i + 1.25)
+                    FAIL() << "node " << i + 1 << " read as " << d.nodes[i].id << " at " << d.nodes[i].xyz[0]
+                           << ", shift " << shift;
+        }
+}
+
 TEST(DeckLimitsTest, ADirectoryIsNoDeck)
 {
     TempDir dir;
