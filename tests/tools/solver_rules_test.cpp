@@ -203,6 +203,11 @@ const std::vector<Rule> kRules = {
          Step("One", "*CLOAD, AMPLITUDE=A\n7, 1, 1.\n*CLOAD\n7, 1, 2.\n"),
      {},
      "model.inp:23: node 7, degree of freedom 1 has two forces under different amplitudes in one step"},
+    {"two pressures on one face in one step under different amplitudes are refused",
+     "*AMPLITUDE, NAME=A\n0., 0., 1., 1.\n" + OneElement("C3D8", kBrickNodes, 8) +
+         Step("One", "*DLOAD, AMPLITUDE=A\n1, P2, 1.\n*DLOAD\n1, P2, 2.\n"),
+     {},
+     "model.inp:23: element 1, label P2 has two pressures under different amplitudes in one step"},
     {"a face label the tetrahedron does not have is refused",
      OneElement("C3D4", kTetNodes, 4) + Step("Faces", "*DLOAD\n1, P5, 1.\n"),
      {},

@@ -178,10 +178,14 @@ private:
                 // Forces and pressures that one step puts on the same place add up.
                 if (g != kBoundaries && step >= 0 && it != state_[g].end() && it->second.step == step)
                 {
-                    if (g == kForces && it->second.amplitude != load.amplitudeIndex)
-                        throw DeckError(load.where, "node " + std::to_string(id) + ", degree of freedom " +
-                                                        std::to_string(slot + 1) +
-                                                        " has two forces under different amplitudes in one step");
+                    if (it->second.amplitude != load.amplitudeIndex)
+                        throw DeckError(load.where,
+                                        g == kForces ? "node " + std::to_string(id) + ", degree of freedom " +
+                                                           std::to_string(slot + 1) +
+                                                           " has two forces under different amplitudes in one step"
+                                                     : "element " + std::to_string(id) + ", label " +
+                                                           (slot == 0 ? std::string("P") : "P" + std::to_string(slot)) +
+                                                           " has two pressures under different amplitudes in one step");
                     entry.value += it->second.value;
                 }
                 Set(g, key, entry);
