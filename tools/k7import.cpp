@@ -384,8 +384,9 @@ int main(int argc, char** argv)
     // are given back before the import needs its memory.
     const K7DatabaseCounts named = Named(parsed);
     // Assigning an empty vector, not {} (which keeps the capacity).
-    parsed.nodes = std::vector<deck::Node>();
-    parsed.elements = std::vector<deck::Element>();
+    parsed.nodes = decltype(parsed.nodes)();
+    parsed.elements = decltype(parsed.elements)();
+    parsed.connectivity = decltype(parsed.connectivity)();
     parsed.nodeById = deck::IdIndex();
     parsed.elementById = deck::IdIndex();
     for (std::vector<deck::Set>* sets : {&parsed.nsets, &parsed.elsets})
@@ -393,8 +394,8 @@ int main(int argc, char** argv)
             set.ids = std::vector<int32_t>();
     for (deck::Section& section : parsed.sections)
         section.elements = std::vector<int32_t>();
-    // The elements' node lists were small blocks of the heap: the pages
-    // they leave free go back to the system rather than stay resident.
+    // Pages that the reader's smaller blocks leave free at the heap's top go
+    // back to the system rather than stay resident through the import.
     malloc_trim(0);
     if (!ensure_database(database))
         return kExitImportFailed;

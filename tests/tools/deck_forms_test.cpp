@@ -3,6 +3,7 @@
 // the numbering, material tables and elastic types, temperatures, and what
 // the reader skips with a warning.
 #include "deck_reader/deck.h"
+#include "deck_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -62,14 +63,14 @@ TEST(DeckFormsTest, EmptyFieldsAndTrailingCommasReadAsTheSolversReadThem)
          std::string(kBrick) + "*ELEMENT, TYPE=S4\n2, 1, 2, 3, 4,\n3, 5, 6, 7, 8,\n",
          [](const Deck& d) {
              ASSERT_EQ(d.elements.size(), 3u);
-             EXPECT_EQ(d.elements[1].nodes, (std::vector<int32_t>{1, 2, 3, 4}));
-             EXPECT_EQ(d.elements[2].nodes, (std::vector<int32_t>{5, 6, 7, 8}));
+             EXPECT_EQ(NodesOf(d, 1), (std::vector<int32_t>{1, 2, 3, 4}));
+             EXPECT_EQ(NodesOf(d, 2), (std::vector<int32_t>{5, 6, 7, 8}));
          }},
         {"a long element continues only while nodes are missing",
          std::string(kBrick) + "*ELEMENT, TYPE=C3D8\n2, 1, 2, 3, 4,\n5, 6, 7, 8\n3, 8, 7, 6, 5, 4, 3, 2, 1,\n",
          [](const Deck& d) {
              ASSERT_EQ(d.elements.size(), 3u);
-             EXPECT_EQ(d.elements[1].nodes, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+             EXPECT_EQ(NodesOf(d, 1), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
              EXPECT_EQ(d.elements[2].id, 3);
          }},
         {"amplitude pairs may break across lines", "*AMPLITUDE, NAME=A\n0., 0., 1.,\n2., 2., 4.\n",

@@ -5,6 +5,7 @@
 #include "deck_errors.h"
 
 #include "support/temp_dir.h"
+#include "deck_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST(DeckImplausibleValuesTest, EachKindIsTakenAndNamedOnceWithItsLine)
                             "model.inp:10: *ELASTIC: a negative modulus is taken as it is",
                             "model.inp:12: *SHELL SECTION: a thickness of 0 or less is taken as it is"}));
     EXPECT_EQ(d.sections[0].thickness, -1);
-    EXPECT_EQ(d.elements[1].nodes, (std::vector<int32_t>{2, 3, 3}));
+    EXPECT_EQ(NodesOf(d, 1), (std::vector<int32_t>{2, 3, 3}));
 }
 
 } // namespace

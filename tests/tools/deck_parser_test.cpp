@@ -3,6 +3,7 @@
 #include "deck_reader/deck.h"
 
 #include "support/temp_dir.h"
+#include "deck_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +64,10 @@ TEST(DeckParserTest, NodesAndElements)
     EXPECT_DOUBLE_EQ(d.nodes[8].xyz[0], 2.0);
     ASSERT_EQ(d.elements.size(), 2u);
     EXPECT_EQ(d.elements[1].id, 2);
-    EXPECT_EQ(d.elements[1].type, "C3D8");
+    EXPECT_EQ(d.TypeOf(d.elements[1]), "C3D8");
     EXPECT_EQ(d.elements[1].shape, 8u);
     EXPECT_EQ(d.elements[1].dimension, 3);
-    EXPECT_EQ(d.elements[1].nodes, (std::vector<int32_t>{2, 9, 10, 3, 6, 11, 12, 7}));
+    EXPECT_EQ(NodesOf(d, 1), (std::vector<int32_t>{2, 9, 10, 3, 6, 11, 12, 7}));
     EXPECT_EQ(NodeSet(d, "NALL").ids.size(), 12u);
     EXPECT_EQ(ElementSet(d, "EALL").ids, (std::vector<int32_t>{1, 2}));
 }
@@ -214,7 +215,7 @@ TEST(DeckParserTest, EachKeywordFillsItsPartOfTheDeck)
          "*node, nset=left\n1, 0, 0, 0\n2, 1, 0, 0\n*Element, Type=t3d2, ElSet=Bar\n1, 1, 2\n"
          "*nset, nset=Both\nLEFT, 2\n*Boundary\nboth, 1, 1\n",
          [](const Deck& d) {
-             EXPECT_EQ(d.elements[0].type, "T3D2");
+             EXPECT_EQ(d.TypeOf(d.elements[0]), "T3D2");
              EXPECT_EQ(NodeSet(d, "BOTH").ids, (std::vector<int32_t>{1, 2}));
              EXPECT_EQ(NodeSet(d, "LEFT").name, "left");
              EXPECT_EQ(d.nodalLoads[0].target.setIndex, d.nsetByName.at("BOTH"));
@@ -236,7 +237,7 @@ TEST(DeckParserTest, EachKeywordFillsItsPartOfTheDeck)
         {"a keyword line that ends in a comma is whole; the next line is its data",
          "*NODE\n1,0,0,0\n2,1,0,0\n*ELEMENT, TYPE=T3D2, ELSET=B,\n1, 1, 2\n*BOUNDARY,\n1, 1, 3\n",
          [](const Deck& d) {
-             EXPECT_EQ(d.elements[0].type, "T3D2");
+             EXPECT_EQ(d.TypeOf(d.elements[0]), "T3D2");
              EXPECT_EQ(ElementSet(d, "B").ids.size(), 1u);
              ASSERT_EQ(d.nodalLoads.size(), 1u);
              EXPECT_EQ(d.nodalLoads[0].target.node, 1);
@@ -289,8 +290,8 @@ TEST(DeckParserTest, LongElementsGoOnOverLines)
     {
         Deck d = ParseDeckText("model.inp", TwentyNodeNodes() + elements);
         ASSERT_EQ(d.elements.size(), 1u);
-        EXPECT_EQ(d.elements[0].nodes.size(), 20u);
-        EXPECT_EQ(d.elements[0].nodes.back(), 20);
+        EXPECT_EQ(d.elements[0].nodeCount, 20);
+        EXPECT_EQ(NodesOf(d, 0).back(), 20);
         EXPECT_EQ(d.elements[0].shape, 8u);
     }
 }

@@ -23,6 +23,7 @@
 #include "db/fem/node_table.h"
 #include "db/util/database_session.h"
 #include "utilities/product/product_identity.h"
+#include "deck_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST_P(ExampleImportTest, DatabaseHoldsTheDecksMeshAndTheLogIsTheExpectedOne)
         int32_t nodeId = 0, position = 0, topology = 0;
         while (mDbNextNodeByElement(&slots, &nodeId, &position, &topology) == 0)
             stored.push_back(nodeId);
-        EXPECT_EQ(stored, element.nodes) << element.id;
+        EXPECT_EQ(stored, NodesOf(deck, element)) << element.id;
     }
 
     // Every element in the region of its section, which names its material.

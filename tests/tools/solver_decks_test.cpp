@@ -10,6 +10,7 @@
 #include "db/fa/mp/material.h"
 #include "db/util/database_session.h"
 #include "utilities/product/product_identity.h"
+#include "deck_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ void ExpectOneUserBar(const Deck& d)
 {
     ASSERT_EQ(d.elements.size(), 1u);
     EXPECT_EQ(d.elements[0].shape, 2u);
-    EXPECT_EQ(d.elements[0].nodes, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(NodesOf(d, 0), (std::vector<int32_t>{1, 2}));
 }
 
 TEST(SolverDecksTest, NetworkElementsWithAnOpenEndAreBarsOfTheirPresentNodes)
@@ -187,9 +188,9 @@ TEST(SolverDecksTest, NetworkElementsWithAnOpenEndAreBarsOfTheirPresentNodes)
     std::vector<std::string> warnings;
     Deck d = Parsed("network elements with an open inlet and outlet", &warnings);
     ASSERT_EQ(d.elements.size(), 3u);
-    EXPECT_EQ(d.elements[0].nodes, (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(d.elements[1].nodes, (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(d.elements[2].nodes, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(NodesOf(d, 0), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(NodesOf(d, 1), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(NodesOf(d, 2), (std::vector<int32_t>{2, 3}));
     for (const deck::Element& element : d.elements)
     {
         EXPECT_EQ(element.shape, 2u);
@@ -444,7 +445,7 @@ TEST(SolverDecksTest, FieldsAfterThoseAKeywordReadsAreIgnored)
     std::vector<std::string> warnings;
     Deck d = Parsed("data lines with more fields than their keyword reads", &warnings);
     ASSERT_EQ(d.elements.size(), 2u);
-    EXPECT_EQ(d.elements[1].nodes, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(NodesOf(d, 1), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     ASSERT_EQ(d.nodalLoads.size(), 1u);
     EXPECT_EQ(d.nodalLoads[0].values[2], 3.0);
     EXPECT_NE(std::find(warnings.begin(), warnings.end(),

@@ -3,12 +3,14 @@
 // reference already checked, nothing of the model interfaces yet.
 
 #include "deck_reader/element_types.h"
+#include "utilities/memory/large_array.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,15 +44,19 @@ struct Node
     double xyz[3] = {0, 0, 0};
 };
 
+// An element's node ids and type name live in its deck (Deck::NodesOf and
+// Deck::TypeOf): a mesh of millions holds them in one array, not one heap
+// block each.
 struct Element
 {
     int32_t id = 0;
-    std::string type;      // upper case, as the deck names it
     unsigned shape = 0;    // shape code of the element topology
     int dimension = 0;     // 0 point, 1 curve, 2 surface, 3 volume
     bool shell = false;    // a structural shell rather than a planar solid
     ElementKind kind = ElementKind::Structural;
-    std::vector<int32_t> nodes;
+    int32_t typeIndex = 0; // in Deck::elementTypes
+    int32_t nodeCount = 0;
+    size_t firstNode = 0;  // in Deck::connectivity
 };
 
 // A node or element set: members in first-mention order, no repeats.
@@ -252,7 +258,7 @@ public:
     void ForEachIn(int32_t first, int32_t last, F f) const;
 
 private:
-    std::vector<std::pair<int32_t, int>> rising_;
+    LargeVector<std::pair<int32_t, int>> rising_;
     std::map<int32_t, int> others_;
 };
 
@@ -278,8 +284,12 @@ struct Deck
 {
     std::string path;       // the top file as given
     std::vector<std::string> files; // the files read (the top file and its includes), as opened
-    std::vector<Node> nodes;
-    std::vector<Element> elements;
+    // The mesh's arrays are mapped on huge pages once large: a million
+    // elements then cost a few hundred page faults, not tens of thousands.
+    LargeVector<Node> nodes;
+    LargeVector<Element> elements;
+    LargeVector<int32_t> connectivity;      // every element's node ids, in the deck's order
+    std::vector<std::string> elementTypes;  // upper case, as the deck names them
     std::vector<Set> nsets;
     std::vector<Set> elsets;
     std::vector<Material> materials;
@@ -297,6 +307,12 @@ struct Deck
         surfaceByName;
     // Id to index.
     IdIndex nodeById, elementById;
+
+    std::span<const int32_t> NodesOf(const Element& element) const
+    {
+        return {connectivity.data() + element.firstNode, static_cast<size_t>(element.nodeCount)};
+    }
+    const std::string& TypeOf(const Element& element) const { return elementTypes[element.typeIndex]; }
 };
 
 // What one deck may ask of the machine: included files, lines read over

@@ -27,8 +27,8 @@ namespace deck {
 // four times the room at a time rather than twice, as each move to a
 // larger block copies the array and touches fresh pages; room of a large
 // block not yet filled is address space only.
-template <typename T>
-inline void RoomForOne(std::vector<T>& v)
+template <typename V>
+inline void RoomForOne(V& v)
 {
     if (v.size() == v.capacity() && v.capacity() >= 4096)
         v.reserve(v.capacity() * 4);
@@ -1013,6 +1013,7 @@ private:
     struct ElementBlock
     {
         std::string type;
+        int32_t typeIndex = 0;   // in the deck's element types
         Location where;          // the keyword line
         std::optional<ElementShape> shape;
         // User elements of a node count that no topology has: the import has
@@ -1234,6 +1235,10 @@ private:
         if (b.Find("ELSET"))
             e.set = SetIndex(false, b.Required("ELSET"), b.where, true);
         e.fields.clear();
+        auto& types = deck_.elementTypes;
+        e.typeIndex = static_cast<int32_t>(std::find(types.begin(), types.end(), e.type) - types.begin());
+        if (e.typeIndex == static_cast<int32_t>(types.size()))
+            types.push_back(e.type);
     }
 
     // Long elements may go on over further lines without a comma: the
@@ -1289,12 +1294,15 @@ private:
         const std::span<const std::string_view> fields(given.data(), need);
         Element element;
         element.id = ToId(where, fields[0], "element id");
-        element.type = type;
+        element.typeIndex = b.typeIndex;
         element.shape = shape->shape;
         element.dimension = shape->dimension;
         element.shell = shape->shell;
         element.kind = shape->kind;
-        element.nodes.reserve(shape->nodes);
+        // The ids go straight to the deck's array; a refused element throws,
+        // which ends the read, so nothing is taken back.
+        auto& ids = deck_.connectivity;
+        element.firstNode = ids.size();
         for (size_t i = 1; i < fields.size(); ++i)
         {
             // Node 0 at an end of a network element is its open inlet or
@@ -1303,28 +1311,30 @@ private:
             if (shape->kind == ElementKind::Network && end && IsInteger(fields[i]) &&
                 ToInt(where, fields[i], "node id") == 0)
                 continue;
-            element.nodes.push_back(ToId(where, fields[i], "node id"));
+            RoomForOne(ids);
+            ids.push_back(ToId(where, fields[i], "node id"));
         }
-        if (element.nodes.size() < static_cast<size_t>(shape->nodes))
+        element.nodeCount = static_cast<int32_t>(ids.size() - element.firstNode);
+        if (element.nodeCount < shape->nodes)
         {
             Warn(where, "*ELEMENT: network elements with an open end (node 0) are made "
                         "of their other nodes, a bar");
-            element.shape = element.nodes.size() == 1 ? 1u : 2u;
-            element.dimension = element.nodes.size() == 1 ? 0 : 1;
+            element.shape = element.nodeCount == 1 ? 1u : 2u;
+            element.dimension = element.nodeCount == 1 ? 0 : 1;
         }
+        const int32_t* nodes = ids.data() + element.firstNode;
         bool repeats = false;
-        for (size_t i = 1; i < element.nodes.size() && !repeats; ++i)
-            repeats = std::find(element.nodes.begin(), element.nodes.begin() + i, element.nodes[i]) !=
-                      element.nodes.begin() + i;
+        for (int32_t i = 1; i < element.nodeCount && !repeats; ++i)
+            repeats = std::find(nodes, nodes + i, nodes[i]) != nodes + i;
         if (repeats)
             Warn(where, "*ELEMENT: an element that names a node more than once is taken as it is");
         if (!deck_.elementById.Insert(element.id, static_cast<int>(deck_.elements.size())))
             throw DeckError(where, "element " + std::to_string(element.id) + " is defined twice");
         RoomForOne(deck_.elements);
-        deck_.elements.push_back(std::move(element));
+        deck_.elements.push_back(element);
         elementWhere_.Add(where);
         if (b.set >= 0)
-            AddMember(false, b.set, deck_.elements.back().id, where);
+            AddMember(false, b.set, element.id, where);
     }
 
     void NodeSetBlock(const Block& b) { SetBlock(b, true); }
@@ -2436,10 +2446,10 @@ private:
     std::optional<double> ShellAngle(const Element& element, const Vec& direction)
     {
         auto at = [&](size_t k) {
-            const Node& node = deck_.nodes[deck_.nodeById.at(element.nodes[k])];
+            const Node& node = deck_.nodes[deck_.nodeById.at(deck_.NodesOf(element)[k])];
             return Vec{node.xyz[0], node.xyz[1], node.xyz[2]};
         };
-        if (element.nodes.size() < 3)
+        if (element.nodeCount < 3)
             return std::nullopt;
         // Quadrilaterals by their diagonals, triangles by two edges.
         Vec normal = element.shape == 4 ? Cross(Sub(at(2), at(0)), Sub(at(3), at(1)))
@@ -2483,7 +2493,7 @@ private:
             throw DeckError(b.where, "element type" + Named(b.where, b.RequiredWord("TYPE")) + " is not supported");
         }
         for (size_t e = 0; e < deck_.elements.size(); ++e)
-            for (int32_t node : deck_.elements[e].nodes)
+            for (int32_t node : deck_.NodesOf(deck_.elements[e]))
                 if (!deck_.nodeById.count(node))
                     throw DeckError(elementWhere_.At(e), "node " + std::to_string(node) + " is not defined");
         for (const PendingRef& ref : nodeRefs_)
@@ -2523,7 +2533,7 @@ private:
             {
                 const Element& element = ElementOf(id, section.where);
                 if (element.kind == ElementKind::NoProperty)
-                    Warn(section.where, "*" + section.keyword + " on elements of type " + element.type +
+                    Warn(section.where, "*" + section.keyword + " on elements of type " + deck_.TypeOf(element) +
                                             ": the section is not carried for them");
                 else
                     section.elements.push_back(id);
@@ -2545,7 +2555,7 @@ private:
             bool shellSection = section.kind == SectionKind::Shell;
             bool beamSection = section.kind == SectionKind::Beam;
             if (beamSection ? first.dimension != 1 : shellSection != first.shell || first.dimension == 0)
-                throw DeckError(section.where, "*" + section.keyword + " does not fit elements of type " + first.type);
+                throw DeckError(section.where, "*" + section.keyword + " does not fit elements of type " + deck_.TypeOf(first));
             // Trusses: a line property with the material, as beams get.
             if (section.dimension == 1 && !beamSection)
             {
@@ -2651,7 +2661,7 @@ private:
             }
             if (fits)
             {
-                Warn(pressure.where, "*DLOAD label" + Named(pressure.where, pressure.label) + " on elements of type " + first.type +
+                Warn(pressure.where, "*DLOAD label" + Named(pressure.where, pressure.label) + " on elements of type " + deck_.TypeOf(first) +
                                          " is not carried (" + fits + "); its lines are left out");
                 continue;
             }
@@ -2662,7 +2672,7 @@ private:
                 if (!DatabaseFace(element.shape, element.dimension, element.shell, pressure.face))
                     throw DeckError(pressure.where,
                                     "*DLOAD label" + Named(pressure.where, pressure.label) + ": element " +
-                                        std::to_string(id) + " of type " + element.type + " has faces P1 to P" +
+                                        std::to_string(id) + " of type " + deck_.TypeOf(element) + " has faces P1 to P" +
                                         std::to_string(FaceLabelCount(element.shape, element.dimension, false)));
             }
             pressures.push_back(pressure);
@@ -2739,7 +2749,7 @@ private:
                         if (!element.shell)
                         {
                             Warn(ref.where, std::string("*SURFACE face ") + (face == kPositiveSide ? "SPOS" : "SNEG") +
-                                                " on elements of type " + element.type +
+                                                " on elements of type " + deck_.TypeOf(element) +
                                                 " is not carried (it names a side of a shell); its lines are left out");
                             continue;
                         }

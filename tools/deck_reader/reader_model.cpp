@@ -98,23 +98,20 @@ void ReaderModel::BuildMesh(const Deck& deck)
     nodes_.reserve(deck.nodes.size());
     for (const Node& node : deck.nodes)
         nodes_.emplace_back(node.id, node.xyz, globalFrame_.get());
-    size_t ids = 0;
-    for (const Element& element : deck.elements)
-        ids += element.nodes.size();
-    connectivity_.reserve(ids);
+    connectivity_.reserve(deck.connectivity.size());
     elements_.reserve(deck.elements.size());
     for (const Element& element : deck.elements)
     {
         const int32_t* first = connectivity_.data() + connectivity_.size();
+        const std::span<const int32_t> nodes = deck.NodesOf(element);
         // In the topology's node order, which is not always the deck's.
-        const std::span<const int> order = DatabaseNodeOrder(element.shape, static_cast<int>(element.nodes.size()));
+        const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
         if (order.empty())
-            connectivity_.insert(connectivity_.end(), element.nodes.begin(), element.nodes.end());
+            connectivity_.insert(connectivity_.end(), nodes.begin(), nodes.end());
         else
             for (int k : order)
-                connectivity_.push_back(element.nodes[static_cast<size_t>(k)]);
-        elements_.emplace_back(element.id, element.shape, element.dimension, first,
-                               static_cast<int32_t>(element.nodes.size()));
+                connectivity_.push_back(nodes[static_cast<size_t>(k)]);
+        elements_.emplace_back(element.id, element.shape, element.dimension, first, element.nodeCount);
     }
     int32_t groupId = 0;
     for (const Set& set : deck.nsets)
