@@ -30,8 +30,8 @@ void Fill(I** out, const std::vector<std::unique_ptr<T>>& items)
 }
 
 // Objects held side by side.
-template <typename T, typename I>
-void FillObjects(I** out, std::vector<T>& items)
+template <typename T, typename A, typename I>
+void FillObjects(I** out, std::vector<T, A>& items)
 {
     if (!out)
         return;

@@ -135,10 +135,10 @@ private:
     std::string name_, fileName_, analysisType_;
     std::unique_ptr<ReaderFrame> globalFrame_;
     // The mesh in place: the objects side by side, every element's node ids
-    // in one array.
-    std::vector<ReaderNode> nodes_;
-    std::vector<ReaderElement> elements_;
-    std::vector<int32_t> connectivity_;
+    // in one array, on huge pages as the deck's mesh is.
+    LargeVector<ReaderNode> nodes_;
+    LargeVector<ReaderElement> elements_;
+    LargeVector<int32_t> connectivity_;
     std::vector<std::unique_ptr<ReaderNodeGroup>> nodeGroups_;
     std::vector<std::unique_ptr<ReaderElementGroup>> elementGroups_;
     std::vector<std::unique_ptr<ReaderElementGroup>> internalGroups_;
