@@ -87,6 +87,64 @@ TEST(DeckFormsTest, EmptyFieldsAndTrailingCommasReadAsTheSolversReadThem)
     }
 }
 
+// Most element lines are read straight from their text; every other form
+// of the same fields must read as its fields say.
+TEST(DeckFormsTest, ElementLinesReadAsTheirFieldsWhateverTheirSpacingAndDigits)
+{
+    struct Case
+    {
+        const char* line;
+        std::vector<int32_t> nodes;  // of element 2, when it is made
+        const char* message;         // the warning, or the error when no nodes
+    };
+    const std::vector<int32_t> eight = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<Case> cases = {
+        {"2, 1, 2, 3, 4, 5, 6, 7, 8", eight, nullptr},
+        {"2,1,2,3,4,5,6,7,8,", eight, nullptr},
+        {"2 ,\t1 , 2,3 ,4,  5,6,7,8", eight, nullptr},
+        {"2, 1, 2, 3, 4, 5, 6, 7, 8 ,", eight, nullptr},
+        {"0000000002, 0000000001, 2, 3, 4, 5, 6, 7, 8", eight, nullptr},
+        {"+2, 1, +2, 3, 4, 5, 6, 7, 8", eight, nullptr},
+        {"2, 8, 7, 6, 5, 4, 3, 2, 1", {8, 7, 6, 5, 4, 3, 2, 1}, nullptr},
+        {"2, 1, 2, 3, 4, 5, 6, 7, 8, 9",
+         eight, "model.inp:13: *ELEMENT, TYPE=C3D8: node numbers after the 8 of the type are not read"},
+        {"2, 1, 2, 3, 4, 5, 6, 7, 8,,", eight,
+         "model.inp:13: *ELEMENT, TYPE=C3D8: node numbers after the 8 of the type are not read"},
+        {"2, 1, 2, 3, 4, 5, 6, 7, 1",
+         {1, 2, 3, 4, 5, 6, 7, 1}, "model.inp:13: *ELEMENT: an element that names a node more than once is taken as it is"},
+        {"2, 1, 2 3, 4, 5, 6, 7, 8, 1", {}, "model.inp:13: node id '2 3' is not an integer"},
+        {"2, 1, , 3, 4, 5, 6, 7, 8", {}, "model.inp:13: node id is missing"},
+        {"2, 1, 0, 3, 4, 5, 6, 7, 8", {}, "model.inp:13: node id 0 is not positive"},
+        {"2, 1, 2, 3, 4, 5, 6, 7, 1x", {}, "model.inp:13: node id '1x' is not an integer"},
+        {"2, 1, 2, 3, 4, 5, 6, 7, 12345678901", {}, "model.inp:13: node id '12345678901' is out of range"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = std::string(kBrick) + "*ELEMENT, TYPE=C3D8\n" + c.line + "\n";
+        std::vector<std::string> warnings;
+        if (c.nodes.empty())
+        {
+            try
+            {
+                ParseDeckText("model.inp", text, &warnings);
+                ADD_FAILURE() << c.line << ": read without an error";
+            }
+            catch (const deck::DeckError& error)
+            {
+                EXPECT_EQ(std::string(error.what()), c.message) << c.line;
+            }
+            continue;
+        }
+        const Deck d = ParseDeckText("model.inp", text, &warnings);
+        ASSERT_EQ(d.elements.size(), 2u) << c.line;
+        EXPECT_EQ(d.elements[1].id, 2) << c.line;
+        EXPECT_EQ(NodesOf(d, 1), c.nodes) << c.line;
+        EXPECT_EQ(d.TypeOf(d.elements[1]), "C3D8") << c.line;
+        EXPECT_EQ(warnings, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.line;
+    }
+}
+
 TEST(DeckFormsTest, GeneratedSetsHoldTheIdsOfTheRangeThatExist)
 {
     // Nodes 1 to 10 but 3, 4, 7 and 9; elements 1 to 10 but 2 and 5.

@@ -300,6 +300,9 @@ public:
     // True when the parser takes the block's lines one at a time.
     virtual bool Begin(Block& block) = 0;
     virtual void Line(const Location& where, const std::vector<std::string_view>& fields) = 0;
+    // A line taken whole from its text, where the sink can read it so; false
+    // leaves it to Line.
+    virtual bool Direct(const Location& where, std::string_view text) = 0;
     virtual void End() = 0;
     virtual void Whole(Block& block) = 0;
     virtual void Warn(const Location& where, const std::string& message) = 0;
@@ -335,6 +338,8 @@ public:
             sink_.Warn(where, "data lines before the first keyword are skipped");
             return;
         }
+        if (lineByLine_ && sink_.Direct(where, text))
+            return;
         SplitDataFields(text, fields_);
         if (lineByLine_)
         {
@@ -848,6 +853,59 @@ public:
             ElementLine(where, fields);
     }
 
+    // An element of up to nine-digit ids on one line, read from its text in
+    // one pass; anything else, and anything to warn of or refuse, goes the
+    // way of its fields.
+    bool Direct(const Location& where, std::string_view text) override
+    {
+        const ElementBlock& e = elementBlock_;
+        if (nodeLines_ || e.leftOut || !e.fields.empty() || e.shape->kind == ElementKind::Network)
+            return false;
+        const size_t need = static_cast<size_t>(e.shape->nodes) + 1;
+        if (need > directIds_.size())
+            return false;
+        int32_t* ids = directIds_.data();
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        for (size_t k = 0; k < need; ++k)
+        {
+            while (p < end && IsSpace(*p))
+                ++p;
+            const char* first = p;
+            const char* most = end - p > 9 ? p + 9 : end;
+            uint32_t value = 0;
+            for (uint32_t digit = 0; p < most && (digit = static_cast<unsigned char>(*p) - uint32_t{'0'}) <= 9; ++p)
+                value = value * 10 + digit;
+            if (p == first || value == 0)
+                return false;
+            while (p < end && IsSpace(*p))
+                ++p;
+            // The field ends at a comma or the line's end: a field as
+            // SplitDataFields gives it, of digits only.
+            if (p < end && *p != ',')
+                return false;
+            if (p == end && k + 1 < need)
+                return false;
+            ids[k] = static_cast<int32_t>(value);
+            if (p < end)
+                ++p;
+        }
+        // A comma that ends the line closes the last field; more fields are
+        // warned of by the other way.
+        if (p != end)
+            return false;
+        auto& connectivity = deck_.connectivity;
+        Element element = NewElement(ids[0]);
+        element.firstNode = connectivity.size();
+        for (size_t k = 1; k < need; ++k)
+        {
+            RoomForOne(connectivity);
+            connectivity.push_back(ids[k]);
+        }
+        AddElement(where, element);
+        return true;
+    }
+
     void End() override
     {
         if (!nodeLines_)
@@ -1039,6 +1097,7 @@ private:
     std::vector<NamedRef> nodalAmplitudes_, pressureAmplitudes_;
     std::map<std::string, int32_t> userElements_;  // node count by user element type
     static constexpr int32_t kMaxUserElementNodes = 255;
+    std::array<int32_t, kMaxUserElementNodes + 1> directIds_{};  // of a line read directly
     std::set<int32_t> leftOutElements_;            // user elements without a topology
     std::set<int> elsetsOfLeftOutOnly_;            // element sets that held nothing else
     std::vector<Block> waitingUserElements_;       // of user types not yet defined
@@ -1292,13 +1351,7 @@ private:
             Warn(where, "*ELEMENT" + (IsPlainName(type) ? ", TYPE=" + type : "") + ": node numbers after the " +
                             std::to_string(shape->nodes) + " of the type are not read");
         const std::span<const std::string_view> fields(given.data(), need);
-        Element element;
-        element.id = ToId(where, fields[0], "element id");
-        element.typeIndex = b.typeIndex;
-        element.shape = shape->shape;
-        element.dimension = shape->dimension;
-        element.shell = shape->shell;
-        element.kind = shape->kind;
+        Element element = NewElement(ToId(where, fields[0], "element id"));
         // The ids go straight to the deck's array; a refused element throws,
         // which ends the read, so nothing is taken back.
         auto& ids = deck_.connectivity;
@@ -1314,18 +1367,42 @@ private:
             RoomForOne(ids);
             ids.push_back(ToId(where, fields[i], "node id"));
         }
-        element.nodeCount = static_cast<int32_t>(ids.size() - element.firstNode);
-        if (element.nodeCount < shape->nodes)
+        if (static_cast<int32_t>(ids.size() - element.firstNode) < shape->nodes)
         {
             Warn(where, "*ELEMENT: network elements with an open end (node 0) are made "
                         "of their other nodes, a bar");
-            element.shape = element.nodeCount == 1 ? 1u : 2u;
-            element.dimension = element.nodeCount == 1 ? 0 : 1;
+            const bool point = ids.size() - element.firstNode == 1;
+            element.shape = point ? 1u : 2u;
+            element.dimension = point ? 0 : 1;
         }
+        AddElement(where, element);
+    }
+
+    // An element of the block being read, before its nodes.
+    Element NewElement(int32_t id) const
+    {
+        const ElementBlock& b = elementBlock_;
+        Element element;
+        element.id = id;
+        element.typeIndex = b.typeIndex;
+        element.shape = b.shape->shape;
+        element.dimension = b.shape->dimension;
+        element.shell = b.shape->shell;
+        element.kind = b.shape->kind;
+        return element;
+    }
+
+    // The element whose node ids end the deck's array from its first node on.
+    void AddElement(const Location& where, Element& element)
+    {
+        const ElementBlock& b = elementBlock_;
+        const auto& ids = deck_.connectivity;
+        element.nodeCount = static_cast<int32_t>(ids.size() - element.firstNode);
         const int32_t* nodes = ids.data() + element.firstNode;
         bool repeats = false;
-        for (int32_t i = 1; i < element.nodeCount && !repeats; ++i)
-            repeats = std::find(nodes, nodes + i, nodes[i]) != nodes + i;
+        for (int32_t i = 1; i < element.nodeCount; ++i)
+            for (int32_t j = 0; j < i; ++j)
+                repeats |= nodes[j] == nodes[i];
         if (repeats)
             Warn(where, "*ELEMENT: an element that names a node more than once is taken as it is");
         if (!deck_.elementById.Insert(element.id, static_cast<int>(deck_.elements.size())))
