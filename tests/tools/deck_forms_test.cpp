@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,6 +141,64 @@ TEST(DeckFormsTest, ElementLinesReadAsTheirFieldsWhateverTheirSpacingAndDigits)
         EXPECT_EQ(d.elements[1].id, 2) << c.line;
         EXPECT_EQ(NodesOf(d, 1), c.nodes) << c.line;
         EXPECT_EQ(d.TypeOf(d.elements[1]), "C3D8") << c.line;
+        EXPECT_EQ(warnings, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.line;
+    }
+}
+
+TEST(DeckFormsTest, NodeLinesReadAsTheirFieldsWhateverTheirSpacingAndDigits)
+{
+    struct Case
+    {
+        const char* line;
+        std::vector<double> xyz;  // of node 5, when it is made
+        const char* message;      // the warning, or the error when no node
+    };
+    const std::vector<double> given = {1.5, -2.25, 3e-3};
+    const std::vector<Case> cases = {
+        {"5, 1.5, -2.25, 3e-3", given, nullptr},
+        {"5,1.5,-2.25,3e-3,", given, nullptr},
+        {"5 ,\t1.5 , -2.25,  3E-3", given, nullptr},
+        {"0000000005, +1.5, -2.25, 0.3D-2", given, nullptr},
+        {"+5, 1.5, -2.25, .003", given, nullptr},
+        {"5, , -2.25", {0, -2.25, 0}, nullptr},
+        {"5,,,", {0, 0, 0}, nullptr},
+        {"5", {0, 0, 0}, nullptr},
+        {"5, 0.30000000000000004, 1.2345678901234567e-300, -0", {0.30000000000000004, 1.2345678901234567e-300, -0.0},
+         nullptr},
+        {"5, 1.5, -2.25, 3e-3,,", given, "model.inp:2: *NODE: fields after the third coordinate are not read"},
+        {"5, 1.5, -2.25, 3e-3, 4", given, "model.inp:2: *NODE: fields after the third coordinate are not read"},
+        {"5, 1 .5", {}, "model.inp:2: coordinate '1 .5' is not a number"},
+        {"5, 1e999", {}, "model.inp:2: coordinate '1e999' is not a number"},
+        {"5, inf", {}, "model.inp:2: coordinate 'inf' is not a number"},
+        {"5 6, 1", {}, "model.inp:2: node id '5 6' is not an integer"},
+        {"0, 1", {}, "model.inp:2: node id 0 is not positive"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = std::string("*NODE\n") + c.line + "\n";
+        std::vector<std::string> warnings;
+        if (c.xyz.empty())
+        {
+            try
+            {
+                ParseDeckText("model.inp", text, &warnings);
+                ADD_FAILURE() << c.line << ": read without an error";
+            }
+            catch (const deck::DeckError& error)
+            {
+                EXPECT_EQ(std::string(error.what()), c.message) << c.line;
+            }
+            continue;
+        }
+        const Deck d = ParseDeckText("model.inp", text, &warnings);
+        ASSERT_EQ(d.nodes.size(), 1u) << c.line;
+        EXPECT_EQ(d.nodes[0].id, 5) << c.line;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(d.nodes[0].xyz[i], c.xyz[i]) << c.line;
+            EXPECT_EQ(std::signbit(d.nodes[0].xyz[i]), std::signbit(c.xyz[i])) << c.line;
+        }
         EXPECT_EQ(warnings, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.line;
     }

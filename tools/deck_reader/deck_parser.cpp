@@ -853,13 +853,74 @@ public:
             ElementLine(where, fields);
     }
 
-    // An element of up to nine-digit ids on one line, read from its text in
-    // one pass; anything else, and anything to warn of or refuse, goes the
-    // way of its fields.
+    // Node and element lines of plain fields are read from their text in one
+    // pass; anything else, and anything to warn of or refuse, goes the way
+    // of its fields.
     bool Direct(const Location& where, std::string_view text) override
     {
+        return nodeLines_ ? DirectNode(where, text) : DirectElement(where, text);
+    }
+
+    // A field of one to nine digits and blanks around them that ends at a
+    // comma or the line's end, as SplitDataFields and ToId would read it: p
+    // is left at that comma or end.
+    static bool PlainId(const char*& p, const char* end, int32_t& id)
+    {
+        while (p < end && IsSpace(*p))
+            ++p;
+        const char* first = p;
+        const char* most = end - p > 9 ? p + 9 : end;
+        uint32_t value = 0;
+        for (uint32_t digit = 0; p < most && (digit = static_cast<unsigned char>(*p) - uint32_t{'0'}) <= 9; ++p)
+            value = value * 10 + digit;
+        if (p == first || value == 0)
+            return false;
+        while (p < end && IsSpace(*p))
+            ++p;
+        id = static_cast<int32_t>(value);
+        return p == end || *p == ',';
+    }
+
+    // A node id and up to three coordinates, each a number or blank.
+    bool DirectNode(const Location& where, std::string_view text)
+    {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        Node node;
+        if (!PlainId(p, end, node.id))
+            return false;
+        for (size_t field = 1; p < end; ++field)
+        {
+            ++p;  // the comma
+            // A comma that ends the line closes the last field.
+            if (p == end)
+                break;
+            if (field == 4)
+                return false;
+            while (p < end && IsSpace(*p))
+                ++p;
+            const char* first = p;
+            while (p < end && *p != ',')
+                ++p;
+            const char* last = p;
+            while (last > first && IsSpace(last[-1]))
+                --last;
+            if (last == first)
+                continue;
+            const std::optional<double> value = ReadNumber(std::string_view(first, static_cast<size_t>(last - first)));
+            if (!value || !std::isfinite(*value))
+                return false;
+            node.xyz[field - 1] = *value;
+        }
+        AddNode(where, node);
+        return true;
+    }
+
+    // An element of its type's number of ids on one line.
+    bool DirectElement(const Location& where, std::string_view text)
+    {
         const ElementBlock& e = elementBlock_;
-        if (nodeLines_ || e.leftOut || !e.fields.empty() || e.shape->kind == ElementKind::Network)
+        if (e.leftOut || !e.fields.empty() || e.shape->kind == ElementKind::Network)
             return false;
         const size_t need = static_cast<size_t>(e.shape->nodes) + 1;
         if (need > directIds_.size())
@@ -869,24 +930,8 @@ public:
         const char* const end = p + text.size();
         for (size_t k = 0; k < need; ++k)
         {
-            while (p < end && IsSpace(*p))
-                ++p;
-            const char* first = p;
-            const char* most = end - p > 9 ? p + 9 : end;
-            uint32_t value = 0;
-            for (uint32_t digit = 0; p < most && (digit = static_cast<unsigned char>(*p) - uint32_t{'0'}) <= 9; ++p)
-                value = value * 10 + digit;
-            if (p == first || value == 0)
+            if (!PlainId(p, end, ids[k]) || (p == end && k + 1 < need))
                 return false;
-            while (p < end && IsSpace(*p))
-                ++p;
-            // The field ends at a comma or the line's end: a field as
-            // SplitDataFields gives it, of digits only.
-            if (p < end && *p != ',')
-                return false;
-            if (p == end && k + 1 < need)
-                return false;
-            ids[k] = static_cast<int32_t>(value);
             if (p < end)
                 ++p;
         }
@@ -1258,6 +1303,11 @@ private:
         node.id = ToId(where, fields[0], "node id");
         for (size_t i = 1; i < fields.size() && i < 4; ++i)
             node.xyz[i - 1] = fields[i].empty() ? 0.0 : ToReal(where, fields[i], "coordinate");
+        AddNode(where, node);
+    }
+
+    void AddNode(const Location& where, const Node& node)
+    {
         if (!deck_.nodeById.Insert(node.id, static_cast<int>(deck_.nodes.size())))
             throw DeckError(where, "node " + std::to_string(node.id) + " is defined twice");
         RoomForOne(deck_.nodes);
