@@ -278,9 +278,9 @@ void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const 
     if (rational && d == 3 && NurbKernel3<K, true>(n, knots, *tp, points, weights, order, result)) return;
   }
   const double t = *tp;
-  auto t_ = [T, k](int32_t L, int32_t i) -> double& { return T[(L - 1) + k * (i - 1)]; };
-  auto x_ = [X, k](int32_t j, int32_t i) -> double& { return X[(j - 1) + k * (i - 1)]; };
-  auto y_ = [Y, k](int32_t j, int32_t i) -> double& { return Y[(j - 1) + k * (i - 1)]; };
+  auto t_ = [=](int32_t L, int32_t i) -> double& { return T[(L - 1) + k * (i - 1)]; };
+  auto x_ = [=](int32_t j, int32_t i) -> double& { return X[(j - 1) + k * (i - 1)]; };
+  auto y_ = [=](int32_t j, int32_t i) -> double& { return Y[(j - 1) + k * (i - 1)]; };
   std::fill(T, T + k * k, 0.0);
   const int32_t s = SpanIndex(n, k, knots, static_cast<float>(t));
   const int32_t D = std::max(s - k, 0);
@@ -289,7 +289,7 @@ void NurbKernel(const int32_t* np, const int32_t* kp, const float* knots, const 
   double stackFactors[K > 0 ? K * K : 1] = {};
   std::vector<double> heapFactors(K > 0 ? 0 : size_t(k) * k);
   double* factors = K > 0 ? stackFactors : heapFactors.data();
-  auto factor = [factors, k](int32_t j, int32_t i) -> double& { return factors[(j - 1) + k * (i - 1)]; };
+  auto factor = [=](int32_t j, int32_t i) -> double& { return factors[(j - 1) + k * (i - 1)]; };
 
   for (int32_t G = 1; G <= d; ++G) {
     const bool first = G == 1;
