@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,30 @@ TEST(DeckFormsTest, EmptyFieldsAndTrailingCommasReadAsTheSolversReadThem)
     }
 }
 
+// The deck of text, or nothing where the case's message is the error that
+// refuses it (checked here).
+std::optional<Deck> ReadUnlessRefused(const std::string& text, bool refused, const char* line, const char* message,
+                                      std::vector<std::string>& warnings)
+{
+    if (!refused)
+        return ParseDeckText("model.inp", text, &warnings);
+    try
+    {
+        ParseDeckText("model.inp", text, &warnings);
+        ADD_FAILURE() << line << ": read without an error";
+    }
+    catch (const deck::DeckError& error)
+    {
+        EXPECT_EQ(std::string(error.what()), message) << line;
+    }
+    return std::nullopt;
+}
+
+void ExpectWarning(const std::vector<std::string>& warnings, const char* message, const char* line)
+{
+    EXPECT_EQ(warnings, message ? std::vector<std::string>{message} : std::vector<std::string>{}) << line;
+}
+
 // Most element lines are read straight from their text; every other form
 // of the same fields must read as its fields say.
 TEST(DeckFormsTest, ElementLinesReadAsTheirFieldsWhateverTheirSpacingAndDigits)
@@ -123,26 +148,15 @@ TEST(DeckFormsTest, ElementLinesReadAsTheirFieldsWhateverTheirSpacingAndDigits)
     {
         const std::string text = std::string(kBrick) + "*ELEMENT, TYPE=C3D8\n" + c.line + "\n";
         std::vector<std::string> warnings;
-        if (c.nodes.empty())
-        {
-            try
-            {
-                ParseDeckText("model.inp", text, &warnings);
-                ADD_FAILURE() << c.line << ": read without an error";
-            }
-            catch (const deck::DeckError& error)
-            {
-                EXPECT_EQ(std::string(error.what()), c.message) << c.line;
-            }
+        const std::optional<Deck> read = ReadUnlessRefused(text, c.nodes.empty(), c.line, c.message, warnings);
+        if (!read)
             continue;
-        }
-        const Deck d = ParseDeckText("model.inp", text, &warnings);
+        const Deck& d = *read;
         ASSERT_EQ(d.elements.size(), 2u) << c.line;
         EXPECT_EQ(d.elements[1].id, 2) << c.line;
         EXPECT_EQ(NodesOf(d, 1), c.nodes) << c.line;
         EXPECT_EQ(d.TypeOf(d.elements[1]), "C3D8") << c.line;
-        EXPECT_EQ(warnings, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
-            << c.line;
+        ExpectWarning(warnings, c.message, c.line);
     }
 }
 
@@ -178,20 +192,10 @@ TEST(DeckFormsTest, NodeLinesReadAsTheirFieldsWhateverTheirSpacingAndDigits)
     {
         const std::string text = std::string("*NODE\n") + c.line + "\n";
         std::vector<std::string> warnings;
-        if (c.xyz.empty())
-        {
-            try
-            {
-                ParseDeckText("model.inp", text, &warnings);
-                ADD_FAILURE() << c.line << ": read without an error";
-            }
-            catch (const deck::DeckError& error)
-            {
-                EXPECT_EQ(std::string(error.what()), c.message) << c.line;
-            }
+        const std::optional<Deck> read = ReadUnlessRefused(text, c.xyz.empty(), c.line, c.message, warnings);
+        if (!read)
             continue;
-        }
-        const Deck d = ParseDeckText("model.inp", text, &warnings);
+        const Deck& d = *read;
         ASSERT_EQ(d.nodes.size(), 1u) << c.line;
         EXPECT_EQ(d.nodes[0].id, 5) << c.line;
         for (int i = 0; i < 3; ++i)
@@ -199,8 +203,7 @@ TEST(DeckFormsTest, NodeLinesReadAsTheirFieldsWhateverTheirSpacingAndDigits)
             EXPECT_EQ(d.nodes[0].xyz[i], c.xyz[i]) << c.line;
             EXPECT_EQ(std::signbit(d.nodes[0].xyz[i]), std::signbit(c.xyz[i])) << c.line;
         }
-        EXPECT_EQ(warnings, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
-            << c.line;
+        ExpectWarning(warnings, c.message, c.line);
     }
 }
 

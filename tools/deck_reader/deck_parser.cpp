@@ -138,6 +138,23 @@ bool EndsWithComma(std::string_view text)
     return !trimmed.empty() && trimmed.back() == ',';
 }
 
+// The field from p to the next comma or the line's end, without the blanks
+// around it; p is left at that comma or end.
+inline std::string_view NextField(const char*& p, const char* end)
+{
+    while (p < end && IsSpace(*p))
+        ++p;
+    const char* first = p;
+    // To the comma first, then back over the field's trailing blanks: one
+    // test a character rather than two.
+    while (p < end && *p != ',')
+        ++p;
+    const char* last = p;
+    while (last > first && IsSpace(last[-1]))
+        --last;
+    return {first, static_cast<size_t>(last - first)};
+}
+
 // The fields of a data line, as SplitFields gives them, into views of the
 // line; a comma that ends the line closes its last field.
 void SplitDataFields(std::string_view text, std::vector<std::string_view>& fields)
@@ -149,17 +166,7 @@ void SplitDataFields(std::string_view text, std::vector<std::string_view>& field
     const char* p = text.data();
     while (true)
     {
-        while (p < end && IsSpace(*p))
-            ++p;
-        const char* first = p;
-        // To the comma first, then back over the field's trailing blanks:
-        // one test a character rather than two.
-        while (p < end && *p != ',')
-            ++p;
-        const char* last = p;
-        while (last > first && IsSpace(last[-1]))
-            --last;
-        fields.emplace_back(first, static_cast<size_t>(last - first));
+        fields.push_back(NextField(p, end));
         if (p == end)
             break;
         ++p;
@@ -897,17 +904,10 @@ public:
                 break;
             if (field == 4)
                 return false;
-            while (p < end && IsSpace(*p))
-                ++p;
-            const char* first = p;
-            while (p < end && *p != ',')
-                ++p;
-            const char* last = p;
-            while (last > first && IsSpace(last[-1]))
-                --last;
-            if (last == first)
+            const std::string_view number = NextField(p, end);
+            if (number.empty())
                 continue;
-            const std::optional<double> value = ReadNumber(std::string_view(first, static_cast<size_t>(last - first)));
+            const std::optional<double> value = ReadNumber(number);
             if (!value || !std::isfinite(*value))
                 return false;
             node.xyz[field - 1] = *value;
