@@ -170,6 +170,16 @@ const std::vector<Rule> kRules = {
          Step("One", "*CLOAD, AMPLITUDE=HALF\n7, 1, 10.\n*CLOAD, AMPLITUDE=TOTAL\n8, 1, 4.\n") + Step("Two", ""),
      {{"One", {"FORCE node 7 dof 1 = 10 amplitude HALF", "FORCE node 8 dof 1 = 4 amplitude TOTAL"}},
       {"Two", {"FORCE node 7 dof 1 = 5", "FORCE node 8 dof 1 = 4 amplitude TOTAL"}}}},
+    {"a value under an amplitude goes on at its value at the end of a dynamic step's time period",
+     "*AMPLITUDE, NAME=RAMP\n0., 0., 2., 1.\n" + OneElement("C3D8", kBrickNodes, 8) +
+         "*STEP, NAME=One\n*DYNAMIC\n0.1, 0.5\n*CLOAD, AMPLITUDE=RAMP\n7, 1, 10.\n*END STEP\n"
+         "*STEP, NAME=Two\n*MODAL DYNAMIC, STEADY STATE\n0.1, 0.5\n*CLOAD, AMPLITUDE=RAMP\n8, 1, 10.\n*END STEP\n"
+         "*STEP, NAME=Three\n*VISCO, CETOL=1e-3\n0.1, 1.5\n*CLOAD, AMPLITUDE=RAMP\n6, 1, 10.\n*END STEP\n" +
+         Step("Four", ""),
+     {{"One", {"FORCE node 7 dof 1 = 10 amplitude RAMP"}},
+      {"Two", {"FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 10 amplitude RAMP"}},
+      {"Three", {"FORCE node 6 dof 1 = 10 amplitude RAMP", "FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 5"}},
+      {"Four", {"FORCE node 6 dof 1 = 7.5", "FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 5"}}}},
     {"a buckling step acts with its own loads only",
      OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*CLOAD\n7, 1, 3.\n") +
          "*STEP, NAME=Two\n*BUCKLE\n2\n*CLOAD\n8, 2, 1.\n*END STEP\n" + Step("Three", ""),

@@ -232,6 +232,10 @@ struct Step
     // Initial increment, period, minimum and maximum increment.
     double staticData[4] = {1.0, 1.0, 0.0, 0.0};
     int staticCount = 0;
+    // The step's time period, over which an amplitude of step time runs:
+    // that of *STATIC or *HEAT TRANSFER, or of a procedure the import does
+    // not carry whose first line gives one as they do (*DYNAMIC, *VISCO, ...).
+    double timePeriod = 1.0;
     bool buckle = false;          // a *BUCKLE step: earlier loads do not act in it
     // OP=NEW on the step's first card of the kind: what earlier steps
     // defined of it is dropped.

@@ -800,7 +800,13 @@ const std::set<std::string> kProcedureKeywords = {
     "FREQUENCY", "BUCKLE", "DYNAMIC", "MODAL DYNAMIC", "STEADY STATE DYNAMICS",
     "COUPLED TEMPERATURE-DISPLACEMENT", "UNCOUPLED TEMPERATURE-DISPLACEMENT",
     "VISCO", "COMPLEX FREQUENCY", "SUBSTRUCTURE GENERATE", "GREEN", "SENSITIVITY",
-    "ELECTROMAGNETIC", "MASS DIFFUSION", "SOILS"};
+    "ELECTROMAGNETICS", "MASS DIFFUSION", "SOILS", "CFD"};
+
+// Of those, the ones whose first data line gives the step's time period
+// second, as *STATIC's does (*MODAL DYNAMIC unless STEADY STATE).
+const std::set<std::string> kTimedProcedureKeywords = {
+    "DYNAMIC", "MODAL DYNAMIC", "COUPLED TEMPERATURE-DISPLACEMENT", "UNCOUPLED TEMPERATURE-DISPLACEMENT",
+    "VISCO", "ELECTROMAGNETICS", "CFD"};
 
 // Sections and element data of elements that the import makes without a
 // property (springs, dashpots, masses, gaps, couplings, fluids).
@@ -1038,8 +1044,11 @@ private:
             if (step_ >= 0 && k == "BUCKLE")
                 deck_.steps[step_].buckle = true;
             if (step_ >= 0 && IsProcedure(k))
+            {
                 Warn(b.where, "*" + k + " steps are not carried: the step keeps its loads "
                               "and boundary conditions but no analysis procedure");
+                TimePeriodOf(b);
+            }
             else if (PropertyNotCarried(k))
                 Warn(b.where, "*" + k + ": the property of its elements is not carried; its data "
                               "lines are skipped");
@@ -1200,6 +1209,17 @@ private:
     }
 
     static bool IsProcedure(const std::string& k) { return kProcedureKeywords.count(k) > 0; }
+
+    // The time period of a procedure that the import does not carry, where
+    // it gives one: the amplitudes of its step run over it.
+    void TimePeriodOf(const Block& b)
+    {
+        if (!kTimedProcedureKeywords.count(b.keyword) || (b.keyword == "MODAL DYNAMIC" && b.Find("STEADYSTATE")) ||
+            b.cards.empty() || b.cards[0].fields.size() < 2 || b.cards[0].fields[1].empty())
+            return;
+        const Card& card = b.cards[0];
+        deck_.steps[step_].timePeriod = ToReal(card.where, card.fields[1], "*" + b.keyword + " time period");
+    }
     static bool PropertyNotCarried(const std::string& k) { return kNoPropertyKeywords.count(k) > 0; }
     static bool Ignored(const std::string& k) { return kIgnoredKeywords.count(k) > 0; }
 
@@ -2370,6 +2390,7 @@ private:
             step.staticData[i] = ToReal(card.where, card.fields[i], "*" + procedure + " value");
             step.staticCount = static_cast<int>(i) + 1;
         }
+        step.timePeriod = step.staticData[1];
     }
 
     // A user element type: its elements get the topology of its node

@@ -349,7 +349,7 @@ private:
     // Values under an amplitude of step time go on at their end-of-step value.
     void EndStep(const Step& step)
     {
-        const double period = step.staticData[1];
+        const double period = step.timePeriod;
         for (int g = 0; g < kGroups; ++g)
             for (auto& [key, entry] : state_[g])
             {
