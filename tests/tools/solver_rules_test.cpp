@@ -180,6 +180,17 @@ const std::vector<Rule> kRules = {
       {"Two", {"FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 10 amplitude RAMP"}},
       {"Three", {"FORCE node 6 dof 1 = 10 amplitude RAMP", "FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 5"}},
       {"Four", {"FORCE node 6 dof 1 = 7.5", "FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 5"}}}},
+    {"a frequency step of a perturbation step acts with its own loads only, one without with the earlier ones",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*CLOAD\n7, 1, 3.\n") +
+         "*STEP, NAME=Two\n*FREQUENCY\n2\n*END STEP\n"
+         "*STEP, NAME=Three, PERTURBATION\n*FREQUENCY\n2\n*CLOAD\n8, 2, 1.\n*END STEP\n" + Step("Four", ""),
+     {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "FORCE node 7 dof 1 = 3"}},
+      {"Two", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "FORCE node 7 dof 1 = 3"}},
+      {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                 "FORCE node 8 dof 2 = 1"}},
+      {"Four", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0"}}}},
     {"a buckling step acts with its own loads only",
      OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*CLOAD\n7, 1, 3.\n") +
          "*STEP, NAME=Two\n*BUCKLE\n2\n*CLOAD\n8, 2, 1.\n*END STEP\n" + Step("Three", ""),

@@ -236,7 +236,10 @@ struct Step
     // that of *STATIC or *HEAT TRANSFER, or of a procedure the import does
     // not carry whose first line gives one as they do (*DYNAMIC, *VISCO, ...).
     double timePeriod = 1.0;
-    bool buckle = false;          // a *BUCKLE step: earlier loads do not act in it
+    bool perturbation = false;    // *STEP, PERTURBATION
+    // A perturbation step (*BUCKLE, or *FREQUENCY or *GREEN of a *STEP,
+    // PERTURBATION): the earlier loads do not act in it and its own end with it.
+    bool perturbative = false;
     // OP=NEW on the step's first card of the kind: what earlier steps
     // defined of it is dropped.
     bool newBoundaries = false, newForces = false, newPressures = false;

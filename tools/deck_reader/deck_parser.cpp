@@ -1041,8 +1041,9 @@ private:
         {
             // Material options that are not read keep the material open
             // for the ones that follow.
-            if (step_ >= 0 && k == "BUCKLE")
-                deck_.steps[step_].buckle = true;
+            // A perturbation step, as the manual's *STEP has it.
+            if (step_ >= 0 && (k == "BUCKLE" || ((k == "FREQUENCY" || k == "GREEN") && deck_.steps[step_].perturbation)))
+                deck_.steps[step_].perturbative = true;
             if (step_ >= 0 && IsProcedure(k))
             {
                 Warn(b.where, "*" + k + " steps are not carried: the step keeps its loads "
@@ -1194,7 +1195,7 @@ private:
             {"AMPLITUDE", {"NAME", "DEFINITION", "TIME", "USER"}},
             {"SURFACE", {"NAME", "TYPE"}},
             {"CONTACT PAIR", {"INTERACTION"}},
-            {"STEP", {"NAME", "NLGEOM", "INC"}},
+            {"STEP", {"NAME", "NLGEOM", "INC", "PERTURBATION"}},
             {"STATIC", {}},
             {"HEAT TRANSFER", {}},
             {"END STEP", {}},
@@ -2350,6 +2351,7 @@ private:
         for (const Step& other : deck_.steps)
             if (other.name == step.name)
                 throw DeckError(b.where, "step name" + Named(b.where, step.name) + " is used twice");
+        step.perturbation = b.Find("PERTURBATION") != nullptr;
         if (const Param* nlgeom = b.Find("NLGEOM"))
             step.nlgeom = !nlgeom->hasValue || Upper(nlgeom->value) == "YES";
         if (b.Find("INC"))

@@ -76,7 +76,7 @@ public:
         for (size_t s = 0; s < steps.size(); ++s)
         {
             const Step& step = steps[s];
-            if (step.buckle || (s > 0 && steps[s - 1].buckle))
+            if (step.perturbative || (s > 0 && steps[s - 1].perturbative))
             {
                 Clear(kForces);
                 Clear(kPressures);
