@@ -219,6 +219,13 @@ const std::vector<Rule> kRules = {
          "*SHELL SECTION, ELSET=EALL, MATERIAL=STEEL\n0.1\n" +
          Step("Shell", "*DLOAD\n1, P, 3.\n"),
      {{"Shell", {"PRESSURE element 1 = 3"}}}},
+    {"a shell or membrane takes P1 to P6 as its one pressure",
+     "*NODE\n" + kBrickNodes.substr(0, kBrickNodes.find("5,")) +
+         "*ELEMENT, TYPE=S4, ELSET=SHELL\n1, 1, 2, 3, 4\n*ELEMENT, TYPE=M3D4, ELSET=MEMBRANE\n2, 1, 2, 3, 4\n"
+         "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n"
+         "*SHELL SECTION, ELSET=SHELL, MATERIAL=STEEL\n0.1\n*MEMBRANE SECTION, ELSET=MEMBRANE, MATERIAL=STEEL\n0.1\n" +
+         Step("One", "*DLOAD\n1, P2, 3.\n1, P5, 1.\n2, P1, 2.\n") + Step("Two", "*DLOAD\n1, P, 1.\n"),
+     {{"One", {"PRESSURE element 1 = 4", "PRESSURE element 2 = 2"}}, {"Two", {"PRESSURE element 1 = 1", "PRESSURE element 2 = 2"}}}},
     {"two forces on one node and direction in one step under different amplitudes are refused",
      "*AMPLITUDE, NAME=A\n0., 0., 1., 1.\n" + OneElement("C3D8", kBrickNodes, 8) +
          Step("One", "*CLOAD, AMPLITUDE=A\n7, 1, 1.\n*CLOAD\n7, 1, 2.\n"),

@@ -2793,8 +2793,9 @@ private:
                 fits = "point and line elements take no pressure";
             else if (shell)
             {
-                if (pressure.face != 0)
-                    fits = "shell pressures take the label P";
+                // A shell (or membrane) has one pressure, along its normal:
+                // the solver reads P1 to P6 on it as P.
+                pressure.face = 0;
                 pressure.applicationKind = 1;
             }
             else if (dimension == 2)
