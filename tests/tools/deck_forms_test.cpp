@@ -75,11 +75,38 @@ TEST(DeckFormsTest, EmptyFieldsAndTrailingCommasReadAsTheSolversReadThem)
              EXPECT_EQ(NodesOf(d, 1), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
              EXPECT_EQ(d.elements[2].id, 3);
          }},
-        {"amplitude pairs may break across lines", "*AMPLITUDE, NAME=A\n0., 0., 1.,\n2., 2., 4.\n",
+        {"amplitude pairs are read a line at a time: a time without its amplitude has 0",
+         "*AMPLITUDE, NAME=A\n0., 0., 1.,\n2., 2., 4.\n",
          [](const Deck& d) {
              ASSERT_EQ(d.amplitudes.size(), 1u);
-             EXPECT_EQ(d.amplitudes[0].times, (std::vector<double>{0., 1., 2.}));
-             EXPECT_EQ(d.amplitudes[0].values, (std::vector<double>{0., 2., 4.}));
+             EXPECT_EQ(d.amplitudes[0].times, (std::vector<double>{0., 1., 2., 4.}));
+             EXPECT_EQ(d.amplitudes[0].values, (std::vector<double>{0., 0., 2., 0.}));
+         }},
+        {"an odd number of amplitude fields: the last time has 0", "*AMPLITUDE, NAME=A\n0, 1, 2\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.amplitudes.size(), 1u);
+             EXPECT_EQ(d.amplitudes[0].times, (std::vector<double>{0., 2.}));
+             EXPECT_EQ(d.amplitudes[0].values, (std::vector<double>{1., 0.}));
+         }},
+        {"a line's amplitude pairs end at a blank time and at the fourth pair",
+         "*AMPLITUDE, NAME=A\n0., 1., , 5.\n1., 2., 2., 3., 3., 4., 4., 5., 5., 6.\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.amplitudes.size(), 1u);
+             EXPECT_EQ(d.amplitudes[0].times, (std::vector<double>{0., 1., 2., 3., 4.}));
+             EXPECT_EQ(d.amplitudes[0].values, (std::vector<double>{1., 2., 3., 4., 5.}));
+         }},
+        {"SHIFTX and SHIFTY move every amplitude pair", "*AMPLITUDE, NAME=A, SHIFTX=0.5, SHIFTY=-1\n0., 0., 1., 2.\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.amplitudes.size(), 1u);
+             EXPECT_EQ(d.amplitudes[0].times, (std::vector<double>{0.5, 1.5}));
+             EXPECT_EQ(d.amplitudes[0].values, (std::vector<double>{-1., 1.}));
+         }},
+        {"an amplitude of another definition is read as pairs, as the solver reads it",
+         "*AMPLITUDE, NAME=A, DEFINITION=SMOOTH STEP\n0., 0., 1., 1.\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.amplitudes.size(), 1u);
+             EXPECT_EQ(d.amplitudes[0].times, (std::vector<double>{0., 1.}));
+             EXPECT_EQ(d.amplitudes[0].values, (std::vector<double>{0., 1.}));
          }},
     };
     for (const FormCase& c : cases)

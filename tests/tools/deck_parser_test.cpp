@@ -416,7 +416,6 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
          "model.inp:21: *EQUATION: only the first term may be a node set, got BOTH"},
         {WithBricks("*EQUATION\n3\n1, 1, 1., 2, 1, 1.\n"), "model.inp:18: *EQUATION has fewer than 3 terms"},
         {WithBricks("*EQUATION\n-1\n"), "model.inp:18: *EQUATION needs 1 to 10000 terms, got -1"},
-        {"*AMPLITUDE, NAME=A\n0, 1, 2\n", "model.inp:2: *AMPLITUDE values come in pairs of time and amplitude"},
         {"*AMPLITUDE, NAME=A\n1, 1, 0, 2\n", "model.inp:2: *AMPLITUDE times must not decrease"},
         {"*STEP\n*STATIC\n", "model.inp:1: *STEP has no *END STEP"},
         {"*STEP\n*STEP\n", "model.inp:2: *STEP inside a step (missing *END STEP)"},

@@ -1192,7 +1192,7 @@ private:
             {"CLOAD", {"AMPLITUDE", "OP"}},
             {"DLOAD", {"AMPLITUDE", "OP"}},
             {"EQUATION", {"REMOVE"}},
-            {"AMPLITUDE", {"NAME", "DEFINITION", "TIME", "USER"}},
+            {"AMPLITUDE", {"NAME", "DEFINITION", "TIME", "USER", "SHIFTX", "SHIFTY"}},
             {"SURFACE", {"NAME", "TYPE"}},
             {"CONTACT PAIR", {"INTERACTION"}},
             {"STEP", {"NAME", "NLGEOM", "INC", "PERTURBATION"}},
@@ -2196,9 +2196,11 @@ private:
     {
         std::string name = b.Required("NAME");
         CheckName(b.where, name, "amplitude name");
-        std::string definition = b.OptionalWord("DEFINITION", "TABULAR");
-        if (definition != "TABULAR")
-            throw DeckError(b.where, "*AMPLITUDE, DEFINITION=" + Shown(b.where, definition) + " is not supported");
+        // The solver knows no other definition: it reads the lines as pairs.
+        if (const std::string definition = b.OptionalWord("DEFINITION", "TABULAR"); definition != "TABULAR")
+            Warn(b.where, "*AMPLITUDE, DEFINITION=" + Shown(b.where, definition) +
+                              " is not read; its lines are read as pairs of time and amplitude, as the solver "
+                              "reads them");
         if (deck_.amplitudeByName.count(Upper(name)) || userAmplitudes_.count(Upper(name)))
             throw DeckError(b.where, "amplitude" + Named(b.where, name) + " is defined twice");
         // A user subroutine gives its values: there are none to carry.
@@ -2212,21 +2214,29 @@ private:
         struct Amplitude amplitude;
         amplitude.name = name;
         amplitude.totalTime = b.OptionalWord("TIME", "STEPTIME") == "TOTALTIME";
-        // Pairs may break across lines.
-        std::vector<std::pair<const std::string*, const Location*>> fields;
+        // SHIFTX and SHIFTY move every time and every amplitude.
+        auto shift = [&](const char* option) {
+            const Param* given = b.Find(option);
+            return given && !given->value.empty() ? ToReal(b.where, given->value, option) : 0.0;
+        };
+        const double shiftTime = shift("SHIFTX"), shiftValue = shift("SHIFTY");
+        // As the solver reads them: up to four pairs a line, a line's pairs
+        // ending at a blank time; an amplitude left blank (or not given
+        // at the line's end) is 0.
         for (const Card& card : b.cards)
-            for (const std::string& field : card.fields)
-                fields.push_back({&field, &card.where});
-        if (fields.size() % 2 != 0)
-            throw DeckError(*fields.back().second, "*AMPLITUDE values come in pairs of time and amplitude");
-        for (size_t i = 0; i < fields.size(); i += 2)
         {
-            const Location& where = *fields[i].second;
-            double time = ToReal(where, *fields[i].first, "time");
-            if (!amplitude.times.empty() && time < amplitude.times.back())
-                throw DeckError(where, "*AMPLITUDE times must not decrease");
-            amplitude.times.push_back(time);
-            amplitude.values.push_back(ToReal(*fields[i + 1].second, *fields[i + 1].first, "amplitude"));
+            if (card.fields.size() > 8)
+                Warn(card.where, "*AMPLITUDE: fields after the fourth pair of a line are not read");
+            for (size_t i = 0; i < card.fields.size() && i < 8 && !card.fields[i].empty(); i += 2)
+            {
+                const double time = ToReal(card.where, card.fields[i], "time") + shiftTime;
+                if (!amplitude.times.empty() && time < amplitude.times.back())
+                    throw DeckError(card.where, "*AMPLITUDE times must not decrease");
+                const bool given = i + 1 < card.fields.size() && !card.fields[i + 1].empty();
+                amplitude.times.push_back(time);
+                amplitude.values.push_back((given ? ToReal(card.where, card.fields[i + 1], "amplitude") : 0.0) +
+                                           shiftValue);
+            }
         }
         if (amplitude.times.empty())
             throw DeckError(b.where, "*AMPLITUDE needs at least one pair of values");
