@@ -1,6 +1,7 @@
 // Arrays, structs, sets and lists inside rows.
 #include <vector>
 
+#include "platform/kdb/database_impl.h"
 #include "platform/kdb_fixture.h"
 
 namespace {
@@ -86,6 +87,105 @@ TEST_F(KdbContainersTest, ReferenceArraysHoldRows) {
   EXPECT_EQ(got.getPageReference(), g.getPageReference());
   ASSERT_EQ(g.remove(), KdbResult::Success);
   EXPECT_EQ(links.getRef(1, &got), KdbResult::NullReference);
+}
+
+// Rows the file's connection has changed since it opened.
+int64_t rowWrites(Database& db) { return sqlite3_total_changes64(db.impl().db); }
+
+TEST_F(KdbContainersTest, ArraysGrownElementByElementAreWrittenOnceAndReadTheSameBeforeAndAfter) {
+  Database db;
+  create(db);
+  InstanceHandle h, g;
+  ASSERT_EQ(insertItem(db, 1, "a", &h), KdbResult::Success);
+  KeyStructure gk(key("Group", "id"));
+  gk.setInt(0, 5);
+  ASSERT_EQ(db.insert(gk, &g), KdbResult::Success);
+  const auto group = g.getPageReference();
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+
+  // Two arrays of one row in turn, each grown one element at a time, as a
+  // list of assignments grows: no row is rewritten per element.
+  constexpr int32_t kCount = 1000;
+  const int64_t before = rowWrites(db);
+  const KdbRowsMark mark = db.rowsMark();
+  for (int32_t i = 0; i < kCount; ++i) {
+    VarArrayHandle links, data;
+    ASSERT_EQ(links.bind(h, attr("Item", "links")), KdbResult::Success);
+    ASSERT_EQ(links.setSize(links.getCount() + 1), KdbResult::Success);
+    ASSERT_EQ(links.setRef(i, g), KdbResult::Success);
+    ASSERT_EQ(data.bind(h, attr("Item", "data")), KdbResult::Success);
+    const int64_t v = 3 * i;
+    ASSERT_EQ(data.appendInts(&v, 1), KdbResult::Success);
+  }
+  EXPECT_LE(rowWrites(db) - before, 2);
+  EXPECT_NE(db.rowsMark(), mark);
+  int64_t size = 0;
+  EXPECT_EQ(db.compact(&size), KdbResult::BadArgument) << "work not yet written is uncommitted work";
+
+  // Refused changes leave nothing behind in the held bytes.
+  VarArrayHandle data, links;
+  ASSERT_EQ(data.bind(h, attr("Item", "data")), KdbResult::Success);
+  const int64_t tooLarge[2] = {7, int64_t(1) << 40};
+  EXPECT_EQ(data.appendInts(tooLarge, 2), KdbResult::BadArgument);
+  EXPECT_EQ(data.getCount(), kCount);
+  EXPECT_EQ(h.isNull(attr("Item", "data")), 0);
+
+  auto expectStored = [&](InstanceHandle row, int32_t count) {
+    VarArrayHandle d, l;
+    ASSERT_EQ(d.bind(row, attr("Item", "data")), KdbResult::Success);
+    ASSERT_EQ(l.bind(row, attr("Item", "links")), KdbResult::Success);
+    ASSERT_EQ(d.getCount(), count);
+    ASSERT_EQ(l.getCount(), count);
+    for (int32_t i : {0, count / 3, count - 1}) {
+      int64_t v = -1;
+      InstanceHandle got;
+      ASSERT_EQ(d.getInt(i, &v), KdbResult::Success);
+      EXPECT_EQ(v, 3 * i);
+      ASSERT_EQ(l.getRef(i, &got), KdbResult::Success);
+      EXPECT_EQ(got.getPageReference(), group);
+    }
+  };
+  expectStored(h, kCount);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+
+  // A rollback takes back what was appended after the commit.
+  ASSERT_EQ(data.appendInts(tooLarge, 1), KdbResult::Success);
+  ASSERT_EQ(data.getCount(), kCount + 1);
+  ASSERT_EQ(db.rollback(), KdbResult::Success);
+  expectStored(h, kCount);
+
+  reopen(db);
+  KeyStructure ik(key("Item", "id"));
+  ik.setInt(0, 1);
+  InstanceHandle again;
+  ASSERT_EQ(db.lookup(ik, &again), KdbResult::Success);
+  expectStored(again, kCount);
+}
+
+TEST_F(KdbContainersTest, AnArrayNotYetWrittenGoesWithItsRow) {
+  Database db;
+  create(db);
+  InstanceHandle h, next;
+  ASSERT_EQ(insertItem(db, 1, "a", &h), KdbResult::Success);
+  VarArrayHandle data;
+  ASSERT_EQ(data.bind(h, attr("Item", "data")), KdbResult::Success);
+  const int64_t v[3] = {4, 5, 6};
+  ASSERT_EQ(data.appendInts(v, 3), KdbResult::Success);
+  ASSERT_EQ(h.remove(), KdbResult::Success);
+  EXPECT_EQ(data.getCount(), 0);
+  EXPECT_EQ(data.setSize(1), KdbResult::NullReference);
+  // The next row may take the removed one's number; it starts empty.
+  ASSERT_EQ(insertItem(db, 2, "b", &next), KdbResult::Success);
+  VarArrayHandle fresh;
+  ASSERT_EQ(fresh.bind(next, attr("Item", "data")), KdbResult::Success);
+  EXPECT_EQ(fresh.getCount(), 0);
+  EXPECT_EQ(next.isNull(attr("Item", "data")), 1);
+  ASSERT_EQ(db.commit(), KdbResult::Success);
+  reopen(db);
+  KeyStructure ik(key("Item", "id"));
+  ik.setInt(0, 2);
+  ASSERT_EQ(db.lookup(ik, &next), KdbResult::Success);
+  EXPECT_EQ(next.isNull(attr("Item", "data")), 1);
 }
 
 TEST_F(KdbContainersTest, StructMembersByName) {

@@ -182,7 +182,10 @@ sqlite3_stmt* Database::Impl::prepareSlot(KdbStmt& slot, const std::string& sql)
   return slot.s;
 }
 
-sqlite3_stmt* Database::Impl::prepare(const std::string& sql) { return prepareSlot(stmtCache[sql], sql); }
+sqlite3_stmt* Database::Impl::prepare(const std::string& sql) {
+  if (!held.empty() && releaseHeldNamedIn(sql) != KdbResult::Success) return nullptr;
+  return prepareSlot(stmtCache[sql], sql);
+}
 
 KdbResult Database::Impl::sqlResult(int rc) const {
   switch (rc & 0xff) {
@@ -197,6 +200,7 @@ KdbResult Database::Impl::sqlResult(int rc) const {
 }
 
 KdbResult Database::Impl::exec(const char* sql) {
+  if (KdbResult r = releaseHeld(); r != KdbResult::Success) return r;
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   return sqlResult(rc);
 }
@@ -223,7 +227,8 @@ KdbResult Database::Impl::ensureWritable() {
 }
 
 bool Database::Impl::hasUncommittedWork() const {
-  return (inTxn && sqlite3_total_changes64(db) != changesAtBegin) || productDirty || (cache && kdbCacheDirty(*cache));
+  return (inTxn && sqlite3_total_changes64(db) != changesAtBegin) || productDirty || (cache && kdbCacheDirty(*cache)) ||
+         std::any_of(held.begin(), held.end(), [](const auto& h) { return h->dirty; });
 }
 
 int64_t Database::Impl::encodeRef(const KdbEntity& e, int64_t rowid) const {
@@ -757,6 +762,7 @@ struct Opener {
 };
 
 void closeImpl(Database::Impl& d) {
+  d.forgetHeld();
   d.cache.reset();
   d.stores.clear();
   d.stmtCache.clear();
@@ -774,6 +780,7 @@ void closeImpl(Database::Impl& d) {
   d.serial = 0;
   d.rollbacks = 0;
   d.pageRowChanges = 0;
+  d.heldChanges = 0;
   d.productDirty = false;
   d.pageChecksums = false;
   d.txn = DbFileTransaction();
@@ -848,7 +855,8 @@ KdbRowsMark Database::rowsMark() const {
   const Impl& d = *impl_;
   if (!d.db) return KdbRowsMark{};
   // Pages made and dropped between commits are no rows callers read.
-  return KdbRowsMark{d.serial, d.rollbacks, sqlite3_total_changes64(d.db) - d.pageRowChanges};
+  return KdbRowsMark{d.serial, d.rollbacks,
+                     sqlite3_total_changes64(d.db) - d.pageRowChanges + static_cast<int64_t>(d.heldChanges)};
 }
 
 KdbResult Database::commit() {
@@ -857,6 +865,7 @@ KdbResult Database::commit() {
   if (!d.db) return KdbResult::NotOpen;
   if (d.readOnly) return KdbResult::Success;
   if (KdbResult r = d.ensureWritable(); r != 0) return r;
+  if (KdbResult r = d.releaseHeld(); r != 0) return r;
   if (d.productDirty) {
     sqlite3_stmt* st = d.prepare("UPDATE kdb_meta SET value=? WHERE name='product_version'");
     if (!st) return KdbResult::EngineError;
@@ -885,6 +894,7 @@ KdbResult Database::rollback() {
   if (d.readOnly) return KdbResult::Success;
   // Rows may change back even when the rollback fails part way.
   ++d.rollbacks;
+  d.forgetHeld();
   if (d.inTxn) {
     // A transaction SQLite ended itself is rolled back already.
     if (!d.txnEnded()) {
@@ -936,6 +946,7 @@ KdbResult Database::compact(int64_t* size) {
   if (d.readOnly) return KdbResult::ReadOnly;
   if (d.hasUncommittedWork()) return KdbResult::BadArgument;
   ++d.rollbacks;
+  d.forgetHeld();
   if (d.inTxn) {
     sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
     d.inTxn = false;

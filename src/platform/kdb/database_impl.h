@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,18 @@ struct KdbEntityStore {
   // Per set or list attribute: member insert, member test, count, emptiness.
   std::vector<KdbStmt> childInsert, childContains, childCount, childAny;
   KdbStmt exists;
+};
+
+// An aggregate column kept in memory by a writer between the calls that
+// work on it (see Database::Impl::holdColumn).
+struct KdbHeldColumn {
+  const KdbEntity* entity = nullptr;
+  const KdbAttribute* attr = nullptr;  // the row's own entity's
+  int64_t rowid = 0;
+  std::string table;  // quoted, as statements name it
+  std::string bytes;
+  bool dirty = false;
+  uint64_t used = 0;
 };
 
 struct Database::Impl {
@@ -62,7 +75,36 @@ struct Database::Impl {
   // page's bytes as they are).
   bool pagePacking = false;
 
-  // A cached statement, reset and unbound; null when it cannot be prepared.
+  // Aggregate columns held in memory (a few, the last used): an array grown
+  // element by element would otherwise have its whole blob read and
+  // rewritten at every element. Only a writer holds, inside its open
+  // transaction, where no one else changes the file. A held column is
+  // written back before any statement that names its table, before a
+  // commit and when it makes room; a rollback forgets it.
+  std::vector<std::unique_ptr<KdbHeldColumn>> held;
+  uint64_t heldUses = 0;
+  uint64_t heldChanges = 0;  // of this open, for the rows mark
+  // The bytes of the row's column (own: the row's entity's attribute) to
+  // read or change in place, read in when not held yet; a fixed array or
+  // struct (fixedSize not npos) comes padded to its size. Null when the
+  // column cannot be held (*r 0) or cannot be read (*r the fault).
+  std::string* holdColumn(const ObjectHandle& row, const KdbAttribute& own, size_t fixedSize, KdbResult* r);
+  // After a change to bytes that holdColumn gave; false for other bytes.
+  bool heldChanged(const std::string* bytes);
+  // Write back held columns and forget them: all, those of the tables a
+  // statement names, the row's one.
+  KdbResult releaseHeld();
+  KdbResult releaseHeldNamedIn(const std::string& sql);
+  KdbResult releaseHeldColumn(const ObjectHandle& row, const KdbAttribute& own);
+  template <class Which>
+  KdbResult releaseHeldIf(Which&& which);
+  void forgetHeld() { held.clear(); }
+  // One column of a row, written by its own statement.
+  KdbResult updateColumn(const KdbEntity& e, const KdbAttribute& own, int64_t rowid, const KeyValue* cell,
+                         const std::string* blob);
+
+  // A cached statement, reset and unbound; null when it cannot be prepared
+  // (or a held column of a table it names cannot be written back).
   sqlite3_stmt* prepare(const std::string& sql);
   sqlite3_stmt* prepareSlot(KdbStmt& slot, const std::string& sql);
   // The same with the text made by sql() only when the slot is still empty,

@@ -87,65 +87,60 @@ void writeRealElement(char* p, KdbType t, double v) {
 
 Database::Impl* implOf(const BaseHandle& h) { return h.database() ? &h.database()->impl() : nullptr; }
 
-// Reads one column of a row.
-KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KeyValue* cell, std::string* blob) {
-  Database::Impl* d = implOf(h);
-  if (!d) return KdbResult::NullReference;
-  if (KdbResult r = d->checkRow(h); r != 0) return r;
+// The row's own attribute for a, which may be a base entity's.
+KdbResult ownColumn(const ObjectHandle& h, const KdbAttribute& a, Database::Impl** d, const KdbAttribute** own) {
+  *d = implOf(h);
+  if (!*d) return KdbResult::NullReference;
+  if (KdbResult r = (*d)->checkRow(h); r != 0) return r;
   if (!h.entity()->isKindOf(a.entity()) && &a.entity() != h.entity()) return KdbResult::UnknownName;
-  if (&a.entity() != h.entity()) {
-    // An attribute of a base: the row's own entity has it under the same name.
-    const KdbAttribute* own = h.entity()->findAttribute(a.name());
-    if (!own) return KdbResult::UnknownName;
-    return readColumn(h, *own, cell, blob);
-  }
-  if (!kdbHasColumn(a)) return KdbResult::WrongType;
-  KdbEntityStore& s = d->store(*h.entity());
-  sqlite3_stmt* st = d->prepareSlotWith(s.getAttr[a.index()],
-                                        [&] { return "SELECT " + kdbColumnName(a) + " FROM " + s.table + " WHERE rowid=?"; });
+  *own = &a.entity() == h.entity() ? &a : h.entity()->findAttribute(a.name());
+  if (!*own) return KdbResult::UnknownName;
+  if (!kdbHasColumn(**own)) return KdbResult::WrongType;
+  return KdbResult::Success;
+}
+
+// Reads one column of a row from the file.
+KdbResult selectColumn(Database::Impl& d, const ObjectHandle& h, const KdbAttribute& a, KeyValue* cell,
+                       std::string* blob) {
+  KdbEntityStore& s = d.store(*h.entity());
+  sqlite3_stmt* st = d.prepareSlotWith(s.getAttr[a.index()],
+                                       [&] { return "SELECT " + kdbColumnName(a) + " FROM " + s.table + " WHERE rowid=?"; });
   if (!st) return KdbResult::EngineError;
   sqlite3_bind_int64(st, 1, h.rowid());
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW) {
     sqlite3_reset(st);
-    return rc == SQLITE_DONE ? KdbResult::NullReference : d->sqlResult(rc);
+    return rc == SQLITE_DONE ? KdbResult::NullReference : d.sqlResult(rc);
   }
   if (blob) {
     const void* p = sqlite3_column_blob(st, 0);
     blob->assign(p ? static_cast<const char*>(p) : "", sqlite3_column_bytes(st, 0));
     if (cell) cell->kind = sqlite3_column_type(st, 0) == SQLITE_NULL ? KeyValue::Kind::Null : KeyValue::Kind::Text;
   } else {
-    *cell = d->columnCell(st, 0, a);
+    *cell = d.columnCell(st, 0, a);
   }
   sqlite3_reset(st);
   return KdbResult::Success;
 }
 
+// Reads one column of a row.
+KdbResult readColumn(const ObjectHandle& h, const KdbAttribute& a, KeyValue* cell, std::string* blob) {
+  Database::Impl* d;
+  const KdbAttribute* own;
+  if (KdbResult r = ownColumn(h, a, &d, &own); r != 0) return r;
+  if (!d->held.empty())
+    if (KdbResult r = d->releaseHeldColumn(h, *own); r != 0) return r;
+  return selectColumn(*d, h, *own, cell, blob);
+}
+
 KdbResult writeColumn(ObjectHandle& h, const KdbAttribute& a, const KeyValue* cell, const std::string* blob) {
-  Database::Impl* d = implOf(h);
-  if (!d) return KdbResult::NullReference;
-  if (KdbResult r = d->checkRow(h); r != 0) return r;
-  if (&a.entity() != h.entity()) {
-    const KdbAttribute* own = h.entity()->isKindOf(a.entity()) ? h.entity()->findAttribute(a.name()) : nullptr;
-    if (!own) return KdbResult::UnknownName;
-    return writeColumn(h, *own, cell, blob);
-  }
-  if (!kdbHasColumn(a)) return KdbResult::WrongType;
+  Database::Impl* d;
+  const KdbAttribute* own;
+  if (KdbResult r = ownColumn(h, a, &d, &own); r != 0) return r;
   if (KdbResult r = d->ensureWritable(); r != 0) return r;
-  KdbEntityStore& s = d->store(*h.entity());
-  sqlite3_stmt* st = d->prepareSlotWith(s.setAttr[a.index()],
-                                        [&] { return "UPDATE " + s.table + " SET " + kdbColumnName(a) + "=? WHERE rowid=?"; });
-  if (!st) return KdbResult::EngineError;
-  if (blob) {
-    sqlite3_bind_blob(st, 1, blob->data(), static_cast<int>(blob->size()), SQLITE_STATIC);
-  } else if (KdbResult r = d->bindCell(st, 1, *cell, a); r != 0) {
-    return r;
-  }
-  sqlite3_bind_int64(st, 2, h.rowid());
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return d->sqlResult(sqlite3_extended_errcode(d->db));
-  return sqlite3_changes(d->db) > 0 ? KdbResult::Success : KdbResult::NullReference;
+  if (!d->held.empty())
+    if (KdbResult r = d->releaseHeldColumn(h, *own); r != 0) return r;
+  return d->updateColumn(*h.entity(), *own, h.rowid(), cell, blob);
 }
 
 KdbResult intCell(const KdbAttribute& a, int64_t v, KeyValue* c) {
@@ -394,6 +389,107 @@ KdbResult ObjectHandle::getReferenceCount(int32_t* count) const {
   return KdbResult::Success;
 }
 
+// ---- Held columns
+
+KdbResult Database::Impl::updateColumn(const KdbEntity& e, const KdbAttribute& own, int64_t rowid, const KeyValue* cell,
+                                       const std::string* blob) {
+  KdbEntityStore& s = store(e);
+  sqlite3_stmt* st = prepareSlotWith(s.setAttr[own.index()],
+                                     [&] { return "UPDATE " + s.table + " SET " + kdbColumnName(own) + "=? WHERE rowid=?"; });
+  if (!st) return KdbResult::EngineError;
+  if (blob) {
+    sqlite3_bind_blob(st, 1, blob->data(), static_cast<int>(blob->size()), SQLITE_STATIC);
+  } else if (KdbResult r = bindCell(st, 1, *cell, own); r != 0) {
+    return r;
+  }
+  sqlite3_bind_int64(st, 2, rowid);
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return sqlResult(sqlite3_extended_errcode(db));
+  return sqlite3_changes(db) > 0 ? KdbResult::Success : KdbResult::NullReference;
+}
+
+namespace {
+
+// Enough for the arrays one call works on together; the blobs can be large.
+constexpr size_t kHeldColumns = 8;
+
+KdbResult writeBack(Database::Impl& d, KdbHeldColumn& h) {
+  if (!h.dirty) return KdbResult::Success;
+  h.dirty = false;
+  if (KdbResult r = d.ensureWritable(); r != 0) return r;
+  return d.updateColumn(*h.entity, *h.attr, h.rowid, nullptr, &h.bytes);
+}
+
+}  // namespace
+
+template <class Which>
+KdbResult Database::Impl::releaseHeldIf(Which&& which) {
+  // Every column chosen goes, written or not: one that failed is the
+  // transaction's failure, which the caller's rollback ends.
+  KdbResult first = KdbResult::Success;
+  std::erase_if(held, [&](const std::unique_ptr<KdbHeldColumn>& h) {
+    if (!which(*h)) return false;
+    if (KdbResult r = writeBack(*this, *h); r != 0 && first == 0) first = r;
+    return true;
+  });
+  return first;
+}
+
+KdbResult Database::Impl::releaseHeld() {
+  return releaseHeldIf([](const KdbHeldColumn&) { return true; });
+}
+
+KdbResult Database::Impl::releaseHeldNamedIn(const std::string& sql) {
+  return releaseHeldIf([&](const KdbHeldColumn& h) { return sql.find(h.table) != std::string::npos; });
+}
+
+KdbResult Database::Impl::releaseHeldColumn(const ObjectHandle& row, const KdbAttribute& own) {
+  return releaseHeldIf(
+      [&](const KdbHeldColumn& h) { return h.entity == row.entity() && h.rowid == row.rowid() && h.attr == &own; });
+}
+
+std::string* Database::Impl::holdColumn(const ObjectHandle& row, const KdbAttribute& own, size_t fixedSize,
+                                        KdbResult* r) {
+  *r = KdbResult::Success;
+  if (readOnly || !inTxn || txnEnded()) return nullptr;
+  for (auto& h : held)
+    if (h->entity == row.entity() && h->rowid == row.rowid() && h->attr == &own) {
+      h->used = ++heldUses;
+      return &h->bytes;
+    }
+  if (held.size() >= kHeldColumns) {
+    auto oldest = std::min_element(held.begin(), held.end(), [](const auto& a, const auto& b) { return a->used < b->used; });
+    KdbResult w = writeBack(*this, **oldest);
+    held.erase(oldest);
+    if (w != 0) {
+      *r = w;
+      return nullptr;
+    }
+  }
+  auto h = std::make_unique<KdbHeldColumn>();
+  KeyValue cell;
+  if ((*r = selectColumn(*this, row, own, &cell, &h->bytes)) != 0) return nullptr;
+  if (fixedSize != std::string::npos) h->bytes.resize(fixedSize, '\0');
+  h->entity = row.entity();
+  h->attr = &own;
+  h->rowid = row.rowid();
+  h->table = store(*row.entity()).table;
+  h->used = ++heldUses;
+  held.push_back(std::move(h));
+  return &held.back()->bytes;
+}
+
+bool Database::Impl::heldChanged(const std::string* bytes) {
+  for (auto& h : held)
+    if (&h->bytes == bytes) {
+      h->dirty = true;
+      ++heldChanges;
+      return true;
+    }
+  return false;
+}
+
 // ---- BaseIter
 
 KdbResult BaseIter::next(InstanceHandle* row) {
@@ -428,26 +524,36 @@ KdbResult AggregateHandle::bind(const ObjectHandle& row, const KdbAttribute& a) 
   return KdbResult::Success;
 }
 
-KdbResult AggregateHandle::load(std::string* bytes) const {
+KdbResult AggregateHandle::load(std::string* copy, std::string** bytes) const {
+  Database::Impl* d;
+  const KdbAttribute* own;
   if (!attr_) return KdbResult::NullReference;
+  if (KdbResult r = ownColumn(row_, *attr_, &d, &own); r != 0) return r;
+  const size_t fixedSize = attr_->type() == KdbType::VarArray ? std::string::npos
+                           : attr_->type() == KdbType::Struct ? size_t(attr_->elementSize())
+                                                              : size_t(attr_->elementCount()) * attr_->elementSize();
+  KdbResult r;
+  if ((*bytes = d->holdColumn(row_, *own, fixedSize, &r)) || r != 0) return r;
   KeyValue c;
-  if (KdbResult r = readColumn(row_, *attr_, &c, bytes); r != 0) return r;
-  if (attr_->type() != KdbType::VarArray) bytes->resize(attr_->type() == KdbType::Struct ? attr_->elementSize() : size_t(attr_->elementCount()) * attr_->elementSize(), '\0');
+  if ((r = readColumn(row_, *attr_, &c, copy)) != 0) return r;
+  if (fixedSize != std::string::npos) copy->resize(fixedSize, '\0');
+  *bytes = copy;
   return KdbResult::Success;
 }
 
-KdbResult AggregateHandle::store(const std::string& bytes) {
+KdbResult AggregateHandle::store(std::string* bytes) {
+  if (db_ && db_->impl().heldChanged(bytes)) return KdbResult::Success;
   ObjectHandle row = row_;
-  return writeColumn(row, *attr_, nullptr, &bytes);
+  return writeColumn(row, *attr_, nullptr, bytes);
 }
 
 int32_t AggregateHandle::getCount() const {
   if (!attr_) return 0;
   if (attr_->type() == KdbType::Struct) return attr_->elementCount();
   if (attr_->type() == KdbType::FixedArray) return attr_->desc().dims[level_];
-  std::string b;
-  if (load(&b) != 0) return 0;
-  return static_cast<int32_t>(b.size() / attr_->elementSize());
+  std::string copy, *b;
+  if (load(&copy, &b) != 0) return 0;
+  return static_cast<int32_t>(b->size() / attr_->elementSize());
 }
 
 KdbResult AggregateHandle::getElement(int32_t index, AggregateHandle* sub) const {
@@ -490,10 +596,10 @@ KdbResult AggregateHandle::getInt(int32_t index, int64_t* v) const {
   KdbType t;
   if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
   if (t == KdbType::Ref) return KdbResult::WrongType;
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
-  if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
-  *v = (t == KdbType::Float || t == KdbType::Double) ? static_cast<int64_t>(readRealElement(&b[off], t)) : readIntElement(&b[off], t);
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
+  if (off + kdbTypeSize(t) > static_cast<int32_t>(b->size())) return KdbResult::IndexOutOfRange;
+  *v = (t == KdbType::Float || t == KdbType::Double) ? static_cast<int64_t>(readRealElement(&(*b)[off], t)) : readIntElement(&(*b)[off], t);
   return KdbResult::Success;
 }
 
@@ -503,10 +609,10 @@ KdbResult AggregateHandle::getReal(int32_t index, double* v) const {
   KdbType t;
   if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
   if (t == KdbType::Ref) return KdbResult::WrongType;
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
-  if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
-  *v = (t == KdbType::Float || t == KdbType::Double) ? readRealElement(&b[off], t) : static_cast<double>(readIntElement(&b[off], t));
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
+  if (off + kdbTypeSize(t) > static_cast<int32_t>(b->size())) return KdbResult::IndexOutOfRange;
+  *v = (t == KdbType::Float || t == KdbType::Double) ? readRealElement(&(*b)[off], t) : static_cast<double>(readIntElement(&(*b)[off], t));
   return KdbResult::Success;
 }
 
@@ -516,12 +622,12 @@ KdbResult AggregateHandle::setInt(int32_t index, int64_t v) {
   KdbType t;
   if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
   if (t == KdbType::Ref) return KdbResult::WrongType;
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
-  if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
-  if (t == KdbType::Float || t == KdbType::Double) writeRealElement(&b[off], t, static_cast<double>(v));
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
+  if (off + kdbTypeSize(t) > static_cast<int32_t>(b->size())) return KdbResult::IndexOutOfRange;
+  if (t == KdbType::Float || t == KdbType::Double) writeRealElement(&(*b)[off], t, static_cast<double>(v));
   else if (!fits(t, v)) return KdbResult::BadArgument;
-  else putLE(&b[off], static_cast<uint64_t>(v), kdbTypeSize(t));
+  else putLE(&(*b)[off], static_cast<uint64_t>(v), kdbTypeSize(t));
   return store(b);
 }
 
@@ -534,26 +640,29 @@ KdbResult AggregateHandle::setReal(int32_t index, double v) {
     if (t == KdbType::Ref || std::nearbyint(v) != v) return KdbResult::WrongType;
     return setInt(index, static_cast<int64_t>(v));
   }
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
-  if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
-  writeRealElement(&b[off], t, v);
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
+  if (off + kdbTypeSize(t) > static_cast<int32_t>(b->size())) return KdbResult::IndexOutOfRange;
+  writeRealElement(&(*b)[off], t, v);
   return store(b);
 }
 
 KdbResult AggregateHandle::setReals(int32_t count, const double* v) {
   if (KdbResult f = fault("setElement"); f != 0) return f;
   if (count <= 0) return KdbResult::Success;
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t off;
-    KdbType t;
-    if (KdbResult r = elementAt(i, &off, &t); r != 0) return r;
-    if (t != KdbType::Float && t != KdbType::Double) return KdbResult::WrongType;
-    if (off + kdbTypeSize(t) > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
-    writeRealElement(&b[off], t, v[i]);
-  }
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
+  // Every element is checked before any is written: the bytes may be the
+  // ones the database holds.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t off;
+      KdbType t;
+      if (KdbResult r = elementAt(i, &off, &t); r != 0) return r;
+      if (t != KdbType::Float && t != KdbType::Double) return KdbResult::WrongType;
+      if (off + kdbTypeSize(t) > static_cast<int32_t>(b->size())) return KdbResult::IndexOutOfRange;
+      if (pass == 1) writeRealElement(&(*b)[off], t, v[i]);
+    }
   return store(b);
 }
 
@@ -563,13 +672,13 @@ KdbResult AggregateHandle::getRef(int32_t index, InstanceHandle* v) const {
   KdbType t;
   if (KdbResult r = elementAt(index, &off, &t); r != 0) return r;
   if (t != KdbType::Ref) return KdbResult::WrongType;
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
-  if (off + 8 > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
+  if (off + 8 > static_cast<int32_t>(b->size())) return KdbResult::IndexOutOfRange;
   Database::Impl& d = db_->impl();
   const KdbEntity* e = nullptr;
   int64_t rowid = 0;
-  if (!d.decodeRef(static_cast<int64_t>(getLE(&b[off], 8)), &e, &rowid) || d.rowExists(*e, rowid) != 0) {
+  if (!d.decodeRef(static_cast<int64_t>(getLE(&(*b)[off], 8)), &e, &rowid) || d.rowExists(*e, rowid) != 0) {
     *v = InstanceHandle(*attr_->target());
     return KdbResult::NullReference;
   }
@@ -590,10 +699,10 @@ KdbResult AggregateHandle::setRef(int32_t index, const ObjectHandle& v) {
     if (!v.entity()->isKindOf(*attr_->target())) return KdbResult::WrongType;
     enc = d.encodeRef(*v.entity(), v.rowid());
   }
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
-  if (off + 8 > static_cast<int32_t>(b.size())) return KdbResult::IndexOutOfRange;
-  putLE(&b[off], static_cast<uint64_t>(enc), 8);
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
+  if (off + 8 > static_cast<int32_t>(b->size())) return KdbResult::IndexOutOfRange;
+  putLE(&(*b)[off], static_cast<uint64_t>(enc), 8);
   return store(b);
 }
 
@@ -602,13 +711,13 @@ KdbResult VarArrayHandle::setSize(int32_t n, int64_t fill) {
   if (!attr_) return KdbResult::NullReference;
   if (attr_->type() != KdbType::VarArray) return KdbResult::WrongType;
   if (n < 0 || n > (1 << 26) / attr_->elementSize()) return KdbResult::IndexOutOfRange;
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
-  size_t old = b.size() / attr_->elementSize();
-  b.resize(size_t(n) * attr_->elementSize(), '\0');
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
+  size_t old = b->size() / attr_->elementSize();
+  b->resize(size_t(n) * attr_->elementSize(), '\0');
   KdbType t = attr_->element();
   for (size_t i = old; i < static_cast<size_t>(n); ++i) {
-    char* p = &b[i * attr_->elementSize()];
+    char* p = &(*b)[i * attr_->elementSize()];
     if (t == KdbType::Float || t == KdbType::Double) writeRealElement(p, t, static_cast<double>(fill));
     else if (t != KdbType::Ref) putLE(p, static_cast<uint64_t>(fill), kdbTypeSize(t));
   }
@@ -626,7 +735,12 @@ KdbResult appendValues(const KdbAttribute* attr, std::string* b, const V* v, int
     return KdbResult::IndexOutOfRange;
   b->resize((old + static_cast<size_t>(count)) * size, '\0');
   for (int32_t i = 0; i < count; ++i)
-    if (KdbResult r = put(&(*b)[(old + static_cast<size_t>(i)) * size], v[i]); r != 0) return r;
+    if (KdbResult r = put(&(*b)[(old + static_cast<size_t>(i)) * size], v[i]); r != 0) {
+      // The bytes may be the ones the database holds: nothing of a refused
+      // append stays.
+      b->resize(old * size);
+      return r;
+    }
   return KdbResult::Success;
 }
 
@@ -636,10 +750,10 @@ KdbResult VarArrayHandle::appendInts(const int64_t* v, int32_t count) {
   if (KdbResult f = fault("setSize"); f != 0) return f;
   if (!attr_) return KdbResult::NullReference;
   if (attr_->type() != KdbType::VarArray || attr_->element() == KdbType::Ref) return KdbResult::WrongType;
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
   const KdbType t = attr_->element();
-  KdbResult r = appendValues(attr_, &b, v, count, [t](char* p, int64_t x) -> KdbResult {
+  KdbResult r = appendValues(attr_, b, v, count, [t](char* p, int64_t x) -> KdbResult {
     if (t == KdbType::Float || t == KdbType::Double) writeRealElement(p, t, static_cast<double>(x));
     else if (!fits(t, x)) return KdbResult::BadArgument;
     else putLE(p, static_cast<uint64_t>(x), kdbTypeSize(t));
@@ -653,10 +767,10 @@ KdbResult VarArrayHandle::appendReals(const double* v, int32_t count) {
   if (!attr_) return KdbResult::NullReference;
   if (attr_->type() != KdbType::VarArray || (attr_->element() != KdbType::Float && attr_->element() != KdbType::Double))
     return KdbResult::WrongType;
-  std::string b;
-  if (KdbResult r = load(&b); r != 0) return r;
+  std::string copy, *b;
+  if (KdbResult r = load(&copy, &b); r != 0) return r;
   const KdbType t = attr_->element();
-  KdbResult r = appendValues(attr_, &b, v, count, [t](char* p, double x) -> KdbResult {
+  KdbResult r = appendValues(attr_, b, v, count, [t](char* p, double x) -> KdbResult {
     writeRealElement(p, t, x);
     return KdbResult::Success;
   });

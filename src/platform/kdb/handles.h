@@ -151,8 +151,10 @@ class AggregateHandle : public BaseHandle {
 
  protected:
   KdbResult elementAt(int32_t index, int32_t* offset, KdbType* type) const;
-  KdbResult load(std::string* bytes) const;
-  KdbResult store(const std::string& bytes);
+  // The column's bytes to read or change in place: those the database holds
+  // for a writer, else a copy read into *copy, which store writes back.
+  KdbResult load(std::string* copy, std::string** bytes) const;
+  KdbResult store(std::string* bytes);
   ObjectHandle row_;
   const KdbAttribute* attr_ = nullptr;
   int32_t level_ = 0;   // fixed arrays: dimension this handle walks
