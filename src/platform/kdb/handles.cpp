@@ -411,8 +411,10 @@ KdbResult Database::Impl::updateColumn(const KdbEntity& e, const KdbAttribute& o
 
 namespace {
 
-// Enough for the arrays one call works on together; the blobs can be large.
+// Enough for the arrays one call works on together; the blobs can be large,
+// so the ones held before the new one are kept to a bound.
 constexpr size_t kHeldColumns = 8;
+constexpr size_t kHeldBytes = size_t(32) << 20;
 
 KdbResult writeBack(Database::Impl& d, KdbHeldColumn& h) {
   if (!h.dirty) return KdbResult::Success;
@@ -458,7 +460,12 @@ std::string* Database::Impl::holdColumn(const ObjectHandle& row, const KdbAttrib
       h->used = ++heldUses;
       return &h->bytes;
     }
-  if (held.size() >= kHeldColumns) {
+  auto heldBytes = [&] {
+    size_t n = 0;
+    for (const auto& h : held) n += h->bytes.size();
+    return n;
+  };
+  while (!held.empty() && (held.size() >= kHeldColumns || heldBytes() > kHeldBytes)) {
     auto oldest = std::min_element(held.begin(), held.end(), [](const auto& a, const auto& b) { return a->used < b->used; });
     KdbResult w = writeBack(*this, **oldest);
     held.erase(oldest);
