@@ -4,11 +4,9 @@
 // Reports nodes/s, elements/s and the commit time. The argument is the
 // element count (a cube of side n^(1/3)); the small one is for profiling.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,21 +20,15 @@
 #include "db/util/record_heap.h"
 #include "platform/schema/db.h"
 #include "platform/schema/tables.h"
+#include "support/scratch.h"
 
 namespace {
 
 constexpr int32_t kHex8 = 28;
 constexpr int32_t kGroup = 1;
 
-double seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
+using bench::check;
+using bench::seconds;
 
 void BM_FemCreate(benchmark::State& state)
 {
@@ -56,9 +48,8 @@ void BM_FemCreate(benchmark::State& state)
     const std::vector<int32_t> frames(nodeCount, 0);
 
     for (auto _ : state) {
-        std::string dir = (std::filesystem::temp_directory_path() / "femcreate.XXXXXX").string();
-        check(mkdtemp(dir.data()) != nullptr);
-        const std::string path = dir + "/mesh.db";
+        const bench::ScratchDir dir("femcreate");
+        const std::string path = dir.file("mesh.db");
         Db db;
         check(db.open(path.c_str(), KdfOpenCreate) == KdbResult::Success);
         check(writeTemplateElementTopologies(description, db) == 0);
@@ -102,7 +93,6 @@ void BM_FemCreate(benchmark::State& state)
         DbStoreClose();
         dbStoreSetDatabase(nullptr);
         db.close();
-        std::filesystem::remove_all(dir);
     }
     state.counters["nodes"] = nodeCount;
     state.counters["elements"] = elementCount;

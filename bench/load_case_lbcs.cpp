@@ -7,10 +7,8 @@
 // commit and the read (medians of five runs); the arguments are the count
 // and the path (0 one at a time, 1 at creation).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,18 +17,12 @@
 #include "db/fa/lc/load_cases.h"
 #include "db/util/model_rows.h"
 #include "platform/schema/db.h"
+#include "support/scratch.h"
 
 namespace {
 
-double seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
+using bench::check;
+using bench::seconds;
 
 void BM_LoadCaseLbcs(benchmark::State& state)
 {
@@ -42,9 +34,8 @@ void BM_LoadCaseLbcs(benchmark::State& state)
         priorities[static_cast<size_t>(i)] = i % 3;
     }
     for (auto _ : state) {
-        std::string dir = (std::filesystem::temp_directory_path() / "lclbcs.XXXXXX").string();
-        check(mkdtemp(dir.data()) != nullptr);
-        const std::string path = dir + "/lc.db";
+        const bench::ScratchDir dir("lclbcs");
+        const std::string path = dir.file("lc.db");
         Db db;
         check(db.open(path.c_str(), KdfOpenCreate) == KdbResult::Success);
         KdbRef<ControlInfo> control;
@@ -83,7 +74,6 @@ void BM_LoadCaseLbcs(benchmark::State& state)
         state.counters["read_s"] = readTime;
 
         db.close();
-        std::filesystem::remove_all(dir);
     }
     state.counters["lbcs"] = count;
 }

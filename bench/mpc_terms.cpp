@@ -6,36 +6,27 @@
 // the terms and of the commit (medians of five runs); the argument is the
 // term count.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "db/fem/mpc_create.h"
 #include "db/util/persistent_segment.h"
 #include "platform/schema/db.h"
+#include "support/scratch.h"
 
 namespace {
 
-double seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
+using bench::check;
+using bench::seconds;
 
 void BM_MpcTerms(benchmark::State& state)
 {
     const auto count = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
-        std::string dir = (std::filesystem::temp_directory_path() / "mpcterms.XXXXXX").string();
-        check(mkdtemp(dir.data()) != nullptr);
-        const std::string path = dir + "/mpc.db";
+        const bench::ScratchDir dir("mpcterms");
+        const std::string path = dir.file("mpc.db");
         Db db;
         check(db.open(path.c_str(), KdfOpenCreate) == KdbResult::Success);
         dbStoreSetDatabase(&db);
@@ -67,7 +58,6 @@ void BM_MpcTerms(benchmark::State& state)
         DbStoreClose();
         dbStoreSetDatabase(nullptr);
         db.close();
-        std::filesystem::remove_all(dir);
     }
     state.counters["terms"] = count;
 }
