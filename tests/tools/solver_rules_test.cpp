@@ -226,6 +226,21 @@ const std::vector<Rule> kRules = {
          "*SHELL SECTION, ELSET=SHELL, MATERIAL=STEEL\n0.1\n*MEMBRANE SECTION, ELSET=MEMBRANE, MATERIAL=STEEL\n0.1\n" +
          Step("One", "*DLOAD\n1, P2, 3.\n1, P5, 1.\n2, P1, 2.\n") + Step("Two", "*DLOAD\n1, P, 1.\n"),
      {{"One", {"PRESSURE element 1 = 4", "PRESSURE element 2 = 2"}}, {"Two", {"PRESSURE element 1 = 1", "PRESSURE element 2 = 2"}}}},
+    {"a boundary on a node that only network elements use is its flow's, and so is a mass flow card's: "
+     "not carried, a temperature kept",
+     OneElement("C3D8", kBrickNodes, 8) + "*NODE\n9, 2, 0, 0\n10, 3, 0, 0\n11, 4, 0, 0\n12, 5, 0, 0\n" +
+         "*ELEMENT, TYPE=D, ELSET=NET\n2, 9, 10, 11\n*NSET, NSET=INLET\n9, 11\n"
+         "*BOUNDARY\n1, 1, 3\n9, 2, 2, 3.e5\nINLET, 2, 2, 1.e5\n10, 11, 11, 300.\n"
+         "*BOUNDARY, MASS FLOW\n10, 1, 1, 0.5\n12, 1, 1, 0.5\n" +
+         Step("One", "*BOUNDARY\n10, 1, 1, 0.2\n*CLOAD\n7, 3, 1.\n"),
+     {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "FORCE node 7 dof 3 = 1", "TEMPERATURE node 10 = 300"}}}},
+    {"a boundary on a node that only fluid elements use is its velocity: not carried",
+     OneElement("C3D8", kBrickNodes, 8) + "*NODE\n9, 2, 0, 0\n10, 3, 0, 0\n11, 2, 1, 0\n12, 2, 0, 1\n" +
+         "*ELEMENT, TYPE=F3D4, ELSET=FLUID\n2, 9, 10, 11, 12\n*BOUNDARY\n1, 1, 3\n9, 1, 3, 1.5\n" +
+         Step("One", "*CLOAD\n7, 3, 1.\n"),
+     {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "FORCE node 7 dof 3 = 1"}}}},
     {"two forces on one node and direction in one step under different amplitudes are refused",
      "*AMPLITUDE, NAME=A\n0., 0., 1., 1.\n" + OneElement("C3D8", kBrickNodes, 8) +
          Step("One", "*CLOAD, AMPLITUDE=A\n7, 1, 1.\n*CLOAD\n7, 1, 2.\n"),

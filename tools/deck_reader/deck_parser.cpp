@@ -4,6 +4,7 @@
 #include "deck_reader/element_types.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -1188,7 +1189,7 @@ private:
             {"BEAM SECTION", {"ELSET", "MATERIAL", "SECTION"}},
             {"MEMBRANE SECTION", {"ELSET", "MATERIAL"}},
             {"ORIENTATION", {"NAME", "SYSTEM", "DEFINITION"}},
-            {"BOUNDARY", {"AMPLITUDE", "OP"}},
+            {"BOUNDARY", {"AMPLITUDE", "OP", "MASSFLOW"}},
             {"CLOAD", {"AMPLITUDE", "OP"}},
             {"DLOAD", {"AMPLITUDE", "OP"}},
             {"EQUATION", {"REMOVE"}},
@@ -1944,6 +1945,12 @@ private:
             return;
         if (DropsEarlier(b))
             deck_.steps[step_].newBoundaries = true;
+        if (b.Find("MASSFLOW"))
+        {
+            Warn(b.where, "*BOUNDARY, MASS FLOW: mass flows of a network are not carried; "
+                          "the card's lines are left out");
+            return;
+        }
         std::map<std::string, size_t> byTarget, byTemperatureTarget;
         for (const Card& line : b.cards)
         {
@@ -2468,6 +2475,46 @@ private:
         nodalAmplitudes_.resize(kept);
     }
 
+    // Degrees of freedom 1 to 6 of a node that only network or fluid
+    // elements use are no displacement: the solver's networks take 1 as the
+    // mass flow and 2 as the pressure (or the fluid depth), its fluids 1 to 3
+    // as the velocity. The import has no load for them: a *BOUNDARY on them
+    // is left out (its temperature stays). A set that also holds other nodes
+    // keeps its boundary condition.
+    void DropFlowDegreesOfFreedom()
+    {
+        auto isFlow = [&](const Element& e) {
+            return e.kind == ElementKind::Network || deck_.TypeOf(e).starts_with("F3D");
+        };
+        if (std::none_of(deck_.elements.begin(), deck_.elements.end(), isFlow))
+            return;
+        constexpr uint8_t kFlow = 1, kOther = 2;
+        std::unordered_map<int32_t, uint8_t> use;
+        for (const Element& e : deck_.elements)
+            for (int32_t node : deck_.NodesOf(e))
+                use[node] |= isFlow(e) ? kFlow : kOther;
+        auto flowOnly = [&](int32_t node) {
+            auto it = use.find(node);
+            return it != use.end() && it->second == kFlow;
+        };
+        std::erase_if(deck_.nodalLoads, [&](const NodalLoad& load) {
+            if (load.kind != NodalKind::Displacement)
+                return false;
+            if (load.target.setIndex >= 0)
+            {
+                const std::vector<int32_t>& ids = deck_.nsets[load.target.setIndex].ids;
+                if (ids.empty() || !std::all_of(ids.begin(), ids.end(), flowOnly))
+                    return false;
+            }
+            else if (!flowOnly(load.target.node))
+                return false;
+            Warn(load.where, "*BOUNDARY on degrees of freedom 1 to 6 of nodes that only network or fluid "
+                             "elements use (their mass flow, pressure or velocity) is not carried; "
+                             "the line is left out");
+            return true;
+        });
+    }
+
     void DropLeftOutElements()
     {
         if (leftOutElements_.empty())
@@ -2767,6 +2814,7 @@ private:
                 deck_.nodalLoads[i].target.setIndex = ResolveSet(true, nodalTargets_[i]);
             deck_.nodalLoads[i].amplitudeIndex = AmplitudeNamed(nodalAmplitudes_[i]);
         }
+        DropFlowDegreesOfFreedom();
 
         std::vector<Pressure> pressures;
         for (size_t i = 0; i < deck_.pressures.size(); ++i)
