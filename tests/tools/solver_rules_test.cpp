@@ -455,6 +455,9 @@ TEST(SolverRulesOfSectors, ForcesOfOtherSectorsAndImaginaryPartsAreLeftOut)
     ASSERT_EQ(leftOut.size(), expected.size());
     for (size_t k = 0; k < expected.size(); ++k)
         EXPECT_NE(leftOut[k].find(expected[k]), std::string::npos) << leftOut[k];
+    // SECTOR and LOAD CASE are read: no card says otherwise.
+    for (const std::string& w : warnings)
+        EXPECT_EQ(w.find("is not read"), std::string::npos) << w;
 }
 
 } // namespace
