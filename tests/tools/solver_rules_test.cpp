@@ -235,6 +235,14 @@ const std::vector<Rule> kRules = {
          Step("One", "*BOUNDARY\n10, 1, 1, 0.2\n*CLOAD\n7, 3, 1.\n"),
      {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
                "FORCE node 7 dof 3 = 1", "TEMPERATURE node 10 = 300"}}}},
+    {"an equation on the flow's degrees of freedom of network nodes is not carried; a temperature one is",
+     OneElement("C3D8", kBrickNodes, 8) + "*NODE\n9, 2, 0, 0\n10, 3, 0, 0\n11, 4, 0, 0\n" +
+         "*ELEMENT, TYPE=D, ELSET=NET\n2, 9, 10, 11\n*EQUATION\n2\n9, 2, 1., 11, 2, -1.\n1\n10, 1, 1.\n"
+         "2\n10, 11, 1., 11, 11, -1.\n2\n5, 3, 2., 8, 3, -1.\n2\n6, 1, 1., 10, 1, -1.\n" +
+         Step("One", "*CLOAD\n8, 3, 1.\n"),
+     {{"One", {"FORCE node 8 dof 3 = 1"}}},
+     "",
+     {"MPC node 10 dof 11 = 1 * node 11 dof 11", "MPC node 5 dof 3 = 0.5 * node 8 dof 3"}},
     {"a boundary on a node that only fluid elements use is its velocity: not carried",
      OneElement("C3D8", kBrickNodes, 8) + "*NODE\n9, 2, 0, 0\n10, 3, 0, 0\n11, 2, 1, 0\n12, 2, 0, 1\n" +
          "*ELEMENT, TYPE=F3D4, ELSET=FLUID\n2, 9, 10, 11, 12\n*BOUNDARY\n1, 1, 3\n9, 1, 3, 1.5\n" +

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -1148,6 +1149,7 @@ private:
     };
     std::vector<Seen> nsetMembers_, elsetMembers_;
     std::vector<NamedRef> nodalTargets_;   // parallel to deck_.nodalLoads, set names
+    std::optional<std::unordered_set<int32_t>> flowOnly_;  // FlowOnlyNodes, once made
     std::vector<NamedRef> pressureTargets_;
     // Amplitude names, parallel likewise; empty for none.
     std::vector<NamedRef> nodalAmplitudes_, pressureAmplitudes_;
@@ -2481,22 +2483,39 @@ private:
     // as the velocity. The import has no load for them: a *BOUNDARY on them
     // is left out (its temperature stays). A set that also holds other nodes
     // keeps its boundary condition.
-    void DropFlowDegreesOfFreedom()
+    // The nodes that only network or fluid elements use (none in most decks).
+    const std::unordered_set<int32_t>& FlowOnlyNodes()
     {
+        if (flowOnly_)
+            return *flowOnly_;
+        flowOnly_.emplace();
         auto isFlow = [&](const Element& e) {
             return e.kind == ElementKind::Network || deck_.TypeOf(e).starts_with("F3D");
         };
         if (std::none_of(deck_.elements.begin(), deck_.elements.end(), isFlow))
-            return;
+            return *flowOnly_;
         constexpr uint8_t kFlow = 1, kOther = 2;
         std::unordered_map<int32_t, uint8_t> use;
         for (const Element& e : deck_.elements)
             for (int32_t node : deck_.NodesOf(e))
                 use[node] |= isFlow(e) ? kFlow : kOther;
-        auto flowOnly = [&](int32_t node) {
-            auto it = use.find(node);
-            return it != use.end() && it->second == kFlow;
-        };
+        for (const auto& [node, by] : use)
+            if (by == kFlow)
+                flowOnly_->insert(node);
+        return *flowOnly_;
+    }
+
+    bool IsFlowDof(int32_t node, int32_t dof)
+    {
+        return dof >= 1 && dof <= 6 && FlowOnlyNodes().count(node) > 0;
+    }
+
+    void DropFlowDegreesOfFreedom()
+    {
+        const std::unordered_set<int32_t>& flow = FlowOnlyNodes();
+        if (flow.empty())
+            return;
+        auto flowOnly = [&](int32_t node) { return flow.count(node) > 0; };
         std::erase_if(deck_.nodalLoads, [&](const NodalLoad& load) {
             if (load.kind != NodalKind::Displacement)
                 return false;
@@ -3020,8 +3039,29 @@ private:
                     throw DeckError(pending.terms[t].where,
                                     "*EQUATION: the coefficient of term " + std::to_string(t + 1) +
                                         " over that of the dependent term is not a finite number");
+            // An equation on a flow's degrees of freedom (a network's mass
+            // flows and pressures, a fluid's velocities) is no displacement
+            // MPC: left out, as the boundary conditions on them are.
+            auto onFlow = [&](int32_t dependent) {
+                if (IsFlowDof(dependent, first.dof))
+                    return true;
+                for (size_t t = 1; t < pending.terms.size(); ++t)
+                    if (IsFlowDof(ToId(pending.terms[t].where, pending.terms[t].target, "node id"),
+                                  pending.terms[t].dof))
+                        return true;
+                return false;
+            };
+            bool warned = false;
             for (int32_t dependent : dependents)
             {
+                if (onFlow(dependent))
+                {
+                    if (!std::exchange(warned, true))
+                        Warn(pending.where, "*EQUATION on degrees of freedom 1 to 6 of nodes that only network or "
+                                            "fluid elements use (their mass flow, pressure or velocity) is not "
+                                            "carried; the equation is left out");
+                    continue;
+                }
                 Equation equation;
                 equation.where = pending.where;
                 equation.terms.push_back({dependent, first.dof, first.coefficient});
