@@ -4,8 +4,6 @@
 #include "deck_reader/element_types.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -20,6 +18,7 @@
 #include <set>
 #include <span>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -2477,12 +2476,6 @@ private:
         nodalAmplitudes_.resize(kept);
     }
 
-    // Degrees of freedom 1 to 6 of a node that only network or fluid
-    // elements use are no displacement: the solver's networks take 1 as the
-    // mass flow and 2 as the pressure (or the fluid depth), its fluids 1 to 3
-    // as the velocity. The import has no load for them: a *BOUNDARY on them
-    // is left out (its temperature stays). A set that also holds other nodes
-    // keeps its boundary condition.
     // The nodes that only network or fluid elements use (none in most decks).
     const std::unordered_set<int32_t>& FlowOnlyNodes()
     {
@@ -2510,6 +2503,12 @@ private:
         return dof >= 1 && dof <= 6 && FlowOnlyNodes().count(node) > 0;
     }
 
+    // Degrees of freedom 1 to 6 of a node that only network or fluid
+    // elements use are no displacement: the solver's networks take 1 as the
+    // mass flow and 2 as the pressure (or the fluid depth), its fluids 1 to 3
+    // as the velocity. The import has no load for them: a *BOUNDARY on them
+    // is left out (its temperature stays). A set that also holds other nodes
+    // keeps its boundary condition.
     void DropFlowDegreesOfFreedom()
     {
         const std::unordered_set<int32_t>& flow = FlowOnlyNodes();
