@@ -170,6 +170,16 @@ const std::vector<Rule> kRules = {
          Step("One", "*CLOAD, AMPLITUDE=HALF\n7, 1, 10.\n*CLOAD, AMPLITUDE=TOTAL\n8, 1, 4.\n") + Step("Two", ""),
      {{"One", {"FORCE node 7 dof 1 = 10 amplitude HALF", "FORCE node 8 dof 1 = 4 amplitude TOTAL"}},
       {"Two", {"FORCE node 7 dof 1 = 5", "FORCE node 8 dof 1 = 4 amplitude TOTAL"}}}},
+    {"a TIME DELAY moves the card's amplitude later in time, its end-of-step value too",
+     "*AMPLITUDE, NAME=A\n0., 0., 2., 2.\n" + OneElement("C3D8", kBrickNodes, 8) +
+         Step("One", "*CLOAD, AMPLITUDE=A, TIME DELAY=0.5\n7, 3, 4.\n*CLOAD, AMPLITUDE=A\n8, 3, 4.\n") +
+         Step("Two", ""),
+     {{"One", {"FORCE node 7 dof 3 = 4 amplitude A DELAY 0.5", "FORCE node 8 dof 3 = 4 amplitude A"}},
+      {"Two", {"FORCE node 7 dof 3 = 2", "FORCE node 8 dof 3 = 4"}}}},
+    {"a TIME DELAY without an amplitude is refused",
+     OneElement("C3D8", kBrickNodes, 8) + Step("One", "*CLOAD, TIME DELAY=0.5\n7, 3, 4.\n"),
+     {},
+     "model.inp:18: *CLOAD: TIME DELAY needs AMPLITUDE="},
     {"a value under an amplitude goes on at its value at the end of a dynamic step's time period",
      "*AMPLITUDE, NAME=RAMP\n0., 0., 2., 1.\n" + OneElement("C3D8", kBrickNodes, 8) +
          "*STEP, NAME=One\n*DYNAMIC\n0.1, 0.5\n*CLOAD, AMPLITUDE=RAMP\n7, 1, 10.\n*END STEP\n"

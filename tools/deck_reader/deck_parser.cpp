@@ -9,11 +9,13 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -833,6 +835,14 @@ struct NamedRef
     Location where;
 };
 
+// The amplitude a load card names, and its card's TIME DELAY.
+struct AmplitudeUse
+{
+    std::string name;
+    Location where;
+    double delay = 0;
+};
+
 class Parser : public BlockSink
 {
 public:
@@ -1151,7 +1161,9 @@ private:
     std::optional<std::unordered_set<int32_t>> flowOnly_;  // FlowOnlyNodes, once made
     std::vector<NamedRef> pressureTargets_;
     // Amplitude names, parallel likewise; empty for none.
-    std::vector<NamedRef> nodalAmplitudes_, pressureAmplitudes_;
+    std::vector<AmplitudeUse> nodalAmplitudes_, pressureAmplitudes_;
+    // Amplitudes moved in time by a TIME DELAY: (amplitude, delay) to the copy.
+    std::map<std::pair<int, double>, int> delayedAmplitudes_;
     std::map<std::string, int32_t> userElements_;  // node count by user element type
     static constexpr int32_t kMaxUserElementNodes = 255;
     std::array<int32_t, kMaxUserElementNodes + 1> directIds_{};  // of a line read directly
@@ -1190,9 +1202,9 @@ private:
             {"BEAM SECTION", {"ELSET", "MATERIAL", "SECTION"}},
             {"MEMBRANE SECTION", {"ELSET", "MATERIAL"}},
             {"ORIENTATION", {"NAME", "SYSTEM", "DEFINITION"}},
-            {"BOUNDARY", {"AMPLITUDE", "OP", "MASSFLOW", "SECTOR", "LOADCASE"}},
-            {"CLOAD", {"AMPLITUDE", "OP", "SECTOR", "LOADCASE"}},
-            {"DLOAD", {"AMPLITUDE", "OP", "SECTOR", "LOADCASE"}},
+            {"BOUNDARY", {"AMPLITUDE", "TIMEDELAY", "OP", "MASSFLOW", "SECTOR", "LOADCASE"}},
+            {"CLOAD", {"AMPLITUDE", "TIMEDELAY", "OP", "SECTOR", "LOADCASE"}},
+            {"DLOAD", {"AMPLITUDE", "TIMEDELAY", "OP", "SECTOR", "LOADCASE"}},
             {"EQUATION", {"REMOVE"}},
             {"AMPLITUDE", {"NAME", "DEFINITION", "TIME", "USER", "SHIFTX", "SHIFTY"}},
             {"SURFACE", {"NAME", "TYPE"}},
@@ -1834,11 +1846,16 @@ private:
 
     // An amplitude is named before it may be defined: resolved when the
     // whole deck is read.
-    NamedRef AmplitudeRef(const Block& b)
+    AmplitudeUse AmplitudeRef(const Block& b)
     {
+        const Param* delay = b.Find("TIMEDELAY");
         if (!b.Find("AMPLITUDE"))
+        {
+            if (delay)
+                throw DeckError(b.where, KeywordShown(b.keyword) + ": TIME DELAY needs AMPLITUDE=");
             return {"", b.where};
-        return {b.Required("AMPLITUDE"), b.where};
+        }
+        return {b.Required("AMPLITUDE"), b.where, delay ? ToReal(b.where, b.Required("TIMEDELAY"), "time delay") : 0.0};
     }
 
     // A step's load case holds the modelled sector's real loads only: a card
@@ -2937,7 +2954,7 @@ private:
         deck_.contactPairs = std::move(pairs);
     }
 
-    int AmplitudeNamed(const NamedRef& ref)
+    int AmplitudeNamed(const AmplitudeUse& ref)
     {
         if (ref.name.empty())
             return -1;
@@ -2946,6 +2963,38 @@ private:
             return -1;
         if (it == deck_.amplitudeByName.end())
             throw DeckError(ref.where, "amplitude" + Named(ref.where, ref.name) + " is not defined");
+        return ref.delay == 0.0 ? it->second : Delayed(it->second, ref.delay);
+    }
+
+    // A TIME DELAY of d moves the amplitude by d in time: at time t it is
+    // the amplitude's value at t - d. The loads of the card name a copy of
+    // its own, whose times are d later, named after it.
+    int Delayed(int index, double delay)
+    {
+        auto [it, added] = delayedAmplitudes_.try_emplace({index, delay}, static_cast<int>(deck_.amplitudes.size()));
+        if (!added)
+            return it->second;
+        Amplitude copy = deck_.amplitudes[index];
+        for (double& time : copy.times)
+            time += delay;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", delay);
+        // Short enough for a field's name, and no other amplitude's.
+        constexpr size_t kNameRoom = 31;
+        auto taken = [&](const std::string& name) {
+            return deck_.amplitudeByName.count(Upper(name)) || userAmplitudes_.count(Upper(name)) ||
+                   std::any_of(deck_.amplitudes.begin(), deck_.amplitudes.end(),
+                               [&](const Amplitude& a) { return Upper(a.name) == Upper(name); });
+        };
+        const std::string& base = deck_.amplitudes[index].name;
+        auto named = [&](const std::string& tail) {
+            return base.substr(0, kNameRoom > tail.size() ? kNameRoom - tail.size() : 0) + tail;
+        };
+        const std::string tail = std::string(" DELAY ") + text;
+        copy.name = named(tail);
+        for (int k = 2; taken(copy.name); ++k)
+            copy.name = named(tail + " " + std::to_string(k));
+        deck_.amplitudes.push_back(std::move(copy));
         return it->second;
     }
 
