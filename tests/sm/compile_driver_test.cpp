@@ -61,6 +61,23 @@ TEST_F(CompileDriverTest, ARecursiveFunctionWithAStaticStringRunsWithoutReports)
     }
 }
 
+// A backquoted expression of a command line is a line of its own: a comment
+// left open in it ends with it, rather than reading on into the lines after
+// the command or past the file's end.
+TEST_F(CompileDriverTest, ACommentLeftOpenInABackquotedExpressionEndsWithIt)
+{
+    EXPECT_EQ(script({"FUNCTION f()", "  !echo `1 /* open`", "  RETURN 7", "END FUNCTION", "INTEGER r", "r = f()"}), 0);
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(smstabfindglobal("r")->data.integer, 7);
+    EXPECT_EQ(ui(), std::vector<std::string>{"echo 1"});
+    // On a file's last lines, with an error reported once the function ends
+    // (an argument without a type): the report shows the line it came from.
+    capture_.clear();
+    EXPECT_GT(script({"FUNCTION g(n)", "  !echo `n /* open`", "END FUNCTION"}), 0);
+    EXPECT_TRUE(reported(7000119));
+    EXPECT_FALSE(reported(7000087));
+}
+
 TEST_F(CompileDriverTest, AScriptWithCarriageReturnLineEndsReadsAsWithNewlines)
 {
     const std::string path = dir_.write("crlf.kcl", "FUNCTION twice(a)\r\n  INTEGER a\r\n  RETURN 2 * a\r\nEND FUNCTION\r\n"

@@ -45,23 +45,39 @@ void compileQuoted(const std::string& expression)
 {
     SmLexState& L = lx();
     const char* line = L.currentLine;
+    // The pushed line's end may overwrite the kept text the saved line is.
+    const bool lineIsKept = line == L.keptLine.c_str();
+    const std::string kept = lineIsKept ? L.keptLine : std::string();
     const int32_t length = L.lineLength;
     const int32_t kind = L.lineKind;
     const int32_t statements = L.lineStatements;
+    const bool endOfInput = L.endOfInput, inComment = L.inComment;
     const std::string pushed = " " + expression;
     if (smgetnextlinepush(static_cast<int32_t>(pushed.size()), pushed.c_str()) != 0)
         return;
+    // A line of its own: a comment or a continuation in it ends with it
+    // rather than reading on into the lines after the command (whose
+    // buffer the saved line is).
+    L.levels[L.level].flags |= SmLevelBoundary;
+    const int32_t level = L.level;
     smtokenget();
     smprsexpr();
     if (!smprsstopped() && !smtokisend())
         smerrortoken(4, 7000036);
-    while (L.token.position != nullptr)
+    while (L.level == level && L.token.position != nullptr)
         smtokenget();
-    smgetnextlinepop();
+    if (L.level == level)
+        smgetnextlinepop();
+    if (lineIsKept) {
+        L.keptLine = kept;
+        line = L.keptLine.c_str();
+    }
     L.currentLine = line;
     L.lineLength = length;
     L.lineKind = kind;
     L.lineStatements = statements;
+    L.endOfInput = endOfInput;
+    L.inComment = inComment;
 }
 
 class Command {
