@@ -78,6 +78,18 @@ TEST_F(CompileDriverTest, ACommentLeftOpenInABackquotedExpressionEndsWithIt)
     EXPECT_FALSE(reported(7000087));
 }
 
+TEST_F(CompileDriverTest, AContinuationInABackquotedExpressionEndsWithIt)
+{
+    EXPECT_EQ(script({"FUNCTION f()", "  !echo `1 + 2 @`", "  RETURN 7", "END FUNCTION", "INTEGER r", "r = f()"}), 0);
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(smstabfindglobal("r")->data.integer, 7);
+    EXPECT_EQ(ui(), std::vector<std::string>{"echo 3"});
+    // Before the file's last line, with a report that shows the line after.
+    capture_.clear();
+    EXPECT_GT(script({"FUNCTION g(n)", "  !echo `n @`", "  !echo `n`", "END FUNCTION"}), 0);
+    EXPECT_TRUE(reported(7000119));
+}
+
 TEST_F(CompileDriverTest, AScriptWithCarriageReturnLineEndsReadsAsWithNewlines)
 {
     const std::string path = dir_.write("crlf.kcl", "FUNCTION twice(a)\r\n  INTEGER a\r\n  RETURN 2 * a\r\nEND FUNCTION\r\n"

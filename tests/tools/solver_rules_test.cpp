@@ -41,8 +41,15 @@ struct Rule
     std::vector<std::string> mpcs = {};
 };
 
-// Tests are named by their rule; the deck is not printed.
-void PrintTo(const Rule& rule, std::ostream* out) { *out << rule.rule; }
+extern const std::vector<Rule> kRules;
+
+// Tests are named by their rule; the parameter prints as its row, so that
+// a test's line holds the rule once.
+void PrintTo(const Rule& rule, std::ostream* out)
+{
+    const auto row = std::find_if(kRules.begin(), kRules.end(), [&](const Rule& r) { return r.rule == rule.rule; });
+    *out << "row " << (row - kRules.begin()) + 1;
+}
 
 // One element of each type, its nodes numbered as the manual numbers them,
 // with its material and section.
@@ -190,7 +197,7 @@ const std::vector<Rule> kRules = {
       {"Two", {"FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 10 amplitude RAMP"}},
       {"Three", {"FORCE node 6 dof 1 = 10 amplitude RAMP", "FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 5"}},
       {"Four", {"FORCE node 6 dof 1 = 7.5", "FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 5"}}}},
-    {"a frequency step of a perturbation step acts with its own loads only, one without with the earlier ones",
+    {"a perturbation frequency step acts with its own loads only, a plain one with the earlier ones too",
      OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*CLOAD\n7, 1, 3.\n") +
          "*STEP, NAME=Two\n*FREQUENCY\n2\n*END STEP\n"
          "*STEP, NAME=Three, PERTURBATION\n*FREQUENCY\n2\n*CLOAD\n8, 2, 1.\n*END STEP\n" + Step("Four", ""),
@@ -236,8 +243,7 @@ const std::vector<Rule> kRules = {
          "*SHELL SECTION, ELSET=SHELL, MATERIAL=STEEL\n0.1\n*MEMBRANE SECTION, ELSET=MEMBRANE, MATERIAL=STEEL\n0.1\n" +
          Step("One", "*DLOAD\n1, P2, 3.\n1, P5, 1.\n2, P1, 2.\n") + Step("Two", "*DLOAD\n1, P, 1.\n"),
      {{"One", {"PRESSURE element 1 = 4", "PRESSURE element 2 = 2"}}, {"Two", {"PRESSURE element 1 = 1", "PRESSURE element 2 = 2"}}}},
-    {"a boundary on a node that only network elements use is its flow's, and so is a mass flow card's: "
-     "not carried, a temperature kept",
+    {"flow boundaries and mass flow cards of network nodes are not carried, their temperatures are",
      OneElement("C3D8", kBrickNodes, 8) + "*NODE\n9, 2, 0, 0\n10, 3, 0, 0\n11, 4, 0, 0\n12, 5, 0, 0\n" +
          "*ELEMENT, TYPE=D, ELSET=NET\n2, 9, 10, 11\n*NSET, NSET=INLET\n9, 11\n"
          "*BOUNDARY\n1, 1, 3\n9, 2, 2, 3.e5\nINLET, 2, 2, 1.e5\n10, 11, 11, 300.\n"
@@ -245,7 +251,7 @@ const std::vector<Rule> kRules = {
          Step("One", "*BOUNDARY\n10, 1, 1, 0.2\n*CLOAD\n7, 3, 1.\n"),
      {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
                "FORCE node 7 dof 3 = 1", "TEMPERATURE node 10 = 300"}}}},
-    {"an equation on the flow's degrees of freedom of network nodes is not carried; a temperature one is",
+    {"flow equations of network nodes are not carried, their temperature equations are",
      OneElement("C3D8", kBrickNodes, 8) + "*NODE\n9, 2, 0, 0\n10, 3, 0, 0\n11, 4, 0, 0\n" +
          "*ELEMENT, TYPE=D, ELSET=NET\n2, 9, 10, 11\n*EQUATION\n2\n9, 2, 1., 11, 2, -1.\n1\n10, 1, 1.\n"
          "2\n10, 11, 1., 11, 11, -1.\n2\n5, 3, 2., 8, 3, -1.\n2\n6, 1, 1., 10, 1, -1.\n" +

@@ -144,7 +144,7 @@ void continueLine()
     SmLexState& L = lx();
     tok().position = nullptr;
     SmInputLevel& l = L.levels[L.level];
-    if (l.flags & SmLevelBoundary) {
+    if ((l.flags & SmLevelBoundary) && !(l.flags & SmLevelOneLine)) {
         l.flags &= ~SmLevelBoundary;
         L.endOfInput = true;
     }

@@ -8,6 +8,7 @@
 // Input level flags.
 constexpr int32_t SmLevelBoundary = 1;     // its end ends the caller's parse loop
 constexpr int32_t SmLevelInFunction = 2;   // pushed while a function body was compiled
+constexpr int32_t SmLevelOneLine = 4;      // a continuation ends at its end, reading nothing below
 constexpr int32_t SmMaxInputLevel = SmInputLevels - 1;
 
 // File kinds.

@@ -58,7 +58,7 @@ void compileQuoted(const std::string& expression)
     // A line of its own: a comment or a continuation in it ends with it
     // rather than reading on into the lines after the command (whose
     // buffer the saved line is).
-    L.levels[L.level].flags |= SmLevelBoundary;
+    L.levels[L.level].flags |= SmLevelBoundary | SmLevelOneLine;
     const int32_t level = L.level;
     smtokenget();
     smprsexpr();
