@@ -356,6 +356,15 @@ TEST(DeckParserTest, KeywordsThatAreNotReadGiveWarnings)
     EXPECT_EQ(d.nodes.size(), 1u);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "model.inp:5: *TIE is not read; its data lines are skipped");
+
+    // A frame of its nodes' loads: the warning says how they are taken.
+    warnings.clear();
+    d = ParseDeckText("model.inp", "*NODE\n1,0,0,0\n*NSET, NSET=N\n1\n*TRANSFORM, NSET=N, TYPE=C\n0,0,0,0,0,1\n"
+                                   "*BOUNDARY\nN, 2, 2\n",
+                      &warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{"model.inp:5: *TRANSFORM is not read: the degrees of freedom of its "
+                                                 "nodes in *BOUNDARY, *CLOAD and *EQUATION are taken in the global "
+                                                 "directions, not in its local ones"});
 }
 
 struct ErrorCase

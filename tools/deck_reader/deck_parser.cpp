@@ -1064,6 +1064,10 @@ private:
             else if (PropertyNotCarried(k))
                 Warn(b.where, "*" + k + ": the property of its elements is not carried; its data "
                               "lines are skipped");
+            else if (k == "TRANSFORM")
+                // Its nodes' loads are still carried: say in which directions.
+                Warn(b.where, "*TRANSFORM is not read: the degrees of freedom of its nodes in *BOUNDARY, "
+                              "*CLOAD and *EQUATION are taken in the global directions, not in its local ones");
             else if (!Ignored(k))
                 Warn(b.where, KeywordShown(k) + " is not read; its data lines are skipped");
             return nullptr;
