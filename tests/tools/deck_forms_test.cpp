@@ -342,8 +342,8 @@ TEST(DeckFormsTest, WhatIsSkippedOrReadInPartIsWarnedOnceAKindWithItsLine)
             "*BEAM SECTION, ELSET=BEAMS, MATERIAL=M, SECTION=RECT\n1., 2.\n0., 0., -1.\n"  // 20 to 22
             "*ORIENTATION, NAME=O\n1., 0., 0., 0., 1., 0.\n"                             // 23, 24
             "*SURFACE, NAME=EMPTY\n"                                                      // 25
-            "*STEP\n*FREQUENCY\n10\n*DLOAD\nEALL, GRAV, 9.81, 0., 0., -1.\n"              // 26 to 30
-            "EALL, GRAV, 9.81, 0., 0., -1.\n*DLOAD\nEALL, CENTRIF, 100., 0., 0., 0., 0., 0., 1.\n"
+            "*STEP\n*FREQUENCY\n10\n*DLOAD\nEALL, CORIO, 10., 0., 0., 0., 0., 0., 1.\n"   // 26 to 30
+            "EALL, CORIO, 10., 0., 0., 0., 0., 0., 1.\n*DLOAD\nEALL, BX, 100.\n"
             "*END STEP\n*STEP\n*FREQUENCY\n5\n*END STEP\n",
         &warnings);
     EXPECT_EQ(d.nodes.size(), 10u);
@@ -362,8 +362,8 @@ TEST(DeckFormsTest, WhatIsSkippedOrReadInPartIsWarnedOnceAKindWithItsLine)
         "model.inp:25: *SURFACE EMPTY has no data lines; it is skipped",
         "model.inp:27: *FREQUENCY steps are not carried: the step keeps its loads and boundary "
         "conditions but no analysis procedure",
-        "model.inp:29: *DLOAD gravity loads (GRAV) are not read; their lines are skipped",
-        "model.inp:32: *DLOAD centrifugal loads (CENTRIF) are not read; their lines are skipped",
+        "model.inp:29: *DLOAD Coriolis loads (CORIO) are not read; their lines are skipped",
+        "model.inp:32: *DLOAD body force loads (BX) are not read; their lines are skipped",
     };
     EXPECT_EQ(warnings, expected);
 }

@@ -28,9 +28,9 @@ namespace f7test {
 
 struct LoadRow
 {
-    std::string type;   // DISPLACEMENT, FORCE, PRESSURE, TEMPERATURE, or "TYPE n"
+    std::string type;   // DISPLACEMENT, FORCE, PRESSURE, INERTIAL, TEMPERATURE, or "TYPE n"
     std::string place;  // "node 7", "face 1 2 3 4", "face 1 2 3 4 / 9 10 11 12", "edge 2 3", "element 5"
-    int dof = 0;        // 1 to 6 for nodal vectors, 0 for scalars
+    int dof = 0;        // 1 to 6 for vectors, 0 for scalars
     double value = 0;
     std::string amplitude;  // the dynamic field's name, empty for none
 
@@ -87,7 +87,7 @@ private:
     static std::string TypeName(int32_t typeId)
     {
         static const std::map<int32_t, std::string> kNames = {
-            {6, "DISPLACEMENT"}, {7, "FORCE"}, {8, "PRESSURE"}, {15, "TEMPERATURE"}};
+            {6, "DISPLACEMENT"}, {7, "FORCE"}, {8, "PRESSURE"}, {10, "INERTIAL"}, {15, "TEMPERATURE"}};
         auto it = kNames.find(typeId);
         return it == kNames.end() ? "TYPE " + std::to_string(typeId) : it->second;
     }
@@ -126,7 +126,9 @@ private:
         if ((status = DbLoadLbc(lbcId, &lbc)) != 0)
             return;
         const std::string type = TypeName(lbc->typeId);
-        const bool nodal = type == "DISPLACEMENT" || type == "FORCE";
+        // Vectors by component: 1 to 3 the first variable's (a translation,
+        // an acceleration), 4 to 6 the second's (a rotation, a speed of it).
+        const bool nodal = type == "DISPLACEMENT" || type == "FORCE" || type == "INERTIAL";
         for (const FemRowRead& region : readFemRows(lbcId))
         {
             std::string place;

@@ -275,6 +275,34 @@ const std::vector<Rule> kRules = {
          Step("One", "*DLOAD, AMPLITUDE=A\n1, P2, 1.\n*DLOAD\n1, P2, 2.\n"),
      {},
      "model.inp:23: element 1, label P2 has two pressures under different amplitudes in one step"},
+    {"gravity loads of one set and direction add up in a step beside the others, a later step replaces them, "
+     "point elements are left out",
+     OneElement("C3D8", kBrickNodes, 8) +
+         "*NODE\n9, 2, 0, 0\n10, 2, 1, 0\n*ELEMENT, TYPE=S4, ELSET=SH\n2, 2, 9, 10, 3\n"
+         "*ELEMENT, TYPE=MASS, ELSET=EM\n3, 10\n"
+         "*SHELL SECTION, ELSET=SH, MATERIAL=STEEL\n0.1\n*ELSET, ELSET=ALL\nEM, EALL, SH\n" +
+         Step("One", "*DLOAD\nALL, GRAV, 9.81, 0., 0., -2.\nALL, GRAV, .19, 0., 0., -1.\nEALL, GRAV, 1.5, 0., 1.\n") +
+         Step("Two", "*DLOAD\nALL, GRAV, 5., 0., 0., -1.\n") + Step("Three", "*DLOAD, OP=NEW\n2, GRAV, 2., 1., 0., 0.\nEM, GRAV, 1., 0., 0., 1.\n"),
+     {{"One",
+       {"INERTIAL element 1 dof 1 = 0", "INERTIAL element 1 dof 2 = 0", "INERTIAL element 1 dof 3 = -10",
+        "INERTIAL element 2 dof 1 = 0", "INERTIAL element 2 dof 2 = 0", "INERTIAL element 2 dof 3 = -10",
+        "INERTIAL element 1 dof 1 = 0", "INERTIAL element 1 dof 2 = 1.5", "INERTIAL element 1 dof 3 = 0"}},
+      {"Two",
+       {"INERTIAL element 1 dof 1 = 0", "INERTIAL element 1 dof 2 = 0", "INERTIAL element 1 dof 3 = -5",
+        "INERTIAL element 2 dof 1 = 0", "INERTIAL element 2 dof 2 = 0", "INERTIAL element 2 dof 3 = -5",
+        "INERTIAL element 1 dof 1 = 0", "INERTIAL element 1 dof 2 = 1.5", "INERTIAL element 1 dof 3 = 0"}},
+      {"Three", {"INERTIAL element 2 dof 1 = 2", "INERTIAL element 2 dof 2 = 0", "INERTIAL element 2 dof 3 = 0"}}}},
+    {"a centrifugal load is a rotational speed about its axis through the origin, one elsewhere is left out",
+     "*AMPLITUDE, NAME=A\n0., 0., 1., 1.\n" + OneElement("C3D8", kBrickNodes, 8) +
+         Step("One", "*DLOAD\nEALL, CENTRIF, 100., 0., 0., 5., 0., 0., 1.\nEALL, CENTRIF, 44., 0., 0., -1., 0., 0., 2.\n"
+                     "EALL, CENTRIF, 9., 1., 0., 0., 0., 0., 1.\n*DLOAD, AMPLITUDE=A\n"
+                     "EALL, CENTRIF, 4., 0., 0., 0., 1., 0., 0.\n"),
+     {{"One", {"INERTIAL element 1 dof 4 = 0", "INERTIAL element 1 dof 5 = 0", "INERTIAL element 1 dof 6 = 12"}}}},
+    {"two gravity loads of one set and direction in one step under different amplitudes are refused",
+     "*AMPLITUDE, NAME=A\n0., 0., 1., 1.\n" + OneElement("C3D8", kBrickNodes, 8) +
+         Step("One", "*DLOAD, AMPLITUDE=A\nEALL, GRAV, 1., 0., 0., -1.\n*DLOAD\nEALL, GRAV, 2., 0., 0., -1.\n"),
+     {},
+     "model.inp:23: element 1 has two gravity loads under different amplitudes in one step"},
     {"a face label the tetrahedron does not have is refused",
      OneElement("C3D4", kTetNodes, 4) + Step("Faces", "*DLOAD\n1, P5, 1.\n"),
      {},

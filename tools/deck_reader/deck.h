@@ -179,6 +179,12 @@ struct Pressure
     int amplitudeIndex = -1;
     int step = -1;
     Location where;
+    // A body load (GRAV, CENTRIF) rather than a pressure: 1 + the index of
+    // its key, what the solver tells its body loads apart by (the target as
+    // written, the label, the direction, a centrifugal load's axis). Its
+    // direction is of unit length: the gravity's, or the axis of rotation.
+    int body = 0;
+    double direction[3] = {0, 0, 0};
 };
 
 struct EquationTerm

@@ -2073,7 +2073,7 @@ private:
     static const char* BodyLoadKind(const std::string& label)
     {
         static const std::map<std::string, const char*> kKinds = {
-            {"GRAV", "gravity"}, {"CENTRIF", "centrifugal"}, {"CENTRIFMEM", "centrifugal"},
+            {"CENTRIFMEM", "centrifugal"},
             {"CORIO", "Coriolis"}, {"ROTA", "rotary acceleration"}, {"BX", "body force"},
             {"BY", "body force"}, {"BZ", "body force"}, {"NEWTON", "Newtonian gravity"}};
         auto it = kKinds.find(label);
@@ -2094,6 +2094,11 @@ private:
             deck_.steps[step_].newPressures = true;
         for (const Card& line : b.cards)
         {
+            if (line.fields.size() >= 2 && (Upper(line.fields[1]) == "GRAV" || Upper(line.fields[1]) == "CENTRIF"))
+            {
+                BodyLoad(b, line, Upper(line.fields[1]));
+                continue;
+            }
             if (line.fields.size() >= 2)
                 if (const char* kind = BodyLoadKind(Upper(line.fields[1])))
                 {
@@ -2141,6 +2146,103 @@ private:
                 pressureTargets_.push_back({target, card.where});
             deck_.pressures.push_back(pressure);
         }
+    }
+
+    // What the solver tells its body loads apart by: loads of one key add
+    // up within a step, and a later step's replace them.
+    struct BodyKey
+    {
+        std::string target;   // upper case, as written: a set or an element id
+        bool gravity = true;
+        Vec direction{};
+        Vec point{};          // on a centrifugal load's axis
+    };
+    std::vector<BodyKey> bodyKeys_;
+
+    // The key of a body load, the solver's way: the same target and label,
+    // directions within 1e-10, and a centrifugal load's axis the same line,
+    // its point further along the direction or the same.
+    int BodyKeyOf(const BodyKey& key)
+    {
+        for (size_t i = 0; i < bodyKeys_.size(); ++i)
+        {
+            const BodyKey& k = bodyKeys_[i];
+            if (k.target != key.target || k.gravity != key.gravity ||
+                std::abs(Dot(k.direction, key.direction) - 1.0) > 1e-10)
+                continue;
+            if (!key.gravity)
+            {
+                const Vec along = Sub(k.point, key.point);
+                const double length = Length(along);
+                if (length > 1e-10 && std::abs(Dot(Scale(along, 1.0 / length), k.direction) - 1.0) > 1e-10)
+                    continue;
+            }
+            return static_cast<int>(i);
+        }
+        bodyKeys_.push_back(key);
+        return static_cast<int>(bodyKeys_.size() - 1);
+    }
+
+    // A gravity load (target, GRAV, magnitude, direction) or a centrifugal
+    // one (target, CENTRIF, square of the rotational speed, a point on the
+    // axis, the axis' direction) on elements: an inertial load of the import,
+    // an acceleration or a rotational speed about an axis through the origin.
+    void BodyLoad(const Block& b, const Card& line, const std::string& label)
+    {
+        const bool gravity = label == "GRAV";
+        const Card card{line.where, ReadFields(b, line, gravity ? 6 : 9)};
+        if (card.fields.size() < 3 || card.fields[0].empty())
+            throw DeckError(card.where, "*DLOAD line needs a target, a load label and a magnitude");
+        // A blank component is 0, as the solver reads it.
+        auto component = [&](size_t i) {
+            return i < card.fields.size() && !card.fields[i].empty() ? ToReal(card.where, card.fields[i], "component")
+                                                                     : 0.0;
+        };
+        BodyKey key;
+        key.target = Upper(card.fields[0]);
+        key.gravity = gravity;
+        const size_t first = gravity ? 3 : 6;
+        const Vec direction{component(first), component(first + 1), component(first + 2)};
+        const double length = Length(direction);
+        if (!(length > 0) || !std::isfinite(length))
+            throw DeckError(card.where, "*DLOAD " + label + " needs a direction that is not zero");
+        key.direction = Scale(direction, 1.0 / length);
+        Pressure load;
+        load.where = card.where;
+        load.step = step_;
+        load.label = label;
+        load.magnitude = ToReal(card.where, card.fields[2], "magnitude");
+        load.applicationKind = gravity ? 0 : 5;
+        if (!gravity)
+        {
+            key.point = {component(3), component(4), component(5)};
+            const Vec off = Sub(key.point, Scale(key.direction, Dot(key.point, key.direction)));
+            // The import turns about the origin, and keeps the speed: the
+            // square the solver takes would not scale with an amplitude.
+            const char* why = Length(off) > 1e-10 * std::max(1.0, Length(key.point))
+                                  ? "about an axis that does not pass through the origin"
+                              : load.magnitude < 0 ? "of a negative square of the rotational speed"
+                              : b.Find("AMPLITUDE") ? "under an amplitude"
+                                                    : nullptr;
+            if (why)
+            {
+                Warn(card.where, std::string("*DLOAD centrifugal loads (CENTRIF) ") + why +
+                                     " are not carried (the import's rotation is a speed about the origin); "
+                                     "their lines are left out");
+                return;
+            }
+        }
+        std::copy(key.direction.begin(), key.direction.end(), load.direction);
+        load.body = 1 + BodyKeyOf(key);
+        pressureAmplitudes_.push_back(AmplitudeRef(b));
+        if (IsInteger(card.fields[0]))
+        {
+            load.element = ToId(card.where, card.fields[0], "element id");
+            pressureTargets_.push_back({"", card.where});
+        }
+        else
+            pressureTargets_.push_back({card.fields[0], card.where});
+        deck_.pressures.push_back(load);
     }
 
     // Equations are made when the whole deck is read, as their terms may
@@ -2874,6 +2976,21 @@ private:
                 continue;
             if (ids.empty())
                 throw DeckError(pressure.where, "*DLOAD on an empty element set");
+            // A body load acts on elements of any kind but points, whose
+            // mass the import does not hold.
+            if (pressure.body)
+            {
+                size_t points = 0;
+                for (int32_t id : ids)
+                    points += ElementOf(id, pressure.where).dimension == 0 ? 1 : 0;
+                if (points > 0)
+                    Warn(pressure.where, "*DLOAD " + pressure.label +
+                                             " on point elements is not carried (the import holds no mass for "
+                                             "them); the load leaves them out");
+                if (points < ids.size())
+                    pressures.push_back(pressure);
+                continue;
+            }
             const Element& first = ElementOf(ids[0], pressure.where);
             const int dimension = first.dimension;
             const bool shell = first.shell;

@@ -2,6 +2,8 @@
 
 #include "deck_reader/text_copy.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace deck {
@@ -91,6 +93,26 @@ std::unique_ptr<ReaderLoad> ReaderLoad::Pressure(std::string name, int32_t id,
     load->applicationKind_ = applicationKind;
     load->shellSide_ = shellSide;
     load->faces_ = std::move(faces);
+    load->dimensions_ = std::move(dimensions);
+    return load;
+}
+
+std::unique_ptr<ReaderLoad> ReaderLoad::Inertial(std::string name, int32_t id, IFMElementOutput* target,
+                                                 const double values[3], int applicationKind,
+                                                 const double direction[3], std::vector<int> dimensions,
+                                                 int32_t fieldId)
+{
+    std::unique_ptr<ReaderLoad> load(new ReaderLoad("INERTIAL LOAD", std::move(name), id, fieldId));
+    load->elementTarget_ = target;
+    for (int k = 0; k < 3; ++k)
+    {
+        load->components_[k] = values[k];
+        load->axis_[k] = direction[k];
+        load->dofValues_.push_back(std::make_unique<ReaderDofValue>(k, values[k]));
+    }
+    load->applicationKind_ = applicationKind;
+    // No face: the import's region holds the elements themselves.
+    load->faces_.assign(dimensions.size(), 0);
     load->dimensions_ = std::move(dimensions);
     return load;
 }
@@ -238,7 +260,7 @@ unsigned int ReaderLoad::GetRotationAxis(double* direction, double* out1, double
                                          double* out3, double* out4, double* out5, double* out6)
 {
     if (direction)
-        direction[0] = direction[1] = direction[2] = 0.0;
+        std::copy(std::begin(axis_), std::end(axis_), direction);
     for (double* out : {out1, out2, out3, out4, out5, out6})
         SetReal(out, 0.0);
     return 0;

@@ -45,6 +45,15 @@ public:
                                                 std::vector<int> faces,
                                                 std::vector<int> dimensions, int32_t fieldId);
 
+    // An inertial load on elements ("INERTIAL LOAD"): of application kind
+    // 0 an acceleration (three components), of kind 5 a rotation about the
+    // axis through the origin along direction, whose rotational speed is the
+    // square root of values[0].
+    static std::unique_ptr<ReaderLoad> Inertial(std::string name, int32_t id, IFMElementOutput* target,
+                                                const double values[3], int applicationKind,
+                                                const double direction[3], std::vector<int> dimensions,
+                                                int32_t fieldId);
+
     // The load and boundary condition part.
     unsigned int QueryInterface(int id, void** out) override;
     unsigned int GetName(char* name) override;
@@ -82,6 +91,7 @@ private:
     IFMElementOutput* elementTarget_ = nullptr;
     std::vector<std::unique_ptr<ReaderDofValue>> dofValues_;
     double components_[6] = {0, 0, 0, 0, 0, 0};
+    double axis_[3] = {0, 0, 0};
     int applicationKind_ = 0;
     int shellSide_ = 0;
     std::vector<int> faces_, dimensions_;

@@ -284,7 +284,7 @@ void ReaderModel::BuildLoads(const Deck& deck)
         pressureLbcs(inSteps.pressures.size(), nullptr);
 
     int32_t lbcId = 0;
-    int displacements = 0, forces = 0, temperatures = 0, pressures = 0, contacts = 0;
+    int displacements = 0, forces = 0, temperatures = 0, pressures = 0, gravities = 0, rotations = 0, contacts = 0;
     auto fieldOf = [](int amplitude) { return amplitude >= 0 ? amplitude + 1 : 0; };
     auto add = [this](std::unique_ptr<IFMLoadsAndBoundaryConditions> lbc, int step) {
         lbcs_.push_back(lbc.get());
@@ -333,6 +333,33 @@ void ReaderModel::BuildLoads(const Deck& deck)
         ReaderElementGroup* target = pressure.setIndex >= 0 && list == inSteps.pressureLists.end()
                                          ? elementGroups_[pressure.setIndex].get()
                                          : InternalElementGroup(deck, members);
+        if (pressure.body)
+        {
+            // An acceleration (the gravity's) or a rotational speed whose
+            // square the solver takes, on each member of its own kind.
+            std::vector<int32_t> massive;
+            std::vector<int> dimensions;
+            for (int32_t id : members)
+                if (const int dimension = deck.elements[deck.elementById.at(id)].dimension; dimension > 0)
+                {
+                    massive.push_back(id);
+                    dimensions.push_back(dimension);
+                }
+            if (massive.size() != members.size())
+                target = InternalElementGroup(deck, massive);
+            const bool gravity = pressure.label == "GRAV";
+            double values[3] = {pressure.magnitude, 0, 0};
+            if (gravity)
+                for (int k = 0; k < 3; ++k)
+                    values[k] = pressure.magnitude * pressure.direction[k];
+            const std::string name = gravity ? "Gravity_" + std::to_string(++gravities)
+                                             : "Centrifugal_" + std::to_string(++rotations);
+            pressureLbcs[i] = add(ReaderLoad::Inertial(name, ++lbcId, static_cast<IFMElementOutput*>(target), values,
+                                                       pressure.applicationKind, pressure.direction,
+                                                       std::move(dimensions), fieldOf(pressure.amplitudeIndex)),
+                                  kLbcOfListedSteps);
+            continue;
+        }
         std::vector<int> faces, dimensions(members.size(), pressure.dimension);
         for (int32_t id : members)
         {

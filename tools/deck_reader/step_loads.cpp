@@ -14,14 +14,14 @@ namespace {
 // pressures, each over its own entities and directions.
 enum Group { kBoundaries, kForces, kPressures, kGroups };
 
-// A degree of freedom of a node (0 to 5, the temperature 6) or a face
-// label of an element (0 P, 1 to 6 Pn).
-constexpr int kSlots = 8;
+// A degree of freedom of a node (0 to 5, the temperature 6), a face label
+// of an element (0 P, 1 to 6 Pn), or a body load's key (kBodySlot on).
 constexpr int kTemperatureSlot = 6;
+constexpr int kBodySlot = 8;
 
 int64_t KeyOf(int32_t id, int slot)
 {
-    return static_cast<int64_t>(id) * kSlots + slot;
+    return static_cast<int64_t>(slot) << 32 | static_cast<uint32_t>(id);
 }
 
 // The value on one node and direction (element and face) in the step being
@@ -144,7 +144,24 @@ private:
     }
     static std::vector<std::pair<int, double>> SlotsOf(const Pressure& pressure)
     {
-        return {{pressure.face, pressure.magnitude}};
+        return {{pressure.body ? kBodySlot + pressure.body : pressure.face, pressure.magnitude}};
+    }
+
+    // The solver's refusal of two loads on one place in one step.
+    static std::string TwoAmplitudes(const NodalLoad&, int32_t id, int slot)
+    {
+        return "node " + std::to_string(id) + ", degree of freedom " + std::to_string(slot + 1) +
+               " has two forces under different amplitudes in one step";
+    }
+    static std::string TwoAmplitudes(const Pressure& pressure, int32_t id, int slot)
+    {
+        if (pressure.body)
+            return "element " + std::to_string(id) + " has two " +
+                   (pressure.label == "GRAV" ? "gravity" : "centrifugal") +
+                   " loads under different amplitudes in one step";
+        return "element " + std::to_string(id) + ", label " +
+               (slot == 0 ? std::string("P") : "P" + std::to_string(slot)) +
+               " has two pressures under different amplitudes in one step";
     }
 
     void Clear(Group g)
@@ -179,13 +196,7 @@ private:
                 if (g != kBoundaries && step >= 0 && it != state_[g].end() && it->second.step == step)
                 {
                     if (it->second.amplitude != load.amplitudeIndex)
-                        throw DeckError(load.where,
-                                        g == kForces ? "node " + std::to_string(id) + ", degree of freedom " +
-                                                           std::to_string(slot + 1) +
-                                                           " has two forces under different amplitudes in one step"
-                                                     : "element " + std::to_string(id) + ", label " +
-                                                           (slot == 0 ? std::string("P") : "P" + std::to_string(slot)) +
-                                                           " has two pressures under different amplitudes in one step");
+                        throw DeckError(load.where, TwoAmplitudes(load, id, slot));
                     entry.value += it->second.value;
                 }
                 Set(g, key, entry);
