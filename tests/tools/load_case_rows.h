@@ -87,7 +87,8 @@ private:
     static std::string TypeName(int32_t typeId)
     {
         static const std::map<int32_t, std::string> kNames = {
-            {6, "DISPLACEMENT"}, {7, "FORCE"}, {8, "PRESSURE"}, {10, "INERTIAL"}, {15, "TEMPERATURE"}};
+            {6, "DISPLACEMENT"}, {7, "FORCE"}, {8, "PRESSURE"}, {10, "INERTIAL"}, {11, "INITIAL DISPLACEMENT"},
+            {12, "INITIAL VELOCITY"}, {15, "TEMPERATURE"}, {19, "INITIAL TEMPERATURE"}};
         auto it = kNames.find(typeId);
         return it == kNames.end() ? "TYPE " + std::to_string(typeId) : it->second;
     }
@@ -128,7 +129,8 @@ private:
         const std::string type = TypeName(lbc->typeId);
         // Vectors by component: 1 to 3 the first variable's (a translation,
         // an acceleration), 4 to 6 the second's (a rotation, a speed of it).
-        const bool nodal = type == "DISPLACEMENT" || type == "FORCE" || type == "INERTIAL";
+        const bool nodal = type == "DISPLACEMENT" || type == "FORCE" || type == "INERTIAL" ||
+                           type == "INITIAL DISPLACEMENT" || type == "INITIAL VELOCITY";
         for (const FemRowRead& region : readFemRows(lbcId))
         {
             std::string place;

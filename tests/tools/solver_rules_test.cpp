@@ -303,6 +303,23 @@ const std::vector<Rule> kRules = {
          Step("One", "*DLOAD, AMPLITUDE=A\nEALL, GRAV, 1., 0., 0., -1.\n*DLOAD\nEALL, GRAV, 2., 0., 0., -1.\n"),
      {},
      "model.inp:23: element 1 has two gravity loads under different amplitudes in one step"},
+    {"initial temperatures, velocities and displacements act in every step, a later line replacing on its node",
+     OneElement("C3D8", kBrickNodes, 8) + "*NSET, NSET=TOP\n5, 6, 7, 8\n"
+         "*INITIAL CONDITIONS, TYPE=TEMPERATURE\nTOP, 20.\n7, 100.\n1\n*INITIAL CONDITIONS, TYPE=VELOCITY\n5, 2, 3.5\n"
+         "*INITIAL CONDITIONS, TYPE=DISPLACEMENT\n5, 1, .25\n*INITIAL CONDITIONS, TYPE=STRESS\n1, 1, 1., 2., 3.\n" +
+         Step("One", "*CLOAD\n8, 3, 1.\n") + Step("Two", "*CLOAD, OP=NEW\n*BOUNDARY, OP=NEW\n"),
+     {{"One", {"INITIAL TEMPERATURE node 1 = 0", "INITIAL TEMPERATURE node 5 = 20", "INITIAL TEMPERATURE node 6 = 20",
+               "INITIAL TEMPERATURE node 7 = 100",
+               "INITIAL TEMPERATURE node 8 = 20", "INITIAL VELOCITY node 5 dof 2 = 3.5",
+               "INITIAL DISPLACEMENT node 5 dof 1 = 0.25", "FORCE node 8 dof 3 = 1"}},
+      {"Two", {"INITIAL TEMPERATURE node 1 = 0", "INITIAL TEMPERATURE node 5 = 20", "INITIAL TEMPERATURE node 6 = 20",
+               "INITIAL TEMPERATURE node 7 = 100",
+               "INITIAL TEMPERATURE node 8 = 20", "INITIAL VELOCITY node 5 dof 2 = 3.5",
+               "INITIAL DISPLACEMENT node 5 dof 1 = 0.25"}}}},
+    {"initial conditions in a step are refused",
+     OneElement("C3D8", kBrickNodes, 8) + Step("One", "*INITIAL CONDITIONS, TYPE=TEMPERATURE\n1, 20.\n"),
+     {},
+     "model.inp:18: *INITIAL CONDITIONS is model data and cannot appear in a step"},
     {"a face label the tetrahedron does not have is refused",
      OneElement("C3D4", kTetNodes, 4) + Step("Faces", "*DLOAD\n1, P5, 1.\n"),
      {},

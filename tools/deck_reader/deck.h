@@ -151,9 +151,11 @@ struct NodeTarget
     int32_t node = 0;
 };
 
-enum class NodalKind { Displacement, Force, Temperature };
+// Boundary conditions, forces, fixed temperatures, and the initial
+// conditions of the model data.
+enum class NodalKind { Displacement, Force, Temperature, InitialTemperature, InitialVelocity, InitialDisplacement };
 
-// A temperature (degree of freedom 11) is the first value.
+// A temperature (degree of freedom 11, or an initial one) is the first value.
 struct NodalLoad
 {
     NodalKind kind = NodalKind::Displacement;

@@ -1024,8 +1024,9 @@ private:
             {"HEAT TRANSFER", &Parser::HeatTransferBlock},
             {"END STEP", &Parser::EndStep},
             {"USER ELEMENT", &Parser::UserElementBlock},
+            {"INITIAL CONDITIONS", &Parser::InitialConditions},
         };
-        static const std::set<std::string> kModelData = {"NODE", "ELEMENT", "MATERIAL",
+        static const std::set<std::string> kModelData = {"NODE", "ELEMENT", "MATERIAL", "INITIAL CONDITIONS",
                                                           "SOLID SECTION", "SHELL SECTION",
                                                           "BEAM SECTION", "MEMBRANE SECTION"};
         // Keywords are known by their letters alone, whatever blanks they
@@ -1210,6 +1211,7 @@ private:
             {"CLOAD", {"AMPLITUDE", "TIMEDELAY", "OP", "SECTOR", "LOADCASE"}},
             {"DLOAD", {"AMPLITUDE", "TIMEDELAY", "OP", "SECTOR", "LOADCASE"}},
             {"EQUATION", {"REMOVE"}},
+            {"INITIAL CONDITIONS", {"TYPE"}},
             {"AMPLITUDE", {"NAME", "DEFINITION", "TIME", "USER", "SHIFTX", "SHIFTY"}},
             {"SURFACE", {"NAME", "TYPE"}},
             {"CONTACT PAIR", {"INTERACTION"}},
@@ -1923,6 +1925,41 @@ private:
         return deck_.nodalLoads.back();
     }
 
+    // Initial temperatures (target, temperature), velocities and
+    // displacements (target, degree of freedom, value) of the model: the
+    // import's initial conditions. A later line on a target replaces.
+    void InitialConditions(const Block& b)
+    {
+        const std::string type = b.RequiredWord("TYPE");
+        const bool temperature = type == "TEMPERATURE";
+        if (!temperature && type != "VELOCITY" && type != "DISPLACEMENT")
+        {
+            Warn(b.where, "*INITIAL CONDITIONS, TYPE=" + type + " is not carried; its lines are left out");
+            return;
+        }
+        const NodalKind kind = temperature ? NodalKind::InitialTemperature
+                               : type == "VELOCITY" ? NodalKind::InitialVelocity
+                                                    : NodalKind::InitialDisplacement;
+        std::map<std::string, size_t> byTarget;
+        for (const Card& line : b.cards)
+        {
+            // A shell's or beam's temperature gradients are not carried.
+            const size_t count = temperature ? 2 : 3;
+            const Card card{line.where, ReadFields(b, line, count)};
+            if (card.fields.size() < count - 1 || (!temperature && card.fields[1].empty()))
+                throw DeckError(card.where, temperature ? "*INITIAL CONDITIONS line needs a target"
+                                                        : "*INITIAL CONDITIONS line needs a target and a degree "
+                                                          "of freedom");
+            NodalLoad& load = NodalFor(b, card, kind, byTarget);
+            const int slot = temperature ? 0 : Dof(card, card.fields[1], "degree of freedom") - 1;
+            load.given[slot] = true;
+            // A value left out is 0, as the solver reads a blank.
+            load.values[slot] = card.fields.size() == count && !card.fields.back().empty()
+                                    ? ToReal(card.where, card.fields.back(), temperature ? "temperature" : "value")
+                                    : 0.0;
+        }
+    }
+
     // Degrees of freedom beyond the six of displacement that the solver
     // uses: 8 the pressure of fluid and network analyses, 11 the temperature.
     static constexpr int32_t kPressureDof = 8;
@@ -2581,7 +2618,9 @@ private:
             {
                 if (node > largest)
                     throw DeckError(load.where, "node " + std::to_string(node) + " is not defined");
-                Warn(load.where, std::string(load.kind == NodalKind::Force ? "*CLOAD" : "*BOUNDARY") +
+                Warn(load.where, std::string(load.kind == NodalKind::Force           ? "*CLOAD"
+                                             : load.kind >= NodalKind::InitialTemperature ? "*INITIAL CONDITIONS"
+                                                                                          : "*BOUNDARY") +
                                      " names node " + std::to_string(node) +
                                      ", which the deck does not define; the line is left out");
                 continue;

@@ -284,7 +284,8 @@ void ReaderModel::BuildLoads(const Deck& deck)
         pressureLbcs(inSteps.pressures.size(), nullptr);
 
     int32_t lbcId = 0;
-    int displacements = 0, forces = 0, temperatures = 0, pressures = 0, gravities = 0, rotations = 0, contacts = 0;
+    int displacements = 0, forces = 0, temperatures = 0, pressures = 0, gravities = 0, rotations = 0, contacts = 0,
+        initialTemperatures = 0, initialVelocities = 0, initialDisplacements = 0;
     auto fieldOf = [](int amplitude) { return amplitude >= 0 ? amplitude + 1 : 0; };
     auto add = [this](std::unique_ptr<IFMLoadsAndBoundaryConditions> lbc, int step) {
         lbcs_.push_back(lbc.get());
@@ -314,6 +315,12 @@ void ReaderModel::BuildLoads(const Deck& deck)
             type = "DISPLACEMENT", name = "Displacement_" + std::to_string(++displacements);
         else if (load.kind == NodalKind::Force)
             name = "Force_" + std::to_string(++forces);
+        else if (load.kind == NodalKind::InitialTemperature)
+            type = "INITIAL TEMPERATURE", name = "Initial_Temperature_" + std::to_string(++initialTemperatures);
+        else if (load.kind == NodalKind::InitialVelocity)
+            type = "INITIAL VELOCITY", name = "Initial_Velocity_" + std::to_string(++initialVelocities);
+        else if (load.kind == NodalKind::InitialDisplacement)
+            type = "INITIAL DISPLACEMENT", name = "Initial_Displacement_" + std::to_string(++initialDisplacements);
         else
             type = "FIXED TEMPERATURE", name = "Temperature_" + std::to_string(++temperatures);
         nodalLbcs[i] = add(ReaderLoad::Nodal(type, name, ++lbcId, target, values, fieldOf(load.amplitudeIndex)),

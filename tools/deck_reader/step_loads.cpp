@@ -10,13 +10,17 @@ namespace deck {
 
 namespace {
 
-// What the solver keeps apart: boundary conditions, point loads and
-// pressures, each over its own entities and directions.
-enum Group { kBoundaries, kForces, kPressures, kGroups };
+// What the solver keeps apart: boundary conditions, point loads,
+// pressures (and body loads), and the initial conditions, which no step
+// changes; each over its own entities and directions.
+enum Group { kBoundaries, kForces, kPressures, kInitial, kGroups };
 
-// A degree of freedom of a node (0 to 5, the temperature 6), a face label
-// of an element (0 P, 1 to 6 Pn), or a body load's key (kBodySlot on).
+// A degree of freedom of a node (0 to 5, the temperature 6; an initial
+// displacement's kDisplacementSlot on, beside the initial velocity's), a
+// face label of an element (0 P, 1 to 6 Pn), or a body load's key
+// (kBodySlot on).
 constexpr int kTemperatureSlot = 6;
+constexpr int kDisplacementSlot = 8;
 constexpr int kBodySlot = 8;
 
 int64_t KeyOf(int32_t id, int slot)
@@ -109,7 +113,9 @@ private:
 
     static Group GroupOf(const NodalLoad& load)
     {
-        return load.kind == NodalKind::Force ? kForces : kBoundaries;
+        return load.kind == NodalKind::Force                ? kForces
+               : load.kind >= NodalKind::InitialTemperature ? kInitial
+                                                            : kBoundaries;
     }
 
     const std::vector<int32_t>& IdsOf(const NodalLoad& load, std::vector<int32_t>& single) const
@@ -131,15 +137,16 @@ private:
     static std::vector<std::pair<int, double>> SlotsOf(const NodalLoad& load)
     {
         std::vector<std::pair<int, double>> slots;
-        if (load.kind == NodalKind::Temperature)
+        if (load.kind == NodalKind::Temperature || load.kind == NodalKind::InitialTemperature)
         {
             if (load.given[0])
                 slots.push_back({kTemperatureSlot, load.values[0]});
             return slots;
         }
+        const int base = load.kind == NodalKind::InitialDisplacement ? kDisplacementSlot : 0;
         for (int dof = 0; dof < 6; ++dof)
             if (load.given[dof])
-                slots.push_back({dof, load.values[dof]});
+                slots.push_back({base + dof, load.values[dof]});
         return slots;
     }
     static std::vector<std::pair<int, double>> SlotsOf(const Pressure& pressure)
@@ -150,7 +157,7 @@ private:
     // The solver's refusal of two loads on one place in one step.
     static std::string TwoAmplitudes(const NodalLoad&, int32_t id, int slot)
     {
-        return "node " + std::to_string(id) + ", degree of freedom " + std::to_string(slot + 1) +
+        return "node " + std::to_string(id) + ", degree of freedom " + std::to_string(slot % kDisplacementSlot + 1) +
                " has two forces under different amplitudes in one step";
     }
     static std::string TwoAmplitudes(const Pressure& pressure, int32_t id, int slot)
@@ -242,7 +249,7 @@ private:
 
     static void SetValue(NodalLoad& load, int slot, double value)
     {
-        const int dof = slot == kTemperatureSlot ? 0 : slot;
+        const int dof = slot == kTemperatureSlot ? 0 : slot % kDisplacementSlot;
         load.given[dof] = true;
         load.values[dof] = value;
     }

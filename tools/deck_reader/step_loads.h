@@ -27,8 +27,10 @@ struct StepLoads
 // In a step act the model data's boundary conditions and what earlier steps
 // applied (OP=MOD), less what the step itself changes: its boundary
 // conditions replace those on the same node and degree of freedom; its
-// forces and pressures replace earlier ones on the same node and direction
-// (element and face) and add to those the step itself defines there. OP=NEW
+// forces, pressures and body loads replace earlier ones on the same node
+// and direction (element and face, element and body load key) and add to
+// those the step itself defines there. The initial conditions of the model
+// data act in every step, a later one replacing an earlier. OP=NEW
 // drops what earlier steps defined of its kind; a *BUCKLE step acts with
 // its own loads only, and carries none on. A value under an amplitude goes
 // on into later steps at the value it reached at the end of its step,
