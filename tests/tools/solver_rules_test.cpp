@@ -316,6 +316,27 @@ const std::vector<Rule> kRules = {
                "INITIAL TEMPERATURE node 7 = 100",
                "INITIAL TEMPERATURE node 8 = 20", "INITIAL VELOCITY node 5 dof 2 = 3.5",
                "INITIAL DISPLACEMENT node 5 dof 1 = 0.25"}}}},
+    {"a step's temperature replaces on its node, in the step too, goes on, and OP=NEW drops the earlier ones; "
+     "a boundary's temperature holds over it, and a heat transfer step takes none",
+     "*AMPLITUDE, NAME=HALF\n0., 0., 1., .5\n" + OneElement("C3D8", kBrickNodes, 8) +
+         "*NSET, NSET=TOP\n5, 6, 7, 8\n*INITIAL CONDITIONS, TYPE=TEMPERATURE\nTOP, 20.\n" +
+         Step("One", "*TEMPERATURE\nTOP, 100.\n7, 150.\n*TEMPERATURE, AMPLITUDE=HALF\n8, 80.\n") +
+         Step("Two", "*TEMPERATURE\n5, 60.\n*BOUNDARY\n6, 11, 11, 300.\n*TEMPERATURE, FILE=thermal.frd\n") +
+         Step("Three", "*TEMPERATURE, OP=NEW\n7\n") + "*STEP, NAME=Four\n*HEAT TRANSFER\n*END STEP\n",
+     {{"One", {"INITIAL TEMPERATURE node 5 = 20", "INITIAL TEMPERATURE node 6 = 20", "INITIAL TEMPERATURE node 7 = 20",
+               "INITIAL TEMPERATURE node 8 = 20", "TEMPERATURE node 5 = 100", "TEMPERATURE node 6 = 100",
+               "TEMPERATURE node 7 = 150", "TEMPERATURE node 8 = 80 amplitude HALF"}},
+      {"Two", {"INITIAL TEMPERATURE node 5 = 20", "INITIAL TEMPERATURE node 6 = 20", "INITIAL TEMPERATURE node 7 = 20",
+               "INITIAL TEMPERATURE node 8 = 20", "TEMPERATURE node 5 = 60", "TEMPERATURE node 6 = 300",
+               "TEMPERATURE node 7 = 150", "TEMPERATURE node 8 = 40"}},
+      {"Three", {"INITIAL TEMPERATURE node 5 = 20", "INITIAL TEMPERATURE node 6 = 20", "INITIAL TEMPERATURE node 7 = 20",
+                 "INITIAL TEMPERATURE node 8 = 20", "TEMPERATURE node 6 = 300", "TEMPERATURE node 7 = 0"}},
+      {"Four", {"INITIAL TEMPERATURE node 5 = 20", "INITIAL TEMPERATURE node 6 = 20", "INITIAL TEMPERATURE node 7 = 20",
+                "INITIAL TEMPERATURE node 8 = 20", "TEMPERATURE node 6 = 300"}}}},
+    {"a temperature outside a step is refused",
+     OneElement("C3D8", kBrickNodes, 8) + "*TEMPERATURE\n1, 20.\n" + Step("One", ""),
+     {},
+     "model.inp:16: *TEMPERATURE can only appear in a step"},
     {"initial conditions in a step are refused",
      OneElement("C3D8", kBrickNodes, 8) + Step("One", "*INITIAL CONDITIONS, TYPE=TEMPERATURE\n1, 20.\n"),
      {},

@@ -151,9 +151,25 @@ struct NodeTarget
     int32_t node = 0;
 };
 
-// Boundary conditions, forces, fixed temperatures, and the initial
-// conditions of the model data.
-enum class NodalKind { Displacement, Force, Temperature, InitialTemperature, InitialVelocity, InitialDisplacement };
+// Boundary conditions, forces, fixed temperatures (of a *BOUNDARY, or of a
+// *TEMPERATURE in a mechanical step), and the initial conditions of the
+// model data.
+enum class NodalKind
+{
+    Displacement,
+    Force,
+    Temperature,
+    StepTemperature,
+    InitialTemperature,
+    InitialVelocity,
+    InitialDisplacement
+};
+
+inline bool IsInitialCondition(NodalKind kind)
+{
+    return kind == NodalKind::InitialTemperature || kind == NodalKind::InitialVelocity ||
+           kind == NodalKind::InitialDisplacement;
+}
 
 // A temperature (degree of freedom 11, or an initial one) is the first value.
 struct NodalLoad
@@ -250,7 +266,10 @@ struct Step
     bool perturbative = false;
     // OP=NEW on the step's first card of the kind: what earlier steps
     // defined of it is dropped.
-    bool newBoundaries = false, newForces = false, newPressures = false;
+    bool newBoundaries = false, newForces = false, newPressures = false, newTemperatures = false;
+    // A heat transfer or coupled step: its temperatures are solved for, and
+    // no *TEMPERATURE gives them.
+    bool solvesTemperature = false;
     Location where;
 };
 

@@ -1025,6 +1025,7 @@ private:
             {"END STEP", &Parser::EndStep},
             {"USER ELEMENT", &Parser::UserElementBlock},
             {"INITIAL CONDITIONS", &Parser::InitialConditions},
+            {"TEMPERATURE", &Parser::TemperatureBlock},
         };
         static const std::set<std::string> kModelData = {"NODE", "ELEMENT", "MATERIAL", "INITIAL CONDITIONS",
                                                           "SOLID SECTION", "SHELL SECTION",
@@ -1056,6 +1057,8 @@ private:
             // A perturbation step, as the manual's *STEP has it.
             if (step_ >= 0 && (k == "BUCKLE" || ((k == "FREQUENCY" || k == "GREEN") && deck_.steps[step_].perturbation)))
                 deck_.steps[step_].perturbative = true;
+            if (step_ >= 0 && (k == "COUPLED TEMPERATURE-DISPLACEMENT" || k == "UNCOUPLED TEMPERATURE-DISPLACEMENT"))
+                deck_.steps[step_].solvesTemperature = true;
             if (step_ >= 0 && IsProcedure(k))
             {
                 Warn(b.where, "*" + k + " steps are not carried: the step keeps its loads "
@@ -1212,6 +1215,8 @@ private:
             {"DLOAD", {"AMPLITUDE", "TIMEDELAY", "OP", "SECTOR", "LOADCASE"}},
             {"EQUATION", {"REMOVE"}},
             {"INITIAL CONDITIONS", {"TYPE"}},
+            {"TEMPERATURE", {"OP", "AMPLITUDE", "TIMEDELAY", "USER", "SUBMODEL", "MASTER", "STEP", "DATASET", "FILE",
+                             "BSTEP", "LINTEMP"}},
             {"AMPLITUDE", {"NAME", "DEFINITION", "TIME", "USER", "SHIFTX", "SHIFTY"}},
             {"SURFACE", {"NAME", "TYPE"}},
             {"CONTACT PAIR", {"INTERACTION"}},
@@ -1960,6 +1965,35 @@ private:
         }
     }
 
+    // The temperatures of a mechanical step (target, temperature; a value
+    // left out is 0, as the solver reads a blank): the import's fixed
+    // temperatures. A later line on a node replaces, in a step or after it.
+    void TemperatureBlock(const Block& b)
+    {
+        if (step_ < 0)
+            throw DeckError(b.where, "*TEMPERATURE can only appear in a step");
+        if (DropsEarlier(b))
+            deck_.steps[step_].newTemperatures = true;
+        // Temperatures that come from elsewhere than the card's lines.
+        for (const char* from : {"FILE", "SUBMODEL", "USER", "LINTEMP"})
+            if (b.Find(from))
+            {
+                Warn(b.where, std::string("*TEMPERATURE, ") + from + " is not carried; its lines are left out");
+                return;
+            }
+        std::map<std::string, size_t> byTarget;
+        for (const Card& line : b.cards)
+        {
+            // A shell's or beam's temperature gradients are not carried.
+            const Card card{line.where, ReadFields(b, line, 2)};
+            NodalLoad& load = NodalFor(b, card, NodalKind::StepTemperature, byTarget);
+            load.given[0] = true;
+            load.values[0] = card.fields.size() == 2 && !card.fields[1].empty()
+                                 ? ToReal(card.where, card.fields[1], "temperature")
+                                 : 0.0;
+        }
+    }
+
     // Degrees of freedom beyond the six of displacement that the solver
     // uses: 8 the pressure of fluid and network analyses, 11 the temperature.
     static constexpr int32_t kPressureDof = 8;
@@ -2544,7 +2578,11 @@ private:
     }
 
     void StaticBlock(const Block& b) { ProcedureBlock(b, "STATIC"); }
-    void HeatTransferBlock(const Block& b) { ProcedureBlock(b, "HEAT TRANSFER"); }
+    void HeatTransferBlock(const Block& b)
+    {
+        ProcedureBlock(b, "HEAT TRANSFER");
+        deck_.steps[step_].solvesTemperature = true;
+    }
 
     // The increments of a procedure: initial increment, time period,
     // minimum and maximum increment.
@@ -2618,9 +2656,10 @@ private:
             {
                 if (node > largest)
                     throw DeckError(load.where, "node " + std::to_string(node) + " is not defined");
-                Warn(load.where, std::string(load.kind == NodalKind::Force           ? "*CLOAD"
-                                             : load.kind >= NodalKind::InitialTemperature ? "*INITIAL CONDITIONS"
-                                                                                          : "*BOUNDARY") +
+                Warn(load.where, std::string(load.kind == NodalKind::Force             ? "*CLOAD"
+                                             : load.kind == NodalKind::StepTemperature ? "*TEMPERATURE"
+                                             : IsInitialCondition(load.kind)           ? "*INITIAL CONDITIONS"
+                                                                                       : "*BOUNDARY") +
                                      " names node " + std::to_string(node) +
                                      ", which the deck does not define; the line is left out");
                 continue;

@@ -315,14 +315,14 @@ void ReaderModel::BuildLoads(const Deck& deck)
             type = "DISPLACEMENT", name = "Displacement_" + std::to_string(++displacements);
         else if (load.kind == NodalKind::Force)
             name = "Force_" + std::to_string(++forces);
+        else if (load.kind == NodalKind::Temperature || load.kind == NodalKind::StepTemperature)
+            type = "FIXED TEMPERATURE", name = "Temperature_" + std::to_string(++temperatures);
         else if (load.kind == NodalKind::InitialTemperature)
             type = "INITIAL TEMPERATURE", name = "Initial_Temperature_" + std::to_string(++initialTemperatures);
         else if (load.kind == NodalKind::InitialVelocity)
             type = "INITIAL VELOCITY", name = "Initial_Velocity_" + std::to_string(++initialVelocities);
-        else if (load.kind == NodalKind::InitialDisplacement)
-            type = "INITIAL DISPLACEMENT", name = "Initial_Displacement_" + std::to_string(++initialDisplacements);
         else
-            type = "FIXED TEMPERATURE", name = "Temperature_" + std::to_string(++temperatures);
+            type = "INITIAL DISPLACEMENT", name = "Initial_Displacement_" + std::to_string(++initialDisplacements);
         nodalLbcs[i] = add(ReaderLoad::Nodal(type, name, ++lbcId, target, values, fieldOf(load.amplitudeIndex)),
                            kLbcOfListedSteps);
     }

@@ -13,7 +13,7 @@ namespace {
 // What the solver keeps apart: boundary conditions, point loads,
 // pressures (and body loads), and the initial conditions, which no step
 // changes; each over its own entities and directions.
-enum Group { kBoundaries, kForces, kPressures, kInitial, kGroups };
+enum Group { kBoundaries, kForces, kPressures, kTemperatures, kInitial, kGroups };
 
 // A degree of freedom of a node (0 to 5, the temperature 6; an initial
 // displacement's kDisplacementSlot on, beside the initial velocity's), a
@@ -84,6 +84,7 @@ public:
             {
                 Clear(kForces);
                 Clear(kPressures);
+                Clear(kTemperatures);
             }
             if (step.newBoundaries)
                 Clear(kBoundaries);
@@ -91,10 +92,15 @@ public:
                 Clear(kForces);
             if (step.newPressures)
                 Clear(kPressures);
+            if (step.newTemperatures)
+                Clear(kTemperatures);
             ApplyItemsOf(static_cast<int>(s));
             out_.nodalOfStep.push_back({});
             out_.pressuresOfStep.push_back({});
+            const bool masked = MaskTemperatures(step);
             Emit(static_cast<int>(s), out_.nodalOfStep.back(), out_.pressuresOfStep.back());
+            if (masked)
+                UnmaskTemperatures();
             EndStep(step);
         }
         return std::move(out_);
@@ -108,14 +114,17 @@ private:
     std::vector<double> scale_[kGroups];       // its values' factor when carried on
     std::vector<bool> scaled_[kGroups];        // carried on without its amplitude
     std::vector<int> scaledCopy_[kGroups];     // the load made for that, -1 none
+    std::unordered_map<int64_t, Entry> maskedState_;  // the temperatures of a step's masking
+    std::vector<int> maskedOwned_;
     // Loads made for part of a load, by their source, values, amplitude and places.
     std::map<std::tuple<int, int, std::vector<double>, int, std::vector<int32_t>>, int> made_;
 
     static Group GroupOf(const NodalLoad& load)
     {
-        return load.kind == NodalKind::Force                ? kForces
-               : load.kind >= NodalKind::InitialTemperature ? kInitial
-                                                            : kBoundaries;
+        return load.kind == NodalKind::Force             ? kForces
+               : load.kind == NodalKind::StepTemperature ? kTemperatures
+               : IsInitialCondition(load.kind)           ? kInitial
+                                                         : kBoundaries;
     }
 
     const std::vector<int32_t>& IdsOf(const NodalLoad& load, std::vector<int32_t>& single) const
@@ -137,7 +146,8 @@ private:
     static std::vector<std::pair<int, double>> SlotsOf(const NodalLoad& load)
     {
         std::vector<std::pair<int, double>> slots;
-        if (load.kind == NodalKind::Temperature || load.kind == NodalKind::InitialTemperature)
+        if (load.kind == NodalKind::Temperature || load.kind == NodalKind::StepTemperature ||
+            load.kind == NodalKind::InitialTemperature)
         {
             if (load.given[0])
                 slots.push_back({kTemperatureSlot, load.values[0]});
@@ -171,6 +181,37 @@ private:
                " has two pressures under different amplitudes in one step";
     }
 
+    // One fixed temperature a node in a step: a *BOUNDARY's (degree of
+    // freedom 11) holds where a *TEMPERATURE gives one too, and a step that
+    // solves for temperatures takes none of *TEMPERATURE. What is masked
+    // for the step goes on after it.
+    bool MaskTemperatures(const Step& step)
+    {
+        auto masks = [&](int64_t key) {
+            const int32_t node = static_cast<int32_t>(static_cast<uint32_t>(key));
+            return step.solvesTemperature || state_[kBoundaries].count(KeyOf(node, kTemperatureSlot)) > 0;
+        };
+        if (std::none_of(state_[kTemperatures].begin(), state_[kTemperatures].end(),
+                         [&](const auto& entry) { return masks(entry.first); }))
+            return false;
+        maskedState_ = state_[kTemperatures];
+        maskedOwned_ = owned_[kTemperatures];
+        for (auto it = state_[kTemperatures].begin(); it != state_[kTemperatures].end();)
+            if (masks(it->first))
+            {
+                --owned_[kTemperatures][it->second.owner];
+                it = state_[kTemperatures].erase(it);
+            }
+            else
+                ++it;
+        return true;
+    }
+    void UnmaskTemperatures()
+    {
+        state_[kTemperatures] = std::move(maskedState_);
+        owned_[kTemperatures] = std::move(maskedOwned_);
+    }
+
     void Clear(Group g)
     {
         state_[g].clear();
@@ -199,8 +240,9 @@ private:
                 const int64_t key = KeyOf(id, slot);
                 Entry entry{value, load.amplitudeIndex, index, step};
                 auto it = state_[g].find(key);
-                // Forces and pressures that one step puts on the same place add up.
-                if (g != kBoundaries && step >= 0 && it != state_[g].end() && it->second.step == step)
+                // Forces and pressures that one step puts on the same place
+                // add up; a temperature replaces, as a boundary condition does.
+                if (g != kBoundaries && g != kTemperatures && step >= 0 && it != state_[g].end() && it->second.step == step)
                 {
                     if (it->second.amplitude != load.amplitudeIndex)
                         throw DeckError(load.where, TwoAmplitudes(load, id, slot));
