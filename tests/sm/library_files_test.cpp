@@ -369,6 +369,12 @@ TEST_F(LibraryFilesTest, DamagedLengthsAndLinksAreRefused)
     patch(chained, 20, 20);
     ASSERT_EQ(smlibopen(&chained), 0);
     EXPECT_EQ(smlibslots(&chained), -1);
+    ASSERT_EQ(smlibclose(&chained), 0);
+    // ... or starts inside it: the blocks' slots would overlap (a chain of
+    // such blocks reads each name many times).
+    patch(chained, 20, 28);
+    ASSERT_EQ(smlibopen(&chained), 0);
+    EXPECT_EQ(smlibslots(&chained), -1);
 
     // An object entry chain that loops.
     state().compile.objectFile = true;

@@ -131,9 +131,11 @@ int32_t readBlock(SmLibrary* l, int32_t position, DirBlock* b)
     b->position = position;
     b->next = words[0];
     b->count = words[1];
-    // Blocks follow one another towards the end of the file.
+    // Blocks follow one another towards the end of the file, each after
+    // the one before it ends: no slot is in two blocks.
+    const int64_t end = position + 8 + static_cast<int64_t>(b->count) * kSlotBytes;
     if (b->count < 0 || !within(l, position + 8, static_cast<int64_t>(b->count) * kSlotBytes) ||
-        (b->next != 0 && b->next <= position))
+        (b->next != 0 && b->next < end))
         return -1;
     return 0;
 }
@@ -150,12 +152,22 @@ int32_t entryPosition(SmLibrary* l, int32_t slot, int32_t nameFlag)
                         : kDirectory + l->fixedSize * SmLibNameBytes + slot * 8;
     }
     DirBlock b{};
-    for (int32_t at = kDirectory;;) {
+    // From the block last found when the slot is not before it.
+    int32_t at = kDirectory, first = 0;
+    if (l->blockAt > 0 && slot >= l->blockFirst) {
+        at = l->blockAt;
+        first = l->blockFirst;
+    }
+    for (slot -= first;;) {
         if (readBlock(l, at, &b) != 0)
             return -1;
-        if (slot < b.count)
+        if (slot < b.count) {
+            l->blockAt = at;
+            l->blockFirst = first;
             return nameFlag ? at + 8 + slot * SmLibNameBytes : at + 8 + b.count * SmLibNameBytes + slot * 8;
+        }
         slot -= b.count;
+        first += b.count;
         if (b.next == 0)
             return -1;
         at = b.next;
@@ -281,6 +293,8 @@ void markClosed(SmLibrary* l)
     l->bytesWritten = -1;
     l->revision = -1;
     l->recordSize = 0;
+    l->blockAt = 0;
+    l->blockFirst = 0;
 }
 
 int32_t closeStream(SmLibrary* l)
@@ -460,6 +474,8 @@ int32_t smlibopen(SmLibrary* l)
     l->endPosition = words[0];
     l->revision = words[1];
     l->fixedSize = words[2];
+    l->blockAt = 0;
+    l->blockFirst = 0;
     l->nameWidth = type == SmLibStreamType ? words[3] : 0;
     l->freeList = type == SmLibStreamType ? words[4] : 0;
     if (const int32_t bad = checkHeader(l, type)) {

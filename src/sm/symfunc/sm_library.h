@@ -44,6 +44,10 @@ struct SmLibrary {
     char fileName[256] = {};
     int32_t recordSize = 0; // stored size of the record being read; 0 = no limit
     char listName[256] = {}; // a search-list entry's name as the user gave it
+    // The directory block last found (0 none) and its first slot: a walk of
+    // the slots in turn reads each block once.
+    int32_t blockAt = 0;
+    int32_t blockFirst = 0;
 };
 
 // The libraries searched for a called function, in search order.
