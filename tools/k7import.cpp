@@ -379,14 +379,14 @@ int main(int argc, char** argv)
     if (!IsOpenFile(logFd, openLog))
         openLog = log;
 
-    deck::ReaderModel model(parsed, database);
-    // The model holds the mesh and the sets' members now: the deck's copies
-    // are given back before the import needs its memory.
     const K7DatabaseCounts named = Named(parsed);
+    // The model takes the deck's connectivity and holds the mesh and the
+    // sets' members: the deck's copies are given back before the import
+    // needs its memory.
+    deck::ReaderModel model(std::move(parsed), database);
     // Assigning an empty vector, not {} (which keeps the capacity).
     parsed.nodes = decltype(parsed.nodes)();
     parsed.elements = decltype(parsed.elements)();
-    parsed.connectivity = decltype(parsed.connectivity)();
     parsed.nodeById = deck::IdIndex();
     parsed.elementById = deck::IdIndex();
     for (std::vector<deck::Set>* sets : {&parsed.nsets, &parsed.elsets})

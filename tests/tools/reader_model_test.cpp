@@ -355,6 +355,66 @@ TEST(ReaderModelTest, CantileverElementsTopologyPropertyAndMaterial)
     EXPECT_DOUBLE_EQ(density->value.dval, 7.85e-9);
 }
 
+// k7import's model takes the deck's connectivity and turns each element's
+// run into the topology's order in place: it must hold what a model that
+// copies them holds, element by element.
+TEST(ReaderModelTest, AModelThatTakesTheDecksNodeListsHoldsWhatACopyingOneHolds)
+{
+    std::string text = "*NODE\n";
+    for (int i = 1; i <= 20; ++i)
+        text += std::to_string(i) + ", " + std::to_string(i % 3) + ", " + std::to_string(i % 5) + ", " +
+                std::to_string(i / 7) + "\n";
+    text += "*ELEMENT, TYPE=C3D8, ELSET=SOLID\n1, 1, 2, 3, 4, 5, 6, 7, 8\n"
+            "*ELEMENT, TYPE=C3D20, ELSET=SOLID\n2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,\n"
+            "16, 17, 18, 19, 20\n"
+            "*ELEMENT, TYPE=C3D15, ELSET=SOLID\n3, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6\n"
+            "*ELEMENT, TYPE=T3D3, ELSET=BAR\n4, 7, 8, 9\n"
+            "*ELEMENT, TYPE=C3D8, ELSET=SOLID\n5, 8, 7, 6, 5, 4, 3, 2, 1\n"
+            "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n"
+            "*SOLID SECTION, ELSET=SOLID, MATERIAL=STEEL\n"
+            "*SOLID SECTION, ELSET=BAR, MATERIAL=STEEL\n0.5\n";
+    Loaded copying = FromText(text);
+    deck::Deck taken = deck::ParseDeckText("model.inp", text);
+    ReaderModel taking(std::move(taken), "model.db");
+    EXPECT_TRUE(taken.connectivity.empty());
+
+    const std::vector<IFMElement*> expected = Elements(copying.model.get()), got = Elements(&taking);
+    ASSERT_EQ(got.size(), 5u);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        SCOPED_TRACE("element " + std::to_string(MeshId(expected[i])));
+        EXPECT_EQ(MeshId(got[i]), MeshId(expected[i]));
+        EXPECT_EQ(ElementNodes(got[i]), ElementNodes(expected[i]));
+        IFMTopology* a = nullptr;
+        IFMTopology* b = nullptr;
+        expected[i]->GetTopology(&a);
+        got[i]->GetTopology(&b);
+        ASSERT_TRUE(a && b);
+        unsigned shapeA = 0, shapeB = 0;
+        a->GetShape(&shapeA);
+        b->GetShape(&shapeB);
+        EXPECT_EQ(shapeB, shapeA);
+        IFMProperty* propertyA = nullptr;
+        IFMProperty* propertyB = nullptr;
+        expected[i]->GetProperty(&propertyA);
+        got[i]->GetProperty(&propertyB);
+        ASSERT_TRUE(propertyA && propertyB);
+        int idA = 0, idB = 0;
+        propertyA->GetId(&idA);
+        propertyB->GetId(&idB);
+        EXPECT_EQ(idB, idA);
+        IFMMaterial* materialB = nullptr;
+        got[i]->GetMaterial(&materialB);
+        EXPECT_NE(materialB, nullptr);
+    }
+    // The brick of 20 in the database's order: corners, bottom and top
+    // edges, then the upright edges.
+    EXPECT_EQ(ElementNodes(got[1]),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17, 18, 19, 20, 13, 14, 15, 16}));
+    EXPECT_EQ(ElementNodes(got[4]), (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
 TEST(ReaderModelTest, CantileverGroupsAndTheirMembers)
 {
     Loaded c = FromExample("cantilever.inp");

@@ -2,6 +2,9 @@
 
 #include "deck_reader/text_copy.h"
 
+#include <array>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace deck {
@@ -109,9 +112,37 @@ unsigned int ReaderTopology::GetShape(unsigned* shape)
     return 0;
 }
 
+namespace {
+
+// One topology object per shape code, shared by every element of the shape.
+IFMTopology* TopologyOfShape(uint8_t shape)
+{
+    static std::array<ReaderTopology, 256> table = [] {
+        std::array<ReaderTopology, 256> made;
+        for (unsigned i = 0; i < made.size(); ++i)
+            made[i] = ReaderTopology(i);
+        return made;
+    }();
+    return &table[shape];
+}
+
+template <class To, class From>
+To Narrowed(From value, const char* what)
+{
+    if (!std::in_range<To>(value))
+        throw std::length_error(std::string("element ") + what + " out of range");
+    return static_cast<To>(value);
+}
+
+} // namespace
+
 ReaderElement::ReaderElement(int32_t id, unsigned shape, int dimension, const int32_t* nodes,
                              int32_t count)
-    : id_(id), dimension_(dimension), nodes_(nodes), count_(count), topology_(shape)
+    : nodes_(nodes),
+      id_(id),
+      count_(Narrowed<uint16_t>(count, "node count")),
+      shape_(Narrowed<uint8_t>(shape, "shape")),
+      dimension_(Narrowed<int8_t>(dimension, "dimension"))
 {
 }
 
@@ -141,40 +172,28 @@ unsigned int ReaderElement::EnumNodes(int** nodeIds)
 unsigned int ReaderElement::GetTopology(IFMTopology** topology)
 {
     if (topology)
-        *topology = &topology_;
+        *topology = TopologyOfShape(shape_);
     return 0;
 }
 
 unsigned int ReaderElement::GetProperty(IFMProperty** property)
 {
     if (property)
-        *property = property_;
-    return 0;
-}
-
-unsigned int ReaderElement::SetProperty(IFMProperty* property)
-{
-    property_ = property;
+        *property = section_ ? section_->property : nullptr;
     return 0;
 }
 
 unsigned int ReaderElement::GetMaterial(IFMMaterial** material)
 {
     if (material)
-        *material = material_;
-    return 0;
-}
-
-unsigned int ReaderElement::SetMaterial(IFMMaterial* material)
-{
-    material_ = material;
+        *material = section_ ? section_->material : nullptr;
     return 0;
 }
 
 unsigned int ReaderElement::GetMaterial(IFMLamPlySeq** laminate)
 {
     if (laminate)
-        *laminate = laminate_;
+        *laminate = section_ ? section_->laminate : nullptr;
     return 0;
 }
 

@@ -57,42 +57,50 @@ private:
 class ReaderTopology : public CFMTopology
 {
 public:
+    ReaderTopology() = default;
     explicit ReaderTopology(unsigned shape) : shape_(shape) {}
     unsigned int GetShape(unsigned* shape) override;
 
 private:
-    unsigned shape_;
+    unsigned shape_ = 0;
+};
+
+// What a section gives each of its elements; the model holds one per
+// section, which outlives its elements.
+struct ElementSection
+{
+    IFMProperty* property = nullptr;
+    IFMMaterial* material = nullptr;
+    IFMLamPlySeq* laminate = nullptr;
 };
 
 // Its node ids are a run of the model's connectivity, which outlives it.
+// Kept small: a mesh of millions holds one per element.
 class ReaderElement : public CFMElement
 {
 public:
+    // shape below 256, count at most 65535.
     ReaderElement(int32_t id, unsigned shape, int dimension, const int32_t* nodes, int32_t count);
     unsigned int GetId(int* id) override;
     unsigned int GetNumNodes(int* count) override;
     unsigned int EnumNodes(int** nodeIds) override;
     unsigned int GetTopology(IFMTopology** topology) override;
     unsigned int GetProperty(IFMProperty** property) override;
-    unsigned int SetProperty(IFMProperty* property) override;
     unsigned int GetMaterial(IFMMaterial** material) override;
-    unsigned int SetMaterial(IFMMaterial* material) override;
     unsigned int GetMaterial(IFMLamPlySeq** laminate) override;
-    void SetLaminate(IFMLamPlySeq* laminate) { laminate_ = laminate; }
+    void SetSection(const ElementSection* section) { section_ = section; }
     unsigned int GetTheClassName(char* name) override;
     int id() override;
 
     int dimension() const { return dimension_; }
 
 private:
-    int32_t id_;
-    int dimension_;
     const int32_t* nodes_;
-    int32_t count_;
-    ReaderTopology topology_;
-    IFMProperty* property_ = nullptr;
-    IFMMaterial* material_ = nullptr;
-    IFMLamPlySeq* laminate_ = nullptr;
+    const ElementSection* section_ = nullptr;
+    int32_t id_;
+    uint16_t count_;
+    uint8_t shape_;
+    int8_t dimension_;
 };
 
 class ReaderNodeGroup : public CFMNodeGroup

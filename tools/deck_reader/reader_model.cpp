@@ -3,7 +3,9 @@
 #include "deck_reader/step_loads.h"
 #include "deck_reader/text_copy.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -73,8 +75,21 @@ std::string JobName(const Deck& deck)
 
 ReaderModel::ReaderModel(const Deck& deck, const std::string& databaseName,
                          const ModelSettings& settings)
-    : name_(databaseName), fileName_(deck.path), analysisType_(settings.analysisType)
 {
+    Build(deck, nullptr, databaseName, settings);
+}
+
+ReaderModel::ReaderModel(Deck&& deck, const std::string& databaseName, const ModelSettings& settings)
+{
+    Build(deck, &deck.connectivity, databaseName, settings);
+}
+
+void ReaderModel::Build(const Deck& deck, LargeVector<int32_t>* connectivity, const std::string& databaseName,
+                        const ModelSettings& settings)
+{
+    name_ = databaseName;
+    fileName_ = deck.path;
+    analysisType_ = settings.analysisType;
     // A deck of heat-transfer steps only is a thermal model.
     bool thermal = !deck.steps.empty();
     for (const Step& step : deck.steps)
@@ -83,7 +98,7 @@ ReaderModel::ReaderModel(const Deck& deck, const std::string& databaseName,
         analysisType_ = "Thermal";
     const double origin[3] = {0, 0, 0};
     globalFrame_ = std::make_unique<ReaderFrame>(0, origin);
-    BuildMesh(deck);
+    BuildMesh(deck, connectivity);
     BuildMaterialsAndProperties(deck);
     BuildLoads(deck);
     BuildSteps(deck, settings);
@@ -91,27 +106,50 @@ ReaderModel::ReaderModel(const Deck& deck, const std::string& databaseName,
 
 ReaderModel::~ReaderModel() = default;
 
-void ReaderModel::BuildMesh(const Deck& deck)
+void ReaderModel::BuildMesh(const Deck& deck, LargeVector<int32_t>* taken)
 {
     // Reserved whole, so that no object moves once made: the groups and
     // loads hold their addresses.
     nodes_.reserve(deck.nodes.size());
     for (const Node& node : deck.nodes)
         nodes_.emplace_back(node.id, node.xyz, globalFrame_.get());
-    connectivity_.reserve(deck.connectivity.size());
     elements_.reserve(deck.elements.size());
-    for (const Element& element : deck.elements)
+    if (taken)
     {
-        const int32_t* first = connectivity_.data() + connectivity_.size();
-        const std::span<const int32_t> nodes = deck.NodesOf(element);
-        // In the topology's node order, which is not always the deck's.
-        const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
-        if (order.empty())
-            connectivity_.insert(connectivity_.end(), nodes.begin(), nodes.end());
-        else
-            for (int k : order)
-                connectivity_.push_back(nodes[static_cast<size_t>(k)]);
-        elements_.emplace_back(element.id, element.shape, element.dimension, first, element.nodeCount);
+        // Each element's run stays where the deck put it, turned into the
+        // topology's node order (which is not always the deck's) in place.
+        connectivity_ = std::move(*taken);
+        *taken = LargeVector<int32_t>();
+        int32_t turned[256];
+        for (const Element& element : deck.elements)
+        {
+            int32_t* run = connectivity_.data() + element.firstNode;
+            const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
+            if (!order.empty() && order.size() <= std::size(turned))
+            {
+                for (size_t k = 0; k < order.size(); ++k)
+                    turned[k] = run[order[k]];
+                std::copy(turned, turned + order.size(), run);
+            }
+            elements_.emplace_back(element.id, element.shape, element.dimension, run, element.nodeCount);
+        }
+    }
+    else
+    {
+        connectivity_.reserve(deck.connectivity.size());
+        for (const Element& element : deck.elements)
+        {
+            const int32_t* first = connectivity_.data() + connectivity_.size();
+            const std::span<const int32_t> nodes = deck.NodesOf(element);
+            // In the topology's node order, which is not always the deck's.
+            const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
+            if (order.empty())
+                connectivity_.insert(connectivity_.end(), nodes.begin(), nodes.end());
+            else
+                for (int k : order)
+                    connectivity_.push_back(nodes[static_cast<size_t>(k)]);
+            elements_.emplace_back(element.id, element.shape, element.dimension, first, element.nodeCount);
+        }
     }
     int32_t groupId = 0;
     for (const Set& set : deck.nsets)
@@ -189,6 +227,7 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
         materials_.push_back(std::make_unique<ReaderMaterial>(static_cast<int32_t>(i + 1),
                                                               material.name, std::move(words)));
     }
+    elementSections_.assign(deck.sections.size(), ElementSection{});
     for (size_t i = 0; i < deck.sections.size(); ++i)
     {
         const Section& section = deck.sections[i];
@@ -197,16 +236,12 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
             words.push_back(ReaderWord::Real("Thickness", kWordThickness, section.thickness));
         properties_.push_back(std::make_unique<ReaderProperty>(
             static_cast<int32_t>(i + 1), section.dimension, std::move(words)));
-        IFMProperty* property = properties_.back().get();
-        IFMMaterial* material = section.composite ? nullptr : materials_[section.materialIndex].get();
-        IFMLamPlySeq* laminate = section.composite ? Laminate(deck, section) : nullptr;
+        ElementSection& given = elementSections_[i];
+        given.property = properties_.back().get();
+        given.material = section.composite ? nullptr : materials_[section.materialIndex].get();
+        given.laminate = section.composite ? Laminate(deck, section) : nullptr;
         for (int32_t id : section.elements)
-        {
-            ReaderElement& element = elements_[deck.elementById.at(id)];
-            element.SetProperty(property);
-            element.SetMaterial(material);
-            element.SetLaminate(laminate);
-        }
+            elements_[deck.elementById.at(id)].SetSection(&given);
     }
 }
 

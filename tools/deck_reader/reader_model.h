@@ -38,6 +38,10 @@ public:
     // checked by the parser.
     ReaderModel(const Deck& deck, const std::string& databaseName,
                 const ModelSettings& settings = {});
+    // The same, but the model takes the deck's connectivity rather than
+    // copying it (a mesh of millions is not held twice); the rest of the
+    // deck is left as it was, its elements naming no nodes.
+    ReaderModel(Deck&& deck, const std::string& databaseName, const ModelSettings& settings = {});
     ~ReaderModel() override;
     ReaderModel(const ReaderModel&) = delete;
     ReaderModel& operator=(const ReaderModel&) = delete;
@@ -120,7 +124,10 @@ public:
     unsigned int SetNumMPCs(int* count) override;
 
 private:
-    void BuildMesh(const Deck& deck);
+    void Build(const Deck& deck, LargeVector<int32_t>* connectivity, const std::string& databaseName,
+               const ModelSettings& settings);
+    // The connectivity taken from the deck, or null to copy it.
+    void BuildMesh(const Deck& deck, LargeVector<int32_t>* taken);
     void BuildMaterialsAndProperties(const Deck& deck);
     void BuildLoads(const Deck& deck);
     void BuildSteps(const Deck& deck, const ModelSettings& settings);
@@ -147,6 +154,8 @@ private:
     std::vector<std::unique_ptr<ReaderMaterial>> materials_;
     std::vector<std::unique_ptr<ReaderLamPlySeq>> laminates_;
     std::vector<std::unique_ptr<ReaderProperty>> properties_;
+    // One a section, as its elements name it; never resized once made.
+    std::vector<ElementSection> elementSections_;
     std::vector<std::unique_ptr<ReaderMpc>> mpcs_;
     // Amplitudes, then the tables of material properties over temperature.
     std::vector<std::unique_ptr<ReaderAmplitude>> fields_;
