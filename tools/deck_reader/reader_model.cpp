@@ -116,40 +116,27 @@ void ReaderModel::BuildMesh(const Deck& deck, LargeVector<int32_t>* taken)
     elements_.reserve(deck.elements.size());
     if (taken)
     {
-        // Each element's run stays where the deck put it, turned into the
-        // topology's node order (which is not always the deck's) in place.
         connectivity_ = std::move(*taken);
         *taken = LargeVector<int32_t>();
-        int32_t turned[256];
-        for (const Element& element : deck.elements)
-        {
-            int32_t* run = connectivity_.data() + element.firstNode;
-            const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
-            if (!order.empty() && order.size() <= std::size(turned))
-            {
-                for (size_t k = 0; k < order.size(); ++k)
-                    turned[k] = run[order[k]];
-                std::copy(turned, turned + order.size(), run);
-            }
-            elements_.emplace_back(element.id, element.shape, element.dimension, run, element.nodeCount);
-        }
     }
     else
     {
-        connectivity_.reserve(deck.connectivity.size());
-        for (const Element& element : deck.elements)
+        connectivity_.assign(deck.connectivity.begin(), deck.connectivity.end());
+    }
+    // Each element's run stays where the deck put it, turned into the
+    // topology's node order (which is not always the deck's) in place.
+    int32_t turned[256];
+    for (const Element& element : deck.elements)
+    {
+        int32_t* run = connectivity_.data() + element.firstNode;
+        const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
+        if (!order.empty() && order.size() <= std::size(turned))
         {
-            const int32_t* first = connectivity_.data() + connectivity_.size();
-            const std::span<const int32_t> nodes = deck.NodesOf(element);
-            // In the topology's node order, which is not always the deck's.
-            const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
-            if (order.empty())
-                connectivity_.insert(connectivity_.end(), nodes.begin(), nodes.end());
-            else
-                for (int k : order)
-                    connectivity_.push_back(nodes[static_cast<size_t>(k)]);
-            elements_.emplace_back(element.id, element.shape, element.dimension, first, element.nodeCount);
+            for (size_t k = 0; k < order.size(); ++k)
+                turned[k] = run[order[k]];
+            std::copy(turned, turned + order.size(), run);
         }
+        elements_.emplace_back(element.id, element.shape, element.dimension, run, element.nodeCount);
     }
     int32_t groupId = 0;
     for (const Set& set : deck.nsets)
