@@ -106,7 +106,7 @@ int32_t WORK_ARRAY_STACK(const int32_t* size, int32_t* number, int64_t* index)
         show(kMsgWorkArrayNoMemory, *size, 0);
         return false;
     };
-    auto release = [&s](int32_t slot) { MEM_FREE_WORDS(&s.indices[slot]); };
+    auto release = [](int32_t slot) { MEM_FREE_WORDS(&stacks.work.indices[slot]); };
     return run(s, *size, 0, number, index, kMsgWorkArrayStack, make, release);
 }
 
@@ -120,7 +120,7 @@ int32_t CHAR_ARRAY_STACK(const int32_t* count, const int32_t* elementLength, int
         show(kMsgCharArrayNoMemory, *count, *elementLength);
         return false;
     };
-    auto release = [&s](int32_t slot) { utlfreewords(&s.lengths[slot], &s.indices[slot]); };
+    auto release = [](int32_t slot) { utlfreewords(&stacks.chars.lengths[slot], &stacks.chars.indices[slot]); };
     return run(s, *count, *elementLength, number, index, kMsgCharArrayStack, make, release);
 }
 

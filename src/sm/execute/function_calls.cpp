@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int32_t kApplication = kSmExecMemoryApplication;
-
 SmExecState& ex()
 {
     return smstate().exec;
