@@ -427,8 +427,9 @@ TEST_F(KdbFileTest, PagesInTheFormsOfOlderFilesReadAsBeforeAndPackOnWrite) {
   // Each turns the one page of the file (4096 bytes, 'x' at 100) into an
   // older form.
   const char* older[] = {
-      "UPDATE kdb_page SET data = zeroblob(100) || x'78' || zeroblob(3995) WHERE packed > 0;"
-      "ALTER TABLE kdb_page DROP COLUMN packed",
+      // Two statements in one text.
+      ("UPDATE kdb_page SET data = zeroblob(100) || x'78' || zeroblob(3995) WHERE packed > 0;"
+       "ALTER TABLE kdb_page DROP COLUMN packed"),
       "UPDATE kdb_page SET data = zeroblob(100) || x'78' || zeroblob(3995), packed = NULL WHERE packed > 0",
       // stride 0, then the masks: byte 100 is the fifth of group 12
       "UPDATE kdb_page SET data = x'00' || zeroblob(12) || x'1078' || zeroblob(499), packed = 1 WHERE packed > 0",
