@@ -174,7 +174,9 @@ TEST_F(ImportEntryTest, AssignedEntryObjectsShareOneModel)
         EXPECT_EQ(g_call.model, model);
 
         CK7fea copy(second);
-        second = second;
+        // Assigned to itself (through a second name) it keeps its model.
+        CK7fea& same = second;
+        second = same;
         EXPECT_EQ(copy.ReadFeaModel(&source, log.data()), 0);
         EXPECT_EQ(g_call.model, model);
     }
