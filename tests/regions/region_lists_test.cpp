@@ -180,7 +180,8 @@ TEST_F(RegionLists, SharedArraysAreFreedOnceByTheLastSharer) {
     EXPECT_EQ(idBlocksFreed(), before + 1);
     EXPECT_EQ(second->ids(), first.ids());
     *second = first;  // already sharing: nothing changes
-    first = first;
+    SharedIds& same = first;  // itself, by a second name
+    first = same;
     EXPECT_EQ(idBlocksFreed(), before + 1);
   }
   EXPECT_EQ(idBlocksFreed(), before + 1);

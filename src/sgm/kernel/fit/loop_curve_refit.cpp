@@ -189,7 +189,9 @@ extern "C" int32_t SgmRefitTrimCurves(int32_t mode, double tol, const int32_t* s
   for (int32_t e = 1; e <= count; ++e) {
     int32_t* edge = buffer + at;
     edge[0] = 0;
-    svc.extractEdge(surface, loop, e, edge);
+    // An edge that cannot be had is left out: its place holds no curve of
+    // it, only what was there before.
+    if (svc.extractEdge(surface, loop, e, edge) != 0) continue;
     if (mode == 1) Refit(edge, static_cast<float>(tol), a);
     if (tol > HalfChords(edge)) continue;
     ++kept;

@@ -1,9 +1,11 @@
 // Trimming loops to one curve and cubic Hermite segments through point rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "sgm/builders/builders.h"
@@ -43,11 +45,15 @@ struct Composite {
   std::vector<Blob> members;
 } gComposite;
 
+// Edges whose extraction fails: the buffer keeps what was there, here the
+// words of another curve.
+std::vector<std::pair<int32_t, int32_t>> gFailing;
+
 int32_t Extract(const int32_t*, int32_t loop, int32_t edge, int32_t* curve)
 {
   const Blob& b = gLoops.at(loop - 1).at(edge - 1);
   std::copy(b.begin(), b.end(), curve);
-  return 0;
+  return std::find(gFailing.begin(), gFailing.end(), std::pair(loop, edge)) == gFailing.end() ? 0 : 1;
 }
 
 void Join(const int32_t* n, const int32_t* starts, int32_t* pool, const int32_t*, const float*, const int32_t*,
@@ -96,6 +102,7 @@ protected:
     SgmFitServicesGet().extractEdge = Extract;
     SgmFitServicesGet().buildComposite = Join;
     gComposite = Composite{};
+    gFailing.clear();
     curve.assign(20000, -7);
   }
   void TearDown() override
@@ -146,6 +153,30 @@ TEST_F(LoopCurveRefit, LoopWithNoEdgeKeptWritesNoCurve)
   gLoops = {{Line(0, 0.001f), Line(0, 0.002f)}};
   Blob s = Trimmed();
   ASSERT_EQ(SgmRefitTrimCurves(0, 0.01, s.data(), 1, curve.data()), 0);
+  EXPECT_EQ(curve[0], 0);
+  EXPECT_EQ(gComposite.n, 0);
+}
+
+// An edge that cannot be extracted is no edge of the loop, whatever its
+// place in the buffer holds.
+TEST_F(LoopCurveRefit, EdgesThatCannotBeExtractedAreLeftOut)
+{
+  gLoops = {{Line(0, 1), Arc(2), Line(0, 3, 1)}};
+  Blob s = Trimmed();
+  gFailing = {{1, 2}};
+  ASSERT_EQ(SgmRefitTrimCurves(0, 1e-3, s.data(), 1, curve.data()), 0);
+  ASSERT_EQ(gComposite.n, 2);
+  EXPECT_EQ(gComposite.members[0], gLoops[0][0]);
+  EXPECT_EQ(gComposite.members[1], gLoops[0][2]);
+
+  gFailing = {{1, 1}, {1, 3}};
+  ASSERT_EQ(SgmRefitTrimCurves(0, 1e-3, s.data(), 1, curve.data()), 0);
+  EXPECT_EQ(Blob(curve.begin(), curve.begin() + curve[1]), gLoops[0][1]);
+
+  gFailing = {{1, 1}, {1, 2}, {1, 3}};
+  gComposite = Composite{};
+  curve.assign(20000, -7);
+  ASSERT_EQ(SgmRefitTrimCurves(0, 1e-3, s.data(), 1, curve.data()), 0);
   EXPECT_EQ(curve[0], 0);
   EXPECT_EQ(gComposite.n, 0);
 }
