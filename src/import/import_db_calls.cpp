@@ -31,6 +31,13 @@ int32_t CreateNodes(int32_t count, const int32_t* analysisFrames, const int32_t*
     return DbFCreateNodes(count, referenceFrames, analysisFrames, xyz, group, ids, results);
 }
 
+int32_t FrameExists(int32_t id)
+{
+    int32_t label = 0, type = 0;
+    float origin[3], axes[9];
+    return DbGetCoordFrameAxes(id, &label, &type, origin, axes) == 0 ? 1 : 0;
+}
+
 const ImportDbCalls kDefaults = {
     Open,
     Close,
@@ -44,6 +51,7 @@ const ImportDbCalls kDefaults = {
     DbFCreateElems,
     dbCreateElementsInTurn,
     DbCountNodes,
+    FrameExists,
 };
 
 struct DbCallsState

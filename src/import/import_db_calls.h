@@ -41,6 +41,9 @@ struct ImportDbCalls
     // The number of nodes the database holds. Null: a node batch that meets
     // an id the database holds is not gone on with.
     int32_t (*countNodes)(int32_t* count);
+    // Whether the database holds a coordinate frame of the id (1) or not
+    // (0). Null: a frame is created under the reader's id whatever it holds.
+    int32_t (*frameExists)(int32_t id);
 };
 
 // The table in use.

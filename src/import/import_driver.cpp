@@ -4,6 +4,7 @@
 #include "feak7/model_item_classes.h"
 
 #include "import/export_log.h"
+#include "import/frame_ids.h"
 #include "import/import_db_calls.h"
 #include "import/import_driver_seam.h"
 #include "import/unstored_nodes.h"
@@ -99,6 +100,7 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
         source->GetName(name);
     Terminate(name, sizeof name);
     ImportFailuresReset();
+    ImportForgetFrameIds();
     WriteOpeningLines(log, name);
 
     int32_t status = source ? ImportDb().openDatabase(name) : kImportNoModel;
@@ -365,6 +367,7 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
            "Export of Load Step failed.");
     subCase.reset();
     ImportForgetUnstoredNodes();
+    ImportForgetFrameIds();
     return 0;
 }
 

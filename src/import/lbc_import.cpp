@@ -4,6 +4,7 @@
 
 #include "import/unstored_nodes.h"
 #include "import/export_log.h"
+#include "import/frame_ids.h"
 #include "import/lbc_rows.h"
 #include "import/load_db_calls.h"
 
@@ -241,10 +242,17 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
         return kBlankRegion;
     }
 
+    // The frame the components are given in: a load on nodes with a frame
+    // of their own hands that frame, and its values then act along the
+    // frame's directions at each node.
+    IFMCoordinateFrame* frame = nullptr;
+    load->GetCoordinateFrame(&frame);
+    const int32_t frameId = frame ? ImportStoredFrameId(ImportFrameId(frame, kLbcGlobalFrame)) : kLbcGlobalFrame;
+
     const int32_t dims[3] = {0, 0, 0};
     int32_t lbcId = 0;
-    int32_t st = db.createLbc(name.c_str(), 1, lbcType, dims, dynamic ? 1 : 0, kLbcGlobalFrame, 1.0, nullptr, 0, 0, 0,
-                              0, &lbcId);
+    int32_t st = db.createLbc(name.c_str(), 1, lbcType, dims, dynamic ? 1 : 0, frameId, 1.0, nullptr, 0, 0, 0, 0,
+                              &lbcId);
     if (st == 0)
     {
         if (lbc)

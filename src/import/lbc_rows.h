@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-// The frame of every LBC and contact field the import creates: the global
-// frame 0, which every new database holds.
+// The frame of the LBCs and contact fields the import creates, but for
+// nodal ones whose load hands a frame: the global frame 0, which every new
+// database holds.
 constexpr int32_t kLbcGlobalFrame = 0;
 
 // The reader's value of a component that is not given.

@@ -2,6 +2,7 @@
 #include "feak7/model_item_classes.h"
 
 #include "import/export_log.h"
+#include "import/frame_ids.h"
 #include "import/import_db_calls.h"
 #include "import/unstored_nodes.h"
 #include "utilities/memory/large_array.h"
@@ -30,22 +31,6 @@ bool IsClass(const char (&name)[kClassNameRoom], const char (&want)[N])
 {
     static_assert(N <= kClassNameRoom);
     return std::memcmp(name, want, N) == 0;
-}
-
-// The id of a frame: its item part, reached through its geometric part;
-// fallback when the frame leaves it unwritten.
-int32_t FrameId(IFMCoordinateFrame* frame, int32_t fallback)
-{
-    int id = fallback;
-    void* geometric = nullptr;
-    frame->QueryInterface(IFM_ID_GEOMETRIC_ITEM, &geometric);
-    if (!geometric)
-        return id;
-    void* item = nullptr;
-    static_cast<IFMGeometricItem*>(geometric)->QueryInterface(IFM_ID_ITEM, &item);
-    if (item)
-        static_cast<IFMItem*>(item)->GetId(&id);
-    return id;
 }
 
 // The id of a node's frame item, through the frame's geometric part.
@@ -91,7 +76,7 @@ public:
                 model_->EnumCoordinateFrames(frames.data());
             for (IFMCoordinateFrame* frame : frames)
                 if (frame)
-                    byId_.emplace(FrameId(frame, 0), frame);
+                    byId_.emplace(ImportFrameId(frame, 0), frame);
         }
         auto found = byId_.find(id);
         return found == byId_.end() ? nullptr : found->second;
@@ -226,14 +211,50 @@ int32_t CreateNodesPastClashes(int32_t n, int32_t* ids, int32_t* referenceFrames
     }
 }
 
+// The frames of this import stored under another id, by the reader's id.
+struct FrameIdState
+{
+    std::unordered_map<int32_t, int32_t> stored;
+} g_frameIds;
+
 } // namespace
+
+void ImportForgetFrameIds()
+{
+    g_frameIds.stored.clear();
+}
+
+void ImportNoteFrameId(int32_t readerId, int32_t storedId)
+{
+    g_frameIds.stored.emplace(readerId, storedId);
+}
+
+int32_t ImportStoredFrameId(int32_t readerId)
+{
+    const auto found = g_frameIds.stored.find(readerId);
+    return found == g_frameIds.stored.end() ? readerId : found->second;
+}
+
+int32_t ImportFrameId(IFMCoordinateFrame* frame, int32_t fallback)
+{
+    int id = fallback;
+    void* geometric = nullptr;
+    frame->QueryInterface(IFM_ID_GEOMETRIC_ITEM, &geometric);
+    if (!geometric)
+        return id;
+    void* item = nullptr;
+    static_cast<IFMGeometricItem*>(geometric)->QueryInterface(IFM_ID_ITEM, &item);
+    if (item)
+        static_cast<IFMItem*>(item)->GetId(&id);
+    return id;
+}
 
 unsigned int CFMCoordinateFrame::ExportCoordinateFrames(IFMFeaModel*, CMessage& log)
 {
     double origin[3] = {};
     double matrix[9] = {};
     ReadFrameGeometry(this, origin, matrix);
-    int32_t id = FrameId(this, -9999);
+    int32_t id = ImportFrameId(this, -9999);
     FloatRangeCheck range;
     float originF[3];
     float matrixF[9];
@@ -248,11 +269,22 @@ unsigned int CFMCoordinateFrame::ExportCoordinateFrames(IFMFeaModel*, CMessage& 
     }
     unsigned type = 0;
     GetType(&type);
+    // An id the database holds is another model's frame: 0 takes the next
+    // free one.
+    const int32_t readerId = id;
+    const ImportDbCalls& db = ImportDb();
+    const bool held = id > 0 && db.frameExists && db.frameExists(id) == 1;
+    if (held)
+        id = 0;
     int32_t nextId = 0;
-    int32_t status = ImportDb().createCoordinateFrame(&id, static_cast<int32_t>(type), originF,
-                                                      matrixF, &nextId);
+    int32_t status = db.createCoordinateFrame(&id, static_cast<int32_t>(type), originF, matrixF, &nextId);
     if (status != 0)
         ImportFailed(log) << " DbFCreateCoordinateFrame Failed With Status " << status << std::endl;
+    else if (held)
+        log << "Coordinate frame " << readerId << " exists already; the deck's frame is stored as frame " << id
+            << "." << std::endl;
+    if (status == 0 && readerId > 0)
+        ImportNoteFrameId(readerId, id);
     return 0;
 }
 
@@ -322,7 +354,7 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
             }
             else if (IsClass(className, "IFMCoordinateFrame"))
             {
-                int frameId = NodeFrameId(item);
+                int frameId = ImportStoredFrameId(NodeFrameId(item));
                 referenceFrames[i] = frameId;
                 analysisFrames[i] = frameId;
                 hasFrame = true;

@@ -2,6 +2,7 @@
 
 #include "import/import_db_calls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -52,11 +53,26 @@ int32_t SetType(const char* code, const char* type)
     return 0;
 }
 
+int32_t FrameExists(int32_t id)
+{
+    for (const FakeFrame& held : Db().frames)
+        if (held.id == id)
+            return 1;
+    return 0;
+}
+
 int32_t CreateFrame(int32_t* id, int32_t type, const float* origin, const float* matrix,
                     int32_t* nextId)
 {
     if (Db().frameStatus != 0)
         return Db().frameStatus;
+    // Id 0 takes the next free one.
+    if (*id == 0)
+    {
+        for (const FakeFrame& held : Db().frames)
+            *id = std::max(*id, held.id);
+        ++*id;
+    }
     FakeFrame frame{*id, type, {}, {}};
     std::memcpy(frame.origin.data(), origin, sizeof frame.origin);
     std::memcpy(frame.matrix.data(), matrix, sizeof frame.matrix);
@@ -134,7 +150,8 @@ int32_t CreateElements(int32_t count, int32_t nodesPer, const int32_t* topologie
 // No elements in runs: the fake sees one element a call. No node count: a
 // node batch that clashes is not gone on with.
 const ImportDbCalls kFakeCalls = {Open,     Close,       GetType,  GetCode,        SetType, CreateFrame,
-                                  CreateNodes, GetNodes, Topology, CreateElements, nullptr, nullptr};
+                                  CreateNodes, GetNodes, Topology, CreateElements, nullptr, nullptr,
+                                  FrameExists};
 
 } // namespace
 

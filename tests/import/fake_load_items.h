@@ -131,6 +131,7 @@ public:
     std::vector<int> faces, dimensions;
     int shellSide = 0;
     std::array<double, 3> axis = {0, 0, 0};
+    IFMCoordinateFrame* frame = nullptr;  // what GetCoordinateFrame hands
 
     void AddDof(int dof, double value) { dofs.push_back(std::make_unique<DofValue>(dof, value)); }
     void AddDofs(std::initializer_list<double> values)
@@ -168,6 +169,11 @@ public:
     unsigned int GetTypeName(char* out) override
     {
         std::strcpy(out, typeName.c_str());
+        return 0;
+    }
+    unsigned int GetCoordinateFrame(IFMCoordinateFrame** out) override
+    {
+        *out = frame;
         return 0;
     }
     unsigned int GetNodeOutput(IFMNodeOutput** out) override

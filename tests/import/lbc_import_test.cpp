@@ -4,6 +4,7 @@
 #include "import/fake_load_db.h"
 #include "import/fake_load_items.h"
 #include "import/import_test_log.h"
+#include "import/frame_ids.h"
 
 #include "utilities/util/vector_math.h"
 
@@ -133,6 +134,69 @@ TEST_F(LbcImportTest, DisplacementWritesBothVariablesRegionAndLoadCase)
     EXPECT_EQ(db.regions[0].entries,
               (std::vector<FakeRegionEntry>{{123, 11, 0}, {123, 12, 0}}));
     EXPECT_EQ(db.loadCaseAdds, (std::vector<std::pair<std::string, int32_t>>{{"Default_Static", 1}}));
+}
+
+// A load that hands a frame is in that frame: the LBC names it, its values
+// as given. One that hands none, or a frame without an id, is global.
+TEST_F(LbcImportTest, TheLoadsFrameBecomesTheLbcsFrame)
+{
+    fake::Frame cylinder(3, 2, {1, 0, 0}, fake::kIdentity);
+    fake::Load& inFrame = AddLoad("DISPLACEMENT");
+    inFrame.AddDofs({0.5, kNone, 2.0});
+    inFrame.frame = &cylinder;
+    fake::Load& global = AddLoad("FORCE");
+    global.AddDofs({1.0, 2.0, 3.0});
+    CFMCoordinateFrame unnamed;
+    fake::Load& noId = AddLoad("FORCE");
+    noId.AddDofs({1.0, 2.0, 3.0});
+    noId.frame = &unnamed;
+    for (fake::Load* load : {&inFrame, &global, &noId})
+        ASSERT_EQ(Export(*load), 0u);
+    ASSERT_EQ(db.lbcs.size(), 3u);
+    EXPECT_EQ(db.lbcs[0].frame, 3);
+    EXPECT_EQ(db.lbcs[1].frame, 0);
+    EXPECT_EQ(db.lbcs[2].frame, 0);
+    auto rows = db.RowsOf(1);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0]->reals[0], 0.5f);
+    EXPECT_EQ(rows[0]->reals[2], 2.0f);
+}
+
+// Frames whose ids the database holds (another model's) are stored under
+// free ids, and what names them of this import, nodes and loads, names
+// the stored ones.
+TEST_F(LbcImportTest, FramesOfHeldIdsMoveAndTheirNodesAndLoadsFollow)
+{
+    ImportForgetFrameIds();
+    mesh.frames.push_back({1, 1, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0}});
+    fake::Frame* first = model.AddFrame(1, 2);
+    fake::Frame* second = model.AddFrame(2, 1);
+    for (fake::Frame* frame : {first, second})
+        EXPECT_EQ(frame->ExportCoordinateFrames(&model, out.log), 0u);
+    ASSERT_EQ(mesh.frames.size(), 3u);
+    EXPECT_EQ(mesh.frames[1].id, 2);
+    EXPECT_EQ(mesh.frames[1].type, 2);
+    EXPECT_EQ(mesh.frames[2].id, 3);
+    EXPECT_TRUE(out.has("Coordinate frame 1 exists already; the deck's frame is stored as frame 2.")) << out.text();
+    EXPECT_TRUE(out.has("Coordinate frame 2 exists already; the deck's frame is stored as frame 3.")) << out.text();
+
+    model.AddNode(5, {1, 0, 0}, first);
+    model.AddNode(6, {1, 0, 0}, second);
+    model.AddNode(7, {1, 0, 0});
+    CFMNode nodes;
+    EXPECT_EQ(nodes.ExportNodes(&model, out.log), 0u);
+    EXPECT_EQ(mesh.nodes[5].referenceFrame, 2);
+    EXPECT_EQ(mesh.nodes[5].analysisFrame, 2);
+    EXPECT_EQ(mesh.nodes[6].analysisFrame, 3);
+    EXPECT_EQ(mesh.nodes[7].analysisFrame, 0);
+
+    fake::Load& load = AddLoad("FORCE");
+    load.AddDofs({1, 2, 3});
+    load.frame = second;
+    ASSERT_EQ(Export(load), 0u);
+    EXPECT_EQ(db.lbcs.back().frame, 3);
+    ImportForgetFrameIds();
+    EXPECT_EQ(ImportStoredFrameId(2), 2);
 }
 
 // Nothing of a load with a value beyond single precision is stored.

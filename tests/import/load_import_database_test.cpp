@@ -9,6 +9,8 @@
 #include "db/fa/lbc/lbc_data.h"
 #include "db/fa/lc/load_case_contents.h"
 #include "db/fa/lc/load_cases.h"
+#include "db/fem/node_queries.h"
+#include "db/geometry/coord/coordinate_frames.h"
 #include "db/template/template_database.h"
 #include "db/util/database_session.h"
 #include "support/output_capture.h"
@@ -137,6 +139,51 @@ TEST_F(LoadImportDatabaseTest, LbcsRegionsValuesLoadCasesAndTheContactField)
     EXPECT_EQ(text.rfind("1_contact_lbc(42|11|22|", 0), 0u) << text;
     EXPECT_NE(text.find("|60.000000|"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 12), "|FEM||FEM||)");
+}
+
+// A node in a frame of its own and a load given in that frame: the database
+// holds the frame, the node's frames and the LBC's frame, the values as the
+// load gives them.
+TEST_F(LoadImportDatabaseTest, ALoadInANodesFrameNamesTheFrame)
+{
+    fake::Frame* axis = model_.AddFrame(2, 2, {0, 0, 1}, {0, 1, 0, 0, 0, 1, 1, 0, 0});
+    model_.nodes[0] = std::make_unique<fake::Node>(1, std::vector<std::array<double, 3>>{{3, 30, 0.5}}, axis);
+    fake::TargetNode first(1);
+    fake::Load radial;
+    radial.name = "radial";
+    radial.nodeTarget = first.Output();
+    radial.frame = axis;
+    radial.AddDofs({0.25, kNone, kNone, kNone, kNone, kNone});
+    model_.lbcs = {&radial};
+    ImportAndReopen();
+
+    int32_t id = 0, type = 0;
+    float origin[3] = {}, axes[9] = {};
+    ASSERT_EQ(DbGetCoordFrameAxes(2, &id, &type, origin, axes), 0);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ((std::vector<float>(origin, origin + 3)), (std::vector<float>{0, 0, 1}));
+    EXPECT_EQ((std::vector<float>(axes, axes + 9)), (std::vector<float>{0, 1, 0, 0, 0, 1, 1, 0, 0}));
+    const int32_t nodeIds[2] = {1, 2};
+    int32_t reference[2] = {-1, -1}, analysis[2] = {-1, -1};
+    float xyz[6] = {};
+    ASSERT_EQ(DbGetNodesData(2, nodeIds, reference, analysis, xyz), 0);
+    EXPECT_EQ(reference[0], 2);
+    EXPECT_EQ(analysis[0], 2);
+    EXPECT_EQ(reference[1], 0);
+    EXPECT_EQ(analysis[1], 0);
+    EXPECT_EQ(xyz[1], 30.0f);  // as the reader gives them, in the node's frame
+
+    char lbcName[kDbLbcNameLength + 1] = {};
+    int32_t category = 0, lbcType = 0, dims[3] = {}, dynamic = 0, frame = -7, allFem[3] = {}, couple = 0,
+            order = 0, equiv = 0, modAcid = 0;
+    float scale = 0;
+    ASSERT_EQ(DbGetLbc_New(1, lbcName, &category, &lbcType, dims, &dynamic, &frame, &scale, allFem, &couple,
+                           &order, &equiv, &modAcid),
+              0);
+    EXPECT_EQ(frame, 2);
+    int32_t rows = -1;
+    EXPECT_EQ(DbCountLbcData(1, &rows), 0);
+    EXPECT_EQ(rows, 1);
 }
 
 TEST_F(LoadImportDatabaseTest, AfterATimeDependentLbcTheStaticOnesJoinItsLoadCase)
