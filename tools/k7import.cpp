@@ -14,7 +14,9 @@
 // names the database and the log); 2 wrong arguments, a malformed or empty
 // deck, a log that cannot be written, is not a file, or is the database,
 // a file the engine writes beside it, or a file of the deck, or a deck
-// whose job the database has (the database is then not touched).
+// whose job the database has (the database is then not touched); 3 the
+// import ran but its log could not be written whole (a full file system):
+// the database keeps its last commit.
 #include "messages_beside.h"
 
 #include "deck_reader/deck.h"
@@ -44,6 +46,7 @@ namespace {
 
 constexpr int kExitImportFailed = 1;
 constexpr int kExitBadInput = 2;
+constexpr int kExitLogLost = 3;
 // A file name's limit, less the journal's suffix.
 constexpr size_t kLongestDatabaseFileName = 255 - 8;
 
@@ -90,25 +93,49 @@ bool BesideDatabase(const std::string& path, const std::string& database)
     return false;
 }
 
+// Removes the file at path when it is still the one open as fd: a file this
+// run made and will not use.
+void RemoveMade(int fd, const std::string& made)
+{
+    struct stat open {}, named {};
+    if (!made.empty() && ::fstat(fd, &open) == 0 && ::lstat(made.c_str(), &named) == 0 &&
+        open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+        ::unlink(made.c_str());
+}
+
 // The log, opened once: without blocking (a pipe without a reader fails
 // rather than holding the run), and refused unless what was opened is a
-// file. -1 when it cannot be opened, -2 when it is not a file.
-int OpenLog(const std::string& path)
+// file. -1 when it cannot be opened, -2 when it is not a file. A log that
+// is not there yet is made where its links lead, never through a link
+// (O_EXCL), so that *made names a file this run knows it made.
+int OpenLog(const std::string& path, std::string* made)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = -1;
+    // A bound against a name that keeps appearing and going.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
+    {
+        fd = ::open(path.c_str(), kFlags);
+        if (fd >= 0 || errno != ENOENT)
+            break;
+        const std::string at = Written(path).string();
+        fd = ::open(at.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0)
+            *made = at;
+        else if (errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         return errno == ENXIO ? -2 : -1;  // ENXIO: a pipe nobody reads
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = file ? ::fcntl(fd, F_GETFL) : -1;
+    if (!file || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
     {
+        RemoveMade(fd, *made);
         ::close(fd);
-        return -2;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    {
-        ::close(fd);
-        return -1;
+        made->clear();
+        return file ? -1 : -2;
     }
     return fd;
 }
@@ -135,26 +162,39 @@ bool IsOpenFile(int fd, const std::string& path)
            open.st_ino == named.st_ino;
 }
 
+// Whether the open log is a file the engine writes beside the database,
+// whatever name it was opened by: one of the names the engine gives it
+// now, or the name the system has for what was opened.
+bool IsOpenBesideDatabase(int fd, const std::string& database)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (IsOpenFile(fd, database + suffix))
+            return true;
+    std::error_code error;
+    const std::filesystem::path opened = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    return !error && BesideDatabase(opened.string(), database);
+}
+
 // A missing database is made from the template; anything else at the path
-// that is not a file is refused.
-bool ensure_database(const std::string& path)
+// that is not a file is refused. 0, or the run's exit code.
+int ensure_database(const std::string& path)
 {
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error))
-        return true;
+        return 0;
     if (std::filesystem::exists(path, error))
     {
         std::fprintf(stderr, "k7import: %s: not a database file\n", path.c_str());
-        return false;
+        return kExitImportFailed;
     }
     int status = K7CreateDatabase(path.c_str());
     if (status != 0)
     {
         std::fprintf(stderr, "k7import: %s: the database could not be created (status %d)\n",
                      path.c_str(), status);
-        return false;
+        return kExitImportFailed;
     }
-    return true;
+    return 0;
 }
 
 // The database and log of the run, for the line that a library failure
@@ -235,6 +275,20 @@ void PrintSummary(const std::string& database, const std::string& log, const K7D
     }
 }
 
+// Tests change what the log's path names between its checks and its open:
+// with K7IMPORT_TEST_PAUSE_FD naming a socket, the run sends a byte on it
+// there and waits for one back.
+void PauseForTest()
+{
+    const char* fd = std::getenv("K7IMPORT_TEST_PAUSE_FD");
+    if (fd == nullptr)
+        return;
+    char byte = 'p';
+    const int socket = std::atoi(fd);
+    if (::write(socket, &byte, 1) != 1 || ::read(socket, &byte, 1) != 1)
+        std::fprintf(stderr, "k7import: the test's pause failed\n");
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: k7import DECK DATABASE [LOG]\n");
@@ -308,7 +362,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "k7import: the log %s is the deck file %s\n", log.c_str(), file.c_str());
             return kExitBadInput;
         }
-    const int logFd = OpenLog(log);
+    PauseForTest();
+    std::string madeLog;
+    const int logFd = OpenLog(log, &madeLog);
     if (logFd == -2)
     {
         std::fprintf(stderr, "k7import: %s: the log must be a file\n", log.c_str());
@@ -319,17 +375,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
         return kExitBadInput;
     }
+    // A run refused from here on leaves no log that it made.
+    const auto refuse = [&](int code) {
+        RemoveMade(logFd, madeLog);
+        return code;
+    };
     // What was opened is checked again: the name may have changed since.
     if (IsOpenFile(logFd, database))
     {
         std::fprintf(stderr, "k7import: the log %s is the database %s\n", log.c_str(), database.c_str());
-        return kExitBadInput;
+        return refuse(kExitBadInput);
+    }
+    if (IsOpenBesideDatabase(logFd, database))
+    {
+        std::fprintf(stderr, "k7import: the log %s is a file the database engine writes beside %s\n", log.c_str(),
+                     database.c_str());
+        return refuse(kExitBadInput);
     }
     for (const std::string& file : parsed.files)
         if (IsOpenFile(logFd, file))
         {
             std::fprintf(stderr, "k7import: the log %s is the deck file %s\n", log.c_str(), file.c_str());
-            return kExitBadInput;
+            return refuse(kExitBadInput);
         }
     // The import ends the process at a job name the database has: a deck of
     // the same file name is refused before anything is written. A check that
@@ -348,7 +415,7 @@ int main(int argc, char** argv)
                          "k7import: %s: the database cannot be read to look for the job %s (status %d); the deck "
                          "is not imported\n",
                          database.c_str(), job.c_str(), status);
-            return kExitImportFailed;
+            return refuse(kExitImportFailed);
         }
         if (jobFound)
         {
@@ -356,7 +423,7 @@ int main(int argc, char** argv)
                          "k7import: %s holds the job %s already, from a deck of the same file name; the deck is "
                          "not imported\n",
                          database.c_str(), job.c_str());
-            return kExitBadInput;
+            return refuse(kExitBadInput);
         }
     }
 
@@ -371,7 +438,7 @@ int main(int argc, char** argv)
     if (!WriteAll(logFd, warningLines))
     {
         std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
-        return kExitBadInput;
+        return refuse(kExitBadInput);
     }
     // The import appends to the file opened here, whatever its name names
     // by now (by its name only where the system has no such path for it).
@@ -397,8 +464,8 @@ int main(int argc, char** argv)
     // Pages that the reader's smaller blocks leave free at the heap's top go
     // back to the system rather than stay resident through the import.
     malloc_trim(0);
-    if (!ensure_database(database))
-        return kExitImportFailed;
+    if (const int refused = ensure_database(database); refused != 0)
+        return refused;
     // Static: the hook may run while the process ends.
     static RunFiles files;
     files = {database, log};
@@ -419,7 +486,17 @@ int main(int argc, char** argv)
     }
     // The exit code comes from what the library returned and counted, never
     // from the log's words: deck text and other runs' lines are in the log too.
-    if (entry.ReadFeaModel(&model, openLog.data()) != 0)
+    const int result = entry.ReadFeaModel(&model, openLog.data());
+    // The run's account is the log: one that lost lines (a full file system)
+    // fails the run, whatever the import did.
+    if (!K7ImportLogWritten())
+    {
+        std::fprintf(stderr,
+                     "k7import: %s: the log could not be written whole; the database keeps its last commit\n",
+                     log.c_str());
+        return kExitLogLost;
+    }
+    if (result != 0)
     {
         std::fprintf(stderr, "k7import: the import failed; see %s\n", log.c_str());
         return kExitImportFailed;

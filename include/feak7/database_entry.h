@@ -43,6 +43,11 @@ int K7ImportFailureCount(void);
 // The first of them as the log has it (with the line after a heading that
 // ends in ':'), cut to 200 characters; empty when there was none.
 const char* K7ImportFirstFailure(void);
+// Whether the last import of this process wrote its log whole: 1 when the
+// log was opened and every line of it reached the file, 0 when it could not
+// be opened or a write failed (a full file system, a file-size limit). The
+// import runs all the same; what it committed stays.
+int K7ImportLogWritten(void);
 
 // Called when a failure inside the library ends the process, with the exit
 // code the library would end it with and the data given here. The host may

@@ -102,6 +102,11 @@ extern "C" const char* K7ImportFirstFailure(void)
     return ImportFirstFailure();
 }
 
+extern "C" int K7ImportLogWritten(void)
+{
+    return ImportLogWasWhole() ? 1 : 0;
+}
+
 extern "C" void K7SetTerminationHook(K7TerminationHook hook, void* data)
 {
     utlsetterminatehook(hook, data);

@@ -22,6 +22,8 @@ struct Failures
     int lines = 0;
 } g_failures;
 
+bool g_logWhole = true;
+
 } // namespace
 
 CMessage& ImportFailed(CMessage& log)
@@ -39,6 +41,16 @@ int32_t ImportFailureCount()
 void ImportFailuresReset()
 {
     g_failures = Failures{};
+}
+
+void ImportLogWhole(bool whole)
+{
+    g_logWhole = whole;
+}
+
+bool ImportLogWasWhole()
+{
+    return g_logWhole;
 }
 
 const char* ImportFirstFailure()

@@ -22,6 +22,12 @@ const char* ImportFirstFailure();
 void ImportFailureText(const char* text);
 void ImportFailureLineEnd();
 
+// Whether the log of the last import reached its file whole: opened, and no
+// line of it lost (a full file system, a file-size limit). The import runs on
+// without its log; the caller learns of it here.
+void ImportLogWhole(bool whole);
+bool ImportLogWasWhole();
+
 // A count from the reader's model, never below 0: a negative count sizes
 // nothing, and is logged as an error of the operation named by where
 // ("CFMFeaModel::Export()") for the family named by what ("Nodes").

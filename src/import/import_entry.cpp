@@ -1,5 +1,7 @@
 #include "feak7/import_entry.h"
 
+#include "import/export_log.h"
+
 #include <unordered_map>
 
 namespace {
@@ -77,7 +79,10 @@ int CK7fea::ReadFeaModel(IFMFeaModel* source, char* logFile)
     if (logFile)
         log.open(logFile, std::ios::out | std::ios::app);
     const unsigned int status = model->ReadFromFeaModel(source, log);
+    const bool opened = log.is_open();
+    // Closing writes what is still buffered: a failure there fails the stream too.
     log.close();
+    ImportLogWhole(logFile && opened && !log.fail());
     return status == 0 ? 0 : 1;
 }
 

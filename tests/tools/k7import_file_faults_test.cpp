@@ -121,6 +121,31 @@ TEST(K7importFileFaultsTest, SaveStoppedByTheFileSizeLimitFailsAndKeepsThePrevio
     EXPECT_EQ(StoredNodes(database).size(), 9u);
 }
 
+// A log that loses its lines (past a file-size limit here, as on a full file
+// system) fails the run with a code of its own; what the import committed
+// stays.
+TEST(K7importFileFaultsTest, ALogThatCannotBeWrittenWholeFailsTheRunAndTheCommitStays)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    ASSERT_EQ(Import(dir, dir.write("first.inp", GridDeck(3, 0)), database, dir.file("first.log")).code, 0)
+        << readFileText(dir.file("output.txt"));
+    // The log is at the limit already: not one more byte of it can be written.
+    const rlim_t limit = std::filesystem::file_size(database) + (1 << 20);
+    const std::string log = dir.write("full.log", std::string(limit, '.'));
+    ToolExit run = Import(dir, dir.write("second.inp", GridDeck(2, 1000)), database, log, limit,
+                          OverLimit::FailsWrite);
+    const std::string output = readFileText(dir.file("output.txt"));
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.code, 3) << output;
+    EXPECT_NE(output.find(log + ": the log could not be written whole; the database keeps its last commit"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find(" holds "), std::string::npos) << output;
+    EXPECT_EQ(std::filesystem::file_size(log), limit);
+    EXPECT_EQ(StoredNodes(database).size(), 13u);
+}
+
 // Each run is ended when one of its files first grows past a limit drawn
 // from the sizes a whole import writes, from the template's first pages to
 // the final commit.

@@ -15,12 +15,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +103,103 @@ TEST(K7importHostileInputTest, ALogThatIsTheDatabaseUnderAnySpellingIsRefused)
         EXPECT_NE(run.err.find("is the database"), std::string::npos) << run.err;
         // Not opened: not a byte changed.
         EXPECT_TRUE(readFileText(database) == stored) << log;
+    }
+}
+
+// k7import with args, pausing before it opens its log: turn() runs there.
+// Whether the run paused in *paused.
+K7importRun RunTurningTheLog(const TempDir& dir, const std::vector<std::string>& args,
+                             const std::function<void()>& turn, bool* paused)
+{
+    *paused = false;
+    K7importRun run;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+        return run;
+    const std::string tool = std::string(F7_BUILD_DIR) + "/tools/k7import";
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string out = dir.file("turn.out"), err = dir.file("turn.err");
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(ends[0]);
+        setenv("K7IMPORT_TEST_PAUSE_FD", std::to_string(ends[1]).c_str(), 1);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            _exit(126);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    char byte = 0;
+    if (pid > 0 && read(ends[0], &byte, 1) == 1)
+    {
+        *paused = true;
+        turn();
+        if (write(ends[0], &byte, 1) != 1)
+            ADD_FAILURE() << "the run did not wait for the turn";
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    close(ends[0]);
+    run.out = readFileText(out);
+    run.err = readFileText(err);
+    return run;
+}
+
+// The log's link turned, after the checks of its path and before its open,
+// to the database not made yet or to a file the engine writes beside the
+// database: what was opened is refused, no file the run made is left at
+// that name, and a database that was there is as it was.
+TEST(K7importHostileInputTest, ALogTurnedToTheDatabaseOrAFileBesideItAfterItsChecksIsRefusedLeavingNothing)
+{
+    const struct
+    {
+        const char* target;
+        bool databaseMade;
+        const char* says;
+    } cases[] = {
+        {"model.db", false, " is the database "},
+        {"model.db-journal", true, " is a file the database engine writes beside "},
+        {"model.db-journal", false, " is a file the database engine writes beside "},
+        {"model.db.new-1-0123456789abcdef", false, " is a file the database engine writes beside "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.target) + (c.databaseMade ? " of a database" : " of no database yet"));
+        TempDir dir;
+        const std::string database = dir.file("model.db");
+        std::string before;
+        if (c.databaseMade)
+        {
+            ASSERT_EQ(RunK7import(dir, {dir.write("first.inp", PlateDeck(100)), database}).exitCode, 0);
+            before = readFileText(database);
+        }
+        const std::string log = dir.file("turn.log");
+        std::filesystem::create_symlink("plain.log", log);
+        bool paused = false;
+        const K7importRun run = RunTurningTheLog(
+            dir, {dir.write("plate.inp", PlateDeck(0)), database, log},
+            [&] {
+                std::filesystem::remove(log);
+                std::filesystem::create_symlink(c.target, log);
+            },
+            &paused);
+        EXPECT_TRUE(paused);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("the log " + log + c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(c.target)));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("plain.log")));
+        if (c.databaseMade)
+        {
+            EXPECT_TRUE(readFileText(database) == before);
+        }
     }
 }
 
