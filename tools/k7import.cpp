@@ -188,6 +188,13 @@ int ensure_database(const std::string& path)
         return kExitImportFailed;
     }
     int status = K7CreateDatabase(path.c_str());
+    if (status == K7CreateJournalNameTaken)
+    {
+        std::fprintf(stderr, "k7import: %s-journal: a file that is not the engine's journal stands where the "
+                             "journal of the new database %s goes; it is left as it is\n",
+                     path.c_str(), path.c_str());
+        return kExitBadInput;
+    }
     if (status != 0)
     {
         std::fprintf(stderr, "k7import: %s: the database could not be created (status %d)\n",

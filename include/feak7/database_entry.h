@@ -10,6 +10,10 @@ extern "C" {
 // 0 on success, else the status, whose message has been shown; an existing
 // file is never written over and a failure leaves no file behind.
 int K7CreateDatabase(const char* path);
+// K7CreateDatabase's status when a file that is not the engine's journal
+// stands at path's journal name (path and "-journal"): the engine would take
+// it as the new database's journal. The file stays; no database is made.
+enum { K7CreateJournalNameTaken = 13100034 };
 
 // What a model database holds, counted through the library.
 struct K7DatabaseCounts

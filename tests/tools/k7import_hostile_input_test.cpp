@@ -376,6 +376,43 @@ TEST(K7importHostileInputTest, AnOrphanJournalIsNotPlayedIntoANewDatabase)
     EXPECT_EQ(found, 0);
 }
 
+// Only the engine's journal goes from beside a name that holds no file: a
+// user's file at the journal's name stays, and no database is made beside
+// it, since the engine would take it as its journal.
+TEST(K7importHostileInputTest, AUsersFileAtTheJournalNameStaysAndNoDatabaseIsMade)
+{
+    const struct
+    {
+        const char* what;
+        const char* text;  // null: a link to notes.txt
+    } cases[] = {{"text", "my notes\n"}, {"empty", ""}, {"link", nullptr}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string database = dir.file("model.db");
+        const std::string journal = database + "-journal";
+        const std::string notes = dir.write("notes.txt", "my notes\n");
+        if (c.text)
+            dir.write("model.db-journal", c.text);
+        else
+            std::filesystem::create_symlink("notes.txt", journal);
+        K7importRun run = RunK7import(dir, {dir.write("plate.inp", PlateDeck(0)), database});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("k7import: " + journal + ": a file that is not the engine's journal"),
+                  std::string::npos)
+            << run.err;
+        run = RunBuiltTool("k7newdb", dir, {database});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(database));
+        EXPECT_EQ(std::filesystem::is_symlink(journal), c.text == nullptr);
+        EXPECT_EQ(readFileText(journal), c.text ? c.text : "my notes\n");
+        EXPECT_EQ(readFileText(notes), "my notes\n");
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+    }
+}
+
 // A long file name gets its database: the temporary file beside it and its
 // journal fit the file system's limit of 255 bytes. A name without room for
 // the engine's journal is made by the library but refused by the tool,

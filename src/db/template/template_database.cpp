@@ -152,10 +152,16 @@ int32_t putInPlace(const std::string& temporary, const char* path)
 {
     // A journal beside a name that holds no file is left by a writer of a
     // database deleted since: it belongs to nothing, and the engine would
-    // play it into the new file.
-    struct stat existing {};
-    if (::lstat(path, &existing) != 0 && errno == ENOENT) {
-        ::unlink((std::string(path) + kJournalSuffix).c_str());
+    // play it into the new file. Anything else there is somebody's file,
+    // which the engine would take as its journal: the database is not made.
+    struct stat existing {}, beside {};
+    const std::string journal = std::string(path) + kJournalSuffix;
+    if (::lstat(path, &existing) != 0 && errno == ENOENT && ::lstat(journal.c_str(), &beside) == 0) {
+        if (!Database::isJournal(journal.c_str())) {
+            ::unlink(temporary.c_str());
+            return show(kTemplateJournalNameTaken, journal.c_str(), path);
+        }
+        ::unlink(journal.c_str());
     }
     int rc = ::link(temporary.c_str(), path);
     int error = rc == 0 ? 0 : errno;

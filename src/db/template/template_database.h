@@ -7,6 +7,9 @@ struct TemplateDescription;
 inline constexpr int32_t kTemplateFileExists = 13100030;
 inline constexpr int32_t kTemplateUnreadable = 13100031;
 inline constexpr int32_t kTemplateNotWritten = 13100032;
+// A file that is not the engine's journal stands at the new database's
+// journal name (its path and "-journal"); it is left as it is.
+inline constexpr int32_t kTemplateJournalNameTaken = 13100034;
 // The mark in the header of a database file while its creation writes it,
 // under a temporary name beside its own ("NAME.new-..."); the finished file
 // bears none.

@@ -94,6 +94,9 @@ class Database {
   // no engine file. Read from the file's bytes: no lock taken, no journal
   // played.
   static int32_t fileMark(const char* path);
+  // Whether the file at path (not followed when a link) begins as the
+  // engine's rollback journal does.
+  static bool isJournal(const char* path);
 
   // The schema the rows are read with: the caller's, or the file's own for
   // an open without one.
