@@ -1,0 +1,498 @@
+// The parser's handlers of nodes, elements, user elements and sets.
+#include "deck_reader/parser.h"
+
+namespace deck::parsing {
+
+bool Parser::Begin(Block& b)
+{
+    const std::string k = NoBlanks(b.keyword);
+    if ((k != "NODE" && k != "ELEMENT") || (k == "ELEMENT" && WaitsForItsUserType(b)))
+        return false;
+    Prepare(b);
+    nodeLines_ = k == "NODE";
+    if (nodeLines_)
+        NodesBegin(b);
+    else
+        ElementsBegin(b);
+    return true;
+}
+
+void Parser::Line(const Location& where, const std::vector<std::string_view>& fields)
+{
+    if (nodeLines_)
+        NodeLine(where, fields);
+    else
+        ElementLine(where, fields);
+}
+
+// Node and element lines of plain fields are read from their text in one
+// pass; anything else, and anything to warn of or refuse, goes the way
+// of its fields.
+bool Parser::Direct(const Location& where, std::string_view text)
+{
+    return nodeLines_ ? DirectNode(where, text) : DirectElement(where, text);
+}
+
+// A field of one to nine digits and blanks around them that ends at a
+// comma or the line's end, as SplitDataFields and ToId would read it: p
+// is left at that comma or end.
+inline bool Parser::PlainId(const char*& p, const char* end, int32_t& id)
+{
+    while (p < end && IsSpace(*p))
+        ++p;
+    const char* first = p;
+    const char* most = end - p > 9 ? p + 9 : end;
+    uint32_t value = 0;
+    for (uint32_t digit = 0; p < most && (digit = static_cast<unsigned char>(*p) - uint32_t{'0'}) <= 9; ++p)
+        value = value * 10 + digit;
+    if (p == first || value == 0)
+        return false;
+    while (p < end && IsSpace(*p))
+        ++p;
+    id = static_cast<int32_t>(value);
+    return p == end || *p == ',';
+}
+
+// A node id and up to three coordinates, each a number or blank.
+inline bool Parser::DirectNode(const Location& where, std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    Node node;
+    if (!PlainId(p, end, node.id))
+        return false;
+    for (size_t field = 1; p < end; ++field)
+    {
+        ++p;  // the comma
+        // A comma that ends the line closes the last field.
+        if (p == end)
+            break;
+        if (field == 4)
+            return false;
+        const std::string_view number = NextField(p, end);
+        if (number.empty())
+            continue;
+        const std::optional<double> value = ReadNumber(number);
+        if (!value || !std::isfinite(*value))
+            return false;
+        node.xyz[field - 1] = *value;
+    }
+    AddNode(where, node);
+    return true;
+}
+
+// An element of its type's number of ids on one line.
+inline bool Parser::DirectElement(const Location& where, std::string_view text)
+{
+    const ElementBlock& e = elementBlock_;
+    if (e.leftOut || !e.fields.empty() || e.shape->kind == ElementKind::Network)
+        return false;
+    const size_t need = static_cast<size_t>(e.shape->nodes) + 1;
+    if (need > directIds_.size())
+        return false;
+    int32_t* ids = directIds_.data();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (size_t k = 0; k < need; ++k)
+    {
+        if (!PlainId(p, end, ids[k]) || (p == end && k + 1 < need))
+            return false;
+        if (p < end)
+            ++p;
+    }
+    // A comma that ends the line closes the last field; more fields are
+    // warned of by the other way.
+    if (p != end)
+        return false;
+    auto& connectivity = deck_.connectivity;
+    Element element = NewElement(ids[0]);
+    element.firstNode = connectivity.size();
+    for (size_t k = 1; k < need; ++k)
+    {
+        RoomForOne(connectivity);
+        connectivity.push_back(ids[k]);
+    }
+    AddElement(where, element);
+    return true;
+}
+
+void Parser::End()
+{
+    if (!nodeLines_)
+        ElementsEnd();
+}
+
+int Parser::SetIndex(bool nodes, const std::string& name, const Location& where, bool create)
+{
+    auto& byName = nodes ? deck_.nsetByName : deck_.elsetByName;
+    auto& sets = nodes ? deck_.nsets : deck_.elsets;
+    auto& members = nodes ? nsetMembers_ : elsetMembers_;
+    std::string key = Upper(name);
+    auto it = byName.find(key);
+    if (it != byName.end())
+        return it->second;
+    if (!create)
+        return -1;
+    CheckName(where, name, nodes ? "node set name" : "element set name");
+    int index = static_cast<int>(sets.size());
+    sets.push_back({name, {}});
+    members.emplace_back();
+    byName[key] = index;
+    return index;
+}
+
+// All sets of the deck share one budget of members.
+void Parser::AddMember(bool nodes, int set, int32_t id, const Location& where)
+{
+    auto& s = (nodes ? deck_.nsets : deck_.elsets)[set];
+    auto& seen = (nodes ? nsetMembers_ : elsetMembers_)[set];
+    const bool above = s.ids.empty() || id > s.ids.back();
+    if (seen.rising ? !above && std::binary_search(s.ids.begin(), s.ids.end(), id) : seen.ids.count(id) > 0)
+        return;
+    if (++members_ > limits_.setMembers)
+        throw DeckError(where, "the sets of the deck have more than " +
+                                   std::to_string(limits_.setMembers) + " members");
+    if (seen.rising && !above)
+    {
+        seen.rising = false;
+        seen.ids.insert(s.ids.begin(), s.ids.end());
+    }
+    if (!seen.rising)
+        seen.ids.insert(id);
+    RoomForOne(s.ids);
+    s.ids.push_back(id);
+}
+
+// A whole block of nodes or elements, as the lines come.
+void Parser::Nodes(const Block& b)
+{
+    NodesBegin(b);
+    for (const Card& card : b.cards)
+        NodeLine(card.where, std::vector<std::string_view>(card.fields.begin(), card.fields.end()));
+}
+
+void Parser::Elements(const Block& b)
+{
+    if (WaitsForItsUserType(b))
+    {
+        waitingUserElements_.push_back(b);
+        return;
+    }
+    ElementsBegin(b);
+    for (const Card& card : b.cards)
+        ElementLine(card.where, std::vector<std::string_view>(card.fields.begin(), card.fields.end()));
+    ElementsEnd();
+}
+
+// The solver reads every *USER ELEMENT before any *ELEMENT: the
+// elements of a user type wait, whole, for its definition.
+bool Parser::WaitsForItsUserType(const Block& b) const
+{
+    const Param* given = b.Find("TYPE");
+    if (!given || !given->hasValue || given->value.empty())
+        return false;
+    const std::string type = Upper(NoBlanks(given->value));
+    return !ShapeOfElementType(type) && type.rfind('U', 0) == 0 && !userElements_.count(type);
+}
+
+void Parser::NodesBegin(const Block& b)
+{
+    nodeSet_ = -1;
+    if (b.Find("NSET"))
+        nodeSet_ = SetIndex(true, b.Required("NSET"), b.where, true);
+}
+
+inline void Parser::NodeLine(const Location& where, const std::vector<std::string_view>& fields)
+{
+    if (fields.empty())
+        throw DeckError(where, "*NODE line needs a node id and up to three coordinates");
+    // Fields after the id are x, y and z in order; what follows z is
+    // not a coordinate.
+    if (fields.size() > 4)
+        Warn(where, "*NODE: fields after the third coordinate are not read");
+    Node node;
+    node.id = ToId(where, fields[0], "node id");
+    for (size_t i = 1; i < fields.size() && i < 4; ++i)
+        node.xyz[i - 1] = fields[i].empty() ? 0.0 : ToReal(where, fields[i], "coordinate");
+    AddNode(where, node);
+}
+
+inline void Parser::AddNode(const Location& where, const Node& node)
+{
+    if (!deck_.nodeById.Insert(node.id, static_cast<int>(deck_.nodes.size())))
+        throw DeckError(where, "node " + std::to_string(node.id) + " is defined twice");
+    RoomForOne(deck_.nodes);
+    deck_.nodes.push_back(node);
+    if (nodeSet_ >= 0)
+        AddMember(true, nodeSet_, node.id, where);
+}
+
+void Parser::ElementsBegin(const Block& b)
+{
+    ElementBlock& e = elementBlock_;
+    e.type = b.RequiredWord("TYPE");
+    e.where = b.where;
+    e.shape = ShapeOfElementType(e.type);
+    auto user = userElements_.find(e.type);
+    e.leftOut = !e.shape && user != userElements_.end() && !ShapeOfUserElement(user->second);
+    if (e.leftOut)
+    {
+        e.shape = ElementShape{0, user->second, 0, false, ElementKind::NoProperty};
+        Warn(b.where, "*ELEMENT" + (IsPlainName(e.type) ? ", TYPE=" + e.type : "") + ": user elements of " +
+                          std::to_string(user->second) + " nodes have no element topology in the import; they "
+                          "are left out and their nodes kept");
+    }
+    else if (!e.shape && user != userElements_.end())
+    {
+        e.shape = ShapeOfUserElement(user->second);
+        Warn(b.where, "*ELEMENT" + (IsPlainName(e.type) ? ", TYPE=" + e.type : "") +
+                          ": user elements get the topology of their node count; their "
+                          "property is not carried");
+    }
+    if (!e.shape)
+        throw DeckError(b.where, "element type" + Named(b.where, e.type) + " is not supported");
+    e.set = -1;
+    if (b.Find("ELSET"))
+        e.set = SetIndex(false, b.Required("ELSET"), b.where, true);
+    e.fields.clear();
+    auto& types = deck_.elementTypes;
+    e.typeIndex = static_cast<int32_t>(std::find(types.begin(), types.end(), e.type) - types.begin());
+    if (e.typeIndex == static_cast<int32_t>(types.size()))
+        types.push_back(e.type);
+}
+
+// Long elements may go on over further lines without a comma: the
+// fields of an element gather from its first line until it has its
+// nodes.
+inline void Parser::ElementLine(const Location& where, const std::vector<std::string_view>& fields)
+{
+    ElementBlock& e = elementBlock_;
+    const size_t need = static_cast<size_t>(e.shape->nodes) + 1;
+    // An element on one line is read from the line itself.
+    if (e.fields.empty() && fields.size() >= need)
+    {
+        MakeElement(where, fields);
+        return;
+    }
+    if (e.fields.empty())
+        e.first = where;
+    e.fields.insert(e.fields.end(), fields.begin(), fields.end());
+    if (e.fields.size() >= need)
+    {
+        MakeElement(e.first, std::vector<std::string_view>(e.fields.begin(), e.fields.end()));
+        e.fields.clear();
+    }
+}
+
+void Parser::ElementsEnd()
+{
+    const ElementBlock& e = elementBlock_;
+    if (!e.fields.empty())
+        throw DeckError(e.first, "element of type" + Named(e.where, e.type) + " needs " +
+                                     std::to_string(e.shape->nodes) + " nodes, got " +
+                                     std::to_string(e.fields.size() - 1));
+}
+
+// The element of the fields of its lines, which has at least its nodes.
+inline void Parser::MakeElement(const Location& where, const std::vector<std::string_view>& given)
+{
+    const ElementBlock& b = elementBlock_;
+    if (b.leftOut)
+    {
+        const int32_t id = ToId(where, given[0], "element id");
+        leftOutElements_.insert(id);
+        if (b.set >= 0)
+            AddMember(false, b.set, id, where);
+        return;
+    }
+    const std::string& type = b.type;
+    const ElementShape* shape = &*b.shape;
+    size_t need = static_cast<size_t>(shape->nodes) + 1;
+    if (given.size() > need)
+        Warn(where, "*ELEMENT" + (IsPlainName(type) ? ", TYPE=" + type : "") + ": node numbers after the " +
+                        std::to_string(shape->nodes) + " of the type are not read");
+    const std::span<const std::string_view> fields(given.data(), need);
+    Element element = NewElement(ToId(where, fields[0], "element id"));
+    // The ids go straight to the deck's array; a refused element throws,
+    // which ends the read, so nothing is taken back.
+    auto& ids = deck_.connectivity;
+    element.firstNode = ids.size();
+    for (size_t i = 1; i < fields.size(); ++i)
+    {
+        // Node 0 at an end of a network element is its open inlet or
+        // outlet: the element is made of its present nodes.
+        const bool end = i == 1 || i + 1 == fields.size();
+        if (shape->kind == ElementKind::Network && end && IsInteger(fields[i]) &&
+            ToInt(where, fields[i], "node id") == 0)
+            continue;
+        RoomForOne(ids);
+        ids.push_back(ToId(where, fields[i], "node id"));
+    }
+    if (static_cast<int32_t>(ids.size() - element.firstNode) < shape->nodes)
+    {
+        Warn(where, "*ELEMENT: network elements with an open end (node 0) are made "
+                    "of their other nodes, a bar");
+        const bool point = ids.size() - element.firstNode == 1;
+        element.shape = point ? 1u : 2u;
+        element.dimension = point ? 0 : 1;
+    }
+    AddElement(where, element);
+}
+
+// An element of the block being read, before its nodes.
+inline Element Parser::NewElement(int32_t id) const
+{
+    const ElementBlock& b = elementBlock_;
+    Element element;
+    element.id = id;
+    element.typeIndex = b.typeIndex;
+    element.shape = b.shape->shape;
+    element.dimension = b.shape->dimension;
+    element.shell = b.shape->shell;
+    element.kind = b.shape->kind;
+    return element;
+}
+
+// The element whose node ids end the deck's array from its first node on.
+inline void Parser::AddElement(const Location& where, Element& element)
+{
+    const ElementBlock& b = elementBlock_;
+    const auto& ids = deck_.connectivity;
+    element.nodeCount = static_cast<int32_t>(ids.size() - element.firstNode);
+    const int32_t* nodes = ids.data() + element.firstNode;
+    bool repeats = false;
+    for (int32_t i = 1; i < element.nodeCount; ++i)
+        for (int32_t j = 0; j < i; ++j)
+            repeats |= nodes[j] == nodes[i];
+    if (repeats)
+        Warn(where, "*ELEMENT: an element that names a node more than once is taken as it is");
+    if (!deck_.elementById.Insert(element.id, static_cast<int>(deck_.elements.size())))
+        throw DeckError(where, "element " + std::to_string(element.id) + " is defined twice");
+    RoomForOne(deck_.elements);
+    deck_.elements.push_back(element);
+    elementWhere_.Add(where);
+    if (b.set >= 0)
+        AddMember(false, b.set, element.id, where);
+}
+
+void Parser::SetBlock(const Block& b, bool nodes)
+{
+    const std::string param = nodes ? "NSET" : "ELSET";
+    int set = SetIndex(nodes, b.Required(param), b.where, true);
+    bool generate = b.Find("GENERATE") != nullptr;
+    auto& refs = nodes ? nsetNodeRefs_[set] : elementRefs_;
+    for (const Card& line : b.cards)
+    {
+        if (generate)
+        {
+            const Card card{line.where, ReadFields(b, line, 3)};
+            if (card.fields.size() < 2)
+                throw DeckError(card.where, "GENERATE needs first, last and an optional increment");
+            // Bounds of a range, not ids: the range may pass the largest id.
+            int32_t first = ToPositive(card.where, card.fields[0], "first id");
+            int32_t last = ToPositive(card.where, card.fields[1], "last id");
+            int32_t step = 1;
+            if (card.fields.size() == 3 && !card.fields[2].empty())
+                step = ToInt(card.where, card.fields[2], "increment");
+            if (step <= 0)
+                throw DeckError(card.where, "GENERATE increment must be positive");
+            if (last < first)
+                throw DeckError(card.where, "GENERATE last id is below the first");
+            // The ids of the range that the deck has defined so far, so
+            // that numbering with gaps is no error and a wide range
+            // costs no more than the model it walks.
+            const auto& byId = nodes ? deck_.nodeById : deck_.elementById;
+            byId.ForEachIn(first, last, [&](int32_t id) {
+                if ((static_cast<int64_t>(id) - first) % step == 0)
+                    AddMember(nodes, set, id, card.where);
+            });
+            continue;
+        }
+        for (const std::string& field : line.fields)
+        {
+            if (field.empty())
+                continue;
+            if (IsInteger(field))
+            {
+                int32_t id = ToId(line.where, field, nodes ? "node id" : "element id");
+                AddMember(nodes, set, id, line.where);
+                refs.push_back({id, line.where});
+                continue;
+            }
+            int other = SetIndex(nodes, field, line.where, false);
+            if (other < 0)
+                throw DeckError(line.where, std::string(nodes ? "node set" : "element set") +
+                                                Named(line.where, field) + " is not defined");
+            std::vector<int32_t> ids = (nodes ? deck_.nsets : deck_.elsets)[other].ids;
+            for (int32_t id : ids)
+                AddMember(nodes, set, id, line.where);
+        }
+    }
+}
+
+// A user element type: its elements get the topology of its node
+// count. Its data lines (the active degrees of freedom) are not read.
+void Parser::UserElementBlock(const Block& b)
+{
+    std::string type = b.RequiredWord("TYPE");
+    int32_t nodes = ToId(b.where, b.Required("NODES"), "NODES");
+    // The solver keeps the node count of a user element in one byte.
+    if (nodes > kMaxUserElementNodes)
+        throw DeckError(b.where, "*USER ELEMENT of " + std::to_string(nodes) + " nodes: NODES must be 1 to " +
+                                     std::to_string(kMaxUserElementNodes));
+    userElements_[type] = nodes;
+    std::vector<Block> waiting, kept;
+    for (Block& block : waitingUserElements_)
+        (block.RequiredWord("TYPE") == type ? waiting : kept).push_back(std::move(block));
+    waitingUserElements_ = std::move(kept);
+    for (const Block& block : waiting)
+        Elements(block);
+}
+
+void Parser::DropLeftOutElements()
+{
+    if (leftOutElements_.empty())
+        return;
+    for (size_t set = 0; set < deck_.elsets.size(); ++set)
+    {
+        std::vector<int32_t>& ids = deck_.elsets[set].ids;
+        const size_t before = ids.size();
+        std::erase_if(ids, [&](int32_t id) { return leftOutElements_.count(id) != 0; });
+        if (ids.empty() && before > 0)
+            elsetsOfLeftOutOnly_.insert(static_cast<int>(set));
+    }
+}
+
+void Parser::DropUndefinedSetNodes()
+{
+    for (const auto& [set, refs] : nsetNodeRefs_)
+        for (const PendingRef& ref : refs)
+            if (!deck_.nodeById.count(ref.id))
+            {
+                Warn(ref.where, "*NSET" + Named(ref.where, deck_.nsets[set].name) +
+                                    " lists nodes that are not defined (the first " +
+                                    std::to_string(ref.id) + "); they are skipped");
+                break;
+            }
+    for (size_t set = 0; set < deck_.nsets.size(); ++set)
+        std::erase_if(deck_.nsets[set].ids, [&](int32_t id) { return !deck_.nodeById.count(id); });
+}
+
+int Parser::ResolveSet(bool nodes, const NamedRef& ref)
+{
+    int set = SetIndex(nodes, ref.name, ref.where, false);
+    if (set < 0)
+        throw DeckError(ref.where, std::string(nodes ? "node set" : "element set") +
+                                       Named(ref.where, ref.name) + " is not defined");
+    return set;
+}
+
+const Element& Parser::ElementOf(int32_t id, const Location& where)
+{
+    const int* index = deck_.elementById.Find(id);
+    if (!index)
+        throw DeckError(where, "element " + std::to_string(id) + " is not defined");
+    return deck_.elements[*index];
+}
+
+} // namespace deck::parsing
