@@ -159,16 +159,26 @@ private:
     }
 };
 
-// The database's MPCs, one line each in rising order: "MPC node 5 dof 3 =
-// 1 * node 7 dof 3", the dependent term first, then each independent term
-// with its coefficient (%.9g), in rising order.
-inline std::vector<std::string> MpcTexts()
+// One MPC of the database: the dependent term and the independent ones,
+// each a list of nodes and of degrees of freedom, with its coefficient.
+struct MpcTerm
+{
+    double coefficient = 0;
+    std::vector<int32_t> dofs, nodes;
+};
+struct Mpc
+{
+    MpcTerm dependent;
+    std::vector<MpcTerm> independent;
+};
+
+// The database's MPCs in the order of their ids.
+inline std::vector<Mpc> ReadMpcs()
 {
     struct Term
     {
         int32_t subId, termId, dependent;
-        double coefficient;
-        std::vector<int32_t> dofs, nodes;
+        MpcTerm term;
     };
     auto dofsOf = [](const DbMpcTermRecord* t) {
         std::vector<int32_t> dofs;
@@ -180,7 +190,35 @@ inline std::vector<std::string> MpcTexts()
         }
         return dofs;
     };
-    auto termText = [](const Term& t) {
+    std::vector<int32_t> ids;
+    if (mDbInitMpcs(0) == 0)
+        for (const DbMpcRecord* m = mDbNextMpc(); m != nullptr; m = mDbNextMpc())
+            ids.push_back(m->id);
+    std::vector<Mpc> mpcs;
+    for (int32_t mpc : ids)
+    {
+        std::vector<Term> terms;
+        if (mDbInitTermsByMpc(mpc, 0) == 0)
+            for (const DbMpcTermRecord* t = mDbNextTermByMpc(); t != nullptr; t = mDbNextTermByMpc())
+                terms.push_back({t->subId, t->termId, t->value12, {t->coefficient, dofsOf(t), {}}});
+        if (mDbInitTermNodes(mpc, 0) == 0)
+            for (const DbMpcTermNodeRecord* n = mDbNextTermNode(); n != nullptr; n = mDbNextTermNode())
+                for (Term& t : terms)
+                    if (t.subId == n->subId && t.termId == n->termId)
+                        t.term.nodes.push_back(n->nodeId);
+        Mpc& made = mpcs.emplace_back();
+        for (Term& t : terms)
+            (t.dependent ? made.dependent : made.independent.emplace_back()) = std::move(t.term);
+    }
+    return mpcs;
+}
+
+// The database's MPCs, one line each in rising order: "MPC node 5 dof 3 =
+// 1 * node 7 dof 3", the dependent term first, then each independent term
+// with its coefficient (%.9g), in rising order.
+inline std::vector<std::string> MpcTexts()
+{
+    auto termText = [](const MpcTerm& t) {
         std::string text;
         for (int32_t node : t.nodes)
             text += (text.empty() ? "node " : ", node ") + std::to_string(node);
@@ -189,37 +227,18 @@ inline std::vector<std::string> MpcTexts()
             text += " " + std::to_string(dof);
         return text;
     };
-    std::vector<int32_t> mpcs;
-    if (mDbInitMpcs(0) == 0)
-        for (const DbMpcRecord* m = mDbNextMpc(); m != nullptr; m = mDbNextMpc())
-            mpcs.push_back(m->id);
     std::vector<std::string> texts;
-    for (int32_t mpc : mpcs)
+    for (const Mpc& mpc : ReadMpcs())
     {
-        std::vector<Term> terms;
-        if (mDbInitTermsByMpc(mpc, 0) == 0)
-            for (const DbMpcTermRecord* t = mDbNextTermByMpc(); t != nullptr; t = mDbNextTermByMpc())
-                terms.push_back({t->subId, t->termId, t->value12, t->coefficient, dofsOf(t), {}});
-        if (mDbInitTermNodes(mpc, 0) == 0)
-            for (const DbMpcTermNodeRecord* n = mDbNextTermNode(); n != nullptr; n = mDbNextTermNode())
-                for (Term& t : terms)
-                    if (t.subId == n->subId && t.termId == n->termId)
-                        t.nodes.push_back(n->nodeId);
-        std::string dependent;
         std::vector<std::string> independent;
-        for (const Term& t : terms)
+        for (const MpcTerm& t : mpc.independent)
         {
-            if (t.dependent)
-            {
-                dependent = termText(t);
-                continue;
-            }
             char number[32];
             std::snprintf(number, sizeof number, "%.9g", t.coefficient);
             independent.push_back(std::string(number) + " * " + termText(t));
         }
         std::sort(independent.begin(), independent.end());
-        std::string text = "MPC " + dependent + " =";
+        std::string text = "MPC " + termText(mpc.dependent) + " =";
         for (size_t i = 0; i < independent.size(); ++i)
             text += (i == 0 ? " " : " + ") + independent[i];
         texts.push_back(text);
