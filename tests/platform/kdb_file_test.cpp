@@ -1242,6 +1242,24 @@ TEST_F(KdbFileTest, AWaitForALockThatStaysHeldEndsAtTheLimit) {
   sqlite3_close(other);
 }
 
+// A lock missed through one whole wait is given up at once afterwards: the
+// next commit of the same open beside the same reader does not wait again.
+TEST_F(KdbFileTest, ALockMissedOnceIsNotWaitedForAgain) {
+  Database writer;
+  create(writer);
+  ASSERT_EQ(writer.commit(), KdbResult::Success);
+  sqlite3* reader = heldReader(path("model.db"), "BEGIN");
+  KdbSession::setLockWait(20);
+  f7test::LockRelease waits{[] {}};
+  waits.install();
+  for (int32_t id : {1, 2}) {
+    ASSERT_EQ(insertItem(writer, id, id == 1 ? "first" : "second"), KdbResult::Success) << id;
+    EXPECT_EQ(writer.commit(), KdbResult::CannotOpen) << id;
+    EXPECT_EQ(waits.calls, 1) << "after commit " << id;
+  }
+  sqlite3_close(reader);
+}
+
 TEST_F(KdbFileTest, OneWriterAtATime) {
   {
     Database db;

@@ -439,6 +439,18 @@ TEST(K7importHostileInputTest, ALongDatabaseNameGetsItsDatabase)
     EXPECT_FALSE(std::filesystem::exists(dir.file(tooLong)));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+
+    // The whole path, as given, has at most 255 characters.
+    const std::string folder(200, 'g');
+    std::filesystem::create_directories(dir.file(folder));
+    const std::string fullest = folder + "/" + std::string(54, 'h');
+    run = RunBuiltToolIn("k7import", dir, {deck, fullest, "g.log"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    run = RunBuiltToolIn("k7import", dir, {deck, fullest + "h", "h.log"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "k7import: the database name must have 1 to 255 characters\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file(fullest + "h")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("h.log")));
 }
 
 } // namespace
