@@ -1,0 +1,343 @@
+"""The round trip through the keyword solver (scripts/deck-sweep --solver).
+
+For each deck: k7import imports it, the build's writer (tests/deck_rebuild)
+writes the deck back from the database alone, and the solver (ccx) runs the
+original and the rebuilt deck. Both are given the same print request in every
+step (the displacements, or the temperatures in heat steps, of all nodes at
+the step's end, in the global directions); eigenvalues of frequency and
+buckling steps come from the same output file. The printed values are
+compared step by step:
+
+- displacements and temperatures within 1e-5 of the largest magnitude of the
+  quantity in the step's block (the solver prints 7 significant digits, and
+  the database keeps single precision: a value rounded to a float moves the
+  results by a few parts in 1e7 relative to the largest of them),
+- eigenvalues within 1e-5 of each value.
+
+A deck whose results differ is run a third time with the numbers the database
+holds (coordinates, material constants, section thicknesses, equation
+coefficients, amplitudes, loads and boundary values) rounded to single
+precision: if the rebuilt deck matches that run, the difference is the
+database's single precision, reported apart (SINGLE).
+
+One line per deck: MATCH, SINGLE, DIFFER with the first difference, or SKIP
+with its reason (k7import refuses the deck, the solver fails on the original
+or takes over the time limit, nothing to compare).
+"""
+
+import math
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+
+PRINT_SET = "K7ALL"
+EIGEN_PROCEDURES = ("FREQUENCY", "BUCKLE", "COMPLEXFREQUENCY")
+HEAT_PROCEDURES = ("HEATTRANSFER",)
+COUPLED_PROCEDURES = ("COUPLEDTEMPERATURE-DISPLACEMENT", "UNCOUPLEDTEMPERATURE-DISPLACEMENT")
+# The cards whose numbers the database holds in single precision.
+ROUNDED = ("NODE", "ELASTIC", "DENSITY", "SHELLSECTION", "MEMBRANESECTION", "SOLIDSECTION", "EQUATION",
+           "AMPLITUDE", "BOUNDARY", "CLOAD", "DLOAD", "TEMPERATURE", "INITIALCONDITIONS")
+RELATIVE = 1e-5
+
+
+def keyword_of(line):
+    """The keyword of a keyword line (upper case, without blanks), or None."""
+    text = line.strip()
+    if not text.startswith("*") or text.startswith("**"):
+        return None
+    return text[1:].split(",")[0].replace(" ", "").replace("\t", "").upper()
+
+
+def inlined(path, depth=0):
+    """The deck's lines with its includes in place."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").split("\n")
+    out = []
+    for line in lines:
+        line = line.rstrip("\r")
+        if keyword_of(line) == "INCLUDE" and depth < 16:
+            match = re.search(r"INPUT\s*=\s*([^,]*)", line, re.IGNORECASE)
+            name = match.group(1).strip().strip('"').strip("'").replace(" ", "") if match else ""
+            target = name if os.path.isabs(name) else os.path.join(os.path.dirname(path), name)
+            out.extend(inlined(target, depth + 1))
+            continue
+        out.append(line)
+    return out
+
+
+def steps_of(lines):
+    """(first line, end line, procedures) of each step."""
+    steps, start, procedures = [], None, []
+    for i, line in enumerate(lines):
+        keyword = keyword_of(line)
+        if keyword == "STEP":
+            start, procedures = i, []
+        elif keyword == "ENDSTEP" and start is not None:
+            steps.append((start, i, procedures))
+            start = None
+        elif keyword and start is not None:
+            procedures.append(keyword)
+    return steps
+
+
+def print_request(procedures):
+    if any(p in EIGEN_PROCEDURES for p in procedures):
+        return None
+    if any(p in HEAT_PROCEDURES for p in procedures):
+        what = "NT"
+    elif any(p in COUPLED_PROCEDURES for p in procedures):
+        what = "U, NT"
+    else:
+        what = "U"
+    return "*NODE PRINT, NSET=%s, FREQUENCY=100000, GLOBAL=YES\n%s" % (PRINT_SET, what)
+
+
+def instrumented(lines, node_ids):
+    """The deck with the set of all nodes and a print request in every step."""
+    steps = steps_of(lines)
+    ends = {end: print_request(procedures) for _, end, procedures in steps}
+    first = steps[0][0] if steps else len(lines)
+    out = []
+    for i, line in enumerate(lines):
+        if i == first:
+            out.append("*NSET, NSET=%s" % PRINT_SET)
+            for k in range(0, len(node_ids), 16):
+                out.append(", ".join(str(n) for n in node_ids[k:k + 16]))
+        if ends.get(i):
+            out.append(ends[i])
+        out.append(line)
+    return out
+
+
+NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$")
+
+
+def to_single(text):
+    field = text.strip()
+    if not NUMBER.match(field) or re.fullmatch(r"[+-]?\d+", field):
+        return text
+    value = float(field.replace("d", "e").replace("D", "E"))
+    try:
+        single = struct.unpack("f", struct.pack("f", value))[0]
+    except OverflowError:
+        return text
+    return "%.9g" % single
+
+
+def rounded(lines):
+    """The deck with the numbers that the database holds rounded to single
+    precision."""
+    out, keyword = [], None
+    for line in lines:
+        k = keyword_of(line)
+        if k is not None or line.strip().startswith("**"):
+            if k is not None:
+                keyword = k
+            out.append(line)
+            continue
+        if keyword in ROUNDED:
+            out.append(",".join(to_single(f) for f in line.split(",")))
+        else:
+            out.append(line)
+    return out
+
+
+def node_ids_of(lines):
+    ids, keyword = [], None
+    for line in lines:
+        k = keyword_of(line)
+        if k is not None:
+            keyword = k
+            continue
+        if keyword == "NODE" and line.strip() and not line.strip().startswith("**"):
+            ids.append(int(line.split(",")[0]))
+    return sorted(set(ids))
+
+
+class SolverFailed(Exception):
+    pass
+
+
+class SolverTimeout(Exception):
+    pass
+
+
+def run_solver(lines, source_dir, work, job, timeout):
+    """Runs the solver on the deck's lines in a directory of its own; the
+    files of the deck's directory that the deck names are linked in."""
+    directory = os.path.join(work, job)
+    os.makedirs(directory)
+    text = "\n".join(lines) + "\n"
+    lower = text.lower()
+    for name in os.listdir(source_dir):
+        if name.lower() in lower and not name.lower().endswith(".inp"):
+            os.symlink(os.path.join(source_dir, name), os.path.join(directory, name))
+    with open(os.path.join(directory, job + ".inp"), "w", encoding="latin-1") as f:
+        f.write(text)
+    env = dict(os.environ, OMP_NUM_THREADS="1", CCX_NPROC_STIFFNESS="1", CCX_NPROC_EQUATION_SOLVER="1",
+               NUMBER_OF_CPUS="1")
+    try:
+        run = subprocess.run(["ccx", "-i", job], cwd=directory, capture_output=True, text=True, errors="replace",
+                             env=env, timeout=timeout or None)
+    except subprocess.TimeoutExpired:
+        raise SolverTimeout()
+    errors = [l.strip() for l in run.stdout.splitlines() if "*ERROR" in l]
+    dat = os.path.join(directory, job + ".dat")
+    if run.returncode != 0 or errors or not os.path.exists(dat):
+        raise SolverFailed(errors[0] if errors else "exit %d" % run.returncode)
+    with open(dat, encoding="latin-1") as f:
+        return parse_dat(f.read())
+
+
+EIGEN_ROW = re.compile(r"^\s*\d+\s+[-+]?\d*\.\d+E[-+]\d+")
+
+
+def keyword_free(line):
+    """A line of a table's head, before its rows."""
+    return "O U T P U T" not in line and not line.lstrip().startswith(("displacements", "temperatures"))
+
+
+def parse_dat(text):
+    """The blocks of the printed set and the eigenvalue tables, in order:
+    (kind, time or None, {node: values} or [eigenvalues])."""
+    blocks = []
+    lines = text.splitlines()
+    i = 0
+    header = re.compile(r"^\s*(displacements \(vx,vy,vz\)|temperatures) for set %s and time\s+(\S+)" % PRINT_SET,
+                        re.IGNORECASE)
+    while i < len(lines):
+        line = lines[i]
+        m = header.match(line)
+        if m:
+            kind = "displacements" if m.group(1).lower().startswith("displacements") else "temperatures"
+            values = {}
+            i += 1
+            while i < len(lines) and not lines[i].strip():
+                i += 1
+            while i < len(lines) and lines[i].strip():
+                fields = lines[i].split()
+                try:
+                    values[int(fields[0])] = [float(v) for v in fields[1:]]
+                except ValueError:
+                    break
+                i += 1
+            blocks.append((kind, float(m.group(2)), values))
+            continue
+        squeezed = line.replace(" ", "").upper()
+        if squeezed in ("EIGENVALUEOUTPUT", "BUCKLINGFACTOROUTPUT"):
+            values = []
+            i += 1
+            while i < len(lines) and not EIGEN_ROW.match(lines[i]) and keyword_free(lines[i]):
+                i += 1
+            while i < len(lines) and EIGEN_ROW.match(lines[i]):
+                values.append(float(lines[i].split()[1]))
+                i += 1
+            blocks.append(("eigenvalues", None, values))
+            continue
+        i += 1
+    return blocks
+
+
+def compare(original, rebuilt):
+    """The first difference of two runs' blocks, or None."""
+    if len(original) != len(rebuilt):
+        return "the original prints %d blocks, the rebuilt deck %d" % (len(original), len(rebuilt))
+    for n, ((kind, time, a), (kind2, time2, b)) in enumerate(zip(original, rebuilt), 1):
+        where = "block %d (%s%s)" % (n, kind, "" if time is None else " at time %g" % time)
+        if kind != kind2 or (time is not None and not math.isclose(time, time2, rel_tol=1e-6, abs_tol=1e-12)):
+            return "%s: the rebuilt deck prints %s at time %s" % (where, kind2, time2)
+        if kind == "eigenvalues":
+            if len(a) != len(b):
+                return "%s: %d eigenvalues, the rebuilt deck %d" % (where, len(a), len(b))
+            for k, (x, y) in enumerate(zip(a, b), 1):
+                if abs(x - y) > RELATIVE * max(abs(x), abs(y)) and abs(x - y) > 1e-30:
+                    return "%s: eigenvalue %d is %.7g, the rebuilt deck's %.7g" % (where, k, x, y)
+            continue
+        if set(a) != set(b):
+            return "%s: other nodes printed" % where
+        largest = max((abs(v) for values in a.values() for v in values), default=0.0)
+        for node in sorted(a):
+            for c, (x, y) in enumerate(zip(a[node], b[node]), 1):
+                if abs(x - y) > RELATIVE * largest and abs(x - y) > 1e-30:
+                    return "%s: node %d component %d is %.7g, the rebuilt deck's %.7g (largest %.4g)" % (
+                        where, node, c, x, y, largest)
+    return None
+
+
+def round_trip_one(deck, build, env, timeout):
+    """(name, verdict, detail) of one deck."""
+    name = os.path.splitext(os.path.basename(deck))[0]
+    cwd = os.path.dirname(os.path.abspath(deck))
+    with tempfile.TemporaryDirectory(prefix="deck-roundtrip-") as work:
+        database = os.path.join(work, name + ".db")
+        run = subprocess.run([os.path.join(build, "tools", "k7import"), deck, database, os.path.join(work, "log")],
+                             cwd=cwd, capture_output=True, text=True, errors="replace", env=env)
+        if run.returncode != 0:
+            reason = [l for l in run.stderr.splitlines() if not l.startswith("k7import: warning:")]
+            return name, "SKIP", "k7import refuses it: " + (reason[0] if reason else "exit %d" % run.returncode)
+        rebuilt_path = os.path.join(work, name + ".rebuilt.inp")
+        run = subprocess.run([os.path.join(build, "tests", "deck_rebuild"), database, deck, rebuilt_path], cwd=cwd,
+                             capture_output=True, text=True, errors="replace", env=env)
+        if run.returncode != 0:
+            return name, "DIFFER", "the writer fails: " + run.stderr.strip()
+        try:
+            original = inlined(deck)
+        except OSError as error:
+            return name, "SKIP", "the original cannot be read: %s" % error
+        with open(rebuilt_path, encoding="latin-1") as f:
+            rebuilt = f.read().split("\n")
+        ids = node_ids_of(rebuilt)
+        if not steps_of(original):
+            return name, "SKIP", "no step"
+        try:
+            first = run_solver(instrumented(original, ids), cwd, work, "original", timeout)
+        except SolverTimeout:
+            return name, "SKIP", "solver took over %d s" % timeout
+        except SolverFailed as error:
+            return name, "SKIP", "the solver fails on the original: %s" % error
+        if not any(values for _, _, values in first):
+            return name, "SKIP", "nothing printed to compare"
+        try:
+            second = run_solver(instrumented(rebuilt, ids), cwd, work, "rebuilt", timeout)
+        except SolverTimeout:
+            return name, "SKIP", "solver took over %d s (rebuilt deck)" % timeout
+        except SolverFailed as error:
+            return name, "DIFFER", "the solver fails on the rebuilt deck: %s" % error
+        difference = compare(first, second)
+        if difference is None:
+            return name, "MATCH", "%d blocks" % len(first)
+        try:
+            single = run_solver(instrumented(rounded(original), ids), cwd, work, "single", timeout)
+        except (SolverTimeout, SolverFailed):
+            single = None
+        if single is not None and compare(single, second) is None:
+            return name, "SINGLE", difference
+        return name, "DIFFER", difference
+
+
+def ensure_solver(install):
+    if shutil.which("ccx"):
+        return True
+    if not install:
+        return False
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=False)
+    subprocess.run(sudo + ["apt-get", "install", "-y", "calculix-ccx"], check=False,
+                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    return shutil.which("ccx") is not None
+
+
+def read_expectations(path):
+    """name -> (verdict, reason) of a list of expected verdicts: one deck a
+    line, "NAME VERDICT reason", # comments."""
+    expected = {}
+    with open(path) as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                parts = line.split(None, 2)
+                expected[parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
+    return expected
