@@ -314,6 +314,63 @@ TEST(K7importHostileInputTest, WhatAnEndedCreationLeftIsRemovedOnlyWhenMarkedAnd
     EXPECT_EQ(ReadCounts(users).groups, 1) << "the user's database is whole";
 }
 
+// A marked leftover that another program reads or writes through the
+// engine's own locks, without the creation's flock, is held: it stays, with
+// the writer's journal beside it.
+TEST(K7importHostileInputTest, AMarkedLeftoverThatALiveReaderOrWriterHoldsStays)
+{
+    const struct
+    {
+        const char* what;
+        const char* sql;
+        bool journal;
+    } cases[] = {
+        {"writer", "BEGIN IMMEDIATE; CREATE TABLE held(x); INSERT INTO held VALUES(1);", true},
+        {"reader", "BEGIN; SELECT count(*) FROM sqlite_master;", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string database = dir.file("model.db");
+        const std::string held = database + ".new-999999-0123456789abcdef";
+        MarkedDatabase(held, kTemplateTemporaryMark);
+        int ready[2], done[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t holder = fork();
+        if (holder == 0)
+        {
+            close(ready[0]);
+            close(done[1]);
+            sqlite3* db = nullptr;
+            const bool holding = sqlite3_open(held.c_str(), &db) == SQLITE_OK &&
+                                 sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+            char byte = holding ? 'y' : 'n';
+            if (write(ready[1], &byte, 1) == 1)
+                (void)!read(done[0], &byte, 1);
+            _exit(holding ? 0 : 1);
+        }
+        ASSERT_GT(holder, 0);
+        close(ready[1]);
+        close(done[0]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        EXPECT_EQ(byte, 'y');
+        EXPECT_EQ(std::filesystem::exists(held + "-journal"), c.journal);
+
+        const K7importRun run = RunK7import(dir, {dir.write("plate.inp", PlateDeck(0)), database});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(std::filesystem::exists(held));
+        EXPECT_EQ(std::filesystem::exists(held + "-journal"), c.journal);
+        close(done[1]);
+        close(ready[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        EXPECT_EQ(status, 0);
+    }
+}
+
 // A writer of the database that ends in the middle of its transaction, its
 // journal left beside the file (hot: the file holds half of the change).
 void LeaveHotJournal(const std::string& database)

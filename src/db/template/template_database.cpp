@@ -113,10 +113,27 @@ private:
     int fd_ = -1;
 };
 
+// Whether another process holds one of the engine's locks on the open file:
+// SQLite's POSIX locks on its lock bytes (pending, reserved and the shared
+// range), which a reader or writer of the file takes without the creation's
+// flock. A live writer's journal comes with its reserved lock.
+bool engineLockHeld(int fd)
+{
+    constexpr off_t kPendingByte = 0x40000000;
+    constexpr off_t kLockBytes = 2 + 510;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kPendingByte;
+    probe.l_len = kLockBytes;
+    return ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
 // What a creation of path that ended half way left beside it: a temporary
-// file that holds the template's mark and that no process holds, with its
-// journal. Anything else of a name like it (a user's file, a live creation's
-// file, a file whose mark is gone) stays.
+// file that holds the template's mark and that no process holds (neither
+// by the creation's lock nor by the engine's), with its journal. Anything
+// else of a name like it (a user's file, a live creation's or another
+// writer's file, a file whose mark is gone) stays.
 void removeLeftovers(const char* path)
 {
     namespace fs = std::filesystem;
@@ -133,7 +150,7 @@ void removeLeftovers(const char* path)
         struct stat opened {}, named {};
         // Locked while it is checked and removed, so that it is nobody's.
         const bool ours = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                          ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                          ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !engineLockHeld(fd) &&
                           Database::fileMark(candidate.c_str()) == kTemplateTemporaryMark &&
                           ::lstat(candidate.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
                           named.st_ino == opened.st_ino;
