@@ -63,11 +63,69 @@ TEST(DeckLimitsTest, AllSetsShareOneBudgetOfMembers)
     const std::string text = "*NODE, NSET=A\n1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n"
                              "*NSET, NSET=B\nA\n*NSET, NSET=C\nA, B\n";
     deck::ReadLimits limits;
-    limits.setMembers = 9;
+    // C reads B's three members too, though A gave them already.
+    limits.setMembers = 12;
     EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", text, nullptr, limits); }), "(no error)");
-    limits.setMembers = 8;
+    limits.setMembers = 11;
     EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", text, nullptr, limits); }),
-              "model.inp:8: the sets of the deck have more than 8 members");
+              "model.inp:8: the sets of the deck name more than 11 members");
+}
+
+// Every member a set's lines give counts, a repeat too, so that the budget
+// bounds the work; a set named again gives only the members it gained since
+// it was named last, so that naming it a thousand times costs what naming it
+// once does.
+TEST(DeckLimitsTest, EveryMemberReadCountsAndASetNamedAgainReadsOnlyWhatItGained)
+{
+    constexpr int kNodes = 2000;
+    std::string base = "*NODE\n";
+    for (int i = 1; i <= kNodes; ++i)
+        base += std::to_string(i) + ", 0, 0, 0\n";
+    base += "*NSET, NSET=BIG, GENERATE\n1, " + std::to_string(kNodes) + "\n";
+    std::string names, lines, ids;
+    for (int i = 0; i < 1000; ++i)
+    {
+        names += i ? ", BIG" : "BIG";
+        lines += "BIG\n";
+    }
+    for (int i = 1; i <= kNodes; ++i)
+        ids += std::to_string(i) + (i % 16 ? ", " : "\n");
+    struct Case
+    {
+        const char* what;
+        std::string sets;  // after BIG
+        int64_t read;      // members read by the sets, BIG's included
+    };
+    const std::vector<Case> cases = {
+        {"BIG named 1000 times on one line", "*NSET, NSET=REP\n" + names + "\n", 2 * kNodes},
+        {"BIG named on 1000 lines", "*NSET, NSET=REP\n" + lines, 2 * kNodes},
+        {"REP naming itself", "*NSET, NSET=REP\nBIG\nREP, REP\n", 3 * kNodes},
+        {"BIG's ids listed twice", "*NSET, NSET=REP\n" + ids + ids, 3 * kNodes},
+        {"two sets of the same members", "*NSET, NSET=COPY\nBIG\n*NSET, NSET=REP\nBIG, COPY\n", 4 * kNodes},
+    };
+    for (const Case& c : cases)
+    {
+        deck::ReadLimits limits;
+        limits.setMembers = c.read;
+        EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", base + c.sets, nullptr, limits); }), "(no error)")
+            << c.what;
+        limits.setMembers = c.read - 1;
+        const std::string message = ErrorOf([&] { ParseDeckText("model.inp", base + c.sets, nullptr, limits); });
+        EXPECT_NE(message.find(": the sets of the deck name more than " + std::to_string(c.read - 1) + " members"),
+                  std::string::npos)
+            << c.what << ": " << message;
+    }
+}
+
+// What a set named again has gained since it was named last is taken, once.
+TEST(DeckLimitsTest, ASetNamedAgainGivesWhatItGained)
+{
+    const Deck d = ParseDeckText("model.inp", "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n4, 3, 0, 0\n"
+                                              "*NSET, NSET=A\n2, 1\n*NSET, NSET=REP\nA, 3, A\n"
+                                              "*NSET, NSET=A\n4, 3\n*NSET, NSET=REP\nA, A, REP\n");
+    ASSERT_EQ(d.nsets.size(), 2u);
+    EXPECT_EQ(d.nsets[1].name, "REP");
+    EXPECT_EQ(d.nsets[1].ids, (std::vector<int32_t>{2, 1, 3, 4}));
 }
 
 TEST(DeckLimitsTest, MessagesQuoteAtMostEightyCharactersAndNothingOfAnIncludedFile)

@@ -141,17 +141,18 @@ int Parser::SetIndex(bool nodes, const std::string& name, const Location& where,
     return index;
 }
 
-// All sets of the deck share one budget of members.
+// All sets of the deck share one budget of the members they read, a repeat
+// too: it bounds the work of the search as well as the room of the sets.
 void Parser::AddMember(bool nodes, int set, int32_t id, const Location& where)
 {
+    if (++members_ > limits_.setMembers)
+        throw DeckError(where, "the sets of the deck name more than " +
+                                   std::to_string(limits_.setMembers) + " members");
     auto& s = (nodes ? deck_.nsets : deck_.elsets)[set];
     auto& seen = (nodes ? nsetMembers_ : elsetMembers_)[set];
     const bool above = s.ids.empty() || id > s.ids.back();
     if (seen.rising ? !above && std::binary_search(s.ids.begin(), s.ids.end(), id) : seen.ids.count(id) > 0)
         return;
-    if (++members_ > limits_.setMembers)
-        throw DeckError(where, "the sets of the deck have more than " +
-                                   std::to_string(limits_.setMembers) + " members");
     if (seen.rising && !above)
     {
         seen.rising = false;
@@ -423,9 +424,13 @@ void Parser::SetBlock(const Block& b, bool nodes)
             if (other < 0)
                 throw DeckError(line.where, std::string(nodes ? "node set" : "element set") +
                                                 Named(line.where, field) + " is not defined");
-            std::vector<int32_t> ids = (nodes ? deck_.nsets : deck_.elsets)[other].ids;
-            for (int32_t id : ids)
-                AddMember(nodes, set, id, line.where);
+            // A set named again gives only what it gained since: what it gave
+            // before is in this set already, as sets only grow while the deck
+            // is read.
+            const auto& sets = nodes ? deck_.nsets : deck_.elsets;
+            size_t& read = (nodes ? nsetMembers_ : elsetMembers_)[set].named[other];
+            for (const size_t end = sets[other].ids.size(); read < end; ++read)
+                AddMember(nodes, set, sets[other].ids[read], line.where);
         }
     }
 }

@@ -586,6 +586,8 @@ private:
     {
         bool rising = true;
         std::unordered_set<int32_t> ids;
+        // How many members of each set it names it has read, by set.
+        std::unordered_map<int, size_t> named;
     };
     std::vector<Seen> nsetMembers_, elsetMembers_;
     std::vector<NamedRef> nodalTargets_;   // parallel to deck_.nodalLoads, set names
