@@ -200,6 +200,12 @@ def keyword_free(line):
     return "O U T P U T" not in line and not line.lstrip().startswith(("displacements", "temperatures"))
 
 
+def fortran_float(text):
+    """A number as the solver prints it: an exponent of three digits loses
+    its E (0.1167098-311)."""
+    return float(re.sub(r"(\d)([-+]\d+)$", r"\1E\2", text))
+
+
 def parse_dat(text):
     """The blocks of the printed set and the eigenvalue tables, in order:
     (kind, time or None, {node: values} or [eigenvalues])."""
@@ -220,11 +226,11 @@ def parse_dat(text):
             while i < len(lines) and lines[i].strip():
                 fields = lines[i].split()
                 try:
-                    values[int(fields[0])] = [float(v) for v in fields[1:]]
+                    values[int(fields[0])] = [fortran_float(v) for v in fields[1:]]
                 except ValueError:
                     break
                 i += 1
-            blocks.append((kind, float(m.group(2)), values))
+            blocks.append((kind, fortran_float(m.group(2)), values))
             continue
         squeezed = line.replace(" ", "").upper()
         if squeezed in ("EIGENVALUEOUTPUT", "BUCKLINGFACTOROUTPUT"):
@@ -233,7 +239,7 @@ def parse_dat(text):
             while i < len(lines) and not EIGEN_ROW.match(lines[i]) and keyword_free(lines[i]):
                 i += 1
             while i < len(lines) and EIGEN_ROW.match(lines[i]):
-                values.append(float(lines[i].split()[1]))
+                values.append(fortran_float(lines[i].split()[1]))
                 i += 1
             blocks.append(("eigenvalues", None, values))
             continue
@@ -269,6 +275,13 @@ def compare(original, rebuilt):
 
 def round_trip_one(deck, build, env, timeout):
     """(name, verdict, detail) of one deck."""
+    try:
+        return round_trip(deck, build, env, timeout)
+    except Exception as error:  # the round trip's own failure is the deck's difference to look at
+        return os.path.splitext(os.path.basename(deck))[0], "DIFFER", "the round trip fails: %r" % error
+
+
+def round_trip(deck, build, env, timeout):
     name = os.path.splitext(os.path.basename(deck))[0]
     cwd = os.path.dirname(os.path.abspath(deck))
     with tempfile.TemporaryDirectory(prefix="deck-roundtrip-") as work:

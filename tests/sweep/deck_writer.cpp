@@ -1027,31 +1027,54 @@ private:
     {
         const std::string line = WithoutOp(card.line);
         const std::string sector = UpperParam(card, "SECTOR");
+        // Values that only the solver's run gives: FIXED and SUBMODEL boundary
+        // conditions.
         const bool whole = Param(card, "MASSFLOW").has_value() || (!sector.empty() && sector != "1") ||
+                           Param(card, "FIXED").has_value() || Param(card, "SUBMODEL").has_value() ||
                            UpperParam(card, "LOADCASE") == "2" ||
                            (card.keyword == "TEMPERATURE" &&
                             (Param(card, "FILE") || Param(card, "SUBMODEL") || Param(card, "USER") ||
                              Param(card, "LINTEMP")));
         std::vector<std::string> lines;
         for (size_t i = 0; i < card.data.size(); ++i)
-            if (whole || Uncarried(card, card.fields[i]))
+            if (whole)
                 lines.push_back(card.data[i]);
-        if (!lines.empty())
+            else
+                for (std::string& kept : UncarriedLines(card, i))
+                    lines.push_back(std::move(kept));
+        if (whole || !lines.empty())
             kept.emplace_back(line, std::move(lines), true);
+    }
+
+    // The lines of a load card's line that the database does not carry:
+    // the line itself, or of a node set that holds network nodes beside
+    // others, one line for each network node.
+    std::vector<std::string> UncarriedLines(const Card& card, size_t line) const
+    {
+        const std::vector<std::string>& fields = card.fields[line];
+        if (card.keyword == "BOUNDARY" && fields.size() > 1 && !fields[1].empty() &&
+            std::isdigit(static_cast<unsigned char>(fields[1][0])))
+        {
+            const int first = std::atoi(fields[1].c_str());
+            const int last = fields.size() > 2 && !fields[2].empty() ? std::atoi(fields[2].c_str()) : first;
+            const std::vector<int32_t> flow = FlowMembers(fields[0]);
+            if ((first <= 8 && last >= 8) || (!flow.empty() && flow.size() == TargetNodes(fields[0]).size()))
+                return {card.data[line]};
+            std::vector<std::string> lines;
+            if (first <= 6)
+                for (int32_t node : flow)
+                    lines.push_back(std::to_string(node) + ", " + std::to_string(first) + ", " +
+                                    std::to_string(std::min(last, 6)) + (fields.size() > 3 ? ", " + fields[3] : ""));
+            return lines;
+        }
+        if (Uncarried(card, fields))
+            return {card.data[line]};
+        return {};
     }
 
     bool Uncarried(const Card& card, const std::vector<std::string>& fields) const
     {
         auto dofAt = [&](size_t i) { return i < fields.size() && !fields[i].empty() ? std::atoi(fields[i].c_str()) : 0; };
-        if (card.keyword == "BOUNDARY")
-        {
-            if (fields.size() < 2 || std::isalpha(static_cast<unsigned char>(fields[1][0])))
-                return false;
-            const int first = dofAt(1), last = fields.size() > 2 && !fields[2].empty() ? dofAt(2) : first;
-            if (first <= 8 && last >= 8)
-                return true;
-            return OnFlowNodes(fields[0]) && first <= 6;
-        }
         if (card.keyword == "CLOAD")
             return dofAt(1) == 8 || dofAt(1) == 11 || dofAt(1) == 0;
         if (card.keyword == "DLOAD")
@@ -1072,15 +1095,21 @@ private:
         return false;
     }
 
-    bool OnFlowNodes(const std::string& target) const
+    std::vector<int32_t> TargetNodes(const std::string& target) const
     {
-        std::vector<int32_t> nodes;
         if (!target.empty() && std::isdigit(static_cast<unsigned char>(target[0])))
-            nodes.push_back(std::atoi(target.c_str()));
-        else
-            nodes = SetNodes(target);
-        return !nodes.empty() &&
-               std::all_of(nodes.begin(), nodes.end(), [&](int32_t n) { return flowOnly_.count(n) > 0; });
+            return {std::atoi(target.c_str())};
+        return SetNodes(target);
+    }
+
+    // The nodes of a target that only network or fluid elements use.
+    std::vector<int32_t> FlowMembers(const std::string& target) const
+    {
+        std::vector<int32_t> flow;
+        for (int32_t node : TargetNodes(target))
+            if (flowOnly_.count(node))
+                flow.push_back(node);
+        return flow;
     }
 
     // The solver's thermal state after a step's procedures: 2 in heat
