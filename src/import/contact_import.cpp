@@ -419,5 +419,9 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
         return failRow(st, "ERROR: DbGetLoadCaseId - status = ");
     if ((st = db.addLbcToLoadCase(loadCaseId, lbcId, 0)) != 0)
         return failRow(st, "ERROR: DbAddLbcToLoadCase - status = ");
+    // The whole body's id is handed back, so that the step's load case names
+    // it as the default one does; one left unfinished stays out of both.
+    if (lbc)
+        lbc->SetId(&lbcId);
     return 0;
 }

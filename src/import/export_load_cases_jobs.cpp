@@ -177,6 +177,8 @@ unsigned int CFMLoadCase::ExportLoadcases(IFMFeaModel* model, CMessage& log)
         std::vector<IFMLoadsAndBoundaryConditions*> lbcs(static_cast<size_t>(m), nullptr);
         if (m > 0)
             loadCase->EnumLoadsAndBoundaryConditions(lbcs.data());
+        // An LBC that was not made has no database id (0): the load case
+        // holds those that were.
         std::vector<int32_t> ids;
         for (IFMLoadsAndBoundaryConditions* lbc : lbcs)
         {
@@ -184,7 +186,8 @@ unsigned int CFMLoadCase::ExportLoadcases(IFMFeaModel* model, CMessage& log)
                 continue;
             int id = 0;
             lbc->GetId(&id);
-            ids.push_back(id);
+            if (id != 0)
+                ids.push_back(id);
         }
         std::vector<int32_t> zeros(ids.size(), 0);
 
@@ -194,7 +197,7 @@ unsigned int CFMLoadCase::ExportLoadcases(IFMFeaModel* model, CMessage& log)
                                            zeros.data(), &newId);
         log << "Created a dynamic load case." << std::endl;
         if (status != 0)
-            log << "DbFCreateLoadCase returned with status code" << status << std::endl;
+            ImportFailed(log) << "DbFCreateLoadCase returned with status code" << status << std::endl;
     }
     return 0;
 }

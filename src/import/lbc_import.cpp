@@ -166,6 +166,10 @@ unsigned int CFMLoadsAndBoundaryConditions::ExportLoadsAndBoundaryCondtions(
     const std::string typeName =
         ReadReaderText(kNameBuffer, [&](char* text) { GetTypeName(text); });
     log << "INFO: Name of LBC type to be created = " << typeName << std::endl;
+    // The id is the database's once the LBC is made; until then it is none,
+    // so that no load case takes the reader's own number for a database id.
+    int none = 0;
+    SetId(&none);
 
     for (const LbcTypeEntry& entry : kLbcTypes)
     {

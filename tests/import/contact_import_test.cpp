@@ -86,8 +86,8 @@ TEST_F(ContactImportTest, DeformableBodyOnElementsWithItsFieldAndLoadCase)
     EXPECT_EQ(db.rows[0].text, "FEM");
     EXPECT_EQ(db.rows[0].spatialFields, (std::array<int32_t, 3>{db.fields[0].id, 0, 0}));
     EXPECT_EQ(db.loadCaseAdds, (std::vector<std::pair<std::string, int32_t>>{{"Default_Static", 1}}));
-    // The reader keeps its own id.
-    EXPECT_EQ(body.id, 3);
+    // The database's id is handed back, for the load cases that name it.
+    EXPECT_EQ(body.setId, 1);
 }
 
 TEST_F(ContactImportTest, FieldTextCarriesTheItemsInOrder)
@@ -237,6 +237,7 @@ TEST_F(ContactImportTest, FirstFailureStopsTheBody)
     EXPECT_TRUE(db.rows.empty());
     EXPECT_TRUE(db.regions.empty());
     EXPECT_TRUE(db.loadCaseAdds.empty());
+    EXPECT_EQ(body.setId, -1);  // no id handed back
 }
 
 } // namespace

@@ -267,6 +267,7 @@ class Contact : public CFMLoadsAndBoundaryConditions, public IFMContactLoad
 public:
     std::string name = "body";
     int id = 3;
+    int setId = -1;  // what the import hands back
     int kind = 2, rigidity = 0, modelId = 0, motion = 0, dimension = 2, form = 1, node = -1;
     std::array<double, 3> referencePoint = {0, 0, 0};
     std::array<double, 3> vector = {0, 0, 0};
@@ -294,6 +295,11 @@ public:
     unsigned int GetId(int* out) override
     {
         *out = id;
+        return 0;
+    }
+    unsigned int SetId(int* in) override
+    {
+        setId = *in;
         return 0;
     }
     unsigned int GetTypeName(char* out) override

@@ -1,5 +1,6 @@
 // Load cases, jobs and load steps imported into a new database from the
 // template and read back from its rows.
+#include "import/export_log.h"
 #include "import/fake_family_items.h"
 #include "import/import_test_log.h"
 
@@ -86,15 +87,35 @@ TEST_F(LoadCaseJobExportTest, LoadCaseIsCreatedWithItsLbcsAndEachOneIsLogged)
     EXPECT_EQ(DbAddLbcToLoadCase(id, 5, 0), 0);
 }
 
+// The failure is counted as every failure the import logs.
 TEST_F(LoadCaseJobExportTest, LoadCaseOfAnExistingNameLogsTheStatusAfterItsLine)
 {
     model_.loadCases.push_back(std::make_unique<fake::LoadCase>("Twice", 0));
     model_.loadCases.push_back(std::make_unique<fake::LoadCase>("Twice", 0));
+    ImportFailuresReset();
     CFMLoadCase working;
     working.ExportLoadcases(&model_, out_.log);
     EXPECT_EQ(out_.lines(), (std::vector<std::string>{
                                 "Created a dynamic load case.", "Created a dynamic load case.",
                                 "DbFCreateLoadCase returned with status code13000075"}));
+    EXPECT_EQ(ImportFailureCount(), 1);
+    ImportFailuresReset();
+}
+
+// An LBC that was not made has no database id: the load case holds the
+// others.
+TEST_F(LoadCaseJobExportTest, ALoadCaseLeavesOutTheLbcsThatWereNotMade)
+{
+    fake::Lbc made(5), notMade(0);
+    model_.loadCases.push_back(std::make_unique<fake::LoadCase>(
+        "Step", 0, std::vector<IFMLoadsAndBoundaryConditions*>{&notMade, &made}));
+    CFMLoadCase working;
+    working.ExportLoadcases(&model_, out_.log);
+    EXPECT_EQ(out_.lines(), (std::vector<std::string>{"Created a dynamic load case."}));
+    int32_t id = 0;
+    ASSERT_EQ(DbGetLoadCaseId("Step", &id), 0);
+    EXPECT_EQ(DbAddLbcToLoadCase(id, 5, 0), kDbStatusDuplicateKey);
+    EXPECT_EQ(DbAddLbcToLoadCase(id, 0, 0), 0);
 }
 
 fake::Words JobWords()

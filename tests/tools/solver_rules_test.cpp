@@ -101,6 +101,30 @@ std::string EachLabel(int labels)
     return lines;
 }
 
+// The unit cube, a node 99 beside it and a node set EMPTY without members,
+// the cube's bottom fixed; one step of forces on EMPTY, node 7 and node 99,
+// and node 99's displacement and temperature.
+std::string EmptySetDeck(bool emptyFirst)
+{
+    const std::string empty = "*CLOAD\nEMPTY, 3, -1.\n";
+    return "*NODE\n" + kBrickNodes + "99, 5, 5, 5\n*ELEMENT, TYPE=C3D8, ELSET=EALL\n1, 1, 2, 3, 4, 5, 6, 7, 8\n" +
+           "*NSET, NSET=BOTTOM\n1, 2, 3, 4\n*NSET, NSET=EMPTY\n*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n" +
+           "*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n*BOUNDARY\nBOTTOM, 1, 3\n" +
+           Step("Lone", (emptyFirst ? empty : "") + "*CLOAD\n7, 3, -2.\n99, 3, -3.\n" +
+                            "*BOUNDARY\n99, 1, 2, 0.5\n99, 11, 11, 20.\n" + (emptyFirst ? "" : empty));
+}
+
+std::vector<std::string> EmptySetRows()
+{
+    std::vector<std::string> rows = {"FORCE node 7 dof 3 = -2", "FORCE node 99 dof 3 = -3",
+                                     "DISPLACEMENT node 99 dof 1 = 0.5", "DISPLACEMENT node 99 dof 2 = 0.5",
+                                     "TEMPERATURE node 99 = 20"};
+    for (int node = 1; node <= 4; ++node)
+        for (int dof = 1; dof <= 3; ++dof)
+            rows.push_back("DISPLACEMENT node " + std::to_string(node) + " dof " + std::to_string(dof) + " = 0");
+    return rows;
+}
+
 const std::vector<Rule> kRules = {
     {"every face label of a C3D8 lands on the manual's face",
      OneElement("C3D8", kBrickNodes, 8) + Step("Faces", EachLabel(6)),
@@ -353,6 +377,12 @@ const std::vector<Rule> kRules = {
      OneElement("CPS3", kTriNodes, 3) + Step("Edges", "*DLOAD\n1, P4, 1.\n"),
      {},
      "model.inp:15: *DLOAD label P4: element 1 of type CPS3 has faces P1 to P3"},
+    // A node set without members gives a load that is not made; the step
+    // holds the others, wherever the card stands.
+    {"a load on an empty node set is left out and the step holds the others, the empty set's load first",
+     EmptySetDeck(true), {{"Lone", EmptySetRows()}}},
+    {"a load on an empty node set is left out and the step holds the others, the empty set's load last",
+     EmptySetDeck(false), {{"Lone", EmptySetRows()}}},
 };
 
 // A test that imports a deck into a database of its temporary directory
