@@ -7,6 +7,7 @@
 #include "import/lbc_rows.h"
 #include "import/load_db_calls.h"
 #include "import/import_db_calls.h"
+#include "import/unstored_nodes.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -148,6 +149,9 @@ unsigned int CFMContactVariable::Export(IFMFeaModel* model, IFMContactLoad* load
         IFMElementOutput* target = nullptr;
         load->GetElementOutput(&target);
         ids = ElementTargetIds(target, log);
+        // An element of the deck that was not made: the database's element
+        // of its id is another model's.
+        ids.resize(DropUnmadeElements(ids.data(), ids.size(), "contact " + name, log));
         kinds.assign(ids.size(), 124);
     }
     else if ((kind == kRigid || kind == kRigidGeometry) && form == 9)

@@ -13,6 +13,8 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -206,8 +208,9 @@ void CreateMissingNodes(const int32_t* nodeIds, int32_t nodeCount, CMessage& log
 
 // What the import does with an element's creation status; false when it
 // stops. nodeIds: the element's nodes as read, createNodes: as created.
+// The ids of elements not made join unmade.
 bool AfterCreation(ElementData& e, int32_t status, const int32_t* nodeIds, int32_t createCount,
-                   const int32_t* createNodes, DeckNodes& deck, CMessage& log)
+                   const int32_t* createNodes, DeckNodes& deck, std::vector<int32_t>& unmade, CMessage& log)
 {
     if (status == 0)
         return true;
@@ -215,18 +218,23 @@ bool AfterCreation(ElementData& e, int32_t status, const int32_t* nodeIds, int32
     if (status == kDuplicateId)
     {
         ImportFailed(log) << "Duplicat Element Id exists. " << std::endl;
+        unmade.push_back(e.id);
         return true;
     }
     if (status == kNodeMissing || status == kNodeNotIndexed)
     {
         if (LacksADeckNode(e, nodeIds, deck, log))
+        {
+            unmade.push_back(e.id);
             return true;
+        }
         CreateMissingNodes(nodeIds, e.nodeCount, log);
         status = CreateElement(e, createCount, createNodes);
         if (status == 0)
             return true;
         log << status << std::endl;
         log << kInternalError << std::endl;
+        unmade.push_back(e.id);
         return false;
     }
     log << kInternalError << std::endl;
@@ -277,8 +285,8 @@ struct ElementRun
         ++count;
     }
 
-    // False when the import stops.
-    bool make(DeckNodes& deck, CMessage& log)
+    // False when the import stops; the elements not made join unmade.
+    bool make(DeckNodes& deck, std::vector<int32_t>& unmade, CMessage& log)
     {
         int32_t start = 0;
         bool going = true;
@@ -296,8 +304,10 @@ struct ElementRun
             ElementData& e = data[k];
             e.id = ids[k];
             e.extra = results[k];
-            if (!AfterCreation(e, status, read + readAt[k], nodesPer, nodes + int64_t{k} * nodesPer, deck, log))
+            if (!AfterCreation(e, status, read + readAt[k], nodesPer, nodes + int64_t{k} * nodesPer, deck, unmade,
+                               log))
             {
+                unmade.insert(unmade.end(), ids + k + 1, ids + count);
                 going = false;
                 break;
             }
@@ -309,10 +319,160 @@ struct ElementRun
     }
 };
 
+int32_t ElementId(IFMElement* element)
+{
+    void* meshPart = nullptr;
+    if (element)
+        element->QueryInterface(IFM_ID_MESH, &meshPart);
+    int id = 0;
+    if (meshPart)
+        static_cast<IFMMesh*>(meshPart)->GetId(&id);
+    return id;
+}
+
+// The ids not made become the import's unmade elements, less those of
+// which the model gives another element that was made (a repeat of the
+// id): the database's element of such an id is this model's.
+void NoteUnmade(const std::vector<int32_t>& unmade, const LargeVector<IFMElement*>& elements)
+{
+    if (unmade.empty())
+        return;
+    std::unordered_map<int32_t, int64_t> left;
+    for (int32_t id : unmade)
+        ++left[id];
+    for (IFMElement* element : elements)
+        if (element)
+            if (auto it = left.find(ElementId(element)); it != left.end())
+                --it->second;
+    for (const auto& [id, count] : left)
+        if (count >= 0)
+            ImportNoteUnmadeElement(id);
+}
+
+// Makes the n elements in turn; the elements not made join unmade. The
+// index of the first element not looked at, n when the export went to the
+// end.
+int32_t MakeElements(IFMFeaModel* model, const LargeVector<IFMElement*>& elements, int32_t n,
+                     std::vector<int32_t>& unmade, CMessage& log)
+{
+    // Runs of elements made in one call where the database offers it; the
+    // run is on the heap (about 110 KB), and without it each element is made
+    // in a call of its own.
+    std::unique_ptr<ElementRun> run;
+    if (ImportDb().createElementsInTurn)
+        run.reset(new (std::nothrow) ElementRun);
+    DeckNodes deck(model);
+    const auto makeRun = [&run, &deck, &unmade, &log] { return !run || run->make(deck, unmade, log); };
+
+    // The node list of the element at hand, kept for the next: only a longer
+    // list allocates.
+    std::unique_ptr<int32_t[]> nodeIds;
+    int32_t nodeRoom = 0;
+    KnownTopology lastTopology;
+    KnownTopology wedgeTopology;  // its own, so wedges among bricks leave the bricks' one
+    for (int32_t i = 0; i < n; ++i)
+    {
+        IFMElement* element = elements[i];
+        if (!element)
+            continue;
+        ElementData e;
+        e.id = ElementId(element);
+        int nodeCount = 0;
+        element->GetNumNodes(&nodeCount);
+        if (nodeCount < 0 && !makeRun())
+            return i;
+        e.nodeCount = ImportCount(nodeCount, kElements, "Element Nodes", log);
+
+        const int32_t room = e.nodeCount > 0 ? e.nodeCount : 1;
+        if (room > nodeRoom)
+        {
+            nodeIds.reset(new (std::nothrow) int32_t[room]);
+            if (!nodeIds)
+            {
+                if (!makeRun())
+                    return i;
+                EndForMemory(log, "ERROR: - CFMElement::ExportElements() - : in allocating memory "
+                                  "for node_ids[].");
+            }
+            nodeRoom = room;
+        }
+        // Zeroed, so that entries the reader leaves unwritten read as 0.
+        std::fill(nodeIds.get(), nodeIds.get() + room, 0);
+        int* nodeArray = nodeIds.get();
+        if (e.nodeCount > 0)
+            element->EnumNodes(&nodeArray);
+        // On a deck node that was not stored the element would take the
+        // database's node of that id, another model's.
+        if (const int32_t unstored = ImportFirstUnstoredNode(nodeIds.get(), e.nodeCount); unstored != 0)
+        {
+            if (!makeRun())
+                return i;
+            LogUnstoredNode(log, unstored, "element " + std::to_string(e.id), kNotMade);
+            unmade.push_back(e.id);
+            continue;
+        }
+
+        bool wedge = IsDegenerateBrick(nodeIds.get(), e.nodeCount);
+        IFMTopology* topology = nullptr;
+        element->GetTopology(&topology);
+        if (topology)
+            topology->GetShape(&e.shape);
+        if (!LookUpTopology(e.shape, e.nodeCount, &e.topology, lastTopology))
+        {
+            if (!makeRun())
+                return i;
+            EndForTopology(e, e.shape, log);
+        }
+
+        std::unique_ptr<int32_t[]> wedgeNodes;
+        const int32_t* createNodes = nodeIds.get();
+        int32_t createCount = e.nodeCount;
+        if (wedge)
+        {
+            wedgeNodes.reset(new (std::nothrow) int32_t[6]);
+            if (!wedgeNodes)
+            {
+                if (!makeRun())
+                    return i;
+                EndForMemory(log, "ERROR: - CFMElement::ExportElements() - : in allocating "
+                                  "memory for node_ids1[].");
+            }
+            const int kept[6] = {0, 1, 2, 4, 5, 6};
+            for (int k = 0; k < 6; ++k)
+                wedgeNodes[k] = nodeIds[kept[k]];
+            if (!LookUpTopology(kWedgeShape, 6, &e.topology, wedgeTopology))
+            {
+                if (!makeRun())
+                    return i;
+                EndForTopology(e, kWedgeShape, log);
+            }
+            createNodes = wedgeNodes.get();
+            createCount = 6;
+        }
+
+        if (run && run->count > 0 && (run->nodesPer != createCount || !run->fits(createCount, e.nodeCount)))
+        {
+            if (!run->make(deck, unmade, log))
+                return i;
+        }
+        if (run && run->fits(createCount, e.nodeCount))
+        {
+            run->add(e, createCount, createNodes, nodeIds.get());
+            continue;
+        }
+        if (!AfterCreation(e, CreateElement(e, createCount, createNodes), nodeIds.get(), createCount,
+                           createNodes, deck, unmade, log))
+            return i + 1;
+    }
+    makeRun();
+    return n;
+}
+
 } // namespace
 
 unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
 {
+    ImportForgetUnmadeElements();
     int count = 0;
     model->GetNumElements(&count);
     int32_t n = ImportCount(count, kElements, "Elements", log);
@@ -331,122 +491,11 @@ unsigned int CFMElement::ExportElements(IFMFeaModel* model, CMessage& log)
     if (n > 0)
         model->EnumElements(elements.data());
 
-    // Runs of elements made in one call where the database offers it; the
-    // run is on the heap (about 110 KB), and without it each element is made
-    // in a call of its own.
-    std::unique_ptr<ElementRun> run;
-    if (ImportDb().createElementsInTurn)
-        run.reset(new (std::nothrow) ElementRun);
-    DeckNodes deck(model);
-    const auto makeRun = [&run, &deck, &log] { return !run || run->make(deck, log); };
-
-    // The node list of the element at hand, kept for the next: only a longer
-    // list allocates.
-    std::unique_ptr<int32_t[]> nodeIds;
-    int32_t nodeRoom = 0;
-    KnownTopology lastTopology;
-    KnownTopology wedgeTopology;  // its own, so wedges among bricks leave the bricks' one
-    for (int32_t i = 0; i < n; ++i)
-    {
-        IFMElement* element = elements[i];
-        if (!element)
-            continue;
-        ElementData e;
-        void* meshPart = nullptr;
-        element->QueryInterface(IFM_ID_MESH, &meshPart);
-        if (meshPart)
-        {
-            int id = 0;
-            static_cast<IFMMesh*>(meshPart)->GetId(&id);
-            e.id = id;
-        }
-        int nodeCount = 0;
-        element->GetNumNodes(&nodeCount);
-        if (nodeCount < 0 && !makeRun())
-            return 0;
-        e.nodeCount = ImportCount(nodeCount, kElements, "Element Nodes", log);
-
-        const int32_t room = e.nodeCount > 0 ? e.nodeCount : 1;
-        if (room > nodeRoom)
-        {
-            nodeIds.reset(new (std::nothrow) int32_t[room]);
-            if (!nodeIds)
-            {
-                if (!makeRun())
-                    return 0;
-                EndForMemory(log, "ERROR: - CFMElement::ExportElements() - : in allocating memory "
-                                  "for node_ids[].");
-            }
-            nodeRoom = room;
-        }
-        // Zeroed, so that entries the reader leaves unwritten read as 0.
-        std::fill(nodeIds.get(), nodeIds.get() + room, 0);
-        int* nodeArray = nodeIds.get();
-        if (e.nodeCount > 0)
-            element->EnumNodes(&nodeArray);
-        // On a deck node that was not stored the element would take the
-        // database's node of that id, another model's.
-        if (const int32_t unstored = ImportFirstUnstoredNode(nodeIds.get(), e.nodeCount); unstored != 0)
-        {
-            if (!makeRun())
-                return 0;
-            LogUnstoredNode(log, unstored, "element " + std::to_string(e.id), kNotMade);
-            continue;
-        }
-
-        bool wedge = IsDegenerateBrick(nodeIds.get(), e.nodeCount);
-        IFMTopology* topology = nullptr;
-        element->GetTopology(&topology);
-        if (topology)
-            topology->GetShape(&e.shape);
-        if (!LookUpTopology(e.shape, e.nodeCount, &e.topology, lastTopology))
-        {
-            if (!makeRun())
-                return 0;
-            EndForTopology(e, e.shape, log);
-        }
-
-        std::unique_ptr<int32_t[]> wedgeNodes;
-        const int32_t* createNodes = nodeIds.get();
-        int32_t createCount = e.nodeCount;
-        if (wedge)
-        {
-            wedgeNodes.reset(new (std::nothrow) int32_t[6]);
-            if (!wedgeNodes)
-            {
-                if (!makeRun())
-                    return 0;
-                EndForMemory(log, "ERROR: - CFMElement::ExportElements() - : in allocating "
-                                  "memory for node_ids1[].");
-            }
-            const int kept[6] = {0, 1, 2, 4, 5, 6};
-            for (int k = 0; k < 6; ++k)
-                wedgeNodes[k] = nodeIds[kept[k]];
-            if (!LookUpTopology(kWedgeShape, 6, &e.topology, wedgeTopology))
-            {
-                if (!makeRun())
-                    return 0;
-                EndForTopology(e, kWedgeShape, log);
-            }
-            createNodes = wedgeNodes.get();
-            createCount = 6;
-        }
-
-        if (run && run->count > 0 && (run->nodesPer != createCount || !run->fits(createCount, e.nodeCount)))
-        {
-            if (!run->make(deck, log))
-                return 0;
-        }
-        if (run && run->fits(createCount, e.nodeCount))
-        {
-            run->add(e, createCount, createNodes, nodeIds.get());
-            continue;
-        }
-        if (!AfterCreation(e, CreateElement(e, createCount, createNodes), nodeIds.get(), createCount,
-                           createNodes, deck, log))
-            return 0;
-    }
-    if (!makeRun())
-        return 0;
+    std::vector<int32_t> unmade;
+    const int32_t end = MakeElements(model, elements, n, unmade, log);
+    for (int32_t k = end; k < n; ++k)
+        if (elements[k])
+            unmade.push_back(ElementId(elements[k]));
+    NoteUnmade(unmade, elements);
     return 0;
 }

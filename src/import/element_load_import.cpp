@@ -5,6 +5,7 @@
 #include "import/export_log.h"
 #include "import/lbc_rows.h"
 #include "import/load_db_calls.h"
+#include "import/unstored_nodes.h"
 
 #include <cmath>
 #include <string>
@@ -106,8 +107,11 @@ void ReadValues(IFMSinglePointConstraintLoad* load, int32_t type, float a[3],
     }
 }
 
-void BuildRegion(IFMSinglePointConstraintLoad* load, int32_t type, const float a[3],
-                 int* applicationKind, Region& region, CMessage& log)
+// The members' entries; an element of the deck that was not made is left
+// out (the database's element of its id is another model's), and leftOut
+// says so.
+void BuildRegion(IFMSinglePointConstraintLoad* load, int32_t type, const float a[3], const std::string& name,
+                 int* applicationKind, Region& region, bool* leftOut, CMessage& log)
 {
     IFMElementOutput* target = nullptr;
     load->GetElementOutput(&target);
@@ -142,10 +146,17 @@ void BuildRegion(IFMSinglePointConstraintLoad* load, int32_t type, const float a
         int32_t id = MeshIdOf(member, true);
         if (!member || id == 0)
             continue;
-        dimension = 0;
+        int memberDimension = 0;
         int face = 0;
-        load->GetTargetDimension(&dimension);
+        load->GetTargetDimension(&memberDimension);
         load->GetFaceNumber(&face);
+        // Read all the same: the load answers member by member.
+        if (LeaveOutUnmadeElement(id, "load " + name, log))
+        {
+            *leftOut = true;
+            continue;
+        }
+        dimension = memberDimension;
         int32_t entity = kElementEntity;
         if (face < 1 || face > 6 || dimension == 1)
             entity = kElementEntity;
@@ -219,7 +230,12 @@ unsigned int CFMElementVariable::Export(IFMSinglePointConstraintLoad* load, int 
     ReadValues(load, type, a, range, log);
     int kind = 0;
     Region region;
-    BuildRegion(load, type, a, &kind, region, log);
+    bool leftOut = false;
+    BuildRegion(load, type, a, name, &kind, region, &leftOut, log);
+    if (leftOut && region.ids.empty())
+    {
+        return static_cast<unsigned int>(LogBlankLbcRegion(name, log));
+    }
     const bool rotation = (type == kDistributed || type == kInertial) && kind == kRotation;
     double axis[3] = {0.0, 0.0, 0.0};
     if (rotation)

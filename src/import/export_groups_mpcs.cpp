@@ -32,8 +32,9 @@ bool MeshId(IFMUnknown* item, int32_t* id)
     return true;
 }
 
-// A node of the deck that was not stored joins no group: the database's
-// node of its id is another model's. It is logged when there is a log.
+// A node of the deck that was not stored, or an element that was not made,
+// joins no group: the database's one of its id is another model's. It is
+// logged when there is a log.
 template <typename Item, typename Add>
 void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId, Add add, const std::string& group,
                 CMessage* log)
@@ -47,6 +48,12 @@ void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId, Add ad
         {
             if (log)
                 LogUnstoredNode(*log, entity[1], "group " + group, "it is left out");
+            continue;
+        }
+        if (kind == kElementEntity && ImportElementUnmade(entity[1]))
+        {
+            if (log)
+                LogUnmadeElement(*log, entity[1], "group " + group);
             continue;
         }
         add(entity, groupId);

@@ -368,6 +368,7 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
     subCase.reset();
     ImportForgetUnstoredNodes();
     ImportForgetFrameIds();
+    ImportForgetUnmadeElements();
     return 0;
 }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kBlankRegion = 13000020;
 constexpr size_t kNameBuffer = 128;
 constexpr size_t kClassNameBuffer = 256;
 constexpr size_t kAnalysisTypeBuffer = 32;
@@ -241,9 +240,7 @@ unsigned int CFMNodeVariable::Export(IFMSinglePointConstraintLoad* load, int lbc
     DropUnstoredNodes(ids, "load " + name, log);
     if (ids.empty())
     {
-        log << "Application Region for " << name << " is blank. This LBC will not be imported."
-            << std::endl;
-        return kBlankRegion;
+        return static_cast<unsigned int>(LogBlankLbcRegion(name, log));
     }
 
     // The frame the components are given in: a load on nodes with a frame

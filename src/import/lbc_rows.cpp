@@ -20,6 +20,12 @@ int32_t Fail(const char* text, bool trailingBlank, int32_t status, CMessage& log
 
 } // namespace
 
+int32_t LogBlankLbcRegion(const std::string& name, CMessage& log)
+{
+    log << "Application Region for " << name << " is blank. This LBC will not be imported." << std::endl;
+    return 13000020;
+}
+
 float LbcNoDataValue()
 {
     float marker = 0.0f;

@@ -6,6 +6,7 @@
 #include "feak7/model_types.h"
 
 #include <cstdint>
+#include <string>
 
 // The frame of the LBCs and contact fields the import creates, but for
 // nodal ones whose load hands a frame: the global frame 0, which every new
@@ -31,6 +32,10 @@ int32_t WriteLbcInputRow(int32_t lbcId, int32_t variable, int32_t vectorFlag,
 // LBC to the active load case. The first failing step is logged as its text
 // (with a trailing blank when trailingBlank) and the status, and returned.
 int32_t AssignLbcToLoadCase(int32_t lbcId, bool dynamic, bool trailingBlank, CMessage& log);
+
+// Logs that the LBC name has no member left and is not made; the status
+// that says so.
+int32_t LogBlankLbcRegion(const std::string& name, CMessage& log);
 
 // The id of a node or element through its mesh part; 0 when it has none.
 int32_t MeshIdOf(void* object, bool isElement);

@@ -7,6 +7,7 @@
 #include "import/geometry_members.h"
 #include "import/lbc_rows.h"
 #include "import/load_db_calls.h"
+#include "import/unstored_nodes.h"
 #include "utilities/memory/large_array.h"
 
 #include <cstring>
@@ -425,7 +426,17 @@ unsigned int CFMProperty::ExportProperties(IFMFeaModel* model, CMessage& log)
             if (st != 0)
                 ImportFailed(log) << "DbFCreatePhysPropValue Failed with status code " << st << std::endl;
         }
-        const LargeVector<int32_t>& ids = users->second.ids;
+        // An element of the deck that was not made: the database's element
+        // of its id is another model's and keeps its region.
+        LargeVector<int32_t> kept;
+        const LargeVector<int32_t>* members = &users->second.ids;
+        if (ImportAnyUnmadeElement())
+        {
+            kept = users->second.ids;
+            kept.resize(DropUnmadeElements(kept.data(), kept.size(), "property " + regionName, log));
+            members = &kept;
+        }
+        const LargeVector<int32_t>& ids = *members;
         LargeVector<int32_t> statuses(ids.size(), 0);
         if (db.associateElementsToRegion)
             db.associateElementsToRegion(static_cast<int32_t>(ids.size()), ids.data(), regionId,

@@ -9,6 +9,7 @@ namespace {
 struct UnstoredState
 {
     std::unordered_set<int32_t> ids;
+    std::unordered_set<int32_t> elements;
 } g_unstored;
 
 } // namespace
@@ -51,4 +52,46 @@ void DropUnstoredNodes(std::vector<int32_t>& ids, const std::string& what, CMess
         return true;
     };
     ids.erase(std::remove_if(ids.begin(), ids.end(), unstored), ids.end());
+}
+
+void ImportForgetUnmadeElements()
+{
+    g_unstored.elements.clear();
+}
+
+void ImportNoteUnmadeElement(int32_t id)
+{
+    g_unstored.elements.insert(id);
+}
+
+bool ImportAnyUnmadeElement()
+{
+    return !g_unstored.elements.empty();
+}
+
+bool ImportElementUnmade(int32_t id)
+{
+    return !g_unstored.elements.empty() && g_unstored.elements.count(id) != 0;
+}
+
+void LogUnmadeElement(CMessage& log, int32_t element, const std::string& what)
+{
+    log << "Element " << element << " of " << what << " is given by the deck but was not made; it is left out."
+        << std::endl;
+}
+
+bool LeaveOutUnmadeElement(int32_t id, const std::string& what, CMessage& log)
+{
+    if (!ImportElementUnmade(id))
+        return false;
+    LogUnmadeElement(log, id, what);
+    return true;
+}
+
+size_t DropUnmadeElements(int32_t* ids, size_t count, const std::string& what, CMessage& log)
+{
+    if (g_unstored.elements.empty())
+        return count;
+    return static_cast<size_t>(
+        std::remove_if(ids, ids + count, [&](int32_t id) { return LeaveOutUnmadeElement(id, what, log); }) - ids);
 }

@@ -98,6 +98,30 @@ TEST_F(ElementMembership, AnElementMovesBetweenRegionsAndStaysOnceInOne) {
   EXPECT_EQ(DbFAssociateElementToRegion(1, 0), 13000119);
 }
 
+// Elements taken from the middle of a region's list and from its ends move
+// whole, and the members left keep their order.
+TEST_F(ElementMembership, ElementsMovedFromTheMiddleAndTheEndsLeaveTheRestInOrder) {
+  ASSERT_EQ(createRegion(5, "a"), 0);
+  ASSERT_EQ(createRegion(6, "b"), 0);
+  ASSERT_EQ(createRegion(7, "c"), 0);
+  addQuad(1);
+  for (int32_t id = 2; id <= 6; ++id) meshtest::makeElement(id, meshtest::kQuad4, {1, 2, 3, 4});
+  const int32_t all[] = {1, 2, 3, 4, 5, 6}, middle[] = {2, 5}, ends[] = {1, 6};
+  int32_t statuses[6] = {-1, -1, -1, -1, -1, -1};
+  DbFAssociateElementsToRegion(6, all, 5, statuses);
+  DbFAssociateElementsToRegion(2, middle, 6, statuses);
+  DbFAssociateElementsToRegion(2, ends, 7, statuses + 2);
+  EXPECT_EQ((std::vector<int32_t>(statuses, statuses + 4)), (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(members(5), (std::vector<std::pair<int32_t, int32_t>>{{124, 3}, {124, 4}}));
+  EXPECT_EQ(members(6), (std::vector<std::pair<int32_t, int32_t>>{{124, 2}, {124, 5}}));
+  EXPECT_EQ(members(7), (std::vector<std::pair<int32_t, int32_t>>{{124, 1}, {124, 6}}));
+  for (int32_t id : all) {
+    int32_t of = 0;
+    ASSERT_EQ(DbGetPhysPropRegionOfElem(id, &of), 0) << id;
+    EXPECT_EQ(of, id == 3 || id == 4 ? 5 : id == 2 || id == 5 ? 6 : 7) << id;
+  }
+}
+
 TEST_F(ElementMembership, AnUnknownTargetRegionLeavesTheElementWhereItIs) {
   ASSERT_EQ(createRegion(5, "a"), 0);
   addQuad(1);

@@ -4,6 +4,7 @@
 #include "import/fake_load_db.h"
 #include "import/fake_load_items.h"
 #include "import/import_test_log.h"
+#include "import/unstored_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,8 @@ protected:
                                      elements[2].get()});
         body.target = group->Output();
     }
+
+    void TearDown() override { ImportForgetUnmadeElements(); }
 
     unsigned int Export() { return variable.Export(&model, &body, out.log); }
 
@@ -88,6 +91,17 @@ TEST_F(ContactImportTest, DeformableBodyOnElementsWithItsFieldAndLoadCase)
     EXPECT_EQ(db.loadCaseAdds, (std::vector<std::pair<std::string, int32_t>>{{"Default_Static", 1}}));
     // The database's id is handed back, for the load cases that name it.
     EXPECT_EQ(body.setId, 1);
+}
+
+// An element that was not made is left out of the body, by id.
+TEST_F(ContactImportTest, AnElementThatWasNotMadeIsLeftOutOfTheBody)
+{
+    ImportNoteUnmadeElement(21);
+    ASSERT_EQ(Export(), 0u);
+    ASSERT_EQ(db.regions.size(), 1u);
+    EXPECT_EQ(db.regions[0].entries, (std::vector<FakeRegionEntry>{{124, 22, 0}}));
+    EXPECT_TRUE(out.has("Element 21 of contact body is given by the deck but was not made; it is left out."))
+        << out.text();
 }
 
 TEST_F(ContactImportTest, FieldTextCarriesTheItemsInOrder)

@@ -3,6 +3,7 @@
 #include "import/fake_import_db.h"
 #include "import/fake_reader_model.h"
 #include "import/import_test_log.h"
+#include "import/unstored_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,11 @@ protected:
     {
         for (int id = 1; id <= 8; ++id)
             db.nodes[id] = FakeNode{0, 0, {float(id), 0, 0}};
+    }
+    void TearDown() override
+    {
+        ImportForgetUnstoredNodes();
+        ImportForgetUnmadeElements();
     }
 
     unsigned int Export()
@@ -171,6 +177,29 @@ TEST_F(ElementImportTest, FailedSecondAttemptEndsTheFamily)
                                         "This is an internal error. Contact Brevik."}));
     EXPECT_TRUE(db.elements.empty());
     EXPECT_EQ(db.calls, (std::vector<std::string>{"element 1", "element 1"}));
+}
+
+// What the export did not make is what the later families leave out: an id
+// the database held (another model's), an element on a node that was not
+// stored, the elements after a failed second attempt; an id of which the
+// model gives an element that was made is not among them.
+TEST_F(ElementImportTest, ElementsNotMadeAreTheOnesLaterFamiliesLeaveOut)
+{
+    db.elements.push_back(FakeElement{7, 103, {1, 2, 3}});
+    ImportNoteUnstoredNode(8);
+    model.AddElement(7, 4, {4, 5, 6});
+    model.AddElement(3, 4, {1, 2, 8});
+    model.AddElement(5, 4, {1, 2, 3});
+    model.AddElement(5, 4, {4, 5, 6});
+    model.AddElement(6, 4, {1, 2, 30});
+    model.AddElement(9, 4, {1, 2, 3});
+    db.nodeStatus = 13000008;  // node 30 cannot be made: the family ends
+    EXPECT_EQ(Export(), 0u);
+    std::vector<int32_t> unmade;
+    for (int32_t id : {3, 5, 6, 7, 9})
+        if (ImportElementUnmade(id))
+            unmade.push_back(id);
+    EXPECT_EQ(unmade, (std::vector<int32_t>{3, 6, 7, 9}));
 }
 
 TEST_F(ElementImportTest, NoElementsWriteOnlyTheTotalLine)

@@ -3,6 +3,7 @@
 #include "import/fake_load_db.h"
 #include "import/fake_load_items.h"
 #include "import/import_test_log.h"
+#include "import/unstored_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ namespace {
 class ElementLoadTest : public testing::Test
 {
 protected:
+    void TearDown() override { ImportForgetUnmadeElements(); }
+
     // A group of n elements with ids 1 to n.
     fake::LoadElementGroup& Group(int n)
     {
@@ -190,6 +193,29 @@ TEST_F(ElementLoadTest, MembersOfIdZeroAndEmptyMembersContributeNothing)
     ASSERT_EQ(Export(8), 0u);
     EXPECT_EQ(db.regions[0].entries, (std::vector<FakeRegionEntry>{{153, 9, 3}}));
     EXPECT_EQ(db.lbcs[0].dims, (std::array<int32_t, 3>{3, 3, 3}));
+}
+
+// An element that was not made is left out by id; the members after it keep
+// their own faces and dimension, and a load left with no member is not made.
+TEST_F(ElementLoadTest, ElementsThatWereNotMadeAreLeftOut)
+{
+    ImportNoteUnmadeElement(1);
+    Load(3, 3, 0, 1);
+    load.faces = {4, 5, 6};
+    load.dimensions = {2, 3, 3};
+    load.valueComponents = {1.0, 0, 0};
+    ASSERT_EQ(Export(8), 0u);
+    EXPECT_EQ(db.regions[0].entries, (std::vector<FakeRegionEntry>{{153, 2, 5}, {153, 3, 6}}));
+    EXPECT_EQ(db.lbcs[0].dims, (std::array<int32_t, 3>{3, 3, 3}));
+    EXPECT_TRUE(out.has("Element 1 of load load is given by the deck but was not made; it is left out.")) << out.text();
+
+    ImportNoteUnmadeElement(2);
+    ImportNoteUnmadeElement(3);
+    load.setId = -1;
+    EXPECT_EQ(Export(8), 13000020u);
+    EXPECT_EQ(db.lbcs.size(), 1u);
+    EXPECT_EQ(load.setId, -1);
+    EXPECT_TRUE(out.has("Application Region for load is blank. This LBC will not be imported.")) << out.text();
 }
 
 TEST_F(ElementLoadTest, CategoryZeroWritesNothing)

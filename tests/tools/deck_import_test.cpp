@@ -4,6 +4,7 @@
 // left out before the import's own lines.
 #include "brick_deck.h"
 #include "database_reads.h"
+#include "load_case_rows.h"
 #include "support/file_text.h"
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
@@ -459,11 +460,89 @@ std::vector<int32_t> RegionElements(int32_t regionId)
     return ids;
 }
 
-// The same elements under a deck of another name: each element a section
-// of the second deck names leaves the first deck's region for the new one,
-// taken from the middle of the list as well as its ends, and the elements
-// no section names stay, in their order.
-TEST(DeckImportTest, ElementsImportedAgainMoveToTheSecondDecksRegionsAndTheRestKeepTheirOrder)
+// The element ids of a group, in the order the group's walk gives them.
+std::vector<int32_t> GroupElements(const char* name)
+{
+    int32_t groupId = 0;
+    if (DbFGetGroupIdFromName(name, &groupId) != 0)
+        return {-1};
+    DbElementGroupIterator walk;
+    std::vector<int32_t> ids;
+    if (mDbInitElementsByGroup(&walk, groupId) != 0)
+        return ids;
+    for (int32_t id = 0; mDbNextElementByGroup(&walk, &id) == 0;)
+        ids.push_back(id);
+    return ids;
+}
+
+// A second deck's element 1 that is not made, because its nodes clash with
+// the database's or its id alone does: its section, its pressure and its
+// set leave the database's element 1, the first deck's, as it was.
+TEST(DeckImportTest, ADeckElementThatIsNotMadeChangesNothingOfTheDatabasesElementOfItsId)
+{
+    const std::string first = std::string(kBrick) + "*STEP, NAME=A1\n*STATIC\n*CLOAD\n7, 3, -1.\n*END STEP\n";
+    const auto second = [](int firstNode) {
+        std::string nodes = "*NODE\n", element = "*ELEMENT, TYPE=C3D8, ELSET=BALL\n1";
+        const double corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                      {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+        for (int k = 0; k < 8; ++k)
+        {
+            const std::string id = std::to_string(firstNode + k);
+            nodes += id + ", " + std::to_string(corners[k][0] + 10) + ", " + std::to_string(corners[k][1]) + ", " +
+                     std::to_string(corners[k][2]) + "\n";
+            element += ", " + id;
+        }
+        return nodes + element + "\n*MATERIAL, NAME=ALU\n*ELASTIC\n70000., 0.3\n" +
+               "*SOLID SECTION, ELSET=BALL, MATERIAL=ALU\n*STEP, NAME=B1\n*STATIC\n*DLOAD\n1, P1, 5.\n*END STEP\n";
+    };
+    struct Case
+    {
+        const char* what;
+        int firstNode;
+        const char* notMade;  // the line that says why the element is not made
+    } cases[] = {
+        {"its nodes clash", 1, "Node 1 of element 1 is given by the deck but was not stored; the element is not made."},
+        {"only its id clashes", 101, "Duplicat Element Id exists. "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const TwoImports runs = ImportOneAfterTheOther(dir, first, second(c.firstNode));
+        ASSERT_EQ(runs.first.exitCode, 0) << runs.first.err;
+        EXPECT_EQ(runs.second.exitCode, 1) << runs.second.err;
+        const std::string log = readFileText(dir.file("second.log"));
+        for (const char* line : {c.notMade, "Element 1 of group BALL is given by the deck but was not made; it is left out.",
+                                 "Element 1 of property 3D_1 is given by the deck but was not made; it is left out.",
+                                 "Element 1 of load Pressure_1 is given by the deck but was not made; it is left out.",
+                                 "Application Region for Pressure_1 is blank. This LBC will not be imported."})
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+        DbInitProductIdentity();
+        ASSERT_EQ(DbOpenDatabase(runs.database.c_str()), 0);
+        int32_t region = 0;
+        ASSERT_EQ(DbGetPhysPropRegionOfElem(1, &region), 0);
+        char name[kEpRegionNameLength + 1] = {};
+        ASSERT_EQ(DbGetPhysPropRegionName(region, name), 0);
+        EXPECT_STREQ(name, "3D_1");
+        EXPECT_EQ(RegionElements(region), (std::vector<int32_t>{1}));
+        EXPECT_EQ(GroupElements("EALL"), (std::vector<int32_t>{1}));
+        EXPECT_EQ(GroupElements("BALL"), (std::vector<int32_t>{}));
+        const f7test::LoadCaseRows a1("A1"), b1("B1");
+        EXPECT_EQ(a1.status, 0);
+        EXPECT_EQ(a1.Texts(), (std::vector<std::string>{"FORCE node 7 dof 3 = -1"}));
+        EXPECT_EQ(b1.status, 0);
+        EXPECT_EQ(b1.Texts(), (std::vector<std::string>{}));
+        DbCloseDatabase();
+    }
+}
+
+// The same elements under a deck of another name: none of its elements is
+// made (their nodes are the database's already), so its sections take none
+// of the first deck's elements, which stay in their region in their order;
+// the new regions are made with their values. (How elements move between
+// regions is the database's, tested with it.)
+TEST(DeckImportTest, ElementsImportedAgainStayInTheFirstDecksRegionInTheirOrder)
 {
     const std::string mesh = "*NODE, NSET=NALL\n"
                              "1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n4, 3, 0, 0\n"
@@ -482,7 +561,10 @@ TEST(DeckImportTest, ElementsImportedAgainMoveToTheSecondDecksRegionsAndTheRestK
     ASSERT_EQ(runs.first.exitCode, 0) << runs.first.err;
     // The nodes and elements are there already: the run reports them.
     EXPECT_EQ(runs.second.exitCode, 1) << runs.second.err;
-    EXPECT_EQ(readFileText(dir.file("second.log")).find("DbFAssociateElementToRegion failed"), std::string::npos);
+    const std::string log = readFileText(dir.file("second.log"));
+    EXPECT_EQ(log.find("DbFAssociateElementToRegion failed"), std::string::npos);
+    for (int element : {1, 2, 5, 6})
+        EXPECT_NE(log.find("Element " + std::to_string(element) + " of property "), std::string::npos) << element;
 
     DbInitProductIdentity();
     ASSERT_EQ(DbOpenDatabase(runs.database.c_str()), 0);
@@ -490,12 +572,10 @@ TEST(DeckImportTest, ElementsImportedAgainMoveToTheSecondDecksRegionsAndTheRestK
     ASSERT_EQ(DbGetPhysPropRegionIds(4, ids), 0);
     ASSERT_EQ(ids[3], 0);
     std::vector<int32_t> thickness;
-    std::vector<std::vector<int32_t>> members;
     for (int32_t id : ids)
     {
         if (id == 0)
             continue;
-        members.push_back(RegionElements(id));
         int32_t argument = 0, valueType = 0, field = 0, firstInt = 0, node = 0, secondInt = 0;
         float reals[3] = {};
         char text[32] = {};
@@ -505,16 +585,12 @@ TEST(DeckImportTest, ElementsImportedAgainMoveToTheSecondDecksRegionsAndTheRestK
         thickness.push_back(static_cast<int32_t>(reals[0] * 10));
     }
     EXPECT_EQ(thickness, (std::vector<int32_t>{15, 25, 35}));
-    ASSERT_EQ(members.size(), 3u);
-    EXPECT_EQ(members[0], (std::vector<int32_t>{3, 4}));
-    EXPECT_EQ(members[1], (std::vector<int32_t>{2, 5}));
-    EXPECT_EQ(members[2], (std::vector<int32_t>{1, 6}));
+    EXPECT_EQ(RegionElements(ids[0]), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     for (int32_t element = 1; element <= 6; ++element)
     {
         int32_t of = 0;
         ASSERT_EQ(DbGetPhysPropRegionOfElem(element, &of), 0) << element;
-        const size_t k = element == 3 || element == 4 ? 0 : element == 2 || element == 5 ? 1 : 2;
-        EXPECT_EQ(of, ids[k]) << element;
+        EXPECT_EQ(of, ids[0]) << element;
     }
     DbCloseDatabase();
 }
