@@ -1,28 +1,35 @@
 // The whole k7import of a brick-block deck beside the library's own import
-// of the same model, in one run.
+// of a model of the same size, in one run.
 //
 // For each n it writes a deck of n x n x n C3D8 bricks on a grid of spacing
 // 0.0137 (node and element ids as bench/support/synthetic_model.h numbers
 // them), one material, one solid section on the elements' set, the nodes of
 // the bottom face as a node set by GENERATE, one boundary on that set and,
-// in a step, one force on a top corner. Then, in turn in every run:
-//   library   the library's import of the synthetic block of the same n (the
-//             peer: bench_import_bench's model) in a child process;
-//   k7import  build/tools/k7import on the deck into a new database;
+// in a step, one force on a top corner. Then, in turn in every run, each in
+// a process of its own:
+//   library   build/bench/bench_import_bench --import-only n: the library's
+//             import as that benchmark times it (its model of n^3 bricks and
+//             its groups made first, its clock around ReadFeaModel alone)
+//             and the peak memory it prints;
+//   k7import  build/tools/k7import on the deck into a new database, timed
+//             wall-clock from spawn to exit, its peak the child's ru_maxrss;
 //   reader    k7import on a deck that includes the same deck and then names a
 //             set that does not exist, so that it stops once the reader has
-//             read it all.
-// The peer's model has the deck's two groups (the node set and the
-// elements' set EALL); it has no force, which acts on one node.
-// Each is timed wall-clock and its peak memory is the child's ru_maxrss.
-// The hand-over is what the whole k7import takes beyond the reader and the
-// library: k7import - reader - library. Medians over the runs are printed
-// with the ratios of the targets and the worst run of each.
+//             read it all (process start and end included).
+// The whole k7import's run is also cut into its phases by what it does to
+// its directory, seen through inotify on the same clock: the reader ends
+// where the log is created, the hand-over (the model made, the deck's copies
+// given back) where the database's file is begun, and the import with
+// k7import's end (the counts read back included). Each phase is a
+// difference of one run's own instants, never below zero.
+// Medians over the runs are printed with the worst run beside them.
 //
-// Usage: bench_k7import_deck [--runs R] [n ...]   (default: --runs 1, n 25 50 100)
+// Usage: bench_k7import_deck [--runs R] [n ...]   (default: --runs 5, n 25 50 100)
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,11 +42,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "feak7/import_entry.h"
-#include "db/template/template_database.h"
 #include "support/synthetic_model.h"
 
 extern char** environ;
@@ -50,14 +56,6 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr double kSpacing = 0.0137;
-
-struct Measure
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMb = 0;
-    std::string output;  // k7import's standard output
-};
 
 void Append(std::string& out, int64_t value)
 {
@@ -130,99 +128,167 @@ bool WriteDeck(int32_t n, const std::string& path)
     return std::fclose(file) == 0 && ok;
 }
 
-double PeakMbOf(const rusage& usage)
+double Seconds(Clock::time_point from, Clock::time_point to)
 {
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return std::chrono::duration<double>(to - from).count();
 }
 
-// The end of a child started at start: its time, its peak memory, and
-// whether it ended with the expected status.
-Measure Waited(pid_t child, Clock::time_point start, int expected)
+struct Measure
 {
-    Measure m;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return m;
-    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.peakMb = PeakMbOf(usage);
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == expected;
-    return m;
-}
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;
+    std::vector<std::string> output;  // the child's standard output
+    // The whole k7import's phases: where the reader ended and where the
+    // hand-over ended, from the start (negative when not seen).
+    double readerEnd = -1, handOverEnd = -1;
+};
 
-// k7import DECK DATABASE LOG in a child; its exit status must be expected.
-Measure RunK7import(const std::string& deck, const std::string& dir, int expected)
+// program ARGS in a child, its standard output into a file of dir, its
+// standard error to /dev/null; its exit status must be expected. watch,
+// when given, is called with each name created in dir, while the child
+// runs, and the seconds from the spawn to when it was seen.
+Measure Run(const std::vector<std::string>& args, const std::string& dir, int expected,
+            const std::function<void(const std::string&, double)>& watch = nullptr)
 {
     Measure m;
-    const std::string database = dir + "/block.db", log = dir + "/block.log", out = dir + "/stdout.txt";
-    std::error_code ignored;
-    fs::remove(database, ignored);
-    fs::remove(log, ignored);
-    const std::string program = F7_BUILD_DIR "/tools/k7import";
+    const std::string out = dir + "/stdout.txt";
+    int notify = -1;
+    if (watch)
+    {
+        notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (notify < 0 || inotify_add_watch(notify, dir.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+        {
+            if (notify >= 0)
+                close(notify);
+            return m;
+        }
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(deck.c_str()),
-                               const_cast<char*>(database.c_str()), const_cast<char*>(log.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     pid_t child = 0;
     const auto start = Clock::now();
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
+    {
+        if (notify >= 0)
+            close(notify);
         return m;
-    m = Waited(child, start, expected);
+    }
+    int status = 0;
+    rusage usage{};
+    pid_t ended = 0;
+    // With a watch, the events are read as they come (a poll of 1 ms between
+    // looks for the child's end); without one, the wait blocks.
+    while ((ended = wait4(child, &status, notify >= 0 ? WNOHANG : 0, &usage)) == 0)
+    {
+        pollfd events{notify, POLLIN, 0};
+        if (poll(&events, 1, 1) <= 0)
+            continue;
+        const double seen = Seconds(start, Clock::now());
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(notify, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    watch(event->name, seen);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+    }
+    const auto end = Clock::now();
+    if (notify >= 0)
+        close(notify);
+    if (ended != child)
+        return m;
+    m.seconds = Seconds(start, end);
+    m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == expected;
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("k7import: ", 0) == 0)
-            m.output = line;
+        m.output.push_back(line);
     return m;
 }
 
-// The library's import of the synthetic block in a child of its own.
-Measure RunLibrary(int32_t n, const std::string& dir)
+// k7import DECK DATABASE LOG; with phases, the whole run cut where the log
+// and the database's file are created.
+Measure RunK7import(const std::string& deck, const std::string& dir, int expected, bool phases)
 {
-    Measure m;
-    const std::string database = dir + "/library.db", log = dir + "/library.log";
+    const std::string database = dir + "/block.db", log = dir + "/block.log";
     std::error_code ignored;
     fs::remove(database, ignored);
     fs::remove(log, ignored);
-    std::fflush(stdout);
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0)
+    std::vector<std::string> args = {F7_BUILD_DIR "/tools/k7import", deck, database, log};
+    if (!phases)
+        return Run(args, dir, expected);
+    double logSeen = -1, databaseSeen = -1;
+    const auto watch = [&](const std::string& name, double at) {
+        if (name == "block.log" && logSeen < 0)
+            logSeen = at;
+        // The database is made under a temporary name beside it, then renamed.
+        if (name.rfind("block.db", 0) == 0 && databaseSeen < 0)
+            databaseSeen = at;
+    };
+    Measure m = Run(args, dir, expected, watch);
+    m.readerEnd = logSeen;
+    m.handOverEnd = databaseSeen;
+    m.ok = m.ok && logSeen >= 0 && databaseSeen >= logSeen && m.seconds >= databaseSeen;
+    return m;
+}
+
+// bench_import_bench --import-only n: its import line's seconds and its
+// peak memory.
+Measure RunLibrary(int32_t n, const std::string& dir)
+{
+    Measure m = Run({F7_BUILD_DIR "/bench/bench_import_bench", "--import-only", std::to_string(n)}, dir, 0);
+    bool seconds = false, peak = false, completed = false;
+    for (const std::string& line : m.output)
     {
-        if (DbCreateFromTemplate(database.c_str()) != 0)
-            _exit(3);
-        synth::BrickBlockModel model(n, database, true);
-        CK7fea entry;
-        IFMFeaModel* target = nullptr;
-        entry.CreateObject(&target);
-        entry.ReadFeaModel(&model, const_cast<char*>(log.c_str()));
-        std::ifstream in(log);
-        std::string line;
-        bool completed = false;
-        while (std::getline(in, line))
-            completed = completed || line == "Translation Is Completed Successfully.";
-        _exit(completed ? 0 : 4);
+        if (line.rfind("  import ", 0) == 0)
+            seconds = std::sscanf(line.c_str(), " import %lf s", &m.seconds) == 1;
+        if (const size_t at = line.find("peak memory "); at != std::string::npos && line.rfind("peak memory of", 0) != 0)
+            peak = std::sscanf(line.c_str() + at, "peak memory %lf MB", &m.peakMb) == 1;
+        completed = completed || line.find("completed, 0 ERROR") != std::string::npos;
     }
-    return child < 0 ? m : Waited(child, start, 0);
+    m.ok = m.ok && seconds && peak && completed;
+    return m;
 }
 
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const size_t h = values.size() / 2;
-    return values.size() % 2 ? values[h] : (values[h - 1] + values[h]) / 2;
+    return values.empty() ? 0 : values.size() % 2 ? values[h] : (values[h - 1] + values[h]) / 2;
 }
+
+double Worst(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// A figure over the runs: its median and its worst (largest) run.
+struct Figure
+{
+    std::vector<double> runs;
+    void add(double value) { runs.push_back(value); }
+    double median() const { return Median(runs); }
+    double worst() const { return Worst(runs); }
+};
 
 struct SizeResult
 {
     int32_t n = 0;
     double deckMb = 0;
-    double library = 0, whole = 0, reader = 0, handOver = 0;
-    double libraryPeak = 0, wholePeak = 0, readerPeak = 0;
-    double worstWholeRatio = 0, worstReaderRatio = 0, worstPeakRatio = 0;
+    Figure library, whole, reader, libraryPeak, wholePeak, readerPeak;
+    Figure phaseReader, phaseHandOver, phaseImport;
+    Figure wholeRatio, readerRatio, peakRatio;
     std::string summary;
     bool ok = true;
 };
@@ -232,7 +298,7 @@ struct SizeResult
 int main(int argc, char** argv)
 {
     setenv("K7_MESSAGES_DATABASE_NAME", F7_BUILD_DIR "/data/messages.database", 0);
-    int runs = 1;
+    int runs = 5;
     std::vector<int32_t> sizes;
     for (int i = 1; i < argc; ++i)
     {
@@ -265,46 +331,47 @@ int main(int argc, char** argv)
             continue;
         }
         r.deckMb = static_cast<double>(fs::file_size(deck)) / 1e6;
-        std::vector<double> library, whole, reader, handOver, libraryPeak, wholePeak, readerPeak;
         for (int run = 0; run < runs; ++run)
         {
             const Measure lib = RunLibrary(n, dir);
-            const Measure all = RunK7import(deck, dir, 0);
-            const Measure read = RunK7import(stopDeck, dir, 2);
+            const Measure all = RunK7import(deck, dir, 0, true);
+            const Measure read = RunK7import(stopDeck, dir, 2, false);
             r.ok = r.ok && lib.ok && all.ok && read.ok;
-            if (!all.output.empty())
-                r.summary = all.output;
-            library.push_back(lib.seconds);
-            whole.push_back(all.seconds);
-            reader.push_back(read.seconds);
-            handOver.push_back(all.seconds - read.seconds - lib.seconds);
-            libraryPeak.push_back(lib.peakMb);
-            wholePeak.push_back(all.peakMb);
-            readerPeak.push_back(read.peakMb);
-            r.worstWholeRatio = std::max(r.worstWholeRatio, all.seconds / lib.seconds);
-            r.worstReaderRatio = std::max(r.worstReaderRatio, read.seconds / lib.seconds);
-            r.worstPeakRatio = std::max(r.worstPeakRatio, all.peakMb / lib.peakMb);
+            for (const std::string& line : all.output)
+                if (line.rfind("k7import: ", 0) == 0)
+                    r.summary = line;
+            r.library.add(lib.seconds);
+            r.whole.add(all.seconds);
+            r.reader.add(read.seconds);
+            r.libraryPeak.add(lib.peakMb);
+            r.wholePeak.add(all.peakMb);
+            r.readerPeak.add(read.peakMb);
+            r.phaseReader.add(all.readerEnd);
+            r.phaseHandOver.add(all.handOverEnd - all.readerEnd);
+            r.phaseImport.add(all.seconds - all.handOverEnd);
+            r.wholeRatio.add(all.seconds / lib.seconds);
+            r.readerRatio.add(read.seconds / lib.seconds);
+            r.peakRatio.add(all.peakMb / lib.peakMb);
         }
         fs::remove_all(dir);
-        r.library = Median(library);
-        r.whole = Median(whole);
-        r.reader = Median(reader);
-        r.handOver = Median(handOver);
-        r.libraryPeak = Median(libraryPeak);
-        r.wholePeak = Median(wholePeak);
-        r.readerPeak = Median(readerPeak);
         const int64_t s = n + 1;
-        std::printf("n = %d: %lld nodes, %lld elements, deck %.1f MB, %d run(s)%s\n", n,
+        std::printf("n = %d: %lld nodes, %lld elements, deck %.1f MB, %d run(s) in turn, median (worst)%s\n", n,
                     static_cast<long long>(s * s * s), static_cast<long long>(int64_t{n} * n * n), r.deckMb,
                     runs, r.ok ? "" : " -- A RUN FAILED");
-        std::printf("  reader %8.3f s  hand-over %8.3f s  library %8.3f s  whole k7import %8.3f s\n", r.reader,
-                    r.handOver, r.library, r.whole);
-        std::printf("  peak memory: k7import %.1f MB, reader %.1f MB, library %.1f MB\n", r.wholePeak,
-                    r.readerPeak, r.libraryPeak);
-        std::printf("  k7import / library = %.2f (worst %.2f, target <= 1.5); reader / library = %.2f (worst "
-                    "%.2f, target <= 0.3); peak k7import / library = %.2f (worst %.2f, target <= 1.2)\n",
-                    r.whole / r.library, r.worstWholeRatio, r.reader / r.library, r.worstReaderRatio,
-                    r.wholePeak / r.libraryPeak, r.worstPeakRatio);
+        std::printf("  library import %.3f s (%.3f)  whole k7import %.3f s (%.3f)  reader alone %.3f s (%.3f)\n",
+                    r.library.median(), r.library.worst(), r.whole.median(), r.whole.worst(), r.reader.median(),
+                    r.reader.worst());
+        std::printf("  whole k7import's phases: reader %.3f s (%.3f), hand-over %.3f s (%.3f), import and "
+                    "counts %.3f s (%.3f)\n",
+                    r.phaseReader.median(), r.phaseReader.worst(), r.phaseHandOver.median(),
+                    r.phaseHandOver.worst(), r.phaseImport.median(), r.phaseImport.worst());
+        std::printf("  peak memory: library %.1f MB (%.1f), k7import %.1f MB (%.1f), reader %.1f MB (%.1f)\n",
+                    r.libraryPeak.median(), r.libraryPeak.worst(), r.wholePeak.median(), r.wholePeak.worst(),
+                    r.readerPeak.median(), r.readerPeak.worst());
+        std::printf("  k7import / library = %.2f (worst %.2f; target <= 1.5, worst <= 1.8); reader / library = "
+                    "%.2f (worst %.2f); peak k7import / library = %.2f (worst %.2f; target <= 1.2)\n",
+                    r.wholeRatio.median(), r.wholeRatio.worst(), r.readerRatio.median(), r.readerRatio.worst(),
+                    r.peakRatio.median(), r.peakRatio.worst());
         std::printf("  %s\n", r.summary.c_str());
         results.push_back(r);
     }
@@ -318,8 +385,11 @@ int main(int argc, char** argv)
     if (mid && large)
         std::printf("scaling n = 100 / n = 50: k7import time %.2f, library time %.2f, k7import peak %.2f "
                     "(target <= 9.6 for 8 x the elements)\n",
-                    large->whole / mid->whole, large->library / mid->library, large->wholePeak / mid->wholePeak);
-    if (large)
-        std::printf("peak memory of k7import at n = 100: %.1f MB (target < 1024)\n", large->wholePeak);
+                    large->whole.median() / mid->whole.median(), large->library.median() / mid->library.median(),
+                    large->wholePeak.median() / mid->wholePeak.median());
+    for (const SizeResult& r : results)
+        if (r.n == 100)
+            std::printf("peak memory of k7import at n = 100: %.1f MB at worst (target < 1024)\n",
+                        r.wholePeak.worst());
     return 0;
 }
