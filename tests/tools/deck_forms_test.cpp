@@ -351,14 +351,14 @@ TEST(DeckFormsTest, WhatIsSkippedOrReadInPartIsWarnedOnceAKindWithItsLine)
     ASSERT_EQ(d.sections.size(), 1u);
     EXPECT_EQ(d.sections[0].kind, deck::SectionKind::Beam);
     EXPECT_EQ(d.sections[0].dimension, 1);
+    EXPECT_EQ(d.sections[0].shape, "RECT");
+    EXPECT_EQ(d.sections[0].dimensions, (std::vector<double>{1., 2.}));
     EXPECT_TRUE(d.surfaces.empty());
     EXPECT_TRUE(d.pressures.empty());
     EXPECT_EQ(d.steps.size(), 2u);
     EXPECT_TRUE(d.steps[0].procedure.empty());
 
     const std::vector<std::string> expected = {
-        "model.inp:20: *BEAM SECTION: the section's shape, dimensions and orientation are not "
-        "carried; its elements get a line property and the material",
         "model.inp:25: *SURFACE EMPTY has no data lines; it is skipped",
         "model.inp:27: *FREQUENCY steps are not carried: the step keeps its loads and boundary "
         "conditions but no analysis procedure",
@@ -429,17 +429,40 @@ TEST(DeckFormsTest, ConstructsTheSolversReadAreMappedOrSkippedWithAWarning)
              EXPECT_EQ(d.sections[0].materialIndex, 0);
          },
          {}},
-        {"a truss's solid section is a line property without its area",
+        {"a truss's solid section is a line property with its area",
          std::string(kSquare) + "*ELEMENT, TYPE=T3D2, ELSET=T\n1, 1, 2\n*SOLID SECTION, ELSET=T, MATERIAL=a\n0.01\n"
                                 "*MATERIAL, NAME=A\n*ELASTIC\n1., 0.3\n",
          [](const Deck& d) {
              ASSERT_EQ(d.sections.size(), 1u);
              EXPECT_EQ(d.sections[0].dimension, 1);
-             EXPECT_FALSE(d.sections[0].hasThickness);
+             EXPECT_TRUE(d.sections[0].hasThickness);
+             EXPECT_DOUBLE_EQ(d.sections[0].thickness, 0.01);
              EXPECT_EQ(d.sections[0].materialIndex, 0);
          },
-         {"model.inp:8: *SOLID SECTION of line elements: the cross-section area is not carried; its elements "
-          "get a line property and the material"}},
+         {}},
+        {"a material's thermal options: a reference temperature, a type, more directions than its elasticity",
+         "*MATERIAL, NAME=A\n*ELASTIC\n1., 0.3\n*EXPANSION, ZERO=20.\n10e-6, 20.\n12e-6, 400.\n"
+         "*CONDUCTIVITY, TYPE=CUBIC\n50.\n*EXPANSION, TYPE=ORTHO, ZERO=20.\n1e-6, 2e-6, 3e-6\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.materials.size(), 1u);
+             EXPECT_EQ(d.materials[0].category, deck::kIsotropic);
+             EXPECT_DOUBLE_EQ(d.materials[0].Value(deck::kWordConductivity), 50.);
+             EXPECT_DOUBLE_EQ(d.materials[0].Value(deck::kWordExpansion + 2), 3e-6);
+         },
+         {"model.inp:4: *EXPANSION: ZERO= (the reference temperature) is not carried; the coefficients over "
+          "temperature are taken about 0",
+          "model.inp:7: *CONDUCTIVITY, TYPE=CUBIC is read as TYPE=ISO, as the solver reads it",
+          "model.inp:9: *EXPANSION: thermal coefficients of more directions than the material's *ELASTIC are kept "
+          "in their words; the material keeps the *ELASTIC's directionality"}},
+        {"a beam section's lines after its direction",
+         std::string(kSquare) + "*ELEMENT, TYPE=B31, ELSET=B\n1, 1, 2\n*MATERIAL, NAME=A\n*ELASTIC\n1., 0.3\n"
+                                "*BEAM SECTION, ELSET=B, MATERIAL=A, SECTION=CIRC\n0.1\n1., 0., 0.\n0., 1., 0.\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.sections.size(), 1u);
+             EXPECT_EQ(d.sections[0].dimensions, (std::vector<double>{0.1, 0.1}));
+             EXPECT_DOUBLE_EQ(d.sections[0].direction[0], 1.);
+         },
+         {"model.inp:14: *BEAM SECTION: lines after the section direction are not read"}},
         {"plies name materials defined later, in another case",
          std::string(kSquare) + "*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n*SHELL SECTION, ELSET=P, COMPOSITE\n"
                                 "0.1, 3, carbon, 0.\n0.1, 3, Glass, 90.\n*MATERIAL, NAME=GLASS\n*ELASTIC\n1., 0.3\n"

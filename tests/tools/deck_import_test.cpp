@@ -269,7 +269,7 @@ TEST(DeckImportTest, TheLogSaysWhatTheReaderLeftOutBeforeTheImportsLines)
 {
     DeckImport import(std::string(kBrick) +
                       "*NODE\n9, 0, 0, 2\n10, 1, 0, 2\n*ELEMENT, TYPE=B31, ELSET=BEAMS\n2, 9, 10\n"
-                      "*BEAM SECTION, ELSET=BEAMS, MATERIAL=STEEL, SECTION=CIRC\n0.1\n0., 0., -1.\n"
+                      "*BEAM SECTION, ELSET=BEAMS, MATERIAL=STEEL, SECTION=CIRC, NODAL THICKNESS\n0.1\n0., 0., -1.\n"
                       "*STEP\n*FREQUENCY\n10\n*END STEP\n");
     ASSERT_TRUE(import.ok()) << import.run().err;
     const std::string& log = import.log();
@@ -714,6 +714,180 @@ TEST(DeckImportTest, TemperaturesAreFixedTemperaturesOfAHeatTransferStep)
     const int32_t step = StepParameterSet("Heat");
     ASSERT_NE(step, 0);
     EXPECT_EQ(ParameterText(step, "ANALYSIS PROCEDURE"), "HEAT TRANSFER");
+}
+
+
+// A material word as the database holds it: a constant, or a field over
+// temperature (fields of one case marked shared name one field).
+struct MaterialWordCase
+{
+    int32_t word;
+    float value;
+    bool field = false;
+};
+
+struct MaterialOptionsCase
+{
+    const char* what;
+    std::string options;  // the lines after *MATERIAL, NAME=M
+    int32_t directionality;
+    std::vector<MaterialWordCase> words;
+    std::vector<int32_t> absent = {};
+};
+
+// The thermal options of a material land in the words of its record:
+// conductivity 17 to 22 (packed 11, 12, 13, 22, 23, 33), specific heat 23,
+// expansion 24 to 29 (11, 22, 33, 12, 23, 31).
+TEST(DeckImportTest, ThermalOptionsOfAMaterialLandInTheirWords)
+{
+    const std::string engineering = "*ELASTIC, TYPE=ENGINEERING CONSTANTS\n"
+                                    "140000., 10000., 10000., 0.3, 0.3, 0.45, 5000., 5000.\n3500.\n";
+    const std::vector<MaterialOptionsCase> cases = {
+        {"isotropic expansion, conductivity and specific heat",
+         "*ELASTIC\n210000., 0.3\n*EXPANSION\n12e-6\n*CONDUCTIVITY\n50.\n*SPECIFIC HEAT\n446e6\n", 1,
+         {{24, 12e-6f}, {17, 50.f}, {23, 446e6f}, {2, 210000.f}},
+         {25, 26, 20, 22}},
+        {"orthotropic ones in the record's places; without *ELASTIC they make the material orthotropic",
+         "*EXPANSION, TYPE=ORTHO\n1e-6, 2e-6, 3e-6\n*CONDUCTIVITY, TYPE=ORTHO\n10., 20., 30.\n", 2,
+         {{24, 1e-6f}, {25, 2e-6f}, {26, 3e-6f}, {17, 10.f}, {20, 20.f}, {22, 30.f}},
+         {27, 18}},
+        {"anisotropic ones: the deck's 12, 13, 23 are the record's 12, 31, 23",
+         "*EXPANSION, TYPE=ANISO\n1e-6, 2e-6, 3e-6, 4e-6, 5e-6, 6e-6\n"
+         "*CONDUCTIVITY, TYPE=ANISO\n11., 22., 33., 12., 13., 23.\n",
+         3,
+         {{24, 1e-6f}, {25, 2e-6f}, {26, 3e-6f}, {27, 4e-6f}, {29, 5e-6f}, {28, 6e-6f},
+          {17, 11.f}, {20, 22.f}, {22, 33.f}, {18, 12.f}, {19, 13.f}, {21, 23.f}}},
+        {"type names read by their first letters, as the solver reads them",
+         "*EXPANSION, TYPE=ORTHOTROPIC\n1e-6, 2e-6, 3e-6\n", 2, {{25, 2e-6f}}},
+        {"an isotropic coefficient of an orthotropic material fills the diagonal it reads",
+         engineering + "*EXPANSION\n12e-6\n*CONDUCTIVITY\n50.\n", 2,
+         {{24, 12e-6f}, {25, 12e-6f}, {26, 12e-6f}, {17, 50.f}, {20, 50.f}, {22, 50.f}, {2, 140000.f}}},
+        {"a table over temperature is a field, which the filled diagonal names too",
+         engineering + "*EXPANSION\n10e-6, 20.\n12e-6, 400.\n", 2,
+         {{24, 0.f, true}, {25, 0.f, true}, {26, 0.f, true}}},
+        {"an *ELASTIC after the thermal options keeps them",
+         "*EXPANSION\n12e-6\n*SPECIFIC HEAT\n446e6\n*ELASTIC\n210000., 0.3\n", 1,
+         {{24, 12e-6f}, {23, 446e6f}, {2, 210000.f}}},
+        {"a second *EXPANSION replaces the first whole",
+         "*EXPANSION, TYPE=ORTHO\n1e-6, 2e-6, 3e-6\n*EXPANSION\n9e-6\n", 1, {{24, 9e-6f}}, {25, 26}},
+    };
+    for (const MaterialOptionsCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DeckImport import("*NODE\n1\n*MATERIAL, NAME=M\n" + c.options);
+        ASSERT_TRUE(import.ok()) << import.run().err;
+        const int32_t id = MaterialId("M");
+        EXPECT_EQ(ReadStoredMaterial(id).directionality, c.directionality);
+        int32_t sharedField = 0;
+        for (const MaterialWordCase& expected : c.words)
+        {
+            float value = -1;
+            int32_t field = -1;
+            ASSERT_EQ(DbGetMatlPropValByPropWord(id, expected.word, &value, &field), 0) << expected.word;
+            if (!expected.field)
+            {
+                EXPECT_EQ(value, expected.value) << expected.word;
+                EXPECT_EQ(field, 0) << expected.word;
+                continue;
+            }
+            EXPECT_GT(field, 0) << expected.word;
+            if (sharedField == 0)
+                sharedField = field;
+            EXPECT_EQ(field, sharedField) << expected.word;
+        }
+        for (int32_t word : c.absent)
+        {
+            float value = -1;
+            int32_t field = -1;
+            EXPECT_NE(DbGetMatlPropValByPropWord(id, word, &value, &field), 0) << word;
+        }
+        DbCloseDatabase();
+    }
+}
+
+// A property word as the database holds it: reals (one, or a vector's
+// three) or a text.
+struct PropertyWordCase
+{
+    int32_t word;
+    std::vector<float> reals;
+    std::string text = {};
+};
+
+struct LineSectionCase
+{
+    const char* what;
+    std::string type;     // of the two elements, on nodes 1, 2, 3
+    std::string section;  // the section's card and lines, on ELSET=L
+    std::vector<PropertyWordCase> words;
+    std::vector<int32_t> absent = {};
+};
+
+// A truss's area and a beam section's shape, dimensions, first direction
+// and offsets land in the words of the elements' property.
+TEST(DeckImportTest, SectionsOfLineElementsLandInTheirPropertyWords)
+{
+    const std::vector<LineSectionCase> cases = {
+        {"a truss's area", "T3D2", "*SOLID SECTION, ELSET=L, MATERIAL=STEEL\n0.01\n", {{37, {0.01f}}}, {38, 6}},
+        {"a rectangle: dimensions, the first direction and OFFSET1", "B31",
+         "*BEAM SECTION, ELSET=L, MATERIAL=STEEL, SECTION=RECT, OFFSET1=-0.5\n3., 1.\n1., 0., 0.\n",
+         {{38, {}, "RECT"}, {39, {3.f}}, {40, {1.f}}, {6, {1.f, 0.f, 0.f}}, {45, {-0.5f}}},
+         {46, 37}},
+        {"one dimension of a rectangle is both; no direction is the solver's (0, 0, -1)", "B31",
+         "*BEAM SECTION, ELSET=L, MATERIAL=STEEL, SECTION=RECT\n0.2\n",
+         {{38, {}, "RECT"}, {39, {0.2f}}, {40, {0.2f}}, {6, {0.f, 0.f, -1.f}}},
+         {45, 46}},
+        {"an ellipse and OFFSET2", "B32",
+         "*BEAM SECTION, ELSET=L, MATERIAL=STEEL, SECTION=CIRC, OFFSET2=0.5\n0.2, 0.1\n0., 1., 0.\n",
+         {{38, {}, "CIRC"}, {39, {0.2f}}, {40, {0.1f}}, {6, {0.f, 1.f, 0.f}}, {46, {0.5f}}}},
+        {"a pipe: outer radius and thickness", "B32R",
+         "*BEAM SECTION, ELSET=L, MATERIAL=STEEL, SECTION=PIPE\n0.1, 0.01\n",
+         {{38, {}, "PIPE"}, {39, {0.1f}}, {40, {0.01f}}}, {41}},
+        {"a box: a, b and the four walls", "B32R",
+         "*BEAM SECTION, ELSET=L, MATERIAL=STEEL, SECTION=BOX\n0.2, 0.1, 0.01, 0.02, 0.03, 0.04\n1., 0., 0.\n",
+         {{38, {}, "BOX"}, {39, {0.2f}}, {40, {0.1f}}, {41, {0.01f}}, {42, {0.02f}}, {43, {0.03f}},
+          {44, {0.04f}}, {6, {1.f, 0.f, 0.f}}}},
+    };
+    for (const LineSectionCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool quadratic = c.type.find('3', 2) != std::string::npos;
+        DeckImport import("*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 2, 0, 0\n*ELEMENT, TYPE=" + c.type + ", ELSET=L\n" +
+                          (quadratic ? "1, 1, 2, 3\n" : "1, 1, 2\n2, 2, 3\n") +
+                          "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n" + c.section);
+        ASSERT_TRUE(import.ok()) << import.run().err;
+        int32_t region = 0;
+        ASSERT_EQ(DbGetPhysPropRegionOfElem(1, &region), 0);
+        for (const PropertyWordCase& expected : c.words)
+        {
+            int32_t argument = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
+            float reals[3] = {};
+            char text[33] = {};
+            ASSERT_EQ(DbGetPhysPropValue(region, expected.word, &argument, &valueType, &field, reals, text, &first,
+                                         &node, &second),
+                      0)
+                << expected.word;
+            if (!expected.text.empty())
+            {
+                EXPECT_EQ(valueType, 4) << expected.word;
+                EXPECT_EQ(std::string(text), expected.text) << expected.word;
+                continue;
+            }
+            EXPECT_EQ(valueType, expected.reals.size() == 3 ? 2 : 1) << expected.word;
+            EXPECT_EQ(std::vector<float>(reals, reals + expected.reals.size()), expected.reals) << expected.word;
+        }
+        for (int32_t word : c.absent)
+        {
+            int32_t argument = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
+            float reals[3] = {};
+            char text[33] = {};
+            EXPECT_NE(DbGetPhysPropValue(region, word, &argument, &valueType, &field, reals, text, &first, &node,
+                                         &second),
+                      0)
+                << word;
+        }
+        DbCloseDatabase();
+    }
 }
 
 } // namespace

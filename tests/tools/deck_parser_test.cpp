@@ -376,6 +376,7 @@ struct ErrorCase
 TEST(DeckParserTest, MalformedDecksNameFileAndLine)
 {
     const std::string nodes = "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n";  // lines 1 to 3
+    const std::string beams = nodes + "*ELEMENT, TYPE=B31, ELSET=B\n1, 1, 2\n*MATERIAL, NAME=M\n";  // to 6
     const std::vector<ErrorCase> cases = {
         {nodes + "*ELEMENT\n1, 1, 2\n", "model.inp:4: *ELEMENT needs TYPE="},
         {nodes + "*ELEMENT, TYPE=C3D99\n1, 1, 2\n", "model.inp:4: element type C3D99 is not supported"},
@@ -459,6 +460,18 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
         {WithBricks("*NSET, NSET=N\n1\n*SURFACE, NAME=N, TYPE=NODE\nN\n*SURFACE, NAME=n, TYPE=NODE\n1\n"),
          "model.inp:21: surface n is defined twice"},
         {WithBricks("*SURFACE, NAME=S, TYPE=NODE\nNOPE\n"), "model.inp:18: node set NOPE is not defined"},
+        {beams + "*BEAM SECTION, ELSET=B, MATERIAL=M\n0.1\n", "model.inp:7: *BEAM SECTION needs SECTION="},
+        {beams + "*BEAM SECTION, ELSET=B, MATERIAL=M, SECTION=HEXA\n0.1\n",
+         "model.inp:7: *BEAM SECTION, SECTION=HEXA is not a section the solver knows"},
+        {beams + "*BEAM SECTION, ELSET=B, MATERIAL=M, SECTION=RECT\n", "model.inp:7: *BEAM SECTION needs a line of dimensions"},
+        {beams + "*BEAM SECTION, ELSET=B, MATERIAL=M, SECTION=RECT\n0.1, 0.2\n0., , 0.\n",
+         "model.inp:9: *BEAM SECTION: the first section direction has no length"},
+        {beams + "*BEAM SECTION, ELSET=B, MATERIAL=M, SECTION=PIPE\n0.1, 0.01\n",
+         "model.inp:7: *BEAM SECTION, SECTION=PIPE fits only elements of type B32R, not B31"},
+        {beams + "*BEAM SECTION, ELSET=B, MATERIAL=M, SECTION=BOX\n0.2, 0.1, 0.01, 0.01, 0.01, 0.01\n",
+         "model.inp:7: *BEAM SECTION, SECTION=BOX fits only elements of type B32R, not B31"},
+        {beams + "*BEAM SECTION, ELSET=B, MATERIAL=M, SECTION=GENERAL\n1., 1., 0., 1., 0.8\n",
+         "model.inp:7: *BEAM SECTION, SECTION=GENERAL fits only elements of type U1, not B31"},
         {"*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n*ELEMENT, TYPE=S3, ELSET=P\n1, 1, 2, 3\n*MATERIAL, NAME=M\n"
          "*SHELL SECTION, ELSET=P, COMPOSITE\n1., 3, M, NOPE\n",
          "model.inp:9: orientation NOPE is not defined"},

@@ -63,6 +63,15 @@ std::unique_ptr<ReaderWord> ReaderWord::Text(std::string name, int32_t wordId,
     return word;
 }
 
+std::unique_ptr<ReaderWord> ReaderWord::VectorComponent(std::string name, int32_t wordId, int axis,
+                                                        double value)
+{
+    std::unique_ptr<ReaderWord> word(
+        new ReaderWord(std::move(name), wordId, kWordVectorX + static_cast<unsigned>(axis)));
+    word->value_.dval = value;
+    return word;
+}
+
 unsigned int ReaderWord::GetWordId(int* id)
 {
     if (id)

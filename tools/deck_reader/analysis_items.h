@@ -16,6 +16,7 @@ constexpr unsigned kWordInteger = 1;
 constexpr unsigned kWordReal = 3;
 constexpr unsigned kWordText = 4;
 constexpr unsigned kWordField = 5;   // a field id: the value varies by the field
+constexpr unsigned kWordVectorX = 9; // 9, 10 and 11: the x, y and z of one vector, in turn
 
 class ReaderWord : public CFMWordAndValue
 {
@@ -24,6 +25,9 @@ public:
     static std::unique_ptr<ReaderWord> Real(std::string name, int32_t wordId, double value);
     static std::unique_ptr<ReaderWord> Field(std::string name, int32_t wordId, int32_t fieldId);
     static std::unique_ptr<ReaderWord> Text(std::string name, int32_t wordId, const std::string& value);
+    // Component axis (0 x, 1 y, 2 z) of a vector word; the import stores the
+    // vector with its z.
+    static std::unique_ptr<ReaderWord> VectorComponent(std::string name, int32_t wordId, int axis, double value);
 
     unsigned int GetWordId(int* id) override;
     unsigned int GetName(char* name) override;

@@ -72,6 +72,9 @@ constexpr int32_t kWordPoissonRatio = 5;    // nu12, nu23, nu31: 5 to 7
 constexpr int32_t kWordShearModulus = 8;    // G12, G23, G31: 8 to 10
 constexpr int32_t kWordPoissonRatio13 = 13;
 constexpr int32_t kWordDensity = 16;
+constexpr int32_t kWordConductivity = 17;  // packed 11, 12, 13, 22, 23, 33: 17 to 22
+constexpr int32_t kWordSpecificHeat = 23;
+constexpr int32_t kWordExpansion = 24;     // 11, 22, 33, 12, 23, 31: 24 to 29
 constexpr int32_t kWordStiffness = 54;      // 21 packed 3D stiffness terms: 54 to 74
 
 // Material categories, which set the directionality.
@@ -136,7 +139,14 @@ struct Section
     std::string layup;
     double offset = 0;
     bool hasThickness = false;
-    double thickness = 0;
+    double thickness = 0;   // a truss's is its cross-section area
+    // A beam section: its shape as the solver names it (RECT, CIRC, PIPE,
+    // BOX), its dimensions in the deck's order, the first section direction
+    // (the solver's default when the deck gives none) and OFFSET1, OFFSET2.
+    std::string shape;
+    std::vector<double> dimensions;
+    double direction[3] = {0, 0, -1};
+    double beamOffset[2] = {0, 0};
     int dimension = 0;      // of the elements it covers
     // The elements it gives a property: those of its set that take one.
     std::vector<int32_t> elements;

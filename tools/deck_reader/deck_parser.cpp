@@ -45,6 +45,9 @@ Parser::Handler Parser::Prepare(Block& b)
         {"MATERIAL", &Parser::MaterialBlock},
         {"ELASTIC", &Parser::Elastic},
         {"DENSITY", &Parser::Density},
+        {"EXPANSION", &Parser::Expansion},
+        {"CONDUCTIVITY", &Parser::Conductivity},
+        {"SPECIFIC HEAT", &Parser::SpecificHeat},
         {"SOLID SECTION", &Parser::SolidSection},
         {"SHELL SECTION", &Parser::ShellSection},
         {"BEAM SECTION", &Parser::BeamSection},
@@ -114,7 +117,9 @@ Parser::Handler Parser::Prepare(Block& b)
             Warn(b.where, KeywordShown(k) + " is not read; its data lines are skipped");
         return nullptr;
     }
-    if (k != "ELASTIC" && k != "DENSITY")
+    static const std::set<std::string> kMaterialOptions = {"ELASTIC", "DENSITY", "EXPANSION", "CONDUCTIVITY",
+                                                            "SPECIFIC HEAT"};
+    if (!kMaterialOptions.count(k))
         material_ = -1;
     if (kModelData.count(k) && step_ >= 0)
         throw DeckError(b.where, "*" + k + " is model data and cannot appear in a step");
@@ -134,9 +139,12 @@ void Parser::WarnOptionsNotRead(const Block& b)
         {"MATERIAL", {"NAME"}},
         {"ELASTIC", {"TYPE"}},
         {"DENSITY", {}},
+        {"EXPANSION", {"TYPE", "ZERO"}},
+        {"CONDUCTIVITY", {"TYPE"}},
+        {"SPECIFIC HEAT", {}},
         {"SOLID SECTION", {"ELSET", "MATERIAL"}},
         {"SHELL SECTION", {"ELSET", "MATERIAL", "COMPOSITE", "OFFSET", "LAYUP"}},
-        {"BEAM SECTION", {"ELSET", "MATERIAL", "SECTION"}},
+        {"BEAM SECTION", {"ELSET", "MATERIAL", "SECTION", "OFFSET1", "OFFSET2"}},
         {"MEMBRANE SECTION", {"ELSET", "MATERIAL"}},
         {"ORIENTATION", {"NAME", "SYSTEM", "DEFINITION"}},
         {"BOUNDARY", {"AMPLITUDE", "TIMEDELAY", "OP", "MASSFLOW", "SECTOR", "LOADCASE"}},
@@ -259,12 +267,16 @@ void Parser::Finish()
         bool beamSection = section.kind == SectionKind::Beam;
         if (beamSection ? first.dimension != 1 : shellSection != first.shell || first.dimension == 0)
             throw DeckError(section.where, "*" + section.keyword + " does not fit elements of type " + deck_.TypeOf(first));
-        // Trusses: a line property with the material, as beams get.
-        if (section.dimension == 1 && !beamSection)
+        // Pipes and boxes are of quadratic beams of reduced integration
+        // only, and general sections of user elements (which take no
+        // property here), as the solver has them.
+        if (beamSection && (section.shape == "PIPE" || section.shape == "BOX" || section.shape == "GENERAL"))
         {
-            Warn(section.where, "*" + section.keyword + " of line elements: the cross-section area is "
-                                "not carried; its elements get a line property and the material");
-            section.hasThickness = false;
+            const char* fits = section.shape == "GENERAL" ? "U1" : "B32R";
+            for (int32_t id : section.elements)
+                if (const Element& element = ElementOf(id, section.where); deck_.TypeOf(element) != fits)
+                    throw DeckError(section.where, "*BEAM SECTION, SECTION=" + section.shape + " fits only elements of type " +
+                                                       fits + ", not " + deck_.TypeOf(element));
         }
         // The laminate is made from the plies' elastic constants: a ply
         // of a material without them (a *USER MATERIAL) has none.

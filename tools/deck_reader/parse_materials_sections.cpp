@@ -163,10 +163,15 @@ void Parser::Elastic(const Block& b)
     }
     else
         throw DeckError(b.where, "*ELASTIC, TYPE=" + Shown(b.where, type) + " is not supported");
-    // A new *ELASTIC replaces the elastic words of an earlier one.
-    std::erase_if(material.words, [](const MaterialWord& w) { return w.id != kWordDensity; });
+    // A new *ELASTIC replaces the elastic words of an earlier one, and
+    // only those.
+    std::erase_if(material.words, [](const MaterialWord& w) {
+        return (w.id >= kWordYoungsModulus && w.id < kWordShearModulus + 3) || w.id == kWordPoissonRatio13 ||
+               (w.id >= kWordStiffness && w.id < kWordStiffness + 21);
+    });
     AddWords(b, material, OptionRows(b, columns->size()), *columns);
     material.hasElastic = true;
+    WarnThermalDirectionality(b, material);
 }
 
 // The stiffness term Dijkl as its word: the database packs the 6 x 6
@@ -197,6 +202,91 @@ void Parser::Density(const Block& b)
 {
     Material& material = CurrentMaterial(b);
     AddWords(b, material, OptionRows(b, 1), {{kWordDensity, "Density"}});
+}
+
+void Parser::SpecificHeat(const Block& b)
+{
+    Material& material = CurrentMaterial(b);
+    AddWords(b, material, OptionRows(b, 1), {{kWordSpecificHeat, "Specific Heat"}});
+}
+
+// *EXPANSION and *CONDUCTIVITY: TYPE= read by its first letters, as the
+// solver reads it (ISO, ORTHO, ANISO; it takes any other as ISO). The
+// deck's columns 11, 22, 33, 12, 13, 23 go to the record's places: the
+// expansion's 11, 22, 33, 12, 23, 31 and the conductivity's packed 11, 12,
+// 13, 22, 23, 33. A new card replaces the earlier one's words whole.
+void Parser::ThermalOption(const Block& b, int32_t first, const std::array<int32_t, 6>& places,
+                           const std::array<const char*, 6>& names)
+{
+    Material& material = CurrentMaterial(b);
+    const std::string type = b.OptionalWord("TYPE", "ISO");
+    size_t count = 1;
+    if (type.rfind("ORTHO", 0) == 0)
+        count = 3;
+    else if (type.rfind("ANISO", 0) == 0)
+        count = 6;
+    else if (type.rfind("ISO", 0) != 0)
+        Warn(b.where, "*" + b.keyword + ", TYPE=" + Shown(b.where, type) + " is read as TYPE=ISO, as the solver reads it");
+    std::vector<std::pair<int32_t, const char*>> columns;
+    for (size_t k = 0; k < count; ++k)
+        columns.push_back({places[k], names[k]});
+    std::erase_if(material.words, [&](const MaterialWord& w) { return w.id >= first && w.id < first + 6; });
+    AddWords(b, material, OptionRows(b, count), columns);
+    // Without *ELASTIC the thermal options give the material its
+    // directionality.
+    if (!material.hasElastic)
+        material.category = ThermalDirectionality(material);
+    WarnThermalDirectionality(b, material);
+}
+
+void Parser::Expansion(const Block& b)
+{
+    ThermalOption(b, kWordExpansion,
+                  {kWordExpansion, kWordExpansion + 1, kWordExpansion + 2, kWordExpansion + 3, kWordExpansion + 5,
+                   kWordExpansion + 4},
+                  {"alpha11", "alpha22", "alpha33", "alpha12", "alpha13", "alpha23"});
+    // The solver takes the coefficients about ZERO=; a constant one gives
+    // the same strain about any, a table over temperature does not.
+    const Material& material = deck_.materials[material_];
+    const double zero = b.Find("ZERO") ? ToReal(b.where, b.Required("ZERO"), "ZERO") : 0.0;
+    const bool table = std::any_of(material.words.begin(), material.words.end(), [](const MaterialWord& w) {
+        return w.id >= kWordExpansion && w.id < kWordExpansion + 6 && !w.temperatures.empty();
+    });
+    if (zero != 0 && table)
+        Warn(b.where, "*EXPANSION: ZERO= (the reference temperature) is not carried; the coefficients over "
+                      "temperature are taken about 0");
+}
+
+void Parser::Conductivity(const Block& b)
+{
+    ThermalOption(b, kWordConductivity,
+                  {kWordConductivity, kWordConductivity + 3, kWordConductivity + 5, kWordConductivity + 1,
+                   kWordConductivity + 2, kWordConductivity + 4},
+                  {"kappa11", "kappa22", "kappa33", "kappa12", "kappa13", "kappa23"});
+}
+
+// The directionality that a material's thermal coefficients have: of the
+// off-diagonal words, of the diagonal's second and third, or neither.
+int32_t Parser::ThermalDirectionality(const Material& material)
+{
+    auto has = [&](std::initializer_list<int32_t> ids) {
+        return std::any_of(ids.begin(), ids.end(), [&](int32_t id) { return material.Word(id) != nullptr; });
+    };
+    const int32_t e = kWordExpansion, k = kWordConductivity;
+    if (has({e + 3, e + 4, e + 5, k + 1, k + 2, k + 4}))
+        return kAnisotropic;
+    return has({e + 1, e + 2, k + 3, k + 5}) ? kOrthotropic : kIsotropic;
+}
+
+// The database keeps one directionality for a material, its *ELASTIC's:
+// thermal coefficients of more directions than it are kept in their words,
+// which a reader by that directionality does not read.
+void Parser::WarnThermalDirectionality(const Block& b, const Material& material)
+{
+    const int32_t elastic = material.category == kLamina ? kOrthotropic : material.category;
+    if (material.hasElastic && ThermalDirectionality(material) > elastic)
+        Warn(b.where, "*" + b.keyword + ": thermal coefficients of more directions than the material's "
+                      "*ELASTIC are kept in their words; the material keeps the *ELASTIC's directionality");
 }
 
 int Parser::MaterialNamed(const Location& where, const std::string& name)
@@ -266,8 +356,7 @@ void Parser::SectionBlock(const Block& b, SectionKind kind)
     section.elset = b.Required("ELSET");
     sectionMaterials_.push_back({b.Required("MATERIAL"), b.where});
     if (kind == SectionKind::Beam)
-        Warn(b.where, "*BEAM SECTION: the section's shape, dimensions and orientation are not "
-                      "carried; its elements get a line property and the material");
+        BeamShape(b, section);
     else if (!b.cards.empty())
     {
         const Card& card = b.cards[0];
@@ -283,6 +372,57 @@ void Parser::SectionBlock(const Block& b, SectionKind kind)
         throw DeckError(b.where, "*" + b.keyword + " needs a thickness line");
     sectionSets_.push_back({section.elset, b.where});
     deck_.sections.push_back(section);
+}
+
+// A beam section as the solver reads it: SECTION= by its first letters,
+// OFFSET1 and OFFSET2, a line of dimensions (a rectangle's or ellipse's
+// second is its first when the line gives one), then optionally the first
+// section direction, (0, 0, -1) when left out.
+void Parser::BeamShape(const Block& b, Section& section)
+{
+    static const std::pair<const char*, size_t> kShapes[] = {
+        {"RECT", 2}, {"CIRC", 2}, {"PIPE", 2}, {"BOX", 6}, {"GENERAL", 5}};
+    const std::string shape = b.RequiredWord("SECTION");
+    size_t count = 0;
+    for (const auto& [name, dimensions] : kShapes)
+        if (shape.rfind(name, 0) == 0)
+        {
+            section.shape = name;
+            count = dimensions;
+        }
+    if (section.shape.empty())
+        throw DeckError(b.where, "*BEAM SECTION, SECTION=" + Shown(b.where, shape) + " is not a section the solver knows");
+    for (int k = 0; k < 2; ++k)
+    {
+        const std::string option = "OFFSET" + std::to_string(k + 1);
+        if (b.Find(option))
+            section.beamOffset[k] = ToReal(b.where, b.Required(option), "offset");
+    }
+    if (b.cards.empty())
+        throw DeckError(b.where, "*BEAM SECTION needs a line of dimensions");
+    const std::vector<std::string> given = ReadFields(b, b.cards[0], count);
+    section.dimensions.assign(count, 0.0);
+    for (size_t k = 0; k < given.size(); ++k)
+        if (!given[k].empty())
+            section.dimensions[k] = ToReal(b.cards[0].where, given[k], "section dimension");
+    if (count == 2 && given.size() < 2 && section.shape != "PIPE")
+        section.dimensions[1] = section.dimensions[0];
+    if (b.cards.size() < 2)
+        return;
+    const Card& line = b.cards[1];
+    const std::vector<std::string> direction = ReadFields(b, line, 3);
+    double length = 0;
+    for (size_t k = 0; k < 3; ++k)
+    {
+        section.direction[k] = k < direction.size() && !direction[k].empty()
+                                   ? ToReal(line.where, direction[k], "section direction")
+                                   : 0.0;
+        length += section.direction[k] * section.direction[k];
+    }
+    if (std::sqrt(length) < 1e-10)
+        throw DeckError(line.where, "*BEAM SECTION: the first section direction has no length");
+    if (b.cards.size() > 2)
+        Warn(b.cards[2].where, "*BEAM SECTION: lines after the section direction are not read");
 }
 
 // Orientations serve only ply angles here: one that is not rectangular

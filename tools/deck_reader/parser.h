@@ -715,9 +715,17 @@ private:
     void Elastic(const Block& b);
     static int32_t StiffnessWord(const char* term);
     void Density(const Block& b);
+    void SpecificHeat(const Block& b);
+    void ThermalOption(const Block& b, int32_t first, const std::array<int32_t, 6>& places,
+                       const std::array<const char*, 6>& names);
+    void Expansion(const Block& b);
+    void Conductivity(const Block& b);
+    static int32_t ThermalDirectionality(const Material& material);
+    void WarnThermalDirectionality(const Block& b, const Material& material);
     int MaterialNamed(const Location& where, const std::string& name);
     void CompositeSection(const Block& b);
     void SectionBlock(const Block& b, SectionKind kind);
+    void BeamShape(const Block& b, Section& section);
     void OrientationBlock(const Block& b);
     double PlyAngle(const Section& section, const NamedRef& ref);
     std::optional<double> ShellAngle(const Element& element, const Vec& direction);

@@ -4,6 +4,7 @@
 #include "deck_reader/text_copy.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -61,6 +62,29 @@ void Zero(int* out)
 {
     if (out)
         *out = 0;
+}
+
+// A section's property words: a thickness or a truss's area, and a beam's
+// shape, dimensions, direction and offsets.
+WordList SectionWords(const Section& section)
+{
+    WordList words;
+    if (section.hasThickness && section.dimension == 2)
+        words.push_back(ReaderWord::Real("Thickness", kWordThickness, section.thickness));
+    else if (section.hasThickness && section.dimension == 1)
+        words.push_back(ReaderWord::Real("Area", kWordArea, section.thickness));
+    if (section.kind != SectionKind::Beam)
+        return words;
+    words.push_back(ReaderWord::Text("Section", kWordBeamShape, section.shape));
+    for (size_t k = 0; k < section.dimensions.size(); ++k)
+        words.push_back(ReaderWord::Real("Dimension " + std::to_string(k + 1),
+                                         kWordBeamDimension + static_cast<int32_t>(k), section.dimensions[k]));
+    for (int axis = 0; axis < 3; ++axis)
+        words.push_back(ReaderWord::VectorComponent("Direction 1", kWordBeamDirection, axis, section.direction[axis]));
+    for (int k = 0; k < 2; ++k)
+        words.push_back(
+            ReaderWord::Real("Offset " + std::to_string(k + 1), kWordBeamOffset + k, section.beamOffset[k]));
+    return words;
 }
 
 } // namespace
@@ -186,11 +210,32 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
         words.push_back(ReaderWord::Integer("MATERIALTYPE", 0, kPlainMaterial));
         if (material.hasElastic)
             words.push_back(ReaderWord::Integer("MATERIALMODEL", 0, kLinearElasticModel));
+        // An isotropic coefficient of a material of another directionality
+        // fills the diagonal that the directionality reads.
+        std::vector<std::pair<const MaterialWord*, int32_t>> given;
         for (const MaterialWord& word : material.words)
         {
+            given.push_back({&word, word.id});
+            const bool isotropic = (word.id == kWordExpansion && !material.Word(kWordExpansion + 1)) ||
+                                   (word.id == kWordConductivity && !material.Word(kWordConductivity + 3));
+            if (isotropic && material.category != kIsotropic)
+                for (int32_t diagonal : word.id == kWordExpansion ? std::array{kWordExpansion + 1, kWordExpansion + 2}
+                                                                   : std::array{kWordConductivity + 3, kWordConductivity + 5})
+                    given.push_back({&word, diagonal});
+        }
+        int32_t lastField = 0;
+        for (size_t g = 0; g < given.size(); ++g)
+        {
+            const MaterialWord& word = *given[g].first;
+            const int32_t id = given[g].second;
             if (word.temperatures.empty())
             {
-                words.push_back(ReaderWord::Real(word.name, word.id, word.values[0]));
+                words.push_back(ReaderWord::Real(word.name, id, word.values[0]));
+                continue;
+            }
+            if (g > 0 && given[g - 1].first == &word)
+            {
+                words.push_back(ReaderWord::Field(word.name, id, lastField));
                 continue;
             }
             // A table over temperature is a field of its own, after the
@@ -208,7 +253,8 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
             }
             fields_.push_back(std::make_unique<ReaderAmplitude>(
                 fieldId, fieldName, word.temperatures, word.values, kTemperatureVariable));
-            words.push_back(ReaderWord::Field(word.name, word.id, fieldId));
+            words.push_back(ReaderWord::Field(word.name, id, fieldId));
+            lastField = fieldId;
         }
         // The database numbers materials from 1 in the order they are made.
         materials_.push_back(std::make_unique<ReaderMaterial>(static_cast<int32_t>(i + 1),
@@ -218,11 +264,8 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
     for (size_t i = 0; i < deck.sections.size(); ++i)
     {
         const Section& section = deck.sections[i];
-        WordList words;
-        if (section.hasThickness && section.dimension == 2)
-            words.push_back(ReaderWord::Real("Thickness", kWordThickness, section.thickness));
         properties_.push_back(std::make_unique<ReaderProperty>(
-            static_cast<int32_t>(i + 1), section.dimension, std::move(words)));
+            static_cast<int32_t>(i + 1), section.dimension, SectionWords(section)));
         ElementSection& given = elementSections_[i];
         given.property = properties_.back().get();
         given.material = section.composite ? nullptr : materials_[section.materialIndex].get();

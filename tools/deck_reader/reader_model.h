@@ -24,9 +24,18 @@ struct ModelSettings
     unsigned analysisCode = 0;     // no analysis code
 };
 
-// Element property word id of a shell's thickness (the material words are
-// in deck.h).
+// Element property word ids (the material words are in deck.h): a shell's
+// or planar element's thickness; a truss's cross-section area; a beam
+// section's first direction (a vector, the element-frame orientation word:
+// the frame's y axis lies along it), its shape (text: the solver's RECT,
+// CIRC, PIPE or BOX), its dimensions in the deck's order (39 to 44) and its
+// OFFSET1 and OFFSET2. A word left out is 0.
 constexpr int32_t kWordThickness = 36;
+constexpr int32_t kWordArea = 37;
+constexpr int32_t kWordBeamDirection = 6;
+constexpr int32_t kWordBeamShape = 38;
+constexpr int32_t kWordBeamDimension = 39;
+constexpr int32_t kWordBeamOffset = 45;
 
 // The name of the deck's job: the deck's file name without its extension.
 std::string JobName(const Deck& deck);
