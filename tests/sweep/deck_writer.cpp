@@ -661,7 +661,10 @@ private:
     // delayed copy of) runs on total time.
     bool TotalTime(const std::string& name)
     {
-        std::string base = AmplitudeName(name);
+        const std::string base = AmplitudeName(name);
+        if (auto known = totalTime_.find(base); known != totalTime_.end())
+            return known->second;
+        bool total = false;
         for (const Card& card : cards_)
         {
             if (card.keyword != "AMPLITUDE")
@@ -669,9 +672,9 @@ private:
             const std::string own = AmplitudeName(Param(card, "NAME").value_or(""));
             if ((own == base || StartsWith(base, (own + "DELAY").c_str())) &&
                 UpperParam(card, "TIME") == "TOTALTIME")
-                return true;
+                total = true;
         }
-        return false;
+        return totalTime_[base] = total;
     }
 
     // Whether the card's keyword is one the writer writes from the database.
@@ -1190,8 +1193,11 @@ private:
         for (const auto& [place, entry] : before)
             renew = renew || !lines.count(place);
         std::map<std::string, std::vector<std::string>> byAmplitude;
+        // A value under an amplitude of step time is given again: carried,
+        // the solver would hold it at its value at the end of the step before.
         for (const auto& [place, entry] : lines)
-            if (renew || !before.count(place) || before.at(place) != entry)
+            if (renew || !before.count(place) || before.at(place) != entry ||
+                (!entry.first.empty() && !TotalTime(entry.first)))
                 byAmplitude[entry.first].push_back(entry.second);
         bool first = true;
         for (const auto& [amplitude, text] : byAmplitude)
@@ -1333,6 +1339,7 @@ private:
     std::map<std::string, std::vector<std::tuple<std::string, std::vector<std::string>, bool>>> uncarried_;
     std::map<std::string, Lines> writtenLines_;
     std::set<std::string> dropped_;
+    std::map<std::string, bool> totalTime_;
 };
 
 } // namespace
