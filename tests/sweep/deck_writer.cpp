@@ -601,6 +601,38 @@ private:
             }
     }
 
+    // The order in which the original's *NSET cards name a set's nodes:
+    // the database holds a set's members, not their order, which some of
+    // the solver's constraints (*MPC PLANE, STRAIGHT) depend on.
+    std::vector<int32_t> OriginalOrder(const std::string& name, int depth = 0) const
+    {
+        std::vector<int32_t> ids;
+        for (const Card& card : cards_)
+        {
+            if (card.keyword != "NSET" || Upper(Param(card, "NSET").value_or("")) != Upper(name))
+                continue;
+            const bool generate = Param(card, "GENERATE").has_value();
+            for (const std::vector<std::string>& fields : card.fields)
+            {
+                if (generate && fields.size() >= 2)
+                {
+                    const int32_t step = fields.size() > 2 && !fields[2].empty() ? std::atoi(fields[2].c_str()) : 1;
+                    for (int32_t id = std::atoi(fields[0].c_str()); step > 0 && id <= std::atoi(fields[1].c_str());
+                         id += step)
+                        ids.push_back(id);
+                    continue;
+                }
+                for (const std::string& field : fields)
+                    if (!field.empty() && std::isdigit(static_cast<unsigned char>(field[0])))
+                        ids.push_back(std::atoi(field.c_str()));
+                    else if (!field.empty() && depth < 8)
+                        for (int32_t id : OriginalOrder(field, depth + 1))
+                            ids.push_back(id);
+            }
+        }
+        return ids;
+    }
+
     void WriteSets()
     {
         for (const Group& group : groups_)
@@ -608,7 +640,13 @@ private:
             if (!group.nodes.empty())
             {
                 out_ << "*NSET, NSET=" << group.name << "\n";
-                WriteIds(out_, group.nodes);
+                std::vector<int32_t> ordered, seen;
+                for (int32_t id : OriginalOrder(group.name))
+                    if (std::binary_search(group.nodes.begin(), group.nodes.end(), id) &&
+                        std::find(seen.begin(), seen.end(), id) == seen.end())
+                        seen.push_back(id);
+                ordered = seen.size() == group.nodes.size() ? seen : group.nodes;
+                WriteIds(out_, ordered);
             }
             if (!group.elements.empty())
             {
@@ -919,6 +957,17 @@ private:
             if (element.region > 0 && element.shape != 2 && element.shape != 1)
                 byRegion[element.region].push_back(element.id);
         const std::map<int32_t, const Card*> original = OriginalSections();
+        // A section the database holds for none of its elements (a composite
+        // with a ply of a user material) comes from the original.
+        std::set<const Card*> carried;
+        for (const auto& [id, card] : original)
+            if (elementById_.count(id) && elementById_.at(id)->region > 0)
+                carried.insert(card);
+        for (const Card& card : cards_)
+            if ((card.keyword == "SHELLSECTION" || card.keyword == "MEMBRANESECTION" ||
+                 (card.keyword == "SOLIDSECTION" && !OnLines(card))) &&
+                !carried.count(&card) && !SetElements(Param(card, "ELSET").value_or("")).empty())
+                WriteCard(card);
         for (const auto& [region, ids] : byRegion)
         {
             int32_t argument = 0, valueType = 0, fieldId = 0, first = 0, node = 0, second = 0;
@@ -938,9 +987,14 @@ private:
             const std::string type =
                 originalElements_.count(element.id) ? originalElements_.at(element.id).type : std::string();
             const Card* from = original.count(element.id) ? original.at(element.id) : nullptr;
+            // The original section's options that the database does not hold
+            // (ORIENTATION, a plain shell's OFFSET, NODAL THICKNESS, ...).
             std::string options;
-            if (from && Param(*from, "ORIENTATION"))
-                options += ", ORIENTATION=" + *Param(*from, "ORIENTATION");
+            if (from)
+                for (const auto& [option, value] : from->params)
+                    if (option != "ELSET" && option != "MATERIAL" && option != "COMPOSITE" && option != "LAYUP" &&
+                        !(option == "OFFSET" && from->keyword == "SHELLSECTION" && Param(*from, "COMPOSITE")))
+                        options += ", " + option + (value.empty() ? "" : "=" + value);
             char name[kMaterialNameBuffer] = {};
             int32_t category = 0, linearity = 0, directionality = 0, materialType = 0, hasValues = 0;
             char description[64] = {};
@@ -956,8 +1010,6 @@ private:
             const bool membrane = StartsWith(type, "M3D");
             if (shell || membrane)
             {
-                if (shell && from && Param(*from, "OFFSET"))
-                    options += ", OFFSET=" + *Param(*from, "OFFSET");
                 out_ << (shell ? "*SHELL SECTION" : "*MEMBRANE SECTION") << ", ELSET=" << set << ", MATERIAL=" << name
                      << options << "\n"
                      << Number(hasThickness ? thickness[0] : 0.0) << "\n";
@@ -987,13 +1039,26 @@ private:
             h += thicknesses[static_cast<size_t>(i)];
         // The bottom lies at -h (1/2 + offset) from the reference surface.
         const double fraction = -offset / h - 0.5;
+        // A ply's angle is the solver's orientation of the ply: its 1-axis
+        // turned by the angle about the shell's normal from global x (a ply
+        // without an orientation has the solver's own axes, not global x).
+        std::vector<std::string> orientations(static_cast<size_t>(layers));
+        for (int32_t i = 0; i < layers; ++i)
+        {
+            const float angle = angles[static_cast<size_t>(i)];
+            orientations[static_cast<size_t>(i)] = "K7PLY" + Number(angle);
+            if (orientations_.insert(orientations[static_cast<size_t>(i)]).second)
+                out_ << "*ORIENTATION, NAME=" << orientations[static_cast<size_t>(i)] << "\n1., 0., 0., 0., 1., 0.\n3, "
+                     << Number(angle) << "\n";
+        }
         out_ << "*SHELL SECTION, COMPOSITE, ELSET=" << set << ", OFFSET=" << Number(fraction) << options << "\n";
         for (int32_t i = 0; i < layers; ++i)
         {
             char ply[kMaterialNameBuffer] = {};
             DbGetMaterialNameById(plies[static_cast<size_t>(i)], ply);
-            out_ << Number(thicknesses[static_cast<size_t>(i)]) << ", , " << ply << ", "
-                 << Number(angles[static_cast<size_t>(i)]) << "\n";
+            const std::string& orientation = orientations[static_cast<size_t>(i)];
+            out_ << Number(thicknesses[static_cast<size_t>(i)]) << ", , " << ply
+                 << (orientation.empty() ? "" : ", " + orientation) << "\n";
         }
     }
 
@@ -1072,6 +1137,26 @@ private:
         }
         if (Uncarried(card, fields))
             return {card.data[line]};
+        // Body loads on point elements, which the import holds no mass for.
+        const std::string label = card.keyword == "DLOAD" && fields.size() > 1 ? Upper(fields[1]) : "";
+        if (label == "GRAV" || label == "CENTRIF")
+        {
+            std::vector<int32_t> targets;
+            if (std::isdigit(static_cast<unsigned char>(fields[0][0])))
+                targets.push_back(std::atoi(fields[0].c_str()));
+            else
+                targets = SetElements(fields[0]);
+            std::vector<std::string> lines;
+            for (int32_t element : targets)
+                if (auto it = originalElements_.find(element); it != originalElements_.end() && it->second.nodes.size() == 1)
+                {
+                    std::string text = std::to_string(element);
+                    for (size_t f = 1; f < fields.size(); ++f)
+                        text += ", " + fields[f];
+                    lines.push_back(text);
+                }
+            return lines;
+        }
         return {};
     }
 
@@ -1091,11 +1176,24 @@ private:
                 return value(2) < 0 || value(3) != 0 || value(4) != 0 || value(5) != 0 ||
                        Param(card, "AMPLITUDE").has_value();
             }
+            // Pressures on faces and edges; a beam's are its own loads.
             if (label == "P" || (label.size() == 2 && label[0] == 'P' && label[1] >= '1' && label[1] <= '6'))
-                return false;
+                return OnLine(fields[0]);
             return true;
         }
         return false;
+    }
+
+    // Whether an element target (an element or a set) is of line elements.
+    bool OnLine(const std::string& target) const
+    {
+        std::vector<int32_t> elements;
+        if (std::isdigit(static_cast<unsigned char>(target[0])))
+            elements.push_back(std::atoi(target.c_str()));
+        else
+            elements = SetElements(target);
+        return !elements.empty() && elementById_.count(elements.front()) &&
+               elementById_.at(elements.front())->shape == 2;
     }
 
     std::vector<int32_t> TargetNodes(const std::string& target) const
@@ -1308,7 +1406,7 @@ private:
         WriteKind("BOUNDARY", boundary);
         WriteKind("CLOAD", cload);
         WriteKind("DLOAD", dload);
-        if (thermal == 1 || !temperature.empty() || !writtenLines_["TEMPERATURE"].empty())
+        if (thermal == 1)
             WriteKind("TEMPERATURE", temperature);
     }
 
@@ -1340,6 +1438,7 @@ private:
     std::map<std::string, Lines> writtenLines_;
     std::set<std::string> dropped_;
     std::map<std::string, bool> totalTime_;
+    std::set<std::string> orientations_;
 };
 
 } // namespace
