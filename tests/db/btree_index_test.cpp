@@ -123,6 +123,59 @@ TEST_P(BTreeIndex, DuplicateInsertChangesNothing)
     EXPECT_EQ(after.data, before.data);
 }
 
+// A second ascending pass of keys that fall between held ones (an element
+// joining a second group, {element, group}): each lands in the leaf of the
+// insert before it without a descent, except where a full leaf splits; the
+// tree holds every key in order, and a repeat in the middle is refused.
+TEST_P(BTreeIndex, ASecondAscendingPassBetweenHeldKeysNeedsNoDescent)
+{
+    DbIndexDescriptor* d = index(1, 8, 8);
+    constexpr int32_t kIds = 5003;
+    const auto insert = [&](int32_t id, int32_t group) {
+        const int32_t key[2] = {id, group};
+        const Payload p{id, group};
+        return dbIndexInsert(d, key, &p);
+    };
+    for (int32_t id = 1; id <= kIds; ++id) {
+        ASSERT_EQ(insert(id, 1), 0) << id;
+    }
+    int32_t descents = 0;
+    for (int32_t id = 1; id <= kIds; ++id) {
+        // With the root out of reach an insert that needs a descent fails,
+        // changing nothing, and is made again with it.
+        const int32_t root = d->root;
+        d->root = 1 << 30;
+        int32_t st = insert(id, 3);
+        d->root = root;
+        if (st != 0) {
+            ++descents;
+            st = insert(id, 3);
+        }
+        ASSERT_EQ(st, 0) << id;
+        if (id % 1000 == 500) {
+            EXPECT_EQ(insert(id, 1), kDbDuplicateKey);
+            EXPECT_EQ(insert(id, 3), kDbDuplicateKey);
+        }
+    }
+    // About one a split (small memory nodes split often), against one an
+    // insert when each descends.
+    EXPECT_LT(descents, kIds / 4);
+    const IndexShape s = checkIndex(*d);
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.keys.size(), size_t{2} * kIds);
+    for (size_t i = 0; i < s.keys.size(); ++i) {
+        int32_t key[2];
+        Payload p{};
+        std::memcpy(key, s.keys[i].data(), sizeof key);
+        std::memcpy(&p, s.data[i].data(), sizeof p);
+        const int32_t id = static_cast<int32_t>(i / 2) + 1, group = i % 2 ? 3 : 1;
+        ASSERT_EQ(key[0], id) << i;
+        ASSERT_EQ(key[1], group) << i;
+        EXPECT_EQ(p.a, id);
+        EXPECT_EQ(p.b, group);
+    }
+}
+
 TEST_P(BTreeIndex, SearchModesAtTheEdges)
 {
     DbIndexDescriptor* d = index(0, 4, 8);

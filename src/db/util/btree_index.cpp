@@ -1434,20 +1434,28 @@ bool g_appendShortcut = true;
     bool append = false;
     Node n;
     int32_t at;
-    // Sequential fast path: right after the last insert in the same leaf.
+    // Sequential fast path: after the last insert in the same leaf, below
+    // the leaf's next key (or past the largest key, in the rightmost leaf).
+    // Ascending keys that fall between ones the index holds (a second group
+    // of elements already in the first) land in that leaf, entry after entry.
     if (d->root >= 0 && d->consecutiveInserts > 1 && d->lastInsertNode >= 0 && d->lastInsertNode != d->root &&
         t.load(d->lastInsertNode, n) == 0 && n.leaf && n.indexAt(d->lastInsertPosition, at) &&
         t.compare(key, n.key(at)) > 0) {
         bool fits = false;
-        if (at + 1 < n.count) {
-            fits = t.compare(key, n.key(at + 1)) < 0;
+        int32_t place = at + 1;
+        if (at + 1 < n.count && t.compare(key, n.key(at + 1)) > 0) {
+            place = t.lowerBound(n, key, false);
+        }
+        if (place < n.count) {
+            // An equal key is the general path's to report.
+            fits = t.compare(key, n.key(place)) < 0;
         } else if (n.id == d->rightmostLeaf) {
             fits = true;
             append = true;
         }
         if (fits && n.count < n.maxEntries()) {
-            writeLeafEntry(t, n, at + 1, key, data);
-            noteInsert(t, n, at + 1);
+            writeLeafEntry(t, n, place, key, data);
+            noteInsert(t, n, place);
             return 0;
         }
     }
