@@ -12,7 +12,8 @@ compared step by step:
   quantity in the step's block (the solver prints 7 significant digits, and
   the database keeps single precision: a value rounded to a float moves the
   results by a few parts in 1e7 relative to the largest of them),
-- eigenvalues within 1e-5 of each value.
+- eigenvalues within 1e-5 of the largest of the step (rigid-body modes give
+  eigenvalues of rounding noise near 0).
 
 A deck whose results differ is run a third time with the numbers the database
 holds (coordinates, material constants, section thicknesses, equation
@@ -258,8 +259,9 @@ def compare(original, rebuilt):
         if kind == "eigenvalues":
             if len(a) != len(b):
                 return "%s: %d eigenvalues, the rebuilt deck %d" % (where, len(a), len(b))
+            largest = max((abs(v) for v in a), default=0.0)
             for k, (x, y) in enumerate(zip(a, b), 1):
-                if abs(x - y) > RELATIVE * max(abs(x), abs(y)) and abs(x - y) > 1e-30:
+                if abs(x - y) > RELATIVE * largest and abs(x - y) > 1e-30:
                     return "%s: eigenvalue %d is %.7g, the rebuilt deck's %.7g" % (where, k, x, y)
             continue
         if set(a) != set(b):
@@ -305,6 +307,8 @@ def round_trip(deck, build, env, timeout):
         ids = node_ids_of(rebuilt)
         if not steps_of(original):
             return name, "SKIP", "no step"
+        if any(keyword_of(line) == "REFINEMESH" for line in original):
+            return name, "SKIP", "the solver refines the mesh (*REFINE MESH) and solves on the mesh it makes"
         try:
             first = run_solver(instrumented(original, ids), cwd, work, "original", timeout)
         except SolverTimeout:
@@ -326,8 +330,13 @@ def round_trip(deck, build, env, timeout):
             single = run_solver(instrumented(rounded(original), ids), cwd, work, "single", timeout)
         except (SolverTimeout, SolverFailed):
             single = None
-        if single is not None and compare(single, second) is None:
+        if single is None:
+            return name, "DIFFER", difference
+        unexplained = compare(single, second)
+        if unexplained is None:
             return name, "SINGLE", difference
+        if unexplained != difference:
+            difference += "; against the original rounded to single precision: " + unexplained
         return name, "DIFFER", difference
 
 

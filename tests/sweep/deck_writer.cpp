@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 // What the database does not carry yet and the writer takes from the
@@ -777,15 +778,43 @@ private:
             }
             if (inMaterial && IsMaterialOption(card.keyword))
             {
-                if (card.keyword != "ELASTIC" && card.keyword != "DENSITY")
-                    materialOptions_[material].push_back(&card);
+                materialOptions_[material].push_back(&card);
                 continue;
             }
             inMaterial = false;
             if (card.keyword == "BOUNDARY")
                 KeepUncarried(card, uncarried_["BOUNDARY"]);
+            if (card.keyword == "EQUATION" && Replaced(card))
+                WriteUncarriedEquations(card);
             if (!Replaced(card))
                 WriteCard(card);
+        }
+    }
+
+    // The equations that the database does not carry: of a term on degree
+    // of freedom 8, or on the flow's degrees of freedom of a network node.
+    void WriteUncarriedEquations(const Card& card)
+    {
+        for (size_t i = 0; i < card.fields.size();)
+        {
+            const size_t first = i;
+            const int count = std::atoi(card.fields[i++][0].c_str());
+            std::vector<std::string> terms;
+            while (static_cast<int>(terms.size()) < 3 * count && i < card.fields.size())
+                for (const std::string& field : card.fields[i++])
+                    terms.push_back(field);
+            bool carried = true;
+            for (size_t t = 0; t + 1 < terms.size(); t += 3)
+            {
+                const int dof = std::atoi(terms[t + 1].c_str());
+                const std::vector<int32_t> flow = FlowMembers(terms[t]);
+                carried = carried && dof != 8 && !(dof >= 1 && dof <= 6 && !flow.empty());
+            }
+            if (carried)
+                continue;
+            out_ << "*EQUATION\n";
+            for (size_t l = first; l < i; ++l)
+                out_ << card.data[l] << "\n";
         }
     }
 
@@ -891,49 +920,72 @@ private:
             if (m.category == kMaterialCategoryComposite)
                 continue;
             out_ << "*MATERIAL, NAME=" << m.name << "\n";
-            auto has = [&](int32_t word) { return m.words.count(word) > 0; };
-            if (m.category == 1 && has(2))
-            {
-                out_ << "*ELASTIC\n";
-                WriteOption(m, {2, 5}, 8);
-            }
-            else if (m.category == 5)
-            {
-                out_ << "*ELASTIC, TYPE=LAMINA\n";
-                WriteOption(m, {2, 3, 5, 8, 10, 9}, 8);
-            }
-            else if (m.category == 2 && has(2))
-            {
-                out_ << "*ELASTIC, TYPE=ENGINEERING CONSTANTS\n";
-                WriteOption(m, {2, 3, 4, 5, 13, 6, 8, 10, 9}, 8);
-            }
-            else if (m.category == 2 || m.category == 3)
-            {
-                static const char* const kOrtho[] = {"D1111", "D1122", "D2222", "D1133", "D2233",
-                                                     "D3333", "D1212", "D1313", "D2323"};
-                static const char* const kAniso[] = {
-                    "D1111", "D1122", "D2222", "D1133", "D2233", "D3333", "D1112", "D2212", "D3312", "D1212", "D1113",
-                    "D2213", "D3313", "D1213", "D1313", "D1123", "D2223", "D3323", "D1223", "D1323", "D2323"};
-                std::vector<int32_t> words;
-                if (m.category == 2)
-                    for (const char* term : kOrtho)
-                        words.push_back(StiffnessWord(term));
-                else
-                    for (const char* term : kAniso)
-                        words.push_back(StiffnessWord(term));
-                if (std::any_of(words.begin(), words.end(), has))
-                {
-                    out_ << "*ELASTIC, TYPE=" << (m.category == 2 ? "ORTHOTROPIC" : "ANISOTROPIC") << "\n";
-                    WriteOption(m, words, 8);
-                }
-            }
-            if (has(16))
-            {
-                out_ << "*DENSITY\n";
-                WriteOption(m, {16}, 8);
-            }
+            // The options in the original's order (which of *ELASTIC and
+            // *USER MATERIAL comes last decides), *ELASTIC and *DENSITY from
+            // the database.
+            bool elastic = false, density = false;
             for (const Card* card : materialOptions_[Upper(m.name)])
-                WriteCard(*card);
+            {
+                if (card->keyword == "ELASTIC" && !std::exchange(elastic, true))
+                    WriteElastic(m);
+                else if (card->keyword == "DENSITY" && !std::exchange(density, true))
+                    WriteDensity(m);
+                else if (card->keyword != "ELASTIC" && card->keyword != "DENSITY")
+                    WriteCard(*card);
+            }
+            if (!elastic)
+                WriteElastic(m);
+            if (!density)
+                WriteDensity(m);
+        }
+    }
+
+    void WriteDensity(const Material& m)
+    {
+        if (m.words.count(16))
+        {
+            out_ << "*DENSITY\n";
+            WriteOption(m, {16}, 8);
+        }
+    }
+
+    void WriteElastic(const Material& m)
+    {
+        auto has = [&](int32_t word) { return m.words.count(word) > 0; };
+        if (m.category == 1 && has(2))
+        {
+            out_ << "*ELASTIC\n";
+            WriteOption(m, {2, 5}, 8);
+        }
+        else if (m.category == 5)
+        {
+            out_ << "*ELASTIC, TYPE=LAMINA\n";
+            WriteOption(m, {2, 3, 5, 8, 10, 9}, 8);
+        }
+        else if (m.category == 2 && has(2))
+        {
+            out_ << "*ELASTIC, TYPE=ENGINEERING CONSTANTS\n";
+            WriteOption(m, {2, 3, 4, 5, 13, 6, 8, 10, 9}, 8);
+        }
+        else if (m.category == 2 || m.category == 3)
+        {
+            static const char* const kOrtho[] = {"D1111", "D1122", "D2222", "D1133", "D2233",
+                                                 "D3333", "D1212", "D1313", "D2323"};
+            static const char* const kAniso[] = {
+                "D1111", "D1122", "D2222", "D1133", "D2233", "D3333", "D1112", "D2212", "D3312", "D1212", "D1113",
+                "D2213", "D3313", "D1213", "D1313", "D1123", "D2223", "D3323", "D1223", "D1323", "D2323"};
+            std::vector<int32_t> words;
+            if (m.category == 2)
+                for (const char* term : kOrtho)
+                    words.push_back(StiffnessWord(term));
+            else
+                for (const char* term : kAniso)
+                    words.push_back(StiffnessWord(term));
+            if (std::any_of(words.begin(), words.end(), has))
+            {
+                out_ << "*ELASTIC, TYPE=" << (m.category == 2 ? "ORTHOTROPIC" : "ANISOTROPIC") << "\n";
+                WriteOption(m, words, 8);
+            }
         }
     }
 
@@ -1165,6 +1217,9 @@ private:
         auto dofAt = [&](size_t i) { return i < fields.size() && !fields[i].empty() ? std::atoi(fields[i].c_str()) : 0; };
         if (card.keyword == "CLOAD")
             return dofAt(1) == 8 || dofAt(1) == 11 || dofAt(1) == 0;
+        // A shell's or beam's temperature gradients.
+        if (card.keyword == "TEMPERATURE")
+            return fields.size() > 2;
         if (card.keyword == "DLOAD")
         {
             const std::string label = fields.size() > 1 ? Upper(fields[1]) : "";
@@ -1279,9 +1334,11 @@ private:
     using Lines = std::map<std::string, std::pair<std::string, std::string>>;
 
     // A kind's cards of a step: where the step drops a place of the step
-    // before, all its lines under OP=NEW; else only the lines that are new
-    // or changed, as the solver carries the rest (its modal dynamic and
-    // steady-state steps refuse a boundary condition given anew). What the
+    // before, all its lines under OP=NEW; else all its lines, but of the
+    // boundary conditions only those that are new or changed, as the solver
+    // carries the rest (its modal dynamic and steady-state steps refuse a
+    // boundary condition given anew, and take no load of a frequency step
+    // before them). What the
     // import leaves out of the kind follows where it is new or OP=NEW
     // dropped it.
     void WriteKind(const std::string& keyword, const Lines& lines)
@@ -1294,7 +1351,7 @@ private:
         // A value under an amplitude of step time is given again: carried,
         // the solver would hold it at its value at the end of the step before.
         for (const auto& [place, entry] : lines)
-            if (renew || !before.count(place) || before.at(place) != entry ||
+            if (renew || keyword != "BOUNDARY" || !before.count(place) || before.at(place) != entry ||
                 (!entry.first.empty() && !TotalTime(entry.first)))
                 byAmplitude[entry.first].push_back(entry.second);
         bool first = true;
