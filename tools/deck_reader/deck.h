@@ -284,43 +284,78 @@ struct Step
 };
 
 // Node or element id to its index in the deck. Ids that come in rising
-// order, as meshes number them, are a sorted vector of pairs; an id below
-// one already held goes to a tree beside it.
+// order, as meshes number them, are held as runs of consecutive ids at
+// consecutive indices (a mesh numbered without gaps is one run); an id
+// below one already held goes to a tree beside them.
 class IdIndex
 {
 public:
     // False, and nothing changes, when the id is held already.
     bool Insert(int32_t id, int index);
-    size_t count(int32_t id) const { return Find(id) ? 1 : 0; }
+    size_t count(int32_t id) const { return Find(id) >= 0 ? 1 : 0; }
     // The index of an id that is held; throws std::out_of_range otherwise.
     int at(int32_t id) const;
-    // The index, or nullptr.
-    const int* Find(int32_t id) const;
-    size_t size() const { return rising_.size() + others_.size(); }
+    // The index, or -1.
+    int Find(int32_t id) const;
+    size_t size() const { return rising_ + others_.size(); }
     // Calls f(id) for every id held from first to last, in rising order.
     template <typename F>
     void ForEachIn(int32_t first, int32_t last, F f) const;
 
 private:
-    LargeVector<std::pair<int32_t, int>> rising_;
+    struct Run
+    {
+        int32_t id;     // the first id
+        int32_t index;  // of the first id
+        int32_t count;
+    };
+    // The first run that starts above id.
+    const Run* RunAbove(int32_t id) const
+    {
+        return std::upper_bound(runs_.data(), runs_.data() + runs_.size(), id,
+                                [](int32_t value, const Run& run) { return value < run.id; });
+    }
+
+    LargeVector<Run> runs_;
+    size_t rising_ = 0;  // ids in the runs
     std::map<int32_t, int> others_;
 };
 
 template <typename F>
 void IdIndex::ForEachIn(int32_t first, int32_t last, F f) const
 {
-    auto a = std::lower_bound(rising_.begin(), rising_.end(), std::pair<int32_t, int>(first, INT_MIN));
-    auto b = others_.lower_bound(first);
+    const Run* run = RunAbove(first);
+    const Run* const end = runs_.data() + runs_.size();
+    if (run != runs_.data())
+        --run;  // it may hold first
+    int64_t next = first;  // the lowest id of the runs not handed out
+    auto other = others_.lower_bound(first);
     while (true)
     {
-        const bool moreA = a != rising_.end() && a->first <= last;
-        const bool moreB = b != others_.end() && b->first <= last;
+        int64_t rising = INT64_MAX;
+        for (; run != end; ++run)
+        {
+            const int64_t from = std::max<int64_t>(next, run->id);
+            if (from < int64_t{run->id} + run->count)
+            {
+                rising = from;
+                break;
+            }
+        }
+        const bool moreA = rising <= last;
+        const bool moreB = other != others_.end() && other->first <= last;
         if (!moreA && !moreB)
             return;
-        if (moreA && (!moreB || a->first < b->first))
-            f((a++)->first);
+        // The runs and the tree never hold one id both.
+        if (moreA && (!moreB || rising < other->first))
+        {
+            f(static_cast<int32_t>(rising));
+            next = rising + 1;
+        }
         else
-            f((b++)->first);
+        {
+            f((other++)->first);
+        }
     }
 }
 

@@ -833,42 +833,50 @@ Deck Parse(const std::string& name, const std::string* text, std::vector<std::st
 
 bool IdIndex::Insert(int32_t id, int index)
 {
-    if (rising_.empty() || id > rising_.back().first)
+    if (runs_.empty() || int64_t{id} >= int64_t{runs_.back().id} + runs_.back().count)
     {
         if (!others_.empty() && others_.count(id))
             return false;
-        RoomForOne(rising_);
-        rising_.emplace_back(id, index);
+        if (!runs_.empty())
+        {
+            Run& last = runs_.back();
+            if (int64_t{last.id} + last.count == id && int64_t{last.index} + last.count == index)
+            {
+                ++last.count;
+                ++rising_;
+                return true;
+            }
+        }
+        RoomForOne(runs_);
+        runs_.push_back(Run{id, index, 1});
+        ++rising_;
         return true;
     }
-    if (Find(id))
+    if (Find(id) >= 0)
         return false;
     others_.emplace(id, index);
     return true;
 }
 
-const int* IdIndex::Find(int32_t id) const
+int IdIndex::Find(int32_t id) const
 {
-    // Ids numbered without gaps are found at once.
-    if (!rising_.empty() && id >= rising_.front().first)
+    const Run* run = RunAbove(id);
+    if (run != runs_.data())
     {
-        const auto at = static_cast<uint64_t>(static_cast<int64_t>(id) - rising_.front().first);
-        if (at < rising_.size() && rising_[at].first == id)
-            return &rising_[at].second;
+        --run;
+        if (int64_t{id} - run->id < run->count)
+            return run->index + (id - run->id);
     }
-    auto it = std::lower_bound(rising_.begin(), rising_.end(), std::pair<int32_t, int>(id, INT_MIN));
-    if (it != rising_.end() && it->first == id)
-        return &it->second;
     auto other = others_.find(id);
-    return other == others_.end() ? nullptr : &other->second;
+    return other == others_.end() ? -1 : other->second;
 }
 
 int IdIndex::at(int32_t id) const
 {
-    const int* index = Find(id);
-    if (!index)
+    const int index = Find(id);
+    if (index < 0)
         throw std::out_of_range("id " + std::to_string(id) + " is not in the deck");
-    return *index;
+    return index;
 }
 
 Deck ParseDeckFile(const std::string& path, std::vector<std::string>* warnings,

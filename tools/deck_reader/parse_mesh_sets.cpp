@@ -494,10 +494,10 @@ int Parser::ResolveSet(bool nodes, const NamedRef& ref)
 
 const Element& Parser::ElementOf(int32_t id, const Location& where)
 {
-    const int* index = deck_.elementById.Find(id);
-    if (!index)
+    const int index = deck_.elementById.Find(id);
+    if (index < 0)
         throw DeckError(where, "element " + std::to_string(id) + " is not defined");
-    return deck_.elements[*index];
+    return deck_.elements[index];
 }
 
 } // namespace deck::parsing
