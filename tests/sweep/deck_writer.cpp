@@ -350,12 +350,25 @@ double FieldAt(const Field& field, double x)
 }
 
 // One value of a load case on one place.
+enum LbcType : int32_t
+{
+    kDisplacement = 6,
+    kForce = 7,
+    kPressure = 8,
+    kInertial = 10,
+    kInitialDisplacement = 11,
+    kInitialVelocity = 12,
+    kTemperature = 15,
+    kInitialTemperature = 19,
+};
+
 struct Row
 {
     int32_t type = 0;      // the Load/BC type
     int32_t place = 0;     // node or element
     int32_t face = 0;      // the database's face or edge, 0 for none
     bool edge = false;
+    bool bottom = false;   // a shell's pressure of its bottom side
     int dof = 0;           // 1 to 6, 0 for scalars
     double value = 0;
     std::string amplitude;
@@ -394,6 +407,7 @@ std::vector<Row> ReadRows(const std::string& loadCase, int32_t* status)
                     row.place = region.id;
                     row.face = region.type == 153 || region.type == 154 ? region.subId : 0;
                     row.edge = region.type == 154;
+                    row.bottom = type == kPressure && !row.edge && region.type != 153 && region.variables[d] == 2;
                     row.dof = region.vectors[d] == 0 ? 0 : 3 * (region.variables[d] - 1) + c + 1;
                     row.value = value;
                     row.amplitude = region.fields[d];
@@ -404,17 +418,6 @@ std::vector<Row> ReadRows(const std::string& loadCase, int32_t* status)
     return rows;
 }
 
-enum LbcType : int32_t
-{
-    kDisplacement = 6,
-    kForce = 7,
-    kPressure = 8,
-    kInertial = 10,
-    kInitialDisplacement = 11,
-    kInitialVelocity = 12,
-    kTemperature = 15,
-    kInitialTemperature = 19,
-};
 
 // The load cases of the import's steps, in the steps' order: each step's
 // parameter set names its load case.
@@ -1433,9 +1436,29 @@ private:
                 if (row.value == 0.0 || it == elementById_.end())
                     break;
                 const int shape = it->second->shape;
-                const bool surface = (shape == 3 || shape == 4) && !row.edge;
-                const std::string label = "P" + std::to_string(surface ? 1 : FaceLabel(shape, row.face));
-                put(dload, node + "/" + label, row, node + ", " + label + ", " + Number(row.value));
+                const auto original = originalElements_.find(row.place);
+                const std::string type = original != originalElements_.end() ? original->second.type : "";
+                // A membrane takes P1 and P2 on its two sides and P3 on on
+                // its edges; a shell's line takes every label as P1, so its
+                // bottom is P1 negated and its edges have no label of their
+                // own; a planar element's edges are its P1 to P4.
+                const bool membrane = StartsWith(type, "M3D");
+                const bool shell = StartsWith(type, "S") || StartsWith(type, "US");
+                double value = row.value;
+                std::string label;
+                if ((shape == 3 || shape == 4) && !row.edge)
+                {
+                    label = membrane && row.bottom ? "P2" : "P1";
+                    value = row.bottom && !membrane ? -value : value;
+                }
+                else if (row.edge && membrane)
+                    label = "P" + std::to_string(FaceLabel(shape, row.face) + 2);
+                else if (row.edge && shell)
+                    break;
+                else
+                    label = "P" + std::to_string(FaceLabel(shape, row.face));
+                put(dload, node + "/" + label + (row.bottom ? "/bottom" : ""), row,
+                    node + ", " + label + ", " + Number(value));
                 break;
             }
             case kInertial:

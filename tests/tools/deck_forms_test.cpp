@@ -165,7 +165,8 @@ TEST(DeckFormsTest, ElementLinesReadAsTheirFieldsWhateverTheirSpacingAndDigits)
          "model.inp:13: *ELEMENT, TYPE=C3D8: node numbers after the 8 of the type are not read"},
         {"2, 1, 2, 3, 4, 5, 6, 7, 1",
          {1, 2, 3, 4, 5, 6, 7, 1}, "model.inp:13: *ELEMENT: an element that names a node more than once is taken as it is"},
-        {"2, 1, 2 3, 4, 5, 6, 7, 8, 1", {}, "model.inp:13: node id '2 3' is not an integer"},
+        // The solver reads a line without its blanks: 2 3 is node 23.
+        {"2, 1, 2 3, 4, 5, 6, 7, 8, 1", {}, "model.inp:13: node 23 is not defined"},
         {"2, 1, , 3, 4, 5, 6, 7, 8", {}, "model.inp:13: node id is missing"},
         {"2, 1, 0, 3, 4, 5, 6, 7, 8", {}, "model.inp:13: node id 0 is not positive"},
         {"2, 1, 2, 3, 4, 5, 6, 7, 1x", {}, "model.inp:13: node id '1x' is not an integer"},
@@ -209,10 +210,12 @@ TEST(DeckFormsTest, NodeLinesReadAsTheirFieldsWhateverTheirSpacingAndDigits)
          nullptr},
         {"5, 1.5, -2.25, 3e-3,,", given, "model.inp:2: *NODE: fields after the third coordinate are not read"},
         {"5, 1.5, -2.25, 3e-3, 4", given, "model.inp:2: *NODE: fields after the third coordinate are not read"},
-        {"5, 1 .5", {}, "model.inp:2: coordinate '1 .5' is not a number"},
+        // The solver reads a line without its blanks.
+        {"5, 1 .5", {1.5, 0, 0}, nullptr},
+        {"0 5, 1 .5, - 2.2 5, 3 e-3", given, nullptr},
         {"5, 1e999", {}, "model.inp:2: coordinate '1e999' is not a number"},
         {"5, inf", {}, "model.inp:2: coordinate 'inf' is not a number"},
-        {"5 6, 1", {}, "model.inp:2: node id '5 6' is not an integer"},
+        {"5x, 1", {}, "model.inp:2: node id '5x' is not an integer"},
         {"0, 1", {}, "model.inp:2: node id 0 is not positive"},
     };
     for (const Case& c : cases)

@@ -29,7 +29,8 @@ namespace f7test {
 struct LoadRow
 {
     std::string type;   // DISPLACEMENT, FORCE, PRESSURE, INERTIAL, TEMPERATURE, or "TYPE n"
-    std::string place;  // "node 7", "face 1 2 3 4", "face 1 2 3 4 / 9 10 11 12", "edge 2 3", "element 5"
+    std::string place;  // "node 7", "face 1 2 3 4", "face 1 2 3 4 / 9 10 11 12", "edge 2 3", "element 5",
+                        // "element 5 bottom" (a shell's pressure of its bottom side)
     int dof = 0;        // 1 to 6 for vectors, 0 for scalars
     double value = 0;
     std::string amplitude;  // the dynamic field's name, empty for none
@@ -152,7 +153,11 @@ private:
                     if (std::isnan(value))
                         continue;
                     const int dof = nodal ? 3 * (region.variables[d] - 1) + c + 1 : 0;
-                    rows.push_back({type, place, dof, static_cast<double>(value), region.fields[d]});
+                    // A shell's pressure of its bottom side is its variable 2.
+                    const bool bottom = type == "PRESSURE" && region.type != 153 && region.type != 154 &&
+                                        region.variables[d] == 2;
+                    rows.push_back({type, bottom ? place + " bottom" : place, dof, static_cast<double>(value),
+                                    region.fields[d]});
                 }
             }
         }

@@ -129,6 +129,22 @@ const std::vector<SolverDeck> kDecks = {
     {"body load labels without a magnitude",
      kBrick + "*STEP\n*STATIC\n*DLOAD\nEALL, NEWTON\nEALL, P1NU\nEALL, P1, 2.\n*END STEP\n", 8, 1,
      "20: *DLOAD label P1NU is not carried"},
+    {"a section on an element set without elements",
+     kBrick + "*ELSET, ELSET=NONE\n*MATERIAL, NAME=SOFT\n*ELASTIC\n1000., 0.3\n*SOLID SECTION, ELSET=NONE, MATERIAL=SOFT\n",
+     8, 1, "20: *SOLID SECTION: element set NONE has no elements; the section gives none a property"},
+    {"a face label that the tetrahedron lacks",
+     "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n*ELEMENT, TYPE=C3D4, ELSET=EALL\n1, 1, 2, 3, 4\n"
+     "*STEP\n*STATIC\n*DLOAD\nEALL, P5, 1.\n*END STEP\n",
+     4, 1, "11: *DLOAD label P5 on elements of type C3D4 is not carried (a tetrahedron has faces P1 to P4)"},
+    {"a pressure P on a membrane",
+     "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n*ELEMENT, TYPE=M3D4, ELSET=EALL\n1, 1, 2, 3, 4\n"
+     "*STEP\n*STATIC\n*DLOAD\n1, P, 1.\n*END STEP\n",
+     4, 1, "11: *DLOAD label P on elements of type M3D4 is not carried (P loads no face of a membrane"},
+    {"a boundary on a set of network and structural nodes",
+     kBrick + "*NODE\n9, 2, 0, 0\n10, 3, 0, 0\n11, 4, 0, 0\n*ELEMENT, TYPE=D, ELSET=NET\n2, 9, 10, 11\n"
+              "*NSET, NSET=MIX\n7, 9\n*BOUNDARY\nMIX, 1, 2\n",
+     11, 2, "25: *BOUNDARY on degrees of freedom 1 to 6 of nodes that only network or fluid elements use (their "
+            "mass flow, pressure or velocity) is not carried; the line leaves them out"},
     {"a quoted name with a comma and blanks",
      "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=T3D2, ELSET=\"Bars, all\"\n1, 1, 2\n"
      "*MATERIAL, NAME=\"Steel, hot\"\n*ELASTIC\n200000., 0.3\n*SOLID SECTION, ELSET=\"Bars, all\", "

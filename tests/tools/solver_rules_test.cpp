@@ -221,25 +221,36 @@ const std::vector<Rule> kRules = {
       {"Two", {"FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 10 amplitude RAMP"}},
       {"Three", {"FORCE node 6 dof 1 = 10 amplitude RAMP", "FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 5"}},
       {"Four", {"FORCE node 6 dof 1 = 7.5", "FORCE node 7 dof 1 = 2.5", "FORCE node 8 dof 1 = 5"}}}},
-    {"a perturbation frequency step acts with its own loads only, a plain one with the earlier ones too",
-     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*CLOAD\n7, 1, 3.\n") +
+    {"a perturbation step starts without the forces and temperatures carried into it and keeps the pressures, "
+     "its own loads go on after it; a plain frequency step keeps them all",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" +
+         Step("One", "*CLOAD\n7, 1, 3.\n*DLOAD\n1, P2, 5.\n*TEMPERATURE\n5, 20.\n") +
          "*STEP, NAME=Two\n*FREQUENCY\n2\n*END STEP\n"
-         "*STEP, NAME=Three, PERTURBATION\n*FREQUENCY\n2\n*CLOAD\n8, 2, 1.\n*END STEP\n" + Step("Four", ""),
+         "*STEP, NAME=Three, PERTURBATION\n*FREQUENCY\n2\n*CLOAD\n8, 2, 1.\n*TEMPERATURE\n6, 30.\n*END STEP\n" +
+         Step("Four", "*CLOAD\n6, 1, 2.\n"),
      {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
-               "FORCE node 7 dof 1 = 3"}},
+               "FORCE node 7 dof 1 = 3", "PRESSURE face 5 6 7 8 = 5", "TEMPERATURE node 5 = 20"}},
       {"Two", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
-               "FORCE node 7 dof 1 = 3"}},
+               "FORCE node 7 dof 1 = 3", "PRESSURE face 5 6 7 8 = 5", "TEMPERATURE node 5 = 20"}},
       {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
-                 "FORCE node 8 dof 2 = 1"}},
-      {"Four", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0"}}}},
-    {"a buckling step acts with its own loads only",
-     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" + Step("One", "*CLOAD\n7, 1, 3.\n") +
-         "*STEP, NAME=Two\n*BUCKLE\n2\n*CLOAD\n8, 2, 1.\n*END STEP\n" + Step("Three", ""),
+                 "FORCE node 8 dof 2 = 1", "PRESSURE face 5 6 7 8 = 5", "TEMPERATURE node 6 = 30"}},
+      {"Four", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                "FORCE node 6 dof 1 = 2", "FORCE node 8 dof 2 = 1", "PRESSURE face 5 6 7 8 = 5",
+                "TEMPERATURE node 6 = 30"}}}},
+    {"a buckling step acts with its own loads only, which go on after it unless it is a perturbation step",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" +
+         Step("One", "*CLOAD\n7, 1, 3.\n*DLOAD\n1, P2, 5.\n") +
+         "*STEP, NAME=Two\n*BUCKLE\n2\n*CLOAD\n8, 2, 1.\n*END STEP\n" + Step("Three", "*CLOAD\n6, 1, 2.\n") +
+         "*STEP, NAME=Four, PERTURBATION\n*BUCKLE\n2\n*CLOAD\n5, 3, 1.\n*END STEP\n" + Step("Five", ""),
      {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
-               "FORCE node 7 dof 1 = 3"}},
+               "FORCE node 7 dof 1 = 3", "PRESSURE face 5 6 7 8 = 5"}},
       {"Two", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
                "FORCE node 8 dof 2 = 1"}},
-      {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0"}}}},
+      {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                 "FORCE node 6 dof 1 = 2", "FORCE node 8 dof 2 = 1"}},
+      {"Four", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                "FORCE node 5 dof 3 = 1"}},
+      {"Five", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0"}}}},
     {"a keyword line that ends in a comma leaves the next keyword whole",
      OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY,\n1, 1, 3\n*STEP,\n*STATIC,\n*CLOAD,\n7, 2, 4.\n*END STEP\n",
      {{"Step-1", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
@@ -260,13 +271,42 @@ const std::vector<Rule> kRules = {
          "*SHELL SECTION, ELSET=EALL, MATERIAL=STEEL\n0.1\n" +
          Step("Shell", "*DLOAD\n1, P, 3.\n"),
      {{"Shell", {"PRESSURE element 1 = 3"}}}},
-    {"a shell or membrane takes P1 to P6 as its one pressure",
+    {"a shell takes P1 to P6 as its one pressure, and a membrane P1",
      "*NODE\n" + kBrickNodes.substr(0, kBrickNodes.find("5,")) +
          "*ELEMENT, TYPE=S4, ELSET=SHELL\n1, 1, 2, 3, 4\n*ELEMENT, TYPE=M3D4, ELSET=MEMBRANE\n2, 1, 2, 3, 4\n"
          "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n"
          "*SHELL SECTION, ELSET=SHELL, MATERIAL=STEEL\n0.1\n*MEMBRANE SECTION, ELSET=MEMBRANE, MATERIAL=STEEL\n0.1\n" +
          Step("One", "*DLOAD\n1, P2, 3.\n1, P5, 1.\n2, P1, 2.\n") + Step("Two", "*DLOAD\n1, P, 1.\n"),
      {{"One", {"PRESSURE element 1 = 4", "PRESSURE element 2 = 2"}}, {"Two", {"PRESSURE element 1 = 1", "PRESSURE element 2 = 2"}}}},
+    {"a membrane takes P1 and P2 on its top and bottom, P3 on as its edges' pressures, P not at all",
+     "*NODE\n" + kBrickNodes.substr(0, kBrickNodes.find("5,")) + "5, 2, 0, 0\n" +
+         "*ELEMENT, TYPE=M3D4, ELSET=EALL\n1, 1, 2, 3, 4\n*ELEMENT, TYPE=M3D3, ELSET=EALL\n2, 2, 5, 3\n"
+         "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n*MEMBRANE SECTION, ELSET=EALL, MATERIAL=STEEL\n0.1\n" +
+         Step("One", "*DLOAD\n1, P1, 2.\n1, P2, .5\n1, P3, 1.\n1, P6, 4.\n1, P, 7.\n2, P4, 3.\n"),
+     {{"One", {"PRESSURE element 1 = 2", "PRESSURE element 1 bottom = 0.5", "PRESSURE edge 1 2 = 1", "PRESSURE edge 1 4 = 4",
+               "PRESSURE edge 3 5 = 3"}}}},
+    {"a pressure on a set of solids and shells takes the label as the set's first element does",
+     OneElement("C3D8", kBrickNodes, 8) +
+         "*ELEMENT, TYPE=S4, ELSET=SH\n2, 5, 6, 7, 8\n*SHELL SECTION, ELSET=SH, MATERIAL=STEEL\n0.1\n"
+         "*ELSET, ELSET=SOLIDFIRST\nEALL, SH\n*ELSET, ELSET=SHELLFIRST\nSH, EALL\n" +
+         Step("One", "*DLOAD\nSOLIDFIRST, P2, 3.\n") + Step("Two", "*DLOAD, OP=NEW\nSHELLFIRST, P2, 4.\n"),
+     {{"One", {"PRESSURE face 5 6 7 8 = 3", "PRESSURE element 2 bottom = 3"}},
+      {"Two", {"PRESSURE face 1 2 3 4 = 4", "PRESSURE element 2 = 4"}}}},
+    {"a boundary on a set of network and structural nodes acts on the structural ones",
+     OneElement("C3D8", kBrickNodes, 8) + "*NODE\n9, 2, 0, 0\n10, 3, 0, 0\n11, 4, 0, 0\n" +
+         "*ELEMENT, TYPE=D, ELSET=NET\n2, 9, 10, 11\n*NSET, NSET=MIX\n7, 9, 10\n*BOUNDARY\n1, 1, 3\nMIX, 2, 2, 0.5\n" +
+         Step("One", "*CLOAD\n8, 3, 1.\n*BOUNDARY\nMIX, 11, 11, 300.\n"),
+     {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "DISPLACEMENT node 7 dof 2 = 0.5", "FORCE node 8 dof 3 = 1", "TEMPERATURE node 7 = 300",
+               "TEMPERATURE node 9 = 300", "TEMPERATURE node 10 = 300"}}}},
+    {"a section on an element set without elements gives no element a property",
+     OneElement("C3D8", kBrickNodes, 8) +
+         "*ELSET, ELSET=EMPTY\n*MATERIAL, NAME=OTHER\n*ELASTIC\n1000., 0.3\n*SOLID SECTION, ELSET=EMPTY, MATERIAL=OTHER\n" +
+         Step("One", "*CLOAD\n7, 3, 1.\n"),
+     {{"One", {"FORCE node 7 dof 3 = 1"}}}},
+    {"a number is read without the blanks inside it",
+     OneElement("C3D8", kBrickNodes, 8) + Step("One", "*CLOAD\n7, 3, 1 .5\n*DLOAD\n1, P2, - 2. 5\n"),
+     {{"One", {"FORCE node 7 dof 3 = 1.5", "PRESSURE face 5 6 7 8 = -2.5"}}}},
     {"flow boundaries and mass flow cards of network nodes are not carried, their temperatures are",
      OneElement("C3D8", kBrickNodes, 8) + "*NODE\n9, 2, 0, 0\n10, 3, 0, 0\n11, 4, 0, 0\n12, 5, 0, 0\n" +
          "*ELEMENT, TYPE=D, ELSET=NET\n2, 9, 10, 11\n*NSET, NSET=INLET\n9, 11\n"
@@ -365,10 +405,9 @@ const std::vector<Rule> kRules = {
      OneElement("C3D8", kBrickNodes, 8) + Step("One", "*INITIAL CONDITIONS, TYPE=TEMPERATURE\n1, 20.\n"),
      {},
      "model.inp:18: *INITIAL CONDITIONS is model data and cannot appear in a step"},
-    {"a face label the tetrahedron does not have is refused",
-     OneElement("C3D4", kTetNodes, 4) + Step("Faces", "*DLOAD\n1, P5, 1.\n"),
-     {},
-     "model.inp:15: *DLOAD label P5: element 1 of type C3D4 has faces P1 to P4"},
+    {"a face label the tetrahedron does not have is left out",
+     OneElement("C3D4", kTetNodes, 4) + Step("Faces", "*DLOAD\n1, P5, 1.\n1, P6, 1.\n1, P1, 2.\n"),
+     {{"Faces", {"PRESSURE face 1 2 3 = 2"}}}},
     {"a face label the wedge does not have is refused",
      OneElement("C3D6", kWedgeNodes, 6) + Step("Faces", "*DLOAD\n1, P6, 1.\n"),
      {},

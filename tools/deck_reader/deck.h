@@ -53,6 +53,7 @@ struct Element
     unsigned shape = 0;    // shape code of the element topology
     int dimension = 0;     // 0 point, 1 curve, 2 surface, 3 volume
     bool shell = false;    // a structural shell rather than a planar solid
+    bool membrane = false; // a shell that keeps its face labels (ElementShape)
     ElementKind kind = ElementKind::Structural;
     int32_t typeIndex = 0; // in Deck::elementTypes
     int32_t nodeCount = 0;
@@ -154,11 +155,13 @@ struct Section
     Location where;
 };
 
-// Where a nodal load or boundary condition applies: a node set or one node.
+// Where a nodal load or boundary condition applies: a node set or one node;
+// some nodes of the set where it acts on only those (Deck::subsets).
 struct NodeTarget
 {
     int setIndex = -1;
     int32_t node = 0;
+    int subsetIndex = -1;
 };
 
 // Boundary conditions, forces, fixed temperatures (of a *BOUNDARY, or of a
@@ -199,6 +202,7 @@ struct Pressure
 {
     int setIndex = -1;      // element set, or -1 for one element
     int32_t element = 0;
+    int subsetIndex = -1;   // some elements of the set, where it acts on only those
     std::string label;      // upper case, as the deck gives it
     int face = 0;           // 1 to 6 from the label Pn, 0 for the label P
     int applicationKind = 1; // 1 faces, 2 edges
@@ -271,9 +275,7 @@ struct Step
     // not carry whose first line gives one as they do (*DYNAMIC, *VISCO, ...).
     double timePeriod = 1.0;
     bool perturbation = false;    // *STEP, PERTURBATION
-    // A perturbation step (*BUCKLE, or *FREQUENCY or *GREEN of a *STEP,
-    // PERTURBATION): the earlier loads do not act in it and its own end with it.
-    bool perturbative = false;
+    bool buckle = false;          // a *BUCKLE step
     // OP=NEW on the step's first card of the kind: what earlier steps
     // defined of it is dropped.
     bool newBoundaries = false, newForces = false, newPressures = false, newTemperatures = false;
@@ -380,6 +382,10 @@ struct Deck
     std::vector<Surface> surfaces;
     std::vector<ContactPair> contactPairs;
     std::vector<Step> steps;
+    // The members of a set that a load acts on where it acts on some of
+    // them only: a boundary's structural nodes of a set that network nodes
+    // share, a pressure's elements of one kind in a set of solids and shells.
+    std::vector<std::vector<int32_t>> subsets;
 
     // Upper-case name to index.
     std::map<std::string, int> nsetByName, elsetByName, materialByName, amplitudeByName,

@@ -95,9 +95,8 @@ Parser::Handler Parser::Prepare(Block& b)
     {
         // Material options that are not read keep the material open
         // for the ones that follow.
-        // A perturbation step, as the manual's *STEP has it.
-        if (step_ >= 0 && (k == "BUCKLE" || ((k == "FREQUENCY" || k == "GREEN") && deck_.steps[step_].perturbation)))
-            deck_.steps[step_].perturbative = true;
+        if (step_ >= 0 && k == "BUCKLE")
+            deck_.steps[step_].buckle = true;
         if (step_ >= 0 && (k == "COUPLED TEMPERATURE-DISPLACEMENT" || k == "UNCOUPLED TEMPERATURE-DISPLACEMENT"))
             deck_.steps[step_].solvesTemperature = true;
         if (step_ >= 0 && IsProcedure(k))
@@ -238,8 +237,14 @@ void Parser::Finish()
             carried[i] = false;
             continue;
         }
+        // The solver runs such a deck: the section gives no element a property.
         if (set.ids.empty())
-            throw DeckError(section.where, "element set" + Named(section.where, set.name) + " is empty");
+        {
+            Warn(section.where, "*" + section.keyword + ": element set" + Named(section.where, set.name) +
+                                    " has no elements; the section gives none a property");
+            carried[i] = false;
+            continue;
+        }
         for (int32_t id : set.ids)
         {
             const Element& element = ElementOf(id, section.where);
@@ -358,56 +363,7 @@ void Parser::Finish()
                 pressures.push_back(pressure);
             continue;
         }
-        const Element& first = ElementOf(ids[0], pressure.where);
-        const int dimension = first.dimension;
-        const bool shell = first.shell;
-        for (int32_t id : ids)
-        {
-            const Element& element = ElementOf(id, pressure.where);
-            if (element.dimension != dimension || element.shell != shell)
-                throw DeckError(pressure.where, "*DLOAD target mixes element kinds");
-        }
-        pressure.dimension = dimension;
-        // A label of another element family has no load in the import.
-        const char* fits = nullptr;
-        if (dimension <= 1)
-            fits = "point and line elements take no pressure";
-        else if (shell)
-        {
-            // A shell (or membrane) has one pressure, along its normal:
-            // the solver reads P1 to P6 on it as P.
-            pressure.face = 0;
-            pressure.applicationKind = 1;
-        }
-        else if (dimension == 2)
-        {
-            if (pressure.face < 1)
-                fits = "edge pressures of planar elements take P1 to P4";
-            pressure.applicationKind = 2;
-        }
-        else
-        {
-            if (pressure.face < 1)
-                fits = "face pressures of solid elements take P1 to P6";
-            pressure.applicationKind = 1;
-        }
-        if (fits)
-        {
-            Warn(pressure.where, "*DLOAD label" + Named(pressure.where, pressure.label) + " on elements of type " + deck_.TypeOf(first) +
-                                     " is not carried (" + fits + "); its lines are left out");
-            continue;
-        }
-        // A face the element does not have: the solver refuses it.
-        for (int32_t id : ids)
-        {
-            const Element& element = ElementOf(id, pressure.where);
-            if (!DatabaseFace(element.shape, element.dimension, element.shell, pressure.face))
-                throw DeckError(pressure.where,
-                                "*DLOAD label" + Named(pressure.where, pressure.label) + ": element " +
-                                    std::to_string(id) + " of type " + deck_.TypeOf(element) + " has faces P1 to P" +
-                                    std::to_string(FaceLabelCount(element.shape, element.dimension, false)));
-        }
-        pressures.push_back(pressure);
+        PressureOnFaces(pressure, ids, pressures);
     }
     deck_.pressures = std::move(pressures);
 
@@ -440,6 +396,92 @@ void Parser::Finish()
             pairs.push_back(pair);
     }
     deck_.contactPairs = std::move(pairs);
+}
+
+// The solver reads a card's label as the first element it names has it, and
+// each element takes that label as the solid the solver makes of it: the
+// elements that take it alike (a face of one family, a shell's side, an
+// edge) share a pressure, the part of a set they are a subset of it.
+void Parser::PressureOnFaces(const Pressure& pressure, const std::vector<int32_t>& ids, std::vector<Pressure>& out)
+{
+    const Element& lead = ElementOf(ids[0], pressure.where);
+    const int label = SolverLabel(lead.dimension, lead.shell, lead.membrane, pressure.face);
+    // What the label is on each kind of element, found at its first one.
+    struct Kind
+    {
+        unsigned shape;
+        int dimension;
+        bool shell;
+        int part;  // in parts, -1 when its lines are left out
+    };
+    std::vector<Kind> kinds;
+    std::vector<Pressure> parts;
+    std::vector<std::vector<int32_t>> members;
+    for (int32_t id : ids)
+    {
+        const Element& element = ElementOf(id, pressure.where);
+        auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) {
+            return k.shape == element.shape && k.dimension == element.dimension && k.shell == element.shell;
+        });
+        if (kind == kinds.end())
+        {
+            kinds.push_back({element.shape, element.dimension, element.shell, -1});
+            kind = kinds.end() - 1;
+            const int own = ElementLabel(element.dimension, element.shell, label);
+            const int count = FaceLabelCount(element.shape, element.dimension, element.shell);
+            const std::string faces = "faces P1 to P" + std::to_string(count);
+            std::string fits;
+            if (element.dimension <= 1)
+                fits = "point and line elements take no pressure";
+            else if (own == 0)
+                fits = element.shell       ? "P loads no face of a membrane, nor of a shell in a set that an element "
+                                             "of another kind leads"
+                       : element.dimension == 2 ? "edge pressures of planar elements take P1 to P4"
+                                                : "face pressures of solid elements take P1 to P6";
+            else if (!DatabaseFace(element.shape, element.dimension, element.shell, own))
+            {
+                // A face the element does not have: the solver stops, but
+                // for a tetrahedron's, which it reads past its face table.
+                if (!SolverRunsMissingLabel(element.shape, element.dimension))
+                    throw DeckError(pressure.where, "*DLOAD label" + Named(pressure.where, pressure.label) +
+                                                        ": element " + std::to_string(id) + " of type " +
+                                                        deck_.TypeOf(element) + " has " + faces);
+                fits = "a tetrahedron has " + faces;
+            }
+            if (!fits.empty())
+            {
+                Warn(pressure.where, "*DLOAD label" + Named(pressure.where, pressure.label) + " on elements of type " +
+                                         deck_.TypeOf(element) + " is not carried (" + fits +
+                                         "); its lines are left out");
+                continue;
+            }
+            Pressure part = pressure;
+            part.face = own;
+            part.dimension = element.dimension;
+            part.applicationKind = element.dimension == 2 && (!element.shell || own > 2) ? 2 : 1;
+            kind->part = static_cast<int>(parts.size());
+            for (size_t k = 0; k < parts.size(); ++k)
+                if (parts[k].face == part.face && parts[k].dimension == part.dimension &&
+                    parts[k].applicationKind == part.applicationKind)
+                    kind->part = static_cast<int>(k);
+            if (kind->part == static_cast<int>(parts.size()))
+            {
+                parts.push_back(part);
+                members.emplace_back();
+            }
+        }
+        if (kind->part >= 0)
+            members[kind->part].push_back(id);
+    }
+    for (size_t k = 0; k < parts.size(); ++k)
+    {
+        if (members[k].size() < ids.size())
+        {
+            parts[k].subsetIndex = static_cast<int>(deck_.subsets.size());
+            deck_.subsets.push_back(std::move(members[k]));
+        }
+        out.push_back(parts[k]);
+    }
 }
 
 namespace {

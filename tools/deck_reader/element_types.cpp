@@ -60,11 +60,11 @@ constexpr std::array<Family, 49> kFamilies{{
     {"F3D6", {7, 6, 3, false}},
     {"F3D8", {8, 8, 3, false}},
     // Membranes are structural surfaces with a thickness, as shells are.
-    {"M3D3", {3, 3, 2, true}},
-    {"M3D4", {4, 4, 2, true}},
-    {"M3D6", {3, 6, 2, true}},
-    {"M3D8", {4, 8, 2, true}},
-    {"M3D9", {4, 9, 2, true}},
+    {"M3D3", {3, 3, 2, true, ElementKind::Structural, true}},
+    {"M3D4", {4, 4, 2, true, ElementKind::Structural, true}},
+    {"M3D6", {3, 6, 2, true, ElementKind::Structural, true}},
+    {"M3D8", {4, 8, 2, true, ElementKind::Structural, true}},
+    {"M3D9", {4, 9, 2, true, ElementKind::Structural, true}},
     {"US3", {3, 3, 2, true}},
 }};
 
@@ -103,8 +103,10 @@ constexpr std::array<FaceLabels, 5> kFaceLabels{{
     {3, 2, 3, {1, 2, 3, 0, 0, 0}},
 }};
 
-// The one face of a shell, which its pressure (label P) loads: the top.
+// The one face of a shell, which the pressures of both its sides load.
 constexpr int kShellFace = 1;
+// A shell's labels before those of its edges: its two sides.
+constexpr int kShellSides = 2;
 
 // The manual's node numbering against the database topology's, where they
 // differ: the deck's node (from 0) at each of the topology's positions.
@@ -130,10 +132,9 @@ constexpr std::array<NodeOrder, 3> kNodeOrders{{
     {2, 3, {0, 2, 1}},
 }};
 
-const FaceLabels* LabelsOf(unsigned shape, int dimension, bool shell)
+// A shell's edges are those of the planar element of its shape.
+const FaceLabels* LabelsOf(unsigned shape, int dimension)
 {
-    if (shell)
-        return nullptr;
     for (const FaceLabels& labels : kFaceLabels)
         if (labels.shape == shape && labels.dimension == dimension)
             return &labels;
@@ -142,11 +143,29 @@ const FaceLabels* LabelsOf(unsigned shape, int dimension, bool shell)
 
 } // namespace
 
+int SolverLabel(int dimension, bool shell, bool membrane, int label)
+{
+    if (shell && !membrane)
+        return 1;
+    if (dimension == 2 && !shell && label >= 1 && label <= 4)
+        return label + kShellSides;
+    return label;
+}
+
+int ElementLabel(int dimension, bool shell, int solverLabel)
+{
+    if (dimension == 2 && !shell)
+        return solverLabel > kShellSides ? solverLabel - kShellSides : 0;
+    return solverLabel;
+}
+
 int DatabaseFace(unsigned shape, int dimension, bool shell, int label)
 {
+    if (shell && (label == 1 || label == kShellSides))
+        return kShellFace;
     if (shell)
-        return label == 0 ? kShellFace : 0;
-    const FaceLabels* labels = LabelsOf(shape, dimension, shell);
+        label -= kShellSides;
+    const FaceLabels* labels = LabelsOf(shape, dimension);
     if (!labels || label < 1 || label > labels->count)
         return 0;
     return labels->faces[static_cast<size_t>(label - 1)];
@@ -154,8 +173,13 @@ int DatabaseFace(unsigned shape, int dimension, bool shell, int label)
 
 int FaceLabelCount(unsigned shape, int dimension, bool shell)
 {
-    const FaceLabels* labels = LabelsOf(shape, dimension, shell);
-    return labels ? labels->count : 0;
+    const FaceLabels* labels = LabelsOf(shape, dimension);
+    return labels ? labels->count + (shell ? kShellSides : 0) : 0;
+}
+
+bool SolverRunsMissingLabel(unsigned shape, int dimension)
+{
+    return shape == 5 && dimension == 3;
 }
 
 std::span<const int> DatabaseNodeOrder(unsigned shape, int nodes)

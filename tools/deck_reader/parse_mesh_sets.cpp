@@ -350,6 +350,7 @@ inline Element Parser::NewElement(int32_t id) const
     element.shape = b.shape->shape;
     element.dimension = b.shape->dimension;
     element.shell = b.shape->shell;
+    element.membrane = b.shape->membrane;
     element.kind = b.shape->kind;
     return element;
 }

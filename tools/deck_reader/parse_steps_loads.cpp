@@ -633,28 +633,41 @@ bool Parser::IsFlowDof(int32_t node, int32_t dof)
 // elements use are no displacement: the solver's networks take 1 as the
 // mass flow and 2 as the pressure (or the fluid depth), its fluids 1 to 3
 // as the velocity. The import has no load for them: a *BOUNDARY on them
-// is left out (its temperature stays). A set that also holds other nodes
-// keeps its boundary condition.
+// is left out (its temperature stays); on a set that also holds other
+// nodes, it acts on those.
 void Parser::DropFlowDegreesOfFreedom()
 {
     const std::unordered_set<int32_t>& flow = FlowOnlyNodes();
     if (flow.empty())
         return;
     auto flowOnly = [&](int32_t node) { return flow.count(node) > 0; };
-    std::erase_if(deck_.nodalLoads, [&](const NodalLoad& load) {
+    auto warn = [&](const NodalLoad& load, const char* what) {
+        Warn(load.where, std::string("*BOUNDARY on degrees of freedom 1 to 6 of nodes that only network or fluid "
+                                     "elements use (their mass flow, pressure or velocity) is not carried; ") +
+                             what);
+    };
+    std::erase_if(deck_.nodalLoads, [&](NodalLoad& load) {
         if (load.kind != NodalKind::Displacement)
             return false;
         if (load.target.setIndex >= 0)
         {
             const std::vector<int32_t>& ids = deck_.nsets[load.target.setIndex].ids;
-            if (ids.empty() || !std::all_of(ids.begin(), ids.end(), flowOnly))
+            const size_t flows = static_cast<size_t>(std::count_if(ids.begin(), ids.end(), flowOnly));
+            if (flows == 0)
                 return false;
+            if (flows < ids.size())
+            {
+                warn(load, "the line leaves them out");
+                load.target.subsetIndex = static_cast<int>(deck_.subsets.size());
+                deck_.subsets.emplace_back();
+                std::copy_if(ids.begin(), ids.end(), std::back_inserter(deck_.subsets.back()),
+                             [&](int32_t node) { return !flowOnly(node); });
+                return false;
+            }
         }
         else if (!flowOnly(load.target.node))
             return false;
-        Warn(load.where, "*BOUNDARY on degrees of freedom 1 to 6 of nodes that only network or fluid "
-                         "elements use (their mass flow, pressure or velocity) is not carried; "
-                         "the line is left out");
+        warn(load, "the line is left out");
         return true;
     });
 }

@@ -245,6 +245,9 @@ inline int32_t ToInt(const Location& where, std::string_view text, std::string_v
         return *value;
     if (text.empty())
         throw DeckError(where, std::string(what) + " is missing");
+    // The solver reads a line without its blanks: "1 0" is 10.
+    if (text.find_first_of(" \t") != std::string_view::npos)
+        return ToInt(where, NoBlanks(std::string(text)), what);
     const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
     int32_t value = 0;
     auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
@@ -388,6 +391,9 @@ inline double ToReal(const Location& where, std::string_view text, std::string_v
     if (text.empty())
         throw DeckError(where, std::string(what) + " is missing");
     std::optional<double> value = ReadNumber(text);
+    // The solver reads a line without its blanks: "1 .5" is 1.5.
+    if (!value && text.find_first_of(" \t") != std::string_view::npos)
+        return ToReal(where, NoBlanks(std::string(text)), what);
     if (!value || !std::isfinite(*value))
         throw DeckError(where, std::string(what) + Quoted(where, std::string(text)) + " is not a number");
     return *value;
@@ -677,6 +683,7 @@ private:
     static void CheckName(const Location& where, const std::string& name, const std::string& what);
     std::vector<std::string> ReadFields(const Block& b, const Card& card, size_t count);
     void Finish();
+    void PressureOnFaces(const Pressure& pressure, const std::vector<int32_t>& ids, std::vector<Pressure>& out);
 
     // Nodes, elements and sets (parse_mesh_sets.cpp). The paths of every
     // node and element line are inline there, beside their callers.

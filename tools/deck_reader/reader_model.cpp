@@ -20,8 +20,9 @@ constexpr int32_t kPlainMaterial = 0;
 // Longest field name that the database keeps.
 constexpr size_t kFieldNameLength = 31;
 constexpr int32_t kLinearElasticModel = 1;
-// The top face of a shell.
+// The sides of a shell.
 constexpr int kShellTop = 1;
+constexpr int kShellBottom = 2;
 
 template <typename T, typename I>
 void Fill(I** out, const std::vector<std::unique_ptr<T>>& items)
@@ -370,6 +371,8 @@ void ReaderModel::BuildLoads(const Deck& deck)
         IFMNodeOutput* target = nullptr;
         if (auto list = inSteps.nodalLists.find(static_cast<int>(i)); list != inSteps.nodalLists.end())
             target = InternalNodeGroup(deck, list->second);
+        else if (load.target.subsetIndex >= 0)
+            target = InternalNodeGroup(deck, deck.subsets[load.target.subsetIndex]);
         else if (load.target.setIndex >= 0)
             target = nodeGroups_[load.target.setIndex].get();
         else
@@ -399,10 +402,12 @@ void ReaderModel::BuildLoads(const Deck& deck)
         const Pressure& pressure = inSteps.pressures[i];
         const std::vector<int32_t> single{pressure.element};
         auto list = inSteps.pressureLists.find(static_cast<int>(i));
-        const std::vector<int32_t>& members = list != inSteps.pressureLists.end() ? list->second
-                                              : pressure.setIndex >= 0           ? deck.elsets[pressure.setIndex].ids
-                                                                                 : single;
-        ReaderElementGroup* target = pressure.setIndex >= 0 && list == inSteps.pressureLists.end()
+        const bool listed = list != inSteps.pressureLists.end();
+        const std::vector<int32_t>& members = listed                       ? list->second
+                                              : pressure.subsetIndex >= 0 ? deck.subsets[pressure.subsetIndex]
+                                              : pressure.setIndex >= 0    ? deck.elsets[pressure.setIndex].ids
+                                                                          : single;
+        ReaderElementGroup* target = pressure.setIndex >= 0 && pressure.subsetIndex < 0 && !listed
                                          ? elementGroups_[pressure.setIndex].get()
                                          : InternalElementGroup(deck, members);
         if (pressure.body)
@@ -438,9 +443,12 @@ void ReaderModel::BuildLoads(const Deck& deck)
             const Element& element = deck.elements[deck.elementById.at(id)];
             faces.push_back(DatabaseFace(element.shape, element.dimension, element.shell, pressure.face));
         }
+        // A shell's P2 is the pressure of its other side, the bottom.
+        const bool bottom = pressure.dimension == 2 && pressure.applicationKind == 1 && pressure.face == 2;
         pressureLbcs[i] = add(ReaderLoad::Pressure("Pressure_" + std::to_string(++pressures), ++lbcId,
                                                    static_cast<IFMElementOutput*>(target), pressure.magnitude,
-                                                   pressure.applicationKind, kShellTop, faces, dimensions,
+                                                   pressure.applicationKind, bottom ? kShellBottom : kShellTop, faces,
+                                                   dimensions,
                                                    fieldOf(pressure.amplitudeIndex)),
                               kLbcOfListedSteps);
     }

@@ -80,12 +80,18 @@ public:
         for (size_t s = 0; s < steps.size(); ++s)
         {
             const Step& step = steps[s];
-            if (step.perturbative || (s > 0 && steps[s - 1].perturbative))
+            // A perturbation step starts without the forces and step
+            // temperatures carried into it (pressures and body loads stay,
+            // in it and after it); a buckling step starts without any load,
+            // and a perturbation one takes its own away when it ends.
+            const bool afterBuckle = s > 0 && steps[s - 1].buckle && steps[s - 1].perturbation;
+            if (step.perturbation || step.buckle || afterBuckle)
             {
                 Clear(kForces);
-                Clear(kPressures);
                 Clear(kTemperatures);
             }
+            if (step.buckle || afterBuckle)
+                Clear(kPressures);
             if (step.newBoundaries)
                 Clear(kBoundaries);
             if (step.newForces)
@@ -129,6 +135,8 @@ private:
 
     const std::vector<int32_t>& IdsOf(const NodalLoad& load, std::vector<int32_t>& single) const
     {
+        if (load.target.subsetIndex >= 0)
+            return deck_.subsets[load.target.subsetIndex];
         if (load.target.setIndex >= 0)
             return deck_.nsets[load.target.setIndex].ids;
         single.assign(1, load.target.node);
@@ -136,6 +144,8 @@ private:
     }
     const std::vector<int32_t>& IdsOf(const Pressure& pressure, std::vector<int32_t>& single) const
     {
+        if (pressure.subsetIndex >= 0)
+            return deck_.subsets[pressure.subsetIndex];
         if (pressure.setIndex >= 0)
             return deck_.elsets[pressure.setIndex].ids;
         single.assign(1, pressure.element);
@@ -305,11 +315,13 @@ private:
     static void Target(NodalLoad& load, int32_t id)
     {
         load.target.setIndex = -1;
+        load.target.subsetIndex = -1;
         load.target.node = id;
     }
     static void Target(Pressure& pressure, int32_t id)
     {
         pressure.setIndex = -1;
+        pressure.subsetIndex = -1;
         pressure.element = id;
     }
 

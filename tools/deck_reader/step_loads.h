@@ -31,8 +31,10 @@ struct StepLoads
 // and direction (element and face, element and body load key) and add to
 // those the step itself defines there. The initial conditions of the model
 // data act in every step, a later one replacing an earlier. OP=NEW
-// drops what earlier steps defined of its kind; a *BUCKLE step acts with
-// its own loads only, and carries none on. A value under an amplitude goes
+// drops what earlier steps defined of its kind. A *STEP, PERTURBATION
+// starts without the forces and step temperatures carried into it, its
+// pressures and body loads going on; a *BUCKLE step acts with its own loads
+// only, which go on after it unless it is a perturbation step. A value under an amplitude goes
 // on into later steps at the value it reached at the end of its step,
 // unless the amplitude runs on total time. Throws DeckError where the
 // solver refuses: two forces on one node and direction in one step under
