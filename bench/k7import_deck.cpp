@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,14 +143,38 @@ struct Measure
     // The whole k7import's phases: where the reader ended and where the
     // hand-over ended, from the start (negative when not seen).
     double readerEnd = -1, handOverEnd = -1;
+    // Minor page faults of the process (its threads' too): at those two
+    // instants, and in all.
+    double readerFaults = -1, handOverFaults = -1, faults = 0;
 };
+
+// The minor page faults of process pid so far (every thread's), from
+// /proc; -1 when they cannot be read.
+double MinorFaults(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // After the command's closing parenthesis: state, then the numbers; the
+    // minor faults are the tenth field of the line.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    const char* at = text.c_str() + close + 2;
+    char state = 0;
+    long long ppid, pgrp, session, tty, tpgid;
+    unsigned long long flags, minflt;
+    if (std::sscanf(at, "%c %lld %lld %lld %lld %lld %llu %llu", &state, &ppid, &pgrp, &session, &tty, &tpgid,
+                    &flags, &minflt) != 8)
+        return -1;
+    return static_cast<double>(minflt);
+}
 
 // program ARGS in a child, its standard output into a file of dir, its
 // standard error to /dev/null; its exit status must be expected. watch,
 // when given, is called with each name created in dir, while the child
-// runs, and the seconds from the spawn to when it was seen.
+// runs, the seconds from the spawn to when it was seen and the child.
 Measure Run(const std::vector<std::string>& args, const std::string& dir, int expected,
-            const std::function<void(const std::string&, double)>& watch = nullptr)
+            const std::function<void(const std::string&, double, pid_t)>& watch = nullptr)
 {
     Measure m;
     const std::string out = dir + "/stdout.txt";
@@ -199,7 +224,7 @@ Measure Run(const std::vector<std::string>& args, const std::string& dir, int ex
             {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 if (event->len > 0)
-                    watch(event->name, seen);
+                    watch(event->name, seen, child);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
     }
@@ -210,6 +235,7 @@ Measure Run(const std::vector<std::string>& args, const std::string& dir, int ex
         return m;
     m.seconds = Seconds(start, end);
     m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    m.faults = static_cast<double>(usage.ru_minflt);
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == expected;
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);)
@@ -228,17 +254,25 @@ Measure RunK7import(const std::string& deck, const std::string& dir, int expecte
     std::vector<std::string> args = {F7_BUILD_DIR "/tools/k7import", deck, database, log};
     if (!phases)
         return Run(args, dir, expected);
-    double logSeen = -1, databaseSeen = -1;
-    const auto watch = [&](const std::string& name, double at) {
+    double logSeen = -1, databaseSeen = -1, logFaults = -1, databaseFaults = -1;
+    const auto watch = [&](const std::string& name, double at, pid_t child) {
         if (name == "block.log" && logSeen < 0)
+        {
             logSeen = at;
+            logFaults = MinorFaults(child);
+        }
         // The database is made under a temporary name beside it, then renamed.
         if (name.rfind("block.db", 0) == 0 && databaseSeen < 0)
+        {
             databaseSeen = at;
+            databaseFaults = MinorFaults(child);
+        }
     };
     Measure m = Run(args, dir, expected, watch);
     m.readerEnd = logSeen;
     m.handOverEnd = databaseSeen;
+    m.readerFaults = logFaults;
+    m.handOverFaults = databaseFaults;
     m.ok = m.ok && logSeen >= 0 && databaseSeen >= logSeen && m.seconds >= databaseSeen;
     return m;
 }
@@ -288,6 +322,7 @@ struct SizeResult
     double deckMb = 0;
     Figure library, whole, reader, libraryPeak, wholePeak, readerPeak;
     Figure phaseReader, phaseHandOver, phaseImport;
+    Figure faultsReader, faultsHandOver, faultsImport, faultsWhole, faultsLibrary;
     Figure wholeRatio, readerRatio, peakRatio;
     std::string summary;
     bool ok = true;
@@ -349,6 +384,11 @@ int main(int argc, char** argv)
             r.phaseReader.add(all.readerEnd);
             r.phaseHandOver.add(all.handOverEnd - all.readerEnd);
             r.phaseImport.add(all.seconds - all.handOverEnd);
+            r.faultsReader.add(all.readerFaults);
+            r.faultsHandOver.add(all.handOverFaults - all.readerFaults);
+            r.faultsImport.add(all.faults - all.handOverFaults);
+            r.faultsWhole.add(all.faults);
+            r.faultsLibrary.add(lib.faults);
             r.wholeRatio.add(all.seconds / lib.seconds);
             r.readerRatio.add(read.seconds / lib.seconds);
             r.peakRatio.add(all.peakMb / lib.peakMb);
@@ -365,6 +405,10 @@ int main(int argc, char** argv)
                     "counts %.3f s (%.3f)\n",
                     r.phaseReader.median(), r.phaseReader.worst(), r.phaseHandOver.median(),
                     r.phaseHandOver.worst(), r.phaseImport.median(), r.phaseImport.worst());
+        std::printf("  minor page faults (a huge page is one): k7import %.0f (%.0f): reader %.0f, hand-over %.0f, "
+                    "import and counts %.0f; bench_import_bench's process, its model's making included, %.0f (%.0f)\n",
+                    r.faultsWhole.median(), r.faultsWhole.worst(), r.faultsReader.median(), r.faultsHandOver.median(),
+                    r.faultsImport.median(), r.faultsLibrary.median(), r.faultsLibrary.worst());
         std::printf("  peak memory: library %.1f MB (%.1f), k7import %.1f MB (%.1f), reader %.1f MB (%.1f)\n",
                     r.libraryPeak.median(), r.libraryPeak.worst(), r.wholePeak.median(), r.wholePeak.worst(),
                     r.readerPeak.median(), r.readerPeak.worst());
