@@ -1,6 +1,11 @@
 // New databases written from the template description.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <set>
 
 #include <algorithm>
 #include <filesystem>
@@ -192,6 +197,75 @@ TEST_F(TemplateDatabase, SessionDatabaseStaysCurrentWhileAnotherFileIsWritten)
     ASSERT_EQ(db_.open(dir_.file("current.db").c_str(), KdfOpenCreate), KdbResult::Success);
     ASSERT_EQ(DbCreateFromTemplate(path_.c_str()), 0);
     EXPECT_EQ(Db::m_current, &db_);
+}
+
+// Creations ended at every moment: at each of their writes (by the file-size
+// limit, from the first bytes of the marked file through the engine's first
+// transaction to the commit of the rows) and between their steps. Each may
+// leave files; the next creation proves them its own and removes them, so
+// that one more leaves nothing but its database.
+int g_endAtMoment = 0;
+void EndAtMoment(const char*)
+{
+    if (--g_endAtMoment == 0) raise(SIGKILL);
+}
+
+// A creation of path in a child process, ended at the write that crosses
+// limit bytes (0: none) or at its moment-th moment (0: none). Whether it ended.
+bool CreationEnded(const std::string& path, rlim_t limit, int moment)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit none = {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        if (limit != 0) {
+            rlimit size = {limit, limit};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
+        std::signal(SIGXFSZ, SIG_DFL);
+        g_endAtMoment = moment;
+        DbSetCreationHookForTest(moment != 0 ? EndAtMoment : nullptr);
+        _exit(DbCreateFromTemplate(path.c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return WIFSIGNALED(status);
+}
+
+TEST_F(TemplateDatabase, CreationsEndedAtAnyMomentLeaveNothingTheNextCreationKeeps)
+{
+    ASSERT_EQ(DbCreateFromTemplate(path_.c_str()), 0);
+    const auto whole = std::filesystem::file_size(path_);
+    TempDir dir;
+    const std::string path = dir.file("model.db");
+    std::set<rlim_t> limits = {1, 100, 512, 4096, 4097, 5000, 8192, 9000};
+    for (rlim_t part = 1; part < 16; ++part) limits.insert(whole * part / 16);
+    int ended = 0;
+    for (const rlim_t limit : limits) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        ended += CreationEnded(path, limit, 0);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    for (int moment = 1; moment <= 4; ++moment) {
+        SCOPED_TRACE("moment " + std::to_string(moment));
+        EXPECT_TRUE(CreationEnded(path, 0, moment));
+        ++ended;
+        // Ended once it had its name: a whole database, which the user removes.
+        if (std::filesystem::exists(path)) {
+            EXPECT_EQ(moment, 4);
+            Database db;
+            EXPECT_EQ(KdbSession::openDb(&db, path.c_str(), KdfOpenUpdate, Db::schema), KdbResult::Success);
+            KdbSession::close(&db);
+            std::filesystem::remove(path);
+        }
+    }
+    EXPECT_GE(ended, 16);
+    ASSERT_EQ(DbCreateFromTemplate(path.c_str()), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"model.db"});
+    EXPECT_EQ(Database::fileMark(path.c_str()), 0);
 }
 
 } // namespace

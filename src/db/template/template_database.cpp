@@ -52,11 +52,7 @@ KdbResult writeRows(const TemplateDescription& description, Database& db, const 
             return KdbResult(r);
         }
     }
-    // The finished file bears no mark: under any name it is a database.
     *family = "commit";
-    if (const KdbResult r = db.setFileMark(0); r != KdbResult::Success) {
-        return r;
-    }
     return db.commit();
 }
 
@@ -94,23 +90,82 @@ std::string temporaryName(const std::string& path)
     return folderOf(path) + temporaryPrefix(slash == std::string::npos ? path : path.substr(slash + 1)) + id;
 }
 
-// A temporary file while it is written: its lock, held on a descriptor of
-// its own (a lock of the open file, apart from the engine's locks), tells
-// every other process that it is live.
-class TemporaryLock {
+// Moments of a creation, for tests that end it there.
+void (*g_creationHook)(const char*) = nullptr;
+void reached(const char* moment)
+{
+    if (g_creationHook) g_creationHook(moment);
+}
+
+// The temporary file of a creation, locked and marked before it has a name:
+// its lock, held on a descriptor of its own (a lock of the open file, apart
+// from the engine's locks), tells every other process that it is live, and
+// its mark that it is a creation's. A file found at such a name with the mark
+// and without the locks is a creation that ended half way.
+class TemporaryFile {
 public:
-    ~TemporaryLock()
+    ~TemporaryFile()
     {
         if (fd_ >= 0) ::close(fd_);
     }
-    bool take(const std::string& path)
+    // 0, or the errno of what failed.
+    int make(const char* path)
     {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        const std::string folder = folderOf(path).empty() ? "." : folderOf(path);
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+            name_ = temporaryName(path);
+            error = makeUnnamed(folder);
+            if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) error = makeNamed();
+        }
+        return error;
     }
+    const std::string& name() const { return name_; }
+    int descriptor() const { return fd_; }
 
 private:
+    // Written in the folder without a name, then linked at the name: no
+    // process ended at any moment leaves it unmarked.
+    int makeUnnamed(const std::string& folder)
+    {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+        if (fd < 0) return errno;
+        errno = 0;
+        if (::flock(fd, LOCK_EX) != 0 || !Database::writeSeed(fd, kTemplateTemporaryMark)) {
+            const int error = errno != 0 ? errno : EIO;
+            ::close(fd);
+            return error == EEXIST ? EIO : error;
+        }
+        const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+        int rc = ::linkat(AT_FDCWD, opened.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW);
+        if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", AT_FDCWD, name_.c_str(), AT_EMPTY_PATH);
+        const int error = rc == 0 ? 0 : errno;
+        if (rc != 0) {
+            ::close(fd);
+            return error;
+        }
+        fd_ = fd;
+        return 0;
+    }
+    // Where the file system has no unnamed files: made at the name, then
+    // locked and marked at once.
+    int makeNamed()
+    {
+        const int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) return errno;
+        errno = 0;
+        if (::flock(fd, LOCK_EX) != 0 || !Database::writeSeed(fd, kTemplateTemporaryMark)) {
+            const int error = errno != 0 ? errno : EIO;
+            ::unlink(name_.c_str());
+            ::close(fd);
+            return error == EEXIST ? EIO : error;
+        }
+        fd_ = fd;
+        return 0;
+    }
+
     int fd_ = -1;
+    std::string name_;
 };
 
 // Whether another process holds one of the engine's locks on the open file:
@@ -165,8 +220,9 @@ void removeLeftovers(const char* path)
 
 // The finished file takes the name at path, never over a file that appeared
 // there meanwhile: a hard link fails when the name is taken.
-int32_t putInPlace(const std::string& temporary, const char* path)
+int32_t putInPlace(const TemporaryFile& file, const char* path)
 {
+    const std::string& temporary = file.name();
     // A journal beside a name that holds no file is left by a writer of a
     // database deleted since: it belongs to nothing, and the engine would
     // play it into the new file. Anything else there is somebody's file,
@@ -180,23 +236,37 @@ int32_t putInPlace(const std::string& temporary, const char* path)
         }
         ::unlink(journal.c_str());
     }
-    int rc = ::link(temporary.c_str(), path);
+    // The name is taken at once, never over a file that appeared there
+    // meanwhile; where the file system cannot, by a hard link, else checked
+    // and renamed.
+    int rc = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path, RENAME_NOREPLACE);
     int error = rc == 0 ? 0 : errno;
     if (rc != 0 && error != EEXIST) {
-        // A file system without hard links: the name is checked, then taken.
-        struct stat st {};
-        if (::lstat(path, &st) == 0) {
-            error = EEXIST;
-        } else {
-            rc = ::rename(temporary.c_str(), path);
-            error = rc == 0 ? 0 : errno;
+        rc = ::link(temporary.c_str(), path);
+        error = rc == 0 ? 0 : errno;
+        if (rc == 0) {
+            ::unlink(temporary.c_str());
+        } else if (error != EEXIST) {
+            struct stat st {};
+            if (::lstat(path, &st) == 0) {
+                error = EEXIST;
+            } else {
+                rc = ::rename(temporary.c_str(), path);
+                error = rc == 0 ? 0 : errno;
+            }
         }
     }
-    ::unlink(temporary.c_str());
     if (rc != 0) {
+        ::unlink(temporary.c_str());
         return error == EEXIST ? show(kTemplateFileExists, path) : show(kTemplateNotWritten, path, std::strerror(error));
     }
     syncFolderOf(path);
+    reached("named");
+    // The finished file bears no mark: under any name it is a database. A
+    // creation ended before this leaves the mark on a whole database.
+    if (!Database::clearFileMark(file.descriptor())) {
+        return show(kTemplateNotWritten, path, "mark: the file's header cannot be written");
+    }
     return 0;
 }
 
@@ -218,31 +288,21 @@ int32_t DbCreateFromDescription(const char* path, const TemplateDescription& des
     // only when complete: a process ended half way never leaves a partial
     // database at path.
     removeLeftovers(path);
-    // A plain engine database: the session's current database stays as it is.
-    // The engine never creates over a file: a name taken is tried again.
+    // A plain engine database: the session's current database stays as it
+    // is. Its file is locked and marked before anything of it can be left.
+    TemporaryFile file;
+    if (const int error = file.make(path); error != 0) {
+        return show(kTemplateNotWritten, path, std::strerror(error));
+    }
+    const std::string temporary = file.name();
+    reached("seeded");
     Database db;
-    std::string temporary;
-    KdbResult r = KdbResult::CannotOpen;
-    for (int attempt = 0; attempt < 8 && r == KdbResult::CannotOpen; ++attempt) {
-        temporary = temporaryName(path);
-        struct stat taken {};
-        if (::lstat(temporary.c_str(), &taken) == 0) continue;
-        r = KdbSession::openDb(&db, temporary.c_str(), KdfOpenCreate, Db::schema);
-    }
-    if (r != KdbResult::Success) {
-        return show(kTemplateNotWritten, path, r.whatIsError());
-    }
-    // Locked before it is marked, and marked before any row: a file found
-    // with the mark and without the lock is a creation that ended half way.
-    TemporaryLock lock;
-    const char* family = "mark";
-    if (!lock.take(temporary)) {
-        r = KdbResult::CannotOpen;
-    } else {
+    const char* family = "open";
+    KdbResult r = KdbSession::openDb(&db, temporary.c_str(), KdfOpenSeeded, Db::schema);
+    if (r == KdbResult::Success) {
+        reached("opened");
         try {
-            r = db.setFileMark(kTemplateTemporaryMark);
-            if (r == KdbResult::Success) r = db.commit();
-            if (r == KdbResult::Success) r = writeRows(description, db, &family);
+            r = writeRows(description, db, &family);
         } catch (const KdbException& e) {
             r = e.result().value() != 0 ? e.result() : KdbResult(KdbResult::EngineError);
         }
@@ -254,7 +314,13 @@ int32_t DbCreateFromDescription(const char* path, const TemplateDescription& des
         const std::string what = std::string(family) + ": " + r.whatIsError();
         return show(kTemplateNotWritten, path, what.c_str());
     }
-    return putInPlace(temporary, path);
+    reached("written");
+    return putInPlace(file, path);
+}
+
+void DbSetCreationHookForTest(void (*hook)(const char* moment))
+{
+    g_creationHook = hook;
 }
 
 int32_t DbCreateFromTemplate(const char* path)

@@ -21,3 +21,8 @@ inline constexpr int32_t kTemplateTemporaryMark = 0x4b37546d;
 int32_t DbCreateFromTemplate(const char* path);
 // The same from a description already loaded.
 int32_t DbCreateFromDescription(const char* path, const TemplateDescription& description);
+// Tests: hook is called at each moment of a creation ("seeded": the marked
+// file has its temporary name; "opened": it is the engine's file; "written":
+// every row is committed; "named": it has its own name, still marked), so
+// that a test can end the process there. Null removes it.
+void DbSetCreationHookForTest(void (*hook)(const char* moment));

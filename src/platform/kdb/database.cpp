@@ -695,7 +695,8 @@ struct Opener {
     d.readOnly = mode == KdfOpenInspect || mode == KdfOpenRead;
     struct stat sb;
     bool exists = ::stat(path, &sb) == 0;
-    if (mode == KdfOpenCreate ? (exists || !schema) : !exists) return KdbResult::CannotOpen;
+    if (mode == KdfOpenCreate ? (exists || !schema) : !exists || (mode == KdfOpenSeeded && !schema))
+      return KdbResult::CannotOpen;
     if (exists && !S_ISREG(sb.st_mode)) return KdbResult::CannotOpen;
     // An update needs the file and its folder (for the journal) writable;
     // finding out at the first write would look like a damaged database.
@@ -720,8 +721,10 @@ struct Opener {
     if (KdbResult r = step(st, &rc); r != 0 || rc != SQLITE_ROW) return r != 0 ? r : KdbResult::DamagedFile;
     bool hasMeta = sqlite3_column_int(st, 0) > 0;
     sqlite3_reset(st);
+    // A seed is made the engine's file once, as a new file is.
+    if (hasMeta && mode == KdfOpenSeeded) return KdbResult::CannotOpen;
     if (!hasMeta) {
-      if (mode != KdfOpenCreate) return KdbResult::NotEngineFile;
+      if (mode != KdfOpenCreate && mode != KdfOpenSeeded) return KdbResult::NotEngineFile;
       if (KdbResult r = createMeta(); r != 0) return r;
     }
     if (KdbResult r = readMeta(); r != 0) return r;
@@ -792,7 +795,8 @@ KdbResult KdbSession::openDb(Database* db, const char* path, KdfOpen_t mode, con
   if (KdbResult f = fault("openDb"); f != 0) return f;
   if (!db || !path) return KdbResult::BadArgument;
   if (db->isOpen()) return KdbResult::BadArgument;
-  if (mode != KdfOpenCreate && mode != KdfOpenInspect && mode != KdfOpenUpdate && mode != KdfOpenRead)
+  if (mode != KdfOpenCreate && mode != KdfOpenInspect && mode != KdfOpenUpdate && mode != KdfOpenRead &&
+      mode != KdfOpenSeeded)
     return KdbResult::BadArgument;
   Database::Impl& d = db->impl();
   d.owner = db;

@@ -28,6 +28,7 @@ enum KdfOpen_t : int32_t {
   KdfOpenInspect = 2,  // read only, with the schema stored in the file
   KdfOpenUpdate = 3,   // an existing file, read and write
   KdfOpenRead = 4,     // an existing file of this build, read only, with the caller's schema
+  KdfOpenSeeded = 5,   // a file Database::writeSeed wrote, made the engine's file as Create makes one
 };
 
 enum KdfPlatform_t : int32_t {
@@ -97,6 +98,15 @@ class Database {
   // Whether the file at path (not followed when a link) begins as the
   // engine's rollback journal does.
   static bool isJournal(const char* path);
+  // Writes into the empty file open as fd (for writing) an empty SQLite
+  // database whose header bears mark, and syncs it; an open with
+  // KdfOpenSeeded makes it the engine's file. So a file can be marked (and
+  // locked) before it has a name.
+  static bool writeSeed(int fd, int32_t mark);
+  // Clears the mark in the header of the engine file open as fd, which no
+  // connection holds, as a commit records a change (the file's change counter
+  // moves on), and syncs it: one write of the header, whole or not at all.
+  static bool clearFileMark(int fd);
 
   // The schema the rows are read with: the caller's, or the file's own for
   // an open without one.
