@@ -31,12 +31,11 @@
 #include <vector>
 
 // What the database does not carry yet and the writer takes from the
-// original deck, until the import carries it: a truss's area and a beam's
-// section (their *SOLID SECTION and *BEAM SECTION cards are copied), the
-// materials' options other than *ELASTIC and *DENSITY (*EXPANSION,
-// *CONDUCTIVITY, *SPECIFIC HEAT, *PLASTIC, ...), *TRANSFORM (copied with the
-// other keywords the import leaves out), a section's ORIENTATION and a plain
-// shell's OFFSET, the element type's name beyond its topology (formulation
+// original deck, until the import carries it: the materials' options other
+// than *ELASTIC, *DENSITY, *EXPANSION, *CONDUCTIVITY and *SPECIFIC HEAT
+// (*PLASTIC, ...) and an expansion's ZERO=, *TRANSFORM (copied with the
+// other keywords the import leaves out), a section's ORIENTATION and NODAL
+// THICKNESS and a plain shell's OFFSET, the element type's name beyond its topology (formulation
 // letters, plane stress, strain or axisymmetry, shell or membrane, beam or
 // truss), and an amplitude's TIME=TOTAL TIME.
 
@@ -722,14 +721,14 @@ private:
     // Whether the card's keyword is one the writer writes from the database.
     bool Replaced(const Card& card) const
     {
-        static const std::set<std::string> kCarried = {"NODE", "ELEMENT", "NSET", "ELSET", "MATERIAL",
-                                                       "SHELLSECTION", "MEMBRANESECTION", "HEADING"};
+        static const std::set<std::string> kCarried = {"NODE",         "ELEMENT",         "NSET",
+                                                       "ELSET",        "MATERIAL",        "SOLIDSECTION",
+                                                       "SHELLSECTION", "MEMBRANESECTION", "BEAMSECTION",
+                                                       "HEADING"};
         if (kCarried.count(card.keyword) || IsMaterialOption(card.keyword))
             return true;
         if (card.keyword == "AMPLITUDE")
             return !keptAmplitudes_.count(&card);
-        if (card.keyword == "SOLIDSECTION")
-            return !OnLines(card);
         if (card.keyword == "EQUATION")
             return UpperParam(card, "REMOVE").empty() && !Param(card, "REMOVE");
         if (card.keyword == "INITIALCONDITIONS")
@@ -739,16 +738,6 @@ private:
         }
         return card.keyword == "BOUNDARY" || card.keyword == "CLOAD" || card.keyword == "DLOAD" ||
                card.keyword == "TEMPERATURE";
-    }
-
-    // A section of line elements (trusses, beams), whose area and shape the
-    // database does not hold.
-    bool OnLines(const Card& card) const
-    {
-        for (int32_t id : SetElements(Param(card, "ELSET").value_or("")))
-            if (auto it = elementById_.find(id); it != elementById_.end() && it->second->shape == 2)
-                return true;
-        return false;
     }
 
     std::vector<int32_t> SetElements(const std::string& name) const
@@ -789,7 +778,11 @@ private:
                 KeepUncarried(card, uncarried_["BOUNDARY"]);
             if (card.keyword == "EQUATION" && Replaced(card))
                 WriteUncarriedEquations(card);
-            if (!Replaced(card))
+            // A pre-tension section takes its element's section: after the
+            // sections.
+            if (card.keyword == "PRE-TENSIONSECTION")
+                afterSections_.push_back(&card);
+            else if (!Replaced(card))
                 WriteCard(card);
         }
     }
@@ -924,22 +917,27 @@ private:
                 continue;
             out_ << "*MATERIAL, NAME=" << m.name << "\n";
             // The options in the original's order (which of *ELASTIC and
-            // *USER MATERIAL comes last decides), *ELASTIC and *DENSITY from
-            // the database.
-            bool elastic = false, density = false;
+            // *USER MATERIAL comes last decides), those the database holds
+            // from it, each once.
+            const std::vector<std::pair<const char*, void (Writer::*)(const Material&)>> fromDatabase = {
+                {"ELASTIC", &Writer::WriteElastic},
+                {"DENSITY", &Writer::WriteDensity},
+                {"EXPANSION", &Writer::WriteExpansion},
+                {"CONDUCTIVITY", &Writer::WriteConductivity},
+                {"SPECIFICHEAT", &Writer::WriteSpecificHeat}};
+            std::set<std::string> written;
             for (const Card* card : materialOptions_[Upper(m.name)])
             {
-                if (card->keyword == "ELASTIC" && !std::exchange(elastic, true))
-                    WriteElastic(m);
-                else if (card->keyword == "DENSITY" && !std::exchange(density, true))
-                    WriteDensity(m);
-                else if (card->keyword != "ELASTIC" && card->keyword != "DENSITY")
+                auto option = std::find_if(fromDatabase.begin(), fromDatabase.end(),
+                                           [&](const auto& o) { return card->keyword == o.first; });
+                if (option == fromDatabase.end())
                     WriteCard(*card);
+                else if (written.insert(option->first).second)
+                    (this->*option->second)(m);
             }
-            if (!elastic)
-                WriteElastic(m);
-            if (!density)
-                WriteDensity(m);
+            for (const auto& [keyword, write] : fromDatabase)
+                if (!written.count(keyword))
+                    (this->*write)(m);
         }
     }
 
@@ -992,6 +990,51 @@ private:
         }
     }
 
+    // The thermal options from the record's words: the expansion's 11, 22,
+    // 33, 12, 23, 31 (24 to 29) and the conductivity's packed 11, 12, 13,
+    // 22, 23, 33 (17 to 22), each of the type its words need, in the deck's
+    // order 11, 22, 33, 12, 13, 23; the specific heat (23).
+    void WriteThermal(const Material& m, const char* keyword, const std::string& extra,
+                      const std::array<int32_t, 6>& order, const std::array<int32_t, 3>& offDiagonal)
+    {
+        auto has = [&](int32_t word) { return m.words.count(word) > 0; };
+        std::vector<int32_t> words(order.begin(), order.end());
+        std::string type = "ANISO";
+        if (std::none_of(offDiagonal.begin(), offDiagonal.end(), has))
+        {
+            words.resize(has(order[1]) || has(order[2]) ? 3 : 1);
+            type = words.size() == 3 ? "ORTHO" : "ISO";
+        }
+        if (std::none_of(words.begin(), words.end(), has))
+            return;
+        out_ << "*" << keyword << ", TYPE=" << type << extra << "\n";
+        WriteOption(m, words, 8);
+    }
+
+    void WriteExpansion(const Material& m)
+    {
+        // The reference temperature is not in the database: the original's.
+        std::string zero;
+        for (const Card* card : materialOptions_[Upper(m.name)])
+            if (card->keyword == "EXPANSION" && Param(*card, "ZERO"))
+                zero = ", ZERO=" + *Param(*card, "ZERO");
+        WriteThermal(m, "EXPANSION", zero, {24, 25, 26, 27, 29, 28}, {27, 28, 29});
+    }
+
+    void WriteConductivity(const Material& m)
+    {
+        WriteThermal(m, "CONDUCTIVITY", "", {17, 20, 22, 18, 19, 21}, {18, 19, 21});
+    }
+
+    void WriteSpecificHeat(const Material& m)
+    {
+        if (m.words.count(23))
+        {
+            out_ << "*SPECIFIC HEAT\n";
+            WriteOption(m, {23}, 8);
+        }
+    }
+
     // The original's section of each element (a later one wins, as in the
     // solver), for what the database does not hold of it.
     std::map<int32_t, const Card*> OriginalSections() const
@@ -1009,7 +1052,7 @@ private:
     {
         std::map<int32_t, std::vector<int32_t>> byRegion;
         for (const Element& element : elements_)
-            if (element.region > 0 && element.shape != 2 && element.shape != 1)
+            if (element.region > 0 && element.shape != 1)
                 byRegion[element.region].push_back(element.id);
         const std::map<int32_t, const Card*> original = OriginalSections();
         // A section the database holds for none of its elements (a composite
@@ -1020,7 +1063,7 @@ private:
                 carried.insert(card);
         for (const Card& card : cards_)
             if ((card.keyword == "SHELLSECTION" || card.keyword == "MEMBRANESECTION" ||
-                 (card.keyword == "SOLIDSECTION" && !OnLines(card))) &&
+                 card.keyword == "SOLIDSECTION" || card.keyword == "BEAMSECTION") &&
                 !carried.count(&card) && !SetElements(Param(card, "ELSET").value_or("")).empty())
                 WriteCard(card);
         for (const auto& [region, ids] : byRegion)
@@ -1048,6 +1091,7 @@ private:
             if (from)
                 for (const auto& [option, value] : from->params)
                     if (option != "ELSET" && option != "MATERIAL" && option != "COMPOSITE" && option != "LAYUP" &&
+                        option != "SECTION" && option != "OFFSET1" && option != "OFFSET2" &&
                         !(option == "OFFSET" && from->keyword == "SHELLSECTION" && Param(*from, "COMPOSITE")))
                         options += ", " + option + (value.empty() ? "" : "=" + value);
             char name[kMaterialNameBuffer] = {};
@@ -1070,10 +1114,53 @@ private:
                      << Number(hasThickness ? thickness[0] : 0.0) << "\n";
                 continue;
             }
+            if (element.shape == 2 && WriteBeamSection(region, set, name, options))
+                continue;
             out_ << "*SOLID SECTION, ELSET=" << set << ", MATERIAL=" << name << options << "\n";
             if (hasThickness && element.nodes.size() > 0 && (element.shape == 3 || element.shape == 4))
                 out_ << Number(thickness[0]) << "\n";
+            float area[3] = {};
+            if (element.shape == 2 && DbGetPhysPropValue(region, 37, &argument, &valueType, &fieldId, area, text,
+                                                         &first, &node, &second) == 0)
+                out_ << Number(area[0]) << "\n";
         }
+        for (const Card* card : afterSections_)
+            WriteCard(*card);
+    }
+
+    // A beam section from its region's words: the shape (38), the
+    // dimensions (39 on; a word left out is 0), the offsets (45, 46) and the
+    // first direction (the vector of word 6); false when the region holds no
+    // shape (a truss).
+    bool WriteBeamSection(int32_t region, const std::string& set, const char* material, const std::string& options)
+    {
+        int32_t argument = 0, valueType = 0, fieldId = 0, first = 0, node = 0, second = 0;
+        float reals[3] = {};
+        char shape[33] = {};
+        if (DbGetPhysPropValue(region, 38, &argument, &valueType, &fieldId, reals, shape, &first, &node, &second) !=
+            0)
+            return false;
+        auto word = [&](int32_t id, float* values) {
+            values[0] = values[1] = values[2] = 0.f;
+            char text[33] = {};
+            return DbGetPhysPropValue(region, id, &argument, &valueType, &fieldId, values, text, &first, &node,
+                                      &second) == 0;
+        };
+        out_ << "*BEAM SECTION, ELSET=" << set << ", MATERIAL=" << material << ", SECTION=" << shape;
+        for (int k = 0; k < 2; ++k)
+            if (word(45 + k, reals))
+                out_ << ", OFFSET" << k + 1 << "=" << Number(reals[0]);
+        out_ << options << "\n";
+        const int count = std::string(shape) == "BOX" ? 6 : 2;
+        for (int k = 0; k < count; ++k)
+        {
+            word(39 + k, reals);
+            out_ << (k == 0 ? "" : ", ") << Number(reals[0]);
+        }
+        out_ << "\n";
+        if (word(6, reals))
+            out_ << Number(reals[0]) << ", " << Number(reals[1]) << ", " << Number(reals[2]) << "\n";
+        return true;
     }
 
     void WriteComposite(int32_t laminate, const std::string& set, const std::string& options)
@@ -1512,6 +1599,7 @@ private:
     std::vector<std::vector<Row>> stepRows_;
     std::set<const Card*> keptAmplitudes_;
     std::map<std::string, std::vector<const Card*>> materialOptions_;
+    std::vector<const Card*> afterSections_;
     // What the import leaves out of a kind's cards: the keyword line, its
     // lines, and whether the solver has not been given them yet.
     std::map<std::string, std::vector<std::tuple<std::string, std::vector<std::string>, bool>>> uncarried_;
