@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -126,6 +127,58 @@ TEST(DeckLimitsTest, ASetNamedAgainGivesWhatItGained)
     ASSERT_EQ(d.nsets.size(), 2u);
     EXPECT_EQ(d.nsets[1].name, "REP");
     EXPECT_EQ(d.nsets[1].ids, (std::vector<int32_t>{2, 1, 3, 4}));
+}
+
+// A force on a set counts how often the set names each member by reading
+// each set it goes through once, however often it names it, and what it
+// reads counts against the budget: a set named a thousand times is read
+// once, and a chain of sets that each name the one before twice doubles at
+// every link without reading any set twice.
+TEST(DeckLimitsTest, ASetsRepeatsAreCountedByReadingEachSetItNamesOnce)
+{
+    constexpr int kNodes = 2000;
+    std::string base = "*NODE\n";
+    for (int i = 1; i <= kNodes; ++i)
+        base += std::to_string(i) + ", 0, 0, 0\n";
+    base += "*NSET, NSET=BIG, GENERATE\n1, " + std::to_string(kNodes) + "\n";
+    std::string names = "BIG", chain = "*NSET, NSET=S0\n1\n";
+    for (int i = 1; i < 1000; ++i)
+        names += ", BIG";
+    for (int i = 1; i <= 20; ++i)
+        chain += "*NSET, NSET=S" + std::to_string(i) + "\nS" + std::to_string(i - 1) + ", S" +
+                 std::to_string(i - 1) + "\n";
+    const std::string load = "*STEP\n*STATIC\n*CLOAD\nREP, 1, 1.\n*END STEP\n";
+    struct Case
+    {
+        const char* what;
+        std::string sets;
+        int32_t member;
+        double times;
+        int64_t budget;  // enough for the sets and the count
+        int64_t over;    // enough for the sets alone
+    };
+    const std::vector<Case> cases = {
+        {"BIG named 1000 times", "*NSET, NSET=REP\n" + names + "\n", kNodes, 1000, 3 * kNodes + 10, 2 * kNodes + 10},
+        {"a chain of 20 doublings", chain + "*NSET, NSET=REP\nS20\n", 1, 1 << 20, kNodes + 100, kNodes + 25},
+    };
+    for (const Case& c : cases)
+    {
+        deck::ReadLimits limits;
+        limits.setMembers = c.budget;
+        Deck d;
+        EXPECT_EQ(ErrorOf([&] { d = ParseDeckText("model.inp", base + c.sets + load, nullptr, limits); }),
+                  "(no error)")
+            << c.what;
+        ASSERT_EQ(d.nsetByName.count("REP"), 1u) << c.what;
+        EXPECT_EQ(d.nsets[d.nsetByName.at("REP")].Times(c.member), c.times) << c.what;
+        // The count is what goes over: the message names the force's line.
+        limits.setMembers = c.over;
+        const std::string line = std::to_string(std::count(c.sets.begin(), c.sets.end(), '\n') +
+                                                std::count(base.begin(), base.end(), '\n') + 4);
+        EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", base + c.sets + load, nullptr, limits); }),
+                  "model.inp:" + line + ": the sets of the deck name more than " + std::to_string(c.over) + " members")
+            << c.what;
+    }
 }
 
 TEST(DeckLimitsTest, MessagesQuoteAtMostEightyCharactersAndNothingOfAnIncludedFile)

@@ -251,6 +251,31 @@ const std::vector<Rule> kRules = {
       {"Four", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
                 "FORCE node 5 dof 3 = 1"}},
       {"Five", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0"}}}},
+    {"a force on a set acts on a member as often as the set names it: twice on a line, through two sets, "
+     "in overlapping ranges or in a second block of the set; a later step's does too",
+     OneElement("C3D8", kBrickNodes, 8) +
+         "*NSET, NSET=BIG\n7, 6\n*NSET, NSET=REP\nBIG, BIG, 7\n*NSET, NSET=GEN, GENERATE\n5, 8\n6, 7\n"
+         "*NSET, NSET=TWICE\n8\n*NSET, NSET=TWICE\n8, 5\n" +
+         Step("One", "*CLOAD\nREP, 3, -1.\nGEN, 1, 1.\nTWICE, 2, 1.\n") + Step("Two", "*CLOAD\nTWICE, 2, 3.\n"),
+     {{"One", {"FORCE node 7 dof 3 = -3", "FORCE node 6 dof 3 = -2", "FORCE node 5 dof 1 = 1", "FORCE node 6 dof 1 = 2",
+               "FORCE node 7 dof 1 = 2", "FORCE node 8 dof 1 = 1", "FORCE node 8 dof 2 = 2", "FORCE node 5 dof 2 = 1"}},
+      {"Two", {"FORCE node 7 dof 3 = -3", "FORCE node 6 dof 3 = -2", "FORCE node 5 dof 1 = 1", "FORCE node 6 dof 1 = 2",
+               "FORCE node 7 dof 1 = 2", "FORCE node 8 dof 1 = 1", "FORCE node 8 dof 2 = 6", "FORCE node 5 dof 2 = 3"}}}},
+    {"a set named again passes on every naming as it stood then: one that grew between, and a set naming "
+     "such a set twice; a set naming itself gains nothing",
+     OneElement("C3D8", kBrickNodes, 8) +
+         "*NSET, NSET=BIG\n7, 6\n*NSET, NSET=REP\nBIG, 7\n*NSET, NSET=BIG\n5\n*NSET, NSET=REP\nBIG\n"
+         "*NSET, NSET=TOP\nREP, REP, 8, TOP\n" +
+         Step("One", "*CLOAD\nTOP, 3, -1.\nREP, 1, 1.\n"),
+     {{"One", {"FORCE node 7 dof 3 = -6", "FORCE node 6 dof 3 = -4", "FORCE node 5 dof 3 = -2", "FORCE node 8 dof 3 = -1",
+               "FORCE node 7 dof 1 = 3", "FORCE node 6 dof 1 = 2", "FORCE node 5 dof 1 = 1"}}}},
+    {"a pressure on a set acts on an element as often as the set names it; gravity, boundaries and "
+     "temperatures act once",
+     OneElement("C3D8", kBrickNodes, 8) + "*ELSET, ELSET=REP\n1, EALL\n*NSET, NSET=N\n7, 7\n" +
+         Step("One", "*DLOAD\nREP, P2, 10.\nREP, GRAV, 10., 0., 0., -1.\n*BOUNDARY\nN, 1, 1, 0.5\n"
+                     "*TEMPERATURE\nN, 30.\n"),
+     {{"One", {"PRESSURE face 5 6 7 8 = 20", "INERTIAL element 1 dof 1 = 0", "INERTIAL element 1 dof 2 = 0",
+               "INERTIAL element 1 dof 3 = -10", "DISPLACEMENT node 7 dof 1 = 0.5", "TEMPERATURE node 7 = 30"}}}},
     {"a keyword line that ends in a comma leaves the next keyword whole",
      OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY,\n1, 1, 3\n*STEP,\n*STATIC,\n*CLOAD,\n7, 2, 4.\n*END STEP\n",
      {{"Step-1", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",

@@ -65,6 +65,18 @@ struct Set
 {
     std::string name;
     std::vector<int32_t> ids;
+    // The members the deck names more than once, by rising id, with how
+    // often: the solver keeps every naming, and a force or a pressure on
+    // the set acts on such a member that many times over. Counted for the
+    // sets that forces and pressures name.
+    std::vector<std::pair<int32_t, double>> repeats;
+
+    // How often the set names a member of it.
+    double Times(int32_t id) const
+    {
+        auto it = std::lower_bound(repeats.begin(), repeats.end(), std::pair<int32_t, double>(id, 0.0));
+        return it != repeats.end() && it->first == id ? it->second : 1.0;
+    }
 };
 
 // Property word ids of the database's material numbering.

@@ -213,6 +213,7 @@ void Parser::Finish()
     for (const PendingRef& ref : elementRefs_)
         if (!leftOutElements_.count(ref.id))
             ElementOf(ref.id, ref.where);
+    CountRepeats();
     DropLeftOutElements();
     DropUndefinedSetNodes();
     AddNodeSurfaces();

@@ -135,24 +135,37 @@ int Parser::SetIndex(bool nodes, const std::string& name, const Location& where,
         return -1;
     CheckName(where, name, nodes ? "node set name" : "element set name");
     int index = static_cast<int>(sets.size());
-    sets.push_back({name, {}});
+    sets.push_back({name, {}, {}});
     members.emplace_back();
     byName[key] = index;
     return index;
 }
 
-// All sets of the deck share one budget of the members they read, a repeat
-// too: it bounds the work of the search as well as the room of the sets.
+DeckError Parser::OverMembersBudget(const Location& where) const
+{
+    return DeckError(where, "the sets of the deck name more than " + std::to_string(limits_.setMembers) + " members");
+}
+
+// A member named on a set's own lines (or its node or element block's);
+// a repeat is kept apart, for what adds up on it.
 void Parser::AddMember(bool nodes, int set, int32_t id, const Location& where)
 {
+    if (!TakeMember(nodes, set, id, where))
+        (nodes ? nsetNamings_ : elsetNamings_).Repeat(set, id);
+}
+
+// All sets of the deck share one budget of the members they read, a repeat
+// too: it bounds the work of the search as well as the room of the sets.
+// False when the set holds the member already.
+bool Parser::TakeMember(bool nodes, int set, int32_t id, const Location& where)
+{
     if (++members_ > limits_.setMembers)
-        throw DeckError(where, "the sets of the deck name more than " +
-                                   std::to_string(limits_.setMembers) + " members");
+        throw OverMembersBudget(where);
     auto& s = (nodes ? deck_.nsets : deck_.elsets)[set];
     auto& seen = (nodes ? nsetMembers_ : elsetMembers_)[set];
     const bool above = s.ids.empty() || id > s.ids.back();
     if (seen.rising ? !above && std::binary_search(s.ids.begin(), s.ids.end(), id) : seen.ids.count(id) > 0)
-        return;
+        return false;
     if (seen.rising && !above)
     {
         seen.rising = false;
@@ -162,6 +175,7 @@ void Parser::AddMember(bool nodes, int set, int32_t id, const Location& where)
         seen.ids.insert(id);
     RoomForOne(s.ids);
     s.ids.push_back(id);
+    return true;
 }
 
 // A whole block of nodes or elements, as the lines come.
@@ -427,11 +441,16 @@ void Parser::SetBlock(const Block& b, bool nodes)
                                                 Named(line.where, field) + " is not defined");
             // A set named again gives only what it gained since: what it gave
             // before is in this set already, as sets only grow while the deck
-            // is read.
+            // is read. The naming itself is logged, for its repeats; the
+            // solver skips a set that names itself.
             const auto& sets = nodes ? deck_.nsets : deck_.elsets;
+            SetNamings& namings = nodes ? nsetNamings_ : elsetNamings_;
+            const size_t prefix = other != set ? namings.Naming(set, other, sets) : 0;
             size_t& read = (nodes ? nsetMembers_ : elsetMembers_)[set].named[other];
             for (const size_t end = sets[other].ids.size(); read < end; ++read)
-                AddMember(nodes, set, sets[other].ids[read], line.where);
+                TakeMember(nodes, set, sets[other].ids[read], line.where);
+            if (other != set)
+                namings.Named(set, other, prefix, sets);
         }
     }
 }
@@ -455,6 +474,29 @@ void Parser::UserElementBlock(const Block& b)
         Elements(block);
 }
 
+// The sets that forces and pressures name count their repeats while every
+// member is still in them. What the count goes through is read again, and
+// counts against the members budget as the solver's loads on the set
+// would read it.
+void Parser::CountRepeats()
+{
+    std::set<int> counted[2];
+    auto count = [&](bool nodes, const NamedRef& target) {
+        const int set = SetIndex(nodes, target.name, target.where, false);
+        if (set < 0 || !counted[nodes].insert(set).second)
+            return;
+        auto& sets = nodes ? deck_.nsets : deck_.elsets;
+        if (!(nodes ? nsetNamings_ : elsetNamings_).Repeats(set, sets, sets[set].repeats, members_, limits_.setMembers))
+            throw OverMembersBudget(target.where);
+    };
+    for (size_t i = 0; i < deck_.nodalLoads.size(); ++i)
+        if (deck_.nodalLoads[i].kind == NodalKind::Force && !nodalTargets_[i].name.empty())
+            count(true, nodalTargets_[i]);
+    for (size_t i = 0; i < deck_.pressures.size(); ++i)
+        if (!deck_.pressures[i].body && !pressureTargets_[i].name.empty())
+            count(false, pressureTargets_[i]);
+}
+
 void Parser::DropLeftOutElements()
 {
     if (leftOutElements_.empty())
@@ -464,6 +506,8 @@ void Parser::DropLeftOutElements()
         std::vector<int32_t>& ids = deck_.elsets[set].ids;
         const size_t before = ids.size();
         std::erase_if(ids, [&](int32_t id) { return leftOutElements_.count(id) != 0; });
+        std::erase_if(deck_.elsets[set].repeats,
+                      [&](const auto& repeat) { return leftOutElements_.count(repeat.first) != 0; });
         if (ids.empty() && before > 0)
             elsetsOfLeftOutOnly_.insert(static_cast<int>(set));
     }
@@ -481,7 +525,10 @@ void Parser::DropUndefinedSetNodes()
                 break;
             }
     for (size_t set = 0; set < deck_.nsets.size(); ++set)
+    {
         std::erase_if(deck_.nsets[set].ids, [&](int32_t id) { return !deck_.nodeById.count(id); });
+        std::erase_if(deck_.nsets[set].repeats, [&](const auto& repeat) { return !deck_.nodeById.count(repeat.first); });
+    }
 }
 
 int Parser::ResolveSet(bool nodes, const NamedRef& ref)

@@ -4,6 +4,7 @@
 
 #include "deck_reader/deck.h"
 #include "deck_reader/element_types.h"
+#include "deck_reader/set_namings.h"
 
 #include <algorithm>
 #include <array>
@@ -596,6 +597,7 @@ private:
         std::unordered_map<int, size_t> named;
     };
     std::vector<Seen> nsetMembers_, elsetMembers_;
+    SetNamings nsetNamings_, elsetNamings_;
     std::vector<NamedRef> nodalTargets_;   // parallel to deck_.nodalLoads, set names
     std::optional<std::unordered_set<int32_t>> flowOnly_;  // FlowOnlyNodes, once made
     std::vector<NamedRef> pressureTargets_;
@@ -692,6 +694,9 @@ private:
     inline bool DirectElement(const Location& where, std::string_view text);
     int SetIndex(bool nodes, const std::string& name, const Location& where, bool create);
     void AddMember(bool nodes, int set, int32_t id, const Location& where);
+    bool TakeMember(bool nodes, int set, int32_t id, const Location& where);
+    DeckError OverMembersBudget(const Location& where) const;
+    void CountRepeats();
     void Nodes(const Block& b);
     void Elements(const Block& b);
     bool WaitsForItsUserType(const Block& b) const;

@@ -152,6 +152,18 @@ private:
         return single;
     }
 
+    // How often the load's target names a member: a force or a pressure
+    // on a set acts on a member as often as the set names it.
+    double TimesOf(const NodalLoad& load, int32_t id) const
+    {
+        return load.kind == NodalKind::Force && load.target.setIndex >= 0 ? deck_.nsets[load.target.setIndex].Times(id)
+                                                                          : 1.0;
+    }
+    double TimesOf(const Pressure& pressure, int32_t id) const
+    {
+        return !pressure.body && pressure.setIndex >= 0 ? deck_.elsets[pressure.setIndex].Times(id) : 1.0;
+    }
+
     // The directions a load names, with their values.
     static std::vector<std::pair<int, double>> SlotsOf(const NodalLoad& load)
     {
@@ -248,7 +260,7 @@ private:
             for (int32_t id : ids)
             {
                 const int64_t key = KeyOf(id, slot);
-                Entry entry{value, load.amplitudeIndex, index, step};
+                Entry entry{value * TimesOf(load, id), load.amplitudeIndex, index, step};
                 auto it = state_[g].find(key);
                 // Forces and pressures that one step puts on the same place
                 // add up; a temperature replaces, as a boundary condition does.

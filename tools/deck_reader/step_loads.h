@@ -29,8 +29,9 @@ struct StepLoads
 // conditions replace those on the same node and degree of freedom; its
 // forces, pressures and body loads replace earlier ones on the same node
 // and direction (element and face, element and body load key) and add to
-// those the step itself defines there. The initial conditions of the model
-// data act in every step, a later one replacing an earlier. OP=NEW
+// those the step itself defines there; a force or a pressure on a set acts
+// on a member as often as the set names it. The initial conditions of the
+// model data act in every step, a later one replacing an earlier. OP=NEW
 // drops what earlier steps defined of its kind. A *STEP, PERTURBATION
 // starts without the forces and step temperatures carried into it, its
 // pressures and body loads going on; a *BUCKLE step acts with its own loads
