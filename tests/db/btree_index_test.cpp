@@ -928,6 +928,32 @@ TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
         cases.push_back(c);
     }
     {
+        // {member, group}: a second group's ascending members fall between
+        // the first group's; repeats of both within the pass are refused.
+        Case c{"a second group's members between the first's", 1, 8, {}};
+        for (int32_t k = 1; k <= 2500; ++k) {
+            c.steps.push_back({Insert, {k, 1, 0}});
+        }
+        for (int32_t k = 1; k <= 2500; ++k) {
+            c.steps.push_back({Insert, {k, 3, 0}});
+            if (k % 400 == 0) {
+                c.steps.push_back({Insert, {k, 1, 0}});
+                c.steps.push_back({Insert, {k, 3, 0}});
+                c.steps.push_back({Insert, {k + 1, 1, 0}});
+                c.steps.push_back({Clean, {0, 0, 0}});
+            }
+        }
+        // Keys a few and many entries on from the last insert, past the
+        // largest key, and one entry on that equals a held key.
+        for (int32_t k = 1; k <= 2500; k += 7) {
+            c.steps.push_back({Insert, {k, 5, 0}});
+            c.steps.push_back({Insert, {k + 2, 4, 0}});
+            c.steps.push_back({Insert, {k + 3, 3, 0}});
+        }
+        run(c.steps, Insert, 2501, 2600, 1, 0);
+        cases.push_back(c);
+    }
+    {
         Case c{"three-word keys", 2, 12, {}};
         for (int32_t k = 1; k <= 1200; ++k) {
             c.steps.push_back({Insert, {k / 100, k, -k}});

@@ -1367,14 +1367,16 @@ namespace {
 bool g_appendShortcut = true;
 
 // The import's usual insert, without setting up the whole tree: a persistent
-// index of int or two-int keys whose last insert ended its rightmost leaf,
-// the key above that entry, the leaf with room. It leaves the leaf, the
-// descriptor, the fingers and the last position exactly as the general path
-// does; false, having changed nothing, when any condition fails.
+// index of int or two-int keys, the key above its last insert's entry, in
+// that leaf with room: right after it, a few entries on, below a later key
+// (a second group's members among the first's), or past the largest key
+// where that leaf is the rightmost. It leaves the leaf, the descriptor, the
+// fingers and the last position exactly as the general path does; false,
+// having changed nothing, when any condition fails.
 [[gnu::always_inline]] inline bool appendAfterLastInsert(DbIndexDescriptor* d, const void* key, const void* data)
 {
     if (!g_appendShortcut || d == nullptr || d->storageKind != kDbIndexPersistent || d->root < 0 || d->consecutiveInserts <= 1 ||
-        d->lastInsertNode < 0 || d->lastInsertNode == d->root || d->lastInsertNode != d->rightmostLeaf) {
+        d->lastInsertNode < 0 || d->lastInsertNode == d->root) {
         return false;
     }
     const int32_t words = d->keyKind == 0 ? 1 : d->keyKind == 1 ? 2 : 0;
@@ -1392,35 +1394,52 @@ bool g_appendShortcut = true;
     DbSegment* rec = &table.entries[id];
     uint8_t* base = rec->address;
     const int32_t used = rec->used;
-    // The last insert's entry is the leaf's last, and the new one fits after it.
     const int32_t at = d->lastInsertPosition;
     if (base == nullptr || used < 4 || used > rec->capacity || readHead(base) >= 0 || (used - 4) % es != 0 ||
-        at < 4 || at != used - es || used + es > rec->capacity) {
+        at < 4 || at > used - es || (at - 4) % es != 0 || used + es > rec->capacity) {
         return false;
     }
-    const uint8_t* last = base + at;
-    for (int32_t i = 0; i < words; ++i) {
-        int32_t x;
-        int32_t y;
-        std::memcpy(&x, static_cast<const uint8_t*>(key) + 4 * i, 4);
-        std::memcpy(&y, last + 4 * i, 4);
-        if (x != y) {
-            if (x < y) {
-                return false;
+    // -1, 0 or 1 as key is below, equal to or above the entry at offset.
+    const auto order = [&](int32_t offset) {
+        for (int32_t i = 0; i < words; ++i) {
+            int32_t x;
+            int32_t y;
+            std::memcpy(&x, static_cast<const uint8_t*>(key) + 4 * i, 4);
+            std::memcpy(&y, base + offset + 4 * i, 4);
+            if (x != y) {
+                return x < y ? -1 : 1;
             }
+        }
+        return 0;
+    };
+    if (order(at) <= 0) {
+        return false;  // below: elsewhere; equal: the general path reports the duplicate
+    }
+    // A few entries on at most; further, the general path's search finds it.
+    constexpr int32_t kEntriesOn = 4;
+    int32_t place = at + es;
+    for (int32_t on = 0; place < used && on < kEntriesOn; ++on, place += es) {
+        const int32_t o = order(place);
+        if (o == 0) {
+            return false;
+        }
+        if (o < 0) {
             break;
         }
-        if (i == words - 1) {
-            return false;  // equal keys: the general path reports the duplicate
-        }
     }
-    writeEntryBytes(base + used, key, kl, data, dl);
+    if (place < used ? order(place) >= 0 : id != d->rightmostLeaf) {
+        return false;
+    }
+    if (place < used) {
+        std::memmove(base + place + es, base + place, static_cast<size_t>(used - place));
+    }
+    writeEntryBytes(base + place, key, kl, data, dl);
     rec->used = used + es;
     rec->dirty = 1;
     // What noteInsert does for a leaf that took the last insert too.
     ++d->consecutiveInserts;
-    d->lastInsertPosition = used;
-    placeCursor(d, id, used, &g_dbPersistentIndexLast);
+    d->lastInsertPosition = place;
+    placeCursor(d, id, place, &g_dbPersistentIndexLast);
     return true;
 }
 
