@@ -993,7 +993,9 @@ private:
     // The thermal options from the record's words: the expansion's 11, 22,
     // 33, 12, 23, 31 (24 to 29) and the conductivity's packed 11, 12, 13,
     // 22, 23, 33 (17 to 22), each of the type its words need, in the deck's
-    // order 11, 22, 33, 12, 13, 23; the specific heat (23).
+    // order 11, 22, 33, 12, 13, 23; the specific heat (23). A material
+    // other than isotropic holds its whole diagonal (the import stores no
+    // term of 0, so that its words alone do not tell).
     void WriteThermal(const Material& m, const char* keyword, const std::string& extra,
                       const std::array<int32_t, 6>& order, const std::array<int32_t, 3>& offDiagonal)
     {
@@ -1002,7 +1004,7 @@ private:
         std::string type = "ANISO";
         if (std::none_of(offDiagonal.begin(), offDiagonal.end(), has))
         {
-            words.resize(has(order[1]) || has(order[2]) ? 3 : 1);
+            words.resize(m.category != 1 || has(order[1]) || has(order[2]) ? 3 : 1);
             type = words.size() == 3 ? "ORTHO" : "ISO";
         }
         if (std::none_of(words.begin(), words.end(), has))
