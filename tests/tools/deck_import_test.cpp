@@ -19,10 +19,13 @@
 #include "db/fa/mp/material_prop_values.h"
 #include "db/fem/element_table.h"
 #include "db/fem/mpc_tables.h"
+#include "db/fem/node_queries.h"
 #include "db/fem/node_table.h"
+#include "db/geometry/coord/coordinate_frames.h"
 #include "db/graphics/groups.h"
 #include "db/pref/analysis_codes.h"
 #include "db/util/database_session.h"
+#include "femeval/vector_frames.h"
 #include "platform/schema/tables.h"
 #include "utilities/product/product_identity.h"
 
@@ -402,6 +405,83 @@ TEST(DeckImportTest, TwoDecksEachWithAnMpcOneImportBothWhole)
     EXPECT_EQ(MpcNodes(1), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(MpcNodes(2), (std::vector<int32_t>{11, 12}));
     DbCloseDatabase();
+}
+
+// A transformed node is stored in its transform's frame, at the deck's
+// position, and a reader of the database finds along the frame's
+// directions there the solver's: a rectangular frame's axes from a and b,
+// a cylindrical frame's radial, tangential and axial directions at the
+// node (on the axis, the solver's own choice of radial).
+TEST(DeckImportTest, TransformedNodesLieWhereTheDeckPutsThemInFramesOfTheSolversDirections)
+{
+    DeckImport import("*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 4, 5, 2\n4, 1, 1, 7\n"
+                      "*ELEMENT, TYPE=T3D2, ELSET=BARS\n1, 1, 2\n2, 3, 4\n*NSET, NSET=R\n2\n*NSET, NSET=C\n3, 4\n"
+                      "*TRANSFORM, NSET=R\n0., 2., 0., -1., 1., 0.\n*TRANSFORM, NSET=C, TYPE=C\n1., 1., 0., 1., 1., 2.\n");
+    ASSERT_TRUE(import.ok()) << import.run().err;
+    EXPECT_EQ(import.run().err.find("TRANSFORM"), std::string::npos) << import.run().err;
+
+    struct Frame
+    {
+        int32_t type = 0;
+        float origin[3] = {}, axes[9] = {};
+    } frames[3];
+    for (int32_t id = 1; id <= 2; ++id)
+    {
+        int32_t label = 0;
+        ASSERT_EQ(DbGetCoordFrameAxes(id, &label, &frames[id].type, frames[id].origin, frames[id].axes), 0) << id;
+    }
+    EXPECT_EQ(frames[1].type, 1);
+    EXPECT_EQ((std::vector<float>(frames[1].axes, frames[1].axes + 9)),
+              (std::vector<float>{0, 1, 0, -1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(frames[2].type, 2);
+    EXPECT_EQ((std::vector<float>(frames[2].origin, frames[2].origin + 3)), (std::vector<float>{1, 1, 0}));
+    EXPECT_EQ((std::vector<float>(frames[2].axes + 6, frames[2].axes + 9)), (std::vector<float>{0, 0, 1}));
+
+    struct Expected
+    {
+        int32_t node, frame;
+        float global[3];
+        float directions[3][3];  // of the node's degrees of freedom 1 to 3
+    };
+    const Expected cases[] = {
+        {1, 0, {0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        {2, 1, {1, 0, 0}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}},
+        {3, 2, {4, 5, 2}, {{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}},
+        {4, 2, {1, 1, 7}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    };
+    for (const Expected& c : cases)
+    {
+        int32_t reference = -1, analysis = -1;
+        float stored[3] = {};
+        ASSERT_EQ(DbGetNodesData(1, &c.node, &reference, &analysis, stored), 0) << c.node;
+        EXPECT_EQ(reference, c.frame) << c.node;
+        EXPECT_EQ(analysis, c.frame) << c.node;
+        // The stored position in its frame, back in global coordinates.
+        float local[3] = {stored[0], stored[1], stored[2]};
+        if (frames[c.frame].type == 2)
+        {
+            const double theta = stored[1] * M_PI / 180.0;
+            local[0] = static_cast<float>(stored[0] * std::cos(theta));
+            local[1] = static_cast<float>(stored[0] * std::sin(theta));
+        }
+        float global[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const Frame& f = frames[c.frame];
+            global[k] = c.frame == 0 ? local[k]
+                                     : f.origin[k] + local[0] * f.axes[k] + local[1] * f.axes[3 + k] +
+                                           local[2] * f.axes[6 + k];
+            EXPECT_NEAR(global[k], c.global[k], 1e-5) << c.node << " coordinate " << k;
+        }
+        for (int dof = 0; dof < 3; ++dof)
+        {
+            float along[3] = {dof == 0 ? 1.0f : 0.0f, dof == 1 ? 1.0f : 0.0f, dof == 2 ? 1.0f : 0.0f};
+            const int32_t one = 1;
+            ASSERT_EQ(LBC_VEC_LOCAL_TO_GLOBAL(&c.frame, &one, c.global, along), 0);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(along[k], c.directions[dof][k], 1e-6) << c.node << " dof " << dof + 1;
+        }
+    }
 }
 
 // A second deck whose node 2 clashes with the database's: whatever of it

@@ -357,14 +357,26 @@ TEST(DeckParserTest, KeywordsThatAreNotReadGiveWarnings)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "model.inp:5: *TIE is not read; its data lines are skipped");
 
-    // A frame of its nodes' loads: the warning says how they are taken.
-    warnings.clear();
-    d = ParseDeckText("model.inp", "*NODE\n1,0,0,0\n*NSET, NSET=N\n1\n*TRANSFORM, NSET=N, TYPE=C\n0,0,0,0,0,1\n"
-                                   "*BOUNDARY\nN, 2, 2\n",
-                      &warnings);
-    EXPECT_EQ(warnings, std::vector<std::string>{"model.inp:5: *TRANSFORM is not read: the degrees of freedom of its "
-                                                 "nodes in *BOUNDARY, *CLOAD and *EQUATION are taken in the global "
-                                                 "directions, not in its local ones"});
+}
+
+// A transform is read whole, its set found once the deck is read (the
+// solver reads sets first), a type of the letter C cylindrical and blank
+// coordinates 0; an option other than NSET and TYPE is warned of.
+TEST(DeckParserTest, TransformsKeepTheirPointsTypeAndSet)
+{
+    std::vector<std::string> warnings;
+    const Deck d = ParseDeckText("model.inp",
+                                 "*NODE\n1,0,0,0\n2,1,0,0\n*TRANSFORM, NSET=N, TYPE=CYL\n1,2,3,,5,6\n"
+                                 "*TRANSFORM, NSET=ALL, SYSTEM=X\n0,1,0,-1,0,0\n*NSET, NSET=N\n2\n*NSET, NSET=ALL\n1,2\n",
+                                 &warnings);
+    ASSERT_EQ(d.transforms.size(), 2u);
+    EXPECT_TRUE(d.transforms[0].cylindrical);
+    EXPECT_EQ(d.nsets[d.transforms[0].setIndex].name, "N");
+    EXPECT_EQ((std::vector<double>(d.transforms[0].a, d.transforms[0].a + 3)), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ((std::vector<double>(d.transforms[0].b, d.transforms[0].b + 3)), (std::vector<double>{0, 5, 6}));
+    EXPECT_FALSE(d.transforms[1].cylindrical);
+    EXPECT_EQ(d.nsets[d.transforms[1].setIndex].name, "ALL");
+    EXPECT_EQ(warnings, std::vector<std::string>{"model.inp:6: *TRANSFORM: option SYSTEM is not read"});
 }
 
 struct ErrorCase
@@ -436,6 +448,12 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
          "model.inp:21: *EQUATION: only the first term may be a node set, got BOTH"},
         {WithBricks("*EQUATION\n3\n1, 1, 1., 2, 1, 1.\n"), "model.inp:18: *EQUATION has fewer than 3 terms"},
         {WithBricks("*EQUATION\n-1\n"), "model.inp:18: *EQUATION needs 1 to 10000 terms, got -1"},
+        {nodes + "*TRANSFORM\n0, 1, 0, 1, 0, 0\n", "model.inp:4: *TRANSFORM needs NSET="},
+        {nodes + "*NSET, NSET=A\n1\n*TRANSFORM, NSET=A\n", "model.inp:6: *TRANSFORM needs a line of points a and b"},
+        {nodes + "*NSET, NSET=A\n1\n*TRANSFORM, NSET=A\n0, x, 0, 1, 0, 0\n",
+         "model.inp:7: *TRANSFORM coordinate 'x' is not a number"},
+        {nodes + "*NSET, NSET=A\n1\n*TRANSFORM, NSET=A, TYPE=C\n1, 1, 0, 1, 1, 0\n",
+         "model.inp:7: *TRANSFORM, TYPE=C: points a and b on the axis must differ"},
         {"*AMPLITUDE, NAME=A\n1, 1, 0, 2\n", "model.inp:2: *AMPLITUDE times must not decrease"},
         {"*STEP\n*STATIC\n", "model.inp:1: *STEP has no *END STEP"},
         {"*STEP\n*STEP\n", "model.inp:2: *STEP inside a step (missing *END STEP)"},

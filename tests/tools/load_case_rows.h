@@ -12,6 +12,7 @@
 #include "db/fem/element_table.h"
 #include "db/fem/mesh_queries.h"
 #include "db/fem/mpc_tables.h"
+#include "db/fem/node_queries.h"
 #include "db/util/persistent_segment.h"
 #include "loadsbcs/main/lbc_eval_driver.h"
 #include "platform/schema/tables.h"
@@ -29,7 +30,7 @@ namespace f7test {
 struct LoadRow
 {
     std::string type;   // DISPLACEMENT, FORCE, PRESSURE, INERTIAL, TEMPERATURE, or "TYPE n"
-    std::string place;  // "node 7", "face 1 2 3 4", "face 1 2 3 4 / 9 10 11 12", "edge 2 3", "element 5",
+    std::string place;  // "node 7", "node 7 frame 2" (along the frame), "face 1 2 3 4", "face 1 2 3 4 / 9 10 11 12", "edge 2 3", "element 5",
                         // "element 5 bottom" (a shell's pressure of its bottom side)
     int dof = 0;        // 1 to 6 for vectors, 0 for scalars
     double value = 0;
@@ -128,6 +129,7 @@ private:
         if ((status = DbLoadLbc(lbcId, &lbc)) != 0)
             return;
         const std::string type = TypeName(lbc->typeId);
+        const int32_t frame = lbc->frameId;
         // Vectors by component: 1 to 3 the first variable's (a translation,
         // an acceleration), 4 to 6 the second's (a rotation, a speed of it).
         const bool nodal = type == "DISPLACEMENT" || type == "FORCE" || type == "INERTIAL" ||
@@ -135,8 +137,10 @@ private:
         for (const FemRowRead& region : readFemRows(lbcId))
         {
             std::string place;
+            // Values in a frame of their own are along its directions.
             if (region.type == 123)
-                place = "node " + std::to_string(region.id);
+                place = "node " + std::to_string(region.id) +
+                        (frame > 0 ? " frame " + std::to_string(frame) : "");
             else if (region.type == 153)
                 place = "face" + Corners(region.id, region.subId, true);
             else if (region.type == 154)
@@ -219,14 +223,22 @@ inline std::vector<Mpc> ReadMpcs()
 }
 
 // The database's MPCs, one line each in rising order: "MPC node 5 dof 3 =
-// 1 * node 7 dof 3", the dependent term first, then each independent term
+// 1 * node 7 frame 2 dof 3" (a node's frame named when it has one), the
+// dependent term first, then each independent term
 // with its coefficient (%.9g), in rising order.
 inline std::vector<std::string> MpcTexts()
 {
+    // A node's degrees of freedom are along its analysis frame's directions.
     auto termText = [](const MpcTerm& t) {
         std::string text;
         for (int32_t node : t.nodes)
-            text += (text.empty() ? "node " : ", node ") + std::to_string(node);
+        {
+            int32_t reference = 0, analysis = 0;
+            float xyz[3];
+            const bool framed = DbGetNodesData(1, &node, &reference, &analysis, xyz) == 0 && analysis > 0;
+            text += (text.empty() ? "node " : ", node ") + std::to_string(node) +
+                    (framed ? " frame " + std::to_string(analysis) : "");
+        }
         text += " dof";
         for (int32_t dof : t.dofs)
             text += " " + std::to_string(dof);

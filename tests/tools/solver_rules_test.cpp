@@ -447,6 +447,32 @@ const std::vector<Rule> kRules = {
      EmptySetDeck(true), {{"Lone", EmptySetRows()}}},
     {"a load on an empty node set is left out and the step holds the others, the empty set's load last",
      EmptySetDeck(false), {{"Lone", EmptySetRows()}}},
+    // Frames numbered from 1 in the deck's order; a node of two transforms
+    // takes the last, a set defined after its transform counts whole, and
+    // a load on nodes of several frames is held in each node's.
+    {"a transformed node's boundary conditions, forces and equation terms are along its frame, rectangular or "
+     "cylindrical; temperatures and initial conditions stay global",
+     OneElement("C3D8", kBrickNodes, 8) +
+         "*TRANSFORM, NSET=R\n0., 1., 0., -1., 0., 0.\n*TRANSFORM, NSET=C, TYPE=C\n0., 0., 0., 0., 0., 1.\n"
+         "*NSET, NSET=R\n6, 7\n*NSET, NSET=C\n7\n*NSET, NSET=LOADED\n6, 7, 8\n*BOUNDARY\n1, 1, 3\n"
+         "*EQUATION\n2\n7, 1, 1., 8, 1, -1.\n*INITIAL CONDITIONS, TYPE=VELOCITY\n6, 1, 2.\n" +
+         Step("Local", "*BOUNDARY\n6, 1, 1, .01\n7, 2, 2, .02\n7, 11, 11, 30.\n*CLOAD\nLOADED, 3, 5.\n"),
+     {{"Local",
+       {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+        "DISPLACEMENT node 6 frame 1 dof 1 = 0.01", "DISPLACEMENT node 7 frame 2 dof 2 = 0.02",
+        "TEMPERATURE node 7 = 30", "FORCE node 6 frame 1 dof 3 = 5", "FORCE node 7 frame 2 dof 3 = 5",
+        "FORCE node 8 dof 3 = 5", "INITIAL VELOCITY node 6 dof 1 = 2"}}},
+     "",
+     {"MPC node 7 frame 2 dof 1 = 1 * node 8 dof 1"}},
+    {"a transform whose points give no axes is refused",
+     OneElement("C3D8", kBrickNodes, 8) + "*NSET, NSET=R\n6\n*TRANSFORM, NSET=R\n0., 0., 0., 1., 0., 0.\n" +
+         Step("One", ""),
+     {},
+     "model.inp:19: *TRANSFORM: point a must lie off the origin and point b off the line through it"},
+    {"a transform of a set the deck does not define is refused",
+     OneElement("C3D8", kBrickNodes, 8) + "*TRANSFORM, NSET=NONE, TYPE=C\n0., 0., 0., 0., 0., 1.\n" + Step("One", ""),
+     {},
+     "model.inp:16: node set NONE is not defined"},
 };
 
 // A test that imports a deck into a database of its temporary directory

@@ -244,6 +244,19 @@ struct Equation
     Location where;
 };
 
+// A *TRANSFORM: the degrees of freedom of its set's nodes in *BOUNDARY,
+// *CLOAD and *EQUATION are along local directions, rectangular (a on the
+// local x axis, b in the local x-y plane, both from the origin) or
+// cylindrical (radial, tangential and axial about the axis from a to b,
+// which depend on the node's position).
+struct Transform
+{
+    int setIndex = -1;
+    bool cylindrical = false;
+    double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+    Location where;
+};
+
 struct Amplitude
 {
     std::string name;
@@ -390,6 +403,7 @@ struct Deck
     std::vector<NodalLoad> nodalLoads;
     std::vector<Pressure> pressures;
     std::vector<Equation> equations;
+    std::vector<Transform> transforms;  // in the deck's order
     std::vector<Amplitude> amplitudes;
     std::vector<Surface> surfaces;
     std::vector<ContactPair> contactPairs;

@@ -67,6 +67,7 @@ Parser::Handler Parser::Prepare(Block& b)
         {"USER ELEMENT", &Parser::UserElementBlock},
         {"INITIAL CONDITIONS", &Parser::InitialConditions},
         {"TEMPERATURE", &Parser::TemperatureBlock},
+        {"TRANSFORM", &Parser::TransformBlock},
     };
     static const std::set<std::string> kModelData = {"NODE", "ELEMENT", "MATERIAL", "INITIAL CONDITIONS",
                                                       "SOLID SECTION", "SHELL SECTION",
@@ -108,10 +109,6 @@ Parser::Handler Parser::Prepare(Block& b)
         else if (PropertyNotCarried(k))
             Warn(b.where, "*" + k + ": the property of its elements is not carried; its data "
                           "lines are skipped");
-        else if (k == "TRANSFORM")
-            // Its nodes' loads are still carried: say in which directions.
-            Warn(b.where, "*TRANSFORM is not read: the degrees of freedom of its nodes in *BOUNDARY, "
-                          "*CLOAD and *EQUATION are taken in the global directions, not in its local ones");
         else if (!Ignored(k))
             Warn(b.where, KeywordShown(k) + " is not read; its data lines are skipped");
         return nullptr;
@@ -160,6 +157,7 @@ void Parser::WarnOptionsNotRead(const Block& b)
         {"STATIC", {}},
         {"HEAT TRANSFER", {}},
         {"END STEP", {}},
+        {"TRANSFORM", {"NSET", "TYPE"}},
     };
     auto read = kRead.find(b.keyword);
     if (read == kRead.end())
@@ -218,6 +216,8 @@ void Parser::Finish()
     DropUndefinedSetNodes();
     AddNodeSurfaces();
     MakeEquations();
+    for (size_t i = 0; i < deck_.transforms.size(); ++i)
+        deck_.transforms[i].setIndex = ResolveSet(true, transformSets_[i]);
 
     for (size_t i = 0; i < deck_.sections.size(); ++i)
         if (!sectionMaterials_[i].name.empty())

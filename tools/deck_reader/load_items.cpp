@@ -68,11 +68,13 @@ ReaderLoad::ReaderLoad(std::string typeName, std::string name, int32_t id, int32
 
 std::unique_ptr<ReaderLoad> ReaderLoad::Nodal(std::string typeName, std::string name,
                                               int32_t id, IFMNodeOutput* target,
-                                              const double values[6], int32_t fieldId)
+                                              const double values[6], int32_t fieldId,
+                                              IFMCoordinateFrame* frame)
 {
     std::unique_ptr<ReaderLoad> load(
         new ReaderLoad(std::move(typeName), std::move(name), id, fieldId));
     load->nodeTarget_ = target;
+    load->frame_ = frame;
     for (int dof = 0; dof < 6; ++dof)
     {
         load->components_[dof] = values[dof];
@@ -165,6 +167,13 @@ unsigned int ReaderLoad::GetNodeOutput(IFMNodeOutput** target)
 {
     if (target)
         *target = nodeTarget_;
+    return 0;
+}
+
+unsigned int ReaderLoad::GetCoordinateFrame(IFMCoordinateFrame** frame)
+{
+    if (frame)
+        *frame = frame_;
     return 0;
 }
 

@@ -34,10 +34,11 @@ private:
 class ReaderLoad : public CFMSinglePointConstraintLoad
 {
 public:
-    // Six components, kNoData where the deck gives none.
+    // Six components, kNoData where the deck gives none, along the
+    // directions of frame (null: the global ones).
     static std::unique_ptr<ReaderLoad> Nodal(std::string typeName, std::string name, int32_t id,
                                              IFMNodeOutput* target, const double values[6],
-                                             int32_t fieldId);
+                                             int32_t fieldId, IFMCoordinateFrame* frame = nullptr);
     // One face (or edge) number and dimension for every member of target.
     static std::unique_ptr<ReaderLoad> Pressure(std::string name, int32_t id,
                                                 IFMElementOutput* target, double magnitude,
@@ -64,6 +65,7 @@ public:
 
     // The single-point-constraint load part.
     unsigned int GetNodeOutput(IFMNodeOutput** target) override;
+    unsigned int GetCoordinateFrame(IFMCoordinateFrame** frame) override;
     unsigned int GetElementOutput(IFMElementOutput** target) override;
     unsigned int GetNumDofsAndValues(int* count) override;
     unsigned int EnumDegreeOfFreedomAndValue(IFMDegreeOfFreedomAndCoefficient** values) override;
@@ -89,6 +91,7 @@ private:
     int32_t fieldId_;
     IFMNodeOutput* nodeTarget_ = nullptr;
     IFMElementOutput* elementTarget_ = nullptr;
+    IFMCoordinateFrame* frame_ = nullptr;
     std::vector<std::unique_ptr<ReaderDofValue>> dofValues_;
     double components_[6] = {0, 0, 0, 0, 0, 0};
     double axis_[3] = {0, 0, 0};

@@ -2,6 +2,7 @@
 
 #include "deck_reader/text_copy.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,11 @@ unsigned int ReaderPoint::GetTheClassName(char* name)
     return 0;
 }
 
-ReaderFrame::ReaderFrame(int32_t id, const double origin[3]) : id_(id), origin_(origin) {}
+ReaderFrame::ReaderFrame(int32_t id, unsigned type, const double origin[3], const double axes[9])
+    : id_(id), type_(type), origin_(origin)
+{
+    std::copy(axes, axes + 9, axes_);
+}
 
 unsigned int ReaderFrame::GetId(int* id)
 {
@@ -46,16 +51,14 @@ unsigned int ReaderFrame::GetTransformationMatix(double** matrix)
 {
     if (!matrix)
         return 0;
-    double* out = reinterpret_cast<double*>(matrix);
-    for (int i = 0; i < 9; ++i)
-        out[i] = (i % 4 == 0) ? 1.0 : 0.0;
+    std::copy(axes_, axes_ + 9, reinterpret_cast<double*>(matrix));
     return 0;
 }
 
 unsigned int ReaderFrame::GetType(unsigned* type)
 {
     if (type)
-        *type = 1;
+        *type = type_;
     return 0;
 }
 

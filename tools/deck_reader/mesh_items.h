@@ -21,11 +21,13 @@ private:
     double xyz_[3];
 };
 
-// A rectangular frame with the global axes; only frame 0 is made.
+// A coordinate frame: the global one (id 0, rectangular, the global axes)
+// or a *TRANSFORM's.
 class ReaderFrame : public CFMCoordinateFrame
 {
 public:
-    ReaderFrame(int32_t id, const double origin[3]);
+    // axes row by row, as the import reads them.
+    ReaderFrame(int32_t id, unsigned type, const double origin[3], const double axes[9]);
     unsigned int GetId(int* id) override;
     unsigned int GetOrigin(IFMPoint** origin) override;
     unsigned int GetTransformationMatix(double** matrix) override;
@@ -34,10 +36,13 @@ public:
 
 private:
     int32_t id_;
+    unsigned type_;
     ReaderPoint origin_;
+    double axes_[9];
 };
 
-// A node carries its position and its frame as its two items.
+// A node carries its position and its frame as its two items; the
+// position is in that frame.
 class ReaderNode : public CFMNode
 {
 public:

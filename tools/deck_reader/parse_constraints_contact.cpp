@@ -1,5 +1,6 @@
-// The parser's handlers of equations, surfaces and contact pairs.
+// The parser's handlers of equations, transforms, surfaces and contact pairs.
 #include "deck_reader/parser.h"
+#include "deck_reader/transforms.h"
 
 namespace deck::parsing {
 
@@ -63,6 +64,35 @@ void Parser::EquationBlock(const Block& b)
         }
         equations_.push_back(std::move(equation));
     }
+}
+
+// *TRANSFORM: its set's nodes take local directions for their degrees
+// of freedom. The set is found once the deck is read, as the solver
+// reads every set before its transforms.
+void Parser::TransformBlock(const Block& b)
+{
+    Transform transform;
+    transform.where = b.where;
+    const std::string set = b.Required("NSET");
+    // The solver takes a type of the letter C as cylindrical, any other
+    // as rectangular.
+    transform.cylindrical = b.OptionalWord("TYPE", "R").rfind('C', 0) == 0;
+    if (b.cards.empty())
+        throw DeckError(b.where, "*TRANSFORM needs a line of points a and b");
+    const Card& card = b.cards[0];
+    double* const point[2] = {transform.a, transform.b};
+    for (size_t i = 0; i < 6 && i < card.fields.size(); ++i)
+        if (!card.fields[i].empty())
+            point[i / 3][i % 3] = ToReal(card.where, card.fields[i], "*TRANSFORM coordinate");
+    // Without axes the solver's directions are not numbers.
+    FrameAxes axes;
+    if (!TransformFrame(transform, axes))
+        throw DeckError(card.where, transform.cylindrical
+                                        ? "*TRANSFORM, TYPE=C: points a and b on the axis must differ"
+                                        : "*TRANSFORM: point a must lie off the origin and point b off the "
+                                          "line through it");
+    transformSets_.push_back({set, b.where});
+    deck_.transforms.push_back(transform);
 }
 
 void Parser::SurfaceBlock(const Block& b)

@@ -613,6 +613,7 @@ private:
     std::vector<Block> waitingUserElements_;       // of user types not yet defined
     std::set<std::string> userAmplitudes_;         // upper-case names of *AMPLITUDE, USER
     std::vector<NamedRef> sectionSets_;
+    std::vector<NamedRef> transformSets_;  // parallel to deck_.transforms
     // Materials and orientations are named before they may be defined:
     // resolved when the whole deck is read. One material per section
     // (empty for a composite one), then per ply.
@@ -772,8 +773,10 @@ private:
     int AmplitudeNamed(const AmplitudeUse& ref);
     int Delayed(int index, double delay);
 
-    // Equations, surfaces and contact pairs (parse_constraints_contact.cpp).
+    // Equations, transforms, surfaces and contact pairs
+    // (parse_constraints_contact.cpp).
     void EquationBlock(const Block& b);
+    void TransformBlock(const Block& b);
     void SurfaceBlock(const Block& b);
     void NodeSurfaceBlock(const Block& b, const std::string& name);
     void ContactPairBlock(const Block& b);

@@ -2,6 +2,7 @@
 
 #include "deck_reader/step_loads.h"
 #include "deck_reader/text_copy.h"
+#include "deck_reader/transforms.h"
 
 #include <algorithm>
 #include <array>
@@ -121,8 +122,8 @@ void ReaderModel::Build(const Deck& deck, LargeVector<int32_t>* connectivity, co
         thermal = thermal && step.procedure == "HEAT TRANSFER";
     if (thermal)
         analysisType_ = "Thermal";
-    const double origin[3] = {0, 0, 0};
-    globalFrame_ = std::make_unique<ReaderFrame>(0, origin);
+    const FrameAxes global;
+    globalFrame_ = std::make_unique<ReaderFrame>(0, global.type, global.origin, global.axes);
     BuildMesh(deck, connectivity);
     BuildMaterialsAndProperties(deck);
     BuildLoads(deck);
@@ -133,11 +134,32 @@ ReaderModel::~ReaderModel() = default;
 
 void ReaderModel::BuildMesh(const Deck& deck, LargeVector<int32_t>* taken)
 {
+    // A transformed node is given in its transform's frame, which is its
+    // reference frame and the frame of its degrees of freedom.
+    std::vector<FrameAxes> axes(deck.transforms.size());
+    for (size_t t = 0; t < deck.transforms.size(); ++t)
+    {
+        TransformFrame(deck.transforms[t], axes[t]);
+        frames_.push_back(std::make_unique<ReaderFrame>(static_cast<int32_t>(t + 1), axes[t].type,
+                                                        axes[t].origin, axes[t].axes));
+    }
+    nodeTransforms_ = NodeTransforms(deck);
     // Reserved whole, so that no object moves once made: the groups and
     // loads hold their addresses.
     nodes_.reserve(deck.nodes.size());
-    for (const Node& node : deck.nodes)
-        nodes_.emplace_back(node.id, node.xyz, globalFrame_.get());
+    for (size_t i = 0; i < deck.nodes.size(); ++i)
+    {
+        const Node& node = deck.nodes[i];
+        const int transform = nodeTransforms_.empty() ? -1 : nodeTransforms_[i];
+        if (transform < 0)
+        {
+            nodes_.emplace_back(node.id, node.xyz, globalFrame_.get());
+            continue;
+        }
+        double position[3];
+        PositionInFrame(axes[transform], node.xyz, position);
+        nodes_.emplace_back(node.id, position, frames_[transform].get());
+    }
     elements_.reserve(deck.elements.size());
     if (taken)
     {
@@ -321,6 +343,21 @@ ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
     return internalGroups_.back().get();
 }
 
+std::vector<std::pair<int, std::vector<int32_t>>> ReaderModel::NodesByTransform(const Deck& deck,
+                                                                               const std::vector<int32_t>& ids)
+{
+    std::vector<std::pair<int, std::vector<int32_t>>> parts;
+    for (int32_t id : ids)
+    {
+        const int transform = nodeTransforms_[deck.nodeById.at(id)];
+        auto part = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == transform; });
+        if (part == parts.end())
+            part = parts.insert(parts.end(), {transform, {}});
+        part->second.push_back(id);
+    }
+    return parts;
+}
+
 ReaderNodeGroup* ReaderModel::InternalNodeGroup(const Deck& deck, const std::vector<int32_t>& ids)
 {
     internalNodeGroups_.push_back(std::make_unique<ReaderNodeGroup>(0, "", NodesOf(deck, ids)));
@@ -346,8 +383,9 @@ void ReaderModel::BuildLoads(const Deck& deck)
         for (size_t i = 0; i < deck.pressures.size(); ++i)
             pressureUsed[i] = deck.pressures[i].step < 0;
     }
-    std::vector<IFMLoadsAndBoundaryConditions*> nodalLbcs(inSteps.nodalLoads.size(), nullptr),
-        pressureLbcs(inSteps.pressures.size(), nullptr);
+    // A nodal load on nodes of several frames is one LBC a frame.
+    std::vector<std::vector<IFMLoadsAndBoundaryConditions*>> nodalLbcs(inSteps.nodalLoads.size());
+    std::vector<IFMLoadsAndBoundaryConditions*> pressureLbcs(inSteps.pressures.size(), nullptr);
 
     int32_t lbcId = 0;
     int displacements = 0, forces = 0, temperatures = 0, pressures = 0, gravities = 0, rotations = 0, contacts = 0,
@@ -369,30 +407,47 @@ void ReaderModel::BuildLoads(const Deck& deck)
         for (int dof = 0; dof < 6; ++dof)
             values[dof] = load.given[dof] ? load.values[dof] : kNoData;
         IFMNodeOutput* target = nullptr;
+        const std::vector<int32_t> single{load.target.node};
+        const std::vector<int32_t>* members = &single;
         if (auto list = inSteps.nodalLists.find(static_cast<int>(i)); list != inSteps.nodalLists.end())
-            target = InternalNodeGroup(deck, list->second);
+            target = InternalNodeGroup(deck, list->second), members = &list->second;
         else if (load.target.subsetIndex >= 0)
-            target = InternalNodeGroup(deck, deck.subsets[load.target.subsetIndex]);
+            target = InternalNodeGroup(deck, deck.subsets[load.target.subsetIndex]),
+            members = &deck.subsets[load.target.subsetIndex];
         else if (load.target.setIndex >= 0)
-            target = nodeGroups_[load.target.setIndex].get();
+            target = nodeGroups_[load.target.setIndex].get(), members = &deck.nsets[load.target.setIndex].ids;
         else
             target = &nodes_[deck.nodeById.at(load.target.node)];
-        const char* type = "FORCE";
-        std::string name;
-        if (load.kind == NodalKind::Displacement)
-            type = "DISPLACEMENT", name = "Displacement_" + std::to_string(++displacements);
-        else if (load.kind == NodalKind::Force)
-            name = "Force_" + std::to_string(++forces);
-        else if (load.kind == NodalKind::Temperature || load.kind == NodalKind::StepTemperature)
-            type = "FIXED TEMPERATURE", name = "Temperature_" + std::to_string(++temperatures);
-        else if (load.kind == NodalKind::InitialTemperature)
-            type = "INITIAL TEMPERATURE", name = "Initial_Temperature_" + std::to_string(++initialTemperatures);
-        else if (load.kind == NodalKind::InitialVelocity)
-            type = "INITIAL VELOCITY", name = "Initial_Velocity_" + std::to_string(++initialVelocities);
-        else
-            type = "INITIAL DISPLACEMENT", name = "Initial_Displacement_" + std::to_string(++initialDisplacements);
-        nodalLbcs[i] = add(ReaderLoad::Nodal(type, name, ++lbcId, target, values, fieldOf(load.amplitudeIndex)),
-                           kLbcOfListedSteps);
+        // Boundary conditions and forces act along their nodes' frames;
+        // temperatures have no direction, initial conditions are global.
+        std::vector<std::pair<int, std::vector<int32_t>>> byFrame;
+        if (!nodeTransforms_.empty() && (load.kind == NodalKind::Displacement || load.kind == NodalKind::Force))
+            byFrame = NodesByTransform(deck, *members);
+        if (byFrame.empty())
+            byFrame.push_back({-1, {}});
+        for (const auto& [transform, ids] : byFrame)
+        {
+            IFMNodeOutput* part = byFrame.size() == 1 ? target : InternalNodeGroup(deck, ids);
+            IFMCoordinateFrame* frame = transform < 0 ? nullptr : frames_[transform].get();
+            const char* type = "FORCE";
+            std::string name;
+            if (load.kind == NodalKind::Displacement)
+                type = "DISPLACEMENT", name = "Displacement_" + std::to_string(++displacements);
+            else if (load.kind == NodalKind::Force)
+                name = "Force_" + std::to_string(++forces);
+            else if (load.kind == NodalKind::Temperature || load.kind == NodalKind::StepTemperature)
+                type = "FIXED TEMPERATURE", name = "Temperature_" + std::to_string(++temperatures);
+            else if (load.kind == NodalKind::InitialTemperature)
+                type = "INITIAL TEMPERATURE", name = "Initial_Temperature_" + std::to_string(++initialTemperatures);
+            else if (load.kind == NodalKind::InitialVelocity)
+                type = "INITIAL VELOCITY", name = "Initial_Velocity_" + std::to_string(++initialVelocities);
+            else
+                type = "INITIAL DISPLACEMENT",
+                name = "Initial_Displacement_" + std::to_string(++initialDisplacements);
+            nodalLbcs[i].push_back(add(
+                ReaderLoad::Nodal(type, name, ++lbcId, part, values, fieldOf(load.amplitudeIndex), frame),
+                kLbcOfListedSteps));
+        }
     }
 
     for (size_t i = 0; i < inSteps.pressures.size(); ++i)
@@ -456,7 +511,7 @@ void ReaderModel::BuildLoads(const Deck& deck)
     {
         stepLbcs_.push_back({});
         for (int i : inSteps.nodalOfStep[s])
-            stepLbcs_.back().push_back(nodalLbcs[i]);
+            stepLbcs_.back().insert(stepLbcs_.back().end(), nodalLbcs[i].begin(), nodalLbcs[i].end());
         for (int i : inSteps.pressuresOfStep[s])
             stepLbcs_.back().push_back(pressureLbcs[i]);
     }
@@ -517,8 +572,14 @@ void ReaderModel::BuildSteps(const Deck& deck, const ModelSettings& settings)
 
 // Families of the model.
 
-unsigned int ReaderModel::EnumCoordinateFrames(IFMCoordinateFrame**) { return 0; }
-unsigned int ReaderModel::GetNumCoordniateFrames(int* count) { Zero(count); return 0; }
+// The transforms' frames; the global frame 0 is in every database.
+unsigned int ReaderModel::EnumCoordinateFrames(IFMCoordinateFrame** frames) { Fill(frames, frames_); return 0; }
+unsigned int ReaderModel::GetNumCoordniateFrames(int* count)
+{
+    if (count)
+        *count = static_cast<int>(frames_.size());
+    return 0;
+}
 unsigned int ReaderModel::EnumNodes(IFMNode** nodes) { FillObjects(nodes, nodes_); return 0; }
 unsigned int ReaderModel::GetNumNodes(int* count) { Count(count, nodes_); return 0; }
 unsigned int ReaderModel::EnumElements(IFMElement** elements) { FillObjects(elements, elements_); return 0; }
@@ -562,7 +623,8 @@ unsigned int ReaderModel::GetFileName(char* name) { CopyText(name, fileName_, kD
 unsigned int ReaderModel::getAnalType(char* type) { CopyText(type, analysisType_, kAnalysisTypeBuffer); return 0; }
 unsigned int ReaderModel::GetId(int* id) { if (id) *id = 1; return 0; }
 
-// Node coordinates are global: no frame conversion.
+// Node coordinates are handed in their frames as the database keeps them:
+// no conversion.
 unsigned int ReaderModel::getTranslatorOption(int* option)
 {
     if (option)

@@ -145,11 +145,19 @@ private:
     std::vector<IFMNode*> NodesOf(const Deck& deck, const std::vector<int32_t>& ids);
     std::vector<IFMElement*> ElementsOf(const Deck& deck, const std::vector<int32_t>& ids);
     ReaderElementGroup* InternalElementGroup(const Deck& deck, const std::vector<int32_t>& ids);
+    // The ids by the transform of their nodes (-1 for none), the transforms
+    // in the order of their first node.
+    std::vector<std::pair<int, std::vector<int32_t>>> NodesByTransform(const Deck& deck,
+                                                                       const std::vector<int32_t>& ids);
     // A list of nodes that no set of the deck names, for a load made for a step.
     ReaderNodeGroup* InternalNodeGroup(const Deck& deck, const std::vector<int32_t>& ids);
 
     std::string name_, fileName_, analysisType_;
     std::unique_ptr<ReaderFrame> globalFrame_;
+    // One a *TRANSFORM, of id 1 up in the deck's order.
+    std::vector<std::unique_ptr<ReaderFrame>> frames_;
+    // The transform of each node by index, -1 for none; empty without any.
+    std::vector<int> nodeTransforms_;
     // The mesh in place: the objects side by side, every element's node ids
     // in one array, on huge pages as the deck's mesh is.
     LargeVector<ReaderNode> nodes_;
