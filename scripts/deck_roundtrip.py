@@ -19,7 +19,9 @@ A deck whose results differ is run a third time with the numbers the database
 holds (coordinates, material constants, section thicknesses, equation
 coefficients, amplitudes, loads and boundary values) rounded to single
 precision: if the rebuilt deck matches that run, the difference is the
-database's single precision, reported apart (SINGLE).
+database's single precision, reported apart (SINGLE). A node of a
+*TRANSFORM is kept in the transform's frame, so its coordinates are rounded
+there, and the frame with them, as the database holds both.
 
 One line per deck: MATCH, SINGLE, DIFFER with the first difference, or SKIP
 with its reason (k7import refuses the deck, the solver fails on the original
@@ -129,19 +131,100 @@ def to_single(text):
     return "%.9g" % single
 
 
-def rounded(lines):
+def single(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def dot(u, v):
+    return sum(a * b for a, b in zip(u, v))
+
+
+def unit(v):
+    length = math.sqrt(dot(v, v))
+    return [x / length for x in v]
+
+
+def cross(u, v):
+    return [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
+
+
+def transform_frame(cylindrical, a, b):
+    """The database's frame of a *TRANSFORM, as the reader makes it:
+    (cylindrical, origin, first, second and third axis)."""
+    if not cylindrical:
+        e1 = unit(a)
+        along = dot(e1, b)
+        e2 = unit([b[k] - along * e1[k] for k in range(3)])
+        return False, [0.0, 0.0, 0.0], [e1, e2, cross(e1, e2)]
+    e3 = unit([b[k] - a[k] for k in range(3)])
+    # The solver's radial direction of a node on the axis.
+    if abs(e3[0]) > 1e-10:
+        e1 = [-e3[1] / e3[0], 1.0, 0.0]
+    elif abs(e3[1]) > 1e-10:
+        e1 = [0.0, -e3[2] / e3[1], 1.0]
+    else:
+        e1 = [1.0, 0.0, -e3[0] / e3[2]]
+    e1 = unit(e1)
+    return True, list(a), [e1, cross(e3, e1), e3]
+
+
+def single_frame(frame):
+    cylindrical, origin, axes = frame
+    return cylindrical, [single(x) for x in origin], [[single(x) for x in axis] for axis in axes]
+
+
+def stored_position(frame, xyz):
+    """A node's position as the database keeps it in the frame, in single
+    precision, and as a reader of the database takes it back to global."""
+    cylindrical, origin, axes = frame
+    d = [xyz[k] - origin[k] for k in range(3)]
+    x, y, z = (dot(d, axis) for axis in axes)
+    if cylindrical:
+        r = math.hypot(x, y)
+        x, y = r, (0.0 if r < 1e-10 else math.atan2(y, x) * 180.0 / math.pi)
+    x, y, z = single(x), single(y), single(z)
+    cylindrical, origin, axes = single_frame(frame)
+    if cylindrical:
+        theta = y * math.pi / 180.0
+        x, y = x * math.cos(theta), x * math.sin(theta)
+    return [origin[k] + x * axes[0][k] + y * axes[1][k] + z * axes[2][k] for k in range(3)]
+
+
+def transform_line(frame):
+    """The data line of a *TRANSFORM of the frame in single precision, as
+    the writer gives it: a rectangular frame by its first two axes, a
+    cylindrical one by two points of its axis."""
+    cylindrical, origin, axes = single_frame(frame)
+    a = origin if cylindrical else axes[0]
+    b = [origin[k] + axes[2][k] for k in range(3)] if cylindrical else axes[1]
+    return ", ".join("%.9g" % v for v in a + b)
+
+
+def rounded(lines, frames=([], {})):
     """The deck with the numbers that the database holds rounded to single
-    precision."""
-    out, keyword = [], None
+    precision. frames: the deck's transforms (cylindrical, a, b) and the
+    transform number (from 1) of each transformed node."""
+    transforms, frame_of = frames
+    made = [transform_frame(*t) for t in transforms]
+    out, keyword, transform = [], None, 0
     for line in lines:
         k = keyword_of(line)
         if k is not None or line.strip().startswith("**"):
             if k is not None:
                 keyword = k
+                transform += k == "TRANSFORM"
             out.append(line)
             continue
-        if keyword in ROUNDED:
-            out.append(",".join(to_single(f) for f in line.split(",")))
+        fields = line.split(",")
+        if keyword == "TRANSFORM" and line.strip() and transform <= len(made):
+            out.append(transform_line(made[transform - 1]))
+        elif keyword == "NODE" and len(fields) >= 4 and fields[0].strip().isdigit() and \
+                int(fields[0]) in frame_of and all(NUMBER.match(f.strip()) for f in fields[1:4]):
+            xyz = [float(f.strip().replace("d", "e").replace("D", "E")) for f in fields[1:4]]
+            position = stored_position(made[frame_of[int(fields[0])] - 1], xyz)
+            out.append(",".join([fields[0]] + ["%.9g" % v for v in position] + fields[4:]))
+        elif keyword in ROUNDED:
+            out.append(",".join(to_single(f) for f in fields))
         else:
             out.append(line)
     return out
@@ -276,15 +359,15 @@ def compare(original, rebuilt):
     return None
 
 
-def round_trip_one(deck, build, env, timeout):
-    """(name, verdict, detail) of one deck."""
+def round_trip_one(deck, build, env, timeout, frames=([], {})):
+    """(name, verdict, detail) of one deck; frames as rounded() takes them."""
     try:
-        return round_trip(deck, build, env, timeout)
+        return round_trip(deck, build, env, timeout, frames)
     except Exception as error:  # the round trip's own failure is the deck's difference to look at
         return os.path.splitext(os.path.basename(deck))[0], "DIFFER", "the round trip fails: %r" % error
 
 
-def round_trip(deck, build, env, timeout):
+def round_trip(deck, build, env, timeout, frames):
     name = os.path.splitext(os.path.basename(deck))[0]
     cwd = os.path.dirname(os.path.abspath(deck))
     with tempfile.TemporaryDirectory(prefix="deck-roundtrip-") as work:
@@ -328,12 +411,12 @@ def round_trip(deck, build, env, timeout):
         if difference is None:
             return name, "MATCH", "%d blocks" % len(first)
         try:
-            single = run_solver(instrumented(rounded(original), ids), cwd, work, "single", timeout)
+            as_stored = run_solver(instrumented(rounded(original, frames), ids), cwd, work, "single", timeout)
         except (SolverTimeout, SolverFailed):
-            single = None
-        if single is None:
+            as_stored = None
+        if as_stored is None:
             return name, "DIFFER", difference
-        unexplained = compare(single, second)
+        unexplained = compare(as_stored, second)
         if unexplained is None:
             return name, "SINGLE", difference
         if unexplained != difference:

@@ -9,6 +9,7 @@
 #include "db/fa/mp/material_prop_values.h"
 #include "db/fem/element_table.h"
 #include "db/fem/node_table.h"
+#include "db/geometry/coord/coordinate_frames.h"
 #include "db/graphics/groups.h"
 #include "db/pref/analysis_codes.h"
 #include "db/util/btree_index.h"
@@ -33,8 +34,7 @@
 // What the database does not carry yet and the writer takes from the
 // original deck, until the import carries it: the materials' options other
 // than *ELASTIC, *DENSITY, *EXPANSION, *CONDUCTIVITY and *SPECIFIC HEAT
-// (*PLASTIC, ...) and an expansion's ZERO=, *TRANSFORM (copied with the
-// other keywords the import leaves out), a section's ORIENTATION and NODAL
+// (*PLASTIC, ...) and an expansion's ZERO=, a section's ORIENTATION and NODAL
 // THICKNESS and a plain shell's OFFSET, the element type's name beyond its topology (formulation
 // letters, plane stress, strain or axisymmetry, shell or membrane, beam or
 // truss), and an amplitude's TIME=TOTAL TIME.
@@ -463,6 +463,7 @@ public:
         WriteNodes();
         WriteElements();
         WriteSets();
+        WriteTransforms();
         WriteAmplitudes();
         WriteKeptModelData();
         WriteMaterials();
@@ -530,6 +531,18 @@ private:
         if (mDbInitNodes(&walk) == 0)
             while (DbNodeRecord* node = mDbNextNode(&walk))
                 nodes_.push_back({node->id, {node->x, node->y, node->z}});
+        // A node's coordinates are given in its reference frame; its
+        // degrees of freedom are along its analysis frame.
+        for (auto& [id, xyz] : nodes_)
+        {
+            int32_t analysis = 0, reference = 0;
+            if (mDbGetNodeAnalysisIds(id, &analysis, &reference) != 0)
+                continue;
+            if (reference != 0)
+                xyz = InGlobal(FrameOf(reference), xyz);
+            if (analysis != 0)
+                framedNodes_[analysis].push_back(id);
+        }
         DbElementIterator elements;
         if (mDbInitElements(&elements) == 0)
             while (DbElementRecord* record = mDbNextElement(&elements))
@@ -547,6 +560,61 @@ private:
         for (const Group& group : groups_)
             groupByName_[Upper(group.name)] = &group;
         loadCases_ = StepLoadCases();
+    }
+
+    struct Frame
+    {
+        int32_t type = 1;
+        double origin[3] = {0, 0, 0};
+        double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // row by row: the first, second and third axis
+    };
+
+    Frame FrameOf(int32_t id)
+    {
+        auto [it, made] = frames_.try_emplace(id);
+        int32_t label = 0;
+        if (made)
+            DbGetCoordFrameAxesDouble(id, &label, &it->second.type, it->second.origin, it->second.axes);
+        return it->second;
+    }
+
+    // A point given in the frame (of a cylindrical one, r, theta in degrees
+    // and z) in global coordinates.
+    static std::array<double, 3> InGlobal(const Frame& f, const std::array<double, 3>& local)
+    {
+        std::array<double, 3> rect = local;
+        if (f.type == 2)
+        {
+            const double theta = local[1] * M_PI / 180.0;
+            rect = {local[0] * std::cos(theta), local[0] * std::sin(theta), local[2]};
+        }
+        std::array<double, 3> global{};
+        for (int k = 0; k < 3; ++k)
+            global[k] = f.origin[k] + rect[0] * f.axes[k] + rect[1] * f.axes[3 + k] + rect[2] * f.axes[6 + k];
+        return global;
+    }
+
+    // A *TRANSFORM for each analysis frame of nodes: a rectangular frame by
+    // its first two axes from the origin, a cylindrical one by two points
+    // of its axis; its nodes in a set of their own.
+    void WriteTransforms()
+    {
+        for (const auto& [id, nodes] : framedNodes_)
+        {
+            const Frame f = FrameOf(id);
+            const std::string set = "REBUILTFRAME" + std::to_string(id);
+            out_ << "*NSET, NSET=" << set << "\n";
+            WriteIds(out_, nodes);
+            double a[3], b[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                a[k] = f.type == 2 ? f.origin[k] : f.axes[k];
+                b[k] = f.type == 2 ? f.origin[k] + f.axes[6 + k] : f.axes[3 + k];
+            }
+            out_ << "*TRANSFORM, NSET=" << set << ", TYPE=" << (f.type == 2 ? "C" : "R") << "\n"
+                 << Number(a[0]) << ", " << Number(a[1]) << ", " << Number(a[2]) << ", " << Number(b[0]) << ", "
+                 << Number(b[1]) << ", " << Number(b[2]) << "\n";
+        }
     }
 
     void WriteNodes()
@@ -724,7 +792,7 @@ private:
         static const std::set<std::string> kCarried = {"NODE",         "ELEMENT",         "NSET",
                                                        "ELSET",        "MATERIAL",        "SOLIDSECTION",
                                                        "SHELLSECTION", "MEMBRANESECTION", "BEAMSECTION",
-                                                       "HEADING"};
+                                                       "HEADING",      "TRANSFORM"};
         if (kCarried.count(card.keyword) || IsMaterialOption(card.keyword))
             return true;
         if (card.keyword == "AMPLITUDE")
@@ -1593,6 +1661,8 @@ private:
     std::map<int32_t, OriginalElement> originalElements_;
     std::set<int32_t> flowOnly_, written_;
     std::vector<std::pair<int32_t, std::array<double, 3>>> nodes_;
+    std::map<int32_t, Frame> frames_;                       // read once, by id
+    std::map<int32_t, std::vector<int32_t>> framedNodes_;  // by analysis frame
     std::vector<Element> elements_;
     std::map<int32_t, Element*> elementById_;
     std::vector<Group> groups_;

@@ -149,6 +149,15 @@ const std::vector<Case> kCases = {
          "*SOLID SECTION, ELSET=PLANAR, MATERIAL=STEEL\n2.\n"
          "*STEP\n*STATIC\n*DLOAD\n1, P, 3.\n2, P1, 4.\n3, P2, 5.\n*END STEP\n",
      {"Step-1"}},
+    {"transformed nodes keep their frames and positions, their loads and equation terms along them",
+     "*NODE\n1,0,0,0\n2,1,0,0\n3,1,1,0\n4,0,1,0\n5,0,0,1\n6,1,0,1\n7,1,1,1\n8,0,1,1\n"
+     "*ELEMENT, TYPE=C3D8, ELSET=EALL\n1,1,2,3,4,5,6,7,8\n*NSET, NSET=TOP\n5,6,7,8\n" +
+         kMaterial +
+         "*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n*TRANSFORM, NSET=TOP\n1., 1., 0., -1., 1., 0.\n"
+         "*TRANSFORM, NSET=N7, TYPE=C\n0., 0., 0., 0., 0., 1.\n*NSET, NSET=N7\n7\n*BOUNDARY\n1, 1, 3\n"
+         "*EQUATION\n2\n7, 1, 1., 6, 2, -1.\n"
+         "*STEP\n*STATIC\n*CLOAD\nTOP, 1, 10.\n*BOUNDARY\n8, 2, 2, 0.01\n*END STEP\n",
+     {"Step-1"}},
 };
 
 class DeckWriterTest : public ::testing::TestWithParam<Case>
