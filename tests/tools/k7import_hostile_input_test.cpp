@@ -373,14 +373,15 @@ TEST(K7importHostileInputTest, AMarkedLeftoverThatALiveReaderOrWriterHoldsStays)
 
 // A writer of the database that ends in the middle of its transaction, its
 // journal left beside the file (hot: the file holds half of the change).
-void LeaveHotJournal(const std::string& database)
+// By default its transaction has not changed the first page.
+void LeaveHotJournal(const std::string& database,
+                     const char* sql = "PRAGMA cache_size=1; BEGIN; DELETE FROM kdb_page; DELETE FROM e_Group;")
 {
     const pid_t writer = fork();
     if (writer == 0) {
         sqlite3* db = nullptr;
         if (sqlite3_open(database.c_str(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN; DELETE FROM kdb_page; DELETE FROM e_Group;", nullptr,
-                         nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             _exit(2);
         _exit(0);
     }
@@ -404,6 +405,65 @@ TEST(K7importHostileInputTest, AReadAfterAWriterEndedHalfWayFindsTheLastCommit)
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
     EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
     EXPECT_EQ(RunK7import(dir, {dir.write("again.inp", PlateDeck(100)), database}).exitCode, 0);
+}
+
+// Another database's journal beside a database, hot as its writer left it,
+// is not played into it, nor is a file that is no journal: the job check's
+// read refuses the database naming the journal, and the file and the
+// journal stay byte for byte. Without that journal the database is whole.
+TEST(K7importHostileInputTest, AJournalThatIsNotTheDatabasesIsNotPlayedIntoIt)
+{
+    // Nodes that make the other database larger than the plate's.
+    std::string nodes = "*NODE\n";
+    for (int id = 1000; id < 3000; ++id)
+        nodes += std::to_string(id) + ", " + std::to_string(id) + ", 0, 0\n";
+    const struct
+    {
+        const char* what;
+        std::string otherDeck;  // empty: a text stands at the journal's name
+        const char* sql;
+    } cases[] = {
+        {"another database's journal with its first page", PlateDeck(100),
+         "PRAGMA cache_size=1; BEGIN; CREATE TABLE held(x); DELETE FROM kdb_page; DELETE FROM e_Group;"},
+        {"another database's journal without its first page", PlateDeck(100) + nodes,
+         "PRAGMA cache_size=1; BEGIN; DELETE FROM kdb_page; DELETE FROM e_Group;"},
+        {"a text", "", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string base = dir.file("base.db"), journal = base + "-journal";
+        const std::string deck = dir.write("base.inp", PlateDeck(0));
+        ASSERT_EQ(RunK7import(dir, {deck, base}).exitCode, 0);
+        if (!c.otherDeck.empty())
+        {
+            const std::string other = dir.file("s1.db");
+            ASSERT_EQ(RunK7import(dir, {dir.write("s1.inp", c.otherDeck), other}).exitCode, 0);
+            LeaveHotJournal(other, c.sql);
+            std::filesystem::rename(other + "-journal", journal);
+        }
+        else
+        {
+            dir.write("base.db-journal", "notes\n");
+        }
+        const std::string bytes = readFileText(base), journalBytes = readFileText(journal);
+
+        K7importRun run = RunK7import(dir, {deck, base});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(journal + " is not a journal of " + base), std::string::npos) << run.err;
+        EXPECT_TRUE(readFileText(base) == bytes);
+        EXPECT_TRUE(readFileText(journal) == journalBytes);
+        K7DatabaseCounts counts{};
+        EXPECT_NE(K7ReadDatabaseCounts(base.c_str(), &counts), 0);
+        EXPECT_TRUE(readFileText(base) == bytes);
+
+        std::filesystem::remove(journal);
+        run = RunK7import(dir, {deck, base});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("holds the job base already"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadCounts(base).elements, 1);
+    }
 }
 
 // A journal beside a name that holds no file, left by a writer of a database

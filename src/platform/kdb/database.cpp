@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <new>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -663,6 +665,22 @@ struct Opener {
     return KdbResult::Success;
   }
 
+  // The file's identity, in its header: each journal of it carries it in
+  // its copy of the first page, so that a journal of another file is known.
+  // A file without one (made before identities) gets one.
+  KdbResult ensureIdentity() {
+    int32_t identity = 0;
+    sqlite3_stmt* st = d.prepare("PRAGMA user_version");
+    if (!st) return KdbResult::DamagedFile;
+    if (sqlite3_step(st) == SQLITE_ROW) identity = sqlite3_column_int(st, 0);
+    sqlite3_reset(st);
+    if (identity != 0) return KdbResult::Success;
+    std::random_device random;
+    std::uniform_int_distribution<int32_t> draw(1, std::numeric_limits<int32_t>::max());
+    changed = true;
+    return run("PRAGMA user_version=" + std::to_string(draw(random)));
+  }
+
   // A writer that ended in the middle of a transaction left its journal,
   // which only a writer plays: the file is brought back to its last commit
   // first, as any update open would, so that a read finds it whole.
@@ -701,6 +719,14 @@ struct Opener {
     // An update needs the file and its folder (for the journal) writable;
     // finding out at the first write would look like a damaged database.
     if (mode == KdfOpenUpdate && !writableFileAndFolder(path)) return KdbResult::ReadOnly;
+    // Any open plays a journal it finds beside the file: one of another
+    // file would be played into this one.
+    if (exists && !Database::journalFits(path)) {
+      KdbSession::message(std::string(path) + "-journal is not a journal of " + path +
+                              ", and is not played into it: the file is not opened",
+                          2);
+      return KdbResult::CannotOpen;
+    }
     int flags = d.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == KdfOpenCreate) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
@@ -748,6 +774,9 @@ struct Opener {
       for (auto* v : {&s.childInsert, &s.childContains, &s.childCount, &s.childAny}) v->resize(e->attributes().size());
     }
     if (KdbResult r = reconcile(); r != 0) return r;
+    if (!d.readOnly) {
+      if (KdbResult r = ensureIdentity(); r != 0) return r;
+    }
     if (changed) {
       // The file's own layout is committed at once, before any of the caller's work.
       if (d.exec("COMMIT") != KdbResult::Success) return KdbResult::CannotOpen;

@@ -107,6 +107,12 @@ class Database {
   // connection holds, as a commit records a change (the file's change counter
   // moves on), and syncs it: one write of the header, whole or not at all.
   static bool clearFileMark(int fd);
+  // Whether the journal beside the file at path, if there is one, is one the
+  // engine may play into it: none, one that plays nothing, or one whose page
+  // size fits and whose copy of the first page bears the file's identity
+  // (without that copy: whose page count is the file's). Another database's
+  // journal, or a file that is no journal, does not fit.
+  static bool journalFits(const char* path);
 
   // The schema the rows are read with: the caller's, or the file's own for
   // an open without one.
