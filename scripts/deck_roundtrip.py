@@ -393,27 +393,31 @@ def round_trip(deck, build, env, timeout, frames):
             return name, "SKIP", "no step"
         if any(keyword_of(line) == "REFINEMESH" for line in original):
             return name, "SKIP", "the solver refines the mesh (*REFINE MESH) and solves on the mesh it makes"
-        try:
-            first = run_solver(instrumented(original, ids), cwd, work, "original", timeout)
-        except SolverTimeout:
-            return name, "SKIP", "solver took over %d s" % timeout
-        except SolverFailed as error:
-            return name, "SKIP", "the solver fails on the original: %s" % error
+
+        def solve(lines, job):
+            """The run's blocks, or None and why there are none."""
+            try:
+                return run_solver(instrumented(lines, ids), cwd, work, job, timeout), None
+            except SolverTimeout:
+                return None, "solver took over %d s" % timeout
+            except SolverFailed as error:
+                return None, str(error)
+
+        first, failure = solve(original, "original")
+        if failure:
+            return name, "SKIP", failure if failure.startswith("solver took") else \
+                "the solver fails on the original: " + failure
         if not any(values for _, _, values in first):
             return name, "SKIP", "nothing printed to compare"
-        try:
-            second = run_solver(instrumented(rebuilt, ids), cwd, work, "rebuilt", timeout)
-        except SolverTimeout:
-            return name, "SKIP", "solver took over %d s (rebuilt deck)" % timeout
-        except SolverFailed as error:
-            return name, "DIFFER", "the solver fails on the rebuilt deck: %s" % error
+        second, failure = solve(rebuilt, "rebuilt")
+        if failure and failure.startswith("solver took"):
+            return name, "SKIP", failure + " (rebuilt deck)"
+        if failure:
+            return name, "DIFFER", "the solver fails on the rebuilt deck: " + failure
         difference = compare(first, second)
         if difference is None:
             return name, "MATCH", "%d blocks" % len(first)
-        try:
-            as_stored = run_solver(instrumented(rounded(original, frames), ids), cwd, work, "single", timeout)
-        except (SolverTimeout, SolverFailed):
-            as_stored = None
+        as_stored, _ = solve(rounded(original, frames), "single")
         if as_stored is None:
             return name, "DIFFER", difference
         unexplained = compare(as_stored, second)

@@ -923,7 +923,8 @@ private:
 
     // The stiffness term Dijkl's word: the database packs the 6 x 6 matrix
     // over the strains 11, 22, 33, 12, 23, 31 (normal block, shear block,
-    // then the coupling rows).
+    // then the coupling rows). The writer keeps its own copy of the format's
+    // facts, so that a fault of the reader's shows rather than cancels.
     static int32_t StiffnessWord(const char* term)
     {
         auto voigt = [](char i, char j) {
