@@ -88,8 +88,10 @@ def steps_of(lines):
 
 
 def print_request(procedures):
+    # A print request goes on into later steps: an eigenvalue step asks for
+    # the forces instead of its modes' shapes, whose signs are arbitrary.
     if any(p in EIGEN_PROCEDURES for p in procedures):
-        return None
+        return "*NODE PRINT, NSET=%s\nRF" % PRINT_SET
     if any(p in HEAT_PROCEDURES for p in procedures):
         what = "NT"
     elif any(p in COUPLED_PROCEDURES for p in procedures):
@@ -277,7 +279,9 @@ def run_solver(lines, source_dir, work, job, timeout):
         return parse_dat(f.read())
 
 
-EIGEN_ROW = re.compile(r"^\s*\d+\s+[-+]?\d*\.\d+E[-+]\d+")
+# A mode's row: its number (after its nodal diameter in cyclic symmetry),
+# then the eigenvalue.
+EIGEN_ROW = re.compile(r"^\s*\d+\s+(\d+\s+)?[-+]?\d*\.\d+E[-+]\d+")
 
 
 def keyword_free(line):
@@ -297,8 +301,9 @@ def parse_dat(text):
     blocks = []
     lines = text.splitlines()
     i = 0
-    header = re.compile(r"^\s*(displacements \(vx,vy,vz\)|temperatures) for set %s and time\s+(\S+)" % PRINT_SET,
-                        re.IGNORECASE)
+    # User elements print all their degrees of freedom.
+    header = re.compile(r"^\s*(displacements \((?:vx,vy,vz|v\(i\),i=1\.\.ndof)\)|temperatures) for set %s and time"
+                        r"\s+(\S+)" % PRINT_SET, re.IGNORECASE)
     while i < len(lines):
         line = lines[i]
         m = header.match(line)
@@ -324,7 +329,7 @@ def parse_dat(text):
             while i < len(lines) and not EIGEN_ROW.match(lines[i]) and keyword_free(lines[i]):
                 i += 1
             while i < len(lines) and EIGEN_ROW.match(lines[i]):
-                values.append(fortran_float(lines[i].split()[1]))
+                values.append(fortran_float(next(f for f in lines[i].split() if "." in f)))
                 i += 1
             blocks.append(("eigenvalues", None, values))
             continue

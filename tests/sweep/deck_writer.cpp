@@ -1430,14 +1430,14 @@ private:
     }
 
     // The solver's thermal state after a step's procedures: 2 in heat
-    // transfer, 3 and 4 in coupled and uncoupled temperature-displacement
-    // steps, and a mechanical procedure after those sets it back to 1 (the
+    // transfer, 3 in coupled temperature-displacement, fluid and
+    // electromagnetic steps, 4 in uncoupled temperature-displacement steps, and a mechanical procedure after those sets it back to 1 (the
     // state in which *TEMPERATURE is read); others keep it.
     static int ThermalState(int state, const std::string& procedure)
     {
         if (procedure == "HEATTRANSFER")
             return 2;
-        if (procedure == "COUPLEDTEMPERATURE-DISPLACEMENT")
+        if (procedure == "COUPLEDTEMPERATURE-DISPLACEMENT" || procedure == "CFD" || procedure == "ELECTROMAGNETICS")
             return 3;
         if (procedure == "UNCOUPLEDTEMPERATURE-DISPLACEMENT")
             return 4;
