@@ -15,9 +15,9 @@
 // deck, a log that cannot be written, is not a file, or is the database,
 // a file the engine writes beside it, or a file of the deck, a file that is
 // not the engine's journal at the journal's name of a database not made
-// yet, or a deck whose job the database has (the database is then not touched); 3 the
-// import ran but its log could not be written whole (a full file system):
-// the database keeps its last commit.
+// yet, or a deck whose job the database has (the database is then not
+// touched); 3 the import ran but its log could not be written whole (a
+// full file system): the database keeps its last commit.
 #include "messages_beside.h"
 
 #include "deck_reader/deck.h"
