@@ -276,6 +276,53 @@ const std::vector<Rule> kRules = {
                      "*TEMPERATURE\nN, 30.\n"),
      {{"One", {"PRESSURE face 5 6 7 8 = 20", "INERTIAL element 1 dof 1 = 0", "INERTIAL element 1 dof 2 = 0",
                "INERTIAL element 1 dof 3 = -10", "DISPLACEMENT node 7 dof 1 = 0.5", "TEMPERATURE node 7 = 30"}}}},
+    {"a steady-state dynamics step starts without the loads and temperatures carried into it but the "
+     "centrifugal ones and takes none of its own temperatures; its loads and temperatures go on after it",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" +
+         Step("One", "*CLOAD\n7, 1, 3.\n*DLOAD\n1, P2, 5.\nEALL, GRAV, 9.81, 0., 0., -1.\n"
+                     "EALL, CENTRIF, 100., 0., 0., 0., 0., 0., 1.\n*TEMPERATURE\n5, 20.\n") +
+         "*STEP, NAME=Two\n*FREQUENCY, STORAGE=YES\n2\n*END STEP\n"
+         "*STEP, NAME=Three\n*STEADY STATE DYNAMICS\n1., 2., 2\n*CLOAD\n8, 2, 1.\n*TEMPERATURE\n6, 30.\n"
+         "*END STEP\n" +
+         Step("Four", "*CLOAD\n6, 1, 2.\n"),
+     {{"Two", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "FORCE node 7 dof 1 = 3", "PRESSURE face 5 6 7 8 = 5", "INERTIAL element 1 dof 1 = 0",
+               "INERTIAL element 1 dof 2 = 0", "INERTIAL element 1 dof 3 = -9.81", "INERTIAL element 1 dof 4 = 0",
+               "INERTIAL element 1 dof 5 = 0", "INERTIAL element 1 dof 6 = 10", "TEMPERATURE node 5 = 20"}},
+      {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                 "FORCE node 8 dof 2 = 1", "INERTIAL element 1 dof 4 = 0", "INERTIAL element 1 dof 5 = 0",
+                 "INERTIAL element 1 dof 6 = 10"}},
+      {"Four", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                "FORCE node 6 dof 1 = 2", "FORCE node 8 dof 2 = 1", "INERTIAL element 1 dof 4 = 0",
+                "INERTIAL element 1 dof 5 = 0", "INERTIAL element 1 dof 6 = 10", "TEMPERATURE node 6 = 30"}}}},
+    {"a modal dynamics step keeps the loads carried into it, takes no step temperature and leaves the "
+     "temperatures at their initial values",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" +
+         "*INITIAL CONDITIONS, TYPE=TEMPERATURE\n5, 10.\n" +
+         Step("One", "*CLOAD\n7, 1, 3.\n*DLOAD\n1, P2, 5.\n*TEMPERATURE\n5, 20.\n") +
+         "*STEP, NAME=Two\n*FREQUENCY, STORAGE=YES\n2\n*END STEP\n"
+         "*STEP, NAME=Three\n*MODAL DYNAMIC\n0.01, 0.05\n*CLOAD\n8, 2, 1.\n*TEMPERATURE\n6, 30.\n*END STEP\n" +
+         Step("Four", "*CLOAD\n6, 1, 2.\n"),
+     {{"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                 "FORCE node 7 dof 1 = 3", "FORCE node 8 dof 2 = 1", "PRESSURE face 5 6 7 8 = 5",
+                 "INITIAL TEMPERATURE node 5 = 10"}},
+      {"Four", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                "FORCE node 6 dof 1 = 2", "FORCE node 7 dof 1 = 3", "FORCE node 8 dof 2 = 1",
+                "PRESSURE face 5 6 7 8 = 5", "INITIAL TEMPERATURE node 5 = 10"}}}},
+    {"a step that solves for temperatures keeps the loads carried into it, and the step temperatures carried "
+     "into it do not go on after it",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n" +
+         Step("One", "*CLOAD\n7, 1, 3.\n*TEMPERATURE\n5, 20.\n") +
+         "*STEP, NAME=Two\n*HEAT TRANSFER\n0.1, 1.\n*BOUNDARY\n2, 11, 11, 40.\n*END STEP\n" +
+         Step("Three", "*CLOAD\n6, 1, 2.\n*TEMPERATURE\n8, 50.\n") +
+         "*STEP, NAME=Four\n*COUPLED TEMPERATURE-DISPLACEMENT\n0.1, 1.\n*END STEP\n" + Step("Five", ""),
+     {{"Two", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "FORCE node 7 dof 1 = 3", "TEMPERATURE node 2 = 40"}},
+      {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                 "FORCE node 6 dof 1 = 2", "FORCE node 7 dof 1 = 3", "TEMPERATURE node 2 = 40",
+                 "TEMPERATURE node 8 = 50"}},
+      {"Five", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                "FORCE node 6 dof 1 = 2", "FORCE node 7 dof 1 = 3", "TEMPERATURE node 2 = 40"}}}},
     {"a keyword line that ends in a comma leaves the next keyword whole",
      OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY,\n1, 1, 3\n*STEP,\n*STATIC,\n*CLOAD,\n7, 2, 4.\n*END STEP\n",
      {{"Step-1", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",

@@ -307,6 +307,8 @@ struct Step
     // A heat transfer or coupled step: its temperatures are solved for, and
     // no *TEMPERATURE gives them.
     bool solvesTemperature = false;
+    bool steadyStateDynamics = false;  // a *STEADY STATE DYNAMICS step
+    bool modalDynamic = false;         // a *MODAL DYNAMIC step
     Location where;
 };
 

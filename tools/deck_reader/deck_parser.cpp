@@ -98,6 +98,10 @@ Parser::Handler Parser::Prepare(Block& b)
         // for the ones that follow.
         if (step_ >= 0 && k == "BUCKLE")
             deck_.steps[step_].buckle = true;
+        if (step_ >= 0 && k == "STEADY STATE DYNAMICS")
+            deck_.steps[step_].steadyStateDynamics = true;
+        if (step_ >= 0 && k == "MODAL DYNAMIC")
+            deck_.steps[step_].modalDynamic = true;
         if (step_ >= 0 && (k == "COUPLED TEMPERATURE-DISPLACEMENT" || k == "UNCOUPLED TEMPERATURE-DISPLACEMENT"))
             deck_.steps[step_].solvesTemperature = true;
         if (step_ >= 0 && IsProcedure(k))

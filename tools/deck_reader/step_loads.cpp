@@ -83,15 +83,22 @@ public:
             // A perturbation step starts without the forces and step
             // temperatures carried into it (pressures and body loads stay,
             // in it and after it); a buckling step starts without any load,
-            // and a perturbation one takes its own away when it ends.
+            // and a perturbation one takes its own away when it ends. A
+            // steady-state dynamics step starts without any load but the
+            // centrifugal ones; a step that solves for temperatures replaces
+            // the step temperatures carried into it by its own field.
             const bool afterBuckle = s > 0 && steps[s - 1].buckle && steps[s - 1].perturbation;
-            if (step.perturbation || step.buckle || afterBuckle)
+            if (step.perturbation || step.buckle || afterBuckle || step.steadyStateDynamics)
             {
                 Clear(kForces);
                 Clear(kTemperatures);
             }
             if (step.buckle || afterBuckle)
                 Clear(kPressures);
+            if (step.steadyStateDynamics)
+                ClearPressuresBut("CENTRIF");
+            if (step.solvesTemperature)
+                Clear(kTemperatures);
             if (step.newBoundaries)
                 Clear(kBoundaries);
             if (step.newForces)
@@ -107,6 +114,9 @@ public:
             Emit(static_cast<int>(s), out_.nodalOfStep.back(), out_.pressuresOfStep.back());
             if (masked)
                 UnmaskTemperatures();
+            // A modal dynamics step leaves the temperatures at their initial values.
+            if (step.modalDynamic)
+                Clear(kTemperatures);
             EndStep(step);
         }
         return std::move(out_);
@@ -205,13 +215,15 @@ private:
 
     // One fixed temperature a node in a step: a *BOUNDARY's (degree of
     // freedom 11) holds where a *TEMPERATURE gives one too, and a step that
-    // solves for temperatures takes none of *TEMPERATURE. What is masked
-    // for the step goes on after it.
+    // solves for temperatures takes none of *TEMPERATURE, nor does a modal
+    // or steady-state dynamics step. What is masked for the step goes on
+    // after it.
     bool MaskTemperatures(const Step& step)
     {
+        const bool none = step.solvesTemperature || step.modalDynamic || step.steadyStateDynamics;
         auto masks = [&](int64_t key) {
             const int32_t node = static_cast<int32_t>(static_cast<uint32_t>(key));
-            return step.solvesTemperature || state_[kBoundaries].count(KeyOf(node, kTemperatureSlot)) > 0;
+            return none || state_[kBoundaries].count(KeyOf(node, kTemperatureSlot)) > 0;
         };
         if (std::none_of(state_[kTemperatures].begin(), state_[kTemperatures].end(),
                          [&](const auto& entry) { return masks(entry.first); }))
@@ -238,6 +250,19 @@ private:
     {
         state_[g].clear();
         std::fill(owned_[g].begin(), owned_[g].end(), 0);
+    }
+
+    // Drops the pressures and body loads but those of the label kept.
+    void ClearPressuresBut(const char* kept)
+    {
+        for (auto it = state_[kPressures].begin(); it != state_[kPressures].end();)
+            if (deck_.pressures[it->second.owner].label != kept)
+            {
+                --owned_[kPressures][it->second.owner];
+                it = state_[kPressures].erase(it);
+            }
+            else
+                ++it;
     }
 
     void Set(Group g, int64_t key, const Entry& entry)

@@ -35,7 +35,13 @@ struct StepLoads
 // drops what earlier steps defined of its kind. A *STEP, PERTURBATION
 // starts without the forces and step temperatures carried into it, its
 // pressures and body loads going on; a *BUCKLE step acts with its own loads
-// only, which go on after it unless it is a perturbation step. A value under an amplitude goes
+// only, which go on after it unless it is a perturbation step; a *STEADY
+// STATE DYNAMICS step starts without the loads and step temperatures
+// carried into it but the centrifugal loads, its own going on after it. A
+// step that solves for temperatures, a modal or a steady-state dynamics
+// step takes no step temperature; the temperatures carried into the first
+// do not go on after it (its solution does), nor do any after a modal
+// dynamics step. A value under an amplitude goes
 // on into later steps at the value it reached at the end of its step,
 // unless the amplitude runs on total time. Throws DeckError where the
 // solver refuses: two forces on one node and direction in one step under
