@@ -225,11 +225,43 @@ def rounded(lines, frames=([], {})):
             xyz = [float(f.strip().replace("d", "e").replace("D", "E")) for f in fields[1:4]]
             position = stored_position(made[frame_of[int(fields[0])] - 1], xyz)
             out.append(",".join([fields[0]] + ["%.9g" % v for v in position] + fields[4:]))
+        elif keyword == "DLOAD" and len(fields) >= 3 and fields[1].strip().upper() in ("GRAV", "CENTRIF"):
+            out.append(",".join(body_load_as_stored(fields)))
         elif keyword in ROUNDED:
             out.append(",".join(to_single(f) for f in fields))
         else:
             out.append(line)
     return out
+
+
+def single(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def body_load_as_stored(fields):
+    """A gravity or centrifugal load's fields as the database holds them: the
+    acceleration's components, or the rotational speed's (the square root
+    of the magnitude along the axis), in single precision."""
+    try:
+        values = [float(f.strip().replace("d", "e").replace("D", "E")) if f.strip() else 0.0 for f in fields[2:]]
+    except ValueError:
+        return fields
+    grav = fields[1].strip().upper() == "GRAV"
+    axis = values[1:4] if grav else values[4:7]
+    if len(axis) < 3 or values[0] < 0:
+        return fields
+    length = math.sqrt(sum(a * a for a in axis))
+    if length == 0:
+        return fields
+    size = values[0] if grav else math.sqrt(values[0])
+    stored = [single(size * a / length) for a in axis]
+    magnitude = math.sqrt(sum(c * c for c in stored))
+    if magnitude == 0:
+        return fields
+    direction = ["%.9g" % (c / magnitude) for c in stored]
+    if grav:
+        return fields[:2] + ["%.9g" % magnitude] + direction
+    return fields[:2] + ["%.9g" % (magnitude * magnitude)] + fields[3:6] + direction
 
 
 def node_ids_of(lines):
