@@ -1004,9 +1004,21 @@ private:
                 else if (written.insert(option->first).second)
                     (this->*option->second)(m);
             }
+            // An option that the original does not give, where the
+            // database holds words of it.
+            static const std::map<std::string, std::pair<int32_t, int32_t>> kWords = {
+                {"ELASTIC", {2, 74}}, {"DENSITY", {16, 16}}, {"EXPANSION", {24, 29}},
+                {"CONDUCTIVITY", {17, 22}}, {"SPECIFICHEAT", {23, 23}}};
             for (const auto& [keyword, write] : fromDatabase)
-                if (!written.count(keyword))
+            {
+                const auto [low, high] = kWords.at(keyword);
+                const bool holds = std::any_of(m.words.begin(), m.words.end(), [&](const auto& w) {
+                    return w.first >= low && w.first <= high && (std::string(keyword) != "ELASTIC" ||
+                                                                 (w.first < 16 || w.first >= 54));
+                });
+                if (!written.count(keyword) && holds)
                     (this->*write)(m);
+            }
         }
     }
 
@@ -1076,8 +1088,8 @@ private:
             words.resize(m.category != 1 || has(order[1]) || has(order[2]) ? 3 : 1);
             type = words.size() == 3 ? "ORTHO" : "ISO";
         }
-        if (std::none_of(words.begin(), words.end(), has))
-            return;
+        // The option is written where the original has it: without words,
+        // its value is 0, which the import does not store.
         out_ << "*" << keyword << ", TYPE=" << type << extra << "\n";
         WriteOption(m, words, 8);
     }
@@ -1099,11 +1111,8 @@ private:
 
     void WriteSpecificHeat(const Material& m)
     {
-        if (m.words.count(23))
-        {
-            out_ << "*SPECIFIC HEAT\n";
-            WriteOption(m, {23}, 8);
-        }
+        out_ << "*SPECIFIC HEAT\n";
+        WriteOption(m, {23}, 8);
     }
 
     // The original's section of each element (a later one wins, as in the
