@@ -47,17 +47,19 @@ struct Node
 // An element's node ids and type name live in its deck (Deck::NodesOf and
 // Deck::TypeOf): a mesh of millions holds them in one array, not one heap
 // block each.
+// Its members in an order without padding: a mesh of millions holds one
+// each (32 bytes).
 struct Element
 {
+    size_t firstNode = 0;  // in Deck::connectivity
     int32_t id = 0;
     unsigned shape = 0;    // shape code of the element topology
     int dimension = 0;     // 0 point, 1 curve, 2 surface, 3 volume
+    int32_t typeIndex = 0; // in Deck::elementTypes
+    int32_t nodeCount = 0;
     bool shell = false;    // a structural shell rather than a planar solid
     bool membrane = false; // a shell that keeps its face labels (ElementShape)
     ElementKind kind = ElementKind::Structural;
-    int32_t typeIndex = 0; // in Deck::elementTypes
-    int32_t nodeCount = 0;
-    size_t firstNode = 0;  // in Deck::connectivity
 };
 
 // A node or element set: members in first-mention order, no repeats.
@@ -325,7 +327,17 @@ public:
     // The index of an id that is held; throws std::out_of_range otherwise.
     int at(int32_t id) const;
     // The index, or -1.
-    int Find(int32_t id) const;
+    int Find(int32_t id) const
+    {
+        const Run* run = RunAbove(id);
+        if (run != runs_.data())
+        {
+            --run;
+            if (int64_t{id} - run->id < run->count)
+                return run->index + (id - run->id);
+        }
+        return others_.empty() ? -1 : FindOther(id);
+    }
     size_t size() const { return rising_ + others_.size(); }
     // Calls f(id) for every id held from first to last, in rising order.
     template <typename F>
@@ -338,6 +350,7 @@ private:
         int32_t index;  // of the first id
         int32_t count;
     };
+    int FindOther(int32_t id) const;
     // The first run that starts above id.
     const Run* RunAbove(int32_t id) const
     {

@@ -905,15 +905,8 @@ bool IdIndex::Insert(int32_t id, int index)
     return true;
 }
 
-int IdIndex::Find(int32_t id) const
+int IdIndex::FindOther(int32_t id) const
 {
-    const Run* run = RunAbove(id);
-    if (run != runs_.data())
-    {
-        --run;
-        if (int64_t{id} - run->id < run->count)
-            return run->index + (id - run->id);
-    }
     auto other = others_.find(id);
     return other == others_.end() ? -1 : other->second;
 }

@@ -2,14 +2,16 @@
 // The deck's element type names and the shape and node count of the
 // topology each one stands for.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
 namespace deck {
 
-// What the import can make of an element beyond its topology.
-enum class ElementKind
+// What the import can make of an element beyond its topology (a byte: a
+// deck's mesh holds one an element).
+enum class ElementKind : uint8_t
 {
     Structural,  // takes the property of its section
     NoProperty,  // springs, dashpots, masses, gaps, couplings: no property form
