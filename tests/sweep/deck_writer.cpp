@@ -846,9 +846,12 @@ private:
                 KeepUncarried(card, uncarried_["BOUNDARY"]);
             if (card.keyword == "EQUATION" && Replaced(card))
                 WriteUncarriedEquations(card);
-            // A pre-tension section takes its element's section: after the
-            // sections.
-            if (card.keyword == "PRE-TENSIONSECTION")
+            // A pre-tension section takes its element's section, and the
+            // properties of gaps, springs, dashpots and masses follow the
+            // sections their sets may have: after the sections.
+            static const std::set<std::string> kAfterSections = {"PRE-TENSIONSECTION", "GAP", "SPRING", "DASHPOT",
+                                                                 "MASS"};
+            if (kAfterSections.count(card.keyword))
                 afterSections_.push_back(&card);
             else if (!Replaced(card))
                 WriteCard(card);
