@@ -1360,6 +1360,24 @@ private:
                                     std::to_string(std::min(last, 6)) + (fields.size() > 3 ? ", " + fields[3] : ""));
             return lines;
         }
+        // A pressure on a set that a line element leads: the database holds
+        // what the card puts on the set's other elements, the lines are the
+        // line elements' own (a beam takes the card's label as its own, P2
+        // as P5).
+        if (Uncarried(card, fields) && card.keyword == "DLOAD" && fields.size() > 1 && IsPressureLabel(Upper(fields[1])) &&
+            !std::isdigit(static_cast<unsigned char>(fields[0][0])))
+        {
+            std::vector<std::string> lines;
+            for (int32_t element : SetElements(fields[0]))
+                if (elementById_.count(element) && elementById_.at(element)->shape == 2)
+                {
+                    std::string text = std::to_string(element);
+                    for (size_t f = 1; f < fields.size(); ++f)
+                        text += ", " + fields[f];
+                    lines.push_back(text);
+                }
+            return lines;
+        }
         if (Uncarried(card, fields))
             return {card.data[line]};
         // Body loads on point elements, which the import holds no mass for.
@@ -1405,23 +1423,44 @@ private:
                        Param(card, "AMPLITUDE").has_value();
             }
             // Pressures on faces and edges; a beam's are its own loads.
-            if (label == "P" || (label.size() == 2 && label[0] == 'P' && label[1] >= '1' && label[1] <= '6'))
+            if (IsPressureLabel(label))
                 return OnLine(fields[0]);
             return true;
         }
         return false;
     }
 
-    // Whether an element target (an element or a set) is of line elements.
+    static bool IsPressureLabel(const std::string& label)
+    {
+        return label == "P" || (label.size() == 2 && label[0] == 'P' && label[1] >= '1' && label[1] <= '6');
+    }
+
+    // Whether an element target (an element or a set) is led by a line
+    // element: the element, or its set's first as the original writes it.
     bool OnLine(const std::string& target) const
     {
-        std::vector<int32_t> elements;
-        if (std::isdigit(static_cast<unsigned char>(target[0])))
-            elements.push_back(std::atoi(target.c_str()));
-        else
-            elements = SetElements(target);
-        return !elements.empty() && elementById_.count(elements.front()) &&
-               elementById_.at(elements.front())->shape == 2;
+        const int32_t lead = std::isdigit(static_cast<unsigned char>(target[0])) ? std::atoi(target.c_str())
+                                                                                 : FirstAsWritten(target, 0);
+        return elementById_.count(lead) && elementById_.at(lead)->shape == 2;
+    }
+
+    // The first element of an element set as the original writes it (its
+    // first *ELSET or *ELEMENT card of that name), 0 when none.
+    int32_t FirstAsWritten(const std::string& name, int depth) const
+    {
+        if (depth > 16)
+            return 0;
+        for (const Card& card : cards_)
+        {
+            if ((card.keyword != "ELSET" && card.keyword != "ELEMENT") || UpperParam(card, "ELSET") != Upper(name) ||
+                card.fields.empty() || card.fields[0].empty() || card.fields[0][0].empty())
+                continue;
+            const std::string& first = card.fields[0][0];
+            if (card.keyword == "ELEMENT" || std::isdigit(static_cast<unsigned char>(first[0])))
+                return std::atoi(first.c_str());
+            return FirstAsWritten(first, depth + 1);
+        }
+        return 0;
     }
 
     std::vector<int32_t> TargetNodes(const std::string& target) const

@@ -323,6 +323,12 @@ const std::vector<Rule> kRules = {
                  "TEMPERATURE node 8 = 50"}},
       {"Five", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
                 "FORCE node 6 dof 1 = 2", "FORCE node 7 dof 1 = 3", "TEMPERATURE node 2 = 40"}}}},
+    {"a beam that leads a pressure card's set turns its P2 into P5 on the set's other elements",
+     OneElement("C3D8", kBrickNodes, 8) + "*NODE\n11, 3, 0, 0\n12, 5, 0, 0\n*ELEMENT, TYPE=B31, ELSET=EBEAM\n2, 11, 12\n"
+         "*BEAM SECTION, ELSET=EBEAM, MATERIAL=STEEL, SECTION=RECT\n0.2, 0.2\n0., 0., 1.\n"
+         "*ELSET, ELSET=MIX\n2, 1\n" +
+         Step("One", "*DLOAD\nMIX, P2, 10.\nMIX, P1, 2.\n1, P2, 3.\n"),
+     {{"One", {"PRESSURE face 3 4 7 8 = 10", "PRESSURE face 1 2 3 4 = 2", "PRESSURE face 5 6 7 8 = 3"}}}},
     {"a keyword line that ends in a comma leaves the next keyword whole",
      OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY,\n1, 1, 3\n*STEP,\n*STATIC,\n*CLOAD,\n7, 2, 4.\n*END STEP\n",
      {{"Step-1", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",

@@ -410,7 +410,8 @@ void Parser::Finish()
 void Parser::PressureOnFaces(const Pressure& pressure, const std::vector<int32_t>& ids, std::vector<Pressure>& out)
 {
     const Element& lead = ElementOf(ids[0], pressure.where);
-    const int label = SolverLabel(lead.dimension, lead.shell, lead.membrane, pressure.face);
+    const int label =
+        SolverLabel(lead.dimension, lead.shell, lead.membrane, deck_.TypeOf(lead).starts_with('B'), pressure.face);
     // What the label is on each kind of element, found at its first one.
     struct Kind
     {

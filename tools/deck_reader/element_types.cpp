@@ -143,10 +143,12 @@ const FaceLabels* LabelsOf(unsigned shape, int dimension)
 
 } // namespace
 
-int SolverLabel(int dimension, bool shell, bool membrane, int label)
+int SolverLabel(int dimension, bool shell, bool membrane, bool beam, int label)
 {
     if (shell && !membrane)
         return 1;
+    if (beam && label == 2)
+        return 5;
     if (dimension == 2 && !shell && label >= 1 && label <= 4)
         return label + kShellSides;
     return label;

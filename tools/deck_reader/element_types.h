@@ -42,11 +42,11 @@ std::optional<ElementShape> ShapeOfUserElement(int nodes);
 //
 // The solver reads a *DLOAD card's label as the first element the card
 // names (a set's first as written) has it: a shell (not a membrane) takes
-// every label as P1, a planar element P1 to P4 as P3 to P6; other elements
-// keep it. Every element of the card then takes that label as the solid the
+// every label as P1, a planar element P1 to P4 as P3 to P6, a beam P2 as P5;
+// other elements keep it. Every element of the card then takes that label as the solid the
 // solver makes of it: on a shell or membrane P1 and P2 are its two sides and
 // P3 on its edges, on a planar element P3 on its edges.
-int SolverLabel(int dimension, bool shell, bool membrane, int label);
+int SolverLabel(int dimension, bool shell, bool membrane, bool beam, int label);
 
 // The element's own label (that DatabaseFace takes) of a label as the
 // solver reads it: a planar element's P3 to P6 are its P1 to P4, other
