@@ -1370,12 +1370,7 @@ private:
             std::vector<std::string> lines;
             for (int32_t element : SetElements(fields[0]))
                 if (elementById_.count(element) && elementById_.at(element)->shape == 2)
-                {
-                    std::string text = std::to_string(element);
-                    for (size_t f = 1; f < fields.size(); ++f)
-                        text += ", " + fields[f];
-                    lines.push_back(text);
-                }
+                    lines.push_back(OnElement(element, fields));
             return lines;
         }
         if (Uncarried(card, fields))
@@ -1392,12 +1387,7 @@ private:
             std::vector<std::string> lines;
             for (int32_t element : targets)
                 if (auto it = originalElements_.find(element); it != originalElements_.end() && it->second.nodes.size() == 1)
-                {
-                    std::string text = std::to_string(element);
-                    for (size_t f = 1; f < fields.size(); ++f)
-                        text += ", " + fields[f];
-                    lines.push_back(text);
-                }
+                    lines.push_back(OnElement(element, fields));
             return lines;
         }
         return {};
@@ -1428,6 +1418,15 @@ private:
             return true;
         }
         return false;
+    }
+
+    // A load line's fields on one element of its target.
+    static std::string OnElement(int32_t element, const std::vector<std::string>& fields)
+    {
+        std::string text = std::to_string(element);
+        for (size_t f = 1; f < fields.size(); ++f)
+            text += ", " + fields[f];
+        return text;
     }
 
     static bool IsPressureLabel(const std::string& label)
