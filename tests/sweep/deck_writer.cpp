@@ -348,7 +348,7 @@ double FieldAt(const Field& field, double x)
     return field.values.back();
 }
 
-// One value of a load case on one place.
+// The Load/BC types the writer writes.
 enum LbcType : int32_t
 {
     kDisplacement = 6,
@@ -361,6 +361,7 @@ enum LbcType : int32_t
     kInitialTemperature = 19,
 };
 
+// One value of a load case on one place.
 struct Row
 {
     int32_t type = 0;      // the Load/BC type
