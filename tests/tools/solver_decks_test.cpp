@@ -145,6 +145,11 @@ const std::vector<SolverDeck> kDecks = {
               "*NSET, NSET=MIX\n7, 9\n*BOUNDARY\nMIX, 1, 2\n",
      11, 2, "25: *BOUNDARY on degrees of freedom 1 to 6 of nodes that only network or fluid elements use (their "
             "mass flow, pressure or velocity) is not carried; the line leaves them out"},
+    {"a mechanical step after a heat transfer step",
+     kBrick + "*STEP\n*HEAT TRANSFER\n1., 1.\n*BOUNDARY\n1, 11, 11, 300.\n*END STEP\n"
+              "*STEP\n*STATIC\n*BOUNDARY\n1, 1, 3\n*END STEP\n",
+     8, 1, "22: *STEP: the solver computes this step with the temperatures that the step of line 16 solves for; "
+            "they are not carried (the step's load case holds no step temperatures of them)"},
     {"a quoted name with a comma and blanks",
      "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=T3D2, ELSET=\"Bars, all\"\n1, 1, 2\n"
      "*MATERIAL, NAME=\"Steel, hot\"\n*ELASTIC\n200000., 0.3\n*SOLID SECTION, ELSET=\"Bars, all\", "

@@ -197,6 +197,22 @@ std::vector<std::string> Parser::ReadFields(const Block& b, const Card& card, si
 }
 
 // Checks that need every node, element and set of the deck.
+// The solver carries the temperature field that a heat transfer or
+// coupled step solves for into the mechanical steps after it; the
+// database has no form for that field.
+void Parser::WarnSolvedTemperaturesCarriedOn()
+{
+    const Step* solving = nullptr;
+    for (const Step& step : deck_.steps)
+        if (step.solvesTemperature)
+            solving = &step;
+        else if (solving)
+            Warn(step.where, "*STEP: the solver computes this step with the temperatures that the step of line " +
+                                 std::to_string(solving->where.line) +
+                                 " solves for; they are not carried (the step's load case holds no step "
+                                 "temperatures of them)");
+}
+
 void Parser::Finish()
 {
     if (!waitingUserElements_.empty())
@@ -212,6 +228,7 @@ void Parser::Finish()
         if (!deck_.nodeById.count(ref.id))
             throw DeckError(ref.where, "node " + std::to_string(ref.id) + " is not defined");
     DropLoadsOnMissingNodes();
+    WarnSolvedTemperaturesCarriedOn();
     for (const PendingRef& ref : elementRefs_)
         if (!leftOutElements_.count(ref.id))
             ElementOf(ref.id, ref.where);

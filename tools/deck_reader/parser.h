@@ -767,6 +767,7 @@ private:
     void ProcedureBlock(const Block& b, const std::string& procedure);
     void EndStep(const Block& b);
     void DropLoadsOnMissingNodes();
+    void WarnSolvedTemperaturesCarriedOn();
     const std::unordered_set<int32_t>& FlowOnlyNodes();
     bool IsFlowDof(int32_t node, int32_t dof);
     void DropFlowDegreesOfFreedom();
