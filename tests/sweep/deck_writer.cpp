@@ -1265,9 +1265,11 @@ private:
             h += thicknesses[static_cast<size_t>(i)];
         // The bottom lies at -h (1/2 + offset) from the reference surface.
         const double fraction = -offset / h - 0.5;
-        // A ply's angle is the solver's orientation of the ply: its 1-axis
-        // turned by the angle about the shell's normal from global x (a ply
-        // without an orientation has the solver's own axes, not global x).
+        // A ply's angle turns its 1-axis about the shell's normal from the
+        // solver's default axes, global x projected onto the shell (what a
+        // ply without an orientation takes, and angle 0 writes). Global x
+        // turned about global z is that angle only on shells in the x-y
+        // plane.
         std::vector<std::string> orientations(static_cast<size_t>(layers));
         for (int32_t i = 0; i < layers; ++i)
         {

@@ -562,6 +562,48 @@ TEST(DeckFormsTest, APlyAngleComesFromItsOrientationProjectedOntoTheShell)
     }
 }
 
+// On a shell out of the x-y plane (normal (1, -1, 1)) the solver gives a
+// ply without an orientation global x projected onto the shell, as it does
+// for an orientation of global x: both are angle 0; the shell's first edge
+// lies 30 degrees from it.
+TEST(DeckFormsTest, APlyAngleOnATiltedShellIsMeasuredFromGlobalXProjected)
+{
+    struct AngleCase
+    {
+        const char* what;
+        std::string orientation, plyEnd;
+        double angle;
+    } cases[] = {
+        {"no orientation", "", "", 0.0},
+        {"global x", "*ORIENTATION, NAME=O\n1., 0., 0., 0., 1., 0.\n", ", O", 0.0},
+        {"along the first edge", "*ORIENTATION, NAME=O\n1., 1., 0., -1., 1., 2.\n", ", O", 30.0},
+    };
+    // ccx 2.20 still projects global x where the normal lies 0.01 degrees
+    // from it (its bound is about 0.002 degrees, not the 0.1 its manual
+    // gives): global z is then -90 degrees from it.
+    const std::string nearX = "*NODE\n1, 0, 0, 0\n2, -1.74532925e-4, 0.99999998477, 0\n"
+                              "3, -1.74532925e-4, 0.99999998477, 1\n4, 0, 0, 1\n"
+                              "*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n*ORIENTATION, NAME=O\n0., 0., 1., 0., 1., 0.\n"
+                              "*MATERIAL, NAME=PLY\n*ELASTIC, TYPE=LAMINA\n1., 1., 0.3, 1., 1., 1.\n"
+                              "*SHELL SECTION, ELSET=P, COMPOSITE\n0.1, 3, PLY, O\n";
+    std::vector<std::string> warnings;
+    EXPECT_NEAR(FirstPlyAngle(ParseDeckText("model.inp", nearX, &warnings)), -90.0, 1e-6);
+    EXPECT_TRUE(warnings.empty());
+    for (const AngleCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string text = "*NODE\n1, 0, 0, 0\n2, 1, 1, 0\n3, 0.5, 1.5, 1\n4, -0.5, 0.5, 1\n"
+                                 "*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n" +
+                                 c.orientation +
+                                 "*MATERIAL, NAME=PLY\n*ELASTIC, TYPE=LAMINA\n1., 1., 0.3, 1., 1., 1.\n"
+                                 "*SHELL SECTION, ELSET=P, COMPOSITE\n0.1, 3, PLY" +
+                                 c.plyEnd + "\n";
+        std::vector<std::string> warnings;
+        EXPECT_NEAR(FirstPlyAngle(ParseDeckText("model.inp", text, &warnings)), c.angle, 1e-9);
+        EXPECT_TRUE(warnings.empty()) << warnings[0];
+    }
+}
+
 TEST(DeckFormsTest, APlyAngleThatIsNotOneAngleIsZeroWithAWarning)
 {
     const std::string warning = "*SHELL SECTION, COMPOSITE: the ply angle of orientation O is not one angle on "

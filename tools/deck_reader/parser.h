@@ -414,8 +414,10 @@ using Vec = std::array<double, 3>;
 inline constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 // Ply angles of two shells that differ by less than this are one angle.
 inline constexpr double kAngleTolerance = 1e-6;
-// Global x within 0.1 degrees of a shell's normal.
-inline const double kNormalToX = std::cos(0.1 * kRadiansPerDegree);
+// Global x along a shell's normal, where the solver takes global z
+// projected as the shell's default direction: its own bound (about 0.002
+// degrees), not the 0.1 degrees its manual gives.
+inline constexpr double kNormalToX = 0.999999999536;
 
 inline Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 inline Vec Sub(const double* a, const double* b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
