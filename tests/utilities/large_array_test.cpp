@@ -53,6 +53,47 @@ TEST(LargeArrayTest, MappedZerosCoverEveryByteAskedFor)
         }
 }
 
+// Memory given back is handed out again: whole, in part, or as the front
+// of a larger mapping made of several such pieces. Zeros must be zeros
+// whatever the last owner wrote, and arrays must keep what they hold.
+TEST(LargeArrayTest, MemoryGivenBackComesAgainAsZeros)
+{
+    const size_t huge = kLargeArrayBytes;
+    struct Case {
+        std::vector<size_t> givenBack;  // dirtied, then given back in this order
+        size_t asked;
+    };
+    const Case cases[] = {
+        {{4 * huge}, 4 * huge},             // the same size
+        {{6 * huge}, 2 * huge + 1},         // part of a larger one
+        {{huge, 3 * huge, 2 * huge}, 9 * huge},  // several pieces and fresh memory
+        {{2 * huge, 2 * huge}, 4 * huge - 5},    // pieces that fill it exactly
+    };
+    for (const Case& c : cases)
+        for (bool zeroed : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.asked << (zeroed ? " zeroed" : " large"));
+            for (size_t n : c.givenBack) {
+                auto* p = static_cast<unsigned char*>(MapZeroed(n, true));
+                ASSERT_NE(p, nullptr);
+                for (size_t i = 0; i < n; i += 1000) p[i] = 0x5A;  // resident pages
+                p[n - 1] = 0x5A;
+                UnmapZeroed(p, n, true);
+            }
+            auto* p = static_cast<unsigned char*>(zeroed ? MapZeroed(c.asked, true) : MapLarge(c.asked));
+            ASSERT_NE(p, nullptr);
+            if (zeroed) {
+                size_t nonZero = 0;
+                for (size_t i = 0; i < c.asked; ++i) nonZero += p[i] != 0;
+                EXPECT_EQ(nonZero, 0u);
+            }
+            for (size_t i = 0; i < c.asked; ++i) p[i] = static_cast<unsigned char>(i * 7);
+            size_t wrong = 0;
+            for (size_t i = 0; i < c.asked; ++i) wrong += p[i] != static_cast<unsigned char>(i * 7);
+            EXPECT_EQ(wrong, 0u);
+            UnmapZeroed(p, c.asked, true);
+        }
+}
+
 TEST(LargeArrayTest, AZeroedBufferHoldsFreshZerosAfterEveryReset)
 {
     ZeroedBuffer buffer;

@@ -107,10 +107,10 @@ ReaderModel::ReaderModel(const Deck& deck, const std::string& databaseName,
 
 ReaderModel::ReaderModel(Deck&& deck, const std::string& databaseName, const ModelSettings& settings)
 {
-    Build(deck, &deck.connectivity, databaseName, settings);
+    Build(deck, &deck, databaseName, settings);
 }
 
-void ReaderModel::Build(const Deck& deck, LargeVector<int32_t>* connectivity, const std::string& databaseName,
+void ReaderModel::Build(const Deck& deck, Deck* taken, const std::string& databaseName,
                         const ModelSettings& settings)
 {
     name_ = databaseName;
@@ -124,7 +124,7 @@ void ReaderModel::Build(const Deck& deck, LargeVector<int32_t>* connectivity, co
         analysisType_ = "Thermal";
     const FrameAxes global;
     globalFrame_ = std::make_unique<ReaderFrame>(0, global.type, global.origin, global.axes);
-    BuildMesh(deck, connectivity);
+    BuildMesh(deck, taken);
     BuildMaterialsAndProperties(deck);
     BuildLoads(deck);
     BuildSteps(deck, settings);
@@ -132,7 +132,7 @@ void ReaderModel::Build(const Deck& deck, LargeVector<int32_t>* connectivity, co
 
 ReaderModel::~ReaderModel() = default;
 
-void ReaderModel::BuildMesh(const Deck& deck, LargeVector<int32_t>* taken)
+void ReaderModel::BuildMesh(const Deck& deck, Deck* taken)
 {
     // A transformed node is given in its transform's frame, which is its
     // reference frame and the frame of its degrees of freedom.
@@ -160,11 +160,15 @@ void ReaderModel::BuildMesh(const Deck& deck, LargeVector<int32_t>* taken)
         PositionInFrame(axes[transform], node.xyz, position);
         nodes_.emplace_back(node.id, position, frames_[transform].get());
     }
+    // A taken deck's nodes are given back before the elements are made,
+    // which can then have their memory.
+    if (taken)
+        taken->nodes = decltype(taken->nodes)();
     elements_.reserve(deck.elements.size());
     if (taken)
     {
-        connectivity_ = std::move(*taken);
-        *taken = LargeVector<int32_t>();
+        connectivity_ = std::move(taken->connectivity);
+        taken->connectivity = LargeVector<int32_t>();
     }
     else
     {

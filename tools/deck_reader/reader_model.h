@@ -133,10 +133,10 @@ public:
     unsigned int SetNumMPCs(int* count) override;
 
 private:
-    void Build(const Deck& deck, LargeVector<int32_t>* connectivity, const std::string& databaseName,
+    void Build(const Deck& deck, Deck* taken, const std::string& databaseName,
                const ModelSettings& settings);
-    // The connectivity taken from the deck, or null to copy it.
-    void BuildMesh(const Deck& deck, LargeVector<int32_t>* taken);
+    // The deck being taken (its connectivity and nodes), or null to copy.
+    void BuildMesh(const Deck& deck, Deck* taken);
     void BuildMaterialsAndProperties(const Deck& deck);
     void BuildLoads(const Deck& deck);
     void BuildSteps(const Deck& deck, const ModelSettings& settings);

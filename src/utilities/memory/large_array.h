@@ -12,9 +12,13 @@ inline constexpr std::size_t kLargeArrayBytes = std::size_t(2) << 20;
 
 // bytes of zeros, on huge pages when asked, the bytes fill one at least and
 // the kernel has them; null when there is no memory. Give them back with
-// UnmapZeroed and the same size and choice.
+// UnmapZeroed and the same size and choice. Huge-page memory given back is
+// kept for the next such request, up to a bound, and cleared for it.
 void* MapZeroed(std::size_t bytes, bool hugePages);
 void UnmapZeroed(void* p, std::size_t bytes, bool hugePages);
+// As MapZeroed on huge pages, but memory kept from an earlier owner comes
+// as that owner left it: for arrays that write every element they hold.
+void* MapLarge(std::size_t bytes);
 
 // The standard allocator, but large arrays are mapped on huge pages.
 template <class T>
@@ -30,7 +34,7 @@ struct LargeArrayAllocator {
             throw std::bad_array_new_length();
         if (n * sizeof(T) < kLargeArrayBytes)
             return std::allocator<T>().allocate(n);
-        void* p = MapZeroed(n * sizeof(T), true);
+        void* p = MapLarge(n * sizeof(T));
         if (!p)
             throw std::bad_alloc();
         return static_cast<T*>(p);
