@@ -1186,7 +1186,7 @@ private:
                 continue;
             if (category == kMaterialCategoryComposite)
             {
-                WriteComposite(materialId, set, options);
+                WriteComposite(materialId, set, options, element);
                 continue;
             }
             const bool shell = StartsWith(type, "S") || StartsWith(type, "US");
@@ -1247,7 +1247,39 @@ private:
         return true;
     }
 
-    void WriteComposite(int32_t laminate, const std::string& set, const std::string& options)
+    // The 1- and 2-axis of a ply at the angle (degrees) about the shell's
+    // normal from the solver's default direction: global x projected, or
+    // global z where x lies along the normal (the solver's bound).
+    std::array<std::array<double, 3>, 2> PlyAxes(const Element& shell, double angle) const
+    {
+        using V = std::array<double, 3>;
+        auto at = [&](size_t k) {
+            const int32_t id = k < shell.nodes.size() ? shell.nodes[k] : 0;
+            for (const auto& [node, xyz] : nodes_)
+                if (node == id)
+                    return xyz;
+            return V{};
+        };
+        auto sub = [](const V& a, const V& b) { return V{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+        auto cross = [](const V& a, const V& b) {
+            return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        };
+        auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+        auto unit = [&](const V& a) {
+            const double length = std::sqrt(dot(a, a));
+            return length > 0 ? V{a[0] / length, a[1] / length, a[2] / length} : a;
+        };
+        const V n = unit(shell.shape == 4 ? cross(sub(at(2), at(0)), sub(at(3), at(1)))
+                                          : cross(sub(at(1), at(0)), sub(at(2), at(0))));
+        const V reference = std::abs(n[0]) > 0.999999999536 ? V{0, 0, 1} : V{1, 0, 0};
+        const V d = unit(sub(reference, V{n[0] * dot(reference, n), n[1] * dot(reference, n), n[2] * dot(reference, n)}));
+        const V e = cross(n, d);
+        const double c = std::cos(angle * 3.14159265358979323846 / 180.0), s = std::sin(angle * 3.14159265358979323846 / 180.0);
+        const V a{d[0] * c + e[0] * s, d[1] * c + e[1] * s, d[2] * c + e[2] * s};
+        return {a, cross(n, a)};
+    }
+
+    void WriteComposite(int32_t laminate, const std::string& set, const std::string& options, const Element& first)
     {
         constexpr int32_t kMax = 256;
         char name[33] = {};
@@ -1267,17 +1299,26 @@ private:
         const double fraction = -offset / h - 0.5;
         // A ply's angle turns its 1-axis about the shell's normal from the
         // solver's default axes, global x projected onto the shell (what a
-        // ply without an orientation takes, and angle 0 writes). Global x
-        // turned about global z is that angle only on shells in the x-y
-        // plane.
+        // ply without an orientation takes): angle 0 is global x on every
+        // shell, another angle the default turned in the plane of the
+        // section's first shell (right on a flat section).
         std::vector<std::string> orientations(static_cast<size_t>(layers));
         for (int32_t i = 0; i < layers; ++i)
         {
             const float angle = angles[static_cast<size_t>(i)];
-            orientations[static_cast<size_t>(i)] = "K7PLY" + Number(angle);
-            if (orientations_.insert(orientations[static_cast<size_t>(i)]).second)
-                out_ << "*ORIENTATION, NAME=" << orientations[static_cast<size_t>(i)] << "\n1., 0., 0., 0., 1., 0.\n3, "
-                     << Number(angle) << "\n";
+            std::string& orientation = orientations[static_cast<size_t>(i)];
+            if (angle == 0)
+            {
+                orientation = "K7PLY0";
+                if (orientations_.insert(orientation).second)
+                    out_ << "*ORIENTATION, NAME=" << orientation << "\n1., 0., 0., 0., 1., 0.\n";
+                continue;
+            }
+            orientation = set + "_PLY" + std::to_string(i + 1);
+            const std::array<std::array<double, 3>, 2> axes = PlyAxes(first, angle);
+            out_ << "*ORIENTATION, NAME=" << orientation << "\n";
+            for (size_t k = 0; k < 6; ++k)
+                out_ << Number(axes[k / 3][k % 3]) << (k < 5 ? ", " : "\n");
         }
         out_ << "*SHELL SECTION, COMPOSITE, ELSET=" << set << ", OFFSET=" << Number(fraction) << options << "\n";
         for (int32_t i = 0; i < layers; ++i)

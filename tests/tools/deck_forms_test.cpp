@@ -604,6 +604,22 @@ TEST(DeckFormsTest, APlyAngleOnATiltedShellIsMeasuredFromGlobalXProjected)
     }
 }
 
+// ccx 2.20 gives a ply that names no orientation the one the ply before it
+// named: the second ply lies at 30 degrees too; a ply's own angle stays.
+TEST(DeckFormsTest, APlyWithoutAnOrientationTakesThatOfThePlyBefore)
+{
+    const std::string text = PlyDeck("*ORIENTATION, NAME=O\n1., 0., 0., 0., 1., 0.\n3, 30.\n") +
+                             "0.2, 3, PLY\n0.1, 3, PLY, 0.\n0.1, 3, PLY,\n";
+    std::vector<std::string> warnings;
+    const Deck d = ParseDeckText("model.inp", text, &warnings);
+    ASSERT_EQ(d.sections.size(), 1u);
+    ASSERT_EQ(d.sections[0].plies.size(), 4u);
+    const double expected[] = {30.0, 30.0, 0.0, 30.0};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(d.sections[0].plies[i].angle, expected[i], 1e-9) << i;
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST(DeckFormsTest, APlyAngleThatIsNotOneAngleIsZeroWithAWarning)
 {
     const std::string warning = "*SHELL SECTION, COMPOSITE: the ply angle of orientation O is not one angle on "

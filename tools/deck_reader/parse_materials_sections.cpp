@@ -312,6 +312,9 @@ void Parser::CompositeSection(const Block& b)
         Warn(b.where, "*SHELL SECTION, COMPOSITE: MATERIAL= is not read; each ply names its own");
     std::string offset = b.OptionalWord("OFFSET", "0");
     section.offset = offset == "SPOS" ? 0.5 : offset == "SNEG" ? -0.5 : ToReal(b.where, offset, "offset");
+    // As in the solver, a ply that names no orientation takes the one
+    // that the ply before it named.
+    std::optional<std::string> named;
     for (const Card& card : b.cards)
     {
         if (card.fields.size() < 3 || card.fields[0].empty() || card.fields[2].empty())
@@ -327,9 +330,10 @@ void Parser::CompositeSection(const Block& b)
             if (IsNumber(card.fields[3]))
                 ply.angle = ToReal(card.where, card.fields[3], "ply angle");
             else
-                plyOrientations_.push_back(
-                    {deck_.sections.size(), section.plies.size(), {card.fields[3], card.where}});
+                named = card.fields[3];
         }
+        if (named && (card.fields.size() <= 3 || card.fields[3].empty() || !IsNumber(card.fields[3])))
+            plyOrientations_.push_back({deck_.sections.size(), section.plies.size(), {*named, card.where}});
         section.plies.push_back(ply);
     }
     if (section.plies.empty())
