@@ -620,6 +620,25 @@ TEST(DeckFormsTest, APlyWithoutAnOrientationTakesThatOfThePlyBefore)
     EXPECT_TRUE(warnings.empty());
 }
 
+// Before any ply names one, the section's ORIENTATION= is the plies'.
+TEST(DeckFormsTest, PliesWithoutAnOrientationTakeTheSections)
+{
+    const std::string text = std::string(kSquare) + "*ELEMENT, TYPE=S4, ELSET=P\n1, 1, 2, 3, 4\n"
+                             "*ORIENTATION, NAME=O\n1., 0., 0., 0., 1., 0.\n3, 30.\n"
+                             "*ORIENTATION, NAME=Q\n0., 1., 0., -1., 0., 0.\n"
+                             "*MATERIAL, NAME=PLY\n*ELASTIC, TYPE=LAMINA\n1., 1., 0.3, 1., 1., 1.\n"
+                             "*SHELL SECTION, ELSET=P, COMPOSITE, ORIENTATION=O\n0.1, 3, PLY\n0.1, 3, PLY, Q\n"
+                             "0.1, 3, PLY\n";
+    std::vector<std::string> warnings;
+    const Deck d = ParseDeckText("model.inp", text, &warnings);
+    ASSERT_EQ(d.sections.size(), 1u);
+    ASSERT_EQ(d.sections[0].plies.size(), 3u);
+    const double expected[] = {30.0, 90.0, 90.0};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(d.sections[0].plies[i].angle, expected[i], 1e-9) << i;
+    EXPECT_TRUE(warnings.empty()) << warnings[0];
+}
+
 TEST(DeckFormsTest, APlyAngleThatIsNotOneAngleIsZeroWithAWarning)
 {
     const std::string warning = "*SHELL SECTION, COMPOSITE: the ply angle of orientation O is not one angle on "

@@ -166,8 +166,10 @@ void Parser::WarnOptionsNotRead(const Block& b)
     auto read = kRead.find(b.keyword);
     if (read == kRead.end())
         return;
+    // A composite section's orientation is that of its plies.
+    const bool plies = b.keyword == "SHELL SECTION" && b.Find("COMPOSITE");
     for (const Param& param : b.params)
-        if (!read->second.count(param.name))
+        if (!read->second.count(param.name) && !(plies && param.name == "ORIENTATION"))
             Warn(b.where, "*" + b.keyword + ": option" +
                               (IsPlainName(param.shown) ? " " + param.shown : "") + " is not read");
 }

@@ -313,8 +313,10 @@ void Parser::CompositeSection(const Block& b)
     std::string offset = b.OptionalWord("OFFSET", "0");
     section.offset = offset == "SPOS" ? 0.5 : offset == "SNEG" ? -0.5 : ToReal(b.where, offset, "offset");
     // As in the solver, a ply that names no orientation takes the one
-    // that the ply before it named.
+    // that the ply before it named, or the section's.
     std::optional<std::string> named;
+    if (b.Find("ORIENTATION"))
+        named = b.Required("ORIENTATION");
     for (const Card& card : b.cards)
     {
         if (card.fields.size() < 3 || card.fields[0].empty() || card.fields[2].empty())
