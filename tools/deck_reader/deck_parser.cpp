@@ -222,7 +222,7 @@ void Parser::Finish()
         const Block& b = waitingUserElements_.front();
         throw DeckError(b.where, "element type" + Named(b.where, b.RequiredWord("TYPE")) + " is not supported");
     }
-    for (size_t e = 0; e < deck_.elements.size(); ++e)
+    if (const size_t e = FirstWithUndefinedNode(); e < deck_.elements.size())
         for (int32_t node : deck_.NodesOf(deck_.elements[e]))
             if (!deck_.nodeById.count(node))
                 throw DeckError(elementWhere_.At(e), "node " + std::to_string(node) + " is not defined");
@@ -514,16 +514,6 @@ namespace {
 // Deeper nesting than this is taken for an include cycle.
 constexpr int kMaxIncludeDepth = 16;
 
-std::string_view TrimView(std::string_view text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && IsSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsSpace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 std::string Trim(const std::string& text)
 {
     return std::string(TrimView(text));
@@ -570,32 +560,6 @@ std::vector<std::string> SplitFields(const std::string& text, bool keywordLine =
     }
     fields.push_back(Trim(field));
     return fields;
-}
-
-bool EndsWithComma(std::string_view text)
-{
-    std::string_view trimmed = TrimView(text);
-    return !trimmed.empty() && trimmed.back() == ',';
-}
-
-// The fields of a data line, as SplitFields gives them, into views of the
-// line; a comma that ends the line closes its last field.
-void SplitDataFields(std::string_view text, std::vector<std::string_view>& fields)
-{
-    fields.clear();
-    // One pass over the line: each field from its first to its last
-    // character that is not a blank.
-    const char* const end = text.data() + text.size();
-    const char* p = text.data();
-    while (true)
-    {
-        fields.push_back(NextField(p, end));
-        if (p == end)
-            break;
-        ++p;
-    }
-    if (EndsWithComma(text))
-        fields.pop_back();
 }
 
 std::vector<Param> ParseParams(const std::vector<std::string>& fields, size_t first)
@@ -654,19 +618,37 @@ public:
             sink_.Warn(where, "data lines before the first keyword are skipped");
             return;
         }
-        if (lineByLine_ && sink_.Direct(where, text))
-            return;
-        SplitDataFields(text, fields_);
         if (lineByLine_)
         {
-            sink_.Line(where, fields_);
+            // A run is of one file.
+            if (!run_.empty() && (where.file != runWhere_.file || where.included != runWhere_.included))
+                TakeRun();
+            if (run_.empty())
+                runWhere_ = where;
+            run_.push_back({where.line, text});
             return;
         }
+        SplitDataFields(text, fields_);
         current_->cards.push_back({where, std::vector<std::string>(fields_.begin(), fields_.end())});
+    }
+
+    // The lines gathered so far to the sink: before the text they view is
+    // read over, and before anything after them is reported.
+    void TakeRun()
+    {
+        if (run_.empty())
+            return;
+        struct Cleared
+        {
+            std::vector<DataLine>& run;
+            ~Cleared() { run.clear(); }
+        } cleared{run_};
+        sink_.Lines(runWhere_, run_);
     }
 
     void Flush()
     {
+        TakeRun();
         if (!current_)
             return;
         if (lineByLine_)
@@ -682,6 +664,10 @@ private:
     std::optional<Block> current_;
     bool lineByLine_ = false;
     std::vector<std::string_view> fields_;  // of the line being read
+    // Data lines of a block the sink takes line by line, not yet taken:
+    // views of the text read, and their file.
+    std::vector<DataLine> run_;
+    Location runWhere_;
 };
 
 // ---------------------------------------------------------------------------
@@ -722,12 +708,26 @@ public:
         std::string_view raw;
         Location where{file, 1, depth > 0};
         Chunk chunk;
-        while (NextLine(in, chunk, raw, where))
+        while (true)
         {
+            try
+            {
+                if (!NextLine(in, chunk, raw, where))
+                    break;
+            }
+            catch (const DeckError&)
+            {
+                // Lines before this one come first.
+                blocks_.TakeRun();
+                throw;
+            }
             const int number = where.line;
             if (++lines_ > limits_.lines)
+            {
+                blocks_.TakeRun();
                 throw DeckError(where, "the deck and its includes have more than " +
                                            std::to_string(limits_.lines) + " lines");
+            }
             if (!raw.empty() && raw.back() == '\r')
                 raw.remove_suffix(1);
             // A byte-order mark that opens a file is not text of the deck.
@@ -739,12 +739,16 @@ public:
             if (!trimmed.empty() && trimmed.substr(0, 2) != "**")
             {
                 if (trimmed[0] == '*')
+                {
+                    blocks_.TakeRun();
                     Keyword(where, std::string(trimmed), name, depth);
+                }
                 else
                     blocks_.Data(where, trimmed);
             }
             where.line = number + 1;
         }
+        blocks_.TakeRun();
         const int number = where.line - 1;
         // A failed read ends the lines as the end of the file does.
         if (chunk.bad || in.bad())
@@ -815,6 +819,9 @@ private:
         bool partial = false;
         while (true)
         {
+            // The lines gathered view the chunk: taken before it is read over.
+            if (chunk.begin == chunk.end)
+                blocks_.TakeRun();
             if (chunk.begin == chunk.end && !Fill(in, chunk))
             {
                 if (!partial)
@@ -830,6 +837,9 @@ private:
                 return checked(std::string_view(from, take));
             if (gathered + take > most)
                 throw tooLong();
+            // A line gathered before may be among them.
+            if (!partial)
+                blocks_.TakeRun();
             if (buffer_.size() < most)
                 buffer_.resize(most);
             std::memcpy(buffer_.data() + gathered, from, take);

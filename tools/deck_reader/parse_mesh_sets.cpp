@@ -1,6 +1,8 @@
 // The parser's handlers of nodes, elements, user elements and sets.
 #include "deck_reader/parser.h"
 
+#include <atomic>
+
 namespace deck::parsing {
 
 bool Parser::Begin(Block& b)
@@ -25,12 +27,33 @@ void Parser::Line(const Location& where, const std::vector<std::string_view>& fi
         ElementLine(where, fields);
 }
 
-// Node and element lines of plain fields are read from their text in one
-// pass; anything else, and anything to warn of or refuse, goes the way
-// of its fields.
-bool Parser::Direct(const Location& where, std::string_view text)
+// A run of node or element lines. Node and element lines of plain fields
+// are read from their text in one pass, ahead of their turn and shared out
+// among the pool's threads a piece at a time; then each line is taken in
+// the deck's order on this thread, so that whatever is refused or warned
+// of names the same line as one line at a time would, and the first
+// refusal is the one reported. Anything else, and anything to warn of or
+// refuse, goes the way of its fields.
+void Parser::Lines(const Location& first, std::span<const DataLine> lines)
 {
-    return nodeLines_ ? DirectNode(where, text) : DirectElement(where, text);
+    // A piece's element ids are at most about a megabyte.
+    constexpr size_t kPieceLines = size_t{1} << 15, kPieceIds = size_t{1} << 18;
+    const size_t ids = nodeLines_ ? 0 : ElementIdsAhead();
+    const size_t piece = ids == 0 ? kPieceLines : std::clamp(kPieceIds / ids, size_t{1}, kPieceLines);
+    Location where = first;
+    for (size_t at = 0; at < lines.size(); at += piece)
+    {
+        const std::span<const DataLine> part = lines.subspan(at, std::min(piece, lines.size() - at));
+        ReadAhead(part);
+        for (size_t i = 0; i < part.size(); ++i)
+        {
+            where.line = part[i].line;
+            if (TakeAhead(where, i))
+                continue;
+            SplitDataFields(part[i].text, fields_);
+            Line(where, fields_);
+        }
+    }
 }
 
 // A field of one to nine digits and blanks around them that ends at a
@@ -54,11 +77,11 @@ inline bool Parser::PlainId(const char*& p, const char* end, int32_t& id)
 }
 
 // A node id and up to three coordinates, each a number or blank.
-inline bool Parser::DirectNode(const Location& where, std::string_view text)
+inline bool Parser::PlainNode(std::string_view text, Node& node)
 {
     const char* p = text.data();
     const char* const end = p + text.size();
-    Node node;
+    node = Node{};
     if (!PlainId(p, end, node.id))
         return false;
     for (size_t field = 1; p < end; ++field)
@@ -77,20 +100,13 @@ inline bool Parser::DirectNode(const Location& where, std::string_view text)
             return false;
         node.xyz[field - 1] = *value;
     }
-    AddNode(where, node);
     return true;
 }
 
-// An element of its type's number of ids on one line.
-inline bool Parser::DirectElement(const Location& where, std::string_view text)
+// An element's id and its type's number of node ids (need together), all
+// on one line.
+inline bool Parser::PlainElement(std::string_view text, size_t need, int32_t* ids)
 {
-    const ElementBlock& e = elementBlock_;
-    if (e.leftOut || !e.fields.empty() || e.shape->kind == ElementKind::Network)
-        return false;
-    const size_t need = static_cast<size_t>(e.shape->nodes) + 1;
-    if (need > directIds_.size())
-        return false;
-    int32_t* ids = directIds_.data();
     const char* p = text.data();
     const char* const end = p + text.size();
     for (size_t k = 0; k < need; ++k)
@@ -102,8 +118,83 @@ inline bool Parser::DirectElement(const Location& where, std::string_view text)
     }
     // A comma that ends the line closes the last field; more fields are
     // warned of by the other way.
-    if (p != end)
+    return p == end;
+}
+
+namespace {
+
+bool NamesANodeTwice(const int32_t* nodes, size_t count)
+{
+    bool repeats = false;
+    for (size_t i = 1; i < count; ++i)
+        for (size_t j = 0; j < i; ++j)
+            repeats |= nodes[j] == nodes[i];
+    return repeats;
+}
+
+} // namespace
+
+// The ids a plain line of the element block gives, its id's included; 0
+// where its elements are not read from their text alone.
+size_t Parser::ElementIdsAhead() const
+{
+    const ElementBlock& e = elementBlock_;
+    if (e.leftOut || e.shape->kind == ElementKind::Network)
+        return 0;
+    return static_cast<size_t>(e.shape->nodes) + 1;
+}
+
+// What each line gives on its own, whatever came before it: this reads
+// nothing of the deck, so the lines may be read at once.
+void Parser::ReadAhead(std::span<const DataLine> lines)
+{
+    // Fewer lines than two slices are read in place.
+    constexpr size_t kSliceLines = 256;
+    ahead_.resize(lines.size());
+    if (nodeLines_)
+    {
+        pool_.ForEach(lines.size(), kSliceLines, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                ahead_[i].plain = PlainNode(lines[i].text, ahead_[i].node);
+        });
+        return;
+    }
+    const size_t need = ElementIdsAhead();
+    if (need == 0)
+    {
+        for (AheadLine& line : ahead_)
+            line.plain = false;
+        return;
+    }
+    aheadIds_.resize(lines.size() * need);
+    pool_.ForEach(lines.size(), kSliceLines, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+        {
+            int32_t* ids = aheadIds_.data() + i * need;
+            AheadLine& line = ahead_[i];
+            line.plain = PlainElement(lines[i].text, need, ids);
+            line.repeats = line.plain && NamesANodeTwice(ids + 1, need - 1);
+        }
+    });
+}
+
+// The line read ahead taken as one line at a time would take it; false
+// where it goes the way of its fields.
+inline bool Parser::TakeAhead(const Location& where, size_t line)
+{
+    const AheadLine& ahead = ahead_[line];
+    if (!ahead.plain)
         return false;
+    if (nodeLines_)
+    {
+        AddNode(where, ahead.node);
+        return true;
+    }
+    // An element that goes on from the lines before takes this one's fields.
+    if (!elementBlock_.fields.empty())
+        return false;
+    const size_t need = static_cast<size_t>(elementBlock_.shape->nodes) + 1;
+    const int32_t* ids = aheadIds_.data() + line * need;
     auto& connectivity = deck_.connectivity;
     Element element = NewElement(ids[0]);
     element.firstNode = connectivity.size();
@@ -112,8 +203,29 @@ inline bool Parser::DirectElement(const Location& where, std::string_view text)
         RoomForOne(connectivity);
         connectivity.push_back(ids[k]);
     }
-    AddElement(where, element);
+    AddElement(where, element, ahead.repeats);
     return true;
+}
+
+// The lowest index of an element with a node that is not defined, or the
+// count of elements: a read of the deck alone, shared out.
+size_t Parser::FirstWithUndefinedNode()
+{
+    const size_t count = deck_.elements.size();
+    std::atomic<size_t> first{count};
+    pool_.ForEach(count, 4096, [&](size_t begin, size_t end) {
+        for (size_t e = begin; e < end && e < first.load(std::memory_order_relaxed); ++e)
+            for (int32_t node : deck_.NodesOf(deck_.elements[e]))
+                if (deck_.nodeById.Find(node) < 0)
+                {
+                    size_t lowest = first.load(std::memory_order_relaxed);
+                    while (e < lowest && !first.compare_exchange_weak(lowest, e, std::memory_order_relaxed))
+                    {
+                    }
+                    return;
+                }
+    });
+    return first.load();
 }
 
 void Parser::End()
@@ -351,7 +463,7 @@ inline void Parser::MakeElement(const Location& where, const std::vector<std::st
         element.shape = point ? 1u : 2u;
         element.dimension = point ? 0 : 1;
     }
-    AddElement(where, element);
+    AddElement(where, element, NamesANodeTwice(ids.data() + element.firstNode, ids.size() - element.firstNode));
 }
 
 // An element of the block being read, before its nodes.
@@ -370,16 +482,10 @@ inline Element Parser::NewElement(int32_t id) const
 }
 
 // The element whose node ids end the deck's array from its first node on.
-inline void Parser::AddElement(const Location& where, Element& element)
+inline void Parser::AddElement(const Location& where, Element& element, bool repeats)
 {
     const ElementBlock& b = elementBlock_;
-    const auto& ids = deck_.connectivity;
-    element.nodeCount = static_cast<int32_t>(ids.size() - element.firstNode);
-    const int32_t* nodes = ids.data() + element.firstNode;
-    bool repeats = false;
-    for (int32_t i = 1; i < element.nodeCount; ++i)
-        for (int32_t j = 0; j < i; ++j)
-            repeats |= nodes[j] == nodes[i];
+    element.nodeCount = static_cast<int32_t>(deck_.connectivity.size() - element.firstNode);
     if (repeats)
         Warn(where, "*ELEMENT: an element that names a node more than once is taken as it is");
     if (!deck_.elementById.Insert(element.id, static_cast<int>(deck_.elements.size())))

@@ -5,6 +5,7 @@
 #include "deck_reader/deck.h"
 #include "deck_reader/element_types.h"
 #include "deck_reader/set_namings.h"
+#include "deck_reader/work_pool.h"
 
 #include <algorithm>
 #include <array>
@@ -90,6 +91,42 @@ inline std::string_view NextField(const char*& p, const char* end)
     while (last > first && IsSpace(last[-1]))
         --last;
     return {first, static_cast<size_t>(last - first)};
+}
+
+inline std::string_view TrimView(std::string_view text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+inline bool EndsWithComma(std::string_view text)
+{
+    std::string_view trimmed = TrimView(text);
+    return !trimmed.empty() && trimmed.back() == ',';
+}
+
+// The fields of a data line, as SplitFields gives them, into views of the
+// line; a comma that ends the line closes its last field.
+inline void SplitDataFields(std::string_view text, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    // One pass over the line: each field from its first to its last
+    // character that is not a blank.
+    const char* const end = text.data() + text.size();
+    const char* p = text.data();
+    while (true)
+    {
+        fields.push_back(NextField(p, end));
+        if (p == end)
+            break;
+        ++p;
+    }
+    if (EndsWithComma(text))
+        fields.pop_back();
 }
 
 // A field as a message shows it: at most kMaxQuoted characters, and
@@ -189,6 +226,14 @@ struct Block
     }
 };
 
+// A data line as read, trimmed: its line number in its file and a view of
+// its text.
+struct DataLine
+{
+    int line;
+    std::string_view text;
+};
+
 // Where a block goes: a keyword whose lines the parser takes one at a time
 // as they are read (the mesh, most of a large deck) is begun at its keyword
 // line and ended at the next keyword; any other is handed on whole.
@@ -198,10 +243,10 @@ public:
     virtual ~BlockSink() = default;
     // True when the parser takes the block's lines one at a time.
     virtual bool Begin(Block& block) = 0;
-    virtual void Line(const Location& where, const std::vector<std::string_view>& fields) = 0;
-    // A line taken whole from its text, where the sink can read it so; false
-    // leaves it to Line.
-    virtual bool Direct(const Location& where, std::string_view text) = 0;
+    // The next data lines of such a block, in the deck's order, all of one
+    // file (first: its file, the line of the first); their text stays valid
+    // until the call returns.
+    virtual void Lines(const Location& first, std::span<const DataLine> lines) = 0;
     virtual void End() = 0;
     virtual void Whole(Block& block) = 0;
     virtual void Warn(const Location& where, const std::string& message) = 0;
@@ -499,10 +544,9 @@ public:
 
     void Whole(Block& b) override;
 
-    // Node and element lines are read as they come, one at a time.
+    // Node and element lines are read as they come, in runs.
     bool Begin(Block& b) override;
-    void Line(const Location& where, const std::vector<std::string_view>& fields) override;
-    bool Direct(const Location& where, std::string_view text) override;
+    void Lines(const Location& first, std::span<const DataLine> lines) override;
     void End() override;
 
     // After the last block: the checks that need the whole deck.
@@ -609,7 +653,21 @@ private:
     std::map<std::pair<int, double>, int> delayedAmplitudes_;
     std::map<std::string, int32_t> userElements_;  // node count by user element type
     static constexpr int32_t kMaxUserElementNodes = 255;
-    std::array<int32_t, kMaxUserElementNodes + 1> directIds_{};  // of a line read directly
+    // What a run's plain lines give, read ahead of their turn (ReadAhead):
+    // a node, or an element's id and its node ids in aheadIds_ (its type's
+    // count a line). Not plain: the line goes the way of its fields.
+    struct AheadLine
+    {
+        bool plain = false;
+        bool repeats = false;  // the element names a node twice
+        Node node;
+    };
+    std::vector<AheadLine> ahead_;
+    std::vector<int32_t> aheadIds_;
+    std::vector<std::string_view> fields_;  // of a line that is not plain
+    // Shares out the reading of a run's lines and the check of the
+    // elements' nodes.
+    WorkPool pool_;
     std::set<int32_t> leftOutElements_;            // user elements without a topology
     std::set<int> elsetsOfLeftOutOnly_;            // element sets that held nothing else
     std::vector<Block> waitingUserElements_;       // of user types not yet defined
@@ -693,8 +751,13 @@ private:
     // Nodes, elements and sets (parse_mesh_sets.cpp). The paths of every
     // node and element line are inline there, beside their callers.
     static inline bool PlainId(const char*& p, const char* end, int32_t& id);
-    inline bool DirectNode(const Location& where, std::string_view text);
-    inline bool DirectElement(const Location& where, std::string_view text);
+    static inline bool PlainNode(std::string_view text, Node& node);
+    static inline bool PlainElement(std::string_view text, size_t need, int32_t* ids);
+    size_t ElementIdsAhead() const;
+    void ReadAhead(std::span<const DataLine> lines);
+    inline bool TakeAhead(const Location& where, size_t line);
+    void Line(const Location& where, const std::vector<std::string_view>& fields);
+    size_t FirstWithUndefinedNode();
     int SetIndex(bool nodes, const std::string& name, const Location& where, bool create);
     void AddMember(bool nodes, int set, int32_t id, const Location& where);
     bool TakeMember(bool nodes, int set, int32_t id, const Location& where);
@@ -711,7 +774,7 @@ private:
     void ElementsEnd();
     inline void MakeElement(const Location& where, const std::vector<std::string_view>& given);
     inline Element NewElement(int32_t id) const;
-    inline void AddElement(const Location& where, Element& element);
+    inline void AddElement(const Location& where, Element& element, bool repeats);
     void SetBlock(const Block& b, bool nodes);
     void UserElementBlock(const Block& b);
     void DropLeftOutElements();

@@ -1,0 +1,266 @@
+// Node and element blocks long enough that their lines are read ahead on
+// several threads and cross the reader's megabyte chunks: every form of line
+// reads as it does on its own, and what is refused or warned of names the
+// line that the deck's order reaches first.
+#include "deck_reader/deck.h"
+#include "deck_reader/work_pool.h"
+#include "deck_errors.h"
+#include "deck_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using deck::Deck;
+using deck::ParseDeckText;
+
+// A column of bricks, four nodes a layer: node n at x = n + 0.25, y and z
+// of its corner and layer; element e on layers e and e + 1.
+constexpr int32_t kLayers = 24'000;
+constexpr int32_t kNodes = 4 * kLayers;
+constexpr int32_t kElements = kLayers - 1;
+constexpr size_t kChunk = size_t{1} << 20;  // the reader's chunk
+
+double X(int32_t n) { return n + 0.25; }
+int Y(int32_t n) { return (n - 1) % 4 / 2; }
+int Z(int32_t n) { return (n - 1) / 4; }
+
+std::vector<int32_t> BrickNodes(int32_t e)
+{
+    const int32_t a = 4 * (e - 1);
+    return {a + 1, a + 2, a + 4, a + 3, a + 5, a + 6, a + 8, a + 7};
+}
+
+// Forms of a node line that mean the same node: the plain one first, then
+// those read straight from the text too, then those read by their fields.
+std::string NodeForm(int32_t n, int form)
+{
+    const std::string y = std::to_string(Y(n)), z = std::to_string(Z(n));
+    const std::string x = std::to_string(n) + ".25";
+    switch (form)
+    {
+    case 1: return std::to_string(n) + ", " + x + ", " + y + ", " + z + ",";
+    case 2: return std::to_string(n) + ", " + std::to_string(n * 100 + 25) + "D-2, " + y + ", " + z;
+    case 3: return std::to_string(n) + ", " + std::to_string(n) + " .25, " + y + ", " + z;
+    case 4: return "0000000000" + std::to_string(n) + "," + x + "," + y + "," + z;
+    case 5: return std::to_string(n) + ", " + x + ", " + y + ", " + z + ", 9";
+    default: return std::to_string(n) + ", " + x + ", " + y + ", " + z;
+    }
+}
+constexpr int kNodeForms = 6;
+const char* const kNodeExtraField = "*NODE: fields after the third coordinate are not read";
+
+// Forms of an element, one or two lines.
+std::vector<std::string> ElementForm(int32_t e, int form)
+{
+    std::vector<int32_t> ids = BrickNodes(e);
+    auto join = [](const std::string& first, const std::vector<int32_t>& rest, size_t from, size_t to) {
+        std::string line = first;
+        for (size_t i = from; i < to; ++i)
+            line += (line.empty() ? "" : ", ") + std::to_string(rest[i]);
+        return line;
+    };
+    const std::string id = std::to_string(e);
+    switch (form)
+    {
+    case 1: return {join(id, ids, 0, 8) + ","};
+    case 2: return {join(id, ids, 0, 3) + ",", join("", ids, 3, 8)};
+    case 3: return {"0000000000" + join(id, ids, 0, 8)};
+    case 4: ids.push_back(1); return {join(id, ids, 0, 9)};
+    // The second line alone would be an element of its own.
+    case 5: ids.push_back(1); return {id + ",", join("", ids, 0, 9)};
+    default: return {join(id, ids, 0, 8)};
+    }
+}
+constexpr int kElementForms = 6;
+const char* const kElementExtraId = "*ELEMENT, TYPE=C3D8: node numbers after the 8 of the type are not read";
+
+// The deck as lines, with the line of each node and element; lines that
+// start near an edge of the reader's chunks, and every 997th, take the other
+// forms in turn.
+struct ColumnDeck
+{
+    std::vector<std::string> lines;
+    std::vector<int> nodeLine, elementLine;  // by id, from 1
+    std::vector<int> edgeNodes;              // the first node of a chunk
+    int firstNodeExtraField = 0, firstElementExtraId = 0;
+
+    ColumnDeck() : nodeLine(kNodes + 1), elementLine(kElements + 1)
+    {
+        size_t offset = 0;
+        int special = 0;
+        auto add = [&](const std::string& line) {
+            lines.push_back(line);
+            offset += line.size() + 1;
+        };
+        auto nearEdge = [&] {
+            const size_t into = offset % kChunk;
+            return offset > kChunk / 2 && (into < 300 || into > kChunk - 300);
+        };
+        add("*HEADING");
+        add("column of bricks");
+        add("*NODE, NSET=NALL");
+        for (int32_t n = 1; n <= kNodes; ++n)
+        {
+            if (offset / kChunk > edgeNodes.size())
+                edgeNodes.push_back(n);
+            const int form = nearEdge() || n % 997 == 0 ? 1 + special++ % (kNodeForms - 1) : 0;
+            nodeLine[n] = static_cast<int>(lines.size()) + 1;
+            if (form == 5 && !firstNodeExtraField)
+                firstNodeExtraField = nodeLine[n];
+            add(NodeForm(n, form));
+        }
+        add("*ELEMENT, TYPE=C3D8, ELSET=EALL");
+        for (int32_t e = 1; e <= kElements; ++e)
+        {
+            const int form = nearEdge() || e % 997 == 0 ? 1 + special++ % (kElementForms - 1) : 0;
+            elementLine[e] = static_cast<int>(lines.size()) + 1;
+            if ((form == 4 || form == 5) && !firstElementExtraId)
+                firstElementExtraId = elementLine[e];
+            for (const std::string& line : ElementForm(e, form))
+                add(line);
+        }
+    }
+
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+    std::string& NodeText(int32_t n) { return lines[nodeLine[n] - 1]; }
+    std::string& ElementText(int32_t e) { return lines[elementLine[e] - 1]; }
+};
+
+std::string At(int line, const std::string& message)
+{
+    return "model.inp:" + std::to_string(line) + ": " + message;
+}
+
+TEST(DeckRunsTest, EveryFormOfLineReadsInARunAsOnItsOwn)
+{
+    const ColumnDeck column;
+    ASSERT_GE(column.Text().size(), 3 * kChunk);
+    ASSERT_GE(column.edgeNodes.size(), 2u);
+    std::vector<std::string> warnings;
+    const Deck d = ParseDeckText("model.inp", column.Text(), &warnings);
+    ASSERT_EQ(d.nodes.size(), static_cast<size_t>(kNodes));
+    for (int32_t n = 1; n <= kNodes; ++n)
+    {
+        const deck::Node& node = d.nodes[n - 1];
+        if (node.id != n || node.xyz[0] != X(n) || node.xyz[1] != Y(n) || node.xyz[2] != Z(n))
+            FAIL() << "node " << n << " of line " << column.nodeLine[n] << " read as " << node.id << " at "
+                   << node.xyz[0] << ", " << node.xyz[1] << ", " << node.xyz[2];
+    }
+    ASSERT_EQ(d.elements.size(), static_cast<size_t>(kElements));
+    for (int32_t e = 1; e <= kElements; ++e)
+        if (d.elements[e - 1].id != e || NodesOf(d, e - 1) != BrickNodes(e))
+            FAIL() << "element " << e << " of line " << column.elementLine[e] << " read as " << d.elements[e - 1].id;
+    const deck::Set& nall = d.nsets.at(d.nsetByName.at("NALL"));
+    const deck::Set& eall = d.elsets.at(d.elsetByName.at("EALL"));
+    ASSERT_EQ(nall.ids.size(), static_cast<size_t>(kNodes));
+    ASSERT_EQ(eall.ids.size(), static_cast<size_t>(kElements));
+    for (int32_t n = 1; n <= kNodes; ++n)
+        ASSERT_EQ(nall.ids[n - 1], n);
+    for (int32_t e = 1; e <= kElements; ++e)
+        ASSERT_EQ(eall.ids[e - 1], e);
+    EXPECT_EQ(warnings, (std::vector<std::string>{At(column.firstNodeExtraField, kNodeExtraField),
+                                                  At(column.firstElementExtraId, kElementExtraId)}));
+}
+
+struct FaultCase
+{
+    const char* what;
+    std::function<void(ColumnDeck&)> change;
+    std::function<std::string(const ColumnDeck&)> error;
+    deck::ReadLimits limits;
+};
+
+TEST(DeckRunsTest, TheFirstFaultInTheDecksOrderIsReportedAtItsLine)
+{
+    const int32_t edge = ColumnDeck().edgeNodes.at(0);  // first node of the second chunk
+    const std::vector<FaultCase> cases = {
+        {"a bad number deep in the node block",
+         [](ColumnDeck& c) { c.NodeText(50'001) = "50001, 1.2.3, 0, 0"; },
+         [](const ColumnDeck& c) { return At(c.nodeLine[50'001], "coordinate '1.2.3' is not a number"); },
+         {}},
+        {"undefined nodes in two element lines: the lower element",
+         [](ColumnDeck& c) {
+             c.ElementText(kElements - 10) = std::to_string(kElements - 10) + ", 1, 2, 3, 4, 5, 6, 7, 88888888";
+             c.ElementText(15'000) = "15000, 1, 2, 3, 4, 5, 6, 7, 99999999";
+         },
+         [](const ColumnDeck& c) { return At(c.elementLine[15'000], "node 99999999 is not defined"); },
+         {}},
+        {"a node defined twice, far from its first line",
+         [](ColumnDeck& c) { c.NodeText(70'000) = "3, 0, 0, 0"; },
+         [](const ColumnDeck& c) { return At(c.nodeLine[70'000], "node 3 is defined twice"); },
+         {}},
+        {"an element defined twice",
+         [](ColumnDeck& c) { c.ElementText(20'000) = "17, 1, 2, 3, 4, 5, 6, 7, 8"; },
+         [](const ColumnDeck& c) { return At(c.elementLine[20'000], "element 17 is defined twice"); },
+         {}},
+        {"a bad number before a repeated id, at the chunk's edge",
+         [edge](ColumnDeck& c) {
+             c.NodeText(edge - 1) = std::to_string(edge - 1) + ", 0, 1e999, 0";
+             c.NodeText(edge) = "1, 0, 0, 0";
+         },
+         [edge](const ColumnDeck& c) { return At(c.nodeLine[edge - 1], "coordinate '1e999' is not a number"); },
+         {}},
+        {"a repeated id before a bad number, at the chunk's edge",
+         [edge](ColumnDeck& c) {
+             c.NodeText(edge - 1) = "1, 0, 0, 0";
+             c.NodeText(edge) = std::to_string(edge) + ", 0, x, 0";
+         },
+         [edge](const ColumnDeck& c) { return At(c.nodeLine[edge - 1], "node 1 is defined twice"); },
+         {}},
+        {"a repeated id before the line that passes the deck's lines",
+         [](ColumnDeck& c) { c.NodeText(30'000) = "2, 0, 0, 0"; },
+         [](const ColumnDeck& c) { return At(c.nodeLine[30'000], "node 2 is defined twice"); },
+         deck::ReadLimits{.lines = 30'010}},
+        {"a repeated id before a line that is too long",
+         [](ColumnDeck& c) {
+             c.NodeText(30'000) = "2, 0, 0, 0";
+             c.NodeText(30'002) = "**" + std::string(200, '-');
+         },
+         [](const ColumnDeck& c) { return At(c.nodeLine[30'000], "node 2 is defined twice"); },
+         deck::ReadLimits{.lineLength = 100}},
+    };
+    for (const FaultCase& c : cases)
+    {
+        ColumnDeck column;
+        c.change(column);
+        EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", column.Text(), nullptr, c.limits); }), c.error(column))
+            << c.what;
+    }
+}
+
+TEST(DeckRunsTest, APoolDoesEverySliceOnceAndGivesBackTheFirstFailure)
+{
+    deck::WorkPool pool(4);
+    std::vector<std::atomic<int>> done(100'000);
+    pool.ForEach(done.size(), 1000, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            ++done[i];
+    });
+    for (size_t i = 0; i < done.size(); ++i)
+        ASSERT_EQ(done[i].load(), 1) << i;
+    EXPECT_THROW(pool.ForEach(done.size(), 1000,
+                              [&](size_t begin, size_t) {
+                                  if (begin > 0)
+                                      throw std::runtime_error("slice");
+                              }),
+                 std::runtime_error);
+    // The pool goes on after a failure.
+    std::atomic<size_t> items{0};
+    pool.ForEach(done.size(), 1000, [&](size_t begin, size_t end) { items += end - begin; });
+    EXPECT_EQ(items.load(), done.size());
+}
+
+} // namespace
