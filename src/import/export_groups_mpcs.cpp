@@ -7,6 +7,7 @@
 #include "import/mpc_db_calls.h"
 #include "import/unstored_nodes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -34,30 +35,43 @@ bool MeshId(IFMUnknown* item, int32_t* id)
 
 // A node of the deck that was not stored, or an element that was not made,
 // joins no group: the database's one of its id is another model's. It is
-// logged when there is a log.
-template <typename Item, typename Add>
-void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId, Add add, const std::string& group,
-                CMessage* log)
+// logged when there is a log. The members go in a slice at a time, as many
+// calls of one member would add them: a run of them shares its index leaves.
+template <typename Item>
+void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId,
+                void (*add)(int32_t, const int32_t*, int32_t, int32_t*), const std::string& group, CMessage* log)
 {
+    constexpr size_t kSlice = 4096;
+    std::vector<int32_t> ids, status;
+    ids.reserve(std::min(items.size(), kSlice));
+    const auto flush = [&] {
+        status.assign(ids.size(), 0);
+        add(static_cast<int32_t>(ids.size()), ids.data(), groupId, status.data());
+        ids.clear();
+    };
     for (Item* item : items)
     {
-        int32_t entity[3] = {kind, 0, 1};
-        if (!item || !MeshId(item, &entity[1]))
+        int32_t id = 0;
+        if (!item || !MeshId(item, &id))
             continue;
-        if (kind == kNodeEntity && ImportFirstUnstoredNode(&entity[1], 1) != 0)
+        if (kind == kNodeEntity && ImportFirstUnstoredNode(&id, 1) != 0)
         {
             if (log)
-                LogUnstoredNode(*log, entity[1], "group " + group, "it is left out");
+                LogUnstoredNode(*log, id, "group " + group, "it is left out");
             continue;
         }
-        if (kind == kElementEntity && ImportElementUnmade(entity[1]))
+        if (kind == kElementEntity && ImportElementUnmade(id))
         {
             if (log)
-                LogUnmadeElement(*log, entity[1], "group " + group);
+                LogUnmadeElement(*log, id, "group " + group);
             continue;
         }
-        add(entity, groupId);
+        ids.push_back(id);
+        if (ids.size() == kSlice)
+            flush();
     }
+    if (!ids.empty())
+        flush();
 }
 
 // One of the constraint's arrays, as many entries as its count; the
@@ -115,7 +129,7 @@ unsigned int ExportGroupMembers(CFMGroup& group, CMessage* log)
             return 0;
         std::vector<IFMNode*> nodes(static_cast<size_t>(count), nullptr);
         nodeGroup->EnumNodes(nodes.data());
-        AddMembers(nodes, kNodeEntity, groupId, DbAddNodeToGroup, name, log);
+        AddMembers(nodes, kNodeEntity, groupId, DbAddNodesToGroup, name, log);
     }
     else if (className == "IFMElementGroup")
     {
@@ -130,7 +144,7 @@ unsigned int ExportGroupMembers(CFMGroup& group, CMessage* log)
             return 0;
         std::vector<IFMElement*> elements(static_cast<size_t>(count), nullptr);
         elementGroup->EnumElements(elements.data());
-        AddMembers(elements, kElementEntity, groupId, DbAddElemToGroup, name, log);
+        AddMembers(elements, kElementEntity, groupId, DbAddElemsToGroup, name, log);
     }
     return 0;
 }

@@ -1032,6 +1032,115 @@ TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
     }
 }
 
+// Keys inserted many at a time leave what the same keys inserted one by one
+// leave: each key's status, after each call the descriptor's cursor and
+// insert words and every node's used and dirty words, and at the end every
+// entry.
+TEST(PersistentBTree, InsertingManyAtATimeLeavesWhatInsertsInTurnLeave)
+{
+    using Key = std::array<int32_t, 2>;
+    struct Case {
+        const char* what;
+        int32_t storage, keyKind, keyLength;
+        bool data;
+        std::vector<std::vector<Key>> calls;
+    };
+    const auto keys = [](int32_t from, int32_t till, int32_t stride, int32_t second) {
+        std::vector<Key> out;
+        for (int32_t k = from; k <= till; k += stride) out.push_back({k, second});
+        return out;
+    };
+    const auto joined = [](std::vector<Key> a, const std::vector<Key>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<Case> cases;
+    // {member, group}: a second group's members between the first's, over
+    // many leaves, in one call and in calls of a few.
+    cases.push_back({"a second group between the first's", kDbIndexPersistent, 1, 8, true,
+                     {keys(1, 3000, 1, 1), keys(1, 3000, 1, 3)}});
+    {
+        Case c{"calls of a few keys, without data", kDbIndexPersistent, 1, 8, false, {keys(1, 2000, 1, 1)}};
+        for (int32_t k = 1; k <= 2000; k += 3) c.calls.push_back(keys(k, std::min(k + 2, 2000), 1, 2));
+        cases.push_back(c);
+    }
+    // Repeats of held keys and within the call, keys below the one before,
+    // a run past the largest key, keys of an earlier group among them.
+    cases.push_back({"repeats, steps back and a run past the end", kDbIndexPersistent, 1, 8, true,
+                     {keys(1, 2500, 1, 1),
+                      joined(joined(joined(keys(1, 900, 1, 4), keys(900, 905, 1, 4)), keys(400, 450, 5, 4)),
+                             joined(keys(901, 1600, 2, 4), joined(keys(1601, 1700, 1, 1), keys(2501, 3500, 1, 0))))}});
+    // Int keys with gaps: the later calls fill the gaps, then go past the end.
+    cases.push_back({"int keys filling gaps", kDbIndexPersistent, 0, 4, true,
+                     {keys(10, 9000, 10, 0), joined(keys(5, 9005, 10, 0), keys(9010, 12000, 1, 0))}});
+    cases.push_back({"a memory index", kDbIndexMemory, 1, 8, true, {keys(1, 1500, 1, 1), keys(1, 1500, 1, 2)}});
+    struct State {
+        int32_t root, cursorNode, cursorPosition, lastInsertNode, lastInsertPosition, consecutive, rightmost;
+        std::vector<std::pair<int32_t, int32_t>> nodes;  // used and dirty
+        bool operator==(const State&) const = default;
+    };
+    struct Outcome {
+        std::vector<int32_t> statuses;
+        std::vector<State> states;
+        std::vector<uint8_t> entries;
+    };
+    std::unique_ptr<IndexStore> store;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome outcome[2];
+        for (const bool many : {false, true}) {
+            store.reset();  // the same node ids both times
+            store = makeIndexStore(c.storage);
+            DbIndexDescriptor d{};
+            initTestIndex(&d, c.storage, c.keyKind, c.keyLength, 8);
+            Outcome& o = outcome[many ? 1 : 0];
+            for (const std::vector<Key>& call : c.calls) {
+                std::vector<uint8_t> bytes(call.size() * c.keyLength);
+                std::vector<Payload> data;
+                for (size_t i = 0; i < call.size(); ++i) {
+                    std::memcpy(&bytes[i * c.keyLength], call[i].data(), c.keyLength);
+                    data.push_back(Payload{call[i][0] ^ 0x5a5a, call[i][1] + 3});
+                }
+                const Payload* payload = c.data ? data.data() : nullptr;
+                std::vector<int32_t> st(call.size(), -1);
+                if (many) {
+                    const int32_t first = dbIndexInsertMany(&d, static_cast<int32_t>(call.size()), bytes.data(), payload, st.data());
+                    const auto failed = std::find_if(st.begin(), st.end(), [](int32_t x) { return x != 0; });
+                    EXPECT_EQ(first, failed == st.end() ? 0 : *failed);
+                } else {
+                    for (size_t i = 0; i < call.size(); ++i)
+                        st[i] = dbIndexInsert(&d, &bytes[i * c.keyLength], payload ? payload + i : nullptr);
+                }
+                o.statuses.insert(o.statuses.end(), st.begin(), st.end());
+                // A memory index's node ids are not the same from one run to the next.
+                if (c.storage == kDbIndexPersistent) {
+                    State state{d.root, d.cursorNode, d.cursorPosition, d.lastInsertNode, d.lastInsertPosition,
+                                d.consecutiveInserts, d.rightmostLeaf, {}};
+                    const DbSegmentTable& segments = dbSegmentTable();
+                    for (int32_t i = 0; i < segments.count; ++i)
+                        state.nodes.emplace_back(segments.entries[i].used, segments.entries[i].dirty);
+                    o.states.push_back(state);
+                }
+            }
+            DbIndexWalk walk{};
+            ASSERT_EQ(dbIndexWalkInit(&walk, &d), 0);
+            void* k = nullptr;
+            void* v = nullptr;
+            while (dbIndexWalkNext(&walk, &k, &v) == 0) {
+                o.entries.insert(o.entries.end(), static_cast<uint8_t*>(k), static_cast<uint8_t*>(k) + c.keyLength);
+                o.entries.insert(o.entries.end(), static_cast<uint8_t*>(v), static_cast<uint8_t*>(v) + 8);
+            }
+            EXPECT_EQ(dbIndexDrop(&d), 0);
+        }
+        EXPECT_EQ(outcome[0].statuses, outcome[1].statuses);
+        ASSERT_EQ(outcome[0].states.size(), outcome[1].states.size());
+        for (size_t i = 0; i < outcome[0].states.size(); ++i)
+            EXPECT_TRUE(outcome[0].states[i] == outcome[1].states[i]) << "call " << i;
+        EXPECT_EQ(outcome[0].entries, outcome[1].entries);
+        EXPECT_GT(std::count(outcome[0].statuses.begin(), outcome[0].statuses.end(), 0), 1000);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(StorageKinds, BTreeIndex, testing::ValuesIn(indexStorageKindsUnderTest()),
                          [](const testing::TestParamInfo<int32_t>& i) {
                              return std::string(i.param == kDbIndexMemory ? "Memory" : "Persistent");

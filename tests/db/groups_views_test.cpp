@@ -2,6 +2,7 @@
 // the current selections of several groups, membership of nodes and MPCs,
 // and the current viewport and view.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -206,6 +207,7 @@ class GroupMembersTest : public AnalysisStoreTest {
   void makeGroup(int32_t id) {
     DbGroupRecord g{};
     g.id = id;
+    std::snprintf(g.name, sizeof g.name, "g%d", id);
     ASSERT_EQ(DbCreateGroup(&g), 0);
   }
 };
@@ -229,6 +231,63 @@ TEST_F(GroupMembersTest, ElementTwiceInAGroupGives13000004) {
   EXPECT_EQ(DbAddElemToGroup(element, 1), kDbStatusDuplicateKey);
   const int32_t absent[2] = {124, 9};
   EXPECT_NE(DbAddElemToGroup(absent, 1), 0);
+}
+
+// Members added many at a time answer and end as the same members added one
+// by one: elements already in another group, hidden ones, ids that are not
+// there, repeats next to each other and apart, and steps back.
+TEST_F(GroupMembersTest, MembersAddedManyAtATimeEndAsMembersAddedOneByOne) {
+  for (int32_t g = 1; g <= 3; ++g) makeGroup(g);
+  std::vector<int32_t> ids;
+  for (int32_t id = 1; id <= 3000; ++id) {
+    DbPersistentPtr pointer{};
+    ASSERT_EQ(mDbCreateElement(id, &pointer), 0);
+    void* a = nullptr;
+    ASSERT_EQ(dbAddressForWrite(pointer, &a), 0);
+    static_cast<DbElementRecord*>(a)->visible = id % 7 == 0 ? 0 : 1;
+    DbNodeRecord* node = mDbCreateNode(id);
+    ASSERT_NE(node, nullptr);
+    node->visible = id % 5 == 0 ? 0 : 1;
+    const int32_t entity[2] = {124, id};
+    ASSERT_EQ(DbAddElemToGroup(entity, 3), 0);  // as the creation group holds them
+    ids.push_back(id);
+  }
+  for (const int32_t id : {3001, 17, 17, 2999, 1200, 3000, 4000, 5, 1}) ids.push_back(id);
+  for (int32_t id = 2; id <= 60; id += 3) ids.push_back(id);
+
+  const auto count = static_cast<int32_t>(ids.size());
+  struct Kind {
+    const char* what;
+    int32_t entity;
+    int32_t (*one)(const int32_t*, int32_t);
+    void (*many)(int32_t, const int32_t*, int32_t, int32_t*);
+  };
+  for (const Kind& kind : {Kind{"elements", 124, DbAddElemToGroup, DbAddElemsToGroup},
+                           Kind{"nodes", 123, DbAddNodeToGroup, DbAddNodesToGroup}}) {
+    SCOPED_TRACE(kind.what);
+    std::vector<int32_t> oneByOne, manyAtATime(ids.size(), -1);
+    for (const int32_t id : ids) {
+      const int32_t entity[2] = {kind.entity, id};
+      oneByOne.push_back(kind.one(entity, 1));
+    }
+    kind.many(count, ids.data(), 2, manyAtATime.data());
+    EXPECT_EQ(manyAtATime, oneByOne);
+    EXPECT_EQ(std::count(oneByOne.begin(), oneByOne.end(), 0), 3000);
+    EXPECT_EQ(std::count(oneByOne.begin(), oneByOne.end(), kDbStatusDuplicateKey), 27);
+  }
+  // Both groups' members, and their links from each element: one taken out
+  // of its groups leaves all three.
+  ASSERT_EQ(mDbDeleteElementFromGroups(1200), 0);
+  std::vector<int32_t> members[4];
+  for (int32_t g = 1; g <= 3; ++g) {
+    DbElementGroupIterator it{};
+    ASSERT_EQ(mDbInitElementsByGroup(&it, g), 0);
+    int32_t id = 0;
+    while (mDbNextElementByGroup(&it, &id) == 0) members[g].push_back(id);
+  }
+  EXPECT_EQ(members[2], members[1]);
+  EXPECT_EQ(members[3], members[1]);
+  EXPECT_EQ(members[1].size(), 2999u);
 }
 
 TEST_F(GroupMembersTest, MpcNeedsTheGroupAndTheMpc) {

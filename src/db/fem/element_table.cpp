@@ -376,6 +376,11 @@ int32_t mDbAddElementToGroup(DbPersistentPtr pointer, int32_t groupId)
     return dbGroupLinkAdd(groupIndexes(), element->id, element->visible != 0, groupId, pointer);
 }
 
+void mDbAddElementsToGroup(int32_t count, const DbPersistentPtr* pointers, int32_t groupId, int32_t* status)
+{
+    dbGroupLinksAddRecords<DbElementRecord>(groupIndexes(), count, pointers, groupId, status);
+}
+
 int32_t mDbDeleteElementFromGroups(int32_t id)
 {
     return dbGroupLinksRemove(groupIndexes(), id);

@@ -79,6 +79,8 @@ int32_t mDbDetachElementFromGeometry(int32_t id);
 int32_t mDbDetachElementsFromGeometry(int32_t kind, int32_t id);
 
 int32_t mDbAddElementToGroup(DbPersistentPtr pointer, int32_t groupId);
+// mDbAddElementToGroup of each pointer in turn; status[i] its answer.
+void mDbAddElementsToGroup(int32_t count, const DbPersistentPtr* pointers, int32_t groupId, int32_t* status);
 int32_t mDbDeleteElementFromGroups(int32_t id);
 int32_t mDbInitElementsByGroup(DbElementGroupIterator* iterator, int32_t groupId);
 int32_t mDbNextElementByGroup(DbElementGroupIterator* iterator, int32_t* elementId);

@@ -1,6 +1,7 @@
 #include "db/fem/mesh_links.h"
 
 #include <cstring>
+#include <vector>
 
 #include "db/fem/lbc_usage_cache.h"
 #include "db/util/store_status.h"
@@ -77,6 +78,55 @@ int32_t dbGroupLinkAdd(const DbGroupIndexes& g, int32_t id, bool visible, int32_
     }
     const int32_t groupKey[2] = {groupId, id};
     return dbIndexInsert(visible ? g.groupMember : g.hiddenGroupMember, groupKey, &pointer);
+}
+
+// Each index's keys in one call, so that a run of members landing in one leaf
+// goes in at once: the (member, group) keys first, then the (group, member)
+// keys of those that went in, visible and hidden apart. The indexes are
+// apart, so the links end as member after member would leave them.
+void dbGroupLinksAdd(const DbGroupIndexes& g, int32_t count, const DbGroupMember* members, int32_t groupId,
+                     int32_t* status)
+{
+    if (count <= 0) {
+        return;
+    }
+    const auto size = static_cast<size_t>(count);
+    std::vector<int32_t> keys(2 * size);
+    for (size_t i = 0; i < size; ++i) {
+        keys[2 * i] = members[i].id;
+        keys[2 * i + 1] = groupId;
+    }
+    dbIndexInsertMany(g.memberGroup, count, keys.data(), nullptr, status);
+    std::vector<DbPersistentPtr> pointers;
+    std::vector<int32_t> at, linked;
+    for (const bool visible : {true, false}) {
+        DbIndexDescriptor* index = visible ? g.groupMember : g.hiddenGroupMember;
+        keys.clear();
+        pointers.clear();
+        at.clear();
+        for (size_t i = 0; i < size; ++i) {
+            if (status[i] == 0 && members[i].visible == visible) {
+                keys.push_back(groupId);
+                keys.push_back(members[i].id);
+                pointers.push_back(members[i].pointer);
+                at.push_back(static_cast<int32_t>(i));
+            }
+        }
+        if (at.empty()) {
+            continue;
+        }
+        linked.assign(at.size(), 0);
+        if (index != nullptr && index->dataLength == static_cast<int32_t>(sizeof(DbPersistentPtr))) {
+            dbIndexInsertMany(index, static_cast<int32_t>(at.size()), keys.data(), pointers.data(), linked.data());
+        } else {
+            for (size_t k = 0; k < at.size(); ++k) {
+                linked[k] = dbIndexInsert(index, &keys[2 * k], &pointers[k]);
+            }
+        }
+        for (size_t k = 0; k < at.size(); ++k) {
+            status[at[k]] = linked[k];
+        }
+    }
 }
 
 int32_t dbGroupLinksRemove(const DbGroupIndexes& g, int32_t id)

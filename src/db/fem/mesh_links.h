@@ -2,6 +2,7 @@
 // What the node and element tables share: walks in id order and by geometry
 // entity, and the mirrored group and geometry links.
 #include <cstdint>
+#include <vector>
 
 #include "db/util/btree_index.h"
 #include "db/util/persistent_segment.h"
@@ -39,6 +40,39 @@ struct DbGroupIndexes {
 };
 int32_t dbGroupLinkAdd(const DbGroupIndexes& g, int32_t id, bool visible, int32_t groupId, DbPersistentPtr pointer);
 int32_t dbGroupLinksRemove(const DbGroupIndexes& g, int32_t id);
+// The links of count members, as dbGroupLinkAdd for each in turn makes
+// them; status[i] what the call for member i answers.
+struct DbGroupMember {
+    int32_t id;
+    bool visible;
+    DbPersistentPtr pointer;
+};
+void dbGroupLinksAdd(const DbGroupIndexes& g, int32_t count, const DbGroupMember* members, int32_t groupId,
+                     int32_t* status);
+// The same of records (with id and visible words) read through their
+// pointers: a pointer that cannot be read answers the read's status.
+template <typename Record>
+void dbGroupLinksAddRecords(const DbGroupIndexes& g, int32_t count, const DbPersistentPtr* pointers, int32_t groupId,
+                            int32_t* status)
+{
+    std::vector<DbGroupMember> members;
+    std::vector<int32_t> at;
+    members.reserve(static_cast<size_t>(count));
+    at.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        void* a = nullptr;
+        if ((status[i] = dbAddressForRead(pointers[i], &a)) == 0) {
+            const auto* record = static_cast<const Record*>(a);
+            members.push_back({record->id, record->visible != 0, pointers[i]});
+            at.push_back(i);
+        }
+    }
+    std::vector<int32_t> linked(members.size(), 0);
+    dbGroupLinksAdd(g, static_cast<int32_t>(members.size()), members.data(), groupId, linked.data());
+    for (size_t k = 0; k < at.size(); ++k) {
+        status[at[k]] = linked[k];
+    }
+}
 
 // Geometry links: (kind, geometry id, id) in geometry, (id, kind, geometry
 // id) in the reverse index, whose data (dataLength bytes) goes to data.

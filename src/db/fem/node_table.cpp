@@ -163,6 +163,11 @@ int32_t mDbAddNodeToGroup(DbPersistentPtr pointer, int32_t groupId)
     return mDbLinkNodeToGroup(node->id, node->visible != 0, groupId, pointer);
 }
 
+void mDbAddNodesToGroup(int32_t count, const DbPersistentPtr* pointers, int32_t groupId, int32_t* status)
+{
+    dbGroupLinksAddRecords<DbNodeRecord>(groupIndexes(), count, pointers, groupId, status);
+}
+
 int32_t mDbLinkNodeToGroup(int32_t id, bool visible, int32_t groupId, DbPersistentPtr pointer)
 {
     return dbGroupLinkAdd(groupIndexes(), id, visible, groupId, pointer);

@@ -48,6 +48,8 @@ int32_t mDbInitNodesByGeometry(DbNodeGeometryIterator* iterator, int32_t kind, i
 DbNodeRecord* mDbNextNodeByGeometry(DbNodeGeometryIterator* iterator);
 
 int32_t mDbAddNodeToGroup(DbPersistentPtr pointer, int32_t groupId);
+// mDbAddNodeToGroup of each pointer in turn; status[i] its answer.
+void mDbAddNodesToGroup(int32_t count, const DbPersistentPtr* pointers, int32_t groupId, int32_t* status);
 // The same for a node whose id and visibility the caller holds, without
 // reading its record back.
 int32_t mDbLinkNodeToGroup(int32_t id, bool visible, int32_t groupId, DbPersistentPtr pointer);

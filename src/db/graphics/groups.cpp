@@ -1,6 +1,7 @@
 #include "db/graphics/groups.h"
 
 #include <cstring>
+#include <vector>
 
 #include "db/fem/element_table.h"
 #include "db/fem/mpc_tables.h"
@@ -305,6 +306,45 @@ int32_t DbAddNodeToGroup(const int32_t* entity, int32_t groupId) {
   if (int32_t st = mDbLookupNodeKeyId(entity[1], &pointer); st != 0) return st;
   if (mDbAddNodeToGroup(pointer, groupId) != 0) return kDbStatusDuplicateKey;
   return 0;
+}
+
+namespace {
+
+// The members' records found by id (all at once where every id is there),
+// then their links in one call; a link that is not made answers as the
+// call of one member does.
+void addMembersToGroup(int32_t count, const int32_t* ids, int32_t groupId, int32_t* status,
+                       int32_t (*lookup)(int32_t, DbPersistentPtr*),
+                       int32_t (*lookupMany)(int32_t, const int32_t*, DbPersistentPtr*),
+                       void (*link)(int32_t, const DbPersistentPtr*, int32_t, int32_t*)) {
+  if (count <= 0) return;
+  std::vector<DbPersistentPtr> pointers(static_cast<size_t>(count));
+  std::vector<int32_t> found;
+  if (lookupMany(count, ids, pointers.data()) != 0) {
+    for (int32_t i = 0; i < count; ++i) {
+      if ((status[i] = lookup(ids[i], &pointers[i])) == 0) found.push_back(i);
+    }
+  } else {
+    found.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) found[static_cast<size_t>(i)] = i;
+  }
+  std::vector<DbPersistentPtr> kept;
+  kept.reserve(found.size());
+  for (const int32_t i : found) kept.push_back(pointers[static_cast<size_t>(i)]);
+  std::vector<int32_t> linked(found.size(), 0);
+  link(static_cast<int32_t>(kept.size()), kept.data(), groupId, linked.data());
+  for (size_t k = 0; k < found.size(); ++k) status[found[k]] = linked[k] != 0 ? kDbStatusDuplicateKey : 0;
+}
+
+}  // namespace
+
+void DbAddElemsToGroup(int32_t count, const int32_t* ids, int32_t groupId, int32_t* status) {
+  addMembersToGroup(count, ids, groupId, status, mDbLookupElementKeyId, mDbLookupElementKeyIds,
+                    mDbAddElementsToGroup);
+}
+
+void DbAddNodesToGroup(int32_t count, const int32_t* ids, int32_t groupId, int32_t* status) {
+  addMembersToGroup(count, ids, groupId, status, mDbLookupNodeKeyId, mDbLookupNodeKeyIds, mDbAddNodesToGroup);
 }
 
 int32_t DbAddMpcToGroup(int32_t mpcId, int32_t groupId) {

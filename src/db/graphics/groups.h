@@ -67,3 +67,7 @@ int32_t DbSetGroupsMarker(int32_t count, const int32_t* groupIds, int32_t marker
 int32_t DbAddElemToGroup(const int32_t* entity, int32_t groupId);
 int32_t DbAddNodeToGroup(const int32_t* entity, int32_t groupId);
 int32_t DbAddMpcToGroup(int32_t mpcId, int32_t groupId);
+// DbAddElemToGroup and DbAddNodeToGroup of count ids in turn: status[i] what
+// the call for ids[i] answers.
+void DbAddElemsToGroup(int32_t count, const int32_t* ids, int32_t groupId, int32_t* status);
+void DbAddNodesToGroup(int32_t count, const int32_t* ids, int32_t groupId, int32_t* status);

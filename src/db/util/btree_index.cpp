@@ -1373,52 +1373,90 @@ bool g_appendShortcut = true;
 // where that leaf is the rightmost. It leaves the leaf, the descriptor, the
 // fingers and the last position exactly as the general path does; false,
 // having changed nothing, when any condition fails.
-[[gnu::always_inline]] inline bool appendAfterLastInsert(DbIndexDescriptor* d, const void* key, const void* data)
+// The leaf of a persistent index's last insert, of int or two-int keys, as
+// the shortcuts below take it; false when they cannot.
+struct LastInsertLeaf {
+    DbSegment* rec;
+    uint8_t* base;
+    int32_t id, used, at, words, kl, dl, es;
+};
+
+[[gnu::always_inline]] inline bool lastInsertLeaf(DbIndexDescriptor* d, LastInsertLeaf& l)
 {
     if (!g_appendShortcut || d == nullptr || d->storageKind != kDbIndexPersistent || d->root < 0 || d->consecutiveInserts <= 1 ||
         d->lastInsertNode < 0 || d->lastInsertNode == d->root) {
         return false;
     }
-    const int32_t words = d->keyKind == 0 ? 1 : d->keyKind == 1 ? 2 : 0;
-    const int32_t kl = d->keyLength;
-    const int32_t dl = d->dataLength;
-    const int32_t es = kl + dl;
-    if (words == 0 || words * 4 > kl || dl < 0 || 3 * (es + 4) + 4 > kPersistentNodeSize) {
+    l.words = d->keyKind == 0 ? 1 : d->keyKind == 1 ? 2 : 0;
+    l.kl = d->keyLength;
+    l.dl = d->dataLength;
+    l.es = l.kl + l.dl;
+    if (l.words == 0 || l.words * 4 > l.kl || l.dl < 0 || 3 * (l.es + 4) + 4 > kPersistentNodeSize) {
         return false;
     }
-    const int32_t id = d->lastInsertNode;
+    l.id = d->lastInsertNode;
     DbSegmentTable& table = dbSegmentTable();
-    if (id <= 0 || id >= table.count) {
+    if (l.id <= 0 || l.id >= table.count) {
         return false;
     }
-    DbSegment* rec = &table.entries[id];
-    uint8_t* base = rec->address;
-    const int32_t used = rec->used;
-    const int32_t at = d->lastInsertPosition;
-    if (base == nullptr || used < 4 || used > rec->capacity || readHead(base) >= 0 || (used - 4) % es != 0 ||
-        at < 4 || at > used - es || (at - 4) % es != 0 || used + es > rec->capacity) {
-        return false;
-    }
-    // -1, 0 or 1 as key is below, equal to or above the entry at offset.
-    const auto order = [&](int32_t offset) {
-        for (int32_t i = 0; i < words; ++i) {
-            int32_t x;
-            int32_t y;
-            std::memcpy(&x, static_cast<const uint8_t*>(key) + 4 * i, 4);
-            std::memcpy(&y, base + offset + 4 * i, 4);
-            if (x != y) {
-                return x < y ? -1 : 1;
-            }
+    l.rec = &table.entries[l.id];
+    l.base = l.rec->address;
+    l.used = l.rec->used;
+    l.at = d->lastInsertPosition;
+    return l.base != nullptr && l.used >= 4 && l.used <= l.rec->capacity && readHead(l.base) < 0 &&
+           (l.used - 4) % l.es == 0 && l.at >= 4 && l.at <= l.used - l.es && (l.at - 4) % l.es == 0;
+}
+
+// -1, 0 or 1 as key a is below, equal to or above key b, of words ints.
+[[gnu::always_inline]] inline int32_t orderOfWords(const void* a, const void* b, int32_t words)
+{
+    for (int32_t i = 0; i < words; ++i) {
+        int32_t x;
+        int32_t y;
+        std::memcpy(&x, static_cast<const uint8_t*>(a) + 4 * i, 4);
+        std::memcpy(&y, static_cast<const uint8_t*>(b) + 4 * i, 4);
+        if (x != y) {
+            return x < y ? -1 : 1;
         }
-        return 0;
-    };
-    if (order(at) <= 0) {
+    }
+    return 0;
+}
+
+// What noteInsert does for count entries into the leaf of the last insert,
+// the last of them at position.
+[[gnu::always_inline]] inline void noteInsertsInLastLeaf(DbIndexDescriptor* d, const LastInsertLeaf& l, int32_t count,
+                                                        int32_t position)
+{
+    l.rec->used = l.used + count * l.es;
+    l.rec->dirty = 1;
+    d->consecutiveInserts += count;
+    d->lastInsertPosition = position;
+    placeCursor(d, l.id, position, &g_dbPersistentIndexLast);
+}
+
+// The import's usual insert, without setting up the whole tree: the key
+// above its last insert's entry, in that leaf with room: right after it, a
+// few entries on, below a later key (a second group's members among the
+// first's), or past the largest key where that leaf is the rightmost. It
+// leaves the leaf, the descriptor, the fingers and the last position exactly
+// as the general path does; false, having changed nothing, when any
+// condition fails.
+[[gnu::always_inline]] inline bool appendAfterLastInsert(DbIndexDescriptor* d, const void* key, const void* data)
+{
+    LastInsertLeaf l;
+    if (!lastInsertLeaf(d, l) || l.used + l.es > l.rec->capacity) {
+        return false;
+    }
+    uint8_t* const base = l.base;
+    const int32_t used = l.used;
+    const auto order = [&](int32_t offset) { return orderOfWords(key, base + offset, l.words); };
+    if (order(l.at) <= 0) {
         return false;  // below: elsewhere; equal: the general path reports the duplicate
     }
     // A few entries on at most; further, the general path's search finds it.
     constexpr int32_t kEntriesOn = 4;
-    int32_t place = at + es;
-    for (int32_t on = 0; place < used && on < kEntriesOn; ++on, place += es) {
+    int32_t place = l.at + l.es;
+    for (int32_t on = 0; place < used && on < kEntriesOn; ++on, place += l.es) {
         const int32_t o = order(place);
         if (o == 0) {
             return false;
@@ -1427,20 +1465,67 @@ bool g_appendShortcut = true;
             break;
         }
     }
-    if (place < used ? order(place) >= 0 : id != d->rightmostLeaf) {
+    if (place < used ? order(place) >= 0 : l.id != d->rightmostLeaf) {
         return false;
     }
     if (place < used) {
-        std::memmove(base + place + es, base + place, static_cast<size_t>(used - place));
+        std::memmove(base + place + l.es, base + place, static_cast<size_t>(used - place));
     }
-    writeEntryBytes(base + place, key, kl, data, dl);
-    rec->used = used + es;
-    rec->dirty = 1;
-    // What noteInsert does for a leaf that took the last insert too.
-    ++d->consecutiveInserts;
-    d->lastInsertPosition = place;
-    placeCursor(d, id, place, &g_dbPersistentIndexLast);
+    writeEntryBytes(base + place, key, l.kl, data, l.dl);
+    noteInsertsInLastLeaf(d, l, 1, place);
     return true;
+}
+
+// Keys from the last insert's entry on, merged into that leaf in one pass:
+// as many as it has room for, each above the one before, none equal to an
+// entry, none past the leaf's largest key unless the leaf is the rightmost.
+// The leaf and the descriptor end as that many inserts one by one leave
+// them; how many went in (0: none could).
+int32_t mergeAfterLastInsert(DbIndexDescriptor* d, const uint8_t* keys, const uint8_t* data, int32_t count)
+{
+    LastInsertLeaf l;
+    if (count < 2 || !lastInsertLeaf(d, l)) {
+        return 0;
+    }
+    // Where each key goes among the leaf's entries as they stand.
+    constexpr int32_t kMost = kPersistentNodeSize / 4;
+    int32_t places[kMost];
+    const int32_t room = std::min((l.rec->capacity - l.used) / l.es, kMost);
+    const uint8_t* below = l.base + l.at;
+    int32_t place = l.at + l.es;
+    int32_t m = 0;
+    for (; m < count && m < room; ++m) {
+        const uint8_t* key = keys + static_cast<size_t>(m) * l.kl;
+        if (orderOfWords(key, below, l.words) <= 0) {
+            break;
+        }
+        int32_t o = 1;
+        while (place < l.used && (o = orderOfWords(key, l.base + place, l.words)) > 0) {
+            place += l.es;
+        }
+        if (place < l.used ? o == 0 : l.id != d->rightmostLeaf) {
+            break;
+        }
+        places[m] = place;
+        below = key;
+    }
+    if (m == 0) {
+        return 0;
+    }
+    // From the back, each run of entries moved once.
+    int32_t from = l.used;
+    int32_t to = l.used + m * l.es;
+    for (int32_t k = m - 1; k >= 0; --k) {
+        const int32_t run = from - places[k];
+        to -= run;
+        std::memmove(l.base + to, l.base + places[k], static_cast<size_t>(run));
+        to -= l.es;
+        writeEntryBytes(l.base + to, keys + static_cast<size_t>(k) * l.kl, l.kl,
+                        data != nullptr ? data + static_cast<size_t>(k) * l.dl : nullptr, l.dl);
+        from = places[k];
+    }
+    noteInsertsInLastLeaf(d, l, m, places[m - 1] + (m - 1) * l.es);
+    return m;
 }
 
 // Out of line, so that the shortcut pays for none of its set-up.
@@ -1491,6 +1576,38 @@ void dbIndexUseAppendShortcut(bool on)
 int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data)
 {
     return appendAfterLastInsert(d, key, data) ? 0 : insertGeneral(d, key, data);
+}
+
+int32_t dbIndexInsertMany(DbIndexDescriptor* d, int32_t count, const void* keys, const void* data, int32_t* status)
+{
+    if (d == nullptr) {
+        return dbIndexInsert(d, keys, data);
+    }
+    const auto* k = static_cast<const uint8_t*>(keys);
+    const auto* v = static_cast<const uint8_t*>(data);
+    const size_t kl = static_cast<size_t>(d->keyLength);
+    const size_t dl = static_cast<size_t>(std::max(d->dataLength, 0));
+    int32_t first = 0;
+    for (int32_t i = 0; i < count;) {
+        const size_t at = static_cast<size_t>(i);
+        const int32_t merged = mergeAfterLastInsert(d, k + at * kl, v != nullptr ? v + at * dl : nullptr, count - i);
+        if (merged > 0) {
+            if (status != nullptr) {
+                std::fill(status + i, status + i + merged, 0);
+            }
+            i += merged;
+            continue;
+        }
+        const int32_t st = dbIndexInsert(d, k + at * kl, v != nullptr ? v + at * dl : nullptr);
+        if (status != nullptr) {
+            status[i] = st;
+        }
+        if (st != 0 && first == 0) {
+            first = st;
+        }
+        ++i;
+    }
+    return first;
 }
 
 int32_t dbIndexAppend(DbIndexDescriptor* d, const void* key, const void* data)

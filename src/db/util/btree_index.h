@@ -83,6 +83,11 @@ int32_t dbIndexLast(DbIndexDescriptor* d, void* keyOut, void* dataOut);
 int32_t dbIndexNext(DbIndexDescriptor* d, DbIndexPosition* position, void* keyOut, void* dataOut);
 int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data);
 int32_t dbIndexAppend(DbIndexDescriptor* d, const void* key, const void* data);
+// Inserts count keys (keyLength bytes apart, their data dataLength bytes
+// apart; data may be null) as that many dbIndexInsert calls in turn would,
+// each run of keys that go into one leaf in one pass. status (may be null)
+// gets each call's answer; the first failure's is returned, else 0.
+int32_t dbIndexInsertMany(DbIndexDescriptor* d, int32_t count, const void* keys, const void* data, int32_t* status);
 int32_t dbIndexDelete(DbIndexDescriptor* d, const void* key);
 int32_t dbIndexDrop(DbIndexDescriptor* d);
 int32_t dbIndexCurrentData(DbIndexDescriptor* d, void** address);
