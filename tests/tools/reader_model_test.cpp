@@ -415,6 +415,142 @@ TEST(ReaderModelTest, AModelThatTakesTheDecksNodeListsHoldsWhatACopyingOneHolds)
     EXPECT_EQ(ElementNodes(got[4]), (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
+// What a node answers through its items, as the import reads them: its
+// id, its point and the id of its frame (-1 for none).
+struct NodeSeen
+{
+    int id = 0, items = 0, frame = -1;
+    double xyz[3] = {0, 0, 0};
+    bool operator==(const NodeSeen& o) const
+    {
+        return id == o.id && items == o.items && frame == o.frame && std::equal(xyz, xyz + 3, o.xyz);
+    }
+};
+
+NodeSeen SeeNode(IFMNode* node)
+{
+    NodeSeen seen;
+    void* meshPart = nullptr;
+    node->QueryInterface(IFM_ID_MESH, &meshPart);
+    IFMMesh* mesh = static_cast<IFMMesh*>(meshPart);
+    mesh->GetId(&seen.id);
+    mesh->GetNumItems(&seen.items);
+    std::vector<IFMItem*> items(seen.items, nullptr);
+    mesh->EnumItems(items.data());
+    for (IFMItem* item : items)
+    {
+        if (ClassName(item) == "IFMPoint")
+        {
+            void* point = nullptr;
+            item->QueryInterface(IFM_ID_POINT, &point);
+            static_cast<IFMPoint*>(point)->GetPoint(seen.xyz);
+        }
+        else if (ClassName(item) == "IFMCoordinateFrame")
+            item->GetId(&seen.frame);
+    }
+    return seen;
+}
+
+// A mesh of tens of thousands of nodes and elements is made by several
+// threads, each a slice of the objects and group members: the model must
+// hold what one made by a single thread holds, item by item.
+TEST(ReaderModelTest, AMeshMadeByThreadsHoldsWhatOneThreadMakes)
+{
+    constexpr int kNodes = 70'000, kBricks = 40'000, kQuadratic = 30'000;
+    std::string text = "*NODE, NSET=NALL\n";
+    for (int i = 1; i <= kNodes; ++i)
+        text += std::to_string(i) + ", " + std::to_string(i % 97) + "., " + std::to_string(i % 89 * 0.25) +
+                ", " + std::to_string(i / 1000) + ".5\n";
+    text += "*NSET, NSET=TURNED, GENERATE\n20000, 60000, 3\n"
+            "*TRANSFORM, NSET=TURNED, TYPE=C\n1., 2., 0., 1., 2., 5.\n"
+            "*ELEMENT, TYPE=C3D8, ELSET=EALL\n";
+    const auto node = [](int element, int k) { return std::to_string((element * 13 + k * 977) % kNodes + 1); };
+    for (int e = 1; e <= kBricks; ++e)
+    {
+        text += std::to_string(e);
+        for (int k = 0; k < 8; ++k)
+            text += ", " + node(e, k);
+        text += "\n";
+    }
+    text += "*ELEMENT, TYPE=C3D20, ELSET=EALL\n";
+    for (int e = kBricks + 1; e <= kBricks + kQuadratic; ++e)
+    {
+        text += std::to_string(e);
+        for (int k = 0; k < 20; ++k)
+            text += (k == 15 ? ",\n" : ", ") + node(e, k);
+        text += "\n";
+    }
+    text += "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n*SOLID SECTION, ELSET=EALL, MATERIAL=STEEL\n";
+    const deck::Deck parsed = deck::ParseDeckText("model.inp", text);
+    ReaderModel one(parsed, "model.db", deck::ModelSettings{.threads = 1});
+    deck::Deck taken = deck::ParseDeckText("model.inp", text);
+    ReaderModel several(std::move(taken), "model.db", deck::ModelSettings{.threads = 4});
+
+    const std::vector<IFMNode*> nodesOne = Nodes(&one), nodesSeveral = Nodes(&several);
+    ASSERT_EQ(nodesOne.size(), static_cast<size_t>(kNodes));
+    ASSERT_EQ(nodesSeveral.size(), nodesOne.size());
+    size_t differ = 0, turned = 0;
+    for (size_t i = 0; i < nodesOne.size(); ++i)
+    {
+        const NodeSeen a = SeeNode(nodesOne[i]), b = SeeNode(nodesSeveral[i]);
+        differ += !(a == b);
+        turned += a.frame == 1;
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(turned, 13'334u);
+
+    const std::vector<IFMElement*> elementsOne = Elements(&one), elementsSeveral = Elements(&several);
+    ASSERT_EQ(elementsOne.size(), static_cast<size_t>(kBricks + kQuadratic));
+    ASSERT_EQ(elementsSeveral.size(), elementsOne.size());
+    differ = 0;
+    for (size_t i = 0; i < elementsOne.size(); ++i)
+    {
+        IFMTopology* topologies[2] = {};
+        IFMProperty* properties[2] = {};
+        unsigned shapes[2] = {};
+        for (int m = 0; m < 2; ++m)
+        {
+            IFMElement* element = (m == 0 ? elementsOne : elementsSeveral)[i];
+            element->GetTopology(&topologies[m]);
+            topologies[m]->GetShape(&shapes[m]);
+            element->GetProperty(&properties[m]);
+        }
+        differ += MeshId(elementsOne[i]) != MeshId(elementsSeveral[i]) ||
+                  ElementNodes(elementsOne[i]) != ElementNodes(elementsSeveral[i]) || shapes[0] != shapes[1] ||
+                  !properties[0] || Name(properties[0]) != Name(properties[1]);
+    }
+    EXPECT_EQ(differ, 0u);
+    // The last element's run in the database's order.
+    std::vector<int> last;
+    for (int k : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 12, 13, 14, 15})
+        last.push_back(std::stoi(node(kBricks + kQuadratic, k)));
+    EXPECT_EQ(ElementNodes(elementsSeveral.back()), last);
+
+    const std::vector<IFMGroup*> groupsOne = Groups(&one), groupsSeveral = Groups(&several);
+    ASSERT_EQ(groupsOne.size(), 3u);
+    ASSERT_EQ(groupsSeveral.size(), 3u);
+    for (size_t g = 0; g < groupsOne.size(); ++g)
+    {
+        SCOPED_TRACE(Name(groupsOne[g]));
+        void* parts[2] = {};
+        if (g < 2)
+        {
+            groupsOne[g]->QueryInterface(IFM_ID_NODE_GROUP, &parts[0]);
+            groupsSeveral[g]->QueryInterface(IFM_ID_NODE_GROUP, &parts[1]);
+            ASSERT_TRUE(parts[0] && parts[1]);
+            EXPECT_EQ(NodeGroupIds(static_cast<IFMNodeGroup*>(parts[1])),
+                      NodeGroupIds(static_cast<IFMNodeGroup*>(parts[0])));
+            continue;
+        }
+        groupsOne[g]->QueryInterface(IFM_ID_ELEMENT_GROUP, &parts[0]);
+        groupsSeveral[g]->QueryInterface(IFM_ID_ELEMENT_GROUP, &parts[1]);
+        ASSERT_TRUE(parts[0] && parts[1]);
+        const std::vector<int> members = ElementGroupIds(static_cast<IFMElementGroup*>(parts[1]));
+        EXPECT_EQ(members, ElementGroupIds(static_cast<IFMElementGroup*>(parts[0])));
+        EXPECT_EQ(members.size(), static_cast<size_t>(kBricks + kQuadratic));
+    }
+}
+
 TEST(ReaderModelTest, CantileverGroupsAndTheirMembers)
 {
     Loaded c = FromExample("cantilever.inp");

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <string>
+#include <functional>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -121,6 +127,88 @@ TEST(LargeArrayTest, AnArrayBeyondTheAddressSpaceIsRefused)
     EXPECT_THROW(v.reserve(size_t(1) << 60), std::length_error);
     LargeArrayAllocator<int64_t> a;
     EXPECT_THROW((void)a.allocate(size_t(1) << 56), std::bad_alloc);
+}
+
+// Objects of an array made in slices by threads of their own, as the
+// reader's model makes its mesh.
+struct Counted {
+    static inline std::atomic<int> alive{0};
+    explicit Counted(size_t i) : value(i * 7 + 1) { ++alive; }
+    Counted(const Counted&) = delete;
+    ~Counted() { --alive; }
+    size_t value;
+};
+
+// work over [0, n) in `slices` slices, each on a thread of its own, joined
+// before the first exception goes on.
+auto OnThreads(size_t slices)
+{
+    return [slices](size_t n, const std::function<void(size_t, size_t)>& work) {
+        std::vector<std::thread> threads;
+        std::vector<std::exception_ptr> errors(slices);
+        for (size_t s = 0; s < slices; ++s)
+            threads.emplace_back([&, s] {
+                try {
+                    work(n * s / slices, n * (s + 1) / slices);
+                } catch (...) {
+                    errors[s] = std::current_exception();
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        for (const std::exception_ptr& e : errors)
+            if (e) std::rethrow_exception(e);
+    };
+}
+
+TEST(LargeArrayTest, ObjectsMadeInSlicesAreEachMadeOnceInTheirPlaces)
+{
+    const size_t n = 3 * kLargeArrayBytes / sizeof(Counted) + 17;
+    for (size_t slices : {1, 4}) {
+        SCOPED_TRACE(slices);
+        LargeObjects<Counted> objects;
+        objects.make(n, OnThreads(slices), [](Counted* place, size_t i) { new (place) Counted(i); });
+        ASSERT_EQ(objects.size(), n);
+        EXPECT_EQ(Counted::alive, static_cast<int>(n));
+        size_t wrong = 0;
+        for (size_t i = 0; i < n; ++i) wrong += objects[i].value != i * 7 + 1;
+        EXPECT_EQ(wrong, 0u);
+        LargeObjects<Counted> moved = std::move(objects);
+        EXPECT_TRUE(objects.empty());
+        EXPECT_EQ(&*moved.begin() + n, moved.end());
+        moved.make(5, OnThreads(1), [](Counted* place, size_t i) { new (place) Counted(i); });
+        EXPECT_EQ(Counted::alive, 5);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+// A slice that throws halfway, slices that leave items unmade: every
+// object made is destroyed, the array holds nothing and the error goes on.
+TEST(LargeArrayTest, ObjectsOfAFailedMakingAreAllDestroyed)
+{
+    const size_t n = 100000;
+    LargeObjects<Counted> objects;
+    objects.make(10, OnThreads(1), [](Counted* place, size_t i) { new (place) Counted(i); });
+    const auto failAt = [](size_t bad) {
+        return [bad](Counted* place, size_t i) {
+            if (i == bad) throw std::runtime_error("item " + std::to_string(i));
+            new (place) Counted(i);
+        };
+    };
+    for (size_t bad : {size_t(0), n / 4 + 3, n - 1}) {
+        SCOPED_TRACE(bad);
+        try {
+            objects.make(n, OnThreads(4), failAt(bad));
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "item " + std::to_string(bad));
+        }
+        EXPECT_EQ(Counted::alive, 0);
+        EXPECT_TRUE(objects.empty());
+    }
+    const auto halfOnly = [](size_t count, const std::function<void(size_t, size_t)>& work) { work(0, count / 2); };
+    EXPECT_THROW(objects.make(n, halfOnly, failAt(n)), std::logic_error);
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_TRUE(objects.empty());
 }
 
 }  // namespace

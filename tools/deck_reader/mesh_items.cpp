@@ -211,7 +211,7 @@ int ReaderElement::id()
     return id_;
 }
 
-ReaderNodeGroup::ReaderNodeGroup(int32_t id, std::string name, std::vector<IFMNode*> nodes)
+ReaderNodeGroup::ReaderNodeGroup(int32_t id, std::string name, LargeObjects<IFMNode*> nodes)
     : id_(id), name_(std::move(name)), nodes_(std::move(nodes))
 {
     m_name = name_.data();
@@ -247,7 +247,7 @@ unsigned int ReaderNodeGroup::EnumNodes(IFMNode** nodes)
 }
 
 ReaderElementGroup::ReaderElementGroup(int32_t id, std::string name,
-                                       std::vector<IFMElement*> elements)
+                                       LargeObjects<IFMElement*> elements)
     : id_(id), name_(std::move(name)), elements_(std::move(elements))
 {
     m_name = name_.data();

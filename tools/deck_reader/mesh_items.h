@@ -3,10 +3,10 @@
 // through the model interfaces.
 
 #include "feak7/model_item_classes.h"
+#include "utilities/memory/large_array.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace deck {
 
@@ -111,7 +111,7 @@ private:
 class ReaderNodeGroup : public CFMNodeGroup
 {
 public:
-    ReaderNodeGroup(int32_t id, std::string name, std::vector<IFMNode*> nodes);
+    ReaderNodeGroup(int32_t id, std::string name, LargeObjects<IFMNode*> nodes);
     unsigned int GetId(int* id) override;
     unsigned int GetTheClassName(char* name) override;
     unsigned int GetNumNodes(int* count) override;
@@ -120,7 +120,7 @@ public:
 private:
     int32_t id_;
     std::string name_;
-    std::vector<IFMNode*> nodes_;
+    LargeObjects<IFMNode*> nodes_;
 };
 
 // An element group is also the element target of a load, hence the
@@ -128,7 +128,7 @@ private:
 class ReaderElementGroup : public CFMElementGroup, public CFMElementOutput
 {
 public:
-    ReaderElementGroup(int32_t id, std::string name, std::vector<IFMElement*> elements);
+    ReaderElementGroup(int32_t id, std::string name, LargeObjects<IFMElement*> elements);
     unsigned int QueryInterface(int id, void** out) override;
     unsigned int GetId(int* id) override;
     unsigned int GetTheClassName(char* name) override;
@@ -138,7 +138,7 @@ public:
 private:
     int32_t id_;
     std::string name_;
-    std::vector<IFMElement*> elements_;
+    LargeObjects<IFMElement*> elements_;
 };
 
 } // namespace deck

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <iterator>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -34,9 +35,19 @@ void Fill(I** out, const std::vector<std::unique_ptr<T>>& items)
         out[i] = items[i].get();
 }
 
+// The slices of an array of the mesh's objects for LargeObjects::make, shared
+// out among the pool's threads, of at least so many items: below that a
+// thread's share of the fresh pages costs less than handing it over.
+constexpr size_t kLeastPerSlice = 16384;
+
+auto SlicesOf(WorkPool& pool)
+{
+    return [&pool](size_t count, const auto& work) { pool.ForEach(count, kLeastPerSlice, work); };
+}
+
 // Objects held side by side.
-template <typename T, typename A, typename I>
-void FillObjects(I** out, std::vector<T, A>& items)
+template <typename T, typename I>
+void FillObjects(I** out, LargeObjects<T>& items)
 {
     if (!out)
         return;
@@ -115,6 +126,8 @@ void ReaderModel::Build(const Deck& deck, Deck* taken, const std::string& databa
 {
     name_ = databaseName;
     fileName_ = deck.path;
+    pool_ = settings.threads > 0 ? std::make_unique<WorkPool>(std::min(settings.threads, 8u))
+                                 : std::make_unique<WorkPool>();
     analysisType_ = settings.analysisType;
     // A deck of heat-transfer steps only is a thermal model.
     bool thermal = !deck.steps.empty();
@@ -128,6 +141,7 @@ void ReaderModel::Build(const Deck& deck, Deck* taken, const std::string& databa
     BuildMaterialsAndProperties(deck);
     BuildLoads(deck);
     BuildSteps(deck, settings);
+    pool_.reset();
 }
 
 ReaderModel::~ReaderModel() = default;
@@ -144,27 +158,24 @@ void ReaderModel::BuildMesh(const Deck& deck, Deck* taken)
                                                         axes[t].origin, axes[t].axes));
     }
     nodeTransforms_ = NodeTransforms(deck);
-    // Reserved whole, so that no object moves once made: the groups and
-    // loads hold their addresses.
-    nodes_.reserve(deck.nodes.size());
-    for (size_t i = 0; i < deck.nodes.size(); ++i)
-    {
+    // Made in place and never moved: the groups and loads hold their
+    // addresses.
+    nodes_.make(deck.nodes.size(), SlicesOf(*pool_), [&](ReaderNode* place, size_t i) {
         const Node& node = deck.nodes[i];
         const int transform = nodeTransforms_.empty() ? -1 : nodeTransforms_[i];
         if (transform < 0)
         {
-            nodes_.emplace_back(node.id, node.xyz, globalFrame_.get());
-            continue;
+            new (place) ReaderNode(node.id, node.xyz, globalFrame_.get());
+            return;
         }
         double position[3];
         PositionInFrame(axes[transform], node.xyz, position);
-        nodes_.emplace_back(node.id, position, frames_[transform].get());
-    }
+        new (place) ReaderNode(node.id, position, frames_[transform].get());
+    });
     // A taken deck's nodes are given back before the elements are made,
     // which can then have their memory.
     if (taken)
         taken->nodes = decltype(taken->nodes)();
-    elements_.reserve(deck.elements.size());
     if (taken)
     {
         connectivity_ = std::move(taken->connectivity);
@@ -176,19 +187,19 @@ void ReaderModel::BuildMesh(const Deck& deck, Deck* taken)
     }
     // Each element's run stays where the deck put it, turned into the
     // topology's node order (which is not always the deck's) in place.
-    int32_t turned[256];
-    for (const Element& element : deck.elements)
-    {
+    elements_.make(deck.elements.size(), SlicesOf(*pool_), [&](ReaderElement* place, size_t i) {
+        const Element& element = deck.elements[i];
         int32_t* run = connectivity_.data() + element.firstNode;
         const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
+        int32_t turned[256];
         if (!order.empty() && order.size() <= std::size(turned))
         {
             for (size_t k = 0; k < order.size(); ++k)
                 turned[k] = run[order[k]];
             std::copy(turned, turned + order.size(), run);
         }
-        elements_.emplace_back(element.id, element.shape, element.dimension, run, element.nodeCount);
-    }
+        new (place) ReaderElement(element.id, element.shape, element.dimension, run, element.nodeCount);
+    });
     int32_t groupId = 0;
     for (const Set& set : deck.nsets)
     {
@@ -322,22 +333,30 @@ IFMLamPlySeq* ReaderModel::Laminate(const Deck& deck, const Section& section)
     return laminates_.back().get();
 }
 
-std::vector<IFMNode*> ReaderModel::NodesOf(const Deck& deck, const std::vector<int32_t>& ids)
+namespace {
+
+// The model's objects of ids by the deck's index of them, made in slices
+// as the objects are.
+template <typename I, typename Objects>
+LargeObjects<I*> Members(Objects& objects, const IdIndex& index, const std::vector<int32_t>& ids,
+                         WorkPool& pool)
 {
-    std::vector<IFMNode*> members;
-    members.reserve(ids.size());
-    for (int32_t id : ids)
-        members.push_back(&nodes_[deck.nodeById.at(id)]);
+    LargeObjects<I*> members;
+    members.make(ids.size(), SlicesOf(pool),
+                 [&](I** place, size_t i) { new (place) I*(&objects[index.at(ids[i])]); });
     return members;
 }
 
-std::vector<IFMElement*> ReaderModel::ElementsOf(const Deck& deck, const std::vector<int32_t>& ids)
+} // namespace
+
+LargeObjects<IFMNode*> ReaderModel::NodesOf(const Deck& deck, const std::vector<int32_t>& ids)
 {
-    std::vector<IFMElement*> members;
-    members.reserve(ids.size());
-    for (int32_t id : ids)
-        members.push_back(&elements_[deck.elementById.at(id)]);
-    return members;
+    return Members<IFMNode>(nodes_, deck.nodeById, ids, *pool_);
+}
+
+LargeObjects<IFMElement*> ReaderModel::ElementsOf(const Deck& deck, const std::vector<int32_t>& ids)
+{
+    return Members<IFMElement>(elements_, deck.elementById, ids, *pool_);
 }
 
 ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,

@@ -6,6 +6,7 @@
 #include "deck_reader/deck.h"
 #include "deck_reader/load_items.h"
 #include "deck_reader/mesh_items.h"
+#include "deck_reader/work_pool.h"
 
 #include "feak7/fea_model.h"
 
@@ -22,6 +23,10 @@ struct ModelSettings
 {
     std::string analysisType = "Structural";
     unsigned analysisCode = 0;     // no analysis code
+    // Threads that make the mesh's objects, the caller's among them: 0 for
+    // the machine's processors; at most eight. A mesh below some tens of
+    // thousands of items is made by the caller alone whatever this says.
+    unsigned threads = 0;
 };
 
 // Element property word ids (the material words are in deck.h): a shell's
@@ -142,8 +147,8 @@ private:
     void BuildSteps(const Deck& deck, const ModelSettings& settings);
     IFMLamPlySeq* Laminate(const Deck& deck, const Section& section);
     // The model's objects of the deck's node or element ids.
-    std::vector<IFMNode*> NodesOf(const Deck& deck, const std::vector<int32_t>& ids);
-    std::vector<IFMElement*> ElementsOf(const Deck& deck, const std::vector<int32_t>& ids);
+    LargeObjects<IFMNode*> NodesOf(const Deck& deck, const std::vector<int32_t>& ids);
+    LargeObjects<IFMElement*> ElementsOf(const Deck& deck, const std::vector<int32_t>& ids);
     ReaderElementGroup* InternalElementGroup(const Deck& deck, const std::vector<int32_t>& ids);
     // The ids by the transform of their nodes (-1 for none), the transforms
     // in the order of their first node.
@@ -158,10 +163,12 @@ private:
     std::vector<std::unique_ptr<ReaderFrame>> frames_;
     // The transform of each node by index, -1 for none; empty without any.
     std::vector<int> nodeTransforms_;
+    // The threads that make the mesh's objects, while the model is made.
+    std::unique_ptr<WorkPool> pool_;
     // The mesh in place: the objects side by side, every element's node ids
     // in one array, on huge pages as the deck's mesh is.
-    LargeVector<ReaderNode> nodes_;
-    LargeVector<ReaderElement> elements_;
+    LargeObjects<ReaderNode> nodes_;
+    LargeObjects<ReaderElement> elements_;
     LargeVector<int32_t> connectivity_;
     std::vector<std::unique_ptr<ReaderNodeGroup>> nodeGroups_;
     std::vector<std::unique_ptr<ReaderElementGroup>> elementGroups_;

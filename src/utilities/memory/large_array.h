@@ -4,7 +4,11 @@
 // huge pages takes one fault per 2 MiB instead of 512, which is most of the
 // cost of filling a large array where faults are dear.
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 // One huge page: arrays from this size up are mapped on huge pages.
@@ -52,6 +56,96 @@ struct LargeArrayAllocator {
 
 template <class T>
 using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
+
+// Objects side by side in a large array, made once in place and never
+// moved, so that their addresses can be handed out. They can be made by
+// several threads at once, each its own slice: the fresh pages are then
+// faulted in and cleared by the threads that first write them.
+template <class T>
+class LargeObjects {
+public:
+    LargeObjects() = default;
+    LargeObjects(LargeObjects&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    LargeObjects& operator=(LargeObjects&& other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+    ~LargeObjects() { clear(); }
+
+    // n objects in place of what it held: make(place, i) constructs the
+    // i-th at place. forSlices(n, work) must call work(begin, end) once for
+    // each slice of a cover of [0, n), at once or in turn, and return when
+    // every call has; it may throw what a call threw. When anything
+    // throws, every object made is destroyed, it holds nothing and the
+    // exception goes on.
+    template <class ForSlices, class Make>
+    void make(std::size_t n, ForSlices&& forSlices, Make&& make)
+    {
+        clear();
+        if (n == 0)
+            return;
+        LargeArrayAllocator<T> allocator;
+        T* const p = allocator.allocate(n);
+        std::mutex mutex;
+        std::vector<std::pair<std::size_t, std::size_t>> made;
+        std::size_t count = 0;
+        try {
+            forSlices(n, [&](std::size_t begin, std::size_t end) {
+                std::size_t i = begin;
+                try {
+                    for (; i < end; ++i)
+                        make(p + i, i);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    made.emplace_back(begin, end);
+                    count += end - begin;
+                } catch (...) {
+                    std::destroy(p + begin, p + i);
+                    throw;
+                }
+            });
+            if (count != n)
+                throw std::logic_error("LargeObjects: the slices do not cover the array");
+        } catch (...) {
+            for (const auto& [begin, end] : made)
+                std::destroy(p + begin, p + end);
+            allocator.deallocate(p, n);
+            throw;
+        }
+        data_ = p;
+        size_ = n;
+    }
+
+    void clear()
+    {
+        if (!data_)
+            return;
+        std::destroy(data_, data_ + size_);
+        LargeArrayAllocator<T>().deallocate(data_, size_);
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // A buffer of zeros mapped as a large array is, given back when it ends or
 // is replaced. Nothing here writes to it: each page is faulted in by the
