@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include <sys/mman.h>
+
 namespace deck::parsing {
 
 bool Parser::Begin(Block& b)
@@ -132,6 +134,49 @@ bool NamesANodeTwice(const int32_t* nodes, size_t count)
     return repeats;
 }
 
+// Room for n more in an array that grows with the mesh, as RoomForOne
+// makes it one at a time.
+template <typename V>
+void RoomFor(V& v, size_t n)
+{
+    while (v.size() + n > v.capacity())
+        v.reserve(v.capacity() >= 4096 ? v.capacity() * 4 : std::max(v.capacity() * 2, v.size() + n));
+}
+
+// The whole pages of a large array's room for its next n items.
+struct Room
+{
+    char* begin;
+    size_t bytes;
+};
+
+template <typename V>
+void AddRoom(std::vector<Room>& rooms, V& v, size_t n)
+{
+    RoomFor(v, n);
+    if (v.capacity() * sizeof(v[0]) < kLargeArrayBytes)
+        return;
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data() + v.size()) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(v.data() + v.size() + n) & ~(kPage - 1);
+    if (to > from)
+        rooms.push_back({reinterpret_cast<char*>(from), to - from});
+}
+
+// Fresh pages are cleared by the kernel when first written: asked for
+// here, on a pool thread while the lines are read, rather than one at a
+// time by the commit. Nothing is written; where the kernel cannot, the
+// commit's writes fault them as before.
+void Populate(const std::vector<Room>& rooms)
+{
+#ifdef MADV_POPULATE_WRITE
+    for (const Room& room : rooms)
+        madvise(room.begin, room.bytes, MADV_POPULATE_WRITE);
+#else
+    (void)rooms;
+#endif
+}
+
 } // namespace
 
 // The ids a plain line of the element block gives, its id's included; 0
@@ -150,24 +195,45 @@ void Parser::ReadAhead(std::span<const DataLine> lines)
 {
     // Fewer lines than two slices are read in place.
     constexpr size_t kSliceLines = 256;
-    ahead_.resize(lines.size());
-    if (nodeLines_)
-    {
-        pool_.ForEach(lines.size(), kSliceLines, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                ahead_[i].plain = PlainNode(lines[i].text, ahead_[i].node);
-        });
-        return;
-    }
-    const size_t need = ElementIdsAhead();
-    if (need == 0)
+    const size_t count = lines.size();
+    ahead_.resize(count);
+    const size_t need = nodeLines_ ? 0 : ElementIdsAhead();
+    if (!nodeLines_ && need == 0)
     {
         for (AheadLine& line : ahead_)
             line.plain = false;
         return;
     }
-    aheadIds_.resize(lines.size() * need);
-    pool_.ForEach(lines.size(), kSliceLines, [&](size_t begin, size_t end) {
+    // The room that the lines' commit writes next.
+    std::vector<Room> rooms;
+    if (pool_.Threads() > 1 && count >= 2 * kSliceLines)
+    {
+        const int set = nodeLines_ ? nodeSet_ : elementBlock_.set;
+        if (set >= 0)
+            AddRoom(rooms, (nodeLines_ ? deck_.nsets : deck_.elsets)[set].ids, count);
+        if (nodeLines_)
+            AddRoom(rooms, deck_.nodes, count);
+        else
+        {
+            AddRoom(rooms, deck_.elements, count);
+            AddRoom(rooms, deck_.connectivity, count * (need - 1));
+            AddRoom(rooms, elementWhere_.lines, count);
+        }
+    }
+    const std::function<void()> populate = rooms.empty() ? std::function<void()>() : [&] { Populate(rooms); };
+    if (nodeLines_)
+    {
+        pool_.ForEach(
+            count, kSliceLines,
+            [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i)
+                    ahead_[i].plain = PlainNode(lines[i].text, ahead_[i].node);
+            },
+            populate);
+        return;
+    }
+    aheadIds_.resize(count * need);
+    pool_.ForEach(count, kSliceLines, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
         {
             int32_t* ids = aheadIds_.data() + i * need;
@@ -175,7 +241,7 @@ void Parser::ReadAhead(std::span<const DataLine> lines)
             line.plain = PlainElement(lines[i].text, need, ids);
             line.repeats = line.plain && NamesANodeTwice(ids + 1, need - 1);
         }
-    });
+    }, populate);
 }
 
 // The line read ahead taken as one line at a time would take it; false
