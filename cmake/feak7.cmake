@@ -31,6 +31,9 @@ function(f7_shared_library target)
     list(APPEND objs $<TARGET_OBJECTS:${s}>)
   endforeach()
   add_library(${target} SHARED ${objs})
+  # Calls within the library bind to its own functions when it is linked:
+  # the loader then has thousands of symbols fewer to look up at each start.
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC SQLite::SQLite3)
   foreach(s ${F7_SUBSYSTEMS})

@@ -41,6 +41,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,19 +178,74 @@ bool IsOpenBesideDatabase(int fd, const std::string& database)
     return !error && BesideDatabase(opened.string(), database);
 }
 
-// A missing database is made from the template; anything else at the path
-// that is not a file is refused. 0, or the run's exit code.
-int ensure_database(const std::string& path)
+// A database that is not there when the run starts is written from the
+// template on a thread of its own while the deck is read. It takes its name
+// only once the deck is read and checked; a run refused before removes it.
+class DatabaseAhead
+{
+public:
+    explicit DatabaseAhead(const std::string& path)
+    {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT)
+            return;
+        try
+        {
+            worker_ = std::thread([this, path] { K7PrepareDatabase(path.c_str(), &prepared_); });
+        }
+        catch (const std::system_error&)
+        {
+            // Without a thread the database is made when it is needed.
+        }
+    }
+    ~DatabaseAhead() { GiveUp(); }
+    DatabaseAhead(const DatabaseAhead&) = delete;
+    DatabaseAhead& operator=(const DatabaseAhead&) = delete;
+
+    // Before the library is used on this thread.
+    void Wait()
+    {
+        if (worker_.joinable())
+            worker_.join();
+    }
+    void GiveUp()
+    {
+        if (K7PreparedDatabase* prepared = Take())
+            K7GiveUpDatabase(prepared);
+    }
+    // The database written, once; null when it could not be.
+    K7PreparedDatabase* Take()
+    {
+        Wait();
+        K7PreparedDatabase* prepared = prepared_;
+        prepared_ = nullptr;
+        return prepared;
+    }
+
+private:
+    std::thread worker_;
+    K7PreparedDatabase* prepared_ = nullptr;
+};
+
+// A missing database is made from the template (written ahead where it
+// could be); anything else at the path that is not a file is refused. 0, or
+// the run's exit code.
+int ensure_database(const std::string& path, DatabaseAhead& ahead)
 {
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error))
+    {
+        ahead.GiveUp();
         return 0;
+    }
     if (std::filesystem::exists(path, error))
     {
+        ahead.GiveUp();
         std::fprintf(stderr, "k7import: %s: not a database file\n", path.c_str());
         return kExitImportFailed;
     }
-    int status = K7CreateDatabase(path.c_str());
+    K7PreparedDatabase* prepared = ahead.Take();
+    int status = prepared ? K7PutDatabaseInPlace(prepared) : K7CreateDatabase(path.c_str());
     if (status == K7CreateJournalNameTaken)
     {
         std::fprintf(stderr, "k7import: %s-journal: a file that is not the engine's journal stands where the "
@@ -332,11 +389,13 @@ int main(int argc, char** argv)
     }
 
     // The whole deck is read and checked before the database is touched.
+    DatabaseAhead ahead(database);
     deck::Deck parsed;
     std::vector<std::string> warnings;
     try
     {
         parsed = deck::ParseDeckFile(deckPath, &warnings);
+        ahead.Wait();
     }
     catch (const std::exception& error)
     {
@@ -472,7 +531,7 @@ int main(int argc, char** argv)
     // Pages that the reader's smaller blocks leave free at the heap's top go
     // back to the system rather than stay resident through the import.
     malloc_trim(0);
-    if (const int refused = ensure_database(database); refused != 0)
+    if (const int refused = ensure_database(database, ahead); refused != 0)
         return refused;
     // Static: the hook may run while the process ends.
     static RunFiles files;

@@ -15,6 +15,20 @@ int K7CreateDatabase(const char* path);
 // it as the new database's journal. The file stays; no database is made.
 enum { K7CreateJournalNameTaken = 13100034 };
 
+// K7CreateDatabase in two steps, so that the template can be written while
+// the caller does other work, on a thread of its own: K7PrepareDatabase
+// writes the whole database beside path under a name of its own (*prepared
+// null on failure, whose message is not shown: K7CreateDatabase shows it),
+// then K7PutDatabaseInPlace gives it the name path, failing as
+// K7CreateDatabase does when a file got there meanwhile, or K7GiveUpDatabase
+// removes it and leaves nothing. Either frees the prepared database. No
+// other call of the library may run while K7PrepareDatabase does. 0 on
+// success, else the status.
+typedef struct DbPreparedCreation K7PreparedDatabase;
+int K7PrepareDatabase(const char* path, K7PreparedDatabase** prepared);
+int K7PutDatabaseInPlace(K7PreparedDatabase* prepared);
+void K7GiveUpDatabase(K7PreparedDatabase* prepared);
+
 // What a model database holds, counted through the library.
 struct K7DatabaseCounts
 {

@@ -55,6 +55,24 @@ extern "C" int K7CreateDatabase(const char* path)
     return DbCreateFromTemplate(path);
 }
 
+extern "C" int K7PrepareDatabase(const char* path, K7PreparedDatabase** prepared)
+{
+    *prepared = nullptr;
+    if (!path || !*path)
+        return kTemplateNotWritten;
+    return DbPrepareFromTemplate(path, prepared);
+}
+
+extern "C" int K7PutDatabaseInPlace(K7PreparedDatabase* prepared)
+{
+    return DbPutCreationInPlace(prepared);
+}
+
+extern "C" void K7GiveUpDatabase(K7PreparedDatabase* prepared)
+{
+    DbGiveUpCreation(prepared);
+}
+
 extern "C" int K7ReadDatabaseCounts(const char* path, K7DatabaseCounts* counts)
 {
     *counts = K7DatabaseCounts{};

@@ -35,8 +35,10 @@ TEST(K7importTest, MalformedDeckIsRefusedBeforeTheDatabaseIsTouched)
     K7importRun run = RunK7import(dir, {deck, database});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(deck + ":3: *ELEMENT needs TYPE="), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(database));
-    EXPECT_FALSE(std::filesystem::exists(database + ".log"));
+    // Nothing beside the deck either: the database written ahead while the
+    // deck was read is removed with its journal.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind("model.db", 0), 0u) << entry.path();
 
     // An existing database is left as it was.
     std::string existing = dir.write("existing.db", "contents");
@@ -77,6 +79,11 @@ TEST(K7importTest, DatabaseThatCannotBeMadeIsRefusedAndLeavesNothing)
     K7importRun run = RunK7import(dir, {deck, database, dir.file("new.log")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("could not be created"), std::string::npos) << run.err;
+    // Said once, when the database is needed, not also while the deck is read.
+    const std::string shown = run.out + run.err;
+    const size_t said = shown.find("could not be written");
+    EXPECT_NE(said, std::string::npos) << shown;
+    EXPECT_EQ(shown.find("could not be written", said + 1), std::string::npos) << shown;
     EXPECT_FALSE(std::filesystem::exists(database));
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -35,8 +36,15 @@ void syncFolderOf(const char* path)
     }
 }
 
+// A creation prepared ahead shows nothing: its caller makes the database
+// the usual way where it failed, which shows why at its moment.
+thread_local bool t_quiet = false;
+
 int32_t show(int32_t code, const char* first, const char* second = "")
 {
+    if (t_quiet) {
+        return code;
+    }
     const char* strings[] = {first, second};
     msgtoformc(code, 1, kSessionBase, nullptr, nullptr, 2, strings);
     return code;
@@ -272,7 +280,16 @@ int32_t putInPlace(const TemporaryFile& file, const char* path)
 
 } // namespace
 
-int32_t DbCreateFromDescription(const char* path, const TemplateDescription& description)
+// A creation written under its temporary name, to be put at path.
+struct DbPreparedCreation {
+    TemporaryFile file;
+    std::string path;
+};
+
+namespace {
+
+int32_t prepareFromDescription(const char* path, const TemplateDescription& description,
+                               std::unique_ptr<DbPreparedCreation>& prepared)
 {
     if (path == nullptr || path[0] == '\0') {
         return show(kTemplateNotWritten, "", "no file name");
@@ -290,8 +307,11 @@ int32_t DbCreateFromDescription(const char* path, const TemplateDescription& des
     removeLeftovers(path);
     // A plain engine database: the session's current database stays as it
     // is. Its file is locked and marked before anything of it can be left.
-    TemporaryFile file;
+    prepared = std::make_unique<DbPreparedCreation>();
+    prepared->path = path;
+    TemporaryFile& file = prepared->file;
     if (const int error = file.make(path); error != 0) {
+        prepared.reset();
         return show(kTemplateNotWritten, path, std::strerror(error));
     }
     const std::string temporary = file.name();
@@ -311,11 +331,58 @@ int32_t DbCreateFromDescription(const char* path, const TemplateDescription& des
     if (r != KdbResult::Success) {
         // Nothing half-written stays behind.
         ::unlink(temporary.c_str());
+        prepared.reset();
         const std::string what = std::string(family) + ": " + r.whatIsError();
         return show(kTemplateNotWritten, path, what.c_str());
     }
     reached("written");
-    return putInPlace(file, path);
+    return 0;
+}
+
+int32_t loadAndPrepare(const char* path, std::unique_ptr<DbPreparedCreation>& prepared)
+{
+    TemplateDescription description;
+    std::string error;
+    if (!loadTemplateDescription(templateDirectory(), description, error)) {
+        return show(kTemplateUnreadable, error.c_str());
+    }
+    return prepareFromDescription(path, description, prepared);
+}
+
+} // namespace
+
+int32_t DbCreateFromDescription(const char* path, const TemplateDescription& description)
+{
+    std::unique_ptr<DbPreparedCreation> prepared;
+    if (const int32_t st = prepareFromDescription(path, description, prepared); st != 0) {
+        return st;
+    }
+    return DbPutCreationInPlace(prepared.release());
+}
+
+int32_t DbPrepareFromTemplate(const char* path, DbPreparedCreation** prepared)
+{
+    std::unique_ptr<DbPreparedCreation> made;
+    t_quiet = true;
+    const int32_t st = loadAndPrepare(path, made);
+    t_quiet = false;
+    *prepared = made.release();
+    return st;
+}
+
+int32_t DbPutCreationInPlace(DbPreparedCreation* prepared)
+{
+    const std::unique_ptr<DbPreparedCreation> owned(prepared);
+    return owned ? putInPlace(owned->file, owned->path.c_str()) : kTemplateNotWritten;
+}
+
+void DbGiveUpCreation(DbPreparedCreation* prepared)
+{
+    const std::unique_ptr<DbPreparedCreation> owned(prepared);
+    if (owned) {
+        ::unlink((owned->file.name() + kJournalSuffix).c_str());
+        ::unlink(owned->file.name().c_str());
+    }
 }
 
 void DbSetCreationHookForTest(void (*hook)(const char* moment))
@@ -325,10 +392,9 @@ void DbSetCreationHookForTest(void (*hook)(const char* moment))
 
 int32_t DbCreateFromTemplate(const char* path)
 {
-    TemplateDescription description;
-    std::string error;
-    if (!loadTemplateDescription(templateDirectory(), description, error)) {
-        return show(kTemplateUnreadable, error.c_str());
+    std::unique_ptr<DbPreparedCreation> prepared;
+    if (const int32_t st = loadAndPrepare(path, prepared); st != 0) {
+        return st;
     }
-    return DbCreateFromDescription(path, description);
+    return DbPutCreationInPlace(prepared.release());
 }

@@ -21,6 +21,15 @@ inline constexpr int32_t kTemplateTemporaryMark = 0x4b37546d;
 int32_t DbCreateFromTemplate(const char* path);
 // The same from a description already loaded.
 int32_t DbCreateFromDescription(const char* path, const TemplateDescription& description);
+// DbCreateFromTemplate in two steps, so that the file can be written while
+// the caller does other work: the whole file beside path under its
+// temporary name (*prepared null on failure, which shows nothing), then put
+// at path, failing as a creation does when a file got there meanwhile, or
+// given up, leaving nothing. Either frees the creation.
+struct DbPreparedCreation;
+int32_t DbPrepareFromTemplate(const char* path, DbPreparedCreation** prepared);
+int32_t DbPutCreationInPlace(DbPreparedCreation* prepared);
+void DbGiveUpCreation(DbPreparedCreation* prepared);
 // Tests: hook is called at each moment of a creation ("seeded": the marked
 // file has its temporary name; "opened": it is the engine's file; "written":
 // every row is committed; "named": it has its own name, still marked), so
