@@ -11,10 +11,8 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -263,33 +261,6 @@ TEST(DeckRunsTest, APoolDoesEverySliceOnceAndGivesBackTheFirstFailure)
     std::atomic<size_t> items{0};
     pool.ForEach(done.size(), 1000, [&](size_t begin, size_t end) { items += end - begin; });
     EXPECT_EQ(items.load(), done.size());
-}
-
-TEST(DeckRunsTest, WorkBesideTheSlicesIsDoneOnceOnAPoolThreadOrNotAtAll)
-{
-    const std::thread::id caller = std::this_thread::get_id();
-    for (unsigned threads : {1u, 2u, 4u})
-        for (size_t count : {size_t{10}, size_t{100'000}})
-        {
-            deck::WorkPool pool(threads);
-            std::vector<std::thread::id> beside;
-            std::mutex mutex;
-            std::atomic<size_t> items{0};
-            pool.ForEach(
-                count, 1000, [&](size_t begin, size_t end) { items += end - begin; },
-                [&] {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    beside.push_back(std::this_thread::get_id());
-                });
-            EXPECT_EQ(items.load(), count);
-            if (threads == 1 || count < 2000)
-                EXPECT_TRUE(beside.empty()) << threads << " threads, " << count;
-            else
-            {
-                ASSERT_EQ(beside.size(), 1u) << threads << " threads";
-                EXPECT_NE(beside[0], caller) << threads << " threads";
-            }
-        }
 }
 
 } // namespace

@@ -163,17 +163,24 @@ void AddRoom(std::vector<Room>& rooms, V& v, size_t n)
         rooms.push_back({reinterpret_cast<char*>(from), to - from});
 }
 
-// Fresh pages are cleared by the kernel when first written: asked for
-// here, on a pool thread while the lines are read, rather than one at a
-// time by the commit. Nothing is written; where the kernel cannot, the
-// commit's writes fault them as before.
-void Populate(const std::vector<Room>& rooms)
+// Fresh pages are cleared by the kernel when first written: the share of
+// the rooms' pages of the lines from begin to end of count is asked for
+// here, by the slice that reads those lines, rather than by the commit's
+// writes one page at a time. Nothing is written; where the kernel cannot,
+// the commit's writes fault them as before.
+void Populate(const std::vector<Room>& rooms, size_t begin, size_t end, size_t count)
 {
 #ifdef MADV_POPULATE_WRITE
+    constexpr size_t kPage = 4096;
     for (const Room& room : rooms)
-        madvise(room.begin, room.bytes, MADV_POPULATE_WRITE);
+    {
+        const size_t pages = room.bytes / kPage;
+        const size_t from = pages * begin / count, to = pages * end / count;
+        if (to > from)
+            madvise(room.begin + from * kPage, (to - from) * kPage, MADV_POPULATE_WRITE);
+    }
 #else
-    (void)rooms;
+    (void)rooms, (void)begin, (void)end, (void)count;
 #endif
 }
 
@@ -204,7 +211,7 @@ void Parser::ReadAhead(std::span<const DataLine> lines)
             line.plain = false;
         return;
     }
-    // The room that the lines' commit writes next.
+    // The room that the lines' commit writes next, where they are shared out.
     std::vector<Room> rooms;
     if (pool_.Threads() > 1 && count >= 2 * kSliceLines)
     {
@@ -220,20 +227,18 @@ void Parser::ReadAhead(std::span<const DataLine> lines)
             AddRoom(rooms, elementWhere_.lines, count);
         }
     }
-    const std::function<void()> populate = rooms.empty() ? std::function<void()>() : [&] { Populate(rooms); };
     if (nodeLines_)
     {
-        pool_.ForEach(
-            count, kSliceLines,
-            [&](size_t begin, size_t end) {
-                for (size_t i = begin; i < end; ++i)
-                    ahead_[i].plain = PlainNode(lines[i].text, ahead_[i].node);
-            },
-            populate);
+        pool_.ForEach(count, kSliceLines, [&](size_t begin, size_t end) {
+            Populate(rooms, begin, end, count);
+            for (size_t i = begin; i < end; ++i)
+                ahead_[i].plain = PlainNode(lines[i].text, ahead_[i].node);
+        });
         return;
     }
     aheadIds_.resize(count * need);
     pool_.ForEach(count, kSliceLines, [&](size_t begin, size_t end) {
+        Populate(rooms, begin, end, count);
         for (size_t i = begin; i < end; ++i)
         {
             int32_t* ids = aheadIds_.data() + i * need;
@@ -241,7 +246,7 @@ void Parser::ReadAhead(std::span<const DataLine> lines)
             line.plain = PlainElement(lines[i].text, need, ids);
             line.repeats = line.plain && NamesANodeTwice(ids + 1, need - 1);
         }
-    }, populate);
+    });
 }
 
 // The line read ahead taken as one line at a time would take it; false

@@ -21,7 +21,7 @@ WorkPool::~WorkPool()
         worker.join();
 }
 
-void WorkPool::Run(size_t slices, const std::function<void(size_t)>& work, const std::function<void()>& beside)
+void WorkPool::Run(size_t slices, const std::function<void(size_t)>& work)
 {
     // The caller takes slices too: a pool whose threads could not be made
     // does the job alone.
@@ -36,53 +36,40 @@ void WorkPool::Run(size_t slices, const std::function<void(size_t)>& work, const
         }
     std::unique_lock<std::mutex> lock(mutex_);
     work_ = &work;
-    beside_ = beside && !workers_.empty() ? &beside : nullptr;
     slices_ = slices;
-    tasks_ = slices + (beside_ ? 1 : 0);
     next_ = 0;
     finished_ = 0;
     error_ = nullptr;
     wake_.notify_all();
-    DoSlices(lock, false);
-    done_.wait(lock, [this] { return finished_ == tasks_; });
+    DoSlices(lock);
+    done_.wait(lock, [this] { return finished_ == slices_; });
     work_ = nullptr;
     if (std::exception_ptr error = std::exchange(error_, nullptr))
         std::rethrow_exception(error);
 }
 
-void WorkPool::DoSlices(std::unique_lock<std::mutex>& lock, bool poolThread)
+void WorkPool::DoSlices(std::unique_lock<std::mutex>& lock)
 {
-    if (poolThread && beside_)
-    {
-        const std::function<void()>& beside = *std::exchange(beside_, nullptr);
-        Done(lock, beside);
-    }
     while (next_ < slices_)
     {
         const size_t slice = next_++;
         const std::function<void(size_t)>& work = *work_;
-        Done(lock, [&] { work(slice); });
+        lock.unlock();
+        std::exception_ptr error;
+        try
+        {
+            work(slice);
+        }
+        catch (...)
+        {
+            error = std::current_exception();
+        }
+        lock.lock();
+        if (error && !error_)
+            error_ = error;
+        if (++finished_ == slices_)
+            done_.notify_one();
     }
-}
-
-// One task, unlocked, and its end counted.
-void WorkPool::Done(std::unique_lock<std::mutex>& lock, const std::function<void()>& task)
-{
-    lock.unlock();
-    std::exception_ptr error;
-    try
-    {
-        task();
-    }
-    catch (...)
-    {
-        error = std::current_exception();
-    }
-    lock.lock();
-    if (error && !error_)
-        error_ = error;
-    if (++finished_ == tasks_)
-        done_.notify_one();
 }
 
 void WorkPool::Serve()
@@ -90,10 +77,10 @@ void WorkPool::Serve()
     std::unique_lock<std::mutex> lock(mutex_);
     while (true)
     {
-        wake_.wait(lock, [this] { return stop_ || beside_ || next_ < slices_; });
+        wake_.wait(lock, [this] { return stop_ || next_ < slices_; });
         if (stop_)
             return;
-        DoSlices(lock, true);
+        DoSlices(lock);
     }
 }
 

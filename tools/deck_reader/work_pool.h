@@ -31,11 +31,8 @@ public:
     // (fewer than two such slices are done in place, without a thread);
     // returns when every slice is done and rethrows the first exception a
     // slice threw. Slices may run in any order, at once.
-    // beside(), where given, is work for one of the pool's threads while
-    // the slices are done, not the caller's: it is left undone where the
-    // pool has no thread of its own or the work is done in place.
     template <typename F>
-    void ForEach(size_t count, size_t least, F work, const std::function<void()>& beside = {})
+    void ForEach(size_t count, size_t least, F work)
     {
         const size_t most = static_cast<size_t>(threads_) * 4;
         size_t slices = least > 0 ? count / least : count;
@@ -46,24 +43,21 @@ public:
                 work(size_t{0}, count);
             return;
         }
-        Run(slices, [&](size_t slice) { work(count * slice / slices, count * (slice + 1) / slices); }, beside);
+        Run(slices, [&](size_t slice) { work(count * slice / slices, count * (slice + 1) / slices); });
     }
 
 private:
-    void Run(size_t slices, const std::function<void(size_t)>& work, const std::function<void()>& beside);
+    void Run(size_t slices, const std::function<void(size_t)>& work);
     void Serve();
-    // Takes and does the job's work until none is left (the work beside
-    // the slices first, on a pool thread); with the lock held.
-    void DoSlices(std::unique_lock<std::mutex>& lock, bool poolThread);
-    void Done(std::unique_lock<std::mutex>& lock, const std::function<void()>& task);
+    // Takes and does slices of the job until none is left; with the lock held.
+    void DoSlices(std::unique_lock<std::mutex>& lock);
 
     unsigned threads_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     const std::function<void(size_t)>* work_ = nullptr;
-    const std::function<void()>* beside_ = nullptr;
-    size_t slices_ = 0, next_ = 0, finished_ = 0, tasks_ = 0;
+    size_t slices_ = 0, next_ = 0, finished_ = 0;
     std::exception_ptr error_;
     bool stop_ = false;
 };
