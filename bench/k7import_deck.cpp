@@ -19,7 +19,7 @@
 // The whole k7import's run is also cut into its phases by what it does to
 // its directory, seen through inotify on the same clock: the reader ends
 // where the log is created, the hand-over (the model made, the deck's copies
-// given back) where the database's file is begun, and the import with
+// given back) where the database takes its name, and the import with
 // k7import's end (the counts read back included). Each phase is a
 // difference of one run's own instants, never below zero.
 // Medians over the runs are printed with the worst run beside them.
@@ -244,7 +244,7 @@ Measure Run(const std::vector<std::string>& args, const std::string& dir, int ex
 }
 
 // k7import DECK DATABASE LOG; with phases, the whole run cut where the log
-// and the database's file are created.
+// is created and where the database takes its name.
 Measure RunK7import(const std::string& deck, const std::string& dir, int expected, bool phases)
 {
     const std::string database = dir + "/block.db", log = dir + "/block.log";
@@ -261,8 +261,9 @@ Measure RunK7import(const std::string& deck, const std::string& dir, int expecte
             logSeen = at;
             logFaults = MinorFaults(child);
         }
-        // The database is made under a temporary name beside it, then renamed.
-        if (name.rfind("block.db", 0) == 0 && databaseSeen < 0)
+        // The database is written under a temporary name beside it while the
+        // deck is read, and takes its own name once the model is made.
+        if (name == "block.db" && databaseSeen < 0)
         {
             databaseSeen = at;
             databaseFaults = MinorFaults(child);
