@@ -308,8 +308,13 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
         given.property = properties_.back().get();
         given.material = section.composite ? nullptr : materials_[section.materialIndex].get();
         given.laminate = section.composite ? Laminate(deck, section) : nullptr;
-        for (int32_t id : section.elements)
-            elements_[deck.elementById.at(id)].SetSection(&given);
+        // The section's elements are its set's, which never names one
+        // twice: each slice gives its own elements their section.
+        const std::vector<int32_t>& ids = section.elements;
+        pool_->ForEach(ids.size(), kLeastPerSlice, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k)
+                elements_[deck.elementById.at(ids[k])].SetSection(&given);
+        });
     }
 }
 
