@@ -838,6 +838,21 @@ TEST_P(BTreeIndex, RandomOperationsOnFloatIntKeys)
     randomAgainstMap<FI>(d, rng, [&] { return FI{float(int(rng() % 200) - 100) * 0.25f, int32_t(rng() % 20)}; });
 }
 
+// Every entry's key and 8 bytes of data, in order.
+std::vector<uint8_t> entriesOf(DbIndexDescriptor& d, int32_t keyLength)
+{
+    std::vector<uint8_t> entries;
+    DbIndexWalk walk{};
+    EXPECT_EQ(dbIndexWalkInit(&walk, &d), 0);
+    void* k = nullptr;
+    void* v = nullptr;
+    while (dbIndexWalkNext(&walk, &k, &v) == 0) {
+        entries.insert(entries.end(), static_cast<uint8_t*>(k), static_cast<uint8_t*>(k) + keyLength);
+        entries.insert(entries.end(), static_cast<uint8_t*>(v), static_cast<uint8_t*>(v) + 8);
+    }
+    return entries;
+}
+
 // The shortcut for a key going in after the last insert at the end of the
 // index leaves what the general path leaves: after every step the status,
 // the descriptor's cursor and insert words, the last position and the
@@ -1012,14 +1027,7 @@ TEST(PersistentBTree, InsertsAfterTheLastInsertLeaveWhatTheGeneralPathLeaves)
                                          last->position, leaf ? segments.entries[d.rightmostLeaf].used : -1,
                                          leaf ? segments.entries[d.rightmostLeaf].dirty : -1});
             }
-            DbIndexWalk walk{};
-            ASSERT_EQ(dbIndexWalkInit(&walk, &d), 0);
-            void* k = nullptr;
-            void* v = nullptr;
-            while (dbIndexWalkNext(&walk, &k, &v) == 0) {
-                o.entries.insert(o.entries.end(), static_cast<uint8_t*>(k), static_cast<uint8_t*>(k) + c.keyLength);
-                o.entries.insert(o.entries.end(), static_cast<uint8_t*>(v), static_cast<uint8_t*>(v) + 8);
-            }
+            o.entries = entriesOf(d, c.keyLength);
             EXPECT_EQ(dbIndexDrop(&d), 0);
         }
         dbIndexUseAppendShortcut(true);
@@ -1122,14 +1130,7 @@ TEST(PersistentBTree, InsertingManyAtATimeLeavesWhatInsertsInTurnLeave)
                     o.states.push_back(state);
                 }
             }
-            DbIndexWalk walk{};
-            ASSERT_EQ(dbIndexWalkInit(&walk, &d), 0);
-            void* k = nullptr;
-            void* v = nullptr;
-            while (dbIndexWalkNext(&walk, &k, &v) == 0) {
-                o.entries.insert(o.entries.end(), static_cast<uint8_t*>(k), static_cast<uint8_t*>(k) + c.keyLength);
-                o.entries.insert(o.entries.end(), static_cast<uint8_t*>(v), static_cast<uint8_t*>(v) + 8);
-            }
+            o.entries = entriesOf(d, c.keyLength);
             EXPECT_EQ(dbIndexDrop(&d), 0);
         }
         EXPECT_EQ(outcome[0].statuses, outcome[1].statuses);
