@@ -68,21 +68,22 @@ TEST(PageMemoryTest, PagesOfEverySizeComeZeroedAndApartInEveryMapping) {
   }
 }
 
-TEST(PageMemoryTest, MappingsAfterTheSecondAreMadeAheadAndHandedOver) {
+TEST(PageMemoryTest, MappingsAfterTheFirstAreMadeAheadAndHandedOver) {
   PageMemory m(kSmallBlock);
-  const int32_t page = int32_t(kSmallBlock / 4);
-  // The first mapping: no helper.
+  const int32_t page = int32_t(kSmallBlock / 8);
+  // Less than a quarter of the first mapping: no helper.
   Pages pages;
-  takeFilled(m, {page}, 4, pages);
+  takeFilled(m, {page}, 1, pages);
   EXPECT_FALSE(m.preparingAhead());
-  // The second: the helper makes the third.
-  takeFilled(m, {page}, 4, pages);
+  // A quarter: the helper faults in the rest and makes the second.
+  takeFilled(m, {page}, 1, pages);
   EXPECT_TRUE(m.preparingAhead());
+  takeFilled(m, {page}, 6, pages);
   EXPECT_EQ(m.blocksMadeAhead(), 0u);
   // Each later mapping comes from the helper, which starts on the next.
-  for (size_t k = 3; k <= 8; ++k) {
-    takeFilled(m, {page}, 4, pages);
-    EXPECT_EQ(m.blocksMadeAhead(), k - 2);
+  for (size_t k = 2; k <= 8; ++k) {
+    takeFilled(m, {page}, 8, pages);
+    EXPECT_EQ(m.blocksMadeAhead(), k - 1);
     EXPECT_TRUE(m.preparingAhead());
   }
   expectKept(pages);

@@ -1,7 +1,9 @@
 #include "platform/kdb/page_memory.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -32,6 +34,10 @@ char* PageMemory::take(int32_t size) {
   char* p = next_;
   next_ += n;
   left_ -= n;
+  // A store that has carved a quarter of its first mapping is growing: the
+  // helper faults in the rest of that mapping, from its end, while this
+  // thread carves from the front, and then makes the next one.
+  if (shared_ == 1 && !helper_.joinable() && block_ - left_ >= block_ / 4) prepareAhead(next_, left_);
   return p;
 }
 
@@ -58,14 +64,34 @@ char* PageMemory::nextBlock() {
   }
   if (!p) p = map(block_);
   if (!p) return nullptr;
-  if (++shared_ >= 2) prepareAhead();
+  if (++shared_ >= 2) prepareAhead(nullptr, 0);
   return p;
 }
 
-void PageMemory::prepareAhead() {
+// The whole pages of [from, from + bytes) made resident without writing to
+// them (the thread that takes pages there may be writing), last first; left
+// to the first writes where the kernel cannot.
+static void populateBackwards(char* from, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) & ~(page - 1);
+  constexpr uintptr_t kPiece = uintptr_t(2) << 20;
+  while (end > begin) {
+    const uintptr_t start = end - begin > kPiece ? end - kPiece : begin;
+    if (madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) != 0) return;
+    end = start;
+  }
+#else
+  (void)from, (void)bytes;
+#endif
+}
+
+void PageMemory::prepareAhead(char* rest, size_t restBytes) {
   const size_t n = block_;
   try {
-    helper_ = std::thread([this, n] {
+    helper_ = std::thread([this, n, rest, restBytes] {
+      if (rest) populateBackwards(rest, restBytes);
       char* p = static_cast<char*>(MapZeroed(n, true));
       if (p) {
         // One write a page has the kernel clear the memory here.

@@ -6,11 +6,12 @@
 // kept for the next page of its size.
 //
 // The kernel clears a mapping's memory when it is first written, on the
-// thread that writes it. Once a store needs its second mapping it is
-// growing, and the next mapping is made and written once on a helper
-// thread, one mapping ahead, so that the thread carving pages out of it no
-// longer waits for the clearing. A store that fits in one mapping starts no
-// thread.
+// thread that writes it. Once a store has carved a quarter of its first
+// mapping it is growing: a helper thread faults in the rest of that mapping
+// from its end, then makes the next mapping and writes it once, and from
+// then on stays one mapping ahead, so that the thread carving pages out of
+// them waits less for the clearing. A store that fits in a quarter of one
+// mapping starts no thread.
 #include <cstddef>
 #include <cstdint>
 #include <thread>
@@ -48,7 +49,9 @@ class PageMemory {
   static size_t rounded(int32_t size) { return (size_t(size) + 63) & ~size_t(63); }
   char* map(size_t n);
   char* nextBlock();
-  void prepareAhead();
+  // The next mapping, made on the helper; rest: what is left of the current
+  // one, faulted in there first (null: nothing).
+  void prepareAhead(char* rest, size_t restBytes);
 
   const size_t block_;
   std::vector<Block> blocks_;
