@@ -15,7 +15,9 @@
 //             wall-clock from spawn to exit, its peak the child's ru_maxrss;
 //   reader    k7import on a deck that includes the same deck and then names a
 //             set that does not exist, so that it stops once the reader has
-//             read it all (process start and end included).
+//             read it all (process start and end included), with a file at
+//             the database's name, so that no new database is written from
+//             the template while the deck is read.
 // The whole k7import's run is also cut into its phases by what it does to
 // its directory, seen through inotify on the same clock: the reader ends
 // where the log is created, the hand-over (the model made, the deck's copies
@@ -244,7 +246,9 @@ Measure Run(const std::vector<std::string>& args, const std::string& dir, int ex
 }
 
 // k7import DECK DATABASE LOG; with phases, the whole run cut where the log
-// is created and where the database takes its name.
+// is created and where the database takes its name. Without, a file stands
+// at the database's name, so that no database is written while the deck is
+// read (the reader's run, which the deck's last line stops, reads alone).
 Measure RunK7import(const std::string& deck, const std::string& dir, int expected, bool phases)
 {
     const std::string database = dir + "/block.db", log = dir + "/block.log";
@@ -253,7 +257,12 @@ Measure RunK7import(const std::string& deck, const std::string& dir, int expecte
     fs::remove(log, ignored);
     std::vector<std::string> args = {F7_BUILD_DIR "/tools/k7import", deck, database, log};
     if (!phases)
-        return Run(args, dir, expected);
+    {
+        std::ofstream(database).close();
+        Measure m = Run(args, dir, expected);
+        fs::remove(database, ignored);
+        return m;
+    }
     double logSeen = -1, databaseSeen = -1, logFaults = -1, databaseFaults = -1;
     const auto watch = [&](const std::string& name, double at, pid_t child) {
         if (name == "block.log" && logSeen < 0)
