@@ -21,9 +21,10 @@ enum { K7CreateJournalNameTaken = 13100034 };
 // null on failure, whose message is not shown: K7CreateDatabase shows it),
 // then K7PutDatabaseInPlace gives it the name path, failing as
 // K7CreateDatabase does when a file got there meanwhile, or K7GiveUpDatabase
-// removes it and leaves nothing. Either frees the prepared database. No
-// other call of the library may run while K7PrepareDatabase does. 0 on
-// success, else the status.
+// removes it and leaves nothing. Either frees the prepared database. While
+// K7PrepareDatabase runs, the caller may do other work, but no other work
+// of the library on databases (opening, importing, counting). 0 on success,
+// else the status.
 typedef struct DbPreparedCreation K7PreparedDatabase;
 int K7PrepareDatabase(const char* path, K7PreparedDatabase** prepared);
 int K7PutDatabaseInPlace(K7PreparedDatabase* prepared);
