@@ -1142,6 +1142,17 @@ TEST(PersistentBTree, InsertingManyAtATimeLeavesWhatInsertsInTurnLeave)
     }
 }
 
+// Without an index every key's call fails, as one insert without it does.
+TEST(PersistentBTree, InsertingManyWithoutAnIndexFailsEveryKey)
+{
+    const int32_t keys[3] = {1, 2, 3};
+    const int32_t one = dbIndexInsert(nullptr, keys, nullptr);
+    ASSERT_NE(one, 0);
+    std::vector<int32_t> status(3, 0);
+    EXPECT_EQ(dbIndexInsertMany(nullptr, 3, keys, nullptr, status.data()), one);
+    EXPECT_EQ(status, std::vector<int32_t>(3, one));
+}
+
 INSTANTIATE_TEST_SUITE_P(StorageKinds, BTreeIndex, testing::ValuesIn(indexStorageKindsUnderTest()),
                          [](const testing::TestParamInfo<int32_t>& i) {
                              return std::string(i.param == kDbIndexMemory ? "Memory" : "Persistent");

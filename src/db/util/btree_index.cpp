@@ -1581,7 +1581,12 @@ int32_t dbIndexInsert(DbIndexDescriptor* d, const void* key, const void* data)
 int32_t dbIndexInsertMany(DbIndexDescriptor* d, int32_t count, const void* keys, const void* data, int32_t* status)
 {
     if (d == nullptr) {
-        return dbIndexInsert(d, keys, data);
+        // Each key's call answers as one without an index does.
+        const int32_t st = dbIndexInsert(d, keys, data);
+        if (status != nullptr) {
+            std::fill(status, status + std::max(count, 0), st);
+        }
+        return count > 0 ? st : 0;
     }
     const auto* k = static_cast<const uint8_t*>(keys);
     const auto* v = static_cast<const uint8_t*>(data);
