@@ -319,20 +319,24 @@ void addMembersToGroup(int32_t count, const int32_t* ids, int32_t groupId, int32
                        void (*link)(int32_t, const DbPersistentPtr*, int32_t, int32_t*)) {
   if (count <= 0) return;
   std::vector<DbPersistentPtr> pointers(static_cast<size_t>(count));
-  std::vector<int32_t> found;
-  if (lookupMany(count, ids, pointers.data()) != 0) {
-    for (int32_t i = 0; i < count; ++i) {
-      if ((status[i] = lookup(ids[i], &pointers[i])) == 0) found.push_back(i);
-    }
-  } else {
-    found.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) found[static_cast<size_t>(i)] = i;
+  if (lookupMany(count, ids, pointers.data()) == 0) {
+    link(count, pointers.data(), groupId, status);
+    for (int32_t i = 0; i < count; ++i)
+      if (status[i] != 0) status[i] = kDbStatusDuplicateKey;
+    return;
   }
-  std::vector<DbPersistentPtr> kept;
-  kept.reserve(found.size());
-  for (const int32_t i : found) kept.push_back(pointers[static_cast<size_t>(i)]);
+  // Some are not there: the others are linked, in turn.
+  std::vector<int32_t> found;
+  pointers.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    DbPersistentPtr pointer{};
+    if ((status[i] = lookup(ids[i], &pointer)) == 0) {
+      found.push_back(i);
+      pointers.push_back(pointer);
+    }
+  }
   std::vector<int32_t> linked(found.size(), 0);
-  link(static_cast<int32_t>(kept.size()), kept.data(), groupId, linked.data());
+  link(static_cast<int32_t>(pointers.size()), pointers.data(), groupId, linked.data());
   for (size_t k = 0; k < found.size(); ++k) status[found[k]] = linked[k] != 0 ? kDbStatusDuplicateKey : 0;
 }
 

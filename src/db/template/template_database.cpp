@@ -363,9 +363,11 @@ int32_t DbCreateFromDescription(const char* path, const TemplateDescription& des
 int32_t DbPrepareFromTemplate(const char* path, DbPreparedCreation** prepared)
 {
     std::unique_ptr<DbPreparedCreation> made;
-    t_quiet = true;
+    struct Quietly {
+        Quietly() { t_quiet = true; }
+        ~Quietly() { t_quiet = false; }
+    } quietly;
     const int32_t st = loadAndPrepare(path, made);
-    t_quiet = false;
     *prepared = made.release();
     return st;
 }
