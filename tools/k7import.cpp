@@ -531,8 +531,10 @@ int main(int argc, char** argv)
     // Pages that the reader's smaller blocks leave free at the heap's top go
     // back to the system rather than stay resident through the import.
     malloc_trim(0);
+    // The database is not had: the log holds at most the warnings, which
+    // standard error has too.
     if (const int refused = ensure_database(database, ahead); refused != 0)
-        return refused;
+        return refuse(refused);
     // Static: the hook may run while the process ends.
     static RunFiles files;
     files = {database, log};

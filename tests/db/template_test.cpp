@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -778,6 +779,27 @@ TEST(TemplateMalformed, AMissingFileIsNamed)
     std::remove(copy.path("groups.txt").c_str());
     const std::string error = copy.load();
     EXPECT_EQ(error.rfind(copy.path("groups.txt") + ": cannot be read", 0), 0u) << error;
+}
+
+// A template file that is not a file is refused at once: a pipe nobody
+// writes would hold the creation, a device without end would be read for ever.
+TEST(TemplateMalformed, AFileThatIsNoFileIsRefusedWithoutReadingIt)
+{
+    const struct {
+        const char* what;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+        {"a directory", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }},
+        {"a link to a device", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemplateCopy copy;
+        std::remove(copy.path("groups.txt").c_str());
+        c.make(copy.path("groups.txt"));
+        EXPECT_EQ(copy.load(), copy.path("groups.txt") + ": is not a file");
+    }
 }
 
 // --------------------------------------------------------- where it is found

@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,34 @@ TEST(K7importHostileInputTest, ADeckTheReaderRefusesEndsWithStatusTwoNamingTheFi
         EXPECT_FALSE(std::filesystem::exists(database));
         EXPECT_FALSE(std::filesystem::exists(database + ".log"));
     }
+}
+
+// A template file that is a pipe nobody writes is refused as a template:
+// the deck's refusal, which waits for the template's writer, comes at once,
+// and a good deck is refused for its database, leaving nothing beside it.
+TEST(K7importHostileInputTest, ATemplateFileThatIsAPipeHoldsNoRun)
+{
+    TempDir home;
+    const std::string shipped = std::string(F7_BUILD_DIR) + "/data/template";
+    std::filesystem::copy(shipped, home.file("template"));
+    std::filesystem::remove(home.file("template/groups.txt"));
+    ASSERT_EQ(::mkfifo(home.file("template/groups.txt").c_str(), 0644), 0);
+    ScopedEnv k7home("K7_HOME", home.path().c_str());
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    K7importRun run = RunK7import(dir, {dir.write("bad.inp", "*NODE\n1, 0, 0, x\n"), database});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "k7import: " + dir.file("bad.inp") + ":2: coordinate 'x' is not a number\n");
+    run = RunK7import(dir, {dir.write("plate.inp", PlateDeck(0)), database});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE((run.out + run.err).find("groups.txt: is not a file"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.err.find("k7import: " + database + ": the database could not be created"), std::string::npos)
+        << run.err;
+    run = RunBuiltTool("k7newdb", dir, {database});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(database + ".log"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("model.db", 0), std::string::npos) << entry.path();
 }
 
 TEST(K7importHostileInputTest, ALogThatIsTheDatabaseUnderAnySpellingIsRefused)
@@ -519,6 +548,7 @@ TEST(K7importHostileInputTest, AUsersFileAtTheJournalNameStaysAndNoDatabaseIsMad
         EXPECT_NE(run.err.find("k7import: " + journal + ": a file that is not the engine's journal"),
                   std::string::npos)
             << run.err;
+        EXPECT_FALSE(std::filesystem::exists(database + ".log"));
         run = RunBuiltTool("k7newdb", dir, {database});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_FALSE(std::filesystem::exists(database));

@@ -162,7 +162,8 @@ private:
         const int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) return errno;
         errno = 0;
-        if (::flock(fd, LOCK_EX) != 0 || !Database::writeSeed(fd, kTemplateTemporaryMark)) {
+        // Held already, the new file is another process's to wait on, not ours.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !Database::writeSeed(fd, kTemplateTemporaryMark)) {
             const int error = errno != 0 ? errno : EIO;
             ::unlink(name_.c_str());
             ::close(fd);

@@ -1,5 +1,9 @@
 #include "db/template/template_lines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -57,9 +61,22 @@ bool parseDecimal(const std::string& s, double& value)
 
 TemplateLines::TemplateLines(std::string path) : path_(std::move(path))
 {
-    file_ = std::fopen(path_.c_str(), "rb");
-    if (!file_)
+    // Opened without waiting (a pipe nobody writes would hold the creation
+    // for ever) and read only when what was opened is a file.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         throw TemplateLineError(path_ + ": cannot be read: " + std::strerror(errno));
+    struct stat st {};
+    const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = file ? ::fcntl(fd, F_GETFL) : -1;
+    if (file && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        const int error = errno;
+        ::close(fd);
+        throw TemplateLineError(path_ + (file ? ": cannot be read: " + std::string(std::strerror(error))
+                                              : std::string(": is not a file")));
+    }
 }
 
 TemplateLines::~TemplateLines()
