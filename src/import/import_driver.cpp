@@ -5,6 +5,7 @@
 
 #include "import/export_log.h"
 #include "import/frame_ids.h"
+#include "import/group_names.h"
 #include "import/import_db_calls.h"
 #include "import/import_driver_seam.h"
 #include "import/unstored_nodes.h"
@@ -101,6 +102,7 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     Terminate(name, sizeof name);
     ImportFailuresReset();
     ImportForgetFrameIds();
+    ImportForgetGroupNames();
     WriteOpeningLines(log, name);
 
     int32_t status = source ? ImportDb().openDatabase(name) : kImportNoModel;
@@ -300,6 +302,7 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
 
     if (groupItems.Ready(log, "Groups"))
         source->EnumGroups(groupItems.data());
+    ImportKeepGroupNames(groupItems.data(), groupItems.count);
     ExportEach<IFMGroup, CFMGroup>(
         groupItems, log, " Group(s) To Be Exported.", "Export of Groups Complete.",
         [&](CFMGroup* group) { return group->ExportGroups(source, log); }, kExportError,
@@ -368,6 +371,7 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
     subCase.reset();
     ImportForgetUnstoredNodes();
     ImportForgetFrameIds();
+    ImportForgetGroupNames();
     ImportForgetUnmadeElements();
     return 0;
 }

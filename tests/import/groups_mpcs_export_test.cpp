@@ -1,6 +1,7 @@
 // Groups into a new database from the template, and constraints through a
 // recording database of the MPC calls.
 #include "import/fake_family_items.h"
+#include "import/group_names.h"
 #include "import/import_test_log.h"
 
 #include "db/fem/element_table.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,6 +120,104 @@ TEST_F(GroupExportTest, ElementGroupAddsItsElements)
     for (int32_t id = 0; mDbNextElementByGroup(&walk, &id) == 0;)
         members.push_back(id);
     EXPECT_EQ(members, std::vector<int32_t>{7});
+}
+
+// The database keeps 31 characters of a group name: the groups of longer
+// names are named apart, each holding its own members.
+const std::string kLong = "A_set_name_of_more_than_31_characters";
+const std::string kLongToo = kLong + "_too";
+const std::string kCut = kLong.substr(0, 31);
+const std::string kCutSecond = kLong.substr(0, 29) + "~2";
+const std::string k31 = "Thirty_one_characters_in_a_name";
+const std::string k32 = k31 + "X";
+
+struct NamingCase
+{
+    const char* what;
+    std::vector<std::string> before;                         // groups the database has
+    std::vector<std::pair<std::string, int>> groups;         // the reader's: a name and its node
+    std::map<std::string, std::vector<int32_t>> expected;    // stored group and its nodes
+    std::vector<std::pair<std::string, std::string>> warned; // reader's name, stored group
+    bool kept = true;  // the driver hands the import's names over first
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.what; }
+
+const NamingCase kNamingCases[] = {
+    {"a short name", {}, {{"SHORT", 1}}, {{"SHORT", {1}}}, {}},
+    {"a name of 31 characters", {}, {{k31, 1}}, {{k31, {1}}}, {}},
+    {"a name of 32 characters", {}, {{k32, 2}}, {{k31, {2}}}, {{k32, k31}}},
+    {"two long names of one start", {}, {{kLong, 1}, {kLongToo, 2}}, {{kCut, {1}}, {kCutSecond, {2}}},
+     {{kLong, kCut}, {kLongToo, kCutSecond}}},
+    {"a long name given twice", {}, {{kLong, 1}, {kLong, 3}}, {{kCut, {1, 3}}}, {{kLong, kCut}}},
+    {"a long name whose start a group of the database has", {kCut}, {{kLong, 1}},
+     {{kCut, {}}, {kCutSecond, {1}}}, {{kLong, kCutSecond}}},
+    {"a long name whose start a later group of the import has", {}, {{kLong, 1}, {kCut, 2}},
+     {{kCut, {2}}, {kCutSecond, {1}}}, {{kLong, kCutSecond}}},
+    {"a name that the group of a long name took, the import's names not handed over", {},
+     {{kLong, 1}, {kCut, 2}}, {{kCut, {1}}, {kCutSecond, {2}}}, {{kLong, kCut}, {kCut, kCutSecond}}, false},
+};
+
+class LongGroupNames : public GroupExportTest, public testing::WithParamInterface<NamingCase>
+{
+};
+
+TEST_P(LongGroupNames, EachNameGetsAGroupOfItsOwnAndTheLogSaysWhichStoresIt)
+{
+    const NamingCase& c = GetParam();
+    for (const std::string& name : c.before)
+        ASSERT_EQ(DbCreateGroupByName(name.c_str()), 0);
+    const int32_t before = GroupCount();
+    std::vector<std::unique_ptr<fake::NodeGroup>> groups;
+    std::vector<IFMGroup*> items;
+    for (const auto& [name, node] : c.groups)
+    {
+        groups.push_back(std::make_unique<fake::NodeGroup>(name, Nodes({node})));
+        items.push_back(groups.back().get());
+    }
+    ImportForgetGroupNames();
+    if (c.kept)
+        ImportKeepGroupNames(items.data(), static_cast<int32_t>(items.size()));
+    TestLog log;
+    for (auto& group : groups)
+        group->ExportGroups(&model_, log.log);
+    ImportForgetGroupNames();
+
+    EXPECT_EQ(GroupCount(), before + static_cast<int32_t>(c.expected.size() - c.before.size()));
+    for (const auto& [name, nodes] : c.expected)
+    {
+        const int32_t id = GroupId(name.c_str());
+        ASSERT_NE(id, 0) << name;
+        std::vector<int32_t> members;
+        for (int32_t node : {1, 2, 3})
+            if (HasNode(id, node))
+                members.push_back(node);
+        EXPECT_EQ(members, nodes) << name;
+    }
+    std::vector<std::pair<std::string, std::string>> warned;
+    for (const std::string& line : log.lines())
+        if (line.rfind("WARNING: Group name ", 0) == 0)
+        {
+            const std::string name = line.substr(20, line.find(' ', 20) - 20);
+            const size_t at = line.rfind("its members are in group ");
+            ASSERT_NE(at, std::string::npos) << line;
+            warned.emplace_back(name, line.substr(at + 25, line.size() - at - 26));
+        }
+    EXPECT_EQ(warned, c.warned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongGroupNames, testing::ValuesIn(kNamingCases));
+
+TEST_F(GroupExportTest, TheLogLineOfALongNameNamesItsGroup)
+{
+    fake::NodeGroup group(kLong, Nodes({1}));
+    ImportForgetGroupNames();
+    TestLog log;
+    group.ExportGroups(&model_, log.log);
+    ImportForgetGroupNames();
+    EXPECT_TRUE(log.has("WARNING: Group name " + kLong +
+                        " is longer than the 31 characters a group name has; its members are in group " + kCut + "."))
+        << log.text();
 }
 
 // The dependent term and one term per independent node, read back from the

@@ -275,30 +275,6 @@ std::vector<int32_t> GroupMembers(int32_t tableClass, int visibleIndex, int32_t 
     return ids;
 }
 
-struct Group
-{
-    std::string name;
-    std::vector<int32_t> nodes, elements;
-};
-
-std::vector<Group> ReadGroups()
-{
-    std::vector<int32_t> ids;
-    if (DbInitAllGroups() == 0)
-        for (int32_t id = 0; DbGetNextGroupId(&id) == 0;)
-            ids.push_back(id);
-    std::vector<Group> groups;
-    for (int32_t id : ids)
-    {
-        DbGroupRecord record{};
-        record.id = id;
-        if (DbGetGroupInfo(&record) != 0 || record.name[0] == '\0')
-            continue;
-        groups.push_back({record.name, GroupMembers(kDbNodeClass, 3, id), GroupMembers(kDbElementClass, 3, id)});
-    }
-    return groups;
-}
-
 struct Element
 {
     int32_t id = 0;
@@ -1789,6 +1765,24 @@ std::string WriteRebuiltDeck(const std::string& originalPath, std::ostream& out)
         return error.what();
     }
     return "";
+}
+
+std::vector<Group> ReadGroups()
+{
+    std::vector<int32_t> ids;
+    if (DbInitAllGroups() == 0)
+        for (int32_t id = 0; DbGetNextGroupId(&id) == 0;)
+            ids.push_back(id);
+    std::vector<Group> groups;
+    for (int32_t id : ids)
+    {
+        DbGroupRecord record{};
+        record.id = id;
+        if (DbGetGroupInfo(&record) != 0 || record.name[0] == '\0')
+            continue;
+        groups.push_back({record.name, GroupMembers(kDbNodeClass, 3, id), GroupMembers(kDbElementClass, 3, id)});
+    }
+    return groups;
 }
 
 } // namespace f7test

@@ -2,8 +2,10 @@
 // The round trip's writer: the deck of an imported model written back in the
 // solver's format from the open database alone, so that the solver's results
 // of it can be held against those of the deck it was imported from.
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace f7test {
 
@@ -15,5 +17,15 @@ namespace f7test {
 // originalPath (its procedures, output requests and the keywords the import
 // leaves out). Returns an empty text, or why the deck could not be written.
 std::string WriteRebuiltDeck(const std::string& originalPath, std::ostream& out);
+
+// A group of the open database, its nodes and its elements by rising id.
+struct Group
+{
+    std::string name;
+    std::vector<int32_t> nodes, elements;
+};
+
+// The groups of the open database in id order.
+std::vector<Group> ReadGroups();
 
 } // namespace f7test

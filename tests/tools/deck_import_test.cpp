@@ -8,6 +8,7 @@
 #include "support/file_text.h"
 #include "support/k7import_run.h"
 #include "support/temp_dir.h"
+#include "sweep/deck_writer.h"
 
 #include "db/fa/ep/elem_props.h"
 #include "db/fa/ep/phys_prop_region.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,41 @@ TwoImports ImportOneAfterTheOther(const TempDir& dir, const std::string& first, 
     if (runs.first.exitCode == 0)
         runs.second = RunK7import(dir, {dir.write("second.inp", second), runs.database, dir.file("second.log")});
     return runs;
+}
+
+// Set names longer than the 31 characters of a group name, as tools write
+// them: each set reaches a group of its own with its members, under a name
+// that the log gives; a name that fits is the group's.
+TEST(DeckImportTest, SetsOfLongNamesKeepTheirMembersInGroupsOfTheirOwnThatTheLogNames)
+{
+    const std::string traction = "Internal-1_Internal_Selection-1_Traction";
+    DeckImport import(std::string(kBrick) + "*NSET, NSET=A_set_name_of_more_than_31_characters\n1, 2, 3, 4\n" +
+                      "*NSET, NSET=Short\n1, 2, 3, 4\n*NSET, NSET=" + traction + "\n5, 6\n*ELSET, ELSET=" + traction +
+                      "_S3\n1\n");
+    ASSERT_TRUE(import.ok()) << import.run().err;
+    std::map<std::string, std::pair<std::vector<int32_t>, std::vector<int32_t>>> groups;
+    for (const f7test::Group& group : f7test::ReadGroups())
+        groups[group.name] = {group.nodes, group.elements};
+    DbCloseDatabase();
+    using Members = std::pair<std::vector<int32_t>, std::vector<int32_t>>;
+    EXPECT_EQ(groups["Short"], (Members{{1, 2, 3, 4}, {}}));
+    EXPECT_EQ(groups["A_set_name_of_more_than_31_char"], (Members{{1, 2, 3, 4}, {}}));
+    EXPECT_EQ(groups["Internal-1_Internal_Selection-1"], (Members{{5, 6}, {}}));
+    EXPECT_EQ(groups["Internal-1_Internal_Selection~2"], (Members{{}, {1}}));
+    for (const auto& [name, group] : std::vector<std::pair<std::string, std::string>>{
+             {"A_set_name_of_more_than_31_characters", "A_set_name_of_more_than_31_char"},
+             {traction, "Internal-1_Internal_Selection-1"},
+             {traction + "_S3", "Internal-1_Internal_Selection~2"}})
+    {
+        EXPECT_NE(import.log().find("WARNING: Group name " + name +
+                                    " is longer than the 31 characters a group name has; its members are in group " +
+                                    group + ".\n"),
+                  std::string::npos)
+            << name << "\n" << import.log();
+        EXPECT_NE(import.run().err.find(" set name '" + name + "' is longer than the 31 characters of a group name"),
+                  std::string::npos)
+            << name << "\n" << import.run().err;
+    }
 }
 
 TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions)

@@ -44,6 +44,8 @@ namespace parsing {
 inline constexpr size_t kMaxQuoted = 80;
 // Longest names that the model interfaces can hand over.
 inline constexpr size_t kMaxNameLength = 127;
+// The longest group name that the database holds.
+inline constexpr size_t kGroupNameLength = 31;
 inline constexpr size_t kMaxStepNameLength = 31;
 
 inline std::string Upper(std::string text)
