@@ -269,6 +269,12 @@ const std::vector<Rule> kRules = {
          Step("One", "*CLOAD\nTOP, 3, -1.\nREP, 1, 1.\n"),
      {{"One", {"FORCE node 7 dof 3 = -6", "FORCE node 6 dof 3 = -4", "FORCE node 5 dof 3 = -2", "FORCE node 8 dof 3 = -1",
                "FORCE node 7 dof 1 = 3", "FORCE node 6 dof 1 = 2", "FORCE node 5 dof 1 = 1"}}}},
+    {"a set named after another set named it gives that set nothing more: the other keeps the naming as it "
+     "stood then",
+     OneElement("C3D8", kBrickNodes, 8) +
+         "*NSET, NSET=A\n5\n*NSET, NSET=D\nA\n*NSET, NSET=C\nD, D\n*NSET, NSET=D\nA\n" +
+         Step("One", "*CLOAD\nC, 1, 1.\nD, 2, 1.\n"),
+     {{"One", {"FORCE node 5 dof 1 = 2", "FORCE node 5 dof 2 = 2"}}}},
     {"a pressure on a set acts on an element as often as the set names it; gravity, boundaries and "
      "temperatures act once",
      OneElement("C3D8", kBrickNodes, 8) + "*ELSET, ELSET=REP\n1, EALL\n*NSET, NSET=N\n7, 7\n" +

@@ -47,14 +47,18 @@ size_t SetNamings::Naming(int set, int other, const std::vector<Set>& sets)
 {
     Close(set, sets);
     Close(other, sets);
-    return logs_[static_cast<size_t>(other)].events.size();
+    Log& named = logs_[static_cast<size_t>(other)];
+    named.taken = named.events.size();
+    return named.taken;
 }
 
 void SetNamings::Named(int set, int other, size_t prefix, const std::vector<Set>& sets)
 {
     Log& log = LogOf(set);
     const double added = TotalAt(other, prefix);
-    Event* last = log.events.empty() ? nullptr : &log.events.back();
+    // A naming joins the last one only while no set holds that yet: the
+    // solver's set that named this one keeps what it was then.
+    Event* last = log.events.size() > log.taken ? &log.events.back() : nullptr;
     if (last && last->other == other && last->prefix == prefix)
     {
         last->times += 1;

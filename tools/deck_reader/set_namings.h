@@ -48,6 +48,7 @@ private:
         std::vector<Event> events;
         std::vector<int32_t> repeated;  // members named again directly, in turn
         size_t ids = 0, repeats = 0;    // what the events hold of both
+        size_t taken = 0;               // events that another set has named
     };
     std::vector<Log> logs_;
     size_t seq_ = 0;
