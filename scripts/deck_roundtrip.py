@@ -47,6 +47,28 @@ ROUNDED = ("NODE", "ELASTIC", "DENSITY", "EXPANSION", "CONDUCTIVITY", "SPECIFICH
 RELATIVE = 1e-5
 
 
+def squeezed(line):
+    """The line as the solver reads it: without its blanks."""
+    return line.replace(" ", "").replace("\t", "")
+
+
+def include_name(line):
+    """The file an *INCLUDE line names, as the solver's includefilename takes
+    it from the line without its blanks: what follows INPUT= to the line's
+    end, or what stands between the double quotes that open it; upper case
+    after a comma, as the solver keeps a file name's case only to its first
+    comma."""
+    text = squeezed(line)
+    at = text.upper().find(",INPUT=")
+    name = text[at + 7:] if at >= 0 else ""
+    if name.startswith('"'):
+        name = name[1:].split('"', 1)[0]
+    if "," in name:
+        first, rest = name.split(",", 1)
+        name = first + "," + rest.upper()
+    return name
+
+
 def keyword_of(line):
     """The keyword of a keyword line (upper case, without blanks), or None."""
     text = line.strip()
@@ -63,8 +85,7 @@ def inlined(path, depth=0):
     for line in lines:
         line = line.rstrip("\r")
         if keyword_of(line) == "INCLUDE" and depth < 16:
-            match = re.search(r"INPUT\s*=\s*([^,]*)", line, re.IGNORECASE)
-            name = match.group(1).strip().strip('"').strip("'").replace(" ", "") if match else ""
+            name = include_name(line)
             target = name if os.path.isabs(name) else os.path.join(os.path.dirname(path), name)
             out.extend(inlined(target, depth + 1))
             continue
@@ -217,7 +238,7 @@ def rounded(lines, frames=([], {})):
                 transform += k == "TRANSFORM"
             out.append(line)
             continue
-        fields = line.split(",")
+        fields = squeezed(line).split(",")
         if keyword == "TRANSFORM" and line.strip() and transform <= len(made):
             out.append(transform_line(made[transform - 1]))
         elif keyword == "NODE" and len(fields) >= 4 and fields[0].strip().isdigit() and \
@@ -272,7 +293,7 @@ def node_ids_of(lines):
             keyword = k
             continue
         if keyword == "NODE" and line.strip() and not line.strip().startswith("**"):
-            ids.append(int(line.split(",")[0]))
+            ids.append(int(squeezed(line).split(",")[0]))
     return sorted(set(ids))
 
 

@@ -48,7 +48,7 @@ namespace {
 struct Card
 {
     std::string keyword;  // upper case, without blanks
-    std::vector<std::pair<std::string, std::string>> params;  // names upper case; values without blanks or quotes
+    std::vector<std::pair<std::string, std::string>> params;  // names upper case; values without blanks
     std::string line;     // the keyword line as written
     std::vector<std::string> data;                 // the data lines as written
     std::vector<std::vector<std::string>> fields;  // their fields, without blanks
@@ -71,20 +71,34 @@ std::string WithoutBlanks(const std::string& text)
     return out;
 }
 
+// As the solver splits a line: a double quote is a character of its field,
+// and a comma inside quotes ends the field too.
 std::vector<std::string> SplitFields(const std::string& text)
 {
     std::vector<std::string> fields(1);
-    bool quoted = false;
     for (char c : text)
     {
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ',' && !quoted)
+        if (c == ',')
             fields.emplace_back();
         else
             fields.back() += c;
     }
     return fields;
+}
+
+// The file of an *INCLUDE line (without its blanks) as the solver takes it:
+// what follows INPUT= to the line's end, or between the double quotes that
+// open it; upper case after a comma, as the solver keeps a file name's
+// case only to its first comma.
+std::string IncludedFile(const std::string& line)
+{
+    const size_t at = Upper(line).find(",INPUT=");
+    std::string name = at == std::string::npos ? "" : line.substr(at + 7);
+    if (!name.empty() && name[0] == '"')
+        name = name.substr(1, name.find('"', 1) - 1);
+    if (const size_t comma = name.find(','); comma != std::string::npos)
+        name = name.substr(0, comma) + Upper(name.substr(comma));
+    return name;
 }
 
 std::optional<std::string> Param(const Card& card, const std::string& name)
@@ -129,7 +143,7 @@ void ReadCards(const std::filesystem::path& path, std::vector<Card>& cards, int 
             }
             if (card.keyword == "INCLUDE")
             {
-                std::filesystem::path name = Param(card, "INPUT").value_or("");
+                std::filesystem::path name = IncludedFile(line);
                 if (depth < 16)
                     ReadCards(name.is_absolute() ? name : path.parent_path() / name, cards, depth + 1);
                 continue;

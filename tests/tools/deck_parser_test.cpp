@@ -220,10 +220,11 @@ TEST(DeckParserTest, EachKeywordFillsItsPartOfTheDeck)
              EXPECT_EQ(NodeSet(d, "LEFT").name, "left");
              EXPECT_EQ(d.nodalLoads[0].target.setIndex, d.nsetByName.at("BOTH"));
          }},
-        {"quoted names", "*MATERIAL, NAME=\"Mild steel\"\n*AMPLITUDE, NAME=\"A 1\"\n0, 1\n",
+        {"quoted names keep their quotes and lose their blanks, as the solver reads them",
+         "*MATERIAL, NAME=\"Mild steel\"\n*AMPLITUDE, NAME=\"A 1\"\n0, 1\n",
          [](const Deck& d) {
-             EXPECT_EQ(d.materials[0].name, "Mild steel");
-             EXPECT_EQ(d.amplitudes[0].name, "A 1");
+             EXPECT_EQ(d.materials[0].name, "\"Mildsteel\"");
+             EXPECT_EQ(d.amplitudes[0].name, "\"A1\"");
          }},
         {"material options that are not read",
          "*MATERIAL, NAME=M\n*ELASTIC\n1, 0.3\n*PLASTIC\n100, 0\n*DENSITY\n2.\n",

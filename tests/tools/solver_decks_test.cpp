@@ -150,10 +150,12 @@ const std::vector<SolverDeck> kDecks = {
               "*STEP\n*STATIC\n*BOUNDARY\n1, 1, 3\n*END STEP\n",
      8, 1, "22: *STEP: the solver computes this step with the temperatures that the step of line 16 solves for; "
             "they are not carried (the step's load case holds no step temperatures of them)"},
+    // The solver splits a keyword line at every comma and keeps a double
+    // quote as a character: both names below are "STEEL.
     {"a quoted name with a comma and blanks",
      "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n*ELEMENT, TYPE=T3D2, ELSET=\"Bars, all\"\n1, 1, 2\n"
      "*MATERIAL, NAME=\"Steel, hot\"\n*ELASTIC\n200000., 0.3\n*SOLID SECTION, ELSET=\"Bars, all\", "
-     "MATERIAL=\"Steel, hot\"\n",
+     "MATERIAL=\"Steel, cold\"\n",
      2, 1, ""},
 };
 
@@ -368,17 +370,29 @@ TEST(SolverDecksTest, ConstructsTheSolverReadsInItsOwnOrder)
               warnings.end());
 }
 
-TEST(SolverDecksTest, AnUnquotedIncludeNameIsReadWithoutItsBlanks)
+// The solver takes the name from the line without its blanks: to the
+// line's end, or between the double quotes that open it, commas and all.
+TEST(SolverDecksTest, AnIncludeNameIsReadWithoutItsBlanks)
 {
     TempDir dir;
     std::filesystem::create_directory(dir.file("subdir"));
     dir.write("subdir/a.inp", "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n");
-    const std::string main = dir.write("main.inp", "*INCLUDE, INPUT=" + dir.file("sub dir") + "/a.inp\n");
+    dir.write("subdir/b,C.INP", "*NODE\n3, 0, 0, 0\n");
+    const std::string main = dir.write("main.inp", "*INCLUDE, INPUT=" + dir.file("sub dir") + "/a.inp\n*INCLUDE, INPUT=\"" +
+                                                       dir.file("sub dir") + "/b,c.inp\"\n");
     Deck d = deck::ParseDeckFile(main);
-    EXPECT_EQ(d.nodes.size(), 2u);
-    // In quotes the name is taken as written.
-    const std::string quoted = dir.write("quoted.inp", "*INCLUDE, INPUT=\"" + dir.file("sub dir") + "/a.inp\"\n");
-    EXPECT_THROW(deck::ParseDeckFile(quoted), deck::DeckError);
+    EXPECT_EQ(d.nodes.size(), 3u);
+    // As the solver, a name without its closing quote is refused.
+    const std::string open = dir.write("open.inp", "*INCLUDE, INPUT=\"" + dir.file("subdir") + "/a.inp\n");
+    try
+    {
+        deck::ParseDeckFile(open);
+        ADD_FAILURE() << "no error";
+    }
+    catch (const deck::DeckError& error)
+    {
+        EXPECT_STREQ(error.what(), (open + ":1: *INCLUDE: the file name has no closing double quote").c_str());
+    }
 }
 
 TEST(SolverDecksTest, LoadsNameAmplitudesDefinedAfterThem)
@@ -484,7 +498,7 @@ TEST(SolverDecksTest, FieldsAfterThoseAKeywordReadsAreIgnored)
     EXPECT_EQ(warnings, (std::vector<std::string>{"model.inp:6: *NSET: fields after the first 3 of a line are not read"}));
 }
 
-TEST(SolverDecksTest, KeywordLinesAreReadWithoutTheirBlanksAndQuotedValuesWhole)
+TEST(SolverDecksTest, KeywordLinesAreReadWithoutTheirBlanksAndQuotesAsCharacters)
 {
     std::vector<std::string> warnings;
     Deck blanks = Parsed("keyword lines with blanks inside or without them", &warnings);
@@ -499,8 +513,8 @@ TEST(SolverDecksTest, KeywordLinesAreReadWithoutTheirBlanksAndQuotedValuesWhole)
 
     Deck quoted = Parsed("a quoted name with a comma and blanks");
     ASSERT_EQ(quoted.materials.size(), 1u);
-    EXPECT_EQ(quoted.materials[0].name, "Steel, hot");
-    EXPECT_EQ(quoted.elsets.at(0).name, "Bars, all");
+    EXPECT_EQ(quoted.materials[0].name, "\"Steel");
+    EXPECT_EQ(quoted.elsets.at(0).name, "\"Bars");
     EXPECT_EQ(quoted.sections.at(0).materialIndex, 0);
 
     Deck marked = Parsed("a byte-order mark", &warnings);
@@ -508,7 +522,7 @@ TEST(SolverDecksTest, KeywordLinesAreReadWithoutTheirBlanksAndQuotedValuesWhole)
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST(SolverDecksTest, AQuotedMaterialNameIsStoredWhole)
+TEST(SolverDecksTest, AQuotedMaterialNameIsStoredAsTheSolverReadsIt)
 {
     const SolverDeck* quoted = nullptr;
     for (const SolverDeck& d : kDecks)
@@ -522,7 +536,7 @@ TEST(SolverDecksTest, AQuotedMaterialNameIsStoredWhole)
     DbInitProductIdentity();
     ASSERT_EQ(DbOpenDatabase(database.c_str()), 0);
     int32_t id = 0;
-    EXPECT_EQ(DbFGetMaterialIdFromName("Steel, hot", &id), 0);
+    EXPECT_EQ(DbFGetMaterialIdFromName("\"Steel", &id), 0);
     EXPECT_GT(id, 0);
     DbCloseDatabase();
 }

@@ -500,6 +500,31 @@ const std::vector<Rule> kRules = {
      OneElement("CPS3", kTriNodes, 3) + Step("Edges", "*DLOAD\n1, P4, 1.\n"),
      {},
      "model.inp:15: *DLOAD label P4: element 1 of type CPS3 has faces P1 to P3"},
+    // The solver reads every line without its blanks, names on keyword and
+    // data lines alike; a double quote is a character of the name, and a
+    // comma inside quotes ends the field as any other does.
+    {"names and labels are read without their blanks: sets, materials, amplitudes, face labels",
+     "*NODE\n" + kBrickNodes + "*ELEMENT, TYPE=C3D8, ELSET=E ALL\n1, 1, 2, 3, 4, 5, 6, 7, 8\n" +
+         "*N SET, NSET=B OT\n1, 2, 3, 4\n*NSET, NSET=TOP\n7, 8\n*MATERIAL, NAME=M AT\n*ELASTIC\n210000., 0.3\n" +
+         "*SOLID SECTION, ELSET=EALL, MATERIAL=MAT\n*AMPLITUDE, NAME=R AMP\n0., 0., 1., 1.\n*BOUNDARY\nBOT, 1, 3\n" +
+         Step("One", "*CLOAD, AMPLITUDE=RAMP\nT OP, 3, 1.\n*DLOAD\nE ALL, P 2, 5.\n"),
+     {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "DISPLACEMENT node 2 dof 1 = 0", "DISPLACEMENT node 2 dof 2 = 0", "DISPLACEMENT node 2 dof 3 = 0",
+               "DISPLACEMENT node 3 dof 1 = 0", "DISPLACEMENT node 3 dof 2 = 0", "DISPLACEMENT node 3 dof 3 = 0",
+               "DISPLACEMENT node 4 dof 1 = 0", "DISPLACEMENT node 4 dof 2 = 0", "DISPLACEMENT node 4 dof 3 = 0",
+               "FORCE node 7 dof 3 = 1 amplitude RAMP", "FORCE node 8 dof 3 = 1 amplitude RAMP",
+               "PRESSURE face 5 6 7 8 = 5"}}}},
+    {"a quoted name keeps its quotes, and a comma inside them ends it",
+     "*NODE\n" + kBrickNodes + "*ELEMENT, TYPE=C3D8, ELSET=EALL\n1, 1, 2, 3, 4, 5, 6, 7, 8\n" +
+         "*NSET, NSET=\"Fix\"\n1, 2\n*MATERIAL, NAME=\"Steel, hot\"\n*ELASTIC\n210000., 0.3\n" +
+         "*SOLID SECTION, ELSET=EALL, MATERIAL=\"Steel, cold\"\n*BOUNDARY\n\"Fix\", 1, 3\n" + Step("One", "*CLOAD\n7, 3, -1.\n"),
+     {{"One", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "DISPLACEMENT node 2 dof 1 = 0", "DISPLACEMENT node 2 dof 2 = 0", "DISPLACEMENT node 2 dof 3 = 0",
+               "FORCE node 7 dof 3 = -1"}}}},
+    {"a quoted set name is not the name without its quotes",
+     OneElement("C3D8", kBrickNodes, 8) + "*NSET, NSET=\"BOT\"\n1, 2, 3, 4\n*BOUNDARY\nBOT, 1, 3\n" + Step("One", ""),
+     {},
+     "model.inp:19: node set BOT is not defined"},
     // A node set without members gives a load that is not made; the step
     // holds the others, wherever the card stands.
     {"a load on an empty node set is left out and the step holds the others, the empty set's load first",

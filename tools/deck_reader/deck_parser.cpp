@@ -539,18 +539,16 @@ std::string CollapseBlanks(const std::string& text)
     return out;
 }
 
-// Fields of a line split at its commas. On a keyword line a comma inside
-// double quotes is part of its value (NAME="Steel, hot").
-std::vector<std::string> SplitFields(const std::string& text, bool keywordLine = false)
+// Fields of a keyword line split at its commas, as the solver splits them:
+// a double quote is a character of its field, a comma inside quotes ends
+// the field too.
+std::vector<std::string> SplitFields(const std::string& text)
 {
     std::vector<std::string> fields;
     std::string field;
-    bool quoted = false;
     for (char c : text)
     {
-        if (keywordLine && c == '"')
-            quoted = !quoted;
-        if (c == ',' && !quoted)
+        if (c == ',')
         {
             fields.push_back(Trim(field));
             field.clear();
@@ -575,11 +573,9 @@ std::vector<Param> ParseParams(const std::vector<std::string>& fields, size_t fi
         param.name = NoBlanks(param.shown);
         if (eq != std::string::npos)
         {
-            param.value = Trim(fields[i].substr(eq + 1));
-            // Names with blanks or commas come in double quotes.
-            param.quoted = param.value.size() >= 2 && param.value.front() == '"' && param.value.back() == '"';
-            if (param.quoted)
-                param.value = param.value.substr(1, param.value.size() - 2);
+            // The solver reads the line without its blanks: NAME=B OT is BOT.
+            param.written = Trim(fields[i].substr(eq + 1));
+            param.value = NoBlanks(param.written);
             param.hasValue = true;
         }
         params.push_back(param);
@@ -587,6 +583,29 @@ std::vector<Param> ParseParams(const std::vector<std::string>& fields, size_t fi
     return params;
 }
 
+// The file that an *INCLUDE line names, as the solver takes it from the
+// line without its blanks: what follows INPUT= to the line's end (commas
+// too), or what stands between the double quotes that open it. Names are
+// upper case after a comma, as the solver keeps the case of a file name
+// only to its first comma.
+std::string IncludedFile(const Location& where, const std::string& text)
+{
+    const std::string line = NoBlanks(text);
+    const size_t at = Upper(line).find(",INPUT=");
+    if (at == std::string::npos)
+        throw DeckError(where, "*INCLUDE needs INPUT=");
+    std::string name = line.substr(at + 7);
+    if (!name.empty() && name[0] == '"')
+    {
+        const size_t close = name.find('"', 1);
+        if (close == std::string::npos)
+            throw DeckError(where, "*INCLUDE: the file name has no closing double quote");
+        name = name.substr(1, close - 1);
+    }
+    if (const size_t comma = name.find(','); comma != std::string::npos)
+        name = name.substr(0, comma) + Upper(name.substr(comma));
+    return name;
+}
 
 // Gathers the lines of one keyword and its data into a block and hands the
 // block on when the next keyword begins, so that only one block's lines are
@@ -600,7 +619,7 @@ public:
     void Keyword(const Location& where, const std::string& text)
     {
         Flush();
-        std::vector<std::string> fields = SplitFields(text.substr(1), true);
+        std::vector<std::string> fields = SplitFields(text.substr(1));
         current_ = Block{};
         current_->where = where;
         current_->keyword = Upper(CollapseBlanks(fields[0]));
@@ -629,7 +648,13 @@ public:
             return;
         }
         SplitDataFields(text, fields_);
-        current_->cards.push_back({where, std::vector<std::string>(fields_.begin(), fields_.end())});
+        // Names and numbers alike, as the solver reads the line without its
+        // blanks: B OT is the set BOT.
+        Card& card = current_->cards.emplace_back(Card{where, {}});
+        card.fields.reserve(fields_.size());
+        for (std::string_view field : fields_)
+            card.fields.push_back(field.find_first_of(" \t") == std::string_view::npos ? std::string(field)
+                                                                                        : NoBlanks(std::string(field)));
     }
 
     // The lines gathered so far to the sink: before the text they view is
@@ -854,21 +879,14 @@ private:
     void Keyword(const Location& where, const std::string& text, const std::string& file,
                  int depth)
     {
-        std::vector<std::string> fields = SplitFields(text.substr(1), true);
+        std::vector<std::string> fields = SplitFields(text.substr(1));
         std::string keyword = Upper(NoBlanks(fields[0]));
         if (keyword != "INCLUDE")
         {
             blocks_.Keyword(where, text);
             return;
         }
-        std::string input;
-        // The solver reads the line without its blanks: an unquoted
-        // INPUT=sub dir/a.inp names subdir/a.inp.
-        for (const Param& param : ParseParams(fields, 1))
-            if (param.name == "INPUT")
-                input = param.quoted ? param.value : NoBlanks(param.value);
-        if (input.size() >= 2 && input.front() == '\'' && input.back() == '\'')
-            input = input.substr(1, input.size() - 2);
+        const std::string input = IncludedFile(where, text);
         if (input.empty())
             throw DeckError(where, "*INCLUDE needs INPUT=");
         if (depth + 1 > kMaxIncludeDepth)

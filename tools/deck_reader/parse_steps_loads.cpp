@@ -501,7 +501,10 @@ void Parser::StepBlock(const Block& b)
         throw DeckError(b.where, "*STEP inside a step (missing *END STEP)");
     Step step;
     step.where = b.where;
-    step.name = b.Optional("NAME", "Step-" + std::to_string(deck_.steps.size() + 1));
+    // The solver does not read a step's name, nor does anything name it:
+    // the load case keeps it as written.
+    const Param* named = b.Find("NAME");
+    step.name = named && named->hasValue ? named->written : "Step-" + std::to_string(deck_.steps.size() + 1);
     if (step.name.empty() || step.name.size() > kMaxStepNameLength)
         throw DeckError(b.where, "step name must have 1 to " +
                                      std::to_string(kMaxStepNameLength) + " characters");

@@ -66,9 +66,9 @@ constexpr bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The solver removes blanks from keyword lines before it reads them:
-// keyword and option names are compared without them ("*ENDSTEP" is
-// "*END STEP").
+// The solver removes blanks from every line before it reads it: keyword
+// and option names are compared without them ("*ENDSTEP" is "*END STEP"),
+// and so are names and numbers.
 inline std::string NoBlanks(const std::string& text)
 {
     std::string out;
@@ -177,9 +177,9 @@ struct Param
 {
     std::string name;   // upper case, without blanks
     std::string shown;  // upper case, runs of blanks as one, for messages
-    std::string value;  // as written
+    std::string value;    // without its blanks, in the letter case written
+    std::string written;  // as written, without the blanks around it
     bool hasValue = false;
-    bool quoted = false;  // the value was written in double quotes
 };
 
 struct Card
