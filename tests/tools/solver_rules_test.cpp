@@ -329,6 +329,35 @@ const std::vector<Rule> kRules = {
                  "TEMPERATURE node 8 = 50"}},
       {"Five", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
                 "FORCE node 6 dof 1 = 2", "FORCE node 7 dof 1 = 3", "TEMPERATURE node 2 = 40"}}}},
+    {"a procedure card drops the loads before it, its own step's too: a buckling card every load, a "
+     "steady-state dynamics card all but the centrifugal ones, with the step temperatures",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n*INITIAL CONDITIONS, TYPE=TEMPERATURE\n5, 10.\n" +
+         Step("One", "*CLOAD\n7, 1, 3.\n") +
+         "*STEP, NAME=Two\n*CLOAD\n8, 2, 1.\n*DLOAD\n1, P2, 5.\n*BUCKLE\n2\n*CLOAD\n6, 1, 2.\n*END STEP\n" +
+         Step("Three", "") + "*STEP, NAME=Four\n*FREQUENCY, STORAGE=YES\n2\n*END STEP\n" +
+         "*STEP, NAME=Five\n*CLOAD\n7, 2, 4.\n*DLOAD\n1, P1, 2.\nEALL, CENTRIF, 100., 0., 0., 0., 0., 0., 1.\n"
+         "*TEMPERATURE\n5, 20.\n*STEADY STATE DYNAMICS\n1., 2., 2\n*CLOAD\n8, 3, 1.\n*END STEP\n" +
+         Step("Six", ""),
+     {{"Two", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "INITIAL TEMPERATURE node 5 = 10", "FORCE node 6 dof 1 = 2"}},
+      {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                 "INITIAL TEMPERATURE node 5 = 10", "FORCE node 6 dof 1 = 2"}},
+      {"Five", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                "INITIAL TEMPERATURE node 5 = 10", "FORCE node 8 dof 3 = 1", "INERTIAL element 1 dof 4 = 0",
+                "INERTIAL element 1 dof 5 = 0", "INERTIAL element 1 dof 6 = 10"}},
+      {"Six", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "INITIAL TEMPERATURE node 5 = 10", "FORCE node 8 dof 3 = 1", "INERTIAL element 1 dof 4 = 0",
+               "INERTIAL element 1 dof 5 = 0", "INERTIAL element 1 dof 6 = 10"}}}},
+    {"a step temperature before a heat transfer card gives way to the step's solution, as those carried into "
+     "it do",
+     OneElement("C3D8", kBrickNodes, 8) + "*BOUNDARY\n1, 1, 3\n*INITIAL CONDITIONS, TYPE=TEMPERATURE\n5, 10.\n" +
+         Step("One", "*TEMPERATURE\n5, 20.\n") +
+         "*STEP, NAME=Two\n*TEMPERATURE\n6, 30.\n*HEAT TRANSFER\n0.1, 1.\n*BOUNDARY\n2, 11, 11, 40.\n*END STEP\n" +
+         Step("Three", ""),
+     {{"Two", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+               "INITIAL TEMPERATURE node 5 = 10", "TEMPERATURE node 2 = 40"}},
+      {"Three", {"DISPLACEMENT node 1 dof 1 = 0", "DISPLACEMENT node 1 dof 2 = 0", "DISPLACEMENT node 1 dof 3 = 0",
+                 "INITIAL TEMPERATURE node 5 = 10", "TEMPERATURE node 2 = 40"}}}},
     {"a beam that leads a pressure card's set turns its P2 into P5 on the set's other elements",
      OneElement("C3D8", kBrickNodes, 8) + "*NODE\n11, 3, 0, 0\n12, 5, 0, 0\n*ELEMENT, TYPE=B31, ELSET=EBEAM\n2, 11, 12\n"
          "*BEAM SECTION, ELSET=EBEAM, MATERIAL=STEEL, SECTION=RECT\n0.2, 0.2\n0., 0., 1.\n"

@@ -207,6 +207,7 @@ struct NodalLoad
     double values[6] = {0, 0, 0, 0, 0, 0};
     int amplitudeIndex = -1;
     int step = -1;          // -1: model data, in force in every step
+    bool beforeProcedure = false;  // in its step, before the procedure card
     Location where;
 };
 
@@ -224,6 +225,7 @@ struct Pressure
     double magnitude = 0;
     int amplitudeIndex = -1;
     int step = -1;
+    bool beforeProcedure = false;  // in its step, before the procedure card
     Location where;
     // A body load (GRAV, CENTRIF) rather than a pressure: 1 + the index of
     // its key, what the solver tells its body loads apart by (the target as
@@ -311,6 +313,7 @@ struct Step
     bool solvesTemperature = false;
     bool steadyStateDynamics = false;  // a *STEADY STATE DYNAMICS step
     bool modalDynamic = false;         // a *MODAL DYNAMIC step
+    bool procedureRead = false;        // its procedure card is read
     Location where;
 };
 

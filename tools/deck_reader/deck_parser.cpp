@@ -106,6 +106,7 @@ Parser::Handler Parser::Prepare(Block& b)
             deck_.steps[step_].solvesTemperature = true;
         if (step_ >= 0 && IsProcedure(k))
         {
+            deck_.steps[step_].procedureRead = true;
             Warn(b.where, "*" + k + " steps are not carried: the step keeps its loads "
                           "and boundary conditions but no analysis procedure");
             TimePeriodOf(b);

@@ -74,6 +74,7 @@ NodalLoad& Parser::NodalFor(const Block& b, const Card& card, NodalKind kind,
     NodalLoad load;
     load.kind = kind;
     load.step = step_;
+    load.beforeProcedure = BeforeProcedure();
     load.where = card.where;
     nodalAmplitudes_.push_back(AmplitudeRef(b));
     if (IsInteger(target))
@@ -329,6 +330,7 @@ void Parser::Dload(const Block& b)
         Pressure pressure;
         pressure.where = card.where;
         pressure.step = step_;
+        pressure.beforeProcedure = BeforeProcedure();
         std::string label = Upper(card.fields[1]);
         pressure.label = label;
         if (label == "P")
@@ -408,6 +410,7 @@ void Parser::BodyLoad(const Block& b, const Card& line, const std::string& label
     Pressure load;
     load.where = card.where;
     load.step = step_;
+    load.beforeProcedure = BeforeProcedure();
     load.label = label;
     load.magnitude = ToReal(card.where, card.fields[2], "magnitude");
     load.applicationKind = gravity ? 0 : 5;
@@ -539,6 +542,7 @@ void Parser::ProcedureBlock(const Block& b, const std::string& procedure)
         throw DeckError(b.where, "*" + procedure + " must be inside a step");
     Step& step = deck_.steps[step_];
     step.procedure = procedure;
+    step.procedureRead = true;
     if (b.cards.empty())
         return;
     const Card& card = b.cards[0];

@@ -815,6 +815,9 @@ private:
     AmplitudeUse AmplitudeRef(const Block& b);
     bool OtherSectorOrLoadCase(const Block& b);
     bool DropsEarlier(const Block& b);
+    // A load card of a step that comes before its procedure card, whose
+    // clearing it may undergo.
+    bool BeforeProcedure() const { return step_ >= 0 && !deck_.steps[step_].procedureRead; }
     NodalLoad& NodalFor(const Block& b, const Card& card, NodalKind kind,
                         std::map<std::string, size_t>& byTarget);
     void InitialConditions(const Block& b);

@@ -75,30 +75,23 @@ public:
     StepLoads Run()
     {
         // The model data acts from the first step on.
-        ApplyItemsOf(-1);
+        ApplyItemsOf(-1, false);
         const std::vector<Step>& steps = deck_.steps;
         for (size_t s = 0; s < steps.size(); ++s)
         {
             const Step& step = steps[s];
             // A perturbation step starts without the forces and step
             // temperatures carried into it (pressures and body loads stay,
-            // in it and after it); a buckling step starts without any load,
-            // and a perturbation one takes its own away when it ends. A
-            // steady-state dynamics step starts without any load but the
-            // centrifugal ones; a step that solves for temperatures replaces
-            // the step temperatures carried into it by its own field.
+            // in it and after it); a perturbation buckling step takes its
+            // own loads away when it ends.
             const bool afterBuckle = s > 0 && steps[s - 1].buckle && steps[s - 1].perturbation;
-            if (step.perturbation || step.buckle || afterBuckle || step.steadyStateDynamics)
+            if (step.perturbation || afterBuckle)
             {
                 Clear(kForces);
                 Clear(kTemperatures);
             }
-            if (step.buckle || afterBuckle)
+            if (afterBuckle)
                 Clear(kPressures);
-            if (step.steadyStateDynamics)
-                ClearPressuresBut("CENTRIF");
-            if (step.solvesTemperature)
-                Clear(kTemperatures);
             if (step.newBoundaries)
                 Clear(kBoundaries);
             if (step.newForces)
@@ -107,15 +100,30 @@ public:
                 Clear(kPressures);
             if (step.newTemperatures)
                 Clear(kTemperatures);
-            ApplyItemsOf(static_cast<int>(s));
+            // The procedure card drops what came before it, the step's own
+            // cards too: a buckling step's card every load, a steady-state
+            // dynamics step's every load but the centrifugal ones.
+            ApplyItemsOf(static_cast<int>(s), true);
+            if (step.buckle || step.steadyStateDynamics)
+            {
+                Clear(kForces);
+                Clear(kTemperatures);
+            }
+            if (step.buckle)
+                Clear(kPressures);
+            if (step.steadyStateDynamics)
+                ClearPressuresBut("CENTRIF");
+            ApplyItemsOf(static_cast<int>(s), false);
             out_.nodalOfStep.push_back({});
             out_.pressuresOfStep.push_back({});
             const bool masked = MaskTemperatures(step);
             Emit(static_cast<int>(s), out_.nodalOfStep.back(), out_.pressuresOfStep.back());
             if (masked)
                 UnmaskTemperatures();
-            // A modal dynamics step leaves the temperatures at their initial values.
-            if (step.modalDynamic)
+            // A step that solves for temperatures ends with its own field in
+            // their place; a modal dynamics step leaves them at their
+            // initial values.
+            if (step.solvesTemperature || step.modalDynamic)
                 Clear(kTemperatures);
             EndStep(step);
         }
@@ -299,13 +307,14 @@ private:
             }
     }
 
-    void ApplyItemsOf(int step)
+    // The step's cards before its procedure card, or the others.
+    void ApplyItemsOf(int step, bool beforeProcedure)
     {
         for (size_t i = 0; i < deck_.nodalLoads.size(); ++i)
-            if (deck_.nodalLoads[i].step == step)
+            if (deck_.nodalLoads[i].step == step && deck_.nodalLoads[i].beforeProcedure == beforeProcedure)
                 Apply(GroupOf(deck_.nodalLoads[i]), static_cast<int>(i), deck_.nodalLoads[i], step);
         for (size_t i = 0; i < deck_.pressures.size(); ++i)
-            if (deck_.pressures[i].step == step)
+            if (deck_.pressures[i].step == step && deck_.pressures[i].beforeProcedure == beforeProcedure)
                 Apply(kPressures, static_cast<int>(i), deck_.pressures[i], step);
     }
 

@@ -34,13 +34,14 @@ struct StepLoads
 // model data act in every step, a later one replacing an earlier. OP=NEW
 // drops what earlier steps defined of its kind. A *STEP, PERTURBATION
 // starts without the forces and step temperatures carried into it, its
-// pressures and body loads going on; a *BUCKLE step acts with its own loads
-// only, which go on after it unless it is a perturbation step; a *STEADY
-// STATE DYNAMICS step starts without the loads and step temperatures
-// carried into it but the centrifugal loads, its own going on after it. A
-// step that solves for temperatures, a modal or a steady-state dynamics
-// step takes no step temperature; the temperatures carried into the first
-// do not go on after it (its solution does), nor do any after a modal
+// pressures and body loads going on. A procedure card drops what came
+// before it, the cards of its own step too: a *BUCKLE every load, so that
+// its step acts with the loads after the card only, which go on after it
+// unless it is a perturbation step; a *STEADY STATE DYNAMICS the loads and
+// step temperatures but the centrifugal loads, those after the card going
+// on after the step. A step that solves for temperatures, a modal or a
+// steady-state dynamics step takes no step temperature; after the first
+// none goes on (its solution takes their place), nor after a modal
 // dynamics step. A value under an amplitude goes
 // on into later steps at the value it reached at the end of its step,
 // unless the amplitude runs on total time. Throws DeckError where the
