@@ -5,6 +5,7 @@
 
 #include "db/fa/mp/material.h"
 #include "import/export_log.h"
+#include "import/fitting_names.h"
 #include "materials/lam/laminate_definition.h"
 
 #include <cstdio>
@@ -51,6 +52,12 @@ unsigned int CFMLamPlySeq::ExportComposites(CMessage& log)
             angles[static_cast<size_t>(i)] = static_cast<float>(angle);
             thicknesses[static_cast<size_t>(i)] = static_cast<float>(thickness);
         }
+        // A material stored under a name of its own is found by its id.
+        if (const int32_t made = ImportMaterialNames().Made(material))
+        {
+            dbIds[static_cast<size_t>(i)] = made;
+            continue;
+        }
         material.resize(std::min(material.size(), static_cast<size_t>(kMaterialNameBuffer - 1)));
         if (DbFGetMaterialIdFromName(material.c_str(), &dbIds[static_cast<size_t>(i)]) != 0)
         {
@@ -67,16 +74,19 @@ unsigned int CFMLamPlySeq::ExportComposites(CMessage& log)
     char offsetText[64];
     std::snprintf(offsetText, sizeof offsetText, "%f", static_cast<double>(static_cast<float>(offset)));
 
-    const int32_t nameLength = static_cast<int32_t>(name.size());
+    const std::string stored = ImportMaterialStoredName(name, "Composite material", log);
+    const int32_t nameLength = static_cast<int32_t>(stored.size());
     const int32_t descriptionLength = static_cast<int32_t>(std::strlen(kDescription));
     const int32_t offsetLength = static_cast<int32_t>(std::strlen(offsetText));
     const int32_t actionLength = 6;
     const int32_t code = 1;
-    const int32_t status = MAT_LAM_CREATE(name.c_str(), &nameLength, kDescription, &descriptionLength, &code,
+    const int32_t status = MAT_LAM_CREATE(stored.c_str(), &nameLength, kDescription, &descriptionLength, &code,
                                           ids.data(), thicknesses.data(), angles.data(), &n, offsetText,
                                           &offsetLength, "Create", &actionLength);
     // The driver's failure line numbers the laminate; this one names it.
     if (status != 0)
         log << "Composite material " << name << " could not be defined; it is not stored." << std::endl;
+    else
+        ImportNoteMaterialStored(name, stored);
     return static_cast<unsigned int>(status);
 }

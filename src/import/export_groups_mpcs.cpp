@@ -4,7 +4,7 @@
 
 #include "db/graphics/groups.h"
 #include "import/export_log.h"
-#include "import/group_names.h"
+#include "import/fitting_names.h"
 #include "import/mpc_db_calls.h"
 #include "import/unstored_nodes.h"
 
@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -105,23 +103,6 @@ int32_t ReadMpcCount(IFMMultiPointConstraint* mpc, unsigned int (IFMMultiPointCo
     return ImportCount(count, kMpcs, what, log);
 }
 
-constexpr size_t kGroupNameLength = sizeof(DbGroupRecord::name) - 1;
-
-// The running import's group names: those of its groups that fit, and the
-// group made for each name that does not (or that such a group took).
-struct GroupNames
-{
-    std::unordered_set<std::string> kept;
-    std::unordered_map<std::string, int32_t> made;
-    std::unordered_set<int32_t> madeIds;
-};
-
-GroupNames& Names()
-{
-    static GroupNames names;
-    return names;
-}
-
 // The group of the name found, or made; 0 when it can be neither.
 int32_t FoundOrMade(const std::string& name)
 {
@@ -133,52 +114,37 @@ int32_t FoundOrMade(const std::string& name)
     return id;
 }
 
-// The n-th name tried for one that does not fit: its first characters,
-// then fewer of them and "~n".
-std::string FittingName(const std::string& name, int32_t n)
-{
-    if (n == 1)
-        return name.substr(0, kGroupNameLength);
-    const std::string tag = "~" + std::to_string(n);
-    return name.substr(0, kGroupNameLength - tag.size()) + tag;
-}
-
 // The group of the reader's name. A name that fits is the group's name; one
 // that does not, or that the group of such a name took, gets a group of
-// its own under the first name tried that no group has and no group of the
-// import is to have. Its members are added by that group's id.
+// its own. Its members are added by that group's id.
 int32_t GroupOf(const std::string& name, CMessage* log)
 {
-    GroupNames& names = Names();
-    const bool fits = name.size() <= kGroupNameLength;
+    FittingNames& names = ImportGroupNames();
+    const bool fits = FittingNames::Fits(name);
     if (fits)
     {
         int32_t id = 0;
         if (DbFGetGroupIdFromName(name.c_str(), &id) != 0)
             return FoundOrMade(name);
-        if (!names.madeIds.count(id))
+        if (!names.MadeId(id))
             return id;
     }
-    if (auto made = names.made.find(name); made != names.made.end())
-        return made->second;
-    for (int32_t n = 1;; ++n)
-    {
-        const std::string tried = FittingName(name, n);
-        int32_t id = 0;
-        if (names.kept.count(tried) || DbFGetGroupIdFromName(tried.c_str(), &id) == 0)
-            continue;
-        if (DbCreateGroupByName(tried.c_str()) != 0 || DbFGetGroupIdFromName(tried.c_str(), &id) != 0)
-            return 0;
-        names.made[name] = id;
-        names.madeIds.insert(id);
-        if (log)
-            *log << "WARNING: Group name " << name
-                 << (fits ? " is the name of a group made for a longer name"
-                          : " is longer than the " + std::to_string(kGroupNameLength) +
-                                " characters a group name has")
-                 << "; its members are in group " << tried << "." << std::endl;
-        return id;
-    }
+    if (const int32_t made = names.Made(name))
+        return made;
+    const std::string stored = names.Free(name, [](const std::string& tried) {
+        return DbFGetGroupIdFromName(tried.c_str(), nullptr) == 0;
+    });
+    int32_t id = 0;
+    if (DbCreateGroupByName(stored.c_str()) != 0 || DbFGetGroupIdFromName(stored.c_str(), &id) != 0)
+        return 0;
+    names.Note(name, id);
+    if (log)
+        *log << "WARNING: Group name " << name
+             << (fits ? " is the name of a group made for a longer name"
+                      : " is longer than the " + std::to_string(FittingNames::kLength) +
+                            " characters a group name has")
+             << "; its members are in group " << stored << "." << std::endl;
+    return id;
 }
 
 // The group found or made for the name, and its members added.
@@ -224,22 +190,6 @@ unsigned int ExportGroupMembers(CFMGroup& group, CMessage* log)
 }
 
 } // namespace
-
-void ImportKeepGroupNames(IFMGroup* const* groups, int32_t count)
-{
-    for (int32_t i = 0; groups && i < count; ++i)
-        if (groups[i])
-        {
-            std::string name = ReadReaderText(128, [&](char* out) { groups[i]->GetName(out); });
-            if (name.size() <= kGroupNameLength)
-                Names().kept.insert(std::move(name));
-        }
-}
-
-void ImportForgetGroupNames()
-{
-    Names() = GroupNames();
-}
 
 // Without a log the members left out are not logged.
 unsigned int CFMGroup::ExportGroups(IFMFeaModel*)

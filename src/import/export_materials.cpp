@@ -6,6 +6,7 @@
 #include "db/fa/mp/material.h"
 #include "db/fa/mp/material_prop_values.h"
 #include "import/export_log.h"
+#include "import/fitting_names.h"
 
 #include <array>
 #include <cstring>
@@ -119,10 +120,14 @@ unsigned int CFMMaterial::ExportMaterials(IFMFeaModel*, CMessage& log)
             ReadKeyword(wordName.c_str(), value.ival, name.c_str(), c, log);
     }
 
+    // The description keeps the reader's name whole.
+    const std::string stored = ImportMaterialStoredName(name, "Material", log);
     int32_t materialId = id;
-    const int32_t created =
-        DbFCreateMaterial(name.c_str(), name.c_str(), c.category, c.linearity, c.directionality, c.type, &materialId);
+    const int32_t created = DbFCreateMaterial(stored.c_str(), name.c_str(), c.category, c.linearity,
+                                              c.directionality, c.type, &materialId);
     LogCallFailure(log, "DbFCreateMaterial", created);
+    if (created == 0)
+        ImportNoteMaterialStored(name, stored);
     // The properties name their material by its database id, which is not
     // the caller's when the database held materials before.
     if (created == 0 && materialId != id)

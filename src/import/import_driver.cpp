@@ -5,7 +5,7 @@
 
 #include "import/export_log.h"
 #include "import/frame_ids.h"
-#include "import/group_names.h"
+#include "import/fitting_names.h"
 #include "import/import_db_calls.h"
 #include "import/import_driver_seam.h"
 #include "import/unstored_nodes.h"
@@ -102,7 +102,7 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
     Terminate(name, sizeof name);
     ImportFailuresReset();
     ImportForgetFrameIds();
-    ImportForgetGroupNames();
+    ImportForgetLongNames();
     WriteOpeningLines(log, name);
 
     int32_t status = source ? ImportDb().openDatabase(name) : kImportNoModel;
@@ -317,6 +317,7 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
 
     if (materialItems.Ready(log, "Materials"))
         source->EnumMaterials(materialItems.data());
+    ImportKeepMaterialNames(materialItems.data(), materialItems.count);
     ExportEach<IFMMaterial, CFMMaterial>(
         materialItems, log, " Material(s) To Be Exported.", "Export of Materials Complete.",
         [&](CFMMaterial* material) { return material->ExportMaterials(source, log); },
@@ -371,7 +372,7 @@ unsigned int CFMFeaModel::Export(IFMFeaModel* source, CMessage& log)
     subCase.reset();
     ImportForgetUnstoredNodes();
     ImportForgetFrameIds();
-    ImportForgetGroupNames();
+    ImportForgetLongNames();
     ImportForgetUnmadeElements();
     return 0;
 }

@@ -2,6 +2,7 @@
 // template: ply materials found by name, the offset handed over as text,
 // and failures that come back as the result.
 #include "import/fake_family_items.h"
+#include "import/fitting_names.h"
 #include "import/import_test_log.h"
 
 #include "db/fa/mp/laminate.h"
@@ -143,6 +144,33 @@ TEST_F(CompositeExportTest, AnUnknownPlyMaterialNameSwitchesToTheCallersIds)
     PlySequence bad("BAD", {&c}, 0.0);
     EXPECT_EQ(bad.ExportComposites(out_.log), 1u);
     EXPECT_TRUE(std::isnan(Word("BAD", 40)));
+}
+
+// A ply material and a laminate of names longer than the 31 characters
+// the database looks a material up by: the ply finds the material stored
+// for it by its id, and the laminate is stored under a name of its own.
+TEST_F(CompositeExportTest, APlyOfALongMaterialNameFindsItsMaterialAndALongLaminateNameIsStoredApart)
+{
+    const std::string ply = "Carbon_fibre_ply_with_a_long_name_one";
+    const std::string laminate = "Plate_elements_with_a_long_name_one";
+    ImportForgetLongNames();
+    Lamina(ply);
+    int32_t stored = 0;
+    ASSERT_EQ(DbFGetMaterialIdFromName(ply.substr(0, 31).c_str(), &stored), 0) << out_.text();
+    // The caller's id names nothing: only the stored material can be found.
+    Ply a(999, ply, 0.125, 0), b(999, ply, 0.125, 90);
+    PlySequence plate(laminate, {&a, &b}, 0.0);
+    EXPECT_EQ(plate.ExportComposites(out_.log), 0u) << out_.text();
+    ImportForgetLongNames();
+    EXPECT_EQ(out_.text().find("Error: Material Id"), std::string::npos) << out_.text();
+    EXPECT_NE(out_.text().find("WARNING: Composite material name " + laminate + " is longer than the 31 characters "
+                               "a material name has; it is stored as " + laminate.substr(0, 31) + ".\n"),
+              std::string::npos)
+        << out_.text();
+    int32_t id = 0, plies[1] = {};
+    ASSERT_EQ(DbFGetMaterialIdFromName(laminate.substr(0, 31).c_str(), &id), 0);
+    ASSERT_EQ(DbGetUniqueLamPliesByIds(id, 1, plies), 0);
+    EXPECT_EQ(plies[0], stored);
 }
 
 TEST_F(CompositeExportTest, ANegativePlyCountIsLoggedAndDefinesNothing)

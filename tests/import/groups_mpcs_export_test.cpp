@@ -1,7 +1,7 @@
 // Groups into a new database from the template, and constraints through a
 // recording database of the MPC calls.
 #include "import/fake_family_items.h"
-#include "import/group_names.h"
+#include "import/fitting_names.h"
 #include "import/import_test_log.h"
 
 #include "db/fem/element_table.h"
@@ -175,13 +175,13 @@ TEST_P(LongGroupNames, EachNameGetsAGroupOfItsOwnAndTheLogSaysWhichStoresIt)
         groups.push_back(std::make_unique<fake::NodeGroup>(name, Nodes({node})));
         items.push_back(groups.back().get());
     }
-    ImportForgetGroupNames();
+    ImportForgetLongNames();
     if (c.kept)
         ImportKeepGroupNames(items.data(), static_cast<int32_t>(items.size()));
     TestLog log;
     for (auto& group : groups)
         group->ExportGroups(&model_, log.log);
-    ImportForgetGroupNames();
+    ImportForgetLongNames();
 
     EXPECT_EQ(GroupCount(), before + static_cast<int32_t>(c.expected.size() - c.before.size()));
     for (const auto& [name, nodes] : c.expected)
@@ -211,10 +211,10 @@ INSTANTIATE_TEST_SUITE_P(Table, LongGroupNames, testing::ValuesIn(kNamingCases))
 TEST_F(GroupExportTest, TheLogLineOfALongNameNamesItsGroup)
 {
     fake::NodeGroup group(kLong, Nodes({1}));
-    ImportForgetGroupNames();
+    ImportForgetLongNames();
     TestLog log;
     group.ExportGroups(&model_, log.log);
-    ImportForgetGroupNames();
+    ImportForgetLongNames();
     EXPECT_TRUE(log.has("WARNING: Group name " + kLong +
                         " is longer than the 31 characters a group name has; its members are in group " + kCut + "."))
         << log.text();

@@ -2,6 +2,7 @@
 // tables of linearities, directionalities and constitutive models the
 // import relies on, and read back.
 #include "import/fake_family_items.h"
+#include "import/fitting_names.h"
 #include "import/import_test_log.h"
 
 #include "db/fa/field/field_create.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -234,5 +236,83 @@ TEST_F(MaterialExportTest, FailedCreationIsLoggedAndTheImportGoesOn)
     EXPECT_EQ(out_.lines()[0], " DbFCreateMaterial Failed with Code \t13000004");
     EXPECT_EQ(again.givenId, 0);
 }
+
+// The database looks a material up by 31 characters of its name: one of a
+// longer name is stored under a name of its own that fits, its description
+// the reader's name, and the log says which.
+const std::string kLongMaterial = "Material_with_a_long_name_number_one";
+const std::string kLongMaterialToo = "Material_with_a_long_name_number_two";
+const std::string kMaterialCut = kLongMaterial.substr(0, 31);
+const std::string kMaterialSecond = kLongMaterial.substr(0, 29) + "~2";
+
+struct MaterialNaming
+{
+    const char* what;
+    std::vector<std::string> before;                      // the database's materials
+    std::vector<std::string> materials;                   // the reader's, in turn
+    std::map<std::string, std::string> stored;            // reader's name to the stored one
+};
+
+void PrintTo(const MaterialNaming& c, std::ostream* out) { *out << c.what; }
+
+const MaterialNaming kMaterialNamings[] = {
+    {"a name that fits", {}, {"STEEL"}, {{"STEEL", "STEEL"}}},
+    {"a long name", {}, {kLongMaterial}, {{kLongMaterial, kMaterialCut}}},
+    {"two long names of one start", {}, {kLongMaterial, kLongMaterialToo},
+     {{kLongMaterial, kMaterialCut}, {kLongMaterialToo, kMaterialSecond}}},
+    {"a long name whose start a material of the database has", {kMaterialCut}, {kLongMaterial},
+     {{kLongMaterial, kMaterialSecond}}},
+    {"a long name whose start a later material of the import has", {}, {kLongMaterial, kMaterialCut},
+     {{kLongMaterial, kMaterialSecond}, {kMaterialCut, kMaterialCut}}},
+};
+
+class LongMaterialNames : public MaterialExportTest, public testing::WithParamInterface<MaterialNaming>
+{
+};
+
+TEST_P(LongMaterialNames, EachMaterialIsStoredUnderANameThatFindsIt)
+{
+    const MaterialNaming& c = GetParam();
+    // The caller's ids are not the database's.
+    int32_t next = 70;
+    for (const std::string& name : c.before)
+    {
+        fake::Material material(next++, name, {});
+        ASSERT_EQ(material.ExportMaterials(&model_, out_.log), 0u);
+    }
+    std::vector<std::unique_ptr<fake::Material>> materials;
+    std::vector<IFMMaterial*> items;
+    for (const std::string& name : c.materials)
+    {
+        materials.push_back(std::make_unique<fake::Material>(next++, name, fake::Words{}));
+        items.push_back(materials.back().get());
+    }
+    ImportForgetLongNames();
+    ImportKeepMaterialNames(items.data(), static_cast<int32_t>(items.size()));
+    for (auto& material : materials)
+        EXPECT_EQ(material->ExportMaterials(&model_, out_.log), 0u);
+    ImportForgetLongNames();
+    for (size_t i = 0; i < c.materials.size(); ++i)
+    {
+        const std::string& name = c.materials[i];
+        const std::string& stored = c.stored.at(name);
+        int32_t id = 0;
+        ASSERT_EQ(DbFGetMaterialIdFromName(stored.c_str(), &id), 0) << stored << "\n" << out_.text();
+        EXPECT_EQ(materials[i]->givenId, id) << name;
+        char description[64] = {};
+        char storedName[32] = {};
+        int32_t category = 0, linearity = 0, directionality = 0, type = 0, hasValues = 0;
+        ASSERT_EQ(DbFGetMaterial(id, sizeof storedName, storedName, &category, &linearity, &directionality,
+                                 sizeof description, description, &type, &hasValues),
+                  0);
+        EXPECT_EQ(std::string(description), name);
+        EXPECT_EQ(out_.has("WARNING: Material name " + name + " is longer than the 31 characters a material name "
+                           "has; it is stored as " + stored + "."),
+                  stored != name)
+            << out_.text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongMaterialNames, testing::ValuesIn(kMaterialNamings));
 
 } // namespace

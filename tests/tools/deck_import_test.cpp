@@ -365,6 +365,30 @@ TEST(DeckImportTest, SetsOfLongNamesKeepTheirMembersInGroupsOfTheirOwnThatTheLog
     }
 }
 
+// A material name longer than the 31 characters that the database looks a
+// material up by: the material is stored under a name that finds it, and
+// both the reader and the log say so.
+TEST(DeckImportTest, AMaterialOfALongNameIsStoredUnderANameThatFindsIt)
+{
+    const std::string name = "Structural_steel_of_a_long_tool_written_name";
+    std::string deck = kBrick;
+    for (size_t at; (at = deck.find("STEEL")) != std::string::npos;)
+        deck.replace(at, 5, name);
+    DeckImport import(deck);
+    ASSERT_TRUE(import.ok()) << import.run().err;
+    int32_t id = 0;
+    EXPECT_EQ(DbFGetMaterialIdFromName(name.substr(0, 31).c_str(), &id), 0);
+    DbCloseDatabase();
+    EXPECT_NE(import.log().find("WARNING: Material name " + name + " is longer than the 31 characters a material "
+                                "name has; it is stored as " + name.substr(0, 31) + ".\n"),
+              std::string::npos)
+        << import.log();
+    EXPECT_NE(import.run().err.find("material name '" + name + "' is longer than the 31 characters of a material "
+                                    "name: its material gets a name of its own, which the import log gives"),
+              std::string::npos)
+        << import.run().err;
+}
+
 TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions)
 {
     // Both decks number their one section 1.

@@ -183,6 +183,14 @@ void Parser::CheckName(const Location& where, const std::string& name, const std
                                    " characters");
 }
 
+void Parser::WarnLongName(const Location& where, const std::string& kind, const std::string& name, const char* what)
+{
+    if (name.size() > kStoredNameLength)
+        Warn(where, kind + " name" + Quoted(where, name) + " is longer than the " + std::to_string(kStoredNameLength) +
+                        " characters of a " + what + " name: its " + what +
+                        " gets a name of its own, which the import log gives");
+}
+
 // The fields of a data line that its keyword reads; the solver ignores
 // any after them, and so does the reader, with a warning.
 std::vector<std::string> Parser::ReadFields(const Block& b, const Card& card, size_t count)

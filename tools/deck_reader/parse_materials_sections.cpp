@@ -7,6 +7,7 @@ void Parser::MaterialBlock(const Block& b)
 {
     std::string name = b.Required("NAME");
     CheckName(b.where, name, "material name");
+    WarnLongName(b.where, "material", name, "material");
     if (deck_.materialByName.count(Upper(name)))
         throw DeckError(b.where, "material" + Named(b.where, name) + " is defined twice");
     material_ = static_cast<int>(deck_.materials.size());

@@ -317,11 +317,7 @@ int Parser::SetIndex(bool nodes, const std::string& name, const Location& where,
     if (!create)
         return -1;
     CheckName(where, name, nodes ? "node set name" : "element set name");
-    // The import keeps the set apart under a name that the database holds.
-    if (name.size() > kGroupNameLength)
-        Warn(where, std::string(nodes ? "node" : "element") + " set name" + Quoted(where, name) + " is longer than the " +
-                        std::to_string(kGroupNameLength) +
-                        " characters of a group name: its group gets a name of its own, which the import log gives");
+    WarnLongName(where, nodes ? "node set" : "element set", name, "group");
     int index = static_cast<int>(sets.size());
     sets.push_back({name, {}, {}});
     members.emplace_back();

@@ -44,8 +44,8 @@ namespace parsing {
 inline constexpr size_t kMaxQuoted = 80;
 // Longest names that the model interfaces can hand over.
 inline constexpr size_t kMaxNameLength = 127;
-// The longest group name that the database holds.
-inline constexpr size_t kGroupNameLength = 31;
+// The longest group or material name that the database holds.
+inline constexpr size_t kStoredNameLength = 31;
 inline constexpr size_t kMaxStepNameLength = 31;
 
 inline std::string Upper(std::string text)
@@ -746,6 +746,9 @@ private:
     Handler Prepare(Block& b);
     void WarnOptionsNotRead(const Block& b);
     static void CheckName(const Location& where, const std::string& name, const std::string& what);
+    // A name longer than the database holds is warned of: the import
+    // stores its item (what: "group", "material") under a name of its own.
+    void WarnLongName(const Location& where, const std::string& kind, const std::string& name, const char* what);
     std::vector<std::string> ReadFields(const Block& b, const Card& card, size_t count);
     void Finish();
     void PressureOnFaces(const Pressure& pressure, const std::vector<int32_t>& ids, std::vector<Pressure>& out);
