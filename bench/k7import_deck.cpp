@@ -3,17 +3,22 @@
 //
 // For each n it writes a deck of n x n x n C3D8 bricks on a grid of spacing
 // 0.0137 (node and element ids as bench/support/synthetic_model.h numbers
-// them), one material, one solid section on the elements' set, the nodes of
-// the bottom face as a node set by GENERATE, one boundary on that set and,
-// in a step, one force on a top corner. Then, in turn in every run, each in
-// a process of its own:
+// them), all nodes in the set NALL that the *NODE line names, as most decks
+// name one, all elements in the set that the *ELEMENT line names, one
+// material, one solid section on the elements' set, the nodes of the bottom
+// face as a node set by GENERATE, one boundary on that set and, in a step,
+// one force on a top corner; and the same deck without the NSET on *NODE.
+// Then, in turn in every run, each in a process of its own:
 //   library   build/bench/bench_import_bench --import-only n: the library's
 //             import as that benchmark times it (its model of n^3 bricks and
 //             its groups made first, its clock around ReadFeaModel alone)
 //             and the peak memory it prints;
 //   k7import  build/tools/k7import on the deck into a new database, timed
 //             wall-clock from spawn to exit, its peak the child's ru_maxrss;
-//   reader    k7import on a deck that includes the same deck and then names a
+//   no NALL   k7import on the deck without the node set, timed alike, so that
+//             the set's share of the time and the peak is the difference
+//             within a run;
+//   reader    k7import on a deck that includes the deck and then names a
 //             set that does not exist, so that it stops once the reader has
 //             read it all (process start and end included), with a file at
 //             the database's name, so that no new database is written from
@@ -72,8 +77,8 @@ void Append(std::string& out, double value)
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// The deck of the block.
-bool WriteDeck(int32_t n, const std::string& path)
+// The deck of the block; with nodeSet, *NODE names the set NALL.
+bool WriteDeck(int32_t n, const std::string& path, bool nodeSet)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -89,7 +94,7 @@ bool WriteDeck(int32_t n, const std::string& path)
             out.clear();
         }
     };
-    out += "*HEADING\nBrick block\n*NODE\n";
+    out += nodeSet ? "*HEADING\nBrick block\n*NODE, NSET=NALL\n" : "*HEADING\nBrick block\n*NODE\n";
     for (int64_t k = 0; k < s; ++k)
         for (int64_t j = 0; j < s; ++j)
             for (int64_t i = 0; i < s; ++i)
@@ -331,6 +336,9 @@ struct SizeResult
     int32_t n = 0;
     double deckMb = 0;
     Figure library, whole, reader, libraryPeak, wholePeak, readerPeak;
+    // The deck without NALL, and what the set adds within each run: its
+    // time, by phase, and its peak.
+    Figure plain, plainPeak, setSeconds, setReader, setHandOver, setImport, setPeak;
     Figure phaseReader, phaseHandOver, phaseImport;
     Figure faultsReader, faultsHandOver, faultsImport, faultsWhole, faultsLibrary;
     Figure wholeRatio, readerRatio, peakRatio;
@@ -361,7 +369,8 @@ int main(int argc, char** argv)
         std::string dir = (fs::temp_directory_path() / "k7deckbench.XXXXXX").string();
         if (mkdtemp(dir.data()) == nullptr)
             return 1;
-        const std::string deck = dir + "/block.inp", stopDeck = dir + "/block_stop.inp";
+        const std::string deck = dir + "/block.inp", plainDeck = dir + "/block_plain.inp",
+                          stopDeck = dir + "/block_stop.inp";
         SizeResult r;
         r.n = n;
         // The reader's run reads the same deck through an include, then a
@@ -369,7 +378,7 @@ int main(int argc, char** argv)
         std::ofstream stop(stopDeck);
         stop << "*INCLUDE, INPUT=block.inp\n*BOUNDARY\nNO_SUCH_SET, 1, 3\n";
         stop.close();
-        if (!WriteDeck(n, deck) || !stop)
+        if (!WriteDeck(n, deck, true) || !WriteDeck(n, plainDeck, false) || !stop)
         {
             std::printf("n = %d: the decks cannot be written in %s\n", n, dir.c_str());
             fs::remove_all(dir);
@@ -380,8 +389,9 @@ int main(int argc, char** argv)
         {
             const Measure lib = RunLibrary(n, dir);
             const Measure all = RunK7import(deck, dir, 0, true);
+            const Measure plain = RunK7import(plainDeck, dir, 0, true);
             const Measure read = RunK7import(stopDeck, dir, 2, false);
-            r.ok = r.ok && lib.ok && all.ok && read.ok;
+            r.ok = r.ok && lib.ok && all.ok && plain.ok && read.ok;
             for (const std::string& line : all.output)
                 if (line.rfind("k7import: ", 0) == 0)
                     r.summary = line;
@@ -402,6 +412,13 @@ int main(int argc, char** argv)
             r.wholeRatio.add(all.seconds / lib.seconds);
             r.readerRatio.add(read.seconds / lib.seconds);
             r.peakRatio.add(all.peakMb / lib.peakMb);
+            r.plain.add(plain.seconds);
+            r.plainPeak.add(plain.peakMb);
+            r.setSeconds.add(all.seconds - plain.seconds);
+            r.setReader.add(all.readerEnd - plain.readerEnd);
+            r.setHandOver.add((all.handOverEnd - all.readerEnd) - (plain.handOverEnd - plain.readerEnd));
+            r.setImport.add((all.seconds - all.handOverEnd) - (plain.seconds - plain.handOverEnd));
+            r.setPeak.add(all.peakMb - plain.peakMb);
         }
         fs::remove_all(dir);
         const int64_t s = n + 1;
@@ -422,8 +439,15 @@ int main(int argc, char** argv)
         std::printf("  peak memory: library %.1f MB (%.1f), k7import %.1f MB (%.1f), reader %.1f MB (%.1f)\n",
                     r.libraryPeak.median(), r.libraryPeak.worst(), r.wholePeak.median(), r.wholePeak.worst(),
                     r.readerPeak.median(), r.readerPeak.worst());
-        std::printf("  k7import / library = %.2f (worst %.2f; target <= 1.5, worst <= 1.8); reader / library = "
-                    "%.2f (worst %.2f); peak k7import / library = %.2f (worst %.2f; target <= 1.2)\n",
+        std::printf("  without NALL on *NODE: whole k7import %.3f s (%.3f), peak %.1f MB (%.1f); NALL's share, "
+                    "within each run: %.3f s (%.3f) = %.0f %% of the whole k7import (reader %.3f s, hand-over %.3f "
+                    "s, import and counts %.3f s), %.1f MB (%.1f) = %.0f %% of its peak\n",
+                    r.plain.median(), r.plain.worst(), r.plainPeak.median(), r.plainPeak.worst(),
+                    r.setSeconds.median(), r.setSeconds.worst(), 100 * r.setSeconds.median() / r.whole.median(),
+                    r.setReader.median(), r.setHandOver.median(), r.setImport.median(), r.setPeak.median(),
+                    r.setPeak.worst(), 100 * r.setPeak.median() / r.wholePeak.median());
+        std::printf("  k7import / library = %.2f (worst %.2f; target <= 1.3, worst <= 1.5); reader / library = "
+                    "%.2f (worst %.2f); peak k7import / library = %.2f (worst %.2f; target <= 1.15)\n",
                     r.wholeRatio.median(), r.wholeRatio.worst(), r.readerRatio.median(), r.readerRatio.worst(),
                     r.peakRatio.median(), r.peakRatio.worst());
         std::printf("  %s\n", r.summary.c_str());
