@@ -211,7 +211,7 @@ int ReaderElement::id()
     return id_;
 }
 
-ReaderNodeGroup::ReaderNodeGroup(int32_t id, std::string name, LargeObjects<IFMNode*> nodes)
+ReaderNodeGroup::ReaderNodeGroup(int32_t id, std::string name, MemberRuns<ReaderNode> nodes)
     : id_(id), name_(std::move(name)), nodes_(std::move(nodes))
 {
     m_name = name_.data();
@@ -239,15 +239,13 @@ unsigned int ReaderNodeGroup::GetNumNodes(int* count)
 
 unsigned int ReaderNodeGroup::EnumNodes(IFMNode** nodes)
 {
-    if (!nodes)
-        return 0;
-    for (size_t i = 0; i < nodes_.size(); ++i)
-        nodes[i] = nodes_[i];
+    if (nodes)
+        nodes_.CopyTo(nodes);
     return 0;
 }
 
 ReaderElementGroup::ReaderElementGroup(int32_t id, std::string name,
-                                       LargeObjects<IFMElement*> elements)
+                                       MemberRuns<ReaderElement> elements)
     : id_(id), name_(std::move(name)), elements_(std::move(elements))
 {
     m_name = name_.data();
@@ -286,10 +284,8 @@ unsigned int ReaderElementGroup::GetNumElements(int* count)
 
 unsigned int ReaderElementGroup::EnumElements(IFMElement** elements)
 {
-    if (!elements)
-        return 0;
-    for (size_t i = 0; i < elements_.size(); ++i)
-        elements[i] = elements_[i];
+    if (elements)
+        elements_.CopyTo(elements);
     return 0;
 }
 

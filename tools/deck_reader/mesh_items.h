@@ -2,6 +2,7 @@
 // The reader's nodes, frames, elements and groups, as the import reads them
 // through the model interfaces.
 
+#include "deck_reader/member_runs.h"
 #include "feak7/model_item_classes.h"
 #include "utilities/memory/large_array.h"
 
@@ -111,7 +112,7 @@ private:
 class ReaderNodeGroup : public CFMNodeGroup
 {
 public:
-    ReaderNodeGroup(int32_t id, std::string name, LargeObjects<IFMNode*> nodes);
+    ReaderNodeGroup(int32_t id, std::string name, MemberRuns<ReaderNode> nodes);
     unsigned int GetId(int* id) override;
     unsigned int GetTheClassName(char* name) override;
     unsigned int GetNumNodes(int* count) override;
@@ -120,7 +121,7 @@ public:
 private:
     int32_t id_;
     std::string name_;
-    LargeObjects<IFMNode*> nodes_;
+    MemberRuns<ReaderNode> nodes_;
 };
 
 // An element group is also the element target of a load, hence the
@@ -128,7 +129,7 @@ private:
 class ReaderElementGroup : public CFMElementGroup, public CFMElementOutput
 {
 public:
-    ReaderElementGroup(int32_t id, std::string name, LargeObjects<IFMElement*> elements);
+    ReaderElementGroup(int32_t id, std::string name, MemberRuns<ReaderElement> elements);
     unsigned int QueryInterface(int id, void** out) override;
     unsigned int GetId(int* id) override;
     unsigned int GetTheClassName(char* name) override;
@@ -138,7 +139,7 @@ public:
 private:
     int32_t id_;
     std::string name_;
-    LargeObjects<IFMElement*> elements_;
+    MemberRuns<ReaderElement> elements_;
 };
 
 } // namespace deck

@@ -338,30 +338,14 @@ IFMLamPlySeq* ReaderModel::Laminate(const Deck& deck, const Section& section)
     return laminates_.back().get();
 }
 
-namespace {
-
-// The model's objects of ids by the deck's index of them, made in slices
-// as the objects are.
-template <typename I, typename Objects>
-LargeObjects<I*> Members(Objects& objects, const IdIndex& index, const std::vector<int32_t>& ids,
-                         WorkPool& pool)
+MemberRuns<ReaderNode> ReaderModel::NodesOf(const Deck& deck, const std::vector<int32_t>& ids)
 {
-    LargeObjects<I*> members;
-    members.make(ids.size(), SlicesOf(pool),
-                 [&](I** place, size_t i) { new (place) I*(&objects[index.at(ids[i])]); });
-    return members;
+    return MemberRuns<ReaderNode>(nodes_.data(), ids, [&](int32_t id) { return deck.nodeById.at(id); });
 }
 
-} // namespace
-
-LargeObjects<IFMNode*> ReaderModel::NodesOf(const Deck& deck, const std::vector<int32_t>& ids)
+MemberRuns<ReaderElement> ReaderModel::ElementsOf(const Deck& deck, const std::vector<int32_t>& ids)
 {
-    return Members<IFMNode>(nodes_, deck.nodeById, ids, *pool_);
-}
-
-LargeObjects<IFMElement*> ReaderModel::ElementsOf(const Deck& deck, const std::vector<int32_t>& ids)
-{
-    return Members<IFMElement>(elements_, deck.elementById, ids, *pool_);
+    return MemberRuns<ReaderElement>(elements_.data(), ids, [&](int32_t id) { return deck.elementById.at(id); });
 }
 
 ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,

@@ -147,8 +147,8 @@ private:
     void BuildSteps(const Deck& deck, const ModelSettings& settings);
     IFMLamPlySeq* Laminate(const Deck& deck, const Section& section);
     // The model's objects of the deck's node or element ids.
-    LargeObjects<IFMNode*> NodesOf(const Deck& deck, const std::vector<int32_t>& ids);
-    LargeObjects<IFMElement*> ElementsOf(const Deck& deck, const std::vector<int32_t>& ids);
+    MemberRuns<ReaderNode> NodesOf(const Deck& deck, const std::vector<int32_t>& ids);
+    MemberRuns<ReaderElement> ElementsOf(const Deck& deck, const std::vector<int32_t>& ids);
     ReaderElementGroup* InternalElementGroup(const Deck& deck, const std::vector<int32_t>& ids);
     // The ids by the transform of their nodes (-1 for none), the transforms
     // in the order of their first node.
