@@ -7,6 +7,7 @@
 #include "import/fitting_names.h"
 #include "import/mpc_db_calls.h"
 #include "import/unstored_nodes.h"
+#include "utilities/memory/large_array.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,7 +40,7 @@ bool MeshId(IFMUnknown* item, int32_t* id)
 // logged when there is a log. The members go in a slice at a time, as many
 // calls of one member would add them: a run of them shares its index leaves.
 template <typename Item>
-void AddMembers(std::vector<Item*>& items, int32_t kind, int32_t groupId,
+void AddMembers(const LargeVector<Item*>& items, int32_t kind, int32_t groupId,
                 void (*add)(int32_t, const int32_t*, int32_t, int32_t*), const std::string& group, CMessage* log)
 {
     constexpr size_t kSlice = 4096;
@@ -167,7 +168,9 @@ unsigned int ExportGroupMembers(CFMGroup& group, CMessage* log)
         nodeGroup->GetNumNodes(&count);
         if (count <= 0)
             return 0;
-        std::vector<IFMNode*> nodes(static_cast<size_t>(count), nullptr);
+        // A large array, as the node export's: its memory goes on to the
+        // database's pages rather than stay in the heap.
+        LargeVector<IFMNode*> nodes(static_cast<size_t>(count), nullptr);
         nodeGroup->EnumNodes(nodes.data());
         AddMembers(nodes, kNodeEntity, groupId, DbAddNodesToGroup, name, log);
     }
@@ -182,7 +185,7 @@ unsigned int ExportGroupMembers(CFMGroup& group, CMessage* log)
         elementGroup->GetNumElements(&count);
         if (count <= 0)
             return 0;
-        std::vector<IFMElement*> elements(static_cast<size_t>(count), nullptr);
+        LargeVector<IFMElement*> elements(static_cast<size_t>(count), nullptr);
         elementGroup->EnumElements(elements.data());
         AddMembers(elements, kElementEntity, groupId, DbAddElemsToGroup, name, log);
     }
