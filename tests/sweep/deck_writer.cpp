@@ -28,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -550,6 +551,7 @@ private:
         groups_ = ReadGroups();
         for (const Group& group : groups_)
             groupByName_[Upper(group.name)] = &group;
+        NameLongSets();
         loadCases_ = StepLoadCases();
     }
 
@@ -695,15 +697,64 @@ private:
         return ids;
     }
 
+    // The groups of the original's sets of names longer than the 31
+    // characters of a group name, named as the import names them in a new
+    // database: in the reader's order (node sets, then element sets, each
+    // where first named), the first 31 characters, or fewer and "~2", "~3",
+    // ..., that no set of the deck and no such group before has. Each is
+    // written, and found, under the set's own name, as the original's cards
+    // that the database does not carry name it.
+    void NameLongSets()
+    {
+        std::vector<std::string> names;
+        const auto named = [&](const char* definer, const char* keyword) {
+            std::set<std::string> seen;
+            for (const Card& card : cards_)
+                if (card.keyword == definer || card.keyword == keyword)
+                    if (const std::string name = Param(card, keyword).value_or("");
+                        !name.empty() && seen.insert(Upper(name)).second)
+                        names.push_back(name);
+        };
+        named("NODE", "NSET");
+        named("ELEMENT", "ELSET");
+        constexpr size_t kLength = 31;
+        std::set<std::string> taken = {"default_group"};
+        for (const std::string& name : names)
+            if (name.size() <= kLength)
+                taken.insert(name);
+        std::map<std::string, std::string> made;
+        for (const std::string& name : names)
+        {
+            if (name.size() <= kLength || made.count(name))
+                continue;
+            std::string tried = name.substr(0, kLength);
+            for (int n = 2; taken.count(tried); ++n)
+                tried = name.substr(0, kLength - std::to_string(n).size() - 1) + "~" + std::to_string(n);
+            taken.insert(tried);
+            made[name] = tried;
+            if (auto group = groupByName_.find(Upper(tried)); group != groupByName_.end())
+            {
+                groupByName_[Upper(name)] = group->second;
+                setNames_[group->second] = name;
+            }
+        }
+    }
+
+    const std::string& SetName(const Group& group) const
+    {
+        const auto own = setNames_.find(&group);
+        return own == setNames_.end() ? group.name : own->second;
+    }
+
     void WriteSets()
     {
         for (const Group& group : groups_)
         {
             if (!group.nodes.empty())
             {
-                out_ << "*NSET, NSET=" << group.name << "\n";
+                out_ << "*NSET, NSET=" << SetName(group) << "\n";
                 std::vector<int32_t> ordered, seen;
-                for (int32_t id : OriginalOrder(group.name))
+                for (int32_t id : OriginalOrder(SetName(group)))
                     if (std::binary_search(group.nodes.begin(), group.nodes.end(), id) &&
                         std::find(seen.begin(), seen.end(), id) == seen.end())
                         seen.push_back(id);
@@ -712,7 +763,7 @@ private:
             }
             if (!group.elements.empty())
             {
-                out_ << "*ELSET, ELSET=" << group.name << "\n";
+                out_ << "*ELSET, ELSET=" << SetName(group) << "\n";
                 WriteIds(out_, group.elements);
             }
         }
@@ -1752,6 +1803,7 @@ private:
     std::map<int32_t, Element*> elementById_;
     std::vector<Group> groups_;
     std::map<std::string, const Group*> groupByName_;
+    std::map<const Group*, std::string> setNames_;
     std::vector<std::string> loadCases_;
     std::vector<std::vector<Row>> stepRows_;
     std::set<const Card*> keptAmplitudes_;
