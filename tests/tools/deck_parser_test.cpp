@@ -396,7 +396,6 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
         {nodes + "*ELEMENT, TYPE=T3D2\n1, 1\n", "model.inp:5: element of type T3D2 needs 2 nodes, got 1"},
         {nodes + "*ELEMENT, TYPE=T3D2\n1, 1, 3\n", "model.inp:5: node 3 is not defined"},
         {nodes + "*ELEMENT, TYPE=T3D2\n1, 1, 2\n1, 2, 1\n", "model.inp:6: element 1 is defined twice"},
-        {nodes + "2, 0, 0, 0\n", "model.inp:4: node 2 is defined twice"},
         {"*NODE\n-3, 0, 0, 0\n", "model.inp:2: node id -3 is not positive"},
         {"*NODE\n99999999999, 0, 0, 0\n", "model.inp:2: node id '99999999999' is out of range"},
         {"*NODE\n1.5, 0, 0, 0\n", "model.inp:2: node id '1.5' is not an integer"},

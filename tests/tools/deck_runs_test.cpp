@@ -6,11 +6,16 @@
 #include "deck_reader/work_pool.h"
 #include "deck_errors.h"
 #include "deck_nodes.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@
 namespace {
 
 using deck::Deck;
+using deck::ParseDeckFile;
 using deck::ParseDeckText;
 
 // A column of bricks, four nodes a layer: node n at x = n + 0.25, y and z
@@ -144,6 +150,11 @@ std::string At(int line, const std::string& message)
     return "model.inp:" + std::to_string(line) + ": " + message;
 }
 
+std::string OverBudget(int64_t members)
+{
+    return "the sets of the deck name more than " + std::to_string(members) + " members";
+}
+
 TEST(DeckRunsTest, EveryFormOfLineReadsInARunAsOnItsOwn)
 {
     const ColumnDeck column;
@@ -175,6 +186,77 @@ TEST(DeckRunsTest, EveryFormOfLineReadsInARunAsOnItsOwn)
                                                   At(column.firstElementExtraId, kElementExtraId)}));
 }
 
+// The solver takes a node's later definition: in the block's run, read
+// ahead on threads, across a chunk's edge, in a later block and in an
+// included file, whichever comes last; the node stays one, in its first
+// place, and a field left out is 0.
+TEST(DeckRunsTest, ANodeDefinedAgainTakesItsLastDefinitionWhereverItStands)
+{
+    std::string text = "*NODE, NSET=NALL\n";
+    int line = 1;
+    std::vector<int> nodeLine(kNodes + 1);
+    std::vector<std::pair<int, int32_t>> again;  // the line, its node
+    auto add = [&](const std::string& l) {
+        text += l + "\n";
+        return ++line;
+    };
+    bool edge = false;
+    for (int32_t n = 1; n <= kNodes; ++n)
+    {
+        nodeLine[n] = add(NodeForm(n, 0));
+        if (n == 30'000)
+            again.emplace_back(add("5, 1., 2., 3."), 5);
+        if (n == 60'000)
+            again.emplace_back(add("5, 4., 5., 6."), 5);
+        if (n == 70'000)
+            again.emplace_back(add("3, 7., 8., 9."), 3);
+        // A line that starts three characters before the chunk's end.
+        if (!edge && text.size() + 60 > kChunk)
+        {
+            add("**" + std::string(kChunk - 3 - text.size() - 3, '-'));
+            again.emplace_back(add("1, .5"), 1);
+            edge = true;
+        }
+    }
+    again.emplace_back(add("*NODE, NSET=MOVED") + 1, 3);
+    add("3, 10., 11., 12.");
+    add("*INCLUDE, INPUT=moved.inc");
+    TempDir dir;
+    dir.write("moved.inc", "*NODE\n3, 13., 14., 15.\n");
+    std::vector<std::string> warnings;
+    const std::string deckPath = dir.write("model.inp", text);
+    const Deck d = ParseDeckFile(deckPath, &warnings);
+    ASSERT_EQ(d.nodes.size(), static_cast<size_t>(kNodes));
+    const std::map<int32_t, std::array<double, 3>> moved = {{1, {.5, 0, 0}}, {3, {13, 14, 15}}, {5, {4, 5, 6}}};
+    for (int32_t n = 1; n <= kNodes; ++n)
+    {
+        const deck::Node& node = d.nodes[n - 1];
+        const auto m = moved.find(n);
+        const std::array<double, 3> xyz = m != moved.end() ? m->second : std::array<double, 3>{X(n), 1.0 * Y(n), 1.0 * Z(n)};
+        if (node.id != n || node.xyz[0] != xyz[0] || node.xyz[1] != xyz[1] || node.xyz[2] != xyz[2])
+            FAIL() << "node " << n << " read as " << node.id << " at " << node.xyz[0] << ", " << node.xyz[1] << ", "
+                   << node.xyz[2];
+    }
+    // Each warning names the line taken and the definition it replaces.
+    std::vector<std::string> expected;
+    std::map<int32_t, std::string> latest;
+    auto defined = [&](const std::string& where, int32_t n) {
+        const auto [before, first] = latest.try_emplace(n, deckPath + ":" + std::to_string(nodeLine[n]));
+        expected.push_back(where + ": node " + std::to_string(n) + ", defined at " + before->second +
+                           ", is defined again: the solver takes this line's coordinates");
+        before->second = where;
+    };
+    for (const auto& [at, n] : again)
+        defined(deckPath + ":" + std::to_string(at), n);
+    defined(dir.file("moved.inc") + ":2", 3);
+    std::vector<std::string> definedAgain;
+    std::copy_if(warnings.begin(), warnings.end(), std::back_inserter(definedAgain),
+                 [](const std::string& w) { return w.find("is defined again") != std::string::npos; });
+    EXPECT_EQ(definedAgain, expected);
+    EXPECT_EQ(d.nsets.at(d.nsetByName.at("NALL")).ids.size(), static_cast<size_t>(kNodes));
+    EXPECT_EQ(d.nsets.at(d.nsetByName.at("MOVED")).ids, (std::vector<int32_t>{3}));
+}
+
 struct FaultCase
 {
     const char* what;
@@ -198,39 +280,28 @@ TEST(DeckRunsTest, TheFirstFaultInTheDecksOrderIsReportedAtItsLine)
          },
          [](const ColumnDeck& c) { return At(c.elementLine[15'000], "node 99999999 is not defined"); },
          {}},
-        {"a node defined twice, far from its first line",
-         [](ColumnDeck& c) { c.NodeText(70'000) = "3, 0, 0, 0"; },
-         [](const ColumnDeck& c) { return At(c.nodeLine[70'000], "node 3 is defined twice"); },
-         {}},
         {"an element defined twice",
          [](ColumnDeck& c) { c.ElementText(20'000) = "17, 1, 2, 3, 4, 5, 6, 7, 8"; },
          [](const ColumnDeck& c) { return At(c.elementLine[20'000], "element 17 is defined twice"); },
          {}},
-        {"a bad number before a repeated id, at the chunk's edge",
-         [edge](ColumnDeck& c) {
-             c.NodeText(edge - 1) = std::to_string(edge - 1) + ", 0, 1e999, 0";
-             c.NodeText(edge) = "1, 0, 0, 0";
-         },
+        // Node k + 1 passes a budget of k set members when its line is
+        // taken: a fault of a plain line, found in the deck's order only.
+        {"a bad number before the set members' budget is passed, at the chunk's edge",
+         [edge](ColumnDeck& c) { c.NodeText(edge - 1) = std::to_string(edge - 1) + ", 0, 1e999, 0"; },
          [edge](const ColumnDeck& c) { return At(c.nodeLine[edge - 1], "coordinate '1e999' is not a number"); },
-         {}},
-        {"a repeated id before a bad number, at the chunk's edge",
-         [edge](ColumnDeck& c) {
-             c.NodeText(edge - 1) = "1, 0, 0, 0";
-             c.NodeText(edge) = std::to_string(edge) + ", 0, x, 0";
-         },
-         [edge](const ColumnDeck& c) { return At(c.nodeLine[edge - 1], "node 1 is defined twice"); },
-         {}},
-        {"a repeated id before the line that passes the deck's lines",
-         [](ColumnDeck& c) { c.NodeText(30'000) = "2, 0, 0, 0"; },
-         [](const ColumnDeck& c) { return At(c.nodeLine[30'000], "node 2 is defined twice"); },
-         deck::ReadLimits{.lines = 30'010}},
-        {"a repeated id before a line that is too long",
-         [](ColumnDeck& c) {
-             c.NodeText(30'000) = "2, 0, 0, 0";
-             c.NodeText(30'002) = "**" + std::string(200, '-');
-         },
-         [](const ColumnDeck& c) { return At(c.nodeLine[30'000], "node 2 is defined twice"); },
-         deck::ReadLimits{.lineLength = 100}},
+         deck::ReadLimits{.setMembers = edge - 1}},
+        {"the set members' budget passed before a bad number, at the chunk's edge",
+         [edge](ColumnDeck& c) { c.NodeText(edge) = std::to_string(edge) + ", 0, x, 0"; },
+         [edge](const ColumnDeck& c) { return At(c.nodeLine[edge - 1], OverBudget(edge - 2)); },
+         deck::ReadLimits{.setMembers = edge - 2}},
+        {"the set members' budget passed before the line that passes the deck's lines",
+         [](ColumnDeck&) {},
+         [](const ColumnDeck& c) { return At(c.nodeLine[30'000], OverBudget(29'999)); },
+         deck::ReadLimits{.lines = 30'010, .setMembers = 29'999}},
+        {"the set members' budget passed before a line that is too long",
+         [](ColumnDeck& c) { c.NodeText(30'002) = "**" + std::string(200, '-'); },
+         [](const ColumnDeck& c) { return At(c.nodeLine[30'000], OverBudget(29'999)); },
+         deck::ReadLimits{.setMembers = 29'999, .lineLength = 100}},
     };
     for (const FaultCase& c : cases)
     {

@@ -554,6 +554,12 @@ const std::vector<Rule> kRules = {
      OneElement("C3D8", kBrickNodes, 8) + "*NSET, NSET=\"BOT\"\n1, 2, 3, 4\n*BOUNDARY\nBOT, 1, 3\n" + Step("One", ""),
      {},
      "model.inp:19: node set BOT is not defined"},
+    // The solver takes a node's later definition and adds it to the set of
+    // each block that defines it, again where a set named it before.
+    {"a node defined again is one node, which a set of both its blocks names twice",
+     OneElement("C3D8", kBrickNodes, 8) + "*NODE, NSET=N\n7, 1.2, 1.1, 1.\n*NODE, NSET=N\n7, 1.5, 1.5, 1.5\n" +
+         "*NODE, NSET=M\n8, 0., 1.2, 1.1\n" + Step("One", "*CLOAD\nN, 3, -1.\nM, 1, 2.\n"),
+     {{"One", {"FORCE node 7 dof 3 = -2", "FORCE node 8 dof 1 = 2"}}}},
     // A node set without members gives a load that is not made; the step
     // holds the others, wherever the card stands.
     {"a load on an empty node set is left out and the step holds the others, the empty set's load first",

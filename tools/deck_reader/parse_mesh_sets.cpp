@@ -219,7 +219,10 @@ void Parser::ReadAhead(std::span<const DataLine> lines)
         if (set >= 0)
             AddRoom(rooms, (nodeLines_ ? deck_.nsets : deck_.elsets)[set].ids, count);
         if (nodeLines_)
+        {
             AddRoom(rooms, deck_.nodes, count);
+            AddRoom(rooms, nodeWhere_.lines, count);
+        }
         else
         {
             AddRoom(rooms, deck_.elements, count);
@@ -419,11 +422,29 @@ inline void Parser::NodeLine(const Location& where, const std::vector<std::strin
 inline void Parser::AddNode(const Location& where, const Node& node)
 {
     if (!deck_.nodeById.Insert(node.id, static_cast<int>(deck_.nodes.size())))
-        throw DeckError(where, "node " + std::to_string(node.id) + " is defined twice");
-    RoomForOne(deck_.nodes);
-    deck_.nodes.push_back(node);
+        DefineAgain(where, node);
+    else
+    {
+        RoomForOne(deck_.nodes);
+        deck_.nodes.push_back(node);
+        nodeWhere_.Add(where);
+    }
     if (nodeSet_ >= 0)
         AddMember(true, nodeSet_, node.id, where);
+}
+
+// The solver takes a node's last definition, its coordinates whole (a
+// field left out is 0), and adds it to the block's set again, as each
+// line names it.
+void Parser::DefineAgain(const Location& where, const Node& node)
+{
+    const int index = deck_.nodeById.at(node.id);
+    auto [before, first] = nodeDefinedAgain_.try_emplace(index, where);
+    Warn(where, "node " + std::to_string(node.id) + ", defined at " +
+                    (first ? nodeWhere_.At(static_cast<size_t>(index)) : before->second).Text() +
+                    ", is defined again: the solver takes this line's coordinates");
+    before->second = where;
+    std::copy(std::begin(node.xyz), std::end(node.xyz), deck_.nodes[index].xyz);
 }
 
 void Parser::ElementsBegin(const Block& b)

@@ -593,9 +593,9 @@ private:
         double angle = 0;
     };
     std::map<std::string, Orientation> orientations_;  // by upper-case name
-    // The line of each element: its number, and the file of each run of
-    // elements read from one file.
-    struct ElementLines
+    // The line of each node or element: its number, and the file of each
+    // run of them read from one file.
+    struct MeshLines
     {
         std::vector<int> lines;
         std::vector<std::pair<size_t, Location>> files;  // first element, its file
@@ -615,7 +615,9 @@ private:
             where.line = lines[e];
             return where;
         }
-    } elementWhere_;
+    } nodeWhere_, elementWhere_;
+    // The line of a node's latest definition, where it is not its first.
+    std::unordered_map<int, Location> nodeDefinedAgain_;
     // The *NODE or *ELEMENT block being read, and what it has given of the
     // element it reads.
     bool nodeLines_ = false;
@@ -774,6 +776,7 @@ private:
     void NodesBegin(const Block& b);
     inline void NodeLine(const Location& where, const std::vector<std::string_view>& fields);
     inline void AddNode(const Location& where, const Node& node);
+    void DefineAgain(const Location& where, const Node& node);
     void ElementsBegin(const Block& b);
     inline void ElementLine(const Location& where, const std::vector<std::string_view>& fields);
     void ElementsEnd();
