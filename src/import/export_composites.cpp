@@ -87,6 +87,14 @@ unsigned int CFMLamPlySeq::ExportComposites(CMessage& log)
     if (status != 0)
         log << "Composite material " << name << " could not be defined; it is not stored." << std::endl;
     else
+    {
         ImportNoteMaterialStored(name, stored);
+        // The properties name their laminate by its database id, which is
+        // not the caller's when the database held materials before.
+        int storedId = 0, id = 0;
+        GetId(&id);
+        if (DbFGetMaterialIdFromName(stored.c_str(), &storedId) == 0 && storedId != id)
+            SetId(&storedId);
+    }
     return static_cast<unsigned int>(status);
 }

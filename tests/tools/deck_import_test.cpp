@@ -433,6 +433,32 @@ TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions
     DbCloseDatabase();
 }
 
+// The laminate of a composite section takes the id after the database's
+// materials, which the reader's numbering does not know: the shells' region
+// names the laminate, not the material of the reader's id.
+TEST(DeckImportTest, ASecondDecksCompositeSectionNamesItsLaminate)
+{
+    const char* const plate =
+        "*NODE\n11, 0, 0, 0\n12, 1, 0, 0\n13, 1, 1, 0\n14, 0, 1, 0\n"
+        "*ELEMENT, TYPE=S4, ELSET=PLATE\n2, 11, 12, 13, 14\n"
+        "*MATERIAL, NAME=PLY\n*ELASTIC\n70000., 0.3\n"
+        "*SHELL SECTION, ELSET=PLATE, COMPOSITE\n0.1,, PLY\n0.2,, PLY\n";
+    TempDir dir;
+    const TwoImports runs = ImportOneAfterTheOther(dir, kBrick, plate);
+    ASSERT_EQ(runs.first.exitCode, 0) << runs.first.err;
+    ASSERT_EQ(runs.second.exitCode, 0) << runs.second.err;
+
+    DbInitProductIdentity();
+    ASSERT_EQ(DbOpenDatabase(runs.database.c_str()), 0);
+    int32_t region = 0, material = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
+    float reals[3] = {};
+    char text[32] = {};
+    ASSERT_EQ(DbGetPhysPropRegionOfElem(2, &region), 0);
+    ASSERT_EQ(DbGetPhysPropValue(region, 13, &material, &valueType, &field, reals, text, &first, &node, &second), 0);
+    EXPECT_EQ(material, MaterialId("PLATE"));
+    DbCloseDatabase();
+}
+
 // The node ids of an MPC's terms, dependent term first.
 std::vector<int32_t> MpcNodes(int32_t mpcId)
 {

@@ -221,6 +221,13 @@ unsigned int ReaderLamPlySeq::GetId(int* id)
     return 0;
 }
 
+unsigned int ReaderLamPlySeq::SetId(int* id)
+{
+    if (id)
+        id_ = *id;
+    return 0;
+}
+
 unsigned int ReaderLamPlySeq::GetOffSet(double* offset)
 {
     if (offset)

@@ -93,6 +93,8 @@ public:
     unsigned int GetName(char* name) override;
     unsigned int GetNumPlies(int* count) override;
     unsigned int GetId(int* id) override;
+    // The import gives the laminate its database id.
+    unsigned int SetId(int* id) override;
     unsigned int GetOffSet(double* offset) override;
 
 private:
