@@ -312,6 +312,18 @@ int32_t MaterialId(const char* name)
     return id;
 }
 
+// The material of an element property region (its word 13), -1 when it
+// cannot be read.
+int32_t RegionMaterial(int32_t region)
+{
+    int32_t material = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
+    float reals[3] = {};
+    char text[32] = {};
+    return DbGetPhysPropValue(region, 13, &material, &valueType, &field, reals, text, &first, &node, &second) == 0
+               ? material
+               : -1;
+}
+
 // Two decks imported one after the other into one new database of dir,
 // the second only when the first succeeded.
 struct TwoImports
@@ -421,13 +433,7 @@ TEST(DeckImportTest, ASecondDeckIntoTheSameDatabaseKeepsBothDecksPropertyRegions
         char name[kEpRegionNameLength + 1] = {};
         ASSERT_EQ(DbGetPhysPropRegionName(regions[i], name), 0);
         EXPECT_STREQ(name, expected[i].regionName);
-        int32_t material = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
-        float reals[3] = {};
-        char text[32] = {};
-        ASSERT_EQ(DbGetPhysPropValue(regions[i], 13, &material, &valueType, &field, reals, text, &first, &node,
-                                     &second),
-                  0);
-        EXPECT_EQ(material, MaterialId(expected[i].material));
+        EXPECT_EQ(RegionMaterial(regions[i]), MaterialId(expected[i].material));
     }
     EXPECT_NE(regions[0], regions[1]);
     DbCloseDatabase();
@@ -450,12 +456,9 @@ TEST(DeckImportTest, ASecondDecksCompositeSectionNamesItsLaminate)
 
     DbInitProductIdentity();
     ASSERT_EQ(DbOpenDatabase(runs.database.c_str()), 0);
-    int32_t region = 0, material = 0, valueType = 0, field = 0, first = 0, node = 0, second = 0;
-    float reals[3] = {};
-    char text[32] = {};
+    int32_t region = 0;
     ASSERT_EQ(DbGetPhysPropRegionOfElem(2, &region), 0);
-    ASSERT_EQ(DbGetPhysPropValue(region, 13, &material, &valueType, &field, reals, text, &first, &node, &second), 0);
-    EXPECT_EQ(material, MaterialId("PLATE"));
+    EXPECT_EQ(RegionMaterial(region), MaterialId("PLATE"));
     DbCloseDatabase();
 }
 
