@@ -17,7 +17,9 @@
 // not the engine's journal at the journal's name of a database not made
 // yet, or a deck whose job the database has (the database is then not
 // touched); 3 the import ran but its log could not be written whole (a
-// full file system): the database keeps its last commit.
+// full file system): the database keeps its last commit; 4 the run ran out
+// of memory (one line says so): a database it made is gone, an existing one
+// keeps its last commit, and a log it made is gone.
 #include "messages_beside.h"
 
 #include "deck_reader/deck.h"
@@ -29,6 +31,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,7 @@ namespace {
 constexpr int kExitImportFailed = 1;
 constexpr int kExitBadInput = 2;
 constexpr int kExitLogLost = 3;
+constexpr int kExitOutOfMemory = 4;
 // A file name's limit, less the journal's suffix.
 constexpr size_t kLongestDatabaseFileName = 255 - 8;
 
@@ -104,6 +108,75 @@ void RemoveMade(int fd, const std::string& made)
     if (!made.empty() && ::fstat(fd, &open) == 0 && ::lstat(made.c_str(), &named) == 0 &&
         open.st_dev == named.st_dev && open.st_ino == named.st_ino)
         ::unlink(made.c_str());
+}
+
+// What this run made, so that a run that runs out of memory leaves none of
+// it; every name is made before it is needed. Static: the library's
+// termination hook reads it while the process ends.
+struct MadeFiles
+{
+    std::string database;
+    // Whether a file was at the database's path when the run started.
+    bool databaseThere = false;
+    // The database this run made, as a file that is still the one it made.
+    bool databaseMade = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string journal;
+    // The log, open as logFd, and its path where this run made it.
+    std::string log;
+    int logFd = -1;
+    std::string madeLog;
+    // What the run was doing; whether the import was committed by then.
+    const char* doing = "while the deck was read";
+    bool committed = false;
+};
+
+MadeFiles& Made()
+{
+    static MadeFiles made;
+    return made;
+}
+
+// The database at path is this run's: a run that ends out of memory
+// removes it with its journal.
+void NoteDatabaseMade(const std::string& path)
+{
+    MadeFiles& made = Made();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+    {
+        made.device = st.st_dev;
+        made.inode = st.st_ino;
+        made.databaseMade = true;
+    }
+}
+
+// The one line of a run out of memory, once nothing it made is left; its
+// exit code.
+int OutOfMemory() noexcept
+{
+    MadeFiles& made = Made();
+    const char* database = made.database.c_str();
+    struct stat st {};
+    if (made.databaseMade && ::lstat(database, &st) == 0 && st.st_dev == made.device && st.st_ino == made.inode)
+    {
+        // The journal first: the database is this run's, and so is a journal beside it.
+        ::unlink(made.journal.c_str());
+        ::unlink(database);
+    }
+    if (made.logFd >= 0)
+        RemoveMade(made.logFd, made.madeLog);
+    // Before the names are had, there is nothing to say of them.
+    if (*database == '\0')
+        std::fprintf(stderr, "k7import: the run ran out of memory %s\n", made.doing);
+    else if (made.committed)
+        std::fprintf(stderr, "k7import: the run ran out of memory %s; the import is committed to %s\n", made.doing,
+                     database);
+    else
+        std::fprintf(stderr, "k7import: the run ran out of memory %s; %s %s\n", made.doing, database,
+                     made.databaseThere ? "keeps its last commit" : "is not made");
+    return kExitOutOfMemory;
 }
 
 // The log, opened once: without blocking (a pipe without a reader fails
@@ -191,7 +264,18 @@ public:
             return;
         try
         {
-            worker_ = std::thread([this, path] { K7PrepareDatabase(path.c_str(), &prepared_); });
+            worker_ = std::thread([this, path] {
+                // Nothing leaves the thread: without its database the run
+                // makes one when it needs it.
+                try
+                {
+                    K7PrepareDatabase(path.c_str(), &prepared_);
+                }
+                catch (...)
+                {
+                    prepared_ = nullptr;
+                }
+            });
         }
         catch (const std::system_error&)
         {
@@ -245,7 +329,12 @@ int ensure_database(const std::string& path, DatabaseAhead& ahead)
         return kExitImportFailed;
     }
     K7PreparedDatabase* prepared = ahead.Take();
+    Made().doing = "while the database was made";
     int status = prepared ? K7PutDatabaseInPlace(prepared) : K7CreateDatabase(path.c_str());
+    if (status == 0)
+        NoteDatabaseMade(path);
+    if (status == K7OutOfMemory)
+        return OutOfMemory();
     if (status == K7CreateJournalNameTaken)
     {
         std::fprintf(stderr, "k7import: %s-journal: a file that is not the engine's journal stands where the "
@@ -262,18 +351,14 @@ int ensure_database(const std::string& path, DatabaseAhead& ahead)
     return 0;
 }
 
-// The database and log of the run, for the line that a library failure
-// ending the process leaves.
-struct RunFiles
+// The line that a library failure ending the process leaves.
+void ReportEnd(int exitCode, void*)
 {
-    std::string database, log;
-};
-
-void ReportEnd(int exitCode, void* data)
-{
-    const RunFiles& files = *static_cast<const RunFiles*>(data);
+    if (K7ImportRanOutOfMemory())
+        std::exit(OutOfMemory());
+    const MadeFiles& made = Made();
     std::fprintf(stderr, "k7import: the import of %s ended early (status %d); the database keeps its last commit; see %s\n",
-                 files.database.c_str(), exitCode, files.log.c_str());
+                 made.database.c_str(), exitCode, made.log.c_str());
     std::exit(kExitImportFailed);
 }
 
@@ -362,14 +447,20 @@ int Usage()
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4)
-        return Usage();
     tools::UseMessagesBesideProgram();
     std::string deckPath = argv[1];
     std::string database = argv[2];
     std::string log = argc == 4 ? argv[3] : database + ".log";
+    MadeFiles& made = Made();
+    made.database = database;
+    made.journal = database + "-journal";
+    made.log = log;
+    struct stat there {};
+    made.databaseThere = ::lstat(database.c_str(), &there) == 0 || errno != ENOENT;
     if (database.empty() || database.size() >= deck::kDatabaseNameBuffer)
     {
         std::fprintf(stderr, "k7import: the database name must have 1 to %zu characters\n",
@@ -396,6 +487,10 @@ int main(int argc, char** argv)
     {
         parsed = deck::ParseDeckFile(deckPath, &warnings);
         ahead.Wait();
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw;
     }
     catch (const std::exception& error)
     {
@@ -442,6 +537,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "k7import: %s: the log cannot be written\n", log.c_str());
         return kExitBadInput;
     }
+    made.logFd = logFd;
+    made.madeLog = madeLog;
+    made.doing = "before the import";
     // A run refused from here on leaves no log that it made.
     const auto refuse = [&](int code) {
         RemoveMade(logFd, madeLog);
@@ -476,6 +574,8 @@ int main(int argc, char** argv)
         int jobFound = 0;
         const int status = K7FindJob(database.c_str(), static_cast<int>(deck::ModelSettings{}.analysisCode),
                                      job.c_str(), &jobFound);
+        if (status == K7OutOfMemory)
+            return OutOfMemory();
         if (status != 0)
         {
             std::fprintf(stderr,
@@ -517,7 +617,9 @@ int main(int argc, char** argv)
     // The model takes the deck's connectivity and holds the mesh and the
     // sets' members: the deck's copies are given back before the import
     // needs its memory.
+    made.doing = "while the model was made";
     deck::ReaderModel model(std::move(parsed), database);
+    made.doing = "before the import";
     // Assigning an empty vector, not {} (which keeps the capacity).
     parsed.nodes = decltype(parsed.nodes)();
     parsed.elements = decltype(parsed.elements)();
@@ -535,13 +637,13 @@ int main(int argc, char** argv)
     // standard error has too.
     if (const int refused = ensure_database(database, ahead); refused != 0)
         return refuse(refused);
-    // Static: the hook may run while the process ends.
-    static RunFiles files;
-    files = {database, log};
-    K7SetTerminationHook(ReportEnd, &files);
+    made.doing = "before the import";
+    K7SetTerminationHook(ReportEnd, nullptr);
     K7DatabaseCounts before{};
     if (int status = K7ReadDatabaseCounts(database.c_str(), &before); status != 0)
     {
+        if (status == K7OutOfMemory)
+            return OutOfMemory();
         std::fprintf(stderr, "k7import: %s: the database cannot be opened (status %d)\n", database.c_str(), status);
         return kExitImportFailed;
     }
@@ -555,7 +657,14 @@ int main(int argc, char** argv)
     }
     // The exit code comes from what the library returned and counted, never
     // from the log's words: deck text and other runs' lines are in the log too.
+    made.doing = "during the import";
     const int result = entry.ReadFeaModel(&model, openLog.data());
+    // What the import committed is the user's: nothing of it goes now.
+    made.doing = "after the import";
+    made.databaseMade = false;
+    made.databaseThere = true;
+    made.logFd = -1;
+    made.committed = result == 0;
     // The run's account is the log: one that lost lines (a full file system)
     // fails the run, whatever the import did.
     if (!K7ImportLogWritten())
@@ -579,6 +688,8 @@ int main(int argc, char** argv)
     K7DatabaseCounts after{};
     if (int status = K7ReadDatabaseCounts(database.c_str(), &after); status != 0)
     {
+        if (status == K7OutOfMemory)
+            return OutOfMemory();
         // The import is committed: a count that cannot be read does not undo it.
         std::fprintf(stderr,
                      "k7import: warning: the import is committed, but %s cannot be read back to count what it "
@@ -588,4 +699,20 @@ int main(int argc, char** argv)
     }
     PrintSummary(database, log, named, before, after);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || argc > 4)
+        return Usage();
+    try
+    {
+        return Run(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return OutOfMemory();
+    }
 }

@@ -6,6 +6,11 @@
 extern "C" {
 #endif
 
+// The status of every entry here when memory runs out: the entry's work is
+// undone as its failures are (no file of a creation is left, no database
+// is left open).
+enum { K7OutOfMemory = 13000210 };
+
 // Writes a new, empty model database at path from the template description.
 // 0 on success, else the status, whose message has been shown; an existing
 // file is never written over and a failure leaves no file behind.
@@ -67,6 +72,11 @@ const char* K7ImportFirstFailure(void);
 // be opened or a write failed (a full file system, a file-size limit). The
 // import runs all the same; what it committed stays.
 int K7ImportLogWritten(void);
+// Whether the last import of this process ran out of memory: 1 when it did,
+// which ends the import (it logs why, rolls the database back to its last
+// commit and ends the process with exit code 1, calling the termination
+// hook below, where the host can ask this), else 0.
+int K7ImportRanOutOfMemory(void);
 
 // Called when a failure inside the library ends the process, with the exit
 // code the library would end it with and the data given here. The host may

@@ -13,7 +13,33 @@
 #include "utilities/product/product_identity.h"
 #include "utilities/sys/terminate.h"
 
+#include <new>
+
 namespace {
+
+// A read that failed for anything but memory and a status of its own.
+constexpr int kReadFault = -1;
+
+// An entry's body with nothing thrown past the entry: memory that runs out
+// is K7OutOfMemory, anything else the entry's failure. A database the body
+// left open is closed.
+template <typename Body>
+int guarded(int failure, Body body) noexcept
+{
+    int status = failure;
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        status = K7OutOfMemory;
+    } catch (...) {
+    }
+    try {
+        if (DbIsOpen())
+            DbCloseDatabase();
+    } catch (...) {
+    }
+    return status;
+}
 
 void quiet(const char*) {}
 
@@ -46,8 +72,44 @@ int rowCount(const KdbEntity* entity)
     return count;
 }
 
+int readCounts(const char* path, K7DatabaseCounts* counts)
+{
+    QuietMessages quietly;
+    DbInitProductIdentity();
+    if (const int32_t status = DbOpenDatabaseToRead(path ? path : ""); status != 0)
+        return status;
+    const DbTableClass* classes = dbTableClasses();
+    counts->nodes = classes[kDbNodeClass].recordCount;
+    counts->elements = classes[kDbElementClass].recordCount;
+    counts->mpcs = classes[kDbMpcClass].recordCount;
+    counts->groups = rowCount(Group::entity);
+    counts->materials = rowCount(Material::entity);
+    counts->properties = rowCount(PhysPropRegion::entity);
+    counts->loadsAndBcs = rowCount(Lbc::entity);
+    counts->steps = rowCount(AnalysisStep::entity);
+    DbCloseDatabase();
+    return 0;
+}
+
+int findJob(const char* path, int analysisCode, const char* name, int* found)
+{
+    QuietMessages quietly;
+    DbInitProductIdentity();
+    if (const int32_t status = DbOpenDatabaseToRead(path ? path : ""); status != 0)
+        return status;
+    int32_t jobId = 0;
+    const int32_t status = DbGetIdGivenJobNameCode(analysisCode, name ? name : "", &jobId);
+    DbCloseDatabase();
+    // Only a lookup that ran and found none says there is no such job.
+    if (status != 0 && status != kDbNoSuchJob)
+        return status;
+    *found = status == 0 ? 1 : 0;
+    return 0;
+}
+
 } // namespace
 
+// The creations catch what runs out themselves, so that they leave no file.
 extern "C" int K7CreateDatabase(const char* path)
 {
     if (!path || !*path)
@@ -76,39 +138,26 @@ extern "C" void K7GiveUpDatabase(K7PreparedDatabase* prepared)
 extern "C" int K7ReadDatabaseCounts(const char* path, K7DatabaseCounts* counts)
 {
     *counts = K7DatabaseCounts{};
-    QuietMessages quietly;
-    DbInitProductIdentity();
-    if (const int32_t status = DbOpenDatabaseToRead(path ? path : ""); status != 0)
-        return status;
-    const DbTableClass* classes = dbTableClasses();
-    counts->nodes = classes[kDbNodeClass].recordCount;
-    counts->elements = classes[kDbElementClass].recordCount;
-    counts->mpcs = classes[kDbMpcClass].recordCount;
-    counts->groups = rowCount(Group::entity);
-    counts->materials = rowCount(Material::entity);
-    counts->properties = rowCount(PhysPropRegion::entity);
-    counts->loadsAndBcs = rowCount(Lbc::entity);
-    counts->steps = rowCount(AnalysisStep::entity);
-    DbCloseDatabase();
-    return 0;
+    const int status = guarded(kReadFault, [&] { return readCounts(path, counts); });
+    if (status != 0)
+        *counts = K7DatabaseCounts{};
+    return status;
 }
 
 extern "C" int K7FindJob(const char* path, int analysisCode, const char* name, int* found)
 {
     *found = 0;
-    QuietMessages quietly;
-    DbInitProductIdentity();
-    if (const int32_t status = DbOpenDatabaseToRead(path ? path : ""); status != 0)
-        return status;
-    int32_t jobId = 0;
-    const int32_t status = DbGetIdGivenJobNameCode(analysisCode, name ? name : "", &jobId);
-    DbCloseDatabase();
-    // Only a lookup that ran and found none says there is no such job.
-    if (status != 0 && status != kDbNoSuchJob)
-        return status;
-    *found = status == 0 ? 1 : 0;
-    return 0;
+    const int status = guarded(kReadFault, [&] { return findJob(path, analysisCode, name, found); });
+    if (status != 0)
+        *found = 0;
+    return status;
 }
+
+extern "C" int K7ImportRanOutOfMemory(void)
+{
+    return ImportEndedForMemory() ? 1 : 0;
+}
+
 
 extern "C" int K7ImportFailureCount(void)
 {

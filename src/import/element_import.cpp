@@ -46,7 +46,7 @@ struct ElementData
 [[noreturn]] void EndForMemory(CMessage& log, const char* text)
 {
     ImportFailed(log) << text << std::endl;
-    utlterminate(1);
+    ImportRanOutOfMemory(log);
 }
 
 // The last topology found: the elements of a model mostly repeat it.
@@ -200,6 +200,8 @@ void CreateMissingNodes(const int32_t* nodeIds, int32_t nodeCount, CMessage& log
         if (status != 0)
         {
             ImportFailed(log) << status << std::endl;
+            if (ImportStatusIsNoMemory(status))
+                ImportRanOutOfMemory(log);
             log << kInternalError << std::endl;
             return;
         }
@@ -215,6 +217,8 @@ bool AfterCreation(ElementData& e, int32_t status, const int32_t* nodeIds, int32
     if (status == 0)
         return true;
     LogCreationFailure(e, status, log);
+    if (ImportStatusIsNoMemory(status))
+        ImportRanOutOfMemory(log);
     if (status == kDuplicateId)
     {
         ImportFailed(log) << "Duplicat Element Id exists. " << std::endl;
@@ -233,6 +237,8 @@ bool AfterCreation(ElementData& e, int32_t status, const int32_t* nodeIds, int32
         if (status == 0)
             return true;
         log << status << std::endl;
+        if (ImportStatusIsNoMemory(status))
+            ImportRanOutOfMemory(log);
         log << kInternalError << std::endl;
         unmade.push_back(e.id);
         return false;

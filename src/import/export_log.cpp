@@ -1,6 +1,8 @@
 #include "import/export_log.h"
 
+#include "import/import_db_calls.h"
 #include "utilities/message/template_format.h"
+#include "utilities/sys/terminate.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +25,10 @@ struct Failures
 } g_failures;
 
 bool g_logWhole = true;
+bool g_endedForMemory = false;
+
+// The record store's status for memory that runs out.
+constexpr int32_t kStoreNoMemory = 13000211;
 
 } // namespace
 
@@ -41,6 +47,7 @@ int32_t ImportFailureCount()
 void ImportFailuresReset()
 {
     g_failures = Failures{};
+    g_endedForMemory = false;
 }
 
 void ImportLogWhole(bool whole)
@@ -92,6 +99,48 @@ void LogCallFailure(CMessage& log, const char* call, int32_t status)
 {
     if (status != 0)
         ImportFailed(log) << " " << call << " Failed with Code \t" << status << std::endl;
+    if (ImportStatusIsNoMemory(status))
+        ImportRanOutOfMemory(log);
+}
+
+bool ImportStatusIsNoMemory(int32_t status)
+{
+    return status == kImportNoMemory || status == kStoreNoMemory;
+}
+
+namespace {
+
+[[noreturn]] void EndImport(CMessage& log, const char* why)
+{
+    // The lines are worth a try; what they need may be what ran out.
+    try
+    {
+        ImportFailed(log) << "ERROR - CFMFeaModel::ReadFromFeaModel() - : " << std::endl;
+        log << why << ": the import ends, and nothing of it is committed." << std::endl;
+    }
+    catch (...)
+    {
+    }
+    ImportDbRollBack();
+    utlterminate(1);
+}
+
+} // namespace
+
+void ImportRanOutOfMemory(CMessage& log)
+{
+    g_endedForMemory = true;
+    EndImport(log, "Memory runs out");
+}
+
+void ImportEndsOnFault(CMessage& log, const char* what)
+{
+    EndImport(log, what);
+}
+
+bool ImportEndedForMemory()
+{
+    return g_endedForMemory;
 }
 
 void LogValueBeyondFloat(CMessage& log, const std::string& item, double value)

@@ -28,6 +28,19 @@ void ImportFailureLineEnd();
 void ImportLogWhole(bool whole);
 bool ImportLogWasWhole();
 
+// Memory that runs out ends the import: nothing it wrote since the last
+// commit is kept, and the items after it are not tried on a database that
+// lacks what came before. ImportStatusIsNoMemory tells a database call's
+// status that says so; ImportRanOutOfMemory logs the end, rolls the
+// database back and ends the process (exit code 1, through the host's
+// termination hook, which finds ImportEndedForMemory true).
+inline constexpr int32_t kImportNoMemory = 13000210;
+bool ImportStatusIsNoMemory(int32_t status);
+[[noreturn]] void ImportRanOutOfMemory(CMessage& log);
+bool ImportEndedForMemory();
+// The same end for anything else thrown out of the import (what: its text).
+[[noreturn]] void ImportEndsOnFault(CMessage& log, const char* what);
+
 // A count from the reader's model, never below 0: a negative count sizes
 // nothing, and is logged as an error of the operation named by where
 // ("CFMFeaModel::Export()") for the family named by what ("Nodes").

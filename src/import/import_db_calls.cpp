@@ -7,6 +7,7 @@
 #include "db/pref/analysis_codes.h"
 #include "db/util/database_session.h"
 #include "db/util/sql_error_report.h"
+#include "platform/schema/db.h"
 
 namespace {
 
@@ -64,6 +65,19 @@ struct DbCallsState
 const ImportDbCalls& ImportDb()
 {
     return *g_calls.current;
+}
+
+void ImportDbRollBack() noexcept
+{
+    try
+    {
+        if (Db* db = DbSessionDatabase())
+            db->rollback();
+    }
+    catch (...)
+    {
+        // Left open, the work is rolled back when the process ends.
+    }
 }
 
 void SetImportDbCalls(const ImportDbCalls* calls)

@@ -50,3 +50,7 @@ struct ImportDbCalls
 const ImportDbCalls& ImportDb();
 // Replaces the table in use (tests); null restores the defaults.
 void SetImportDbCalls(const ImportDbCalls* calls);
+
+// Rolls the open database back to its last commit, whatever the table in
+// use; nothing when none is open. For an import that ends the process.
+void ImportDbRollBack() noexcept;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <ostream>
 
 namespace {
@@ -78,13 +79,18 @@ void AlignAnalysisType(IFMFeaModel* source, CMessage& log)
     ImportDb().setAnalysisTypeForACode(code, deckType);
 }
 
-// Export with nothing thrown past the import: a failed allocation or a
-// throwing reader counts as a failed export, and the database is closed.
+// Export with nothing thrown past the import: memory that runs out ends
+// the import; a throwing reader counts as a failed export, and the
+// database is closed.
 unsigned int ExportGuarded(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
 {
     try
     {
         return model.Export(source, log);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ImportRanOutOfMemory(log);
     }
     catch (const std::exception& error)
     {
@@ -111,6 +117,8 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
         ImportFailed(log) << "ERROR - " << kDriver << " - : " << std::endl;
         log << "Cannot open database " << name << std::endl;
         log << "status = DbOpenDatabase() = " << status << std::endl;
+        if (ImportStatusIsNoMemory(status))
+            ImportRanOutOfMemory(log);
         utlterminate(1);
     }
     log << "Database " << name << " Is Opened Successfully." << std::endl;
@@ -181,14 +189,15 @@ struct ItemArray
     {
     }
     T** data() { return items.get(); }
-    // Whether the reader may fill the array.
+    // Whether the reader may fill the array: an array without memory ends
+    // the import.
     bool Ready(CMessage& log, const char* what)
     {
         if (items)
             return true;
         ImportFailed(log) << kExportError << std::endl;
         log << "in allocating memory for " << requested << " " << what << "." << std::endl;
-        return false;
+        ImportRanOutOfMemory(log);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "import/export_log.h"
 
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -62,8 +63,18 @@ CK7fea& CK7fea::operator=(const CK7fea& other)
 
 int CK7fea::CreateObject(IFMFeaModel** out)
 {
-    IFMFeaModel* created = new CFMFeaModel;
-    Retain(created);
+    IFMFeaModel* created = new (std::nothrow) CFMFeaModel;
+    if (!created)
+        return 1;
+    try
+    {
+        Retain(created);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete created;
+        return 1;
+    }
     Release(model);
     model = created;
     if (out)
@@ -76,9 +87,27 @@ int CK7fea::ReadFeaModel(IFMFeaModel* source, char* logFile)
     if (!model)
         return -1;
     CMessage log;
-    if (logFile)
-        log.open(logFile, std::ios::out | std::ios::app);
-    const unsigned int status = model->ReadFromFeaModel(source, log);
+    unsigned int status = 1;
+    // Nothing is thrown past the entry: memory that runs out anywhere in the
+    // import ends it.
+    try
+    {
+        if (logFile)
+            log.open(logFile, std::ios::out | std::ios::app);
+        status = model->ReadFromFeaModel(source, log);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ImportRanOutOfMemory(log);
+    }
+    catch (const std::exception& error)
+    {
+        ImportEndsOnFault(log, error.what());
+    }
+    catch (...)
+    {
+        ImportEndsOnFault(log, "An unknown fault");
+    }
     const bool opened = log.is_open();
     // Closing writes what is still buffered: a failure there fails the stream too.
     log.close();

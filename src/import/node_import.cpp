@@ -407,6 +407,6 @@ unsigned int CFMNode::ExportNodes(IFMFeaModel* model, CMessage& log)
                                             xyz.data(), results.data(), unstored, log);
     if (status == 0 || status == kDuplicateId)
         return 0;
-    ImportFailed(log) << " DbFCreateNodes Failed with Code \t" << status << std::endl;
+    LogCallFailure(log, "DbFCreateNodes", status);
     return static_cast<unsigned int>(status);
 }

@@ -6,10 +6,13 @@
 #include "import/import_test_log.h"
 
 #include "feak7/import_entry.h"
+#include "import/export_log.h"
+#include "utilities/sys/terminate.h"
 #include "utilities/product/product_identity.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -189,9 +192,8 @@ TEST(ImportDriverTest, FailedCloseIsLoggedAndTheTranslationFails)
     EXPECT_EQ(out.text().find("Completed Successfully"), std::string::npos);
 }
 
-// An export that stops (a throwing reader, a failed allocation in the
-// database's calls) is logged, the database is closed with what was
-// written, and the translation fails.
+// An export that stops (a throwing reader) is logged, the database is
+// closed with what was written, and the translation fails.
 TEST(ImportDriverTest, AnExportThatStopsIsLoggedAndTheTranslationFails)
 {
     struct ThrowingModel : fake::Model
@@ -202,8 +204,7 @@ TEST(ImportDriverTest, AnExportThatStopsIsLoggedAndTheTranslationFails)
         const char* what;
         bool throwingReader;
         std::string why;
-    } cases[] = {{"a throwing reader", true, "reader failed"},
-                 {"no memory for the nodes", false, std::bad_alloc().what()}};
+    } cases[] = {{"a throwing reader", true, "reader failed"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeImportDb db;
@@ -278,6 +279,48 @@ TEST(ImportDriverTest, GeometryAndCompositeItemsEachGoToTheirExporter)
 }
 
 using ImportDriverDeathTest = testing::Test;
+
+void SayWhyItEnded(int, void*)
+{
+    std::fprintf(stderr, "ended for memory: %d\n", ImportEndedForMemory() ? 1 : 0);
+}
+
+// Memory that runs out, thrown or as a database call's status, ends the
+// import there: nothing after it is tried on a database that lacks what
+// came before, nothing of it is committed (the database is not closed),
+// and the host's hook hears why.
+TEST(ImportDriverDeathTest, MemoryThatRunsOutEndsTheImportUncommitted)
+{
+    const struct {
+        const char* what;
+        bool nodeBatchThrows;
+        int32_t nodeStatus;
+    } cases[] = {{"thrown", true, 0}, {"the record store's status", false, 13000211}, {"a status", false, 13000210}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestLog out;
+        EXPECT_EXIT(
+            {
+                FakeImportDb db;
+                db.nodeBatchThrows = c.nodeBatchThrows;
+                db.nodeStatus = c.nodeStatus;
+                db.reportClose = true;
+                fake::Model source;
+                source.AddNode(1, {1, 2, 3});
+                utlsetterminatehook(SayWhyItEnded, nullptr);
+                CFMFeaModel target;
+                target.ReadFromFeaModel(&source, out.log);
+            },
+            testing::ExitedWithCode(1), "^ended for memory: 1\n$");
+        const std::string text = out.text();
+        EXPECT_NE(text.find("ERROR - CFMFeaModel::ReadFromFeaModel() - : \n"
+                            "Memory runs out: the import ends, and nothing of it is committed.\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Export of Elements"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Closed"), std::string::npos) << text;
+    }
+}
 
 TEST(ImportDriverDeathTest, FailedOpenLogsItsLinesAndEndsWithExitCode1)
 {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 
@@ -289,6 +290,48 @@ struct DbPreparedCreation {
 
 namespace {
 
+// A step of a creation with nothing thrown past it: where memory runs out
+// (or anything else is thrown) the creation's file goes, under its temporary
+// name or already at path, and the status says why.
+template <typename Step>
+int32_t guarded(const char* path, std::unique_ptr<DbPreparedCreation>& prepared, Step step) noexcept
+{
+    bool memory = false;
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        memory = true;
+    } catch (...) {
+    }
+    if (prepared && prepared->file.descriptor() >= 0) {
+        struct stat open {}, named {};
+        if (::fstat(prepared->file.descriptor(), &open) == 0) {
+            for (const std::string* name : {&prepared->file.name(), static_cast<const std::string*>(&prepared->path)}) {
+                if (::lstat(name->c_str(), &named) == 0 && named.st_dev == open.st_dev &&
+                    named.st_ino == open.st_ino) {
+                    ::unlink(name->c_str());
+                }
+            }
+        }
+    }
+    int32_t status = kTemplateNotWritten;
+    if (memory) {
+        status = kTemplateNoMemory;
+    } else {
+        try {
+            show(kTemplateNotWritten, path != nullptr ? path : "", "an unexpected fault");
+        } catch (...) {
+        }
+    }
+    // path may be the creation's own.
+    prepared.reset();
+    return status;
+}
+
+} // namespace
+
+namespace {
+
 int32_t prepareFromDescription(const char* path, const TemplateDescription& description,
                                std::unique_ptr<DbPreparedCreation>& prepared)
 {
@@ -300,7 +343,7 @@ int32_t prepareFromDescription(const char* path, const TemplateDescription& desc
         return show(kTemplateFileExists, path);
     }
     if (KdbResult r = Db::SchemaInit(); r != KdbResult::Success) {
-        return show(kTemplateNotWritten, path, r.whatIsError());
+        return r == KdbResult::NoMemory ? kTemplateNoMemory : show(kTemplateNotWritten, path, r.whatIsError());
     }
     // Written under a name of its own beside the target and put in place
     // only when complete: a process ended half way never leaves a partial
@@ -319,20 +362,26 @@ int32_t prepareFromDescription(const char* path, const TemplateDescription& desc
     reached("seeded");
     Database db;
     const char* family = "open";
-    KdbResult r = KdbSession::openDb(&db, temporary.c_str(), KdfOpenSeeded, Db::schema);
-    if (r == KdbResult::Success) {
-        reached("opened");
-        try {
+    KdbResult r = KdbResult::NoMemory;
+    try {
+        r = KdbSession::openDb(&db, temporary.c_str(), KdfOpenSeeded, Db::schema);
+        if (r == KdbResult::Success) {
+            reached("opened");
             r = writeRows(description, db, &family);
-        } catch (const KdbException& e) {
-            r = e.result().value() != 0 ? e.result() : KdbResult(KdbResult::EngineError);
         }
+    } catch (const KdbException& e) {
+        r = e.result().value() != 0 ? e.result() : KdbResult(KdbResult::EngineError);
+    } catch (const std::bad_alloc&) {
+        r = KdbResult::NoMemory;
     }
     KdbSession::close(&db);
     if (r != KdbResult::Success) {
         // Nothing half-written stays behind.
         ::unlink(temporary.c_str());
         prepared.reset();
+        if (r == KdbResult::NoMemory) {
+            return kTemplateNoMemory;
+        }
         const std::string what = std::string(family) + ": " + r.whatIsError();
         return show(kTemplateNotWritten, path, what.c_str());
     }
@@ -355,7 +404,8 @@ int32_t loadAndPrepare(const char* path, std::unique_ptr<DbPreparedCreation>& pr
 int32_t DbCreateFromDescription(const char* path, const TemplateDescription& description)
 {
     std::unique_ptr<DbPreparedCreation> prepared;
-    if (const int32_t st = prepareFromDescription(path, description, prepared); st != 0) {
+    if (const int32_t st = guarded(path, prepared, [&] { return prepareFromDescription(path, description, prepared); });
+        st != 0) {
         return st;
     }
     return DbPutCreationInPlace(prepared.release());
@@ -368,22 +418,34 @@ int32_t DbPrepareFromTemplate(const char* path, DbPreparedCreation** prepared)
         Quietly() { t_quiet = true; }
         ~Quietly() { t_quiet = false; }
     } quietly;
-    const int32_t st = loadAndPrepare(path, made);
+    const int32_t st = guarded(path, made, [&] { return loadAndPrepare(path, made); });
     *prepared = made.release();
     return st;
 }
 
 int32_t DbPutCreationInPlace(DbPreparedCreation* prepared)
 {
-    const std::unique_ptr<DbPreparedCreation> owned(prepared);
-    return owned ? putInPlace(owned->file, owned->path.c_str()) : kTemplateNotWritten;
+    std::unique_ptr<DbPreparedCreation> owned(prepared);
+    if (!owned) {
+        return kTemplateNotWritten;
+    }
+    const char* path = owned->path.c_str();
+    return guarded(path, owned, [&] { return putInPlace(owned->file, path); });
 }
 
 void DbGiveUpCreation(DbPreparedCreation* prepared)
 {
     const std::unique_ptr<DbPreparedCreation> owned(prepared);
     if (owned) {
-        ::unlink((owned->file.name() + kJournalSuffix).c_str());
+        // The names are made where nothing can be thrown.
+        std::string journal;
+        try {
+            journal = owned->file.name() + kJournalSuffix;
+        } catch (...) {
+        }
+        if (!journal.empty()) {
+            ::unlink(journal.c_str());
+        }
         ::unlink(owned->file.name().c_str());
     }
 }
@@ -396,7 +458,7 @@ void DbSetCreationHookForTest(void (*hook)(const char* moment))
 int32_t DbCreateFromTemplate(const char* path)
 {
     std::unique_ptr<DbPreparedCreation> prepared;
-    if (const int32_t st = loadAndPrepare(path, prepared); st != 0) {
+    if (const int32_t st = guarded(path, prepared, [&] { return loadAndPrepare(path, prepared); }); st != 0) {
         return st;
     }
     return DbPutCreationInPlace(prepared.release());

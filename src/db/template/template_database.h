@@ -10,6 +10,9 @@ inline constexpr int32_t kTemplateNotWritten = 13100032;
 // A file that is not the engine's journal stands at the new database's
 // journal name (its path and "-journal"); it is left as it is.
 inline constexpr int32_t kTemplateJournalNameTaken = 13100034;
+// Memory ran out: the creation left no file, as on any failure, and shows
+// nothing (showing needs memory too); the caller says it.
+inline constexpr int32_t kTemplateNoMemory = 13000210;
 // The mark in the header of a database file while its creation writes it,
 // under a temporary name beside its own ("NAME.new-..."); the finished file
 // bears none.

@@ -716,6 +716,9 @@ bool loadTemplateDescription(const std::string& directory, TemplateDescription& 
         return true;
     } catch (const TemplateLineError& e) {
         error = e.what();
+    } catch (const std::bad_alloc&) {
+        // Not the template's fault: the creation says so.
+        throw;
     } catch (const std::exception& e) {
         error = directory + ": " + e.what();
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,8 @@ constexpr int32_t kDetected1 = 13000233;
 constexpr int32_t kDetected4 = 13000234;
 constexpr int32_t kOtherPlatformNotNewer = 13000237;
 constexpr int32_t kCannotOpen = 13000239;
+// Memory ran out: the file is not to blame, and no conversion is tried.
+constexpr int32_t kNoMemory = 13000210;
 constexpr int32_t kLittleEndian32 = 13000274;
 constexpr int32_t kStillOldSchema = 13100005;
 constexpr int32_t kConverterUnusable = 13100004;
@@ -347,6 +350,9 @@ int32_t DbOpenEngineFile(const char* path)
     dbEngineOpenSwitches(false);
     DbLastSqlCode = r.SQLCode();
 
+    if (r == KdbResult::NoMemory) {
+        return openFailure(kNoMemory);
+    }
     if (r == KdbResult::NotEngineFile || r == KdbResult::DamagedFile || r == KdbResult::CannotOpen ||
         r == KdbResult::ReadOnly) {
         return openFailure(kCannotOpen);
@@ -391,6 +397,9 @@ int32_t DbOpenDatabase(const char* givenPath, const char* /*writable*/)
     }
 
     int32_t rc = DbOpenEngineFile(path);
+    if (rc == kNoMemory) {
+        return rc;
+    }
     if (rc == kCannotOpen || rc == kOtherPlatformNotNewer) {
         return failWithInfo(path, rc);
     }
@@ -473,7 +482,7 @@ int32_t DbOpenDatabaseToRead(const char* givenPath)
         return openFailure(kOtherPlatform);
     }
     if (r != KdbResult::Success) {
-        return openFailure(kCannotOpen);
+        return openFailure(r == KdbResult::NoMemory ? kNoMemory : kCannotOpen);
     }
     g_session.readOnly = true;
     if (DbCheckSchemaVersion() == 0) {
@@ -543,7 +552,12 @@ int32_t DbCloseSession()
         }
     }
     int32_t size = 0;
-    DbCompactIfFragmented(0, &size);
+    // The work is committed: a compaction that memory is short for is left
+    // for a later close.
+    try {
+        DbCompactIfFragmented(0, &size);
+    } catch (const std::bad_alloc&) {
+    }
     releaseSession();
     return result;
 }

@@ -830,7 +830,13 @@ KdbResult KdbSession::openDb(Database* db, const char* path, KdfOpen_t mode, con
   Database::Impl& d = db->impl();
   d.owner = db;
   Opener op(d);
-  KdbResult r = op.open(path, mode, schema);
+  KdbResult r = KdbResult::NoMemory;
+  try {
+    r = op.open(path, mode, schema);
+  } catch (const std::bad_alloc&) {
+  }
+  // A statement the engine had no memory to prepare is no damage of the file.
+  if (r == KdbResult::DamagedFile && d.db && sqlite3_errcode(d.db) == SQLITE_NOMEM) r = KdbResult::NoMemory;
   if (r != KdbResult::Success) {
     bool created = mode == KdfOpenCreate && d.db != nullptr;
     closeImpl(d);

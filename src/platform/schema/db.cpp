@@ -1,6 +1,7 @@
 #include "platform/schema/db.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/schema/tables.h"
@@ -14,11 +15,20 @@ std::unique_ptr<KdbSchema> g_schema;
 
 KdbResult Db::SchemaInit() {
   if (schema) return KdbResult::Success;
-  std::string error;
-  g_schema = KdbSchema::build(schema_tables::description(), &error);
-  if (!g_schema) return KdbResult::BadArgument;
-  schema = g_schema.get();
-  schema_tables::bind(schema);
+  // Also run while the library loads, where nothing may be thrown: a schema
+  // that memory is short for is built at the next open.
+  try {
+    std::string error;
+    g_schema = KdbSchema::build(schema_tables::description(), &error);
+    if (!g_schema) return KdbResult::BadArgument;
+    schema = g_schema.get();
+    schema_tables::bind(schema);
+  } catch (const std::bad_alloc&) {
+    schema_tables::bind(nullptr);
+    schema = nullptr;
+    g_schema.reset();
+    return KdbResult::NoMemory;
+  }
   return KdbResult::Success;
 }
 
