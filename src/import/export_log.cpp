@@ -27,8 +27,10 @@ struct Failures
 bool g_logWhole = true;
 bool g_endedForMemory = false;
 
-// The record store's status for memory that runs out.
+// The record store's status for memory that runs out, and the engine's,
+// which some calls hand on as it is.
 constexpr int32_t kStoreNoMemory = 13000211;
+constexpr int32_t kEngineNoMemory = 23;
 
 } // namespace
 
@@ -105,7 +107,7 @@ void LogCallFailure(CMessage& log, const char* call, int32_t status)
 
 bool ImportStatusIsNoMemory(int32_t status)
 {
-    return status == kImportNoMemory || status == kStoreNoMemory;
+    return status == kImportNoMemory || status == kStoreNoMemory || status == kEngineNoMemory;
 }
 
 namespace {

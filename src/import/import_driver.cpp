@@ -148,6 +148,8 @@ unsigned int RunImport(CFMFeaModel& model, IFMFeaModel* source, CMessage& log)
         ImportFailed(log) << "ERROR - " << kDriver << " - : " << std::endl;
         log << "Database " << name << " Is Not Successfully Closed." << std::endl;
         log << "status = DbCloseDatabase() = " << closed << std::endl;
+        if (ImportStatusIsNoMemory(closed))
+            ImportRanOutOfMemory(log);
     }
     log << "" << std::endl;
     // A close that did not save the work is no success: the database holds

@@ -295,7 +295,11 @@ TEST(ImportDriverDeathTest, MemoryThatRunsOutEndsTheImportUncommitted)
         const char* what;
         bool nodeBatchThrows;
         int32_t nodeStatus;
-    } cases[] = {{"thrown", true, 0}, {"the record store's status", false, 13000211}, {"a status", false, 13000210}};
+        int32_t elementStatus;
+    } cases[] = {{"thrown", true, 0, 0},
+                 {"the record store's status", false, 13000211, 0},
+                 {"a status", false, 13000210, 0},
+                 {"the engine's status for an element", false, 0, 23}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TestLog out;
@@ -304,9 +308,12 @@ TEST(ImportDriverDeathTest, MemoryThatRunsOutEndsTheImportUncommitted)
                 FakeImportDb db;
                 db.nodeBatchThrows = c.nodeBatchThrows;
                 db.nodeStatus = c.nodeStatus;
+                db.elementStatus = c.elementStatus;
                 db.reportClose = true;
                 fake::Model source;
-                source.AddNode(1, {1, 2, 3});
+                for (int id = 1; id <= 8; ++id)
+                    source.AddNode(id, {double(id), 0, 0});
+                source.AddElement(1, 8, {1, 2, 3, 4, 5, 6, 7, 8});
                 utlsetterminatehook(SayWhyItEnded, nullptr);
                 CFMFeaModel target;
                 target.ReadFromFeaModel(&source, out.log);
@@ -317,7 +324,7 @@ TEST(ImportDriverDeathTest, MemoryThatRunsOutEndsTheImportUncommitted)
                             "Memory runs out: the import ends, and nothing of it is committed.\n"),
                   std::string::npos)
             << text;
-        EXPECT_EQ(text.find("Export of Elements"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Export of Elements Complete"), std::string::npos) << text;
         EXPECT_EQ(text.find("Closed"), std::string::npos) << text;
     }
 }

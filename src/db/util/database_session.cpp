@@ -548,7 +548,9 @@ int32_t DbCloseSession()
             DbSqlErrorReport("db/util/memDbClose", kCloseCommitLine, "Error during commit transaction",
                              DbLastSqlCode);
             DbClearErrorFlag();
-            result = DbLastSqlCode < 0 ? kDbCommitFailedNegative : kDbCommitFailed;
+            result = r == KdbResult::NoMemory ? kNoMemory
+                     : DbLastSqlCode < 0      ? kDbCommitFailedNegative
+                                              : kDbCommitFailed;
         }
     }
     int32_t size = 0;
