@@ -104,15 +104,11 @@ int32_t ReadMpcCount(IFMMultiPointConstraint* mpc, unsigned int (IFMMultiPointCo
     return ImportCount(count, kMpcs, what, log);
 }
 
-// The group of the name found, or made; 0 when it can be neither.
-int32_t FoundOrMade(const std::string& name)
+// The group made under the name; 0 when it cannot be made.
+int32_t MadeGroup(const std::string& name)
 {
     int32_t id = 0;
-    if (DbFGetGroupIdFromName(name.c_str(), &id) == 0)
-        return id;
-    if (DbCreateGroupByName(name.c_str()) != 0 || DbFGetGroupIdFromName(name.c_str(), &id) != 0)
-        return 0;
-    return id;
+    return DbCreateGroupByName(name.c_str()) == 0 && DbFGetGroupIdFromName(name.c_str(), &id) == 0 ? id : 0;
 }
 
 // The group of the reader's name. A name that fits is the group's name; one
@@ -126,7 +122,7 @@ int32_t GroupOf(const std::string& name, CMessage* log)
     {
         int32_t id = 0;
         if (DbFGetGroupIdFromName(name.c_str(), &id) != 0)
-            return FoundOrMade(name);
+            return MadeGroup(name);
         if (!names.MadeId(id))
             return id;
     }
@@ -135,8 +131,8 @@ int32_t GroupOf(const std::string& name, CMessage* log)
     const std::string stored = names.Free(name, [](const std::string& tried) {
         return DbFGetGroupIdFromName(tried.c_str(), nullptr) == 0;
     });
-    int32_t id = 0;
-    if (DbCreateGroupByName(stored.c_str()) != 0 || DbFGetGroupIdFromName(stored.c_str(), &id) != 0)
+    const int32_t id = MadeGroup(stored);
+    if (id == 0)
         return 0;
     names.Note(name, id);
     if (log)
