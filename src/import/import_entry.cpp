@@ -120,9 +120,16 @@ int CK7fea::WriteFeaModel(char* first, char* second, char* logFile, int option)
     if (!model)
         return -1;
     CMessage log;
-    if (logFile)
-        log.open(logFile, std::ios::out | std::ios::app);
-    model->WriteToFeaModel(first, second, log, option);
+    try
+    {
+        if (logFile)
+            log.open(logFile, std::ios::out | std::ios::app);
+        model->WriteToFeaModel(first, second, log, option);
+    }
+    catch (...)
+    {
+        return 1;
+    }
     log.close();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "utilities/memory/tracked_alloc.h"
 #include "utilities/output/output_hooks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,7 +103,7 @@ bool buildArgument(const SmScriptArg& d, SmValue& r, std::vector<int32_t*>& boun
 
 extern "C" {
 
-int32_t smstartup(void)
+static int32_t startup()
 {
     if (!smstabcreatehashes())
         return 7000065;
@@ -115,6 +116,11 @@ int32_t smstartup(void)
     return 0;
 }
 
+int32_t smstartup(void)
+{
+    return smguardedentry<int32_t>(7000065, startup);
+}
+
 int32_t smisavailable(void)
 {
     return smstate().host.available ? 1 : 0;
@@ -125,7 +131,7 @@ int32_t smerrorcount(void)
     return smstate().report.errorsReported;
 }
 
-void smcallscript(const char* name, SmScriptArg* arguments, SmScriptResult* result)
+static void callScript(const char* name, SmScriptArg* arguments, SmScriptResult* result)
 {
     int32_t count = 0;
     while (arguments && arguments[count].data)
@@ -174,7 +180,17 @@ void smcallscript(const char* name, SmScriptArg* arguments, SmScriptResult* resu
     MemFree(kApplication, records, __FILE__, __LINE__);
 }
 
-void smsyseval(const char* text, SmValue* result)
+void smcallscript(const char* name, SmScriptArg* arguments, SmScriptResult* result)
+{
+    const bool called = smguardedentry(false, [&] {
+        callScript(name, arguments, result);
+        return true;
+    });
+    if (!called && result)
+        result->dataType = 0;
+}
+
+static void sysEval(const char* text, SmValue* result)
 {
     SmState& s = smstate();
     SmLexState& L = s.lex;
@@ -194,7 +210,15 @@ void smsyseval(const char* text, SmValue* result)
     L.nextTokenNeeded = true;
 }
 
-int32_t smsysevalreal(const char* text, float* value)
+void smsyseval(const char* text, SmValue* result)
+{
+    smguardedentry(false, [&] {
+        sysEval(text, result);
+        return true;
+    });
+}
+
+static int32_t sysEvalReal(const char* text, float* value)
 {
     *value = 0.0f;
     SmValue result{};
@@ -206,6 +230,12 @@ int32_t smsysevalreal(const char* text, float* value)
         return kNotANumber;
     *value = smsymgetreal(&result);
     return 0;
+}
+
+int32_t smsysevalreal(const char* text, float* value)
+{
+    *value = 0.0f;
+    return smguardedentry<int32_t>(kNotANumber, [&] { return sysEvalReal(text, value); });
 }
 
 int32_t smexpandexpression(const char* text, int32_t length)
@@ -231,10 +261,9 @@ int32_t smexpandexpression(const char* text, int32_t length)
     return 1;
 }
 
-int32_t smrunall(void)
+static int32_t runAll(int32_t before)
 {
     SmLexState& L = smstate().lex;
-    const int32_t before = smerrorcount();
     L.endOfInput = false;
     L.nextTokenNeeded = true;
     SmValue result{};
@@ -244,6 +273,17 @@ int32_t smrunall(void)
         smmainparse(&result);
     } while (!L.endOfInput || smstate().compile.compileInto);
     return smerrorcount() - before;
+}
+
+int32_t smrunall(void)
+{
+    const int32_t before = smerrorcount();
+    if (smguardedentry(false, [&] {
+            runAll(before);
+            return true;
+        }))
+        return smerrorcount() - before;
+    return std::max(smerrorcount() - before, 1);
 }
 
 } // extern "C"

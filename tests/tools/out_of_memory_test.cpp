@@ -207,4 +207,25 @@ TEST(OutOfMemory, ANewDatabaseOfK7newdbIsMadeWholeOrNotAtAll)
     EXPECT_GT(ended, 0);
 }
 
+// The interpreter's entries let nothing out either: memory that runs out
+// under them is the interpreter's own error, which k7kcl reports.
+TEST(OutOfMemory, AScriptOfK7kclEndsWithTheInterpretersError)
+{
+    SKIP_UNDER_SANITIZERS();
+    TempDir dir;
+    const std::string script = std::string(F7_SOURCE_DIR) + "/examples/kcl/demo.kcl";
+    int ended = 0;
+    for (const long at : Points("k7kcl", dir, {script}))
+    {
+        SCOPED_TRACE("allocation " + std::to_string(at));
+        const K7importRun run = RunFailingAt("k7kcl", dir, {script}, at);
+        if (run.exitCode == 0)
+            continue;
+        ++ended;
+        EXPECT_TRUE(run.exitCode == 1 || run.exitCode == 2) << run.exitCode;
+        EXPECT_NE(run.err.find("Out of memory"), std::string::npos) << run.err;
+    }
+    EXPECT_GT(ended, 0);
+}
+
 } // namespace

@@ -57,3 +57,20 @@ void smtokenget(void);
 
 // The text in upper case (an empty text for null).
 std::string smuppercase(const char* text);
+
+// Runs an entry's body with nothing thrown past the entry: memory that runs
+// out is the interpreter's out-of-memory error (7000065), anything else an
+// error too; the entry then gives failure.
+template <typename Result, typename Body>
+Result smguardedentry(Result failure, Body body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+    }
+    try {
+        smerrorvoid(6, 7000065);
+    } catch (...) {
+    }
+    return failure;
+}

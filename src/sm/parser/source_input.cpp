@@ -427,7 +427,7 @@ int32_t smiogetspec(const char* name, int32_t mode, int32_t replaceExtension, in
     return fileexists(out) ? 7000037 : 0;
 }
 
-int32_t sminputfile(const char* name, int32_t noError)
+static int32_t inputFile(const char* name, int32_t noError)
 {
     SmLexState& L = lx();
     if (L.level >= SmMaxInputLevel) {
@@ -451,6 +451,11 @@ int32_t sminputfile(const char* name, int32_t noError)
         return 0;
     }
     return 1;
+}
+
+int32_t sminputfile(const char* name, int32_t noError)
+{
+    return smguardedentry<int32_t>(0, [&] { return inputFile(name, noError); });
 }
 
 void sminputfileundo(void)
