@@ -275,6 +275,16 @@ const std::vector<Rule> kRules = {
          "*NSET, NSET=A\n5\n*NSET, NSET=D\nA\n*NSET, NSET=C\nD, D\n*NSET, NSET=D\nA\n" +
          Step("One", "*CLOAD\nC, 1, 1.\nD, 2, 1.\n"),
      {{"One", {"FORCE node 5 dof 1 = 2", "FORCE node 5 dof 2 = 2"}}}},
+    {"the members of NSET= of *NODE and ELSET= of *ELEMENT are in their sets before any *NSET or *ELSET card, "
+     "wherever the mesh comes, and a GENERATE range takes every id of the mesh",
+     "*NSET, NSET=A\n5\n*NSET, NSET=B\nA\n*NSET, NSET=G, GENERATE\n1, 8, 7\n*ELSET, ELSET=EA\n1\n"
+     "*ELSET, ELSET=EB\nEA\n*NODE, NSET=A\n" +
+         kBrickNodes + "*ELEMENT, TYPE=C3D8, ELSET=EA\n1, 1, 2, 3, 4, 5, 6, 7, 8\n"
+                       "*MATERIAL, NAME=STEEL\n*ELASTIC\n210000., 0.3\n*SOLID SECTION, ELSET=EA, MATERIAL=STEEL\n" +
+         Step("One", "*CLOAD\nB, 1, 1.\nG, 2, 1.\n*DLOAD\nEB, P2, 10.\n"),
+     {{"One", {"FORCE node 1 dof 1 = 1", "FORCE node 2 dof 1 = 1", "FORCE node 3 dof 1 = 1", "FORCE node 4 dof 1 = 1",
+               "FORCE node 5 dof 1 = 2", "FORCE node 6 dof 1 = 1", "FORCE node 7 dof 1 = 1", "FORCE node 8 dof 1 = 1",
+               "FORCE node 1 dof 2 = 1", "FORCE node 8 dof 2 = 1", "PRESSURE face 5 6 7 8 = 20"}}}},
     {"a pressure on a set acts on an element as often as the set names it; gravity, boundaries and "
      "temperatures act once",
      OneElement("C3D8", kBrickNodes, 8) + "*ELSET, ELSET=REP\n1, EALL\n*NSET, NSET=N\n7, 7\n" +

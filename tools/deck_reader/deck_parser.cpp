@@ -231,6 +231,7 @@ void Parser::Finish()
         const Block& b = waitingUserElements_.front();
         throw DeckError(b.where, "element type" + Named(b.where, b.RequiredWord("TYPE")) + " is not supported");
     }
+    TakeSetCards();
     if (const size_t e = FirstWithUndefinedNode(); e < deck_.elements.size())
         for (int32_t node : deck_.NodesOf(deck_.elements[e]))
             if (!deck_.nodeById.count(node))

@@ -145,28 +145,16 @@ void Parser::SurfaceBlock(const Block& b)
 void Parser::NodeSurfaceBlock(const Block& b, const std::string& name)
 {
     NodeSurface surface{name, {}, b.where};
-    std::set<int32_t> seen;
-    auto add = [&](int32_t id) {
-        if (seen.insert(id).second)
-            surface.ids.push_back(id);
-    };
     for (const Card& card : b.cards)
     {
         if (card.fields.empty() || card.fields[0].empty())
             throw DeckError(card.where, "*SURFACE, TYPE=NODE line needs a node or node set");
         const std::string& target = card.fields[0];
         if (IsInteger(target))
-        {
-            add(ToId(card.where, target, "node id"));
-            continue;
-        }
-        int set = SetIndex(true, target, card.where, false);
-        if (set < 0)
-            throw DeckError(card.where, "node set" + Named(card.where, target) + " is not defined");
-        for (int32_t id : deck_.nsets[set].ids)
-            add(id);
+            ToId(card.where, target, "node id");
+        surface.targets.push_back({target, card.where});
     }
-    if (surface.ids.empty())
+    if (surface.targets.empty())
     {
         Warn(b.where, "*SURFACE" + Named(b.where, name) + " has no data lines; it is skipped");
         skippedSurfaces_.insert(Upper(name));
@@ -193,11 +181,38 @@ void Parser::ContactPairBlock(const Block& b)
 }
 
 // Node-based surfaces become node sets of their own, unless a node set
-// has the name: its group is not changed.
+// has the name: its group is not changed. The solver reads them after
+// every set, and so they take the sets' members.
 void Parser::AddNodeSurfaces()
 {
     for (NodeSurface& surface : nodeSurfaces_)
     {
+        std::vector<int32_t> ids;
+        std::set<int32_t> seen;
+        auto add = [&](int32_t id) {
+            if (seen.insert(id).second)
+                ids.push_back(id);
+        };
+        for (const NamedRef& target : surface.targets)
+        {
+            if (IsInteger(target.name))
+            {
+                add(ToId(target.where, target.name, "node id"));
+                continue;
+            }
+            const int set = SetIndex(true, target.name, target.where, false);
+            if (set < 0)
+                throw DeckError(target.where, "node set" + Named(target.where, target.name) + " is not defined");
+            for (int32_t id : deck_.nsets[set].ids)
+                add(id);
+        }
+        if (ids.empty())
+        {
+            Warn(surface.where, "*SURFACE" + Named(surface.where, surface.name) + " has no nodes; it is skipped");
+            nodeSurfaceNames_.erase(Upper(surface.name));
+            skippedSurfaces_.insert(Upper(surface.name));
+            continue;
+        }
         if (deck_.nsetByName.count(Upper(surface.name)))
         {
             Warn(surface.where, "*SURFACE" + Named(surface.where, surface.name) +
@@ -205,7 +220,7 @@ void Parser::AddNodeSurfaces()
             continue;
         }
         int set = SetIndex(true, surface.name, surface.where, true);
-        for (int32_t id : surface.ids)
+        for (int32_t id : ids)
             if (deck_.nodeById.count(id))
                 AddMember(true, set, id, surface.where);
             else

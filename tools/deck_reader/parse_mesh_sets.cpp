@@ -328,6 +328,18 @@ int Parser::SetIndex(bool nodes, const std::string& name, const Location& where,
     return index;
 }
 
+// The set of NSET= of a *NODE or ELSET= of an *ELEMENT: it is there for
+// every *NSET or *ELSET card, wherever they stand.
+int Parser::MeshSet(bool nodes, const std::string& name, const Location& where)
+{
+    const int set = SetIndex(nodes, name, where, true);
+    std::vector<bool>& mesh = meshSets_[nodes];
+    if (mesh.size() <= static_cast<size_t>(set))
+        mesh.resize(static_cast<size_t>(set) + 1);
+    mesh[static_cast<size_t>(set)] = true;
+    return set;
+}
+
 DeckError Parser::OverMembersBudget(const Location& where) const
 {
     return DeckError(where, "the sets of the deck name more than " + std::to_string(limits_.setMembers) + " members");
@@ -401,7 +413,7 @@ void Parser::NodesBegin(const Block& b)
 {
     nodeSet_ = -1;
     if (b.Find("NSET"))
-        nodeSet_ = SetIndex(true, b.Required("NSET"), b.where, true);
+        nodeSet_ = MeshSet(true, b.Required("NSET"), b.where);
 }
 
 inline void Parser::NodeLine(const Location& where, const std::vector<std::string_view>& fields)
@@ -473,7 +485,7 @@ void Parser::ElementsBegin(const Block& b)
         throw DeckError(b.where, "element type" + Named(b.where, e.type) + " is not supported");
     e.set = -1;
     if (b.Find("ELSET"))
-        e.set = SetIndex(false, b.Required("ELSET"), b.where, true);
+        e.set = MeshSet(false, b.Required("ELSET"), b.where);
     e.fields.clear();
     auto& types = deck_.elementTypes;
     e.typeIndex = static_cast<int32_t>(std::find(types.begin(), types.end(), e.type) - types.begin());
@@ -590,68 +602,121 @@ inline void Parser::AddElement(const Location& where, Element& element, bool rep
         AddMember(false, b.set, element.id, where);
 }
 
+// A *NSET or *ELSET card is read where it stands, its ids and names
+// checked, and its members taken when the whole deck is read: the solver
+// reads every *NODE and *ELEMENT, NSET= and ELSET= too, before the first
+// of them.
 void Parser::SetBlock(const Block& b, bool nodes)
 {
     const std::string param = nodes ? "NSET" : "ELSET";
-    int set = SetIndex(nodes, b.Required(param), b.where, true);
-    bool generate = b.Find("GENERATE") != nullptr;
-    auto& refs = nodes ? nsetNodeRefs_[set] : elementRefs_;
+    SetCards& pending = setCards_;
+    SetCards::Card& card = pending.cards.emplace_back();
+    card.nodes = nodes;
+    card.set = SetIndex(nodes, b.Required(param), b.where, true);
+    card.generate = b.Find("GENERATE") != nullptr;
+    card.linesBegin = pending.lines.size();
     for (const Card& line : b.cards)
     {
-        if (generate)
+        SetCards::Line& taken = pending.lines.emplace_back(SetCards::Line{line.where, pending.values.size(), 0});
+        if (card.generate)
         {
-            const Card card{line.where, ReadFields(b, line, 3)};
-            if (card.fields.size() < 2)
-                throw DeckError(card.where, "GENERATE needs first, last and an optional increment");
+            const Card range{line.where, ReadFields(b, line, 3)};
+            if (range.fields.size() < 2)
+                throw DeckError(range.where, "GENERATE needs first, last and an optional increment");
             // Bounds of a range, not ids: the range may pass the largest id.
-            int32_t first = ToPositive(card.where, card.fields[0], "first id");
-            int32_t last = ToPositive(card.where, card.fields[1], "last id");
+            const int32_t first = ToPositive(range.where, range.fields[0], "first id");
+            const int32_t last = ToPositive(range.where, range.fields[1], "last id");
             int32_t step = 1;
-            if (card.fields.size() == 3 && !card.fields[2].empty())
-                step = ToInt(card.where, card.fields[2], "increment");
+            if (range.fields.size() == 3 && !range.fields[2].empty())
+                step = ToInt(range.where, range.fields[2], "increment");
             if (step <= 0)
-                throw DeckError(card.where, "GENERATE increment must be positive");
+                throw DeckError(range.where, "GENERATE increment must be positive");
             if (last < first)
-                throw DeckError(card.where, "GENERATE last id is below the first");
-            // The ids of the range that the deck has defined so far, so
-            // that numbering with gaps is no error and a wide range
-            // costs no more than the model it walks.
-            const auto& byId = nodes ? deck_.nodeById : deck_.elementById;
-            byId.ForEachIn(first, last, [&](int32_t id) {
-                if ((static_cast<int64_t>(id) - first) % step == 0)
-                    AddMember(nodes, set, id, card.where);
-            });
-            continue;
+                throw DeckError(range.where, "GENERATE last id is below the first");
+            pending.values.insert(pending.values.end(), {first, last, step});
         }
-        for (const std::string& field : line.fields)
-        {
-            if (field.empty())
-                continue;
-            if (IsInteger(field))
+        else
+            for (const std::string& field : line.fields)
             {
-                int32_t id = ToId(line.where, field, nodes ? "node id" : "element id");
-                AddMember(nodes, set, id, line.where);
-                refs.push_back({id, line.where});
+                if (field.empty())
+                    continue;
+                if (IsInteger(field))
+                    pending.values.push_back(ToId(line.where, field, nodes ? "node id" : "element id"));
+                else
+                {
+                    pending.values.push_back(-1 - static_cast<int32_t>(pending.names.size()));
+                    pending.names.push_back(field);
+                }
+            }
+        taken.end = pending.values.size();
+    }
+    card.linesEnd = pending.lines.size();
+}
+
+// The members of every *NSET and *ELSET card, in the deck's order, once
+// the mesh's are in their sets. A card names a set that NSET= or ELSET=
+// of the mesh gives, or that an earlier card (or itself) does.
+void Parser::TakeSetCards()
+{
+    std::vector<bool> named[2];
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        named[kind] = meshSets_[kind];
+        named[kind].resize((kind ? deck_.nsets : deck_.elsets).size());
+    }
+    SetCards& pending = setCards_;
+    for (const SetCards::Card& card : pending.cards)
+    {
+        const bool nodes = card.nodes;
+        const int set = card.set;
+        named[nodes][static_cast<size_t>(set)] = true;
+        const auto& sets = nodes ? deck_.nsets : deck_.elsets;
+        auto& refs = nodes ? nsetNodeRefs_[set] : elementRefs_;
+        for (size_t l = card.linesBegin; l < card.linesEnd; ++l)
+        {
+            const SetCards::Line& line = pending.lines[l];
+            const int32_t* values = pending.values.data();
+            if (card.generate)
+            {
+                const int32_t first = values[line.begin], last = values[line.begin + 1], step = values[line.begin + 2];
+                // The ids of the range that the mesh defines, so that
+                // numbering with gaps is no error and a wide range costs no
+                // more than the model it walks.
+                const auto& byId = nodes ? deck_.nodeById : deck_.elementById;
+                byId.ForEachIn(first, last, [&](int32_t id) {
+                    if ((static_cast<int64_t>(id) - first) % step == 0)
+                        AddMember(nodes, set, id, line.where);
+                });
                 continue;
             }
-            int other = SetIndex(nodes, field, line.where, false);
-            if (other < 0)
-                throw DeckError(line.where, std::string(nodes ? "node set" : "element set") +
-                                                Named(line.where, field) + " is not defined");
-            // A set named again gives only what it gained since: what it gave
-            // before is in this set already, as sets only grow while the deck
-            // is read. The naming itself is logged, for its repeats; the
-            // solver skips a set that names itself.
-            const auto& sets = nodes ? deck_.nsets : deck_.elsets;
-            SetNamings& namings = nodes ? nsetNamings_ : elsetNamings_;
-            const size_t prefix = other != set ? namings.Naming(set, other, sets) : 0;
-            size_t& read = (nodes ? nsetMembers_ : elsetMembers_)[set].named[other];
-            for (const size_t end = sets[other].ids.size(); read < end; ++read)
-                TakeMember(nodes, set, sets[other].ids[read], line.where);
-            if (other != set)
-                namings.Named(set, other, prefix, sets);
+            for (size_t v = line.begin; v < line.end; ++v)
+            {
+                if (values[v] > 0)
+                {
+                    AddMember(nodes, set, values[v], line.where);
+                    refs.push_back({values[v], line.where});
+                    continue;
+                }
+                const std::string& field = pending.names[static_cast<size_t>(-1 - values[v])];
+                const int other = SetIndex(nodes, field, line.where, false);
+                if (other < 0 || !named[nodes][static_cast<size_t>(other)])
+                    throw DeckError(line.where, std::string(nodes ? "node set" : "element set") +
+                                                    Named(line.where, field) + " is not defined");
+                // A set named again gives only what it gained since: what it
+                // gave before is in this set already, as sets only grow while
+                // they are read. The naming itself is logged, for its
+                // repeats; the solver skips a set that names itself.
+                SetNamings& namings = nodes ? nsetNamings_ : elsetNamings_;
+                const size_t prefix = other != set ? namings.Naming(set, other, sets) : 0;
+                size_t& read = (nodes ? nsetMembers_ : elsetMembers_)[set].named[other];
+                for (const size_t end = sets[other].ids.size(); read < end; ++read)
+                    TakeMember(nodes, set, sets[other].ids[read], line.where);
+                if (other != set)
+                    namings.Named(set, other, prefix, sets);
+            }
         }
     }
+    pending = SetCards{};
 }
 
 // A user element type: its elements get the topology of its node

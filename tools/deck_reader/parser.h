@@ -574,10 +574,11 @@ private:
     // Node ids that sets list, by set: an undefined one is skipped, not refused.
     std::map<int, std::vector<PendingRef>> nsetNodeRefs_;
     // Node-based surfaces: node sets made at the end of the deck, by name.
+    // Its lines' nodes and node sets, as written: taken once the sets are.
     struct NodeSurface
     {
         std::string name;
-        std::vector<int32_t> ids;
+        std::vector<NamedRef> targets;
         Location where;
     };
     std::vector<NodeSurface> nodeSurfaces_;
@@ -647,6 +648,30 @@ private:
         std::unordered_map<int, size_t> named;
     };
     std::vector<Seen> nsetMembers_, elsetMembers_;
+    // *NSET and *ELSET cards, read in place, their members taken when the
+    // deck ends (TakeSetCards): ids, a GENERATE line's first, last and
+    // increment, and -1 less the index of a set name.
+    struct SetCards
+    {
+        struct Line
+        {
+            Location where;
+            size_t begin, end;  // of values
+        };
+        struct Card
+        {
+            bool nodes = true, generate = false;
+            int set = -1;
+            size_t linesBegin = 0, linesEnd = 0;
+        };
+        std::vector<Card> cards;
+        std::vector<Line> lines;
+        std::vector<int32_t> values;
+        std::vector<std::string> names;
+    } setCards_;
+    // By kind (1 node sets), the sets that NSET= of a *NODE or ELSET= of an
+    // *ELEMENT names.
+    std::vector<bool> meshSets_[2];
     SetNamings nsetNamings_, elsetNamings_;
     std::vector<NamedRef> nodalTargets_;   // parallel to deck_.nodalLoads, set names
     std::optional<std::unordered_set<int32_t>> flowOnly_;  // FlowOnlyNodes, once made
@@ -766,6 +791,7 @@ private:
     void Line(const Location& where, const std::vector<std::string_view>& fields);
     size_t FirstWithUndefinedNode();
     int SetIndex(bool nodes, const std::string& name, const Location& where, bool create);
+    int MeshSet(bool nodes, const std::string& name, const Location& where);
     void AddMember(bool nodes, int set, int32_t id, const Location& where);
     bool TakeMember(bool nodes, int set, int32_t id, const Location& where);
     DeckError OverMembersBudget(const Location& where) const;
@@ -784,6 +810,7 @@ private:
     inline Element NewElement(int32_t id) const;
     inline void AddElement(const Location& where, Element& element, bool repeats);
     void SetBlock(const Block& b, bool nodes);
+    void TakeSetCards();
     void UserElementBlock(const Block& b);
     void DropLeftOutElements();
     void DropUndefinedSetNodes();
