@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,49 @@ TEST(DeckParserTest, KeywordsThatAreNotReadGiveWarnings)
 
 }
 
+// The solver does not read NAME of *STEP: a name that is too long for a
+// load case or that an earlier step has is no refusal; the step's load case
+// gets a name of its own, which a warning gives.
+TEST(DeckParserTest, EveryStepsLoadCaseHasANameOfItsOwnThatFits)
+{
+    const std::string x31(31, 'x');
+    struct Case
+    {
+        std::string names;  // the steps' NAME= values, "-" for none
+        std::vector<std::string> loadCases;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"A,B", {"A", "B"}, {}},
+        {x31 + ",-", {x31, "Step-2"}, {}},
+        {"A,A,A", {"A", "A~2", "A~3"},
+         {"model.inp:3: step name 'A' is used by an earlier step: its load case is named 'A~2'",
+          "model.inp:5: step name 'A' is used by an earlier step: its load case is named 'A~3'"}},
+        {x31 + "yz," + x31 + "yw",
+         {x31, std::string(29, 'x') + "~2"},
+         {"model.inp:1: step name '" + x31 + "yz' is longer than the 31 characters of a load case name: its load "
+                                            "case is named '" + x31 + "'",
+          "model.inp:3: step name '" + x31 + "yw' is longer than the 31 characters of a load case name: its load "
+                                            "case is named '" + std::string(29, 'x') + "~2'"}},
+        {"Step-2,-", {"Step-2", "Step-2~2"},
+         {"model.inp:3: step name 'Step-2' is used by an earlier step: its load case is named 'Step-2~2'"}},
+        {",B", {"Step-1", "B"}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        std::string text;
+        std::stringstream names(c.names);
+        for (std::string name; std::getline(names, name, ',');)
+            text += (name == "-" ? std::string("*STEP") : "*STEP, NAME=" + name) + "\n*END STEP\n";
+        std::vector<std::string> warnings;
+        Deck d = ParseDeckText("model.inp", text, &warnings);
+        std::vector<std::string> loadCases;
+        for (const auto& step : d.steps)
+            loadCases.push_back(step.name);
+        EXPECT_EQ(loadCases, c.loadCases) << c.names;
+        EXPECT_EQ(warnings, c.warnings) << c.names;
+    }
+}
+
 // A transform is read whole, its set found once the deck is read (the
 // solver reads sets first), a type of the letter C cylindrical and blank
 // coordinates 0; an option other than NSET and TYPE is warned of.
@@ -460,9 +504,6 @@ TEST(DeckParserTest, MalformedDecksNameFileAndLine)
         {"*END STEP\n", "model.inp:1: *END STEP without *STEP"},
         {"*STATIC\n", "model.inp:1: *STATIC must be inside a step"},
         {"*STEP\n*NODE\n1, 0, 0, 0\n*END STEP\n", "model.inp:2: *NODE is model data and cannot appear in a step"},
-        {"*STEP, NAME=A\n*END STEP\n*STEP, NAME=A\n*END STEP\n", "model.inp:3: step name A is used twice"},
-        {"*STEP, NAME=" + std::string(32, 'x') + "\n*END STEP\n",
-         "model.inp:1: step name must have 1 to 31 characters"},
         {"*INCLUDE\n", "model.inp:1: *INCLUDE needs INPUT="},
         {"*RESTART, READ\n*STEP\n*STATIC\n*END STEP\n",
          "model.inp:1: *RESTART, READ: the model is read from a restart file (.rin) of an earlier run, which the "

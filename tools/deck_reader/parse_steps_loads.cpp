@@ -498,22 +498,40 @@ void Parser::AmplitudeBlock(const Block& b)
     deck_.amplitudes.push_back(amplitude);
 }
 
+// The solver does not read a step's name (it warns of NAME and runs), nor
+// does anything name it: the load case keeps it as written where it fits
+// and no earlier step has it, else a name of its own that does.
+std::string Parser::StepName(const Block& b)
+{
+    const std::string fallback = "Step-" + std::to_string(deck_.steps.size() + 1);
+    const Param* named = b.Find("NAME");
+    const std::string written = named && named->hasValue && !named->written.empty() ? named->written : fallback;
+    auto taken = [&](const std::string& name) {
+        return std::any_of(deck_.steps.begin(), deck_.steps.end(), [&](const Step& s) { return s.name == name; });
+    };
+    std::string name = written.substr(0, kMaxStepNameLength);
+    for (int n = 2; taken(name); ++n)
+    {
+        const std::string tag = "~" + std::to_string(n);
+        name = written.substr(0, kMaxStepNameLength - tag.size()) + tag;
+    }
+    if (name != written)
+        Warn(b.where, "step name" + Quoted(b.where, written) +
+                          (written.size() > kMaxStepNameLength
+                               ? " is longer than the " + std::to_string(kMaxStepNameLength) +
+                                     " characters of a load case name"
+                               : " is used by an earlier step") +
+                          ": its load case is named" + Quoted(b.where, name));
+    return name;
+}
+
 void Parser::StepBlock(const Block& b)
 {
     if (step_ >= 0)
         throw DeckError(b.where, "*STEP inside a step (missing *END STEP)");
     Step step;
     step.where = b.where;
-    // The solver does not read a step's name, nor does anything name it:
-    // the load case keeps it as written.
-    const Param* named = b.Find("NAME");
-    step.name = named && named->hasValue ? named->written : "Step-" + std::to_string(deck_.steps.size() + 1);
-    if (step.name.empty() || step.name.size() > kMaxStepNameLength)
-        throw DeckError(b.where, "step name must have 1 to " +
-                                     std::to_string(kMaxStepNameLength) + " characters");
-    for (const Step& other : deck_.steps)
-        if (other.name == step.name)
-            throw DeckError(b.where, "step name" + Named(b.where, step.name) + " is used twice");
+    step.name = StepName(b);
     step.perturbation = b.Find("PERTURBATION") != nullptr;
     if (const Param* nlgeom = b.Find("NLGEOM"))
         step.nlgeom = !nlgeom->hasValue || Upper(nlgeom->value) == "YES";

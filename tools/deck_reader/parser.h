@@ -865,6 +865,7 @@ private:
     int BodyKeyOf(const BodyKey& key);
     void BodyLoad(const Block& b, const Card& line, const std::string& label);
     void AmplitudeBlock(const Block& b);
+    std::string StepName(const Block& b);
     void StepBlock(const Block& b);
     void HeatTransferBlock(const Block& b);
     void ProcedureBlock(const Block& b, const std::string& procedure);
