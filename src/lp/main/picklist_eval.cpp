@@ -8,6 +8,7 @@
 #include "utilities/memory/tracked_alloc.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -154,7 +155,13 @@ int32_t evaluateNew(const char* text, int32_t mode, Expansion expansion, LpConte
     LpContext* context = LpEvalContextNew();
     if (!context)
         return LpNoRoom;
-    const int32_t status = evaluate(context, text, mode, expansion);
+    // Nothing is thrown past the entries: memory that runs out while the
+    // list is made is the list's want of room.
+    int32_t status = LpNoRoom;
+    try {
+        status = evaluate(context, text, mode, expansion);
+    } catch (const std::bad_alloc&) {
+    }
     if (status != 0) {
         LpEvalCleanup(context);
         return status;
