@@ -490,6 +490,15 @@ TEST(DeckFormsTest, ConstructsTheSolversReadAreMappedOrSkippedWithAWarning)
          },
          {"model.inp:16: *CONTACT PAIR with a node-based surface (*SURFACE, TYPE=NODE) is not carried; the pair "
           "is skipped"}},
+        {"a node-based surface takes its node sets as the whole deck makes them, as the solver reads surfaces "
+         "after every set",
+         std::string(kSquare) + "*SURFACE, NAME=TIPS, TYPE=NODE\nEDGE\n*NSET, NSET=EDGE\n1, 2\n",
+         [](const Deck& d) {
+             ASSERT_EQ(d.nsets.size(), 2u);
+             EXPECT_EQ(d.nsets[1].name, "TIPS");
+             EXPECT_EQ(d.nsets[1].ids, (std::vector<int32_t>{1, 2}));
+         },
+         {}},
         {"a node-based surface with a node set's name is not a group of its own",
          std::string(kSquare) + "*NSET, NSET=EDGE\n1, 2\n*SURFACE, NAME=edge, TYPE=NODE\n3\n",
          [](const Deck& d) {
