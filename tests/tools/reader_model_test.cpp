@@ -451,6 +451,56 @@ NodeSeen SeeNode(IFMNode* node)
     return seen;
 }
 
+// Each node, in one of two models alive at once, hands the import its own
+// id, point and frame: the global one (id 0) or its transform's, the very
+// frame the model lists.
+TEST(ReaderModelTest, EveryNodeOfTwoModelsHandsItsOwnIdPointAndFrame)
+{
+    Loaded a = FromText("*NODE, NSET=NALL\n1, 1., 2., 3.\n2, 4., 5., 6.\n7, -1., 0.5, 2.\n"
+                        "*NSET, NSET=TURNED\n2\n*TRANSFORM, NSET=TURNED\n0., 1., 0., -1., 0., 0.\n");
+    Loaded b = FromText("*NODE\n10, 7., 8., 9.\n11, 0.25, 0.5, 0.75\n12, 3., 2., 1.\n"
+                        "*NSET, NSET=SAME\n10\n*NSET, NSET=TURNED\n12\n"
+                        "*TRANSFORM, NSET=SAME\n1., 0., 0., 0., 1., 0.\n"
+                        "*TRANSFORM, NSET=TURNED\n0., 1., 0., -1., 0., 0.\n");
+    struct Case
+    {
+        ReaderModel* model;
+        size_t index;
+        NodeSeen seen;
+    };
+    const Case cases[] = {
+        {a.model.get(), 0, {1, 2, 0, {1, 2, 3}}},   {a.model.get(), 1, {2, 2, 1, {5, -4, 6}}},
+        {a.model.get(), 2, {7, 2, 0, {-1, 0.5, 2}}}, {b.model.get(), 0, {10, 2, 1, {7, 8, 9}}},
+        {b.model.get(), 1, {11, 2, 0, {0.25, 0.5, 0.75}}}, {b.model.get(), 2, {12, 2, 2, {2, -3, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<IFMNode*> nodes = Nodes(c.model);
+        ASSERT_EQ(nodes.size(), 3u);
+        const NodeSeen seen = SeeNode(nodes[c.index]);
+        SCOPED_TRACE(seen.id);
+        EXPECT_TRUE(seen == c.seen) << seen.xyz[0] << ", " << seen.xyz[1] << ", " << seen.xyz[2] << " frame "
+                                    << seen.frame;
+        void* meshPart = nullptr;
+        nodes[c.index]->QueryInterface(IFM_ID_MESH, &meshPart);
+        IFMItem* items[2] = {};
+        static_cast<IFMMesh*>(meshPart)->EnumItems(items);
+        ASSERT_NE(items[1], nullptr);
+        void* frame = nullptr;
+        items[1]->QueryInterface(IFM_ID_COORDINATE_FRAME, &frame);
+        ASSERT_NE(frame, nullptr);
+        if (c.seen.frame > 0)
+        {
+            int count = 0;
+            c.model->GetNumCoordniateFrames(&count);
+            std::vector<IFMCoordinateFrame*> frames(count, nullptr);
+            c.model->EnumCoordinateFrames(frames.data());
+            ASSERT_GE(count, c.seen.frame);
+            EXPECT_EQ(frame, frames[c.seen.frame - 1]);
+        }
+    }
+}
+
 // A mesh of tens of thousands of nodes and elements is made by several
 // threads, each a slice of the objects and group members: the model must
 // hold what one made by a single thread holds, item by item.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -68,44 +70,105 @@ unsigned int ReaderFrame::GetTheClassName(char* name)
     return 0;
 }
 
-ReaderNode::ReaderNode(int32_t id, const double xyz[3], ReaderFrame* frame)
-    : id_(id), point_(xyz), frame_(frame)
+static_assert(sizeof(ReaderNode) <= 80, "a mesh of millions holds one node object per node");
+static_assert(alignof(ReaderFrame) <= alignof(ReaderNode) && alignof(ReaderNode) == 8);
+
+namespace {
+
+constexpr std::ptrdiff_t kFrameStep = 8;
+
+} // namespace
+
+ReaderNode::ReaderNode(int32_t id, const double xyz[3], const ReaderFrame* frame)
+    : xyz_{xyz[0], xyz[1], xyz[2]}, id_(id), frameSteps_(0)
 {
+    if (!frame)
+        return;
+    const std::ptrdiff_t bytes =
+        reinterpret_cast<std::intptr_t>(frame) - reinterpret_cast<std::intptr_t>(this);
+    if (bytes % kFrameStep != 0 || !std::in_range<int32_t>(bytes / kFrameStep))
+        throw std::length_error("node too far from its frame");
+    frameSteps_ = static_cast<int32_t>(bytes / kFrameStep);
 }
 
-unsigned int ReaderNode::GetId(int* id)
+ReaderFrame* ReaderNode::frame()
+{
+    if (frameSteps_ == 0)
+        return nullptr;
+    return reinterpret_cast<ReaderFrame*>(reinterpret_cast<std::intptr_t>(this) +
+                                          std::ptrdiff_t(frameSteps_) * kFrameStep);
+}
+
+ReaderNode& ReaderNodeMesh::node()
+{
+    return static_cast<ReaderNode&>(*this);
+}
+
+unsigned int ReaderNodeMesh::GetId(int* id)
 {
     if (id)
-        *id = id_;
+        *id = node().id_;
     return 0;
 }
 
-unsigned int ReaderNode::GetNumItems(int* count)
+unsigned int ReaderNodeMesh::GetNumItems(int* count)
 {
     if (count)
-        *count = frame_ ? 2 : 1;
+        *count = node().frame() ? 2 : 1;
     return 0;
 }
 
-unsigned int ReaderNode::EnumItems(IFMItem** items)
+unsigned int ReaderNodeMesh::EnumItems(IFMItem** items)
 {
     if (!items)
         return 0;
-    items[0] = &point_;
-    if (frame_)
-        items[1] = frame_;
+    ReaderNode& self = node();
+    items[0] = static_cast<ReaderNodePoint*>(&self);
+    if (ReaderFrame* frame = self.frame())
+        items[1] = frame;
     return 0;
 }
 
-unsigned int ReaderNode::GetTheClassName(char* name)
+unsigned int ReaderNodeMesh::GetTheClassName(char* name)
 {
     CopyText(name, "IFMNode", kNameBuffer);
     return 0;
 }
 
-int ReaderNode::id()
+int ReaderNodeMesh::id()
 {
-    return id_;
+    return node().id_;
+}
+
+unsigned int ReaderNodePoint::QueryInterface(int id, void** out)
+{
+    if (id == IFM_ID_POINT)
+    {
+        if (out)
+            *out = static_cast<IFMPoint*>(this);
+        return 0;
+    }
+    return CFMItem::QueryInterface(id, out);
+}
+
+unsigned int ReaderNodePoint::GetTheClassName(char* name)
+{
+    CopyText(name, "IFMPoint", kNameBuffer);
+    return 0;
+}
+
+unsigned int ReaderNodePoint::GetPoint(double* xyz)
+{
+    const ReaderNode& node = static_cast<const ReaderNode&>(*this);
+    if (xyz)
+        for (int i = 0; i < 3; ++i)
+            xyz[i] = node.xyz_[i];
+    return 0;
+}
+
+unsigned int ReaderNodePoint::SetPoint(double*)
+{
+    return 0;
 }
 
 unsigned int ReaderTopology::GetShape(unsigned* shape)

@@ -42,12 +42,14 @@ private:
     double axes_[9];
 };
 
-// A node carries its position and its frame as its two items; the
-// position is in that frame.
-class ReaderNode : public CFMNode
+class ReaderNode;
+
+// A node's interface parts, each a base of the node that answers from the
+// node's own members (so that a node needs no object of its own for its
+// position, nor a pointer back to itself). The node's part:
+class ReaderNodeMesh : public CFMNode
 {
 public:
-    ReaderNode(int32_t id, const double xyz[3], ReaderFrame* frame);
     unsigned int GetId(int* id) override;
     unsigned int GetNumItems(int* count) override;
     unsigned int EnumItems(IFMItem** items) override;
@@ -55,9 +57,39 @@ public:
     int id() override;
 
 private:
+    ReaderNode& node();
+};
+
+// Its position as the item the import reads: a Cartesian point that answers
+// for its item and point parts.
+class ReaderNodePoint : public CFMItem, public IFMPoint
+{
+public:
+    unsigned int QueryInterface(int id, void** out) override;
+    unsigned int GetTheClassName(char* name) override;
+    unsigned int GetPoint(double* xyz) override;
+    unsigned int SetPoint(double* xyz) override;
+};
+
+// A node carries its position and its frame as its two items; the
+// position is in that frame. Kept small: a mesh of millions holds one per
+// node. The frame is reached at a distance from the node, which therefore
+// must lie within some gigabytes of it (the model puts its frames just
+// after its nodes).
+class ReaderNode : public ReaderNodeMesh, public ReaderNodePoint
+{
+public:
+    ReaderNode(int32_t id, const double xyz[3], const ReaderFrame* frame);
+
+    ReaderFrame* frame();
+
+private:
+    friend class ReaderNodeMesh;
+    friend class ReaderNodePoint;
+    double xyz_[3];
     int32_t id_;
-    ReaderPoint point_;
-    ReaderFrame* frame_;
+    // From the node to its frame in steps of eight bytes, 0 for none.
+    int32_t frameSteps_;
 };
 
 class ReaderTopology : public CFMTopology

@@ -55,8 +55,8 @@ void FillObjects(I** out, LargeObjects<T>& items)
         out[i] = &items[i];
 }
 
-template <typename I>
-void Fill(I** out, const std::vector<I*>& items)
+template <typename I, typename T>
+void Fill(I** out, const std::vector<T*>& items)
 {
     if (!out)
         return;
@@ -135,8 +135,6 @@ void ReaderModel::Build(const Deck& deck, Deck* taken, const std::string& databa
         thermal = thermal && step.procedure == "HEAT TRANSFER";
     if (thermal)
         analysisType_ = "Thermal";
-    const FrameAxes global;
-    globalFrame_ = std::make_unique<ReaderFrame>(0, global.type, global.origin, global.axes);
     BuildMesh(deck, taken);
     BuildMaterialsAndProperties(deck);
     BuildLoads(deck);
@@ -146,32 +144,46 @@ void ReaderModel::Build(const Deck& deck, Deck* taken, const std::string& databa
 
 ReaderModel::~ReaderModel() = default;
 
+ReaderModel::PlacedFrames::~PlacedFrames()
+{
+    for (ReaderFrame* frame : made)
+        std::destroy_at(frame);
+}
+
 void ReaderModel::BuildMesh(const Deck& deck, Deck* taken)
 {
     // A transformed node is given in its transform's frame, which is its
     // reference frame and the frame of its degrees of freedom.
-    std::vector<FrameAxes> axes(deck.transforms.size());
+    std::vector<FrameAxes> axes(deck.transforms.size() + 1);
     for (size_t t = 0; t < deck.transforms.size(); ++t)
-    {
-        TransformFrame(deck.transforms[t], axes[t]);
-        frames_.push_back(std::make_unique<ReaderFrame>(static_cast<int32_t>(t + 1), axes[t].type,
-                                                        axes[t].origin, axes[t].axes));
-    }
+        TransformFrame(deck.transforms[t], axes[t + 1]);
     nodeTransforms_ = NodeTransforms(deck);
     // Made in place and never moved: the groups and loads hold their
-    // addresses.
-    nodes_.make(deck.nodes.size(), SlicesOf(*pool_), [&](ReaderNode* place, size_t i) {
-        const Node& node = deck.nodes[i];
-        const int transform = nodeTransforms_.empty() ? -1 : nodeTransforms_[i];
-        if (transform < 0)
-        {
-            new (place) ReaderNode(node.id, node.xyz, globalFrame_.get());
-            return;
-        }
-        double position[3];
-        PositionInFrame(axes[transform], node.xyz, position);
-        new (place) ReaderNode(node.id, position, frames_[transform].get());
-    });
+    // addresses. The frames follow the nodes, the global one first, where
+    // each node reaches its own.
+    nodes_.make(
+        deck.nodes.size(), SlicesOf(*pool_),
+        [&](ReaderNode* place, size_t i) {
+            const Node& node = deck.nodes[i];
+            const ReaderFrame* frames = reinterpret_cast<const ReaderFrame*>(place + (deck.nodes.size() - i));
+            const int transform = nodeTransforms_.empty() ? -1 : nodeTransforms_[i];
+            if (transform < 0)
+            {
+                new (place) ReaderNode(node.id, node.xyz, frames);
+                return;
+            }
+            double position[3];
+            PositionInFrame(axes[transform + 1], node.xyz, position);
+            new (place) ReaderNode(node.id, position, frames + transform + 1);
+        },
+        axes.size() * sizeof(ReaderFrame));
+    ReaderFrame* frames = reinterpret_cast<ReaderFrame*>(nodes_.tail());
+    placedFrames_.made.reserve(axes.size());
+    for (size_t t = 0; t < axes.size(); ++t)
+        placedFrames_.made.push_back(
+            new (frames + t) ReaderFrame(static_cast<int32_t>(t), axes[t].type, axes[t].origin, axes[t].axes));
+    globalFrame_ = placedFrames_.made.front();
+    frames_.assign(placedFrames_.made.begin() + 1, placedFrames_.made.end());
     // A taken deck's nodes are given back before the elements are made,
     // which can then have their memory.
     if (taken)
@@ -440,7 +452,7 @@ void ReaderModel::BuildLoads(const Deck& deck)
         for (const auto& [transform, ids] : byFrame)
         {
             IFMNodeOutput* part = byFrame.size() == 1 ? target : InternalNodeGroup(deck, ids);
-            IFMCoordinateFrame* frame = transform < 0 ? nullptr : frames_[transform].get();
+            IFMCoordinateFrame* frame = transform < 0 ? nullptr : frames_[transform];
             const char* type = "FORCE";
             std::string name;
             if (load.kind == NodalKind::Displacement)

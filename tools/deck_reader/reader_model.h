@@ -158,9 +158,10 @@ private:
     ReaderNodeGroup* InternalNodeGroup(const Deck& deck, const std::vector<int32_t>& ids);
 
     std::string name_, fileName_, analysisType_;
-    std::unique_ptr<ReaderFrame> globalFrame_;
-    // One a *TRANSFORM, of id 1 up in the deck's order.
-    std::vector<std::unique_ptr<ReaderFrame>> frames_;
+    // The global frame; then one a *TRANSFORM, of id 1 up in the deck's
+    // order. They are in the room after the nodes (placedFrames_).
+    ReaderFrame* globalFrame_ = nullptr;
+    std::vector<ReaderFrame*> frames_;
     // The transform of each node by index, -1 for none; empty without any.
     std::vector<int> nodeTransforms_;
     // The threads that make the mesh's objects, while the model is made.
@@ -168,6 +169,16 @@ private:
     // The mesh in place: the objects side by side, every element's node ids
     // in one array, on huge pages as the deck's mesh is.
     LargeObjects<ReaderNode> nodes_;
+    // The frames made after the nodes, ended before the nodes' room is
+    // given back.
+    struct PlacedFrames
+    {
+        PlacedFrames() = default;
+        PlacedFrames(const PlacedFrames&) = delete;
+        PlacedFrames& operator=(const PlacedFrames&) = delete;
+        ~PlacedFrames();
+        std::vector<ReaderFrame*> made;
+    } placedFrames_;
     LargeObjects<ReaderElement> elements_;
     LargeVector<int32_t> connectivity_;
     std::vector<std::unique_ptr<ReaderNodeGroup>> nodeGroups_;

@@ -66,13 +66,15 @@ class LargeObjects {
 public:
     LargeObjects() = default;
     LargeObjects(LargeObjects&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          slots_(std::exchange(other.slots_, 0)) {}
     LargeObjects& operator=(LargeObjects&& other) noexcept
     {
         if (this != &other) {
             clear();
             data_ = std::exchange(other.data_, nullptr);
             size_ = std::exchange(other.size_, 0);
+            slots_ = std::exchange(other.slots_, 0);
         }
         return *this;
     }
@@ -83,15 +85,21 @@ public:
     // each slice of a cover of [0, n), at once or in turn, and return when
     // every call has; it may throw what a call threw. When anything
     // throws, every object made is destroyed, it holds nothing and the
-    // exception goes on.
+    // exception goes on. tailBytes of room follow the objects, aligned as
+    // they are, at tail() (at p + n for the place p of the i-th object,
+    // minus i): the caller's to fill, and to empty before clear(), so that
+    // objects can reach what is there at a short distance from themselves.
     template <class ForSlices, class Make>
-    void make(std::size_t n, ForSlices&& forSlices, Make&& make)
+    void make(std::size_t n, ForSlices&& forSlices, Make&& make, std::size_t tailBytes = 0)
     {
         clear();
-        if (n == 0)
+        if (n == 0 && tailBytes == 0)
             return;
+        const std::size_t slots = n + (tailBytes + sizeof(T) - 1) / sizeof(T);
+        if (slots < n)
+            throw std::bad_array_new_length();
         LargeArrayAllocator<T> allocator;
-        T* const p = allocator.allocate(n);
+        T* const p = allocator.allocate(slots);
         std::mutex mutex;
         std::vector<std::pair<std::size_t, std::size_t>> made;
         std::size_t count = 0;
@@ -114,11 +122,12 @@ public:
         } catch (...) {
             for (const auto& [begin, end] : made)
                 std::destroy(p + begin, p + end);
-            allocator.deallocate(p, n);
+            allocator.deallocate(p, slots);
             throw;
         }
         data_ = p;
         size_ = n;
+        slots_ = slots;
     }
 
     void clear()
@@ -126,9 +135,10 @@ public:
         if (!data_)
             return;
         std::destroy(data_, data_ + size_);
-        LargeArrayAllocator<T>().deallocate(data_, size_);
+        LargeArrayAllocator<T>().deallocate(data_, slots_);
         data_ = nullptr;
         size_ = 0;
+        slots_ = 0;
     }
 
     std::size_t size() const { return size_; }
@@ -141,10 +151,12 @@ public:
     T* end() { return data_ + size_; }
     const T* begin() const { return data_; }
     const T* end() const { return data_ + size_; }
+    unsigned char* tail() { return data_ ? reinterpret_cast<unsigned char*>(data_ + size_) : nullptr; }
 
 private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t slots_ = 0;   // objects' room and the tail's, in objects
 };
 
 // A buffer of zeros mapped as a large array is, given back when it ends or
