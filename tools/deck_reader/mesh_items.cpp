@@ -73,30 +73,43 @@ unsigned int ReaderFrame::GetTheClassName(char* name)
 static_assert(sizeof(ReaderNode) <= 80, "a mesh of millions holds one node object per node");
 static_assert(alignof(ReaderFrame) <= alignof(ReaderNode) && alignof(ReaderNode) == 8);
 
+static_assert(sizeof(ReaderElement) <= 48, "a mesh of millions holds one element object per element");
+static_assert(alignof(ElementSection) <= alignof(ReaderElement));
+
 namespace {
 
-constexpr std::ptrdiff_t kFrameStep = 8;
+// What an object reaches at a distance from itself, in steps of eight
+// bytes: 0 is none, since nothing else is where the object is.
+constexpr std::ptrdiff_t kStep = 8;
+
+int32_t StepsTo(const void* from, const void* to, const char* what)
+{
+    if (!to)
+        return 0;
+    const std::ptrdiff_t bytes = reinterpret_cast<std::intptr_t>(to) - reinterpret_cast<std::intptr_t>(from);
+    if (bytes % kStep != 0 || !std::in_range<int32_t>(bytes / kStep))
+        throw std::length_error(std::string(what) + " too far away");
+    return static_cast<int32_t>(bytes / kStep);
+}
+
+template <class T>
+T* AtSteps(const void* from, int32_t steps)
+{
+    if (steps == 0)
+        return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<std::intptr_t>(from) + std::ptrdiff_t(steps) * kStep);
+}
 
 } // namespace
 
 ReaderNode::ReaderNode(int32_t id, const double xyz[3], const ReaderFrame* frame)
-    : xyz_{xyz[0], xyz[1], xyz[2]}, id_(id), frameSteps_(0)
+    : xyz_{xyz[0], xyz[1], xyz[2]}, id_(id), frameSteps_(StepsTo(this, frame, "node's frame"))
 {
-    if (!frame)
-        return;
-    const std::ptrdiff_t bytes =
-        reinterpret_cast<std::intptr_t>(frame) - reinterpret_cast<std::intptr_t>(this);
-    if (bytes % kFrameStep != 0 || !std::in_range<int32_t>(bytes / kFrameStep))
-        throw std::length_error("node too far from its frame");
-    frameSteps_ = static_cast<int32_t>(bytes / kFrameStep);
 }
 
 ReaderFrame* ReaderNode::frame()
 {
-    if (frameSteps_ == 0)
-        return nullptr;
-    return reinterpret_cast<ReaderFrame*>(reinterpret_cast<std::intptr_t>(this) +
-                                          std::ptrdiff_t(frameSteps_) * kFrameStep);
+    return AtSteps<ReaderFrame>(this, frameSteps_);
 }
 
 ReaderNode& ReaderNodeMesh::node()
@@ -202,14 +215,25 @@ To Narrowed(From value, const char* what)
 
 } // namespace
 
-ReaderElement::ReaderElement(int32_t id, unsigned shape, int dimension, const int32_t* nodes,
-                             int32_t count)
-    : nodes_(nodes),
-      id_(id),
+ReaderElement::ReaderElement(int32_t id, unsigned shape, int dimension, const ElementSection* section,
+                             size_t firstNode, int32_t count)
+    : id_(id),
+      sectionSteps_(StepsTo(this, section, "element's section")),
+      firstNode_(Narrowed<uint32_t>(firstNode, "first node")),
       count_(Narrowed<uint16_t>(count, "node count")),
       shape_(Narrowed<uint8_t>(shape, "shape")),
       dimension_(Narrowed<int8_t>(dimension, "dimension"))
 {
+}
+
+void ReaderElement::SetSection(const ElementSection* section)
+{
+    sectionSteps_ = StepsTo(this, section, "element's section");
+}
+
+const ElementSection& ReaderElement::section() const
+{
+    return *AtSteps<const ElementSection>(this, sectionSteps_);
 }
 
 unsigned int ReaderElement::GetId(int* id)
@@ -230,8 +254,9 @@ unsigned int ReaderElement::EnumNodes(int** nodeIds)
 {
     if (!nodeIds || !*nodeIds)
         return 0;
+    const int32_t* run = section().connectivity + firstNode_;
     for (int32_t i = 0; i < count_; ++i)
-        (*nodeIds)[i] = nodes_[i];
+        (*nodeIds)[i] = run[i];
     return 0;
 }
 
@@ -245,21 +270,21 @@ unsigned int ReaderElement::GetTopology(IFMTopology** topology)
 unsigned int ReaderElement::GetProperty(IFMProperty** property)
 {
     if (property)
-        *property = section_ ? section_->property : nullptr;
+        *property = section().property;
     return 0;
 }
 
 unsigned int ReaderElement::GetMaterial(IFMMaterial** material)
 {
     if (material)
-        *material = section_ ? section_->material : nullptr;
+        *material = section().material;
     return 0;
 }
 
 unsigned int ReaderElement::GetMaterial(IFMLamPlySeq** laminate)
 {
     if (laminate)
-        *laminate = section_ ? section_->laminate : nullptr;
+        *laminate = section().laminate;
     return 0;
 }
 

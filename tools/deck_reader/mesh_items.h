@@ -103,22 +103,26 @@ private:
     unsigned shape_ = 0;
 };
 
-// What a section gives each of its elements; the model holds one per
-// section, which outlives its elements.
+// What a section gives each of its elements, and where their runs of node
+// ids are; the model holds one per section and one for elements of none,
+// which outlive its elements.
 struct ElementSection
 {
+    const int32_t* connectivity = nullptr;
     IFMProperty* property = nullptr;
     IFMMaterial* material = nullptr;
     IFMLamPlySeq* laminate = nullptr;
 };
 
 // Its node ids are a run of the model's connectivity, which outlives it.
-// Kept small: a mesh of millions holds one per element.
+// Kept small: a mesh of millions holds one per element. Its section is
+// reached at a distance from the element, as a node's frame is.
 class ReaderElement : public CFMElement
 {
 public:
-    // shape below 256, count at most 65535.
-    ReaderElement(int32_t id, unsigned shape, int dimension, const int32_t* nodes, int32_t count);
+    // shape below 256, count at most 65535, the run's first place below 2^32.
+    ReaderElement(int32_t id, unsigned shape, int dimension, const ElementSection* section,
+                  size_t firstNode, int32_t count);
     unsigned int GetId(int* id) override;
     unsigned int GetNumNodes(int* count) override;
     unsigned int EnumNodes(int** nodeIds) override;
@@ -126,16 +130,19 @@ public:
     unsigned int GetProperty(IFMProperty** property) override;
     unsigned int GetMaterial(IFMMaterial** material) override;
     unsigned int GetMaterial(IFMLamPlySeq** laminate) override;
-    void SetSection(const ElementSection* section) { section_ = section; }
+    // One of the same connectivity.
+    void SetSection(const ElementSection* section);
     unsigned int GetTheClassName(char* name) override;
     int id() override;
 
     int dimension() const { return dimension_; }
 
 private:
-    const int32_t* nodes_;
-    const ElementSection* section_ = nullptr;
+    const ElementSection& section() const;
+
     int32_t id_;
+    int32_t sectionSteps_;
+    uint32_t firstNode_;
     uint16_t count_;
     uint8_t shape_;
     int8_t dimension_;

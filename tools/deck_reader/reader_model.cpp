@@ -198,20 +198,31 @@ void ReaderModel::BuildMesh(const Deck& deck, Deck* taken)
         connectivity_.assign(deck.connectivity.begin(), deck.connectivity.end());
     }
     // Each element's run stays where the deck put it, turned into the
-    // topology's node order (which is not always the deck's) in place.
-    elements_.make(deck.elements.size(), SlicesOf(*pool_), [&](ReaderElement* place, size_t i) {
-        const Element& element = deck.elements[i];
-        int32_t* run = connectivity_.data() + element.firstNode;
-        const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
-        int32_t turned[256];
-        if (!order.empty() && order.size() <= std::size(turned))
-        {
-            for (size_t k = 0; k < order.size(); ++k)
-                turned[k] = run[order[k]];
-            std::copy(turned, turned + order.size(), run);
-        }
-        new (place) ReaderElement(element.id, element.shape, element.dimension, run, element.nodeCount);
-    });
+    // topology's node order (which is not always the deck's) in place. The
+    // sections follow the elements, first the one of elements of none.
+    const size_t sections = deck.sections.size() + 1;
+    elements_.make(
+        deck.elements.size(), SlicesOf(*pool_),
+        [&](ReaderElement* place, size_t i) {
+            const Element& element = deck.elements[i];
+            int32_t* run = connectivity_.data() + element.firstNode;
+            const std::span<const int> order = DatabaseNodeOrder(element.shape, element.nodeCount);
+            int32_t turned[256];
+            if (!order.empty() && order.size() <= std::size(turned))
+            {
+                for (size_t k = 0; k < order.size(); ++k)
+                    turned[k] = run[order[k]];
+                std::copy(turned, turned + order.size(), run);
+            }
+            const ElementSection* none =
+                reinterpret_cast<const ElementSection*>(place + (deck.elements.size() - i));
+            new (place) ReaderElement(element.id, element.shape, element.dimension, none, element.firstNode,
+                                      element.nodeCount);
+        },
+        sections * sizeof(ElementSection));
+    elementSections_ = reinterpret_cast<ElementSection*>(elements_.tail());
+    for (size_t k = 0; k < sections; ++k)
+        new (elementSections_ + k) ElementSection{.connectivity = connectivity_.data()};
     int32_t groupId = 0;
     for (const Set& set : deck.nsets)
     {
@@ -310,13 +321,12 @@ void ReaderModel::BuildMaterialsAndProperties(const Deck& deck)
         materials_.push_back(std::make_unique<ReaderMaterial>(static_cast<int32_t>(i + 1),
                                                               material.name, std::move(words)));
     }
-    elementSections_.assign(deck.sections.size(), ElementSection{});
     for (size_t i = 0; i < deck.sections.size(); ++i)
     {
         const Section& section = deck.sections[i];
         properties_.push_back(std::make_unique<ReaderProperty>(
             static_cast<int32_t>(i + 1), section.dimension, SectionWords(section)));
-        ElementSection& given = elementSections_[i];
+        ElementSection& given = elementSections_[i + 1];
         given.property = properties_.back().get();
         given.material = section.composite ? nullptr : materials_[section.materialIndex].get();
         given.laminate = section.composite ? Laminate(deck, section) : nullptr;

@@ -189,8 +189,9 @@ private:
     std::vector<std::unique_ptr<ReaderMaterial>> materials_;
     std::vector<std::unique_ptr<ReaderLamPlySeq>> laminates_;
     std::vector<std::unique_ptr<ReaderProperty>> properties_;
-    // One a section, as its elements name it; never resized once made.
-    std::vector<ElementSection> elementSections_;
+    // In the room after the elements: the one of elements of no section,
+    // then one a section in the deck's order.
+    ElementSection* elementSections_ = nullptr;
     std::vector<std::unique_ptr<ReaderMpc>> mpcs_;
     // Amplitudes, then the tables of material properties over temperature.
     std::vector<std::unique_ptr<ReaderAmplitude>> fields_;
