@@ -14,10 +14,11 @@
 // names the database and the log); 2 wrong arguments, a malformed or empty
 // deck, a log that cannot be written, is not a file, or is the database,
 // a file the engine writes beside it, or a file of the deck, a file that is
-// not the engine's journal at the journal's name of a database not made
-// yet, or a deck whose job the database has (the database is then not
-// touched); 3 the import ran but its log could not be written whole (a
-// full file system): the database keeps its last commit; 4 the run ran out
+// not the engine's journal (or write-ahead log) at the journal's (or log's)
+// name of a database not made yet, or a deck whose job the database has
+// (the database is then not touched); 3 the import ran but its log could
+// not be written whole (a full file system): the database keeps its last
+// commit; 4 the run ran out
 // of memory (one line says so): a database it made is gone, an existing one
 // keeps its last commit, and a log it made is gone.
 #include "messages_beside.h"
@@ -335,11 +336,13 @@ int ensure_database(const std::string& path, DatabaseAhead& ahead)
         NoteDatabaseMade(path);
     if (status == K7OutOfMemory)
         return OutOfMemory();
-    if (status == K7CreateJournalNameTaken)
+    if (status == K7CreateJournalNameTaken || status == K7CreateLogNameTaken)
     {
-        std::fprintf(stderr, "k7import: %s-journal: a file that is not the engine's journal stands where the "
-                             "journal of the new database %s goes; it is left as it is\n",
-                     path.c_str(), path.c_str());
+        const bool journal = status == K7CreateJournalNameTaken;
+        std::fprintf(stderr, "k7import: %s%s: a file that is not the engine's %s stands where the %s of the new "
+                             "database %s goes; it is left as it is\n",
+                     path.c_str(), journal ? "-journal" : "-wal", journal ? "journal" : "write-ahead log",
+                     journal ? "journal" : "log", path.c_str());
         return kExitBadInput;
     }
     if (status != 0)

@@ -16,9 +16,10 @@ enum { K7OutOfMemory = 13000210 };
 // file is never written over and a failure leaves no file behind.
 int K7CreateDatabase(const char* path);
 // K7CreateDatabase's status when a file that is not the engine's journal
-// stands at path's journal name (path and "-journal"): the engine would take
-// it as the new database's journal. The file stays; no database is made.
-enum { K7CreateJournalNameTaken = 13100034 };
+// stands at path's journal name (path and "-journal"), or one that is not
+// its write-ahead log at the log's (path and "-wal"): the engine would take
+// it as the new database's. The file stays; no database is made.
+enum { K7CreateJournalNameTaken = 13100034, K7CreateLogNameTaken = 13100035 };
 
 // K7CreateDatabase in two steps, so that the template can be written while
 // the caller does other work, on a thread of its own: K7PrepareDatabase

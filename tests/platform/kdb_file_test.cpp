@@ -1005,6 +1005,77 @@ TEST_F(KdbFileTest, AnEndedWriterLosesOnlyWhatItHadNotCommitted) {
   EXPECT_EQ(db.getCacheFile()->addrForRead(2, &a, 0), KdfNoSuchPage);
 }
 
+// SQLite's default file layer, but for the removal of a journal, which ends
+// the process: a commit then leaves its journal hot beside the file, which
+// holds the whole transaction.
+sqlite3_vfs* g_fileLayer = nullptr;
+int endAtJournalRemoval(sqlite3_vfs*, const char* name, int syncFolder) {
+  const std::string removed = name;
+  if (removed.size() > 8 && removed.compare(removed.size() - 8, 8, "-journal") == 0) _exit(0);
+  return g_fileLayer->xDelete(g_fileLayer, name, syncFolder);
+}
+void endProcessAtJournalRemoval() {
+  static sqlite3_vfs ending;
+  g_fileLayer = sqlite3_vfs_find(nullptr);
+  ending = *g_fileLayer;
+  ending.zName = "ending";
+  ending.xDelete = endAtJournalRemoval;
+  sqlite3_vfs_register(&ending, 1);
+}
+
+// The engine's own journal or log is always played, wherever its writer
+// ended: in a commit, after its journal was synced and the file written, or
+// in the transaction that gives a file made before identities its own; or,
+// for a file kept with a write-ahead log, after commits that no checkpoint
+// moved into the file. What was committed before is kept; the commit cut
+// short is not, the log's commits are.
+TEST_F(KdbFileTest, TheFilesOwnJournalOrLogIsPlayedWhereverItsWriterEnded) {
+  const struct {
+    const char* what;
+    const char* before;  // SQL on the closed file first
+    bool commits;        // the writer commits ten more items
+    int32_t items;       // what the file holds after
+  } cases[] = {
+      {"in a commit", nullptr, true, 10},
+      {"in the transaction that gives the file its identity", "PRAGMA user_version=0", false, 10},
+      {"after commits to a file kept with a log", "PRAGMA journal_mode=WAL", true, 20},
+  };
+  const KdbSchema* s = &schema();
+  const KdbKey* id = &key("Item", "id");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = path("model.db");
+    std::filesystem::remove(file);
+    {
+      Database db;
+      create(db);
+      for (int32_t i = 1; i <= 10; ++i) ASSERT_EQ(insertItem(db, i, nullptr), KdbResult::Success);
+      ASSERT_EQ(db.commit(), KdbResult::Success);
+    }
+    if (c.before) sqlExec(file, c.before);
+    const bool logged = std::string(c.before ? c.before : "").find("WAL") != std::string::npos;
+    EXPECT_EXIT(
+        {
+          if (!logged) endProcessAtJournalRemoval();
+          Database db;
+          if (KdbSession::openDb(&db, file.c_str(), KdfOpenUpdate, s) != 0) _exit(2);
+          for (int32_t i = 11; c.commits && i <= 20; ++i) {
+            KeyStructure k(*id);
+            k.setInt(0, i);
+            if (db.insert(k, nullptr) != 0 || db.commit() != 0) _exit(3);
+          }
+          _exit(logged ? 0 : 4);  // no close: nothing checkpointed
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(std::filesystem::exists(file + (logged ? "-wal" : "-journal")));
+    Database db;
+    reopen(db);
+    EXPECT_EQ(itemCount(db, entity("Item")), c.items);
+    KdbSession::close(&db);
+    for (const char* beside : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(file + beside));
+  }
+}
+
 struct BadFileCase {
   const char* what;
   int32_t result;

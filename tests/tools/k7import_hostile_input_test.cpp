@@ -10,6 +10,7 @@
 #include "db/template/template_database.h"
 #include "feak7/database_entry.h"
 #include "platform/kdb/database.h"
+#include "platform/kdb/database_impl.h"
 
 #include <gtest/gtest.h>
 
@@ -400,25 +401,74 @@ TEST(K7importHostileInputTest, AMarkedLeftoverThatALiveReaderOrWriterHoldsStays)
     }
 }
 
-// A writer of the database that ends in the middle of its transaction, its
-// journal left beside the file (hot: the file holds half of the change).
-// By default its transaction has not changed the first page.
-void LeaveHotJournal(const std::string& database,
-                     const char* sql = "PRAGMA cache_size=1; BEGIN; DELETE FROM kdb_page; DELETE FROM e_Group;")
+// A writer of the database in a process of its own, which ends with no
+// commit and no close once work (true when it did what it should) is done.
+void EndWriter(const std::function<bool()>& work)
 {
     const pid_t writer = fork();
-    if (writer == 0) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open(database.c_str(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            _exit(2);
-        _exit(0);
-    }
+    if (writer == 0)
+        _exit(work() ? 0 : 2);
     ASSERT_GT(writer, 0);
     int status = 0;
     ASSERT_EQ(waitpid(writer, &status, 0), writer);
     ASSERT_EQ(status, 0);
+}
+
+// Such a writer, another program through SQLite alone, that ends after
+// sql, its journal or log left beside the file.
+void EndWriterAfter(const std::string& database, const char* sql)
+{
+    EndWriter([&] {
+        sqlite3* db = nullptr;
+        return sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+               sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    });
+}
+
+constexpr const char* kCutWithoutFirstPage = "PRAGMA cache_size=1; BEGIN; DELETE FROM kdb_page; DELETE FROM e_Group;";
+constexpr const char* kCutWithFirstPage =
+    "PRAGMA cache_size=1; BEGIN; CREATE TABLE held(x); DELETE FROM kdb_page; DELETE FROM e_Group;";
+
+// Such a writer's hot journal (the file holds half of the change). By
+// default its transaction has not changed the first page.
+void LeaveHotJournal(const std::string& database, const char* sql = kCutWithoutFirstPage)
+{
+    EndWriterAfter(database, sql);
     ASSERT_TRUE(std::filesystem::exists(database + "-journal"));
+}
+
+// The same change by the engine's own writer, which ends half way.
+void LeaveEnginesHotJournal(const std::string& database)
+{
+    const std::string before = readFileText(database);
+    EndWriter([&] {
+        auto* db = new Database;  // never closed
+        return KdbSession::openDb(db, database.c_str(), KdfOpenUpdate, nullptr) == KdbResult::Success &&
+               sqlite3_exec(db->impl().db, "PRAGMA cache_size=1; DELETE FROM kdb_page; DELETE FROM e_Group;", nullptr,
+                            nullptr, nullptr) == SQLITE_OK;
+    });
+    ASSERT_TRUE(std::filesystem::exists(database + "-journal"));
+    ASSERT_FALSE(readFileText(database) == before) << "the file holds half of the change";
+}
+
+// The page numbers of the records in the first part of a rollback journal,
+// with where each copy starts.
+std::vector<std::pair<uint32_t, size_t>> JournalRecords(const std::string& journal)
+{
+    const std::string bytes = readFileText(journal);
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    std::vector<std::pair<uint32_t, size_t>> records;
+    if (bytes.size() < 28)
+        return records;
+    const size_t sector = word(20), page = word(24);
+    for (size_t at = sector; at + 8 + page <= bytes.size() && word(at) != 0; at += page + 8)
+        records.push_back({word(at), at + 4});
+    return records;
 }
 
 // A read of a database whose writer ended half way finds its last commit:
@@ -429,102 +479,165 @@ TEST(K7importHostileInputTest, AReadAfterAWriterEndedHalfWayFindsTheLastCommit)
     const std::string database = dir.file("model.db");
     ASSERT_EQ(RunK7import(dir, {dir.write("plate.inp", PlateDeck(0)), database}).exitCode, 0);
     const K7DatabaseCounts before = ReadCounts(database);
-    LeaveHotJournal(database);
+    LeaveEnginesHotJournal(database);
     const K7DatabaseCounts after = ReadCounts(database);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
     EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
     EXPECT_EQ(RunK7import(dir, {dir.write("again.inp", PlateDeck(100)), database}).exitCode, 0);
 }
 
-// Another database's journal beside a database, hot as its writer left it,
-// is not played into it, nor is a file that is no journal: the job check's
-// read refuses the database naming the journal, and the file and the
-// journal stay byte for byte. Without that journal the database is whole.
-TEST(K7importHostileInputTest, AJournalThatIsNotTheDatabasesIsNotPlayedIntoIt)
+// Nodes that make a database larger than the plate's.
+std::string ManyNodes()
 {
-    // Nodes that make the other database larger than the plate's.
     std::string nodes = "*NODE\n";
     for (int id = 1000; id < 3000; ++id)
         nodes += std::to_string(id) + ", " + std::to_string(id) + ", 0, 0\n";
+    return nodes;
+}
+
+// A database of deck at path whose writer ended half way, through SQLite
+// alone: sql runs first, with a commit, then the transaction that is cut.
+void OtherDatabaseEnded(const TempDir& dir, const std::string& path, const std::string& deck, const char* first,
+                        const char* cut)
+{
+    ASSERT_EQ(RunK7import(dir, {dir.write(std::filesystem::path(path).stem().string() + ".inp", deck), path}).exitCode,
+              0);
+    if (first)
+        EndWriterAfter(path, first);
+    EndWriterAfter(path, cut);
+}
+
+// Another database's journal or write-ahead log beside a database, hot as
+// its writer left it, is not played into it, nor is a file that is no
+// journal or log: the job check's read refuses the database naming it, and
+// the file and that journal or log stay byte for byte. Without it the
+// database is whole.
+TEST(K7importHostileInputTest, AJournalThatIsNotTheDatabasesIsNotPlayedIntoIt)
+{
     const struct
     {
         const char* what;
-        std::string otherDeck;  // empty: a text stands at the journal's name
-        const char* sql;
+        const char* suffix;
+        // Puts the hostile file beside base (other: a database's path to use).
+        std::function<void(const TempDir&, const std::string& base, const std::string& other)> make;
     } cases[] = {
-        {"another database's journal with its first page", PlateDeck(100),
-         "PRAGMA cache_size=1; BEGIN; CREATE TABLE held(x); DELETE FROM kdb_page; DELETE FROM e_Group;"},
-        {"another database's journal without its first page", PlateDeck(100) + nodes,
-         "PRAGMA cache_size=1; BEGIN; DELETE FROM kdb_page; DELETE FROM e_Group;"},
-        {"a text", "", nullptr},
+        {"another database's journal with its first page", "-journal",
+         [](const TempDir& dir, const std::string&, const std::string& other) {
+             OtherDatabaseEnded(dir, other, PlateDeck(100), nullptr, kCutWithFirstPage);
+         }},
+        {"another database's journal without its first page", "-journal",
+         [](const TempDir& dir, const std::string&, const std::string& other) {
+             OtherDatabaseEnded(dir, other, PlateDeck(100) + ManyNodes(), nullptr, kCutWithoutFirstPage);
+         }},
+        {"another database's journal without its first page, of as many pages", "-journal",
+         [](const TempDir& dir, const std::string& base, const std::string& other) {
+             OtherDatabaseEnded(dir, other, PlateDeck(100), nullptr, kCutWithoutFirstPage);
+             for (const auto& [page, at] : JournalRecords(other + "-journal"))
+                 ASSERT_NE(page, 1u);
+             ASSERT_EQ(std::filesystem::file_size(other), std::filesystem::file_size(base));
+         }},
+        {"a journal of a database without an identity", "-journal",
+         [](const TempDir& dir, const std::string&, const std::string& other) {
+             OtherDatabaseEnded(dir, other, PlateDeck(100), "PRAGMA user_version=0", kCutWithFirstPage);
+         }},
+        {"another database's journal, its identity made 0", "-journal",
+         [](const TempDir& dir, const std::string&, const std::string& other) {
+             OtherDatabaseEnded(dir, other, PlateDeck(100), nullptr, kCutWithFirstPage);
+             const std::string journal = other + "-journal";
+             std::string bytes = readFileText(journal);
+             bool zeroed = false;
+             for (const auto& [page, at] : JournalRecords(journal))
+                 if (page == 1) {
+                     bytes.replace(at + 60, 4, 4, '\0');
+                     zeroed = true;
+                 }
+             ASSERT_TRUE(zeroed);
+             dir.write("s1.db-journal", bytes);
+         }},
+        {"a text", "-journal",
+         [](const TempDir& dir, const std::string&, const std::string&) { dir.write("base.db-journal", "notes\n"); }},
+        {"another database's write-ahead log", "-wal",
+         [](const TempDir& dir, const std::string&, const std::string& other) {
+             OtherDatabaseEnded(dir, other, PlateDeck(100), nullptr, "PRAGMA journal_mode=WAL; VACUUM;");
+         }},
+        {"a text at the log's name", "-wal",
+         [](const TempDir& dir, const std::string&, const std::string&) { dir.write("base.db-wal", "notes\n"); }},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::string base = dir.file("base.db"), journal = base + "-journal";
+        const std::string base = dir.file("base.db"), beside = base + c.suffix, other = dir.file("s1.db");
         const std::string deck = dir.write("base.inp", PlateDeck(0));
         ASSERT_EQ(RunK7import(dir, {deck, base}).exitCode, 0);
-        if (!c.otherDeck.empty())
-        {
-            const std::string other = dir.file("s1.db");
-            ASSERT_EQ(RunK7import(dir, {dir.write("s1.inp", c.otherDeck), other}).exitCode, 0);
-            LeaveHotJournal(other, c.sql);
-            std::filesystem::rename(other + "-journal", journal);
-        }
-        else
-        {
-            dir.write("base.db-journal", "notes\n");
-        }
-        const std::string bytes = readFileText(base), journalBytes = readFileText(journal);
+        c.make(dir, base, other);
+        if (std::filesystem::exists(other + c.suffix))
+            std::filesystem::rename(other + c.suffix, beside);
+        ASSERT_TRUE(std::filesystem::exists(beside));
+        const std::string bytes = readFileText(base), besideBytes = readFileText(beside);
 
         K7importRun run = RunK7import(dir, {deck, base});
         EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_NE(run.err.find(journal + " is not a journal of " + base), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(beside + " is not a journal of " + base), std::string::npos) << run.err;
         EXPECT_TRUE(readFileText(base) == bytes);
-        EXPECT_TRUE(readFileText(journal) == journalBytes);
+        EXPECT_TRUE(readFileText(beside) == besideBytes);
         K7DatabaseCounts counts{};
         EXPECT_NE(K7ReadDatabaseCounts(base.c_str(), &counts), 0);
         EXPECT_TRUE(readFileText(base) == bytes);
+        EXPECT_FALSE(std::filesystem::exists(base + "-shm"));
 
-        std::filesystem::remove(journal);
+        std::filesystem::remove(beside);
         run = RunK7import(dir, {deck, base});
         EXPECT_EQ(run.exitCode, 2) << run.err;
         EXPECT_NE(run.err.find("holds the job base already"), std::string::npos) << run.err;
         EXPECT_EQ(ReadCounts(base).elements, 1);
+        EXPECT_EQ(ReadCounts(base).groups, 2) << "default_group and PLATE, without the other database's";
     }
 }
 
-// A journal beside a name that holds no file, left by a writer of a database
-// deleted since, belongs to nothing: the new database at that name is the
-// template's, and the journal is gone.
+// A journal or log beside a name that holds no file, left by a writer of a
+// database deleted since, belongs to nothing: the new database at that
+// name, made by either tool, is the template's, and the journal or log is
+// gone.
 TEST(K7importHostileInputTest, AnOrphanJournalIsNotPlayedIntoANewDatabase)
 {
-    TempDir dir;
-    const std::string database = dir.file("model.db");
     std::string old = PlateDeck(0);
     for (size_t at; (at = old.find("ELSET=PLATE")) != std::string::npos;)
         old.replace(at, 11, "ELSET=OLD");
-    ASSERT_EQ(RunK7import(dir, {dir.write("plate.inp", old), database}).exitCode, 0);
-    LeaveHotJournal(database);
-    std::filesystem::remove(database);
+    for (const char* suffix : {"-journal", "-wal"})
+        for (const bool import : {true, false})
+        {
+            SCOPED_TRACE(std::string(suffix) + (import ? " k7import" : " k7newdb"));
+            TempDir dir;
+            const std::string database = dir.file("model.db");
+            ASSERT_EQ(RunK7import(dir, {dir.write("plate.inp", old), database}).exitCode, 0);
+            if (std::strcmp(suffix, "-wal") == 0)
+                EndWriterAfter(database, "PRAGMA journal_mode=WAL; VACUUM;");
+            else
+                LeaveHotJournal(database);
+            ASSERT_TRUE(std::filesystem::exists(database + suffix));
+            std::filesystem::remove(database);
+            std::filesystem::remove(database + "-shm");
 
-    K7importRun run = RunK7import(dir, {dir.write("again.inp", PlateDeck(100)), database});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
-    // Only this import's plate: the deleted database's model is not in it.
-    const K7DatabaseCounts counts = ReadCounts(database);
-    EXPECT_EQ(counts.nodes, 4);
-    EXPECT_EQ(counts.elements, 1);
-    EXPECT_EQ(counts.groups, 2) << "default_group and PLATE, without the deleted database's OLD";
-    int found = -1;
-    EXPECT_EQ(K7FindJob(database.c_str(), 0, "plate", &found), 0);
-    EXPECT_EQ(found, 0);
+            K7importRun run = import ? RunK7import(dir, {dir.write("again.inp", PlateDeck(100)), database})
+                                     : RunBuiltTool("k7newdb", dir, {database});
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(database + suffix));
+            // Only this run's model: the deleted database's is not in it.
+            const K7DatabaseCounts counts = ReadCounts(database);
+            EXPECT_EQ(counts.nodes, import ? 4 : 0);
+            EXPECT_EQ(counts.elements, import ? 1 : 0);
+            EXPECT_EQ(counts.groups, import ? 2 : 1) << "default_group, PLATE, without the deleted database's OLD";
+            int found = -1;
+            EXPECT_EQ(K7FindJob(database.c_str(), 0, "plate", &found), 0);
+            EXPECT_EQ(found, 0);
+        }
 }
 
-// Only the engine's journal goes from beside a name that holds no file: a
-// user's file at the journal's name stays, and no database is made beside
-// it, since the engine would take it as its journal.
+// Only the engine's journal or log goes from beside a name that holds no
+// file: a user's file at the journal's or the log's name stays, and no
+// database is made beside it, since the engine would take it as its
+// journal or log (and remove it).
 TEST(K7importHostileInputTest, AUsersFileAtTheJournalNameStaysAndNoDatabaseIsMade)
 {
     const struct
@@ -532,32 +645,37 @@ TEST(K7importHostileInputTest, AUsersFileAtTheJournalNameStaysAndNoDatabaseIsMad
         const char* what;
         const char* text;  // null: a link to notes.txt
     } cases[] = {{"text", "my notes\n"}, {"empty", ""}, {"link", nullptr}};
-    for (const auto& c : cases)
+    const struct
     {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string database = dir.file("model.db");
-        const std::string journal = database + "-journal";
-        const std::string notes = dir.write("notes.txt", "my notes\n");
-        if (c.text)
-            dir.write("model.db-journal", c.text);
-        else
-            std::filesystem::create_symlink("notes.txt", journal);
-        K7importRun run = RunK7import(dir, {dir.write("plate.inp", PlateDeck(0)), database});
-        EXPECT_EQ(run.exitCode, 2) << run.err;
-        EXPECT_NE(run.err.find("k7import: " + journal + ": a file that is not the engine's journal"),
-                  std::string::npos)
-            << run.err;
-        EXPECT_FALSE(std::filesystem::exists(database + ".log"));
-        run = RunBuiltTool("k7newdb", dir, {database});
-        EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_FALSE(std::filesystem::exists(database));
-        EXPECT_EQ(std::filesystem::is_symlink(journal), c.text == nullptr);
-        EXPECT_EQ(readFileText(journal), c.text ? c.text : "my notes\n");
-        EXPECT_EQ(readFileText(notes), "my notes\n");
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
-    }
+        const char* suffix;
+        const char* says;
+    } names[] = {{"-journal", ": a file that is not the engine's journal"},
+                 {"-wal", ": a file that is not the engine's write-ahead log"}};
+    for (const auto& name : names)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(name.suffix) + " " + c.what);
+            TempDir dir;
+            const std::string database = dir.file("model.db");
+            const std::string journal = database + name.suffix;
+            const std::string notes = dir.write("notes.txt", "my notes\n");
+            if (c.text)
+                dir.write(std::string("model.db") + name.suffix, c.text);
+            else
+                std::filesystem::create_symlink("notes.txt", journal);
+            K7importRun run = RunK7import(dir, {dir.write("plate.inp", PlateDeck(0)), database});
+            EXPECT_EQ(run.exitCode, 2) << run.err;
+            EXPECT_NE(run.err.find("k7import: " + journal + name.says), std::string::npos) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(database + ".log"));
+            run = RunBuiltTool("k7newdb", dir, {database});
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(database));
+            EXPECT_EQ(std::filesystem::is_symlink(journal), c.text == nullptr);
+            EXPECT_EQ(readFileText(journal), c.text ? c.text : "my notes\n");
+            EXPECT_EQ(readFileText(notes), "my notes\n");
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+        }
 }
 
 // A long file name gets its database: the temporary file beside it and its

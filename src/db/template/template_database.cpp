@@ -69,6 +69,7 @@ KdbResult writeRows(const TemplateDescription& description, Database& db, const 
 // beside a file adds its suffix to the name.
 constexpr size_t kNameMax = 255;
 constexpr const char* kJournalSuffix = "-journal";
+constexpr const char* kLogSuffix = "-wal";
 constexpr const char* kTemporaryInfix = ".new-";
 // Room for the temporary name's own part: a process id, a dash and 16 hex digits.
 constexpr size_t kTemporaryIdMax = 10 + 1 + 16;
@@ -233,18 +234,29 @@ void removeLeftovers(const char* path)
 int32_t putInPlace(const TemporaryFile& file, const char* path)
 {
     const std::string& temporary = file.name();
-    // A journal beside a name that holds no file is left by a writer of a
-    // database deleted since: it belongs to nothing, and the engine would
-    // play it into the new file. Anything else there is somebody's file,
-    // which the engine would take as its journal: the database is not made.
-    struct stat existing {}, beside {};
-    const std::string journal = std::string(path) + kJournalSuffix;
-    if (::lstat(path, &existing) != 0 && errno == ENOENT && ::lstat(journal.c_str(), &beside) == 0) {
-        if (!Database::isJournal(journal.c_str())) {
-            ::unlink(temporary.c_str());
-            return show(kTemplateJournalNameTaken, journal.c_str(), path);
+    // A journal or log beside a name that holds no file is left by a writer
+    // of a database deleted since: it belongs to nothing, and the engine
+    // would play it into the new file. Anything else there is somebody's
+    // file, which the engine would take as its journal: the database is not
+    // made.
+    struct stat existing {};
+    if (::lstat(path, &existing) != 0 && errno == ENOENT) {
+        const struct {
+            const char* suffix;
+            bool (*engines)(const char*);
+            int32_t taken;
+        } besides[] = {{kJournalSuffix, &Database::isJournal, kTemplateJournalNameTaken},
+                       {kLogSuffix, &Database::isWriteAheadLog, kTemplateLogNameTaken}};
+        for (const auto& side : besides) {
+            struct stat beside {};
+            const std::string name = std::string(path) + side.suffix;
+            if (::lstat(name.c_str(), &beside) != 0) continue;
+            if (!side.engines(name.c_str())) {
+                ::unlink(temporary.c_str());
+                return show(side.taken, name.c_str(), path);
+            }
+            ::unlink(name.c_str());
         }
-        ::unlink(journal.c_str());
     }
     // The name is taken at once, never over a file that appeared there
     // meanwhile; where the file system cannot, by a hard link, else checked

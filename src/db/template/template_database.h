@@ -8,8 +8,10 @@ inline constexpr int32_t kTemplateFileExists = 13100030;
 inline constexpr int32_t kTemplateUnreadable = 13100031;
 inline constexpr int32_t kTemplateNotWritten = 13100032;
 // A file that is not the engine's journal stands at the new database's
-// journal name (its path and "-journal"); it is left as it is.
+// journal name (its path and "-journal"), or one that is not its
+// write-ahead log at the log's ("-wal"); it is left as it is.
 inline constexpr int32_t kTemplateJournalNameTaken = 13100034;
+inline constexpr int32_t kTemplateLogNameTaken = 13100035;
 // Memory ran out: the creation left no file, as on any failure, and shows
 // nothing (showing needs memory too); the caller says it.
 inline constexpr int32_t kTemplateNoMemory = 13000210;

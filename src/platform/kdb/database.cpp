@@ -1,5 +1,6 @@
 #include "platform/kdb/database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -9,7 +10,6 @@
 #include <limits>
 #include <map>
 #include <new>
-#include <random>
 #include <set>
 #include <sstream>
 
@@ -210,10 +210,74 @@ KdbResult Database::Impl::exec(const char* sql) {
 KdbResult Database::Impl::beginTxn() {
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return rc == SQLITE_BUSY ? KdbResult::CannotOpen : sqlResult(rc);
+  // The first page goes into the journal before anything else, with the
+  // identity that tells whose journal it is (rewriting it changes nothing).
+  if (identity != 0) {
+    rc = sqlite3_exec(db, ("PRAGMA user_version=" + std::to_string(identity)).c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return sqlResult(rc);
+    }
+  }
   inTxn = true;
   ++txnsBegun;
-  changesAtBegin = sqlite3_total_changes64(db);
+  noteBegin();
   return KdbResult::Success;
+}
+
+namespace {
+int64_t schemaCookie(Database::Impl& d) {
+  int64_t cookie = -1;
+  return d.queryInt(d.prepare("PRAGMA schema_version"), &cookie) == KdbResult::Success ? cookie : -1;
+}
+int64_t journalSize(const Database::Impl& d) {
+  struct stat st {};
+  return ::stat((d.path + "-journal").c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+}  // namespace
+
+void Database::Impl::noteBegin() {
+  changesAtBegin = sqlite3_total_changes64(db);
+  schemaAtBegin = schemaCookie(*this);
+  journalAtBegin = journalSize(*this);
+  headerWritten = false;
+}
+
+KdbResult Database::Impl::commitNothing() {
+  // Committing the copy of the first page would rewrite the file's header
+  // for nothing: it is rolled back, and an empty transaction committed in
+  // its place waits for the locks any commit waits for.
+  int rc = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return sqlResult(rc);
+  inTxn = false;
+  rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return rc == SQLITE_BUSY ? KdbResult::CannotOpen : sqlResult(rc);
+  inTxn = true;
+  rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    inTxn = false;
+    beginTxn();
+    return KdbResult::Success;
+  }
+  // A commit that could not be had leaves the transaction open, as any
+  // does, and it takes its copy of the first page.
+  const KdbResult failed = rc == SQLITE_BUSY ? KdbResult::CannotOpen : sqlResult(rc);
+  if (sqlite3_get_autocommit(db) != 0 ||
+      sqlite3_exec(db, ("PRAGMA user_version=" + std::to_string(identity)).c_str(), nullptr, nullptr, nullptr) !=
+          SQLITE_OK) {
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTxn = false;
+    return failed;
+  }
+  noteBegin();
+  return failed;
+}
+
+bool Database::Impl::wroteNothing() {
+  // Any page changed, even by a statement that failed and was undone, has
+  // its copy in the journal first.
+  return inTxn && !txnEnded() && sqlite3_total_changes64(db) == changesAtBegin && !headerWritten &&
+         schemaAtBegin >= 0 && schemaCookie(*this) == schemaAtBegin && journalSize(*this) == journalAtBegin;
 }
 
 KdbResult Database::Impl::ensureWritable() {
@@ -358,6 +422,7 @@ struct Opener {
   explicit Opener(Database::Impl& impl) : d(impl) {}
   Database::Impl& d;
   bool changed = false;
+  bool made = false;  // the file, by a create
   std::map<std::string, FileEntity> files;  // by name
   int32_t lastEntityNum = 0;
 
@@ -665,20 +730,24 @@ struct Opener {
     return KdbResult::Success;
   }
 
-  // The file's identity, in its header: each journal of it carries it in
-  // its copy of the first page, so that a journal of another file is known.
-  // A file without one (made before identities) gets one.
-  KdbResult ensureIdentity() {
+  // The file's identity, in its header, before the open's first write: the
+  // first page goes into the journal with it. A file without one (made
+  // before identities) gets one in a transaction of its own, so that a
+  // journal whose copy of the first page lacks it can only be that one's.
+  KdbResult claimFirstPage() {
     int32_t identity = 0;
     sqlite3_stmt* st = d.prepare("PRAGMA user_version");
     if (!st) return KdbResult::DamagedFile;
     if (sqlite3_step(st) == SQLITE_ROW) identity = sqlite3_column_int(st, 0);
     sqlite3_reset(st);
-    if (identity != 0) return KdbResult::Success;
-    std::random_device random;
-    std::uniform_int_distribution<int32_t> draw(1, std::numeric_limits<int32_t>::max());
-    changed = true;
-    return run("PRAGMA user_version=" + std::to_string(draw(random)));
+    const bool given = identity == 0;
+    if (given) identity = kdbDrawIdentity();
+    if (KdbResult r = d.exec(("PRAGMA user_version=" + std::to_string(identity)).c_str()); r != 0) return r;
+    d.identity = identity;
+    if (!given) return KdbResult::Success;
+    if (d.exec("COMMIT") != KdbResult::Success) return KdbResult::CannotOpen;
+    d.inTxn = false;
+    return d.beginTxn();
   }
 
   // A writer that ended in the middle of a transaction left its journal,
@@ -719,16 +788,28 @@ struct Opener {
     // An update needs the file and its folder (for the journal) writable;
     // finding out at the first write would look like a damaged database.
     if (mode == KdfOpenUpdate && !writableFileAndFolder(path)) return KdbResult::ReadOnly;
-    // Any open plays a journal it finds beside the file: one of another
-    // file would be played into this one.
-    if (exists && !Database::journalFits(path)) {
-      KdbSession::message(std::string(path) + "-journal is not a journal of " + path +
-                              ", and is not played into it: the file is not opened",
-                          2);
-      return KdbResult::CannotOpen;
+    if (mode == KdfOpenCreate) {
+      // A new file begins as a seed, with its identity: its first
+      // transaction, as every later one, journals a first page that bears it.
+      const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0) return KdbResult::CannotOpen;
+      made = true;
+      const bool seeded = Database::writeSeed(fd, 0);
+      ::close(fd);
+      if (!seeded) return KdbResult::CannotOpen;
+    }
+    // Any open plays a journal or log it finds beside the file: one of
+    // another file would be played into this one.
+    for (const auto& [suffix, fits] : {std::pair{"-journal", &Database::journalFits},
+                                       std::pair{"-wal", &Database::writeAheadLogFits}}) {
+      if (!fits(path)) {
+        KdbSession::message(std::string(path) + suffix + " is not a journal of " + path +
+                                ", and is not played into it: the file is not opened",
+                            2);
+        return KdbResult::CannotOpen;
+      }
     }
     int flags = d.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (mode == KdfOpenCreate) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
     if (mode == KdfOpenRead && !backAtLastCommit(path)) return KdbResult::CannotOpen;
     if (sqlite3_open_v2(path, &d.db, flags, nullptr) != SQLITE_OK) return KdbResult::CannotOpen;
@@ -751,6 +832,7 @@ struct Opener {
     if (hasMeta && mode == KdfOpenSeeded) return KdbResult::CannotOpen;
     if (!hasMeta) {
       if (mode != KdfOpenCreate && mode != KdfOpenSeeded) return KdbResult::NotEngineFile;
+      if (KdbResult r = claimFirstPage(); r != 0) return r;
       if (KdbResult r = createMeta(); r != 0) return r;
     }
     if (KdbResult r = readMeta(); r != 0) return r;
@@ -758,6 +840,9 @@ struct Opener {
         split(d.engineVersion, '.')[0] != split(kKdbEngineVersion, '.')[0]) {
       // Only an inspection looks at another build's file.
       if (mode != KdfOpenInspect) return KdbResult::OtherPlatform;
+    }
+    if (hasMeta && !d.readOnly) {
+      if (KdbResult r = claimFirstPage(); r != 0) return r;
     }
     if (KdbResult r = readSchema(); r != 0) return r;
     if (schema) d.schema = schema;
@@ -774,15 +859,13 @@ struct Opener {
       for (auto* v : {&s.childInsert, &s.childContains, &s.childCount, &s.childAny}) v->resize(e->attributes().size());
     }
     if (KdbResult r = reconcile(); r != 0) return r;
-    if (!d.readOnly) {
-      if (KdbResult r = ensureIdentity(); r != 0) return r;
-    }
     if (changed) {
       // The file's own layout is committed at once, before any of the caller's work.
       if (d.exec("COMMIT") != KdbResult::Success) return KdbResult::CannotOpen;
       d.inTxn = false;
       if (KdbResult r = d.beginTxn(); r != 0) return r;
     }
+    if (!d.readOnly) d.noteBegin();
     d.cache = kdbMakeCache(&d);
     // A damaged page refuses the file before any of it is used.
     if (mode == KdfOpenUpdate) {
@@ -805,6 +888,7 @@ void closeImpl(Database::Impl& d) {
   }
   d.db = nullptr;
   d.inTxn = false;
+  d.identity = 0;
   d.readLockMissed = d.writeLockMissed = d.commitLockMissed = false;
   d.byFileNum.clear();
   d.ownSchema.reset();
@@ -838,7 +922,7 @@ KdbResult KdbSession::openDb(Database* db, const char* path, KdfOpen_t mode, con
   // A statement the engine had no memory to prepare is no damage of the file.
   if (r == KdbResult::DamagedFile && d.db && sqlite3_errcode(d.db) == SQLITE_NOMEM) r = KdbResult::NoMemory;
   if (r != KdbResult::Success) {
-    bool created = mode == KdfOpenCreate && d.db != nullptr;
+    const bool created = op.made;
     closeImpl(d);
     // A file this open began to create is not left half made.
     if (created) ::unlink(path);
@@ -915,6 +999,7 @@ KdbResult Database::commit() {
   // once the COMMIT has synced it.
   FileFlusher flusher(d.db);
   if (KdfResult pr = kdbCacheWriteBack(*d.cache, &flusher); pr != KdfSuccess) return cacheResult(d.cache.get(), pr);
+  if (d.wroteNothing()) return d.commitNothing();
   int rc = sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr);
   flusher.stop();
   if (rc != SQLITE_OK) return rc == SQLITE_BUSY ? KdbResult::CannotOpen : d.sqlResult(rc);

@@ -96,23 +96,32 @@ class Database {
   // played.
   static int32_t fileMark(const char* path);
   // Whether the file at path (not followed when a link) begins as the
-  // engine's rollback journal does.
+  // engine's rollback journal, or its write-ahead log, does.
   static bool isJournal(const char* path);
+  static bool isWriteAheadLog(const char* path);
   // Writes into the empty file open as fd (for writing) an empty SQLite
-  // database whose header bears mark, and syncs it; an open with
-  // KdfOpenSeeded makes it the engine's file. So a file can be marked (and
-  // locked) before it has a name.
+  // database whose header bears mark and an identity of its own, and syncs
+  // it; an open with KdfOpenSeeded makes it the engine's file. So a file can
+  // be marked (and locked) before it has a name.
   static bool writeSeed(int fd, int32_t mark);
   // Clears the mark in the header of the engine file open as fd, which no
   // connection holds, as a commit records a change (the file's change counter
   // moves on), and syncs it: one write of the header, whole or not at all.
   static bool clearFileMark(int fd);
-  // Whether the journal beside the file at path, if there is one, is one the
-  // engine may play into it: none, one that plays nothing, or one whose page
-  // size fits and whose copy of the first page bears the file's identity
-  // (without that copy: whose page count is the file's). Another database's
-  // journal, or a file that is no journal, does not fit.
+  // Whether the rollback journal (path and "-journal") or the write-ahead
+  // log (path and "-wal") beside the file at path, if there is one, is one
+  // the engine may play into it: none, one from which the engine would play
+  // nothing, or one that shows it is the file's own. Every transaction of
+  // the engine copies the file's first page, with the identity in its
+  // header, into its journal or log first: a journal or log is the file's
+  // when every copy of the first page the engine would play bears the
+  // file's identity (a journal's with a change counter that the file's is
+  // or follows), or, for a file without one, is of the transaction that gave
+  // it one (that page alone, changed in nothing else). Any other (another
+  // database's, one without a copy of the first page, a file that is no
+  // journal) does not fit.
   static bool journalFits(const char* path);
+  static bool writeAheadLogFits(const char* path);
 
   // The schema the rows are read with: the caller's, or the file's own for
   // an open without one.

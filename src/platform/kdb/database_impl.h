@@ -51,6 +51,9 @@ struct Database::Impl {
   KdfOpen_t mode = KdfOpenInspect;
   bool readOnly = true;
   bool inTxn = false;
+  // The file's identity (in its header), once the open has it: each
+  // transaction begins by copying the first page, with it, into its journal.
+  int32_t identity = 0;
   // Locks this connection waited for in vain: a lock that another process
   // kept through one whole wait is not waited for again.
   bool readLockMissed = false, writeLockMissed = false, commitLockMissed = false;
@@ -69,6 +72,13 @@ struct Database::Impl {
   DbFileTransaction txn;
   std::unordered_map<std::string, KdbStmt> stmtCache;
   int64_t changesAtBegin = 0;
+  // What else a transaction may write without counting as a row's change:
+  // the schema (its cookie at the begin), the header's mark, pages that a
+  // failed statement changed and changed back (the journal's size at the
+  // begin).
+  int64_t schemaAtBegin = 0;
+  int64_t journalAtBegin = -1;
+  bool headerWritten = false;
   // Whether kdb_page has its checksum column (files made before it lack it).
   bool pageChecksums = false;
   // Whether kdb_page has its packed column (files made before it hold every
@@ -124,6 +134,13 @@ struct Database::Impl {
   // statement (it does so on a full disk, an I/O error and the like).
   bool txnEnded() const { return inTxn && sqlite3_get_autocommit(db) != 0; }
   bool hasUncommittedWork() const;
+  // Takes note of what the transaction that begins now has written.
+  void noteBegin();
+  // Whether the transaction changed no page but its copy of the first page
+  // (every write counts as a row's change, a change of the schema or the
+  // mark, or a copy in the journal); the commit of such a transaction.
+  bool wroteNothing();
+  KdbResult commitNothing();
 
   int64_t encodeRef(const KdbEntity& e, int64_t rowid) const;
   bool decodeRef(int64_t v, const KdbEntity** e, int64_t* rowid) const;
@@ -155,6 +172,9 @@ struct Database::Impl {
   KdbResult insertNumbered(const KdbEntity& e, const std::string& columns, int32_t cols, int32_t count, Bind&& bind,
                            int64_t* rowids, int32_t* done, const char* shared = nullptr);
 };
+
+// A new file's identity: any but 0, which is a file's without one.
+int32_t kdbDrawIdentity();
 
 // Names inside the file.
 std::string kdbTableName(const KdbEntity& e);
