@@ -17,6 +17,9 @@
 #include "db/util/database_session.h"
 #include "model_db_fixture.h"
 #include "support/file_text.h"
+#include "support/lock_release.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -266,6 +269,55 @@ TEST_F(TemplateDatabase, CreationsEndedAtAnyMomentLeaveNothingTheNextCreationKee
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"model.db"});
     EXPECT_EQ(Database::fileMark(path.c_str()), 0);
+}
+
+// A connection that opens the new database once it has its name, before
+// the mark is cleared, and reads its marked header in a transaction.
+sqlite3* g_reader = nullptr;
+std::string g_readerPath;
+void ReadAtNaming(const char* moment)
+{
+    if (std::string(moment) != "named") return;
+    if (sqlite3_open(g_readerPath.c_str(), &g_reader) == SQLITE_OK)
+        sqlite3_exec(g_reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+}
+
+uint32_t ChangeCounter(const std::string& path)
+{
+    const std::string bytes = readFileText(path);
+    uint32_t counter = 0;
+    for (size_t i = 24; i < 28 && i < bytes.size(); ++i) counter = (counter << 8) | static_cast<unsigned char>(bytes[i]);
+    return counter;
+}
+
+// Such a connection neither commits its copy of the marked header back nor
+// misses the change: the mark is cleared under the engine's write lock, once
+// the reader lets go (here as soon as the clearing waits for it), and the
+// reader's own commit after it keeps the file unmarked and moves the change
+// counter on.
+TEST_F(TemplateDatabase, AConnectionThatOpenedTheNewFileBeforeItsUnmarkingKeepsItUnmarked)
+{
+    g_readerPath = path_;
+    f7test::LockRelease release{[] { sqlite3_exec(g_reader, "COMMIT", nullptr, nullptr, nullptr); }};
+    release.install();
+    DbSetCreationHookForTest(ReadAtNaming);
+    const int32_t made = DbCreateFromTemplate(path_.c_str());
+    DbSetCreationHookForTest(nullptr);
+    ASSERT_EQ(made, 0);
+    ASSERT_NE(g_reader, nullptr);
+    EXPECT_EQ(Database::fileMark(path_.c_str()), 0);
+    const uint32_t unmarked = ChangeCounter(path_);
+    EXPECT_EQ(sqlite3_exec(g_reader, "CREATE TABLE held(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (!sqlite3_get_autocommit(g_reader)) {
+        EXPECT_EQ(sqlite3_exec(g_reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(g_reader);
+    g_reader = nullptr;
+    EXPECT_EQ(Database::fileMark(path_.c_str()), 0);
+    EXPECT_NE(ChangeCounter(path_), unmarked);
+    Database db;
+    EXPECT_EQ(KdbSession::openDb(&db, path_.c_str(), KdfOpenUpdate, Db::schema), KdbResult::Success);
+    KdbSession::close(&db);
 }
 
 } // namespace

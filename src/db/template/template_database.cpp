@@ -132,6 +132,13 @@ public:
     }
     const std::string& name() const { return name_; }
     int descriptor() const { return fd_; }
+    // Whether name is this file's (whichever name it has now).
+    bool isAt(const char* name) const
+    {
+        struct stat open {}, named {};
+        return fd_ >= 0 && ::fstat(fd_, &open) == 0 && ::lstat(name, &named) == 0 && named.st_dev == open.st_dev &&
+               named.st_ino == open.st_ino;
+    }
 
 private:
     // Written in the folder without a name, then linked at the name: no
@@ -229,11 +236,54 @@ void removeLeftovers(const char* path)
     }
 }
 
+// Clears the mark of the finished file at path through the engine. The
+// creation's descriptor of the file is closed only after the engine's
+// connection is: closing a descriptor drops the locks the process holds.
+KdbResult clearMark(const char* path)
+{
+    Database db;
+    KdbResult r = KdbSession::openDb(&db, path, KdfOpenUpdate, Db::schema);
+    if (r == KdbResult::Success) r = db.setFileMark(0);
+    if (r == KdbResult::Success) r = db.commit();
+    KdbSession::close(&db);
+    return r;
+}
+
+// A creation whose mark could not be cleared is given up: its file goes,
+// under whichever name it has.
+int32_t markNotCleared(const TemporaryFile& file, const char* path, KdbResult r)
+{
+    for (const char* name : {file.name().c_str(), path}) {
+        if (file.isAt(name)) ::unlink(name);
+    }
+    if (r == KdbResult::NoMemory) return kTemplateNoMemory;
+    const std::string what = std::string("mark: ") + r.whatIsError();
+    return show(kTemplateNotWritten, path, what.c_str());
+}
+
+const char* fileNameOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 // The finished file takes the name at path, never over a file that appeared
 // there meanwhile: a hard link fails when the name is taken.
 int32_t putInPlace(const TemporaryFile& file, const char* path)
 {
     const std::string& temporary = file.name();
+    // The finished file bears no mark: under any name it is a database. It
+    // is cleared once the file has its name, as any change is committed,
+    // under the engine's write lock: a connection that opened the file
+    // meanwhile neither commits its copy of the marked header back nor
+    // misses the change. A creation ended before that leaves the mark on a
+    // whole database. A name without room for the engine's journal beside
+    // it takes no transaction: that file is unmarked under its temporary
+    // name, just before it takes its own.
+    const bool unmarkLate = std::strlen(fileNameOf(path)) + std::strlen(kJournalSuffix) <= kNameMax;
+    if (!unmarkLate) {
+        if (KdbResult r = clearMark(temporary.c_str()); r != KdbResult::Success) return markNotCleared(file, path, r);
+    }
     // A journal or log beside a name that holds no file is left by a writer
     // of a database deleted since: it belongs to nothing, and the engine
     // would play it into the new file. Anything else there is somebody's
@@ -284,10 +334,8 @@ int32_t putInPlace(const TemporaryFile& file, const char* path)
     }
     syncFolderOf(path);
     reached("named");
-    // The finished file bears no mark: under any name it is a database. A
-    // creation ended before this leaves the mark on a whole database.
-    if (!Database::clearFileMark(file.descriptor())) {
-        return show(kTemplateNotWritten, path, "mark: the file's header cannot be written");
+    if (unmarkLate) {
+        if (KdbResult r = clearMark(path); r != KdbResult::Success) return markNotCleared(file, path, r);
     }
     return 0;
 }
@@ -315,14 +363,10 @@ int32_t guarded(const char* path, std::unique_ptr<DbPreparedCreation>& prepared,
         memory = true;
     } catch (...) {
     }
-    if (prepared && prepared->file.descriptor() >= 0) {
-        struct stat open {}, named {};
-        if (::fstat(prepared->file.descriptor(), &open) == 0) {
-            for (const std::string* name : {&prepared->file.name(), static_cast<const std::string*>(&prepared->path)}) {
-                if (::lstat(name->c_str(), &named) == 0 && named.st_dev == open.st_dev &&
-                    named.st_ino == open.st_ino) {
-                    ::unlink(name->c_str());
-                }
+    if (prepared) {
+        for (const std::string* name : {&prepared->file.name(), static_cast<const std::string*>(&prepared->path)}) {
+            if (prepared->file.isAt(name->c_str())) {
+                ::unlink(name->c_str());
             }
         }
     }

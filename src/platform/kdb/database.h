@@ -104,10 +104,6 @@ class Database {
   // it; an open with KdfOpenSeeded makes it the engine's file. So a file can
   // be marked (and locked) before it has a name.
   static bool writeSeed(int fd, int32_t mark);
-  // Clears the mark in the header of the engine file open as fd, which no
-  // connection holds, as a commit records a change (the file's change counter
-  // moves on), and syncs it: one write of the header, whole or not at all.
-  static bool clearFileMark(int fd);
   // Whether the rollback journal (path and "-journal") or the write-ahead
   // log (path and "-wal") beside the file at path, if there is one, is one
   // the engine may play into it: none, one from which the engine would play

@@ -30,9 +30,6 @@ constexpr int kHeaderLength = 100;
 uint32_t bigEndian(const unsigned char* at) {
   return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | uint32_t(at[3]);
 }
-void putBigEndian(unsigned char* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
-}
 // The first bytes of SQLite's rollback journal.
 constexpr unsigned char kJournalMagic[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 // The first word of SQLite's write-ahead log, but for its last bit.
@@ -104,20 +101,6 @@ bool Database::writeSeed(int fd, int32_t mark) {
   sqlite3_free(bytes);
   sqlite3_close(memory);
   return written && ::fsync(fd) == 0;
-}
-
-bool Database::clearFileMark(int fd) {
-  unsigned char header[kHeaderLength] = {};
-  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
-      std::memcmp(header, kHeaderText, sizeof kHeaderText) != 0)
-    return false;
-  const uint32_t counter = bigEndian(header + kChangeCounterOffset) + 1;
-  const bool valid = bigEndian(header + kValidForOffset) + 1 == counter;
-  putBigEndian(header + kChangeCounterOffset, counter);
-  // The page count stays as valid as it was.
-  if (valid) putBigEndian(header + kValidForOffset, counter);
-  putBigEndian(header + kMarkOffset, 0);
-  return ::pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) && ::fsync(fd) == 0;
 }
 
 namespace {
