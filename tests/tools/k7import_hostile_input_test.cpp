@@ -634,6 +634,34 @@ TEST(K7importHostileInputTest, AnOrphanJournalIsNotPlayedIntoANewDatabase)
         }
 }
 
+// A database kept with a write-ahead log (another program put it in that
+// mode): the job check's read, and any read, leaves no log and no log index
+// beside it, and finds what it holds.
+TEST(K7importHostileInputTest, AReadOfADatabaseKeptWithAWriteAheadLogLeavesNothingBesideIt)
+{
+    TempDir dir;
+    const std::string database = dir.file("model.db");
+    const std::string deck = dir.write("plate.inp", PlateDeck(0));
+    ASSERT_EQ(RunK7import(dir, {deck, database}).exitCode, 0);
+    EndWriterAfter(database, "PRAGMA journal_mode=WAL;");
+    std::filesystem::remove(database + "-wal");
+    std::filesystem::remove(database + "-shm");
+    auto nothingBeside = [&] {
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(std::filesystem::exists(database + suffix)) << suffix;
+    };
+    int found = 0;
+    EXPECT_EQ(K7FindJob(database.c_str(), 0, "plate", &found), 0);
+    EXPECT_EQ(found, 1);
+    nothingBeside();
+    EXPECT_EQ(ReadCounts(database).elements, 1);
+    nothingBeside();
+    const K7importRun run = RunK7import(dir, {deck, database});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("holds the job plate already"), std::string::npos) << run.err;
+    nothingBeside();
+}
+
 // Only the engine's journal or log goes from beside a name that holds no
 // file: a user's file at the journal's or the log's name stays, and no
 // database is made beside it, since the engine would take it as its

@@ -809,7 +809,12 @@ struct Opener {
         return KdbResult::CannotOpen;
       }
     }
-    int flags = d.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A read of a file that keeps a write-ahead log makes the log and its
+    // index beside it, and only a connection that may write removes them
+    // as it closes: where the file and its folder allow, a read opens such
+    // a connection, and writes nothing through it.
+    const bool readWithLog = d.readOnly && kdbUsesWriteAheadLog(path) && writableFileAndFolder(path);
+    int flags = d.readOnly && !readWithLog ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     flags |= SQLITE_OPEN_NOMUTEX;
     if (mode == KdfOpenRead && !backAtLastCommit(path)) return KdbResult::CannotOpen;
     if (sqlite3_open_v2(path, &d.db, flags, nullptr) != SQLITE_OK) return KdbResult::CannotOpen;
@@ -817,6 +822,7 @@ struct Opener {
     // Another process's reader or writer holds the file only for a while:
     // every lock this connection takes waits for it a bounded time.
     sqlite3_busy_handler(d.db, waitForLock, &d);
+    if (readWithLog && d.exec("PRAGMA query_only=1") != KdbResult::Success) return KdbResult::CannotOpen;
     if (!d.readOnly) {
       int rc = sqlite3_exec(d.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       if (rc != SQLITE_OK) return openResult(rc);

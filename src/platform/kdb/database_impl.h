@@ -175,6 +175,9 @@ struct Database::Impl {
 
 // A new file's identity: any but 0, which is a file's without one.
 int32_t kdbDrawIdentity();
+// Whether SQLite reads the file at path through a write-ahead log: the
+// file's header asks for one, or one is beside it.
+bool kdbUsesWriteAheadLog(const char* path);
 
 // Names inside the file.
 std::string kdbTableName(const KdbEntity& e);

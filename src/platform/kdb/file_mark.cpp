@@ -109,6 +109,9 @@ namespace {
 // every copy of the first page in its journals and logs carries.
 constexpr int kIdentityOffset = 60;
 constexpr int kPageSizeOffset = 16;
+// The format versions for writing and reading: 2 for a file kept with a
+// write-ahead log.
+constexpr int kWriteVersionOffset = 18;
 
 bool validPageSize(uint32_t size) { return size >= 512 && size <= 65536 && (size & (size - 1)) == 0; }
 
@@ -118,6 +121,7 @@ bool validPageSize(uint32_t size) { return size >= 512 && size <= 65536 && (size
 struct DatabaseHead {
   int64_t size = 0;
   uint32_t pageSize = 0;            // the header's; 0 when the file has no SQLite header
+  bool logged = false;              // the header asks for a write-ahead log
   std::vector<unsigned char> page;  // the whole first page; empty when the file is shorter
   uint32_t field(int offset) const { return bigEndian(page.data() + offset); }
 };
@@ -135,6 +139,7 @@ bool readDatabaseHead(const char* path, DatabaseHead* head) {
   unsigned char header[kHeaderLength] = {};
   if (read && size >= kHeaderLength && (read = file->pMethods->xRead(file, header, kHeaderLength, 0) == SQLITE_OK) &&
       std::memcmp(header, kHeaderText, sizeof kHeaderText) == 0) {
+    head->logged = header[kWriteVersionOffset] == 2 || header[kWriteVersionOffset + 1] == 2;
     uint32_t pageSize = (uint32_t(header[kPageSizeOffset]) << 8) | header[kPageSizeOffset + 1];
     if (pageSize == 1) pageSize = 65536;
     if (validPageSize(pageSize)) {
@@ -148,6 +153,16 @@ bool readDatabaseHead(const char* path, DatabaseHead* head) {
   file->pMethods->xClose(file);
   return read;
 }
+
+}  // namespace
+
+bool kdbUsesWriteAheadLog(const char* path) {
+  struct stat st {};
+  DatabaseHead head;
+  return ::lstat((std::string(path) + "-wal").c_str(), &st) == 0 || (readDatabaseHead(path, &head) && head.logged);
+}
+
+namespace {
 
 // Whether copy is the file's first page but for the fields that giving the
 // file its identity changes (the identity, and what every commit writes:
