@@ -531,7 +531,7 @@ TEST_F(KdbFileTest, ALongCommitStoresThePagesAsShortCommitsDo) {
 
 // Rows made ahead of a commit, from copies of the pages, store what the
 // commit would store without them, whatever happens to the pages between;
-// the commit takes a row only for a page left exactly as copied.
+// the commit takes a row only for a page left exactly as it was copied.
 struct PackAheadCase {
   const char* name;
   // Between the pack-ahead (when ahead) and the commit.

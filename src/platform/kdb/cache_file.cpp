@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -495,12 +496,69 @@ class RowArena {
 // one tells the cache), so a write-back takes a row only when the page's
 // number, capacity, current size and bytes still equal its copy's: then it
 // is exactly the row the write-back would make.
+// A row made ahead is taken at the commit only for a page whose bytes are
+// still those it was made of, told by a keyed 128-bit digest (the rounds of
+// SipHash-2-4, its 128-bit finish) under a key drawn once a process, so that
+// no page can be written to match another's digest without the key.
+struct PageDigest {
+  uint64_t a = 0, b = 0;
+  bool operator==(const PageDigest&) const = default;
+};
+
+struct DigestKey {
+  uint64_t k0, k1;
+};
+
+const DigestKey& digestKey() {
+  static const DigestKey key = [] {
+    std::random_device device;
+    auto word = [&] { return (uint64_t(device()) << 32) ^ uint64_t(device()); };
+    return DigestKey{word(), word()};
+  }();
+  return key;
+}
+
+PageDigest digestOf(const char* bytes, size_t length) {
+  const DigestKey& key = digestKey();
+  uint64_t v0 = key.k0 ^ 0x736f6d6570736575ull, v1 = key.k1 ^ 0x646f72616e646f6dull ^ 0xee,
+           v2 = key.k0 ^ 0x6c7967656e657261ull, v3 = key.k1 ^ 0x7465646279746573ull;
+  auto round = [&] {
+    v0 += v1; v1 = std::rotl(v1, 13); v1 ^= v0; v0 = std::rotl(v0, 32);
+    v2 += v3; v3 = std::rotl(v3, 16); v3 ^= v2;
+    v0 += v3; v3 = std::rotl(v3, 21); v3 ^= v0;
+    v2 += v1; v1 = std::rotl(v1, 17); v1 ^= v2; v2 = std::rotl(v2, 32);
+  };
+  auto take = [&](uint64_t m) {
+    v3 ^= m;
+    round();
+    round();
+    v0 ^= m;
+  };
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t m;
+    std::memcpy(&m, bytes + i, 8);
+    take(m);
+  }
+  uint64_t last = uint64_t(length & 0xff) << 56;
+  for (size_t j = 0; i + j < length; ++j) last |= uint64_t(uint8_t(bytes[i + j])) << (8 * j);
+  take(last);
+  v2 ^= 0xee;
+  for (int r = 0; r < 4; ++r) round();
+  PageDigest d;
+  d.a = v0 ^ v1 ^ v2 ^ v3;
+  v1 ^= 0xdd;
+  for (int r = 0; r < 4; ++r) round();
+  d.b = v0 ^ v1 ^ v2 ^ v3;
+  return d;
+}
+
 class PackAhead {
  public:
   struct Row {
     int32_t id = 0, capacity = 0, size = 0;
     const char* page = nullptr;  // the page's bytes, read only to copy them
-    const char* copy = nullptr;  // in an arena, as the row's bytes
+    PageDigest digest;           // of the bytes the row was made of
     RowBytes row;
     bool made = false;
     bool earlier = false;  // copy and row are an earlier request's, to be checked
@@ -544,7 +602,7 @@ class PackAhead {
   void lend(Row& r) {
     const Row* made = find(r.id);
     if (!made || made->capacity != r.capacity || made->size != r.size) return;
-    r.copy = made->copy;
+    r.digest = made->digest;
     r.row = made->row;
     r.earlier = true;
   }
@@ -599,44 +657,50 @@ class PackAhead {
   }
   static bool stillMatches(const Row& r, int32_t id, const Page& p) {
     return r.id == id && r.capacity == p.capacity && r.size == p.curSize && p.data &&
-           std::memcmp(p.data, r.copy, size_t(r.size)) == 0;
+           digestOf(p.data, size_t(r.size)) == r.digest;
   }
 
   void work(RowArena& arena) {
     PagePacker packer;
+    std::vector<char> copy;
     while (!stopping_.load(std::memory_order_relaxed)) {
       const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
       if (i >= rows_.size()) return;
-      make(rows_[i], packer, arena);
+      make(rows_[i], packer, arena, copy);
     }
   }
 
   // Without memory for the copy or the row the page is left to the write-back.
-  static void make(Row& r, PagePacker& packer, RowArena& arena) {
-    if (r.earlier && std::memcmp(r.page, r.copy, size_t(r.size)) == 0) {
+  // The copy is the helper's own and is reused: what the row is checked by at
+  // the commit is its digest, so that the rows made ahead do not hold a second
+  // image of every page they were made of.
+  static void make(Row& r, PagePacker& packer, RowArena& arena, std::vector<char>& copy) {
+    if (r.earlier && digestOf(r.page, size_t(r.size)) == r.digest) {
       r.made = true;
       return;
     }
-    char* copy = reinterpret_cast<char*>(arena.take(size_t(r.size)));
-    if (!copy) return;
-    std::memcpy(copy, r.page, size_t(r.size));
-    r.copy = copy;
+    try {
+      if (copy.size() < size_t(r.size)) copy.resize(size_t(r.size));
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    std::memcpy(copy.data(), r.page, size_t(r.size));
     Page p;
     p.capacity = r.capacity;
     p.curSize = r.size;
-    p.data = copy;
+    p.data = copy.data();
     try {
       makeRow(true, r.id, p, packer, false, r.row);
     } catch (const std::bad_alloc&) {
       return;
     }
     if (packer.fellShortSinceAsked()) return;
-    if (r.row.form != kAsIs) {
-      uint8_t* packed = arena.take(r.row.length);
-      if (!packed) return;
-      std::memcpy(packed, r.row.bytes, r.row.length);
-      r.row.bytes = packed;
-    }
+    // A row as is is the copy's bytes; a packed one the packer's.
+    uint8_t* kept = arena.take(r.row.length);
+    if (!kept) return;
+    std::memcpy(kept, r.row.bytes, r.row.length);
+    r.row.bytes = kept;
+    r.digest = digestOf(copy.data(), size_t(r.size));
     r.made = true;
   }
 

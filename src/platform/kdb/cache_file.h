@@ -71,8 +71,9 @@ struct KdfPageAhead {
 // make the pages' rows for the next commit from copies of their bytes as
 // they are now, in place of the rows of an earlier call, and flush the file
 // now and then until the commit. The commit takes a row only for a page
-// still exactly as copied. Does nothing without helper threads; a page
-// without memory for its copy is left to the commit.
+// whose bytes are still those the row was made of (by a keyed digest: the
+// rows keep no copy of their pages). Does nothing without helper threads; a
+// page without memory for its row is left to the commit.
 void kdbCachePackAhead(CacheFile& cache, const std::vector<KdfPageAhead>& pages);
 // For tests: waits until the helpers have made every row; how many they made.
 size_t kdbCachePackAheadFinish(CacheFile& cache);
