@@ -2,6 +2,7 @@
 // decks give ids: rising without gaps, with gaps, falling, mixed, repeated,
 // at the ends of the id range.
 #include "deck_reader/deck.h"
+#include "support/id_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,6 @@ struct Case
     const char* what;
     std::vector<int32_t> ids;  // in the order given; an index is its place
 };
-
-std::vector<int32_t> Range(int32_t first, int32_t last, int32_t step)
-{
-    std::vector<int32_t> ids;
-    for (int64_t id = first; id <= last; id += step)
-        ids.push_back(static_cast<int32_t>(id));
-    return ids;
-}
-
-std::vector<int32_t> Joined(std::vector<std::vector<int32_t>> parts)
-{
-    std::vector<int32_t> ids;
-    for (const auto& part : parts)
-        ids.insert(ids.end(), part.begin(), part.end());
-    return ids;
-}
 
 std::vector<Case> Cases()
 {

@@ -4,6 +4,7 @@
 // run.
 #include "deck_reader/deck.h"
 #include "deck_reader/member_runs.h"
+#include "support/id_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +40,6 @@ struct Case
     std::vector<int32_t> members;  // the set's ids in its order
     size_t runs;
 };
-
-std::vector<int32_t> Range(int32_t first, int32_t last)
-{
-    std::vector<int32_t> ids;
-    for (int32_t id = first; id <= last; ++id)
-        ids.push_back(id);
-    return ids;
-}
-
-std::vector<int32_t> Joined(std::vector<std::vector<int32_t>> parts)
-{
-    std::vector<int32_t> ids;
-    for (const auto& part : parts)
-        ids.insert(ids.end(), part.begin(), part.end());
-    return ids;
-}
 
 std::vector<Case> Cases()
 {
