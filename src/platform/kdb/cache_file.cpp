@@ -510,10 +510,18 @@ struct DigestKey {
 };
 
 const DigestKey& digestKey() {
+  // Drawn on the first pack-ahead's thread; without a source of entropy the
+  // clock and this process's addresses stand in, unknown to any deck.
   static const DigestKey key = [] {
-    std::random_device device;
-    auto word = [&] { return (uint64_t(device()) << 32) ^ uint64_t(device()); };
-    return DigestKey{word(), word()};
+    try {
+      std::random_device device;
+      auto word = [&] { return (uint64_t(device()) << 32) ^ uint64_t(device()); };
+      return DigestKey{word(), word()};
+    } catch (...) {
+      const uint64_t t = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+      const uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(&key)) ^ uint64_t(reinterpret_cast<uintptr_t>(&t));
+      return DigestKey{t * 0x9e3779b97f4a7c15ull ^ a, std::rotl(a, 29) ^ ~t};
+    }
   }();
   return key;
 }
@@ -1220,6 +1228,7 @@ void kdbCachePackAhead(CacheFile& cache, const std::vector<KdfPageAhead>& pages)
   std::unique_ptr<FileFlusher> flusher = earlier ? earlier->handOver() : nullptr;
   const int helpers = helperCount();
   if (helpers == 0 || !c.db->db || c.db->readOnly || !c.db->pagePacking || !c.db->pageChecksums) return;
+  digestKey();  // drawn here, not first on a helper
   try {
     std::vector<PackAhead::Row> rows;
     rows.reserve(pages.size());
