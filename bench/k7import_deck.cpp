@@ -133,6 +133,9 @@ bool WriteDeck(int32_t n, const std::string& path, bool nodeSet)
     Append(out, s * s * s);
     out += ", 3, -1000.\n*END STEP\n";
     flush(true);
+    // On disk before any child runs: the file system's writeback of the
+    // decks would otherwise stall the first child's commit sync in each set.
+    ok = ok && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
     return std::fclose(file) == 0 && ok;
 }
 
