@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <system_error>
 
 namespace deck {
 namespace parsing {
@@ -804,33 +806,74 @@ private:
     // through it, as a line is copied out before an include is read.
     std::vector<char> buffer_;
 
+    struct Got
+    {
+        std::streamsize count = 0;
+        bool bad = false;
+    };
+
     // What one stream has read and not yet handed out as lines: a megabyte
-    // at a time, so that most lines are views of it, found by memchr.
+    // at a time, so that most lines are views of it, found by memchr. After
+    // a whole megabyte the next one is read on a thread of its own while
+    // this one's lines are taken: the copy out of the file is a good part of
+    // a large deck's reading.
     struct Chunk
     {
         std::vector<char> data;
         size_t begin = 0, end = 0;
         bool done = false, bad = false;
+        std::vector<char> next;
+        // After next, so that a read still under way ends before its room goes.
+        std::future<Got> ahead;
     };
 
-    bool Fill(std::istream& in, Chunk& chunk)
+    static Got ReadInto(std::istream& in, std::vector<char>& room)
     {
-        if (chunk.done)
-            return false;
-        if (chunk.data.empty())
-            chunk.data.resize(1 << 20);
-        std::streamsize got = 0;
+        Got got;
         try
         {
-            got = in.rdbuf()->sgetn(chunk.data.data(), static_cast<std::streamsize>(chunk.data.size()));
+            got.count = in.rdbuf()->sgetn(room.data(), static_cast<std::streamsize>(room.size()));
         }
         catch (...)
         {
-            chunk.bad = true;
+            got.bad = true;
         }
+        return got;
+    }
+
+    // The lines that view the chunk are taken before it is filled again.
+    bool Fill(std::istream& in, Chunk& chunk)
+    {
+        constexpr size_t kChunk = size_t{1} << 20;
+        if (chunk.done)
+            return false;
+        if (chunk.data.empty())
+            chunk.data.resize(kChunk);
+        Got got;
+        if (chunk.ahead.valid())
+        {
+            got = chunk.ahead.get();
+            chunk.data.swap(chunk.next);
+        }
+        else
+            got = ReadInto(in, chunk.data);
+        chunk.bad = chunk.bad || got.bad;
         chunk.begin = 0;
-        chunk.end = got > 0 ? static_cast<size_t>(got) : 0;
+        chunk.end = got.count > 0 ? static_cast<size_t>(got.count) : 0;
         chunk.done = chunk.end == 0;
+        // Only a whole chunk is likely to have more after it.
+        if (chunk.end == chunk.data.size())
+        {
+            chunk.next.resize(kChunk);
+            try
+            {
+                chunk.ahead = std::async(std::launch::async, [&in, &room = chunk.next] { return ReadInto(in, room); });
+            }
+            catch (const std::system_error&)
+            {
+                // No thread to be had: the next chunk is read in its turn.
+            }
+        }
         return !chunk.done;
     }
 
