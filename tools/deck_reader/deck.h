@@ -328,7 +328,13 @@ public:
     bool Insert(int32_t id, int index);
     size_t count(int32_t id) const { return Find(id) >= 0 ? 1 : 0; }
     // The index of an id that is held; throws std::out_of_range otherwise.
-    int at(int32_t id) const;
+    int at(int32_t id) const
+    {
+        const int index = Find(id);
+        if (index < 0)
+            NotHeld(id);
+        return index;
+    }
     // The index, or -1.
     int Find(int32_t id) const
     {
@@ -354,6 +360,7 @@ private:
         int32_t count;
     };
     int FindOther(int32_t id) const;
+    [[noreturn]] static void NotHeld(int32_t id);
     // The first run that starts above id.
     const Run* RunAbove(int32_t id) const
     {

@@ -281,28 +281,35 @@ void Parser::Finish()
             carried[i] = false;
             continue;
         }
+        // One pass over the set: the elements that take the section, and
+        // whether they are of one kind (refused after the pass, whose
+        // warnings come first).
+        const Element* taking = nullptr;
+        bool mixes = false;
+        section.elements.reserve(set.ids.size());
         for (int32_t id : set.ids)
         {
             const Element& element = ElementOf(id, section.where);
             if (element.kind == ElementKind::NoProperty)
+            {
                 Warn(section.where, "*" + section.keyword + " on elements of type " + deck_.TypeOf(element) +
                                         ": the section is not carried for them");
+                continue;
+            }
+            section.elements.push_back(id);
+            if (!taking)
+                taking = &element;
             else
-                section.elements.push_back(id);
+                mixes |= element.dimension != taking->dimension || element.shell != taking->shell;
         }
         if (section.elements.empty())
         {
             carried[i] = false;
             continue;
         }
-        const Element& first = ElementOf(section.elements[0], section.where);
-        for (int32_t id : section.elements)
-        {
-            const Element& element = ElementOf(id, section.where);
-            if (element.dimension != first.dimension || element.shell != first.shell)
-                throw DeckError(section.where, "element set" + Named(section.where, set.name) +
-                                                   " mixes element kinds");
-        }
+        if (mixes)
+            throw DeckError(section.where, "element set" + Named(section.where, set.name) + " mixes element kinds");
+        const Element& first = *taking;
         section.dimension = first.dimension;
         bool shellSection = section.kind == SectionKind::Shell;
         bool beamSection = section.kind == SectionKind::Beam;
@@ -340,16 +347,20 @@ void Parser::Finish()
     // As in the solver, a later section of an element replaces an
     // earlier one.
     // By element index: one entry per element rather than a tree node.
-    std::vector<size_t> sectionOfElement(deck_.elements.size(), SIZE_MAX);
-    for (size_t i = 0; i < deck_.sections.size(); ++i)
-        if (carried[i])
-            for (int32_t id : deck_.sections[i].elements)
-                sectionOfElement[deck_.elementById.at(id)] = i;
-    for (size_t i = 0; i < deck_.sections.size(); ++i)
+    // With one section carried there is nothing to replace.
+    if (std::count(carried.begin(), carried.end(), true) > 1)
     {
-        std::vector<int32_t>& elements = deck_.sections[i].elements;
-        std::erase_if(elements, [&](int32_t id) { return sectionOfElement[deck_.elementById.at(id)] != i; });
-        carried[i] = carried[i] && !elements.empty();
+        std::vector<size_t> sectionOfElement(deck_.elements.size(), SIZE_MAX);
+        for (size_t i = 0; i < deck_.sections.size(); ++i)
+            if (carried[i])
+                for (int32_t id : deck_.sections[i].elements)
+                    sectionOfElement[deck_.elementById.at(id)] = i;
+        for (size_t i = 0; i < deck_.sections.size(); ++i)
+        {
+            std::vector<int32_t>& elements = deck_.sections[i].elements;
+            std::erase_if(elements, [&](int32_t id) { return sectionOfElement[deck_.elementById.at(id)] != i; });
+            carried[i] = carried[i] && !elements.empty();
+        }
     }
     std::vector<Section> sections;
     for (size_t i = 0; i < deck_.sections.size(); ++i)
@@ -1012,12 +1023,9 @@ int IdIndex::FindOther(int32_t id) const
     return other == others_.end() ? -1 : other->second;
 }
 
-int IdIndex::at(int32_t id) const
+void IdIndex::NotHeld(int32_t id)
 {
-    const int index = Find(id);
-    if (index < 0)
-        throw std::out_of_range("id " + std::to_string(id) + " is not in the deck");
-    return index;
+    throw std::out_of_range("id " + std::to_string(id) + " is not in the deck");
 }
 
 Deck ParseDeckFile(const std::string& path, std::vector<std::string>* warnings,

@@ -137,10 +137,19 @@ bool NamesANodeTwice(const int32_t* nodes, size_t count)
 // Room for n more in an array that grows with the mesh, as RoomForOne
 // makes it one at a time.
 template <typename V>
+size_t GrownCapacity(const V& v, size_t n)
+{
+    size_t capacity = v.capacity();
+    while (v.size() + n > capacity)
+        capacity = capacity >= 4096 ? capacity * 4 : std::max(capacity * 2, v.size() + n);
+    return capacity;
+}
+
+template <typename V>
 void RoomFor(V& v, size_t n)
 {
-    while (v.size() + n > v.capacity())
-        v.reserve(v.capacity() >= 4096 ? v.capacity() * 4 : std::max(v.capacity() * 2, v.size() + n));
+    if (v.size() + n > v.capacity())
+        v.reserve(GrownCapacity(v, n));
 }
 
 // The whole pages of a large array's room for its next n items.
@@ -150,9 +159,35 @@ struct Room
     size_t bytes;
 };
 
+// A large array that grows is copied into fresh memory: the pages the copy
+// writes are asked of the kernel by the pool's threads first, so that
+// this thread does not fault them in and clear them one after another.
 template <typename V>
-void AddRoom(std::vector<Room>& rooms, V& v, size_t n)
+void GrowOnPool(WorkPool& pool, V& v, size_t n)
 {
+#ifdef MADV_POPULATE_WRITE
+    if (v.size() + n <= v.capacity() || v.size() * sizeof(v[0]) < kLargeArrayBytes)
+        return;
+    V grown;
+    grown.reserve(GrownCapacity(v, n));
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(grown.data()) & ~(kPage - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(grown.data() + v.size()) & ~(kPage - 1);
+    const size_t pages = (to - from) / kPage;
+    pool.ForEach(pages, 256, [&](size_t begin, size_t end) {
+        madvise(reinterpret_cast<char*>(from + begin * kPage), (end - begin) * kPage, MADV_POPULATE_WRITE);
+    });
+    grown.insert(grown.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    v.swap(grown);
+#else
+    (void)pool, (void)v, (void)n;
+#endif
+}
+
+template <typename V>
+void AddRoom(std::vector<Room>& rooms, WorkPool& pool, V& v, size_t n)
+{
+    GrowOnPool(pool, v, n);
     RoomFor(v, n);
     if (v.capacity() * sizeof(v[0]) < kLargeArrayBytes)
         return;
@@ -217,17 +252,17 @@ void Parser::ReadAhead(std::span<const DataLine> lines)
     {
         const int set = nodeLines_ ? nodeSet_ : elementBlock_.set;
         if (set >= 0)
-            AddRoom(rooms, (nodeLines_ ? deck_.nsets : deck_.elsets)[set].ids, count);
+            AddRoom(rooms, pool_, (nodeLines_ ? deck_.nsets : deck_.elsets)[set].ids, count);
         if (nodeLines_)
         {
-            AddRoom(rooms, deck_.nodes, count);
-            AddRoom(rooms, nodeWhere_.lines, count);
+            AddRoom(rooms, pool_, deck_.nodes, count);
+            AddRoom(rooms, pool_, nodeWhere_.lines, count);
         }
         else
         {
-            AddRoom(rooms, deck_.elements, count);
-            AddRoom(rooms, deck_.connectivity, count * (need - 1));
-            AddRoom(rooms, elementWhere_.lines, count);
+            AddRoom(rooms, pool_, deck_.elements, count);
+            AddRoom(rooms, pool_, deck_.connectivity, count * (need - 1));
+            AddRoom(rooms, pool_, elementWhere_.lines, count);
         }
     }
     if (nodeLines_)
@@ -272,11 +307,8 @@ inline bool Parser::TakeAhead(const Location& where, size_t line)
     auto& connectivity = deck_.connectivity;
     Element element = NewElement(ids[0]);
     element.firstNode = connectivity.size();
-    for (size_t k = 1; k < need; ++k)
-    {
-        RoomForOne(connectivity);
-        connectivity.push_back(ids[k]);
-    }
+    RoomFor(connectivity, need - 1);
+    connectivity.insert(connectivity.end(), ids + 1, ids + need);
     AddElement(where, element, ahead.repeats);
     return true;
 }
@@ -790,7 +822,16 @@ void Parser::DropUndefinedSetNodes()
             }
     for (size_t set = 0; set < deck_.nsets.size(); ++set)
     {
-        std::erase_if(deck_.nsets[set].ids, [&](int32_t id) { return !deck_.nodeById.count(id); });
+        // Most sets name defined nodes only: that is checked on the pool.
+        const std::vector<int32_t>& ids = deck_.nsets[set].ids;
+        std::atomic<bool> undefined{false};
+        pool_.ForEach(ids.size(), 4096, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end && !undefined.load(std::memory_order_relaxed); ++i)
+                if (deck_.nodeById.Find(ids[i]) < 0)
+                    undefined.store(true, std::memory_order_relaxed);
+        });
+        if (undefined.load())
+            std::erase_if(deck_.nsets[set].ids, [&](int32_t id) { return !deck_.nodeById.count(id); });
         std::erase_if(deck_.nsets[set].repeats, [&](const auto& repeat) { return !deck_.nodeById.count(repeat.first); });
     }
 }
