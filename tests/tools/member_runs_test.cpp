@@ -56,6 +56,11 @@ std::vector<Case> Cases()
         {"the deck's order is not the ids'", {9, 3, 4, 5, 1, 2}, {3, 4, 5, 9, 1, 2}, 3},
         {"rising ids at places apart", {1, 10, 2, 11, 3, 12}, {1, 2, 3, 10, 11, 12}, 6},
         {"a member twice in a row", Range(1, 10), {3, 3, 4}, 2},
+        {"a run that ends within the index's run", Range(1, 100), Joined({Range(1, 30), Range(31, 31)}), 1},
+        {"rising ids past the end of the index's run", Joined({Range(1, 10), Range(100, 105), Range(11, 20)}),
+         Range(5, 15), 2},
+        {"ids defined in two blocks, the second below the first", Joined({Range(50, 60), Range(1, 10)}),
+         Joined({Range(5, 10), Range(50, 55)}), 2},
     };
 }
 
@@ -71,19 +76,25 @@ TEST(MemberRunsTest, GivesEachMemberInTheSetsOrderAsAPointerEachDid)
             ASSERT_TRUE(index.Insert(c.defined[i], static_cast<int>(i)));
             objects[i].id = c.defined[i];
         }
-        const deck::MemberRuns<Object> runs(objects.data(), c.members,
-                                            [&](int32_t id) { return index.at(id); });
-        EXPECT_EQ(runs.size(), c.members.size());
-        EXPECT_EQ(runs.runs(), c.runs);
-        std::vector<Interface*> expected, got(c.members.size(), nullptr);
-        for (int32_t id : c.members)
-            expected.push_back(&objects[static_cast<size_t>(index.at(id))]);
-        runs.CopyTo(got.data());
-        EXPECT_EQ(got, expected);
-        std::vector<int32_t> ids;
-        for (const Interface* member : got)
-            ids.push_back(member ? member->Id() : -1);
-        EXPECT_EQ(ids, c.members);
+        // Looked up member by member, and a run of the index at a time.
+        const deck::MemberRuns<Object> eachMember(objects.data(), c.members,
+                                                  [&](int32_t id) { return index.at(id); });
+        const deck::MemberRuns<Object> byIndexRuns(objects.data(), c.members, index);
+        for (const deck::MemberRuns<Object>* runs : {&eachMember, &byIndexRuns})
+        {
+            SCOPED_TRACE(runs == &eachMember ? "member by member" : "by the index's runs");
+            EXPECT_EQ(runs->size(), c.members.size());
+            EXPECT_EQ(runs->runs(), c.runs);
+            std::vector<Interface*> expected, got(c.members.size(), nullptr);
+            for (int32_t id : c.members)
+                expected.push_back(&objects[static_cast<size_t>(index.at(id))]);
+            runs->CopyTo(got.data());
+            EXPECT_EQ(got, expected);
+            std::vector<int32_t> ids;
+            for (const Interface* member : got)
+                ids.push_back(member ? member->Id() : -1);
+            EXPECT_EQ(ids, c.members);
+        }
     }
 }
 
@@ -95,6 +106,8 @@ TEST(MemberRunsTest, AnIdWithoutAnObjectIsRefused)
         ASSERT_TRUE(index.Insert(id, id - 1));
     EXPECT_THROW(deck::MemberRuns<Object>(objects.data(), {1, 2, 4}, [&](int32_t id) { return index.at(id); }),
                  std::out_of_range);
+    EXPECT_THROW(deck::MemberRuns<Object>(objects.data(), {1, 2, 4}, index), std::out_of_range);
+    EXPECT_THROW(deck::MemberRuns<Object>(objects.data(), {0, 1}, index), std::out_of_range);
 }
 
 } // namespace

@@ -347,6 +347,23 @@ public:
         }
         return others_.empty() ? -1 : FindOther(id);
     }
+    // As Find, and in *following how many of the ids just above id are
+    // held at the indices just after its (0 where that is not known).
+    int FindInRun(int32_t id, int32_t* following) const
+    {
+        const Run* run = RunAbove(id);
+        if (run != runs_.data())
+        {
+            --run;
+            if (int64_t{id} - run->id < run->count)
+            {
+                *following = run->count - 1 - (id - run->id);
+                return run->index + (id - run->id);
+            }
+        }
+        *following = 0;
+        return others_.empty() ? -1 : FindOther(id);
+    }
     size_t size() const { return rising_ + others_.size(); }
     // Calls f(id) for every id held from first to last, in rising order.
     template <typename F>

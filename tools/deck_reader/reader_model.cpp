@@ -362,12 +362,12 @@ IFMLamPlySeq* ReaderModel::Laminate(const Deck& deck, const Section& section)
 
 MemberRuns<ReaderNode> ReaderModel::NodesOf(const Deck& deck, const std::vector<int32_t>& ids)
 {
-    return MemberRuns<ReaderNode>(nodes_.data(), ids, [&](int32_t id) { return deck.nodeById.at(id); });
+    return MemberRuns<ReaderNode>(nodes_.data(), ids, deck.nodeById);
 }
 
 MemberRuns<ReaderElement> ReaderModel::ElementsOf(const Deck& deck, const std::vector<int32_t>& ids)
 {
-    return MemberRuns<ReaderElement>(elements_.data(), ids, [&](int32_t id) { return deck.elementById.at(id); });
+    return MemberRuns<ReaderElement>(elements_.data(), ids, deck.elementById);
 }
 
 ReaderElementGroup* ReaderModel::InternalElementGroup(const Deck& deck,
