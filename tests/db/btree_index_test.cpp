@@ -838,8 +838,8 @@ TEST_P(BTreeIndex, RandomOperationsOnFloatIntKeys)
     randomAgainstMap<FI>(d, rng, [&] { return FI{float(int(rng() % 200) - 100) * 0.25f, int32_t(rng() % 20)}; });
 }
 
-// Every entry's key and 8 bytes of data, in order.
-std::vector<uint8_t> entriesOf(DbIndexDescriptor& d, int32_t keyLength)
+// Every entry's key and data, in order.
+std::vector<uint8_t> entriesOf(DbIndexDescriptor& d, int32_t keyLength, int32_t dataLength = 8)
 {
     std::vector<uint8_t> entries;
     DbIndexWalk walk{};
@@ -848,7 +848,7 @@ std::vector<uint8_t> entriesOf(DbIndexDescriptor& d, int32_t keyLength)
     void* v = nullptr;
     while (dbIndexWalkNext(&walk, &k, &v) == 0) {
         entries.insert(entries.end(), static_cast<uint8_t*>(k), static_cast<uint8_t*>(k) + keyLength);
-        entries.insert(entries.end(), static_cast<uint8_t*>(v), static_cast<uint8_t*>(v) + 8);
+        entries.insert(entries.end(), static_cast<uint8_t*>(v), static_cast<uint8_t*>(v) + dataLength);
     }
     return entries;
 }
@@ -1052,6 +1052,7 @@ TEST(PersistentBTree, InsertingManyAtATimeLeavesWhatInsertsInTurnLeave)
         int32_t storage, keyKind, keyLength;
         bool data;
         std::vector<std::vector<Key>> calls;
+        int32_t dataLength = 8;
     };
     const auto keys = [](int32_t from, int32_t till, int32_t stride, int32_t second) {
         std::vector<Key> out;
@@ -1082,6 +1083,25 @@ TEST(PersistentBTree, InsertingManyAtATimeLeavesWhatInsertsInTurnLeave)
     cases.push_back({"int keys filling gaps", kDbIndexPersistent, 0, 4, true,
                      {keys(10, 9000, 10, 0), joined(keys(5, 9005, 10, 0), keys(9010, 12000, 1, 0))}});
     cases.push_back({"a memory index", kDbIndexMemory, 1, 8, true, {keys(1, 1500, 1, 1), keys(1, 1500, 1, 2)}});
+    // Keys alone, as a group's (member, group) index holds them: merged into
+    // full leaves one held entry apart, several apart (moved one by one and
+    // in one move), into the half-full leaves of a descending fill, with
+    // repeats and steps back, and past the end.
+    cases.push_back({"keys alone between a first group's", kDbIndexPersistent, 1, 8, false,
+                     {keys(1, 3000, 1, 1), keys(1, 3000, 1, 3)}, 0});
+    cases.push_back({"keys alone, several held entries apart", kDbIndexPersistent, 1, 8, false,
+                     {keys(1, 4000, 1, 1), keys(1, 4000, 3, 2), keys(2, 4000, 7, 3), keys(1, 4000, 2, 4)}, 0});
+    {
+        std::vector<Key> descending = keys(1, 3000, 1, 1);
+        std::reverse(descending.begin(), descending.end());
+        cases.push_back({"keys alone into half-full leaves", kDbIndexPersistent, 1, 8, false,
+                         {descending, keys(1, 3000, 1, 2)}, 0});
+    }
+    cases.push_back({"keys alone: repeats, steps back and a run past the end", kDbIndexPersistent, 1, 8, false,
+                     {keys(1, 2000, 1, 1),
+                      joined(joined(keys(1, 1000, 1, 2), keys(995, 1005, 1, 2)),
+                             joined(keys(1001, 1200, 1, 1), joined(keys(1001, 2000, 1, 2), keys(2001, 2600, 1, 2))))},
+                     0});
     struct State {
         int32_t root, cursorNode, cursorPosition, lastInsertNode, lastInsertPosition, consecutive, rightmost;
         std::vector<std::pair<int32_t, int32_t>> nodes;  // used and dirty
@@ -1100,7 +1120,7 @@ TEST(PersistentBTree, InsertingManyAtATimeLeavesWhatInsertsInTurnLeave)
             store.reset();  // the same node ids both times
             store = makeIndexStore(c.storage);
             DbIndexDescriptor d{};
-            initTestIndex(&d, c.storage, c.keyKind, c.keyLength, 8);
+            initTestIndex(&d, c.storage, c.keyKind, c.keyLength, c.dataLength);
             Outcome& o = outcome[many ? 1 : 0];
             for (const std::vector<Key>& call : c.calls) {
                 std::vector<uint8_t> bytes(call.size() * c.keyLength);
@@ -1130,7 +1150,7 @@ TEST(PersistentBTree, InsertingManyAtATimeLeavesWhatInsertsInTurnLeave)
                     o.states.push_back(state);
                 }
             }
-            o.entries = entriesOf(d, c.keyLength);
+            o.entries = entriesOf(d, c.keyLength, c.dataLength);
             EXPECT_EQ(dbIndexDrop(&d), 0);
         }
         EXPECT_EQ(outcome[0].statuses, outcome[1].statuses);

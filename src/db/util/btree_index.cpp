@@ -1476,6 +1476,96 @@ struct LastInsertLeaf {
     return true;
 }
 
+// A key of one or two int words as one number of the same order.
+template <int32_t Words>
+[[gnu::always_inline]] inline int64_t orderValue(const uint8_t* p)
+{
+    int32_t x;
+    std::memcpy(&x, p, 4);
+    if constexpr (Words == 1) {
+        return x;
+    } else {
+        uint32_t y;
+        std::memcpy(&y, p + 4, 4);
+        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | y);
+    }
+}
+
+// Moves the entries of `bytes` bytes at from up to to, above them: the runs
+// between merged keys are mostly one entry or none, too short for a call.
+template <int32_t ES>
+[[gnu::always_inline]] inline void moveEntriesUp(uint8_t* to, const uint8_t* from, int32_t bytes, int32_t es)
+{
+    if constexpr (ES != 0) {
+        es = ES;
+    }
+    if (bytes > 4 * es) {
+        std::memmove(to, from, static_cast<size_t>(bytes));
+        return;
+    }
+    // From the last entry down: to lies at least an entry above from, so no
+    // entry is overwritten before it is copied.
+    for (int32_t at = bytes - es; at >= 0; at -= es) {
+        copyBytes(to + at, from + at, es);
+    }
+}
+
+// KL and DL, when not 0, are the key and data lengths known when compiled:
+// the usual ones copy without a call or a switch.
+template <int32_t Words, int32_t KL, int32_t DL>
+int32_t mergeIntoLastLeaf(DbIndexDescriptor* d, const LastInsertLeaf& l, const uint8_t* keys, const uint8_t* data,
+                          int32_t count)
+{
+    // Where each key goes among the leaf's entries as they stand.
+    constexpr int32_t kMost = kPersistentNodeSize / 4;
+    int32_t places[kMost];
+    uint8_t* const base = l.base;
+    const int32_t used = l.used;
+    const int32_t kl = KL != 0 ? KL : l.kl;
+    const int32_t dl = KL != 0 ? DL : l.dl;
+    const int32_t es = kl + dl;
+    const int32_t most = std::min({count, (l.rec->capacity - used) / es, kMost});
+    const bool rightmost = l.id == d->rightmostLeaf;
+    int64_t below = orderValue<Words>(base + l.at);
+    int32_t place = l.at + es;
+    int64_t entry = place < used ? orderValue<Words>(base + place) : 0;  // the entry at place
+    int32_t m = 0;
+    for (; m < most; ++m) {
+        const int64_t key = orderValue<Words>(keys + static_cast<size_t>(m) * kl);
+        if (key <= below) {
+            break;
+        }
+        while (place < used && entry < key) {
+            place += es;
+            if (place < used) {
+                entry = orderValue<Words>(base + place);
+            }
+        }
+        if (place < used ? entry == key : !rightmost) {
+            break;
+        }
+        places[m] = place;
+        below = key;
+    }
+    if (m == 0) {
+        return 0;
+    }
+    // From the back, each run of entries moved once.
+    int32_t from = used;
+    int32_t to = used + m * es;
+    for (int32_t k = m - 1; k >= 0; --k) {
+        const int32_t run = from - places[k];
+        to -= run;
+        moveEntriesUp<KL != 0 ? KL + DL : 0>(base + to, base + places[k], run, es);
+        to -= es;
+        writeEntryBytes(base + to, keys + static_cast<size_t>(k) * kl, kl,
+                        data != nullptr ? data + static_cast<size_t>(k) * dl : nullptr, dl);
+        from = places[k];
+    }
+    noteInsertsInLastLeaf(d, l, m, places[m - 1] + (m - 1) * es);
+    return m;
+}
+
 // Keys from the last insert's entry on, merged into that leaf in one pass:
 // as many as it has room for, each above the one before, none equal to an
 // entry, none past the leaf's largest key unless the leaf is the rightmost.
@@ -1487,45 +1577,14 @@ int32_t mergeAfterLastInsert(DbIndexDescriptor* d, const uint8_t* keys, const ui
     if (count < 2 || !lastInsertLeaf(d, l)) {
         return 0;
     }
-    // Where each key goes among the leaf's entries as they stand.
-    constexpr int32_t kMost = kPersistentNodeSize / 4;
-    int32_t places[kMost];
-    const int32_t room = std::min((l.rec->capacity - l.used) / l.es, kMost);
-    const uint8_t* below = l.base + l.at;
-    int32_t place = l.at + l.es;
-    int32_t m = 0;
-    for (; m < count && m < room; ++m) {
-        const uint8_t* key = keys + static_cast<size_t>(m) * l.kl;
-        if (orderOfWords(key, below, l.words) <= 0) {
-            break;
-        }
-        int32_t o = 1;
-        while (place < l.used && (o = orderOfWords(key, l.base + place, l.words)) > 0) {
-            place += l.es;
-        }
-        if (place < l.used ? o == 0 : l.id != d->rightmostLeaf) {
-            break;
-        }
-        places[m] = place;
-        below = key;
+    if (l.words == 2 && l.kl == 8 && l.dl == 0) {
+        return mergeIntoLastLeaf<2, 8, 0>(d, l, keys, data, count);  // (member, group)
     }
-    if (m == 0) {
-        return 0;
+    if (l.words == 2 && l.kl == 8 && l.dl == 8) {
+        return mergeIntoLastLeaf<2, 8, 8>(d, l, keys, data, count);  // (group, member) -> record
     }
-    // From the back, each run of entries moved once.
-    int32_t from = l.used;
-    int32_t to = l.used + m * l.es;
-    for (int32_t k = m - 1; k >= 0; --k) {
-        const int32_t run = from - places[k];
-        to -= run;
-        std::memmove(l.base + to, l.base + places[k], static_cast<size_t>(run));
-        to -= l.es;
-        writeEntryBytes(l.base + to, keys + static_cast<size_t>(k) * l.kl, l.kl,
-                        data != nullptr ? data + static_cast<size_t>(k) * l.dl : nullptr, l.dl);
-        from = places[k];
-    }
-    noteInsertsInLastLeaf(d, l, m, places[m - 1] + (m - 1) * l.es);
-    return m;
+    return l.words == 1 ? mergeIntoLastLeaf<1, 0, 0>(d, l, keys, data, count)
+                        : mergeIntoLastLeaf<2, 0, 0>(d, l, keys, data, count);
 }
 
 // Out of line, so that the shortcut pays for none of its set-up.
