@@ -1,6 +1,7 @@
 #include "db/fem/mesh_links.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "db/fem/lbc_usage_cache.h"
@@ -91,40 +92,55 @@ void dbGroupLinksAdd(const DbGroupIndexes& g, int32_t count, const DbGroupMember
         return;
     }
     const auto size = static_cast<size_t>(count);
-    std::vector<int32_t> keys(2 * size);
+    // Every slot is written before it is read.
+    const auto keys = std::make_unique_for_overwrite<int32_t[]>(2 * size);
+    size_t hidden = 0;
     for (size_t i = 0; i < size; ++i) {
         keys[2 * i] = members[i].id;
         keys[2 * i + 1] = groupId;
+        hidden += members[i].visible ? 0 : 1;
     }
-    dbIndexInsertMany(g.memberGroup, count, keys.data(), nullptr, status);
-    std::vector<DbPersistentPtr> pointers;
+    dbIndexInsertMany(g.memberGroup, count, keys.get(), nullptr, status);
+    const auto pointers = std::make_unique_for_overwrite<DbPersistentPtr[]>(size);
     std::vector<int32_t> at, linked;
+    at.reserve(size);
     for (const bool visible : {true, false}) {
+        if ((visible ? size - hidden : hidden) == 0) {
+            continue;
+        }
         DbIndexDescriptor* index = visible ? g.groupMember : g.hiddenGroupMember;
-        keys.clear();
-        pointers.clear();
+        size_t n = 0;
         at.clear();
         for (size_t i = 0; i < size; ++i) {
             if (status[i] == 0 && members[i].visible == visible) {
-                keys.push_back(groupId);
-                keys.push_back(members[i].id);
-                pointers.push_back(members[i].pointer);
+                keys[2 * n] = groupId;
+                keys[2 * n + 1] = members[i].id;
+                pointers[n] = members[i].pointer;
                 at.push_back(static_cast<int32_t>(i));
+                ++n;
             }
         }
-        if (at.empty()) {
+        if (n == 0) {
             continue;
         }
-        linked.assign(at.size(), 0);
+        // Each member's link answers in its own status word: in place when
+        // every member is in this call.
+        int32_t* answers = status;
+        if (n < size) {
+            linked.assign(n, 0);
+            answers = linked.data();
+        }
         if (index != nullptr && index->dataLength == static_cast<int32_t>(sizeof(DbPersistentPtr))) {
-            dbIndexInsertMany(index, static_cast<int32_t>(at.size()), keys.data(), pointers.data(), linked.data());
+            dbIndexInsertMany(index, static_cast<int32_t>(n), keys.get(), pointers.get(), answers);
         } else {
-            for (size_t k = 0; k < at.size(); ++k) {
-                linked[k] = dbIndexInsert(index, &keys[2 * k], &pointers[k]);
+            for (size_t k = 0; k < n; ++k) {
+                answers[k] = dbIndexInsert(index, &keys[2 * k], &pointers[k]);
             }
         }
-        for (size_t k = 0; k < at.size(); ++k) {
-            status[at[k]] = linked[k];
+        if (n < size) {
+            for (size_t k = 0; k < n; ++k) {
+                status[at[k]] = linked[k];
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the node and element tables share: walks in id order and by geometry
 // entity, and the mirrored group and geometry links.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -56,14 +57,24 @@ void dbGroupLinksAddRecords(const DbGroupIndexes& g, int32_t count, const DbPers
                             int32_t* status)
 {
     std::vector<DbGroupMember> members;
-    std::vector<int32_t> at;
-    members.reserve(static_cast<size_t>(count));
-    at.reserve(static_cast<size_t>(count));
+    members.reserve(static_cast<size_t>(std::max(count, 0)));
+    bool unread = false;
     for (int32_t i = 0; i < count; ++i) {
         void* a = nullptr;
         if ((status[i] = dbAddressForRead(pointers[i], &a)) == 0) {
             const auto* record = static_cast<const Record*>(a);
             members.push_back({record->id, record->visible != 0, pointers[i]});
+        } else {
+            unread = true;
+        }
+    }
+    if (!unread) {
+        dbGroupLinksAdd(g, count, members.data(), groupId, status);
+        return;
+    }
+    std::vector<int32_t> at;
+    for (int32_t i = 0; i < count; ++i) {
+        if (status[i] == 0) {
             at.push_back(i);
         }
     }
