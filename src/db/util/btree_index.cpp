@@ -1203,11 +1203,16 @@ int32_t dbIndexFindMany(DbIndexDescriptor* d, int32_t count, const void* keys, v
     Node searched;
     const Node* n = nullptr;  // the node of the key at hand
     int32_t idx = -1;
+    int32_t lastKnown = -1;  // the known leaf of the key before: ascending keys stay in it
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* key = keyBytes + static_cast<size_t>(i) * t.kl;
         int32_t k = 0;
-        while (k < knownCount && !holds(known[k], key)) {
-            ++k;
+        if (lastKnown >= 0 && holds(known[lastKnown], key)) {
+            k = lastKnown;
+        } else {
+            while (k < knownCount && !holds(known[k], key)) {
+                ++k;
+            }
         }
         if (k == knownCount) {
             k = -1;
@@ -1222,6 +1227,7 @@ int32_t dbIndexFindMany(DbIndexDescriptor* d, int32_t count, const void* keys, v
             }
         }
         if (k >= 0) {
+            lastKnown = k;
             n = &known[k].n;
             idx = t.findInLeaf(*n, key);
             if (idx < 0) {
@@ -1234,7 +1240,7 @@ int32_t dbIndexFindMany(DbIndexDescriptor* d, int32_t count, const void* keys, v
             }
             n = &searched;
             if (searched.leaf) {
-                remember(searched);
+                lastKnown = remember(searched);
             }
         }
         if (dataBytes != nullptr) {
