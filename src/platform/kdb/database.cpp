@@ -208,12 +208,14 @@ KdbResult Database::Impl::exec(const char* sql) {
 }
 
 KdbResult Database::Impl::beginTxn() {
+  // Made first: memory short for it begins nothing.
+  const std::string identityPragma = identity != 0 ? "PRAGMA user_version=" + std::to_string(identity) : std::string();
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return rc == SQLITE_BUSY ? KdbResult::CannotOpen : sqlResult(rc);
   // The first page goes into the journal before anything else, with the
   // identity that tells whose journal it is (rewriting it changes nothing).
   if (identity != 0) {
-    rc = sqlite3_exec(db, ("PRAGMA user_version=" + std::to_string(identity)).c_str(), nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, identityPragma.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       return sqlResult(rc);
@@ -223,6 +225,13 @@ KdbResult Database::Impl::beginTxn() {
   ++txnsBegun;
   noteBegin();
   return KdbResult::Success;
+}
+
+void Database::Impl::beginAfterCommit() {
+  try {
+    beginTxn();
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 namespace {
@@ -256,7 +265,7 @@ KdbResult Database::Impl::commitNothing() {
   rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     inTxn = false;
-    beginTxn();
+    beginAfterCommit();
     return KdbResult::Success;
   }
   // A commit that could not be had leaves the transaction open, as any
@@ -1011,9 +1020,9 @@ KdbResult Database::commit() {
   if (rc != SQLITE_OK) return rc == SQLITE_BUSY ? KdbResult::CannotOpen : d.sqlResult(rc);
   d.inTxn = false;
   d.productDirty = false;
-  // The work is committed. Should the next transaction not begin now, the
-  // next write tries again and reports it.
-  d.beginTxn();
+  // The work is committed. Should the next transaction not begin now (nor
+  // memory be had for it), the next write tries again and reports it.
+  d.beginAfterCommit();
   return KdbResult::Success;
 }
 

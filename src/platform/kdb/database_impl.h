@@ -129,6 +129,9 @@ struct Database::Impl {
   KdbResult sqlResult(int rc) const;
   KdbResult exec(const char* sql);
   KdbResult beginTxn();
+  // beginTxn once a commit is had: nothing it meets, a lack of memory
+  // included, undoes that commit.
+  void beginAfterCommit();
   KdbResult ensureWritable();
   // Whether SQLite ended the engine's transaction by itself after a failed
   // statement (it does so on a full disk, an I/O error and the like).
