@@ -500,6 +500,8 @@ TEST_P(BTreeIndex, LookupsOfManyKeysFindWhatSingleLookupsFind)
         {"beside deleted runs", 0, {6998, 9000, 30998, 31002, 31006, 31402}},
         {"leaves without gaps", 0, {40000, 40001, 41999, 40500, 40777, 42000, 39998}},
         {"missing beside leaves without gaps", 40500, {40500, 40501, 42001}},
+        {"runs through leaves without gaps, ending in one", 0,
+         {40000, 40001, 40002, 40003, 40600, 40601, 41200, 41201, 40777}},
         {"missing first", b, {b + 1, b, b + 2}},
         {"missing in the middle", b, {b, b + 2, 7000, b + 204}},
         {"missing last", b, {b, b + 2, b + 204, 31400}},

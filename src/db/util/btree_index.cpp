@@ -1171,6 +1171,7 @@ int32_t dbIndexFindMany(DbIndexDescriptor* d, int32_t count, const void* keys, v
         Node n;
         int32_t first;  // int keys: the first and last key
         int32_t last;
+        bool dense;     // int keys without a gap: a key's entry is its distance from the first
     };
     constexpr int32_t kKnown = 8;
     // Slots made only as leaves are remembered: most calls use two or three.
@@ -1189,7 +1190,8 @@ int32_t dbIndexFindMany(DbIndexDescriptor* d, int32_t count, const void* keys, v
             std::memcpy(&first, n.key(0), 4);
             std::memcpy(&last, n.key(n.count - 1), 4);
         }
-        new (&known[at]) Known{n, first, last};
+        const bool dense = t.intKey && int64_t{last} - first == n.count - 1;
+        new (&known[at]) Known{n, first, last, dense};
         return at;
     };
     const auto holds = [&](const Known& k, const uint8_t* key) {
@@ -1224,6 +1226,36 @@ int32_t dbIndexFindMany(DbIndexDescriptor* d, int32_t count, const void* keys, v
                         k = at;
                     }
                 }
+            }
+        }
+        if (k >= 0 && known[k].dense) {
+            // This key and those after it that the gapless leaf holds, each
+            // at its distance from the first key.
+            const Known& leaf = known[k];
+            const uint8_t* const first = leaf.n.key(0);
+            const auto es = static_cast<size_t>(leaf.n.es);
+            int32_t j = i;
+            for (; j < count; ++j) {
+                int32_t p;
+                std::memcpy(&p, keyBytes + static_cast<size_t>(j) * t.kl, 4);
+                if (p < leaf.first || p > leaf.last) {
+                    break;
+                }
+                const int32_t at = p - leaf.first;
+                int32_t held;
+                std::memcpy(&held, first + static_cast<size_t>(at) * es, 4);
+                if (held != p) {
+                    break;  // not gapless after all: the general way answers
+                }
+                if (dataBytes != nullptr) {
+                    t.copyOut(leaf.n, at, nullptr, dataBytes + static_cast<size_t>(j) * t.dl);
+                }
+                where[j] = DbIndexFound{leaf.n.id, leaf.n.position(at)};
+            }
+            if (j > i) {
+                lastKnown = k;
+                i = j - 1;
+                continue;
             }
         }
         if (k >= 0) {
