@@ -1579,19 +1579,36 @@ int32_t mergeIntoLastLeaf(DbIndexDescriptor* d, const LastInsertLeaf& l, const u
                 entry = orderValue<Words>(base + place);
             }
         }
-        if (place < used ? entry == key : !rightmost) {
+        if (place >= used || entry == key) {
             break;
         }
         places[m] = place;
         below = key;
     }
+    // Past the leaf's last entry, which only the rightmost leaf takes: the
+    // keys that go on ascending are written where they end, after the
+    // entries and the keys that go among them.
+    const int32_t among = m;
+    if (m < most && place >= used && rightmost) {
+        for (; m < most; ++m) {
+            const uint8_t* key = keys + static_cast<size_t>(m) * kl;
+            const int64_t value = orderValue<Words>(key);
+            if (value <= below) {
+                break;
+            }
+            writeEntryBytes(base + used + m * es, key, kl, data != nullptr ? data + static_cast<size_t>(m) * dl : nullptr,
+                            dl);
+            below = value;
+        }
+    }
     if (m == 0) {
         return 0;
     }
+    const int32_t lastPlace = m > among ? used + (m - 1) * es : places[m - 1] + (m - 1) * es;
     // From the back, each run of entries moved once.
     int32_t from = used;
-    int32_t to = used + m * es;
-    for (int32_t k = m - 1; k >= 0; --k) {
+    int32_t to = used + among * es;
+    for (int32_t k = among - 1; k >= 0; --k) {
         const int32_t run = from - places[k];
         to -= run;
         moveEntriesUp<KL != 0 ? KL + DL : 0>(base + to, base + places[k], run, es);
@@ -1600,7 +1617,7 @@ int32_t mergeIntoLastLeaf(DbIndexDescriptor* d, const LastInsertLeaf& l, const u
                         data != nullptr ? data + static_cast<size_t>(k) * dl : nullptr, dl);
         from = places[k];
     }
-    noteInsertsInLastLeaf(d, l, m, places[m - 1] + (m - 1) * es);
+    noteInsertsInLastLeaf(d, l, m, lastPlace);
     return m;
 }
 
