@@ -11,6 +11,7 @@
 #include "db/fem/mpc_tables.h"
 #include "db/fem/node_table.h"
 #include "db/graphics/views.h"
+#include "db/util/table_class.h"
 
 namespace {
 
@@ -288,6 +289,49 @@ TEST_F(GroupMembersTest, MembersAddedManyAtATimeEndAsMembersAddedOneByOne) {
   EXPECT_EQ(members[2], members[1]);
   EXPECT_EQ(members[3], members[1]);
   EXPECT_EQ(members[1].size(), 2999u);
+}
+
+// Visible members only, none in the group yet, as an import's group of
+// members just made: every member is linked both ways, its (group, member)
+// link leading to its own record.
+TEST_F(GroupMembersTest, VisibleMembersAddedManyAtATimeLinkEachToItsRecord) {
+  makeGroup(2);
+  std::vector<int32_t> ids;
+  for (int32_t id = 1; id <= 9000; ++id) {
+    DbPersistentPtr pointer{};
+    ASSERT_EQ(mDbCreateElement(id, &pointer), 0);
+    void* a = nullptr;
+    ASSERT_EQ(dbAddressForWrite(pointer, &a), 0);
+    static_cast<DbElementRecord*>(a)->visible = 1;
+    DbNodeRecord* node = mDbCreateNode(id);
+    ASSERT_NE(node, nullptr);
+    node->visible = 1;
+    ids.push_back(id);
+  }
+  struct Kind {
+    const char* what;
+    int32_t classNumber;
+    const char* memberGroup;
+    const char* groupMember;
+    void (*many)(int32_t, const int32_t*, int32_t, int32_t*);
+  };
+  for (const Kind& kind : {Kind{"elements", kDbElementClass, "element_group", "group_element", DbAddElemsToGroup},
+                           Kind{"nodes", kDbNodeClass, "node_group", "group_node", DbAddNodesToGroup}}) {
+    SCOPED_TRACE(kind.what);
+    std::vector<int32_t> status(ids.size(), -1);
+    kind.many(static_cast<int32_t>(ids.size()), ids.data(), 2, status.data());
+    EXPECT_EQ(status, std::vector<int32_t>(ids.size(), 0));
+    for (const int32_t id : ids) {
+      const int32_t memberKey[2] = {id, 2};
+      EXPECT_EQ(dbIndexLookup(dbClassIndex(kind.classNumber, kind.memberGroup), memberKey, nullptr), 0) << id;
+      const int32_t groupKey[2] = {2, id};
+      DbPersistentPtr pointer{};
+      ASSERT_EQ(dbIndexLookup(dbClassIndex(kind.classNumber, kind.groupMember), groupKey, &pointer), 0) << id;
+      void* a = nullptr;
+      ASSERT_EQ(dbAddressForRead(pointer, &a), 0) << id;
+      EXPECT_EQ(*static_cast<const int32_t*>(a), id);  // a record's first word is its id
+    }
+  }
 }
 
 TEST_F(GroupMembersTest, MpcNeedsTheGroupAndTheMpc) {

@@ -100,7 +100,7 @@ void dbGroupLinksAdd(const DbGroupIndexes& g, int32_t count, const DbGroupMember
         keys[2 * i + 1] = groupId;
         hidden += members[i].visible ? 0 : 1;
     }
-    dbIndexInsertMany(g.memberGroup, count, keys.get(), nullptr, status);
+    const bool everyKeyIn = dbIndexInsertMany(g.memberGroup, count, keys.get(), nullptr, status) == 0;
     const auto pointers = std::make_unique_for_overwrite<DbPersistentPtr[]>(size);
     std::vector<int32_t> at, linked;
     at.reserve(size);
@@ -111,13 +111,22 @@ void dbGroupLinksAdd(const DbGroupIndexes& g, int32_t count, const DbGroupMember
         DbIndexDescriptor* index = visible ? g.groupMember : g.hiddenGroupMember;
         size_t n = 0;
         at.clear();
-        for (size_t i = 0; i < size; ++i) {
-            if (status[i] == 0 && members[i].visible == visible) {
+        if (everyKeyIn && (visible ? hidden == 0 : hidden == size)) {
+            // Every member, the usual case: nothing to pick out.
+            for (; n < size; ++n) {
                 keys[2 * n] = groupId;
-                keys[2 * n + 1] = members[i].id;
-                pointers[n] = members[i].pointer;
-                at.push_back(static_cast<int32_t>(i));
-                ++n;
+                keys[2 * n + 1] = members[n].id;
+                pointers[n] = members[n].pointer;
+            }
+        } else {
+            for (size_t i = 0; i < size; ++i) {
+                if (status[i] == 0 && members[i].visible == visible) {
+                    keys[2 * n] = groupId;
+                    keys[2 * n + 1] = members[i].id;
+                    pointers[n] = members[i].pointer;
+                    at.push_back(static_cast<int32_t>(i));
+                    ++n;
+                }
             }
         }
         if (n == 0) {
