@@ -338,14 +338,8 @@ public:
     // The index, or -1.
     int Find(int32_t id) const
     {
-        const Run* run = RunAbove(id);
-        if (run != runs_.data())
-        {
-            --run;
-            if (int64_t{id} - run->id < run->count)
-                return run->index + (id - run->id);
-        }
-        return others_.empty() ? -1 : FindOther(id);
+        int32_t following = 0;
+        return FindInRun(id, &following);
     }
     // As Find, and in *following how many of the ids just above id are
     // held at the indices just after its (0 where that is not known).
