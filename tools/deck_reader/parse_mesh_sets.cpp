@@ -134,8 +134,7 @@ bool NamesANodeTwice(const int32_t* nodes, size_t count)
     return repeats;
 }
 
-// Room for n more in an array that grows with the mesh, as RoomForOne
-// makes it one at a time.
+// The capacity that room for n more reaches, grown as RoomForOne grows it.
 template <typename V>
 size_t GrownCapacity(const V& v, size_t n)
 {
@@ -145,6 +144,8 @@ size_t GrownCapacity(const V& v, size_t n)
     return capacity;
 }
 
+// Room for n more in an array that grows with the mesh, as RoomForOne
+// makes it one at a time.
 template <typename V>
 void RoomFor(V& v, size_t n)
 {

@@ -102,8 +102,7 @@ void dbGroupLinksAdd(const DbGroupIndexes& g, int32_t count, const DbGroupMember
     }
     const bool everyKeyIn = dbIndexInsertMany(g.memberGroup, count, keys.get(), nullptr, status) == 0;
     const auto pointers = std::make_unique_for_overwrite<DbPersistentPtr[]>(size);
-    std::vector<int32_t> at, linked;
-    at.reserve(size);
+    std::vector<int32_t> at, linked;  // only where some members are picked out
     for (const bool visible : {true, false}) {
         if ((visible ? size - hidden : hidden) == 0) {
             continue;
@@ -119,6 +118,7 @@ void dbGroupLinksAdd(const DbGroupIndexes& g, int32_t count, const DbGroupMember
                 pointers[n] = members[n].pointer;
             }
         } else {
+            at.reserve(size);
             for (size_t i = 0; i < size; ++i) {
                 if (status[i] == 0 && members[i].visible == visible) {
                     keys[2 * n] = groupId;
