@@ -491,11 +491,6 @@ class RowArena {
   size_t left_ = 0;
 };
 
-// Rows made on helper threads during a long run of other work, from copies
-// of pages as they stood when it began. The run may still write a page (no
-// one tells the cache), so a write-back takes a row only when the page's
-// number, capacity, current size and bytes still equal its copy's: then it
-// is exactly the row the write-back would make.
 // A row made ahead is taken at the commit only for a page whose bytes are
 // still those it was made of, told by a keyed 128-bit digest (the rounds of
 // SipHash-2-4, its 128-bit finish) under a key drawn once a process, so that
@@ -561,6 +556,12 @@ PageDigest digestOf(const char* bytes, size_t length) {
   return d;
 }
 
+// Rows made on helper threads during a long run of other work, from copies
+// of pages as they stood when it began. The run may still write a page (no
+// one tells the cache), so a write-back takes a row only when the page's
+// number, capacity and current size are still those it was made of and its
+// bytes still have their digest: then it is exactly the row the write-back
+// would make.
 class PackAhead {
  public:
   struct Row {
