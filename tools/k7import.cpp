@@ -44,7 +44,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -622,7 +621,7 @@ int Run(int argc, char** argv)
     // sets' members: the deck's copies are given back before the import
     // needs its memory.
     made.doing = "while the model was made";
-    auto model = std::make_unique<deck::ReaderModel>(std::move(parsed), database);
+    deck::ReaderModel model(std::move(parsed), database);
     made.doing = "before the import";
     // Assigning an empty vector, not {} (which keeps the capacity).
     parsed.nodes = decltype(parsed.nodes)();
@@ -662,19 +661,7 @@ int Run(int argc, char** argv)
     // The exit code comes from what the library returned and counted, never
     // from the log's words: deck text and other runs' lines are in the log too.
     made.doing = "during the import";
-    const int result = entry.ReadFeaModel(model.get(), openLog.data());
-    // The model's millions of objects are given back on a thread of their
-    // own while the log is checked and the counts are read back; the run
-    // waits for it before it ends, whichever way it ends.
-    std::jthread release;
-    try
-    {
-        release = std::jthread([taken = std::move(model)]() mutable { taken.reset(); });
-    }
-    catch (const std::exception&)
-    {
-        // No thread to be had: the model went with the lambda, here.
-    }
+    const int result = entry.ReadFeaModel(&model, openLog.data());
     // What the import committed is the user's: nothing of it goes now.
     made.doing = "after the import";
     made.databaseMade = false;
