@@ -312,6 +312,35 @@ TEST(DeckRunsTest, TheFirstFaultInTheDecksOrderIsReportedAtItsLine)
     }
 }
 
+// A block whose lines rise above every id held is taken whole; its set
+// must still find a member named again, also once the set's ids have
+// stopped rising.
+TEST(DeckRunsTest, ASetOfBlocksTakenWholeKnowsItsMembersAfterIdsThatFell)
+{
+    const std::string text = "*NODE, NSET=S\n20, 0, 0, 0\n10, 1, 0, 0\n"
+                             "*NODE, NSET=S\n30, 2, 0, 0\n40, 3, 0, 0\n"
+                             "*NODE, NSET=R\n50, 4, 0, 0\n60, 5, 0, 0\n"
+                             "*ELEMENT, TYPE=T3D2, ELSET=E\n2, 10, 20\n1, 20, 30\n"
+                             "*ELEMENT, TYPE=T3D2, ELSET=E\n3, 30, 40\n4, 40, 50\n"
+                             "*NSET, NSET=S\n40, 10, 50\n*NSET, NSET=R\n60\n*ELSET, ELSET=E\n4, 2\n";
+    const Deck d = ParseDeckText("model.inp", text);
+    EXPECT_EQ(d.nsets.at(d.nsetByName.at("S")).ids, (std::vector<int32_t>{20, 10, 30, 40, 50}));
+    EXPECT_EQ(d.nsets.at(d.nsetByName.at("R")).ids, (std::vector<int32_t>{50, 60}));
+    EXPECT_EQ(d.elsets.at(d.elsetByName.at("E")).ids, (std::vector<int32_t>{2, 1, 3, 4}));
+    ASSERT_EQ(d.nodes.size(), 6u);
+    for (int32_t id : {10, 20, 30, 40, 50, 60})
+        EXPECT_EQ(d.nodes.at(d.nodeById.at(id)).id, id);
+    for (int32_t id : {1, 2, 3, 4})
+        EXPECT_EQ(d.elements.at(d.elementById.at(id)).id, id);
+
+    // The sets' budget is passed at its line in a block taken whole too.
+    std::string nodes = "*NODE, NSET=ALL\n";
+    for (int32_t n = 1; n <= 3000; ++n)
+        nodes += std::to_string(n) + ", 0, 0, 0\n";
+    EXPECT_EQ(ErrorOf([&] { ParseDeckText("model.inp", nodes, nullptr, deck::ReadLimits{.setMembers = 2500}); }),
+              At(2502, OverBudget(2500)));
+}
+
 TEST(DeckRunsTest, APoolDoesEverySliceOnceAndGivesBackTheFirstFailure)
 {
     deck::WorkPool pool(4);

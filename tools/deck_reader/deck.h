@@ -359,6 +359,11 @@ public:
         return others_.empty() ? -1 : FindOther(id);
     }
     size_t size() const { return rising_ + others_.size(); }
+    // Whether id is above every id held.
+    bool Above(int32_t id) const
+    {
+        return runs_.empty() || int64_t{id} >= int64_t{runs_.back().id} + runs_.back().count;
+    }
     // Calls f(id) for every id held from first to last, in rising order.
     template <typename F>
     void ForEachIn(int32_t first, int32_t last, F f) const;

@@ -47,6 +47,8 @@ void Parser::Lines(const Location& first, std::span<const DataLine> lines)
     {
         const std::span<const DataLine> part = lines.subspan(at, std::min(piece, lines.size() - at));
         ReadAhead(part);
+        if (TakeAllAhead(where, part))
+            continue;
         for (size_t i = 0; i < part.size(); ++i)
         {
             where.line = part[i].line;
@@ -311,6 +313,73 @@ inline bool Parser::TakeAhead(const Location& where, size_t line)
     RoomFor(connectivity, need - 1);
     connectivity.insert(connectivity.end(), ids + 1, ids + need);
     AddElement(where, element, ahead.repeats);
+    return true;
+}
+
+// A piece of lines all read ahead, whose ids rise above every id held and
+// above the last member of their block's set, is taken at once: taken a
+// line at a time, such lines warn of nothing and refuse nothing, and each
+// goes to the end of every array. Whatever else goes line by line.
+bool Parser::TakeAllAhead(Location where, std::span<const DataLine> lines)
+{
+    const size_t count = lines.size();
+    if (count == 0 || (!nodeLines_ && !elementBlock_.fields.empty()))
+        return false;
+    const size_t need = nodeLines_ ? 0 : static_cast<size_t>(elementBlock_.shape->nodes) + 1;
+    auto idOf = [&](size_t i) { return nodeLines_ ? ahead_[i].node.id : aheadIds_[i * need]; };
+    for (size_t i = 0; i < count; ++i)
+        if (!ahead_[i].plain || ahead_[i].repeats || (i > 0 && idOf(i) <= idOf(i - 1)))
+            return false;
+    IdIndex& byId = nodeLines_ ? deck_.nodeById : deck_.elementById;
+    if (!byId.Above(idOf(0)))
+        return false;
+    const int set = nodeLines_ ? nodeSet_ : elementBlock_.set;
+    if (set >= 0)
+    {
+        const std::vector<int32_t>& ids = (nodeLines_ ? deck_.nsets : deck_.elsets)[set].ids;
+        if (!(nodeLines_ ? nsetMembers_ : elsetMembers_)[set].rising || (!ids.empty() && idOf(0) <= ids.back()) ||
+            members_ + static_cast<int64_t>(count) > limits_.setMembers)
+            return false;
+    }
+    MeshLines& at = nodeLines_ ? nodeWhere_ : elementWhere_;
+    where.line = lines[0].line;
+    at.Add(where);
+    RoomFor(at.lines, count - 1);
+    for (size_t i = 1; i < count; ++i)
+        at.lines.push_back(lines[i].line);
+    if (nodeLines_)
+    {
+        RoomFor(deck_.nodes, count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            byId.Insert(ahead_[i].node.id, static_cast<int>(deck_.nodes.size()));
+            deck_.nodes.push_back(ahead_[i].node);
+        }
+    }
+    else
+    {
+        auto& connectivity = deck_.connectivity;
+        RoomFor(deck_.elements, count);
+        RoomFor(connectivity, count * (need - 1));
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int32_t* ids = aheadIds_.data() + i * need;
+            Element element = NewElement(ids[0]);
+            element.firstNode = connectivity.size();
+            element.nodeCount = static_cast<int32_t>(need - 1);
+            connectivity.insert(connectivity.end(), ids + 1, ids + need);
+            byId.Insert(element.id, static_cast<int>(deck_.elements.size()));
+            deck_.elements.push_back(element);
+        }
+    }
+    if (set >= 0)
+    {
+        std::vector<int32_t>& ids = (nodeLines_ ? deck_.nsets : deck_.elsets)[set].ids;
+        RoomFor(ids, count);
+        for (size_t i = 0; i < count; ++i)
+            ids.push_back(idOf(i));
+        members_ += static_cast<int64_t>(count);
+    }
     return true;
 }
 

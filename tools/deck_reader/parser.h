@@ -788,6 +788,7 @@ private:
     size_t ElementIdsAhead() const;
     void ReadAhead(std::span<const DataLine> lines);
     inline bool TakeAhead(const Location& where, size_t line);
+    bool TakeAllAhead(Location where, std::span<const DataLine> lines);
     void Line(const Location& where, const std::vector<std::string_view>& fields);
     size_t FirstWithUndefinedNode();
     int SetIndex(bool nodes, const std::string& name, const Location& where, bool create);
