@@ -39,15 +39,30 @@ std::vector<Case> Cases()
 
 TEST(IdIndexTest, HoldsWhatAnOrderedMapOfFirstMentionsHolds)
 {
+    // Inserted one at a time, or as runs of ids one apart wherever such a
+    // run lies above every id held, as a block taken whole inserts them.
+    for (const bool runs : {false, true})
     for (const Case& c : Cases())
     {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (runs ? ", as runs" : ""));
         deck::IdIndex index;
         std::map<int32_t, int> expected;
-        for (size_t i = 0; i < c.ids.size(); ++i)
+        for (size_t i = 0; i < c.ids.size();)
         {
+            size_t run = 1;
+            while (runs && i + run < c.ids.size() && int64_t{c.ids[i + run]} == int64_t{c.ids[i]} + int64_t(run))
+                ++run;
+            if (run > 1 && index.Above(c.ids[i]))
+            {
+                index.InsertRun(c.ids[i], static_cast<int>(i), static_cast<int32_t>(run));
+                for (size_t k = 0; k < run; ++k)
+                    expected.emplace(c.ids[i + k], static_cast<int>(i + k));
+                i += run;
+                continue;
+            }
             const bool fresh = expected.emplace(c.ids[i], static_cast<int>(i)).second;
             ASSERT_EQ(index.Insert(c.ids[i], static_cast<int>(i)), fresh) << c.ids[i];
+            ++i;
         }
         EXPECT_EQ(index.size(), expected.size());
         int32_t low = INT32_MAX, high = INT32_MIN;

@@ -359,6 +359,9 @@ public:
         return others_.empty() ? -1 : FindOther(id);
     }
     size_t size() const { return rising_ + others_.size(); }
+    // Ids first to first + count - 1 at indices from index on; every one of
+    // them above every id held (Above(first)).
+    void InsertRun(int32_t first, int index, int32_t count);
     // Whether id is above every id held.
     bool Above(int32_t id) const
     {

@@ -1017,6 +1017,24 @@ bool IdIndex::Insert(int32_t id, int index)
     return true;
 }
 
+void IdIndex::InsertRun(int32_t first, int index, int32_t count)
+{
+    if (count <= 0)
+        return;
+    rising_ += static_cast<size_t>(count);
+    if (!runs_.empty())
+    {
+        Run& last = runs_.back();
+        if (int64_t{last.id} + last.count == first && int64_t{last.index} + last.count == index)
+        {
+            last.count += count;
+            return;
+        }
+    }
+    RoomForOne(runs_);
+    runs_.push_back(Run{first, index, count});
+}
+
 int IdIndex::FindOther(int32_t id) const
 {
     auto other = others_.find(id);

@@ -341,44 +341,68 @@ bool Parser::TakeAllAhead(Location where, std::span<const DataLine> lines)
             members_ + static_cast<int64_t>(count) > limits_.setMembers)
             return false;
     }
+    // The arrays grow first; the pool then copies each line's share into
+    // them, as the writes to memory of this size are most of the taking.
     MeshLines& at = nodeLines_ ? nodeWhere_ : elementWhere_;
     where.line = lines[0].line;
     at.Add(where);
+    const size_t lineBase = at.lines.size() - 1;
     RoomFor(at.lines, count - 1);
-    for (size_t i = 1; i < count; ++i)
-        at.lines.push_back(lines[i].line);
+    at.lines.resize(lineBase + count);
+    std::vector<int32_t>* members = nullptr;
+    size_t memberBase = 0;
+    if (set >= 0)
+    {
+        members = &(nodeLines_ ? deck_.nsets : deck_.elsets)[set].ids;
+        memberBase = members->size();
+        RoomFor(*members, count);
+        members->resize(memberBase + count);
+        members_ += static_cast<int64_t>(count);
+    }
+    const size_t itemBase = nodeLines_ ? deck_.nodes.size() : deck_.elements.size();
+    const size_t nodeBase = deck_.connectivity.size();
+    const size_t perElement = nodeLines_ ? 0 : need - 1;
     if (nodeLines_)
     {
         RoomFor(deck_.nodes, count);
-        for (size_t i = 0; i < count; ++i)
-        {
-            byId.Insert(ahead_[i].node.id, static_cast<int>(deck_.nodes.size()));
-            deck_.nodes.push_back(ahead_[i].node);
-        }
+        deck_.nodes.resize(itemBase + count);
     }
     else
     {
-        auto& connectivity = deck_.connectivity;
         RoomFor(deck_.elements, count);
-        RoomFor(connectivity, count * (need - 1));
-        for (size_t i = 0; i < count; ++i)
-        {
-            const int32_t* ids = aheadIds_.data() + i * need;
-            Element element = NewElement(ids[0]);
-            element.firstNode = connectivity.size();
-            element.nodeCount = static_cast<int32_t>(need - 1);
-            connectivity.insert(connectivity.end(), ids + 1, ids + need);
-            byId.Insert(element.id, static_cast<int>(deck_.elements.size()));
-            deck_.elements.push_back(element);
-        }
+        deck_.elements.resize(itemBase + count);
+        RoomFor(deck_.connectivity, count * perElement);
+        deck_.connectivity.resize(nodeBase + count * perElement);
     }
-    if (set >= 0)
+    const Element shaped = nodeLines_ ? Element{} : NewElement(0);
+    pool_.ForEach(count, 4096, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+        {
+            at.lines[lineBase + i] = lines[i].line;
+            if (members)
+                (*members)[memberBase + i] = idOf(i);
+            if (nodeLines_)
+            {
+                deck_.nodes[itemBase + i] = ahead_[i].node;
+                continue;
+            }
+            const int32_t* ids = aheadIds_.data() + i * need;
+            Element& element = deck_.elements[itemBase + i];
+            element = shaped;
+            element.id = ids[0];
+            element.firstNode = nodeBase + i * perElement;
+            element.nodeCount = static_cast<int32_t>(perElement);
+            std::copy(ids + 1, ids + need, deck_.connectivity.begin() + static_cast<ptrdiff_t>(element.firstNode));
+        }
+    });
+    // The ids go in as runs: a run of ids one apart is one entry.
+    for (size_t i = 0; i < count;)
     {
-        std::vector<int32_t>& ids = (nodeLines_ ? deck_.nsets : deck_.elsets)[set].ids;
-        RoomFor(ids, count);
-        for (size_t i = 0; i < count; ++i)
-            ids.push_back(idOf(i));
-        members_ += static_cast<int64_t>(count);
+        size_t run = 1;
+        while (i + run < count && int64_t{idOf(i + run)} == int64_t{idOf(i)} + static_cast<int64_t>(run))
+            ++run;
+        byId.InsertRun(idOf(i), static_cast<int>(itemBase + i), static_cast<int32_t>(run));
+        i += run;
     }
     return true;
 }
