@@ -298,6 +298,17 @@ TEST(DeckRunsTest, TheFirstFaultInTheDecksOrderIsReportedAtItsLine)
          [](ColumnDeck&) {},
          [](const ColumnDeck& c) { return At(c.nodeLine[30'000], OverBudget(29'999)); },
          deck::ReadLimits{.lines = 30'010, .setMembers = 29'999}},
+        {"a line too long deep in the node block",
+         [](ColumnDeck& c) { c.NodeText(40'001) = "40001, 0, 0, " + std::string(120, '1'); },
+         [](const ColumnDeck& c) { return At(c.nodeLine[40'001], "the line is longer than 100 characters"); },
+         deck::ReadLimits{.lineLength = 100}},
+        {"the deck's lines passed deep in the node block",
+         [](ColumnDeck&) {},
+         [](const ColumnDeck& c) {
+             return At(c.nodeLine[40'001], "the deck and its includes have more than " +
+                                               std::to_string(c.nodeLine[40'000]) + " lines");
+         },
+         deck::ReadLimits{.lines = ColumnDeck().nodeLine[40'000]}},
         {"the set members' budget passed before a line that is too long",
          [](ColumnDeck& c) { c.NodeText(30'002) = "**" + std::string(200, '-'); },
          [](const ColumnDeck& c) { return At(c.nodeLine[30'000], OverBudget(29'999)); },

@@ -3,6 +3,7 @@
 // the whole deck.
 #include "deck_reader/parser.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -680,6 +681,24 @@ public:
                                                                                         : NoBlanks(std::string(field)));
     }
 
+    // Whether data lines now go to a run that the sink takes a run at a time.
+    bool TakesRuns() const { return current_.has_value() && lineByLine_; }
+
+    // Data lines of such a run, in order, as Data would take them one by one.
+    void DataLines(const Location& where, std::span<const DataLine> lines)
+    {
+        if (lines.empty())
+            return;
+        if (!run_.empty() && (where.file != runWhere_.file || where.included != runWhere_.included))
+            TakeRun();
+        if (run_.empty())
+        {
+            runWhere_ = where;
+            runWhere_.line = lines.front().line;
+        }
+        run_.insert(run_.end(), lines.begin(), lines.end());
+    }
+
     // The lines gathered so far to the sink: before the text they view is
     // read over, and before anything after them is reported.
     void TakeRun()
@@ -724,7 +743,10 @@ private:
 class LineReader
 {
 public:
-    LineReader(BlockBuilder& blocks, const ReadLimits& limits) : blocks_(blocks), limits_(limits) {}
+    LineReader(BlockBuilder& blocks, const ReadLimits& limits, WorkPool& pool)
+        : blocks_(blocks), limits_(limits), pool_(pool)
+    {
+    }
 
     void ReadFile(const std::string& path, const Location* includedFrom, int depth)
     {
@@ -758,6 +780,10 @@ public:
         Chunk chunk;
         while (true)
         {
+            // A fresh chunk, or the lines after a keyword: the data lines that
+            // follow may be found at once.
+            if (chunk.fresh && TakeDataLines(chunk, where))
+                continue;
             try
             {
                 if (!NextLine(in, chunk, raw, where))
@@ -790,6 +816,7 @@ public:
                 {
                     blocks_.TakeRun();
                     Keyword(where, std::string(trimmed), name, depth);
+                    chunk.fresh = true;
                 }
                 else
                     blocks_.Data(where, trimmed);
@@ -809,6 +836,7 @@ public:
 private:
     BlockBuilder& blocks_;
     const ReadLimits& limits_;
+    WorkPool& pool_;
     std::set<std::string> read_;
     int64_t files_ = 0;
     int64_t lines_ = 0;
@@ -833,6 +861,7 @@ private:
         std::vector<char> data;
         size_t begin = 0, end = 0;
         bool done = false, bad = false;
+        bool fresh = false;  // not yet looked at for a run of data lines
         std::vector<char> next;
         // After next, so that a read still under way ends before its room goes.
         std::future<Got> ahead;
@@ -869,6 +898,7 @@ private:
         else
             got = ReadInto(in, chunk.data);
         chunk.bad = chunk.bad || got.bad;
+        chunk.fresh = true;
         chunk.begin = 0;
         chunk.end = got.count > 0 ? static_cast<size_t>(got.count) : 0;
         chunk.done = chunk.end == 0;
@@ -891,6 +921,102 @@ private:
     // The next line into raw, without its '\n'; false at the end. A line
     // longer than the limit is refused rather than read on without end; the
     // CR of a CR LF end is not counted in its length.
+    // The whole lines left in the chunk, where they are data lines of a block
+    // that the sink takes a run at a time: found on the pool, a share of the
+    // chunk each, as the loop of ReadStream would take them one by one. They
+    // end before a keyword line or a line too long, which go that way, as
+    // does everything when the lines would pass the deck's count. False when
+    // no line was taken.
+    bool TakeDataLines(Chunk& chunk, Location& where)
+    {
+        constexpr size_t kLeast = size_t{64} << 10, kShare = size_t{16} << 10;
+        chunk.fresh = false;
+        // The first line may open with a byte-order mark.
+        if (!blocks_.TakesRuns() || where.line <= 1 || chunk.end - chunk.begin < kLeast)
+            return false;
+        const char* const from = chunk.data.data() + chunk.begin;
+        const void* lastNewline = memrchr(from, '\n', chunk.end - chunk.begin);
+        if (!lastNewline)
+            return false;
+        const char* const to = static_cast<const char*>(lastNewline) + 1;
+        const size_t bytes = static_cast<size_t>(to - from);
+        const size_t shares = std::min<size_t>(size_t{pool_.Threads()} * 2, bytes / kShare);
+        if (shares < 2)
+            return false;
+        struct Share
+        {
+            const char* begin;
+            const char* end;
+            std::vector<DataLine> lines;  // their lines counted from the share's first
+            int taken = 0;                // lines, data or not, before stop
+            const char* stop = nullptr;   // the line that goes the one-by-one way
+        };
+        std::vector<Share> share(shares);
+        // A share begins after the first line end at or past its even cut.
+        share[0].begin = from;
+        for (size_t k = 1; k < shares; ++k)
+        {
+            const char* cut = from + bytes * k / shares;
+            const void* newline = cut < to ? std::memchr(cut, '\n', static_cast<size_t>(to - cut)) : nullptr;
+            share[k].begin = std::max(share[k - 1].begin, newline ? static_cast<const char*>(newline) + 1 : to);
+        }
+        for (size_t k = 0; k < shares; ++k)
+            share[k].end = k + 1 < shares ? share[k + 1].begin : to;
+        const size_t most = static_cast<size_t>(limits_.lineLength) + 1;
+        pool_.ForEach(shares, 1, [&](size_t first, size_t last) {
+            for (size_t k = first; k < last; ++k)
+            {
+                Share& s = share[k];
+                for (const char* p = s.begin; p < s.end;)
+                {
+                    const char* newline =
+                        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(s.end - p)));
+                    std::string_view raw(p, static_cast<size_t>(newline - p));
+                    if (raw.size() > most || (raw.size() == most && raw.back() != '\r'))
+                    {
+                        s.stop = p;
+                        break;
+                    }
+                    if (!raw.empty() && raw.back() == '\r')
+                        raw.remove_suffix(1);
+                    const std::string_view trimmed = TrimView(raw);
+                    if (!trimmed.empty() && trimmed.substr(0, 2) != "**")
+                    {
+                        if (trimmed[0] == '*')
+                        {
+                            s.stop = p;
+                            break;
+                        }
+                        s.lines.push_back({s.taken, trimmed});
+                    }
+                    ++s.taken;
+                    p = newline + 1;
+                }
+            }
+        });
+        int64_t taken = 0;
+        size_t used = 0;
+        while (used < shares)
+        {
+            taken += share[used].taken;
+            if (share[used++].stop)
+                break;
+        }
+        if (taken == 0 || lines_ + taken > limits_.lines)
+            return false;
+        for (size_t k = 0, line = static_cast<size_t>(where.line); k < used; line += static_cast<size_t>(share[k++].taken))
+        {
+            for (DataLine& d : share[k].lines)
+                d.line += static_cast<int>(line);
+            blocks_.DataLines(where, share[k].lines);
+        }
+        const Share& end = share[used - 1];
+        chunk.begin = static_cast<size_t>((end.stop ? end.stop : end.end) - chunk.data.data());
+        lines_ += taken;
+        where.line += static_cast<int>(taken);
+        return true;
+    }
+
     bool NextLine(std::istream& in, Chunk& chunk, std::string_view& raw, const Location& where)
     {
         const size_t most = static_cast<size_t>(limits_.lineLength) + 1;
@@ -971,7 +1097,7 @@ Deck Parse(const std::string& name, const std::string* text, std::vector<std::st
     deck.path = name;
     Parser parser(deck, limits);
     BlockBuilder blocks(parser);
-    LineReader reader(blocks, limits);
+    LineReader reader(blocks, limits, parser.Pool());
     if (text)
     {
         std::istringstream in(*text);

@@ -553,6 +553,8 @@ public:
 
     // After the last block: the checks that need the whole deck.
     void Finished();
+    // The threads that share out the reading of large runs of lines.
+    WorkPool& Pool() { return pool_; }
 
     std::vector<std::string> warnings;
 
