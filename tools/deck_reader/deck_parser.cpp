@@ -918,9 +918,6 @@ private:
         return !chunk.done;
     }
 
-    // The next line into raw, without its '\n'; false at the end. A line
-    // longer than the limit is refused rather than read on without end; the
-    // CR of a CR LF end is not counted in its length.
     // The whole lines left in the chunk, where they are data lines of a block
     // that the sink takes a run at a time: found on the pool, a share of the
     // chunk each, as the loop of ReadStream would take them one by one. They
@@ -960,8 +957,13 @@ private:
             const void* newline = cut < to ? std::memchr(cut, '\n', static_cast<size_t>(to - cut)) : nullptr;
             share[k].begin = std::max(share[k - 1].begin, newline ? static_cast<const char*>(newline) + 1 : to);
         }
+        // Room for the lines of a share as long as a node line's is made here:
+        // a pool thread that made it would keep its memory in a heap of its own.
         for (size_t k = 0; k < shares; ++k)
+        {
             share[k].end = k + 1 < shares ? share[k + 1].begin : to;
+            share[k].lines.reserve(static_cast<size_t>(share[k].end - share[k].begin) / 24 + 1);
+        }
         const size_t most = static_cast<size_t>(limits_.lineLength) + 1;
         pool_.ForEach(shares, 1, [&](size_t first, size_t last) {
             for (size_t k = first; k < last; ++k)
@@ -1017,6 +1019,9 @@ private:
         return true;
     }
 
+    // The next line into raw, without its '\n'; false at the end. A line
+    // longer than the limit is refused rather than read on without end; the
+    // CR of a CR LF end is not counted in its length.
     bool NextLine(std::istream& in, Chunk& chunk, std::string_view& raw, const Location& where)
     {
         const size_t most = static_cast<size_t>(limits_.lineLength) + 1;
