@@ -957,12 +957,12 @@ private:
             const void* newline = cut < to ? std::memchr(cut, '\n', static_cast<size_t>(to - cut)) : nullptr;
             share[k].begin = std::max(share[k - 1].begin, newline ? static_cast<const char*>(newline) + 1 : to);
         }
-        // Room for the lines of a share as long as a node line's is made here:
-        // a pool thread that made it would keep its memory in a heap of its own.
+        // Room for a share of lines of 16 characters or more is made here: a
+        // pool thread that made it would keep its memory in a heap of its own.
         for (size_t k = 0; k < shares; ++k)
         {
             share[k].end = k + 1 < shares ? share[k + 1].begin : to;
-            share[k].lines.reserve(static_cast<size_t>(share[k].end - share[k].begin) / 24 + 1);
+            share[k].lines.reserve(static_cast<size_t>(share[k].end - share[k].begin) / 16 + 1);
         }
         const size_t most = static_cast<size_t>(limits_.lineLength) + 1;
         pool_.ForEach(shares, 1, [&](size_t first, size_t last) {
