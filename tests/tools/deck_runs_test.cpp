@@ -298,6 +298,13 @@ TEST(DeckRunsTest, TheFirstFaultInTheDecksOrderIsReportedAtItsLine)
          [](ColumnDeck&) {},
          [](const ColumnDeck& c) { return At(c.nodeLine[30'000], OverBudget(29'999)); },
          deck::ReadLimits{.lines = 30'010, .setMembers = 29'999}},
+        {"blank lines, a comment and CR LF ends before a bad number deep in the node block",
+         [](ColumnDeck& c) {
+             c.NodeText(40'000) += "\r\n\r\n   \t\r\n** a note\r";
+             c.NodeText(50'001) = "50001, 1.2.3, 0, 0\r";
+         },
+         [](const ColumnDeck& c) { return At(c.nodeLine[50'001] + 3, "coordinate '1.2.3' is not a number"); },
+         {}},
         {"a line too long deep in the node block",
          [](ColumnDeck& c) { c.NodeText(40'001) = "40001, 0, 0, " + std::string(120, '1'); },
          [](const ColumnDeck& c) { return At(c.nodeLine[40'001], "the line is longer than 100 characters"); },
