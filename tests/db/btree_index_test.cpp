@@ -1104,6 +1104,11 @@ TEST(PersistentBTree, InsertingManyAtATimeLeavesWhatInsertsInTurnLeave)
                       joined(joined(keys(1, 1000, 1, 2), keys(995, 1005, 1, 2)),
                              joined(keys(1001, 1200, 1, 1), joined(keys(1001, 2000, 1, 2), keys(2001, 2600, 1, 2))))},
                      0});
+    // A second word below zero orders below every word above it.
+    cases.push_back({"second words below zero", kDbIndexPersistent, 1, 8, true,
+                     {keys(1, 2000, 1, 1), keys(1, 2000, 1, -1), keys(1, 2000, 1, -7)}});
+    cases.push_back({"keys alone, second words below zero", kDbIndexPersistent, 1, 8, false,
+                     {keys(1, 2000, 1, 1), keys(1, 2000, 1, -1), keys(1, 2000, 1, -7)}, 0});
     struct State {
         int32_t root, cursorNode, cursorPosition, lastInsertNode, lastInsertPosition, consecutive, rightmost;
         std::vector<std::pair<int32_t, int32_t>> nodes;  // used and dirty

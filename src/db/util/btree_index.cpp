@@ -1514,7 +1514,8 @@ struct LastInsertLeaf {
     return true;
 }
 
-// A key of one or two int words as one number of the same order.
+// A key of one or two int words as one number of the same order: the
+// second word, signed too, is moved up by 2^31 into the low half.
 template <int32_t Words>
 [[gnu::always_inline]] inline int64_t orderValue(const uint8_t* p)
 {
@@ -1525,7 +1526,7 @@ template <int32_t Words>
     } else {
         uint32_t y;
         std::memcpy(&y, p + 4, 4);
-        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | y);
+        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | (y ^ 0x80000000u));
     }
 }
 
