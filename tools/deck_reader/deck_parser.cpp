@@ -802,24 +802,24 @@ public:
                 throw DeckError(where, "the deck and its includes have more than " +
                                            std::to_string(limits_.lines) + " lines");
             }
-            if (!raw.empty() && raw.back() == '\r')
-                raw.remove_suffix(1);
             // A byte-order mark that opens a file is not text of the deck.
             if (number == 1 && raw.substr(0, 3) == "\xEF\xBB\xBF")
                 raw.remove_prefix(3);
-            std::string_view trimmed = TrimView(raw);
+            std::string_view trimmed;
             // As the solver reads it, every line stands on its own: a keyword
             // line that ends in a comma takes nothing of the next line.
-            if (!trimmed.empty() && trimmed.substr(0, 2) != "**")
+            switch (KindOf(raw, trimmed))
             {
-                if (trimmed[0] == '*')
-                {
-                    blocks_.TakeRun();
-                    Keyword(where, std::string(trimmed), name, depth);
-                    chunk.fresh = true;
-                }
-                else
-                    blocks_.Data(where, trimmed);
+            case LineKind::Keyword:
+                blocks_.TakeRun();
+                Keyword(where, std::string(trimmed), name, depth);
+                chunk.fresh = true;
+                break;
+            case LineKind::Data:
+                blocks_.Data(where, trimmed);
+                break;
+            case LineKind::Skipped:
+                break;
             }
             where.line = number + 1;
         }
@@ -918,6 +918,32 @@ private:
         return !chunk.done;
     }
 
+    enum class LineKind
+    {
+        Skipped,  // blank or a comment
+        Keyword,
+        Data,
+    };
+
+    // What a line without its '\n' is, and in text its words without the CR
+    // of a CR LF end and the blanks around them.
+    static LineKind KindOf(std::string_view raw, std::string_view& text)
+    {
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        text = TrimView(raw);
+        if (text.empty() || text.substr(0, 2) == "**")
+            return LineKind::Skipped;
+        return text[0] == '*' ? LineKind::Keyword : LineKind::Data;
+    }
+
+    // Past the line length, its CR of a CR LF end not counted.
+    bool TooLong(std::string_view raw) const
+    {
+        const size_t most = static_cast<size_t>(limits_.lineLength) + 1;
+        return raw.size() > most || (raw.size() == most && raw.back() != '\r');
+    }
+
     // The whole lines left in the chunk, where they are data lines of a block
     // that the sink takes a run at a time: found on the pool, a share of the
     // chunk each, as the loop of ReadStream would take them one by one. They
@@ -964,7 +990,6 @@ private:
             share[k].end = k + 1 < shares ? share[k + 1].begin : to;
             share[k].lines.reserve(static_cast<size_t>(share[k].end - share[k].begin) / 16 + 1);
         }
-        const size_t most = static_cast<size_t>(limits_.lineLength) + 1;
         pool_.ForEach(shares, 1, [&](size_t first, size_t last) {
             for (size_t k = first; k < last; ++k)
             {
@@ -973,24 +998,17 @@ private:
                 {
                     const char* newline =
                         static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(s.end - p)));
-                    std::string_view raw(p, static_cast<size_t>(newline - p));
-                    if (raw.size() > most || (raw.size() == most && raw.back() != '\r'))
+                    const std::string_view raw(p, static_cast<size_t>(newline - p));
+                    std::string_view trimmed;
+                    const LineKind kind = TooLong(raw) ? LineKind::Keyword : KindOf(raw, trimmed);
+                    // A keyword line or one too long goes the one-by-one way.
+                    if (kind == LineKind::Keyword)
                     {
                         s.stop = p;
                         break;
                     }
-                    if (!raw.empty() && raw.back() == '\r')
-                        raw.remove_suffix(1);
-                    const std::string_view trimmed = TrimView(raw);
-                    if (!trimmed.empty() && trimmed.substr(0, 2) != "**")
-                    {
-                        if (trimmed[0] == '*')
-                        {
-                            s.stop = p;
-                            break;
-                        }
+                    if (kind == LineKind::Data)
                         s.lines.push_back({s.taken, trimmed});
-                    }
                     ++s.taken;
                     p = newline + 1;
                 }
@@ -1030,7 +1048,7 @@ private:
                                         " characters");
         };
         auto checked = [&](std::string_view line) {
-            if (line.size() > most || (line.size() == most && line.back() != '\r'))
+            if (TooLong(line))
                 throw tooLong();
             raw = line;
             return true;
@@ -1127,19 +1145,7 @@ bool IdIndex::Insert(int32_t id, int index)
     {
         if (!others_.empty() && others_.count(id))
             return false;
-        if (!runs_.empty())
-        {
-            Run& last = runs_.back();
-            if (int64_t{last.id} + last.count == id && int64_t{last.index} + last.count == index)
-            {
-                ++last.count;
-                ++rising_;
-                return true;
-            }
-        }
-        RoomForOne(runs_);
-        runs_.push_back(Run{id, index, 1});
-        ++rising_;
+        InsertRun(id, index, 1);
         return true;
     }
     if (Find(id) >= 0)
