@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -633,10 +634,11 @@ int32_t placeEntry(const Tree& t, int32_t id, int32_t i, const uint8_t* bytes, b
     const int32_t c = n.count;
     const int32_t total = c + 1;
     const size_t es = n.es;
-    std::vector<uint8_t> tmp(total * es);
-    std::memcpy(tmp.data(), n.entry(0), i * es);
-    std::memcpy(tmp.data() + i * es, bytes, es);
-    std::memcpy(tmp.data() + (i + 1) * es, n.entry(i), (c - i) * es);
+    // Every byte is copied in before it is read: no need to clear it first.
+    const auto tmp = std::make_unique_for_overwrite<uint8_t[]>(total * es);
+    std::memcpy(tmp.get(), n.entry(0), i * es);
+    std::memcpy(tmp.get() + i * es, bytes, es);
+    std::memcpy(tmp.get() + (i + 1) * es, n.entry(i), (c - i) * es);
     // Append mode keeps the left node full; the separator is the new entry.
     const int32_t k = append ? c : total / 2;
 
@@ -650,11 +652,11 @@ int32_t placeEntry(const Tree& t, int32_t id, int32_t i, const uint8_t* bytes, b
     if (total - k - 1 > r.maxEntries()) {
         return kDbCorruptHeap;
     }
-    const uint8_t* sep = tmp.data() + k * es;
+    const uint8_t* sep = tmp.get() + k * es;
     const int32_t sepChild = n.leaf ? -1 : readBE(sep);
-    std::memcpy(r.entry(0), tmp.data() + (k + 1) * es, (total - k - 1) * es);
+    std::memcpy(r.entry(0), tmp.get() + (k + 1) * es, (total - k - 1) * es);
     r.setCount(total - k - 1);
-    std::memcpy(n.entry(0), tmp.data(), k * es);
+    std::memcpy(n.entry(0), tmp.get(), k * es);
     writeHead(n.rec->address, sepChild);
     n.setCount(k);
     if (t.d->rightmostLeaf == id) {
