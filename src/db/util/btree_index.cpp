@@ -1414,17 +1414,20 @@ bool g_appendShortcut = true;
 // fingers and the last position exactly as the general path does; false,
 // having changed nothing, when any condition fails.
 // The leaf of a persistent index's last insert, of int or two-int keys, as
-// the shortcuts below take it; false when they cannot.
+// the shortcuts below take it; false when they cannot. A single insert takes
+// it only after a run of inserts in that leaf, as the general path's
+// shortcut does; a batch of ascending keys takes it right after a split or
+// after its keys crossed into the next leaf, where the next key lands as well.
 struct LastInsertLeaf {
     DbSegment* rec;
     uint8_t* base;
     int32_t id, used, at, words, kl, dl, es;
 };
 
-[[gnu::always_inline]] inline bool lastInsertLeaf(DbIndexDescriptor* d, LastInsertLeaf& l)
+[[gnu::always_inline]] inline bool lastInsertLeaf(DbIndexDescriptor* d, LastInsertLeaf& l, int32_t runBefore)
 {
-    if (!g_appendShortcut || d == nullptr || d->storageKind != kDbIndexPersistent || d->root < 0 || d->consecutiveInserts <= 1 ||
-        d->lastInsertNode < 0 || d->lastInsertNode == d->root) {
+    if (!g_appendShortcut || d == nullptr || d->storageKind != kDbIndexPersistent || d->root < 0 ||
+        d->consecutiveInserts < runBefore || d->lastInsertNode < 0 || d->lastInsertNode == d->root) {
         return false;
     }
     l.words = d->keyKind == 0 ? 1 : d->keyKind == 1 ? 2 : 0;
@@ -1484,7 +1487,7 @@ struct LastInsertLeaf {
 [[gnu::always_inline]] inline bool appendAfterLastInsert(DbIndexDescriptor* d, const void* key, const void* data)
 {
     LastInsertLeaf l;
-    if (!lastInsertLeaf(d, l) || l.used + l.es > l.rec->capacity) {
+    if (!lastInsertLeaf(d, l, 2) || l.used + l.es > l.rec->capacity) {
         return false;
     }
     uint8_t* const base = l.base;
@@ -1632,7 +1635,7 @@ int32_t mergeIntoLastLeaf(DbIndexDescriptor* d, const LastInsertLeaf& l, const u
 int32_t mergeAfterLastInsert(DbIndexDescriptor* d, const uint8_t* keys, const uint8_t* data, int32_t count)
 {
     LastInsertLeaf l;
-    if (count < 2 || !lastInsertLeaf(d, l)) {
+    if (count < 2 || !lastInsertLeaf(d, l, 0)) {
         return 0;
     }
     if (l.words == 2 && l.kl == 8 && l.dl == 0) {
