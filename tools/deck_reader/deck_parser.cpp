@@ -3,6 +3,7 @@
 // the whole deck.
 #include "deck_reader/parser.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,36 @@ void Parser::WarnSolvedTemperaturesCarriedOn()
                                  "temperatures of them)");
 }
 
+// Whether every element of the ids is defined, takes a property and is of
+// the first one's dimension and shell kind: a read of the deck alone, shared
+// out.
+bool Parser::OneKindWithProperty(const std::vector<int32_t>& ids)
+{
+    if (ids.empty())
+        return false;
+    const int firstIndex = deck_.elementById.Find(ids.front());
+    if (firstIndex < 0)
+        return false;
+    const Element& first = deck_.elements[firstIndex];
+    std::atomic<bool> one{true};
+    pool_.ForEach(ids.size(), 4096, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end && one.load(std::memory_order_relaxed); ++i)
+        {
+            const int index = deck_.elementById.Find(ids[i]);
+            if (index < 0)
+            {
+                one = false;
+                break;
+            }
+            const Element& element = deck_.elements[index];
+            if (element.kind == ElementKind::NoProperty || element.dimension != first.dimension ||
+                element.shell != first.shell)
+                one = false;
+        }
+    });
+    return one;
+}
+
 void Parser::Finish()
 {
     if (!waitingUserElements_.empty())
@@ -287,21 +318,31 @@ void Parser::Finish()
         // warnings come first).
         const Element* taking = nullptr;
         bool mixes = false;
-        section.elements.reserve(set.ids.size());
-        for (int32_t id : set.ids)
+        if (OneKindWithProperty(set.ids))
         {
-            const Element& element = ElementOf(id, section.where);
-            if (element.kind == ElementKind::NoProperty)
+            // The usual set, looked at on the pool: the pass below would keep
+            // every element and warn of none.
+            section.elements = set.ids;
+            taking = &deck_.elements[deck_.elementById.Find(set.ids.front())];
+        }
+        else
+        {
+            section.elements.reserve(set.ids.size());
+            for (int32_t id : set.ids)
             {
-                Warn(section.where, "*" + section.keyword + " on elements of type " + deck_.TypeOf(element) +
-                                        ": the section is not carried for them");
-                continue;
+                const Element& element = ElementOf(id, section.where);
+                if (element.kind == ElementKind::NoProperty)
+                {
+                    Warn(section.where, "*" + section.keyword + " on elements of type " + deck_.TypeOf(element) +
+                                            ": the section is not carried for them");
+                    continue;
+                }
+                section.elements.push_back(id);
+                if (!taking)
+                    taking = &element;
+                else
+                    mixes |= element.dimension != taking->dimension || element.shell != taking->shell;
             }
-            section.elements.push_back(id);
-            if (!taking)
-                taking = &element;
-            else
-                mixes |= element.dimension != taking->dimension || element.shell != taking->shell;
         }
         if (section.elements.empty())
         {

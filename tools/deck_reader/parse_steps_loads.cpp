@@ -594,9 +594,17 @@ void Parser::EndStep(const Block& b)
 // it, and so does the reader.
 void Parser::DropLoadsOnMissingNodes()
 {
-    int32_t largest = 0;
-    for (const Node& node : deck_.nodes)
-        largest = std::max(largest, node.id);
+    // The largest id, looked for only once a load names a node not defined.
+    std::optional<int32_t> largest;
+    const auto largestId = [&] {
+        if (!largest)
+        {
+            largest = 0;
+            for (const Node& node : deck_.nodes)
+                largest = std::max(*largest, node.id);
+        }
+        return *largest;
+    };
     size_t kept = 0;
     for (size_t i = 0; i < deck_.nodalLoads.size(); ++i)
     {
@@ -604,7 +612,7 @@ void Parser::DropLoadsOnMissingNodes()
         const int32_t node = load.target.node;
         if (nodalTargets_[i].name.empty() && !deck_.nodeById.count(node))
         {
-            if (node > largest)
+            if (node > largestId())
                 throw DeckError(load.where, "node " + std::to_string(node) + " is not defined");
             Warn(load.where, std::string(load.kind == NodalKind::Force             ? "*CLOAD"
                                          : load.kind == NodalKind::StepTemperature ? "*TEMPERATURE"
