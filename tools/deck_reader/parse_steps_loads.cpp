@@ -641,8 +641,12 @@ const std::unordered_set<int32_t>& Parser::FlowOnlyNodes()
     if (flowOnly_)
         return *flowOnly_;
     flowOnly_.emplace();
+    // A type's name is looked at once, not once an element.
+    std::vector<bool> fluidType(deck_.elementTypes.size());
+    for (size_t t = 0; t < fluidType.size(); ++t)
+        fluidType[t] = deck_.elementTypes[t].starts_with("F3D");
     auto isFlow = [&](const Element& e) {
-        return e.kind == ElementKind::Network || deck_.TypeOf(e).starts_with("F3D");
+        return e.kind == ElementKind::Network || fluidType[static_cast<size_t>(e.typeIndex)];
     };
     if (std::none_of(deck_.elements.begin(), deck_.elements.end(), isFlow))
         return *flowOnly_;
