@@ -44,6 +44,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -621,7 +622,7 @@ int Run(int argc, char** argv)
     // sets' members: the deck's copies are given back before the import
     // needs its memory.
     made.doing = "while the model was made";
-    deck::ReaderModel model(std::move(parsed), database);
+    auto model = std::make_unique<deck::ReaderModel>(std::move(parsed), database);
     made.doing = "before the import";
     // Assigning an empty vector, not {} (which keeps the capacity).
     parsed.nodes = decltype(parsed.nodes)();
@@ -661,7 +662,7 @@ int Run(int argc, char** argv)
     // The exit code comes from what the library returned and counted, never
     // from the log's words: deck text and other runs' lines are in the log too.
     made.doing = "during the import";
-    const int result = entry.ReadFeaModel(&model, openLog.data());
+    const int result = entry.ReadFeaModel(model.get(), openLog.data());
     // What the import committed is the user's: nothing of it goes now.
     made.doing = "after the import";
     made.databaseMade = false;
@@ -701,6 +702,10 @@ int Run(int argc, char** argv)
         return 0;
     }
     PrintSummary(database, log, named, before, after);
+    // The process ends now: the model's millions of objects, memory alone,
+    // go with it rather than one by one.
+    static deck::ReaderModel* const keptToTheEnd = model.release();
+    (void)keptToTheEnd;
     return 0;
 }
 
