@@ -453,6 +453,11 @@ int Usage()
 
 namespace {
 
+// Set once the summary is written: the process ends then, and the model's
+// millions of objects, memory alone, go with it rather than one by one. A
+// global holds it, so that a leak check sees it held.
+deck::ReaderModel* volatile modelKeptToTheEnd = nullptr;
+
 int Run(int argc, char** argv)
 {
     tools::UseMessagesBesideProgram();
@@ -702,10 +707,7 @@ int Run(int argc, char** argv)
         return 0;
     }
     PrintSummary(database, log, named, before, after);
-    // The process ends now: the model's millions of objects, memory alone,
-    // go with it rather than one by one.
-    static deck::ReaderModel* const keptToTheEnd = model.release();
-    (void)keptToTheEnd;
+    modelKeptToTheEnd = model.release();
     return 0;
 }
 
