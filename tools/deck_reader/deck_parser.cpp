@@ -228,16 +228,16 @@ void Parser::WarnSolvedTemperaturesCarriedOn()
                                  "temperatures of them)");
 }
 
-// Whether every element of the ids is defined, takes a property and is of
-// the first one's dimension and shell kind: a read of the deck alone, shared
-// out.
-bool Parser::OneKindWithProperty(const std::vector<int32_t>& ids)
+// The first element of the ids where every one of them is defined, takes a
+// property and is of the first one's dimension and shell kind; null where
+// not: a read of the deck alone, shared out.
+const Element* Parser::OneKindWithProperty(const std::vector<int32_t>& ids)
 {
     if (ids.empty())
-        return false;
+        return nullptr;
     const int firstIndex = deck_.elementById.Find(ids.front());
     if (firstIndex < 0)
-        return false;
+        return nullptr;
     const Element& first = deck_.elements[firstIndex];
     std::atomic<bool> one{true};
     pool_.ForEach(ids.size(), 4096, [&](size_t begin, size_t end) {
@@ -255,7 +255,7 @@ bool Parser::OneKindWithProperty(const std::vector<int32_t>& ids)
                 one = false;
         }
     });
-    return one;
+    return one ? &first : nullptr;
 }
 
 void Parser::Finish()
@@ -316,15 +316,12 @@ void Parser::Finish()
         // One pass over the set: the elements that take the section, and
         // whether they are of one kind (refused after the pass, whose
         // warnings come first).
-        const Element* taking = nullptr;
         bool mixes = false;
-        if (OneKindWithProperty(set.ids))
-        {
-            // The usual set, looked at on the pool: the pass below would keep
-            // every element and warn of none.
+        // The usual set, looked at on the pool: the pass below would keep
+        // every element and warn of none.
+        const Element* taking = OneKindWithProperty(set.ids);
+        if (taking)
             section.elements = set.ids;
-            taking = &deck_.elements[deck_.elementById.Find(set.ids.front())];
-        }
         else
         {
             section.elements.reserve(set.ids.size());

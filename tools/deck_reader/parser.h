@@ -793,7 +793,7 @@ private:
     bool TakeAllAhead(Location where, std::span<const DataLine> lines);
     void Line(const Location& where, const std::vector<std::string_view>& fields);
     size_t FirstWithUndefinedNode();
-    bool OneKindWithProperty(const std::vector<int32_t>& ids);
+    const Element* OneKindWithProperty(const std::vector<int32_t>& ids);
     int SetIndex(bool nodes, const std::string& name, const Location& where, bool create);
     int MeshSet(bool nodes, const std::string& name, const Location& where);
     void AddMember(bool nodes, int set, int32_t id, const Location& where);
